@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need. Idempotent: asks
+# dpkg-query first and touches apt only for what is missing.
+set -euo pipefail
+
+PACKAGES=(
+  g++ cmake ninja-build ccache pkg-config
+  qt6-base-dev qt6-base-dev-tools
+  qt6-charts-dev libqt6opengl6-dev libxkbcommon-dev libgl-dev
+  qt6-multimedia-dev
+  libopencv-dev opencv-data
+  qt6-image-formats-plugins qt6-svg-dev
+  libturbojpeg0-dev libexif-dev libraw-dev libopenjp2-7-dev
+  libgraphicsmagick++1-dev libemf2svg-dev
+  zlib1g-dev libxlsxwriter-dev libisofs-dev libburn-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  python3-skimage python3-imageio
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,45 @@
+#include "foundation/bitmap32.h"
+
+#include <QImageReader>
+
+#include "foundation/exception.h"
+
+namespace idsnap {
+
+void RaiseImageAllocationLimit() {
+  QImageReader::setAllocationLimit(int(kMaxBitmapPixels * 4 / (1024 * 1024)) + 1);
+}
+
+Bitmap32::Bitmap32(int width, int height) { SetSize(width, height); }
+
+Bitmap32::Bitmap32(const QImage& image) { SetImage(image); }
+
+void Bitmap32::SetSize(int width, int height) {
+  if (width <= 0 || height <= 0) {
+    image_ = QImage();
+    return;
+  }
+  if (int64_t(width) * height > kMaxBitmapPixels) throw OutOfMemory();
+  QImage fresh(width, height, QImage::Format_ARGB32);
+  if (fresh.isNull()) throw OutOfMemory();
+  fresh.fill(0);
+  image_ = std::move(fresh);
+}
+
+void Bitmap32::Clear(uint32_t argb) {
+  if (Empty()) return;
+  uint32_t* p = Bits();
+  std::fill(p, p + PixelCount(), argb);
+}
+
+void Bitmap32::SetImage(const QImage& image) {
+  if (image.isNull()) {
+    image_ = QImage();
+    return;
+  }
+  QImage converted = image.format() == QImage::Format_ARGB32 ? image : image.convertToFormat(QImage::Format_ARGB32);
+  if (converted.isNull()) throw OutOfMemory();
+  image_ = std::move(converted);
+}
+
+}  // namespace idsnap
