@@ -295,10 +295,10 @@ void TIdsnapCroper::Cut(const Bitmap32& bitmap, TCropMode mode, Bitmap32* newSrc
   *newSrcBitmap = std::move(work);
 }
 
-void ScaleCropInfo(const TCropInfo& src, TCropInfo& dst, float scaleX, float scaleY, float offsetX, float offsetY) {
-  const double sx = scaleX == 0 ? 1.0 : scaleX, sy = scaleY == 0 ? 1.0 : scaleY;
-  auto x = [&](int32_t v) { return Round(v * sx + offsetX); };
-  auto y = [&](int32_t v) { return Round(v * sy + offsetY); };
+namespace {
+
+template <typename MapX, typename MapY>
+TCropInfo MapCropInfo(const TCropInfo& src, const MapX& x, const MapY& y) {
   TCropInfo r;
   r.LeftEye = {x(src.LeftEye.X), y(src.LeftEye.Y)};
   r.RightEye = {x(src.RightEye.X), y(src.RightEye.Y)};
@@ -306,22 +306,23 @@ void ScaleCropInfo(const TCropInfo& src, TCropInfo& dst, float scaleX, float sca
   r.TopBorder = y(src.TopBorder);
   r.BottomBorder = y(src.BottomBorder);
   r.AngleEye = src.AngleEye;
-  dst = r;
+  return r;
+}
+
+}  // namespace
+
+void ScaleCropInfo(const TCropInfo& src, TCropInfo& dst, float scaleX, float scaleY, float offsetX, float offsetY) {
+  const double sx = scaleX == 0 ? 1.0 : scaleX, sy = scaleY == 0 ? 1.0 : scaleY;
+  dst = MapCropInfo(
+      src, [&](int32_t v) { return Round(v * sx + offsetX); }, [&](int32_t v) { return Round(v * sy + offsetY); });
 }
 
 void UnscaleCropInfo(const TCropInfo& src, TCropInfo& dst, float scaleX, float scaleY, float offsetX,
                      float offsetY) {
   const double sx = scaleX == 0 ? 1.0 : scaleX, sy = scaleY == 0 ? 1.0 : scaleY;
-  auto x = [&](int32_t v) { return Round((v + double(offsetX)) / sx); };
-  auto y = [&](int32_t v) { return Round((v + double(offsetY)) / sy); };
-  TCropInfo r;
-  r.LeftEye = {x(src.LeftEye.X), y(src.LeftEye.Y)};
-  r.RightEye = {x(src.RightEye.X), y(src.RightEye.Y)};
-  r.CenterX = x(src.CenterX);
-  r.TopBorder = y(src.TopBorder);
-  r.BottomBorder = y(src.BottomBorder);
-  r.AngleEye = src.AngleEye;
-  dst = r;
+  dst = MapCropInfo(
+      src, [&](int32_t v) { return Round((v + double(offsetX)) / sx); },
+      [&](int32_t v) { return Round((v + double(offsetY)) / sy); });
 }
 
 void CheckFormatLimits(TFormatInfo* format) {
