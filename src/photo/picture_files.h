@@ -47,7 +47,10 @@ int GetRawFileKind(const QString& extension);
 Bitmap32 LoadRawPicture(const QString& fileName);
 
 // Format by extension; the resolution is written into the file unless dpi is
-// −1. Written whole or not at all. False on any failure.
+// −1. Written whole or not at all. False on any failure. Qt writes JPEG, PNG,
+// BMP, TIFF and its other formats with their default options (".pxm" as
+// PPM); GraphicsMagick writes PCX, DCX, GIF and TGA; OpenJPEG writes ".jp2"
+// and ".j2k" losslessly, without a resolution.
 bool SaveBitmap32ToFile(const Bitmap32& bitmap, const QString& fileName, int dpi);
 
 }  // namespace idsnap

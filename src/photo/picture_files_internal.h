@@ -1,0 +1,64 @@
+// Codecs behind the picture loader and saver, one source file each. A decoder
+// that does not recognise its input returns an empty bitmap (the loader then
+// says "Invalid image format"); one that recognises it but cannot decode it
+// throws idsnap::Exception with the reason.
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/bitmap32.h"
+
+namespace idsnap::picture_files {
+
+// Throws when a declared picture size is empty or above kMaxBitmapPixels.
+void CheckPictureSize(int64_t width, int64_t height);
+// A Format_ARGB32 bitmap of the size without clearing it (the decoder fills
+// every pixel). Throws on a refused size.
+Bitmap32 UninitialisedBitmap(int width, int height);
+// Reads a whole regular file, capped. Throws.
+QByteArray ReadWholeFile(const QString& fileName);
+
+bool IsJpeg(const QByteArray& data);
+bool IsJp2(const QByteArray& data);   // JP2 box file or raw J2K codestream
+bool IsPsd(const QByteArray& data);
+bool IsEmf(const QByteArray& data);
+bool IsWmf(const QByteArray& data);
+
+// JPEG through TurboJPEG. With width and height above 0, decodes at the
+// smallest library scale that still covers the target (after the orientation
+// swap). The EXIF orientation is applied when autoRotate.
+Bitmap32 DecodeJpeg(const uint8_t* data, size_t size, int width, int height, bool autoRotate);
+// EXIF orientation 1..8 of a JPEG's APP1 segment; 1 when absent or unreadable.
+int JpegExifOrientation(const uint8_t* data, size_t size);
+// Turns a decoded picture upright for an EXIF orientation 1..8.
+Bitmap32 ApplyExifOrientation(Bitmap32 bitmap, int orientation);
+
+// JPEG 2000 (JP2 file or J2K codestream) through OpenJPEG.
+Bitmap32 DecodeJp2(const QByteArray& data);
+// Lossless; alpha kept when any pixel is not opaque. Throws.
+QByteArray EncodeJp2(const Bitmap32& bitmap, bool codestreamOnly);
+
+// Composite image of a Photoshop file.
+Bitmap32 DecodePsd(const QByteArray& data);
+
+// GraphicsMagick for the formats Qt lacks; only an allow-list of coders is
+// ever run on outside bytes. formatHint is a lower-case extension.
+Bitmap32 DecodeWithMagick(const QByteArray& data, const QString& formatHint);
+// Throws. format is a GraphicsMagick format name ("PCX", "GIF").
+QByteArray EncodeWithMagick(const Bitmap32& bitmap, const char* format, int dpi);
+// The GraphicsMagick writer of a lower-case extension, or nullptr.
+const char* MagickWriterFor(const QString& extension);
+
+// Size a metafile is rendered at: the given width and proportional height
+// when width > height, else the given height and proportional width; natural
+// size when the driving side is not above 0.
+QSize MetafileTargetSize(const QSizeF& natural, int width, int height);
+// Metafiles rendered with a transparent background.
+Bitmap32 RenderWmf(const QByteArray& data, int width, int height);
+Bitmap32 RenderEmf(const QByteArray& data, int width, int height);
+
+}  // namespace idsnap::picture_files
