@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QString>
 #include <QTemporaryDir>
+#include <memory>
+
+#include "foundation/paths.h"
 
 namespace idsnap::test {
 
@@ -13,15 +17,24 @@ namespace idsnap::test {
 // coffee.png, rocket.jpg, chelsea.png, camera.png, truncated.jpg).
 QString TestPicture(const QString& name);
 
-// Base of every test that touches files: a fresh folder, removed afterwards.
+// Base of every test that touches files: a fresh folder, removed afterwards,
+// with fresh program, data, config and temporary roots inside it
+// ("program/", "appdata/", "config/", "tmp/").
 class TempDirTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    for (const char* sub : {"program", "appdata", "config", "tmp"}) ASSERT_TRUE(QDir(dir_.path()).mkpath(sub));
+    paths_ = std::make_unique<PathsOverride>(dir_.filePath("program"), dir_.filePath("appdata"),
+                                             dir_.filePath("config"), dir_.filePath("tmp"));
+  }
+  void TearDown() override { paths_.reset(); }
   QString TempPath(const QString& name) const { return dir_.filePath(name); }
   QString TempRoot() const { return dir_.path(); }
 
  private:
   QTemporaryDir dir_;
+  std::unique_ptr<PathsOverride> paths_;
 };
 
 }  // namespace idsnap::test

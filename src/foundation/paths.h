@@ -1,0 +1,40 @@
+// Where the programs find their folders: the program folder (the
+// executable's), the user's application-data and config roots and the
+// temporary root. Every path ends with "/". Tests point them at fresh
+// folders with PathsOverride.
+#pragma once
+
+#include <QString>
+
+namespace idsnap {
+
+class Paths {
+ public:
+  // The executable's folder: seed data, resources, cascades, skins.
+  static QString ProgramDir();
+  // The user's application-data root (the data folder lies below it in
+  // "Orvel Software/<product>/").
+  static QString AppDataRoot();
+  // The settings root: "<config>/Orvel Software/".
+  static QString ConfigRoot();
+  // The system's temporary folder.
+  static QString TempRoot();
+};
+
+// Redirects the roots for its lifetime; an empty field keeps the real root.
+class PathsOverride {
+ public:
+  PathsOverride(const QString& programDir, const QString& appDataRoot, const QString& configRoot,
+                const QString& tempRoot);
+  ~PathsOverride();
+  PathsOverride(const PathsOverride&) = delete;
+  PathsOverride& operator=(const PathsOverride&) = delete;
+
+ private:
+  QString saved_[4];
+};
+
+// path with a trailing "/" (empty stays empty).
+QString WithTrailingSlash(const QString& path);
+
+}  // namespace idsnap
