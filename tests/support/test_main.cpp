@@ -2,7 +2,7 @@
 // user folders, pinned locale, and the raised image allocation limit.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QLocale>
 #include <QTemporaryDir>
 
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
   }
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   idsnap::RaiseImageAllocationLimit();
   ::testing::InitGoogleTest(&argc, argv);
