@@ -1,0 +1,156 @@
+#include "foundation/prompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <atomic>
+
+namespace idsnap {
+
+QList<MsgResult> MsgButtonList(MsgButtons buttons) {
+  switch (buttons) {
+    case MsgButtons::OK: return {MsgResult::OK};
+    case MsgButtons::OKCancel: return {MsgResult::OK, MsgResult::Cancel};
+    case MsgButtons::AbortRetryIgnore: return {MsgResult::Abort, MsgResult::Retry, MsgResult::Ignore};
+    case MsgButtons::YesNoCancel: return {MsgResult::Yes, MsgResult::No, MsgResult::Cancel};
+    case MsgButtons::YesNo: return {MsgResult::Yes, MsgResult::No};
+    case MsgButtons::RetryCancel: return {MsgResult::Retry, MsgResult::Cancel};
+  }
+  return {MsgResult::OK};
+}
+
+MsgResult MsgDefaultResult(const MsgFlags& flags) {
+  const QList<MsgResult> list = MsgButtonList(flags.buttons);
+  const int i = flags.defaultButton - 1;
+  return i >= 0 && i < list.size() ? list[i] : list.front();
+}
+
+namespace {
+
+// Widgets exist only under a QApplication; a console run shows nothing.
+bool HaveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+QWidget* Owner() { return HaveWidgets() ? QApplication::activeWindow() : nullptr; }
+
+QString Caption(QWidget* owner) {
+  return owner ? owner->windowTitle() : QGuiApplication::applicationDisplayName();
+}
+
+QMessageBox::StandardButton ToStandard(MsgResult r) {
+  switch (r) {
+    case MsgResult::OK: return QMessageBox::Ok;
+    case MsgResult::Cancel: return QMessageBox::Cancel;
+    case MsgResult::Abort: return QMessageBox::Abort;
+    case MsgResult::Retry: return QMessageBox::Retry;
+    case MsgResult::Ignore: return QMessageBox::Ignore;
+    case MsgResult::Yes: return QMessageBox::Yes;
+    case MsgResult::No: return QMessageBox::No;
+    case MsgResult::None: break;
+  }
+  return QMessageBox::NoButton;
+}
+
+QString ButtonText(MsgResult r) {
+  switch (r) {
+    case MsgResult::OK: return QStringLiteral("OK");
+    case MsgResult::Cancel: return QStringLiteral("Отмена");
+    case MsgResult::Abort: return QStringLiteral("Прервать");
+    case MsgResult::Retry: return QStringLiteral("Повтор");
+    case MsgResult::Ignore: return QStringLiteral("Пропустить");
+    case MsgResult::Yes: return QStringLiteral("Да");
+    case MsgResult::No: return QStringLiteral("Нет");
+    case MsgResult::None: break;
+  }
+  return {};
+}
+
+QMessageBox::Icon ToIcon(MsgIcon icon) {
+  switch (icon) {
+    case MsgIcon::Error: return QMessageBox::Critical;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::Warning: return QMessageBox::Warning;
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::None: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+class QtPrompts final : public Prompts {
+ public:
+  MsgResult ShowMessageBox(const QString& text, MsgFlags flags) override {
+    if (!HaveWidgets()) return MsgResult::None;
+    QWidget* owner = Owner();
+    QMessageBox box(ToIcon(flags.icon), Caption(owner), text, QMessageBox::NoButton, owner);
+    const QList<MsgResult> list = MsgButtonList(flags.buttons);
+    for (MsgResult r : list) box.addButton(ToStandard(r))->setText(ButtonText(r));
+    box.setDefaultButton(ToStandard(MsgDefaultResult(flags)));
+    // Escape and the close box answer as the system box does: Cancel where
+    // there is one, OK on a lone OK; Yes/No and Abort/Retry/Ignore have none.
+    if (list.contains(MsgResult::Cancel))
+      box.setEscapeButton(ToStandard(MsgResult::Cancel));
+    else if (list.size() == 1)
+      box.setEscapeButton(ToStandard(list.front()));
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    if (!clicked) return MsgResult::None;
+    const QMessageBox::StandardButton pressed = box.standardButton(clicked);
+    for (MsgResult r : list)
+      if (ToStandard(r) == pressed) return r;
+    return MsgResult::None;
+  }
+
+  FileChoice OpenFiles(const FileRequest& request) override {
+    return Run(request, QFileDialog::AcceptOpen,
+               request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  }
+
+  FileChoice SaveFile(const FileRequest& request) override {
+    return Run(request, QFileDialog::AcceptSave, QFileDialog::AnyFile);
+  }
+
+  QString ChooseFolder(const QString& caption, const QString& folder) override {
+    if (!HaveWidgets()) return {};
+    return QFileDialog::getExistingDirectory(Owner(), caption, folder);
+  }
+
+  std::optional<QString> InputText(const QString& caption, const QString& label, const QString& text) override {
+    if (!HaveWidgets()) return std::nullopt;
+    bool ok = false;
+    QString result = QInputDialog::getText(Owner(), caption, label, QLineEdit::Normal, text, &ok);
+    if (!ok) return std::nullopt;
+    return result;
+  }
+
+ private:
+  static FileChoice Run(const FileRequest& request, QFileDialog::AcceptMode accept, QFileDialog::FileMode mode) {
+    FileChoice choice;
+    if (!HaveWidgets()) return choice;
+    QFileDialog dialog(Owner(), request.caption, request.folder, request.filter);
+    dialog.setAcceptMode(accept);
+    dialog.setFileMode(mode);
+    if (!request.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.selectedFilter.isEmpty()) dialog.selectNameFilter(request.selectedFilter);
+    if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted) return choice;
+    choice.files = dialog.selectedFiles();
+    choice.accepted = !choice.files.isEmpty();
+    choice.selectedFilter = dialog.selectedNameFilter();
+    return choice;
+  }
+};
+
+std::atomic<Prompts*> gInstalled{nullptr};
+
+}  // namespace
+
+Prompts& Prompts::Current() {
+  if (Prompts* p = gInstalled.load()) return *p;
+  static QtPrompts production;
+  return production;
+}
+
+Prompts* Prompts::Install(Prompts* prompts) { return gInstalled.exchange(prompts); }
+
+}  // namespace idsnap

@@ -1,0 +1,303 @@
+#include "foundation/utils.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QSet>
+#include <QStandardPaths>
+
+#include "test_support.h"
+
+namespace idsnap {
+namespace {
+
+using test::TempDirTest;
+
+void Touch(const QString& path, const QByteArray& bytes = {}) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+  f.write(bytes);
+}
+
+QStringList Sorted(QStringList list) {
+  list.sort();
+  return list;
+}
+
+// --- Names and folders ----------------------------------------------------
+
+class UtilsFiles : public TempDirTest {};
+
+TEST_F(UtilsFiles, UniqueFileNameSkipsTakenNamesInOrder) {
+  const QString dir = TempPath("photos");
+  ASSERT_TRUE(QDir().mkpath(dir));
+  EXPECT_EQ(GetUniqueFileName(dir, "a", ".jpg"), dir + "/a.jpg") << "no trailing slash on the folder";
+  Touch(dir + "/a.jpg");
+  Touch(dir + "/a_0.jpg");
+  EXPECT_EQ(GetUniqueFileName(dir + "/", "a", ".jpg"), dir + "/a_1.jpg");
+  EXPECT_EQ(GetUniqueFileName(dir, "a", ".png"), dir + "/a.png") << "another extension is another name";
+}
+
+TEST_F(UtilsFiles, UniqueDirNameAlwaysEndsWithSlash) {
+  const QString root = TempRoot();
+  EXPECT_EQ(GetUniqueDirName(root, "Блок"), root + "/Блок/");
+  ASSERT_TRUE(QDir(root).mkdir("Блок"));
+  EXPECT_EQ(GetUniqueDirName(root, "Блок"), root + "/Блок_0/");
+}
+
+TEST(Utils, FileNameWithoutExtKeepsInnerDots) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/x/y/photo.final.jpg", "photo.final"}, {"photo", "photo"}, {"/x.y/z", "z"}, {"/x/.hidden", ""}, {"", ""}};
+  for (const auto& [path, name] : cases) EXPECT_EQ(ExtractFileNameWithoutExt(path), name) << path;
+}
+
+TEST(Utils, RemoveInvalidFileNameCharsTrimsFirstThenDrops) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"  Фото: 1/2  ", "Фото 12"},
+      {"a\"b?c\\d/e:f*g>h<i|j", "abcdefghij"},
+      {"\t x \n", "x"},
+      {" a : ", "a "},  // the blank before the colon was inner when trimming
+      {"", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(RemoveInvalidFileNameChars(in), out) << in;
+}
+
+TEST_F(UtilsFiles, TempDirIsTheTemporaryRoot) { EXPECT_EQ(GetTempDir(), TempPath("tmp") + "/"); }
+
+TEST_F(UtilsFiles, FindFilesByExtMatchesLowerCasedExtensionsAndAppends) {
+  const QString root = TempPath("tree");
+  ASSERT_TRUE(QDir().mkpath(root + "/sub/deeper"));
+  for (const char* name : {"x.JPG", "y.png", "z.txt", "noext", ".hidden.jpg", "sub/w.jpg", "sub/deeper/v.Png"})
+    Touch(root + "/" + name);
+  ASSERT_TRUE(QFile::link(root, root + "/sub/loop"));  // a link back up must not hang the walk
+
+  const QStringList exts = {".jpg", ".png"};
+  QStringList flat = {"kept"};
+  FindFilesByExt(root, flat, exts, false);
+  EXPECT_EQ(Sorted(flat), Sorted({"kept", root + "/x.JPG", root + "/y.png", root + "/.hidden.jpg"}));
+
+  QStringList deep;
+  FindFilesByExt(root, deep, exts, true);
+  EXPECT_EQ(Sorted(deep), Sorted({root + "/x.JPG", root + "/y.png", root + "/.hidden.jpg", root + "/sub/w.jpg",
+                                  root + "/sub/deeper/v.Png"}));
+
+  QStringList none = {"kept"};
+  FindFilesByExt(root + "/missing", none, exts, true);
+  EXPECT_EQ(none, QStringList{"kept"});
+}
+
+TEST_F(UtilsFiles, SubDirectoriesAreNamesAndReplaceTheList) {
+  const QString root = TempPath("groups");
+  ASSERT_TRUE(QDir().mkpath(root + "/Мужские"));
+  ASSERT_TRUE(QDir().mkpath(root + "/Women"));
+  Touch(root + "/file.txt");
+  QStringList names = {"old"};
+  GetSubDirectories(root, names);
+  EXPECT_EQ(Sorted(names), Sorted({"Мужские", "Women"}));
+  GetSubDirectories(root + "/missing", names);
+  EXPECT_TRUE(names.isEmpty());
+}
+
+TEST_F(UtilsFiles, ClothesFolderPrefersLatinThenCyrillicSpelling) {
+  const QString base = TempPath("program");
+  const QString cyrillic = QString::fromUtf8("\xD0\xA1lothes");
+  EXPECT_EQ(GetClothesFolderName(base), "Clothes") << "neither exists";
+  ASSERT_TRUE(QDir(base).mkdir(cyrillic));
+  EXPECT_EQ(GetClothesFolderName(base), cyrillic);
+  ASSERT_TRUE(QDir(base).mkdir("Clothes"));
+  EXPECT_EQ(GetClothesFolderName(base + "/"), "Clothes");
+}
+
+TEST(Utils, KnownFolderFallsBackToTheNumberedFolder) {
+  using SP = QStandardPaths;
+  const QString docs = SP::writableLocation(SP::DocumentsLocation) + "/";
+  const QString data = SP::writableLocation(SP::GenericDataLocation) + "/";
+  EXPECT_EQ(GetKnownFolderPath(SpecialFolder::None, KnownFolder::Documents), docs);
+  EXPECT_EQ(GetKnownFolderPath(SpecialFolder::CommonAppData, KnownFolder::None), data);
+  EXPECT_EQ(GetKnownFolderPath(SpecialFolder::CommonAppData, KnownFolder::Public),
+            SP::writableLocation(SP::PublicShareLocation) + "/");
+  EXPECT_EQ(GetKnownFolderPath(SpecialFolder::None, KnownFolder::None), "");
+  EXPECT_EQ(GetKnownFolderPath(12345, KnownFolder::None), "") << "an unknown number gives nothing";
+}
+
+TEST_F(UtilsFiles, IsFileWritableNeverHarmsAnExistingFile) {
+  const QString fresh = TempPath("probe.tmp");
+  EXPECT_TRUE(IsFileWritable(fresh));
+  EXPECT_FALSE(QFile::exists(fresh)) << "the probe is removed";
+
+  const QString precious = TempPath("Clients.data");
+  Touch(precious, "valuable bytes");
+  EXPECT_TRUE(IsFileWritable(precious));
+  QFile f(precious);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "valuable bytes");
+
+  EXPECT_FALSE(IsFileWritable(TempPath("missing/probe.tmp")));
+  EXPECT_FALSE(IsFileWritable(TempPath("program"))) << "a folder is not a writable file";
+  EXPECT_TRUE(QFileInfo(TempPath("program")).isDir());
+}
+
+// --- Numbers and texts ----------------------------------------------------
+
+TEST(Utils, ClampsTakeTheirOwnArgumentOrders) {
+  EXPECT_EQ(ClampInt(0, -3, 99), 0);
+  EXPECT_EQ(ClampInt(0, 120, 99), 99);
+  EXPECT_EQ(ClampInt(0, 42, 99), 42);
+  EXPECT_EQ(ClampFloat(10, 12, 0), 10.0f);  // (max, value, min)
+  EXPECT_EQ(ClampFloat(10, -1, 0), 0.0f);
+  EXPECT_EQ(ClampFloat(10, 0.1, 0), 0.1f) << "single precision";
+  EXPECT_EQ(ClampFloat(0, 5, 10), 10.0f) << "crossed bounds: the minimum is tested first";
+}
+
+TEST(Utils, IntToStrZeroPadsButNeverCuts) {
+  EXPECT_EQ(IntToStrZero(7, 3), "007");
+  EXPECT_EQ(IntToStrZero(42, 4), "0042");
+  EXPECT_EQ(IntToStrZero(1234, 3), "1234");
+  EXPECT_EQ(IntToStrZero(0, 0), "0");
+}
+
+TEST(Utils, MillisecondsToTimeStr) {
+  struct Case {
+    bool ms, hours, twoDigit;
+    int64_t value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {true, true, true, 3725004, "1:02:05.004"},
+      {false, true, true, 3725004, "1:02:05"},
+      {false, false, false, 3725004, "2:05"},  // minutes of the hour: the hour is dropped
+      {false, false, true, 65000, "01:05"},
+      {true, false, false, 999, "0:00.999"},
+      {false, true, false, 90000000, "25:0:00"},  // hours are not limited to a day
+      {true, true, true, -5, "0:00:00.000"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MillisecondsToTimeStr(c.ms, c.hours, c.twoDigit, c.value), c.text) << c.value;
+}
+
+TEST(Utils, StrToFloatAnySepReadsBothSeparatorsInAnyLocale) {
+  const std::pair<const char*, double> cases[] = {{"1.5", 1.5},  {"1,5", 1.5}, {" 2,25 ", 2.25}, {"-0.5", -0.5},
+                                                  {"1e3", 1000}, {"abc", 0},   {"", 0},          {"1.2.3", 0},
+                                                  {"1 000", 0},  {"nan", 0}};
+  const QLocale saved;
+  for (const QLocale& locale : {QLocale(QLocale::Russian), QLocale(QLocale::English)}) {
+    QLocale::setDefault(locale);
+    for (const auto& [text, value] : cases) EXPECT_EQ(StrToFloatAnySep(text), value) << text;
+  }
+  QLocale::setDefault(saved);
+}
+
+TEST(Utils, PluralFormFollowsRussianEndings) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {1, "файл"},    {2, "файла"},    {4, "файла"},   {5, "файлов"},  {0, "файлов"},   {10, "файлов"},
+      {11, "файлов"}, {12, "файлов"},  {19, "файлов"}, {21, "файл"},   {22, "файла"},   {-1, "файл"},
+      {-2, "файла"},  {-12, "файлов"}, {101, "файл"},  {111, "файлов"}, {122, "файла"}, {1000, "файлов"},
+  };
+  for (const auto& [n, text] : cases) EXPECT_EQ(PluralForm("файл", n, "", "а", "ов"), text) << n;
+}
+
+TEST(Utils, RandomStringDrawsFromTheWholeAlphabet) {
+  const QString alphabet = "QWERTYUIOPASDFGHJKLZXCVBNM123456789";
+  const QString text = RandomString(alphabet, 3500);
+  ASSERT_EQ(text.size(), 3500);
+  QSet<QChar> seen;
+  for (QChar c : text) {
+    ASSERT_TRUE(alphabet.contains(c)) << QString(c).toStdString();
+    seen.insert(c);
+  }
+  // With 35 letters and 3500 draws a missing letter has odds of about e^-100.
+  EXPECT_EQ(seen.size(), alphabet.size());
+  EXPECT_EQ(RandomString(alphabet, 15).size(), 15);
+  EXPECT_NE(RandomString(alphabet, 15), RandomString(alphabet, 15));
+  EXPECT_EQ(RandomString("", 10), "");
+  EXPECT_EQ(RandomString(alphabet, 0), "");
+}
+
+TEST(Utils, CodePagesRoundTripCyrillic) {
+  const QString russian = "Съешь же ещё этих мягких французских булок, ЁЖ № 5";
+  for (int cp : {CodePage::Cyrillic1251, CodePage::Dos866, CodePage::Utf8}) {
+    const QByteArray bytes = UnicodeToAnsiCP(russian, cp);
+    EXPECT_FALSE(bytes.contains('?')) << cp;
+    EXPECT_EQ(AnsiCPToUnicode(bytes, cp), russian) << cp;
+  }
+  EXPECT_EQ(UnicodeToAnsiCP("Привет", CodePage::Cyrillic1251), QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2"));
+  EXPECT_EQ(UnicodeToAnsiCP("Привет", CodePage::Dos866), QByteArray("\x8F\xE0\xA8\xA2\xA5\xE2"));
+  EXPECT_EQ(UnicodeToAnsiCP("café €", CodePage::Western1252), QByteArray("caf\xE9 \x80"));
+}
+
+TEST(Utils, CodePagesMapEveryByteBothWays) {
+  QByteArray all(256, Qt::Uninitialized);
+  for (int i = 0; i < 256; ++i) all[i] = char(i);
+  for (int cp : {CodePage::Cyrillic1251, CodePage::Western1252, CodePage::Dos866, CodePage::Latin1}) {
+    const QString text = AnsiCPToUnicode(all, cp);
+    ASSERT_EQ(text.size(), 256) << cp;
+    EXPECT_EQ(UnicodeToAnsiCP(text, cp), all) << cp;
+  }
+  EXPECT_EQ(AnsiCPToUnicode("\x98", CodePage::Cyrillic1251), QString(QChar(0x98))) << "undefined byte";
+}
+
+TEST(Utils, CodePagesComposeAndDropWhatTheyCannotCarry) {
+  const auto cp1251 = CodePage::Cyrillic1251;
+  const auto cp1252 = CodePage::Western1252;
+  EXPECT_EQ(UnicodeToAnsiCP(QString::fromUtf8("\xD0\xB5\xCC\x88"), cp1251), "\xB8") << "е + diaeresis is ё";
+  EXPECT_EQ(UnicodeToAnsiCP(QString::fromUtf8("e\xCC\x81"), cp1252), "\xE9") << "e + acute is é";
+  EXPECT_EQ(UnicodeToAnsiCP("é", cp1251), "e") << "the base letter stays";
+  EXPECT_EQ(UnicodeToAnsiCP("ő", cp1252), "o");
+  EXPECT_EQ(UnicodeToAnsiCP(QString::fromUtf8("x\xCC\xB3y"), cp1252), "xy") << "a lone accent is dropped";
+  EXPECT_EQ(UnicodeToAnsiCP("日本", cp1251), "??");
+  EXPECT_EQ(UnicodeToAnsiCP(QString::fromUtf8("\xF0\x9F\x98\x80"), cp1251), "?") << "one ? per character";
+  EXPECT_EQ(UnicodeToAnsiCP("", cp1251), "");
+  EXPECT_EQ(AnsiCPToUnicode("", cp1251), "");
+  EXPECT_EQ(UnicodeToAnsiCP("abc", 12345), "") << "unknown code page";
+  EXPECT_EQ(AnsiCPToUnicode("abc", 12345), "");
+}
+
+// --- Rectangles -----------------------------------------------------------
+
+TEST(Utils, FitAspectRectAlignsTheLargestFit) {
+  struct Case {
+    TRect rect;
+    int32_t w, h;
+    int hAlign, vAlign;
+    TRect fit;
+  };
+  const Case cases[] = {
+      {{0, 0, 100, 50}, 1, 1, 2, 2, {25, 0, 75, 50}},
+      {{0, 0, 100, 50}, 1, 1, 0, 2, {0, 0, 50, 50}},
+      {{0, 0, 100, 50}, 1, 1, 1, 2, {50, 0, 100, 50}},
+      {{10, 20, 60, 220}, 1, 1, 2, 0, {10, 20, 60, 70}},
+      {{10, 20, 60, 220}, 1, 1, 2, 1, {10, 170, 60, 220}},
+      {{10, 20, 60, 220}, 1, 1, 2, 7, {10, 95, 60, 145}},
+      {{0, 0, 100, 100}, 3, 2, 2, 2, {0, 16, 100, 83}},  // 66.67 rounds to 67, the margin halves down
+      {{0, 0, 5, 10}, 2, 1, 2, 2, {0, 4, 5, 6}},         // 2.5 rounds to even
+      {{3, 4, 50, 60}, 0, 2, 2, 2, {3, 4, 50, 60}},      // no aspect: the rectangle itself
+  };
+  for (const auto& c : cases) {
+    const TRect r = FitAspectRect(c.rect, c.w, c.h, c.hAlign, c.vAlign);
+    EXPECT_EQ(r, c.fit) << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom;
+  }
+}
+
+TEST(Utils, FloatRectFitsRoundTheFittedSideOnly) {
+  EXPECT_EQ(FitAspectFloatRect({0, 0, 100, 33.3}, 1, 1, 2, 2), (TFloatRect{33.5, 0, 66.5, 33.3}));
+  EXPECT_EQ(FitAspectFloatRect({0, 0, 100, 33.3}, 1, 1, 1, 0), (TFloatRect{67, 0, 100, 33.3}));
+  EXPECT_EQ(FitAspectFloatRect({1, 2, 3, 4}, 0.5, 1, 2, 2), (TFloatRect{1, 2, 3, 4}));
+
+  EXPECT_EQ(FitAspectFloatRectCentered({0, 0, 100, 50}, 2, 1), (TFloatRect{0, 0, 100, 50}));
+  EXPECT_EQ(FitAspectFloatRectCentered({0, 0, 100, 50}, 1, 1), (TFloatRect{25, 0, 75, 50}));
+  EXPECT_EQ(FitAspectFloatRectCentered({0, 0, 50, 100}, 2, 1), (TFloatRect{0, 37.5, 50, 62.5}));
+  EXPECT_EQ(FitAspectFloatRectCentered({0, 0, 50, 100}, 0, 1), (TFloatRect{0, 0, 50, 100}));
+
+  EXPECT_EQ(RotateFloatRect90({10, 20, 50, 30}), (TFloatRect{25, 5, 35, 45}));
+}
+
+TEST(Utils, FitImage32ScaleTakesTheSmallerRatio) {
+  EXPECT_EQ(FitImage32Scale({400, 300}, {800, 400}), 0.5);
+  EXPECT_EQ(FitImage32Scale({400, 300}, {100, 200}), 1.5);
+  EXPECT_FALSE(FitImage32Scale({400, 300}, {0, 200}).has_value());
+}
+
+}  // namespace
+}  // namespace idsnap

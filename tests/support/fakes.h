@@ -1,0 +1,219 @@
+// Test doubles of the foundation seams. Each Scoped* double installs itself
+// for its lifetime and puts back whatever was installed before, so
+//   ScopedPrompts prompts;
+//   prompts.messageAnswers = {MsgResult::No};
+// makes every ShowMessageBox in the test answer No, records the call and
+// never opens a window.
+#pragma once
+
+#include <QDateTime>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <algorithm>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "foundation/busy_cursor.h"
+#include "foundation/clock.h"
+#include "foundation/desktop.h"
+#include "foundation/process_launcher.h"
+#include "foundation/prompts.h"
+#include "foundation/screen_info.h"
+
+namespace idsnap::test {
+
+// Installs `self` into the seam S for the scope of the double.
+template <typename S>
+class Installed {
+ public:
+  explicit Installed(S* self) : previous_(S::Install(self)) {}
+  ~Installed() { S::Install(previous_); }
+  Installed(const Installed&) = delete;
+  Installed& operator=(const Installed&) = delete;
+
+ private:
+  S* previous_;
+};
+
+// Scripted answers, taken front first. With the script used up, a message
+// box answers with its default button (as Enter would), a chooser or an
+// input is cancelled.
+class FakePrompts : public Prompts {
+ public:
+  struct Message {
+    QString text;
+    MsgFlags flags;
+  };
+  enum class ChooserKind { Open, Save };
+  struct Chooser {
+    ChooserKind kind;
+    FileRequest request;
+  };
+  struct Folder {
+    QString caption, folder;
+  };
+  struct Input {
+    QString caption, label, text;
+  };
+
+  std::deque<MsgResult> messageAnswers;
+  std::deque<FileChoice> fileAnswers;
+  std::deque<QString> folderAnswers;
+  std::deque<std::optional<QString>> inputAnswers;
+
+  std::vector<Message> messages;
+  std::vector<Chooser> choosers;
+  std::vector<Folder> folders;
+  std::vector<Input> inputs;
+
+  // Every call of any kind, in order.
+  int CallCount() const {
+    return static_cast<int>(messages.size() + choosers.size() + folders.size() + inputs.size());
+  }
+
+  MsgResult ShowMessageBox(const QString& text, MsgFlags flags) override {
+    messages.push_back({text, flags});
+    return Take(messageAnswers, MsgDefaultResult(flags));
+  }
+  FileChoice OpenFiles(const FileRequest& request) override {
+    choosers.push_back({ChooserKind::Open, request});
+    return Take(fileAnswers, FileChoice{});
+  }
+  FileChoice SaveFile(const FileRequest& request) override {
+    choosers.push_back({ChooserKind::Save, request});
+    return Take(fileAnswers, FileChoice{});
+  }
+  QString ChooseFolder(const QString& caption, const QString& folder) override {
+    folders.push_back({caption, folder});
+    return Take(folderAnswers, QString());
+  }
+  std::optional<QString> InputText(const QString& caption, const QString& label, const QString& text) override {
+    inputs.push_back({caption, label, text});
+    return Take(inputAnswers, std::optional<QString>());
+  }
+
+ private:
+  template <typename T>
+  static T Take(std::deque<T>& queue, T fallback) {
+    if (queue.empty()) return fallback;
+    T front = std::move(queue.front());
+    queue.pop_front();
+    return front;
+  }
+};
+
+class ScopedPrompts : public FakePrompts {
+ public:
+  ScopedPrompts() : installed_(this) {}
+
+ private:
+  Installed<Prompts> installed_;
+};
+
+// Records every request; answers `result`.
+class FakeDesktop : public Desktop {
+ public:
+  std::vector<QUrl> opened;
+  bool result = true;
+  bool Open(const QUrl& url) override {
+    opened.push_back(url);
+    return result;
+  }
+};
+
+class ScopedDesktop : public FakeDesktop {
+ public:
+  ScopedDesktop() : installed_(this) {}
+
+ private:
+  Installed<Desktop> installed_;
+};
+
+// Records every start; starts nothing and answers `result`.
+class FakeProcessLauncher : public ProcessLauncher {
+ public:
+  struct Start {
+    QString program;
+    QStringList arguments;
+    QString workingFolder;
+  };
+  std::vector<Start> started;
+  bool result = true;
+  bool StartDetached(const QString& program, const QStringList& arguments, const QString& workingFolder) override {
+    started.push_back({program, arguments, workingFolder});
+    return result;
+  }
+};
+
+class ScopedProcessLauncher : public FakeProcessLauncher {
+ public:
+  ScopedProcessLauncher() : installed_(this) {}
+
+ private:
+  Installed<ProcessLauncher> installed_;
+};
+
+// Stands still at `now` until moved.
+class FakeClock : public Clock {
+ public:
+  QDateTime now = QDateTime(QDate(2024, 3, 15), QTime(10, 30, 0));
+  QDateTime Now() override { return now; }
+  void Set(const QDateTime& moment) { now = moment; }
+  void Advance(qint64 milliseconds) { now = now.addMSecs(milliseconds); }
+};
+
+class ScopedClock : public FakeClock {
+ public:
+  ScopedClock() : installed_(this) {}
+  explicit ScopedClock(const QDateTime& moment) : installed_(this) { now = moment; }
+
+ private:
+  Installed<Clock> installed_;
+};
+
+// A fixed screen: full HD at 96 dots per inch unless told otherwise.
+class FakeScreenInfo : public ScreenInfo {
+ public:
+  QSize size = QSize(1920, 1080);
+  int dpi = 96;
+  QSize ScreenSize() override { return size; }
+  int Dpi() override { return dpi; }
+};
+
+class ScopedScreenInfo : public FakeScreenInfo {
+ public:
+  ScopedScreenInfo() : installed_(this) {}
+  ScopedScreenInfo(QSize fixedSize, int fixedDpi) : installed_(this) {
+    size = fixedSize;
+    dpi = fixedDpi;
+  }
+
+ private:
+  Installed<ScreenInfo> installed_;
+};
+
+// Counts hourglass scopes: `depth` now, the deepest nesting and the total.
+class FakeBusyCursor : public BusyCursorBackend {
+ public:
+  int depth = 0;
+  int maxDepth = 0;
+  int begins = 0;
+  void Begin() override {
+    ++begins;
+    maxDepth = std::max(maxDepth, ++depth);
+  }
+  void End() override { --depth; }
+};
+
+class ScopedBusyCursor : public FakeBusyCursor {
+ public:
+  ScopedBusyCursor() : installed_(this) {}
+
+ private:
+  Installed<BusyCursorBackend> installed_;
+};
+
+}  // namespace idsnap::test
