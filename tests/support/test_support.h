@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "foundation/paths.h"
+#include "foundation/temp_manager.h"
 
 namespace idsnap::test {
 
@@ -28,7 +29,10 @@ class TempDirTest : public ::testing::Test {
     paths_ = std::make_unique<PathsOverride>(dir_.filePath("program"), dir_.filePath("appdata"),
                                              dir_.filePath("config"), dir_.filePath("tmp"));
   }
-  void TearDown() override { paths_.reset(); }
+  void TearDown() override {
+    ResetTempManager();  // its private folder lay under this test's roots
+    paths_.reset();
+  }
   QString TempPath(const QString& name) const { return dir_.filePath(name); }
   QString TempRoot() const { return dir_.path(); }
 

@@ -1,0 +1,158 @@
+#include "foundation/app_data_manager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "foundation/files.h"
+#include "foundation/paths.h"
+
+namespace idsnap {
+
+namespace {
+
+const QString kDelListName = QStringLiteral("DelList.txt");
+// A deleted-files list is a few lines; anything bigger is not ours.
+constexpr qint64 kMaxDelListBytes = 16 * 1024 * 1024;
+// Links can make folder trees endless; real seed trees are shallow.
+constexpr int kMaxFolderDepth = 32;
+
+QString Slashes(const QString& path) {
+  QString p = path;
+  p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  return p;
+}
+
+QString FolderPath(const QString& path) { return WithTrailingSlash(Slashes(path)); }
+
+// One spelling per path, so the list and the copier agree on what was deleted.
+QString CanonicalEntry(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+QStringList LoadDelList(const QString& fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  // UTF-8 here: the platform has no ANSI code page.
+  const QString text = QString::fromUtf8(file.read(kMaxDelListBytes));
+  QStringList list;
+  for (QString line : text.split(QLatin1Char('\n'))) {
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    if (!line.isEmpty()) list.append(line);
+  }
+  return list;
+}
+
+void SaveDelList(const QString& fileName, const QStringList& list) {
+  QByteArray bytes;
+  for (const QString& path : list) bytes += path.toUtf8() + "\r\n";
+  QSaveFile file(fileName);
+  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) file.commit();
+}
+
+}  // namespace
+
+QString GetAppDataFolder() {
+  const QString root = Paths::AppDataRoot();
+  if (!root.isEmpty()) QDir().mkpath(root);
+  return WithTrailingSlash(root.isEmpty() ? QStringLiteral("/") : root);
+}
+
+bool CreatePath(const QString& Path) {
+  if (Path.isEmpty()) return false;
+  return QDir().mkpath(Slashes(Path));
+}
+
+bool ListFolder(const QString& Dir, QStringList* Folders, QStringList* Files, bool OnlyImages) {
+  if (Folders) Folders->clear();
+  if (Files) Files->clear();
+  const QDir dir(Slashes(Dir));
+  if (Dir.isEmpty() || !dir.exists()) return false;
+  const QFileInfoList entries =
+      dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+  for (const QFileInfo& entry : entries) {
+    if (entry.isDir()) {
+      if (Folders) Folders->append(entry.fileName());
+    } else if (Files && (!OnlyImages || IsImageFileExt(entry.fileName()))) {
+      Files->append(entry.fileName());
+    }
+  }
+  return true;
+}
+
+TAppDataManager::TAppDataManager(const QString& ProductName)
+    : FAppName(ProductName.trimmed().isEmpty() ? QStringLiteral("Unkown") : ProductName) {
+  UpdateAppDirectory();
+}
+
+TAppDataManager::~TAppDataManager() {
+  if (QFileInfo(FAppDirectory).isDir()) SaveDelList(FAppDirectory + kDelListName, FDeletingFiles);
+}
+
+void TAppDataManager::UpdateAppDirectory() {
+  FAppDirectory = GetAppDataFolder() + QStringLiteral("Orvel Software/") + FAppName + QLatin1Char('/');
+  const QString delList = FAppDirectory + kDelListName;
+  if (CreatePath(FAppDirectory) && QFileInfo(delList).isFile())
+    FDeletingFiles = LoadDelList(delList);
+  else
+    FDeletingFiles.clear();
+}
+
+QString TAppDataManager::AddPath(const QString& AppPathName) {
+  const QString sub = Slashes(AppPathName);
+  if (!CreatePath(FAppDirectory + sub)) return FAppDirectory;
+  return FAppDirectory + sub;
+}
+
+void TAppDataManager::AddPath(const QString& AppPath, const QString& Path, bool CheckInDeletingFiles) {
+  CopyFolder(FolderPath(AppPath), FolderPath(Path), CheckInDeletingFiles, 0);
+}
+
+void TAppDataManager::CopyFolder(const QString& AppPath, const QString& Path, bool CheckInDeletingFiles, int depth) {
+  if (depth > kMaxFolderDepth || !CreatePath(FAppDirectory + AppPath)) return;
+  QStringList folders, files;
+  ListFolder(Path, &folders, &files, false);
+  for (const QString& name : std::as_const(files)) {
+    const QString target = AddFile(AppPath, name, CheckInDeletingFiles);
+    // QFile::copy never replaces an existing file: the user's copy stays.
+    if (!target.isEmpty() && !QFileInfo::exists(target)) QFile::copy(Path + name, target);
+  }
+  for (const QString& sub : std::as_const(folders))
+    CopyFolder(AppPath + sub + QLatin1Char('/'), Path + sub + QLatin1Char('/'), CheckInDeletingFiles, depth + 1);
+}
+
+QString TAppDataManager::AddFile(const QString& Path, const QString& Name, bool CheckInDeletingFiles) {
+  const QString folder = FAppDirectory + Slashes(Path);
+  if (!CreatePath(folder)) return {};
+  const QString full = folder + Name;
+  if (CheckInDeletingFiles && FDeletingFiles.contains(CanonicalEntry(full), Qt::CaseSensitive)) return {};
+  return full;
+}
+
+int32_t TAppDataManager::GetCountElements(const QString& AppPath, const QString& Path, bool CheckInDeletingFiles) {
+  return CountFolder(FolderPath(AppPath), FolderPath(Path), CheckInDeletingFiles, 0);
+}
+
+int32_t TAppDataManager::CountFolder(const QString& AppPath, const QString& Path, bool CheckInDeletingFiles,
+                                     int depth) {
+  if (depth > kMaxFolderDepth || !CreatePath(FAppDirectory + AppPath)) return 1;
+  QStringList folders, files;
+  ListFolder(Path, &folders, &files, false);
+  int32_t count = 1;
+  for (const QString& name : std::as_const(files))
+    if (!AddFile(AppPath, name, CheckInDeletingFiles).isEmpty()) ++count;
+  for (const QString& sub : std::as_const(folders))
+    count += CountFolder(AppPath + sub + QLatin1Char('/'), Path + sub + QLatin1Char('/'), CheckInDeletingFiles,
+                         depth + 1);
+  return count;
+}
+
+bool TAppDataManager::DeleteAppFile(const QString& FileName) {
+  const QFileInfo info(FileName);
+  if (!info.isFile()) return false;
+  const bool deleted = QFile::remove(info.filePath());
+  const QString entry = CanonicalEntry(info.filePath());
+  if (!FDeletingFiles.contains(entry, Qt::CaseSensitive)) FDeletingFiles.append(entry);
+  return deleted;
+}
+
+}  // namespace idsnap
