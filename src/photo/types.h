@@ -7,12 +7,15 @@
 
 namespace idsnap {
 
+class TElementDocXML;
+class TProjectFile;
+
 // Ordinals are stored in files.
-enum TUnits { unMm = 0, unInch = 1, unPixels = 2, unPercent = 3 };
+enum TUnits : int32_t { unMm = 0, unInch = 1, unPixels = 2, unPercent = 3 };
 // ltTwoPoints: crown and chin marks, top and bottom margin.
 // ltGOST: eyes, crown and chin marks, top margin and face part.
-enum TLayoutType { ltTwoPoints = 0, ltGOST = 1 };
-enum TPaperType { ptGlaynez = 0, psMatt = 1 };
+enum TLayoutType : int32_t { ltTwoPoints = 0, ltGOST = 1 };
+enum TPaperType : int32_t { ptGlaynez = 0, psMatt = 1 };
 
 inline constexpr int kFormatPriceCount = 29;
 
@@ -23,6 +26,16 @@ class TFormatInfo {
   void Clear();
   // Copies every field; nullptr clears.
   void Assing(const TFormatInfo* format);
+
+  // Appends a "Format" element under parent with every key in stored order
+  // and returns it.
+  TElementDocXML* SaveToXML(TProjectFile& file, TElementDocXML* parent) const;
+  // Reads a format element (whatever its name). Missing keys keep the cleared
+  // defaults, except "Id" (-1: the database gives a new identity) and "Price"
+  // (0: no prices); enumerations are taken as stored. With presentAsDefaults
+  // the record's present values are the defaults instead (the client base),
+  // "Id" still defaulting to -1.
+  void LoadFromXML(const TProjectFile& file, const TElementDocXML* element, bool presentAsDefaults = false);
 
   int32_t Id;
   QString Name;
