@@ -5,12 +5,12 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include <chrono>
 #include <fstream>
 #include <string>
 
 #include "photo/idsnaps.h"
 #include "photo/image_utils.h"
+#include "bench_support.h"
 
 using namespace idsnap;
 
@@ -71,26 +71,22 @@ void BM_IdsnapCrop(benchmark::State& state) {
   cv::Mat srcMat = MatView(src);
   const cv::Mat rot = cv::getRotationMatrix2D(cv::Point2f(2850, 1700), angle, 1.0);
   cv::Mat rotated, ref;
-  double ours = 0, reference = 0;
-  using clock = std::chrono::steady_clock;
+  bench::PairTimer timer;
   for (auto _ : state) {
-    auto t0 = clock::now();
-    croper.IdsnapCrop(src, cmFull, nullptr, offset);
-    benchmark::DoNotOptimize(croper.DstBitmap().Bits());
-    auto t1 = clock::now();
-    cv::warpAffine(srcMat, rotated, rot, srcMat.size(), cv::INTER_NEAREST, cv::BORDER_CONSTANT,
-                   cv::Scalar::all(255));
-    cv::resize(rotated(cv::Rect(rect.Left, rect.Top, rect.Width(), rect.Height())), ref, cv::Size(827, 1063), 0, 0,
-               cv::INTER_LINEAR);
-    benchmark::DoNotOptimize(ref.data);
-    auto t2 = clock::now();
-    ours += std::chrono::duration<double, std::milli>(t1 - t0).count();
-    reference += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    timer.Run(
+        [&] {
+          croper.IdsnapCrop(src, cmFull, nullptr, offset);
+          benchmark::DoNotOptimize(croper.DstBitmap().Bits());
+        },
+        [&] {
+          cv::warpAffine(srcMat, rotated, rot, srcMat.size(), cv::INTER_NEAREST, cv::BORDER_CONSTANT,
+                         cv::Scalar::all(255));
+          cv::resize(rotated(cv::Rect(rect.Left, rect.Top, rect.Width(), rect.Height())), ref, cv::Size(827, 1063),
+                     0, 0, cv::INTER_LINEAR);
+          benchmark::DoNotOptimize(ref.data);
+        });
   }
-  const double n = double(state.iterations());
-  state.counters["ours_ms"] = ours / n;
-  state.counters["ref_ms"] = reference / n;
-  state.counters["ratio"] = ours / reference;
+  timer.Report(state);
 }
 BENCHMARK(BM_IdsnapCrop)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

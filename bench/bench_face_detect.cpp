@@ -13,10 +13,10 @@
 #include <QImage>
 
 #include <algorithm>
-#include <chrono>
 #include <vector>
 
 #include "foundation/paths.h"
+#include "bench_support.h"
 #include "photo/face_detect.h"
 #include "photo/image_utils.h"
 
@@ -62,31 +62,27 @@ void BM_DetectFace(benchmark::State& state) {
   const cv::Mat srcMat = MatView(src);
   const cv::Size reducedSize(800, 533);
 
-  double ours = 0, reference = 0;
-  using clock = std::chrono::steady_clock;
+  bench::PairTimer timer;
   for (auto _ : state) {
-    auto t0 = clock::now();
-    const bool found = DetectFace(src, marks);
-    benchmark::DoNotOptimize(found);
-    auto t1 = clock::now();
-    cv::Mat reduced;
-    cv::resize(srcMat, reduced, reducedSize, 0, 0, cv::INTER_AREA);
-    std::vector<cv::Rect> faces, eyes;
-    faceCascade.detectMultiScale(reduced, faces, 1.1, 3, 0, cv::Size(40, 40));
-    if (!faces.empty()) {
-      const cv::Rect face = *std::max_element(faces.begin(), faces.end(),
-                                              [](const cv::Rect& a, const cv::Rect& b) { return a.area() < b.area(); });
-      eyeCascade.detectMultiScale(reduced(face), eyes, 1.15, 3, 0, cv::Size(25, 15));
-    }
-    benchmark::DoNotOptimize(eyes.data());
-    auto t2 = clock::now();
-    ours += std::chrono::duration<double, std::milli>(t1 - t0).count();
-    reference += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    timer.Run(
+        [&] {
+          const bool found = DetectFace(src, marks);
+          benchmark::DoNotOptimize(found);
+        },
+        [&] {
+          cv::Mat reduced;
+          cv::resize(srcMat, reduced, reducedSize, 0, 0, cv::INTER_AREA);
+          std::vector<cv::Rect> faces, eyes;
+          faceCascade.detectMultiScale(reduced, faces, 1.1, 3, 0, cv::Size(40, 40));
+          if (!faces.empty()) {
+            const cv::Rect face = *std::max_element(
+                faces.begin(), faces.end(), [](const cv::Rect& a, const cv::Rect& b) { return a.area() < b.area(); });
+            eyeCascade.detectMultiScale(reduced(face), eyes, 1.15, 3, 0, cv::Size(25, 15));
+          }
+          benchmark::DoNotOptimize(eyes.data());
+        });
   }
-  const double n = double(state.iterations());
-  state.counters["ours_ms"] = ours / n;
-  state.counters["ref_ms"] = reference / n;
-  state.counters["ratio"] = ours / reference;
+  timer.Report(state);
 }
 BENCHMARK(BM_DetectFace)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

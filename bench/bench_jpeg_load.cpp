@@ -10,7 +10,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -19,6 +18,7 @@
 
 #include "foundation/bitmap32.h"
 #include "photo/picture_files.h"
+#include "bench_support.h"
 
 using namespace idsnap;
 
@@ -87,46 +87,24 @@ size_t ReferenceDecode(tjhandle h, const std::string& path, tjscalingfactor scal
   return size_t(sw) * sh;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 void RunPair(benchmark::State& state, int targetW, int targetH, tjscalingfactor refScale) {
   const QString path = JpegPath();
   const std::string path8 = path.toLocal8Bit().toStdString();
   tjhandle h = tjInitDecompress();
-  std::vector<double> ours, ref;
-  bool oursFirst = false;
+  bench::PairTimer timer;
   for (auto _ : state) {
     Bitmap32 bitmap;
     QString error;
-    auto runOurs = [&] {
-      const auto t0 = std::chrono::steady_clock::now();
-      if (!LoadPictureToBitmap32(&bitmap, path, targetW, targetH, error))
-        state.SkipWithError(error.toStdString().c_str());
-      ours.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-      bitmap = Bitmap32();  // as the reference frees its buffer
-    };
-    auto runRef = [&] {
-      const auto t0 = std::chrono::steady_clock::now();
-      ReferenceDecode(h, path8, refScale);
-      ref.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    };
-    oursFirst = !oursFirst;
-    if (oursFirst) {
-      runOurs();
-      runRef();
-    } else {
-      runRef();
-      runOurs();
-    }
+    timer.Run(
+        [&] {
+          if (!LoadPictureToBitmap32(&bitmap, path, targetW, targetH, error))
+            state.SkipWithError(error.toStdString().c_str());
+          bitmap = Bitmap32();  // as the reference frees its buffer
+        },
+        [&] { ReferenceDecode(h, path8, refScale); });
   }
   tjDestroy(h);
-  const double o = Median(ours), r = Median(ref);
-  state.counters["ours_ms"] = o;
-  state.counters["ref_ms"] = r;
-  state.counters["ratio"] = r > 0 ? o / r : 0;
+  timer.Report(state);
 }
 
 void BM_JpegLoadNatural(benchmark::State& state) { RunPair(state, -1, -1, tjscalingfactor{1, 1}); }

@@ -17,6 +17,7 @@
 
 #include <chrono>
 
+#include "bench_support.h"
 #include "foundation/project_file.h"
 #include "photo/types.h"
 
@@ -73,14 +74,8 @@ const Catalogue& Data() {
   return *c;
 }
 
-using Clock = std::chrono::steady_clock;
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-void Report(benchmark::State& state, double ours, double ref) {
-  const double n = double(state.iterations());
-  state.counters["ours_ms"] = ours / n;
-  state.counters["ref_ms"] = ref / n;
-  state.counters["ratio"] = ours / ref;
+void Report(benchmark::State& state, const bench::PairTimer& timer) {
+  timer.Report(state);
   state.counters["index_chars"] = double(Data().indexChars);
 }
 
@@ -102,18 +97,15 @@ void BM_OpenAndParse(benchmark::State& state) {
     while (!xml.atEnd()) xml.readNext();
     if (xml.hasError()) state.SkipWithError(xml.errorString().toUtf8().constData());
   }
-  double ours = 0, ref = 0;
+  bench::PairTimer timer;
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    {
+    timer.Run([&] {
       TProjectFile pf;
       pf.SetFileName(data.path);
       pf.OpenFile(true, 0);
       benchmark::DoNotOptimize(pf.GetRoot());
       pf.CloseFile();
-    }
-    auto t1 = Clock::now();
-    {
+    }, [&] {
       QFile f(data.path);
       f.open(QIODevice::ReadOnly);
       const QByteArray all = f.readAll();
@@ -124,12 +116,9 @@ void BM_OpenAndParse(benchmark::State& state) {
         ++tokens;
       }
       benchmark::DoNotOptimize(tokens);
-    }
-    auto t2 = Clock::now();
-    ours += Ms(t0, t1);
-    ref += Ms(t1, t2);
+    });
   }
-  Report(state, ours, ref);
+  Report(state, timer);
 }
 
 void WriteWithQt(QXmlStreamWriter& w, const TElementDocXML* e) {
@@ -146,15 +135,14 @@ void BM_Write(benchmark::State& state) {
   pf.OpenFile(true, 0);
   pf.CloseFile();
   const QString oursPath = data.path + ".ours", refPath = data.path + ".ref";
-  double ours = 0, ref = 0;
+  bench::PairTimer timer;
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    pf.SetFileName(oursPath);
-    pf.OpenFile(false, 0);
-    pf.FlushXML();
-    pf.CloseFile();
-    auto t1 = Clock::now();
-    {
+    timer.Run([&] {
+      pf.SetFileName(oursPath);
+      pf.OpenFile(false, 0);
+      pf.FlushXML();
+      pf.CloseFile();
+    }, [&] {
       QString text;
       QXmlStreamWriter w(&text);
       w.writeStartDocument();
@@ -169,12 +157,9 @@ void BM_Write(benchmark::State& state) {
       qToLittleEndian<qint64>(0, raw);
       out.write(reinterpret_cast<const char*>(raw), 8);
       out.commit();
-    }
-    auto t2 = Clock::now();
-    ours += Ms(t0, t1);
-    ref += Ms(t1, t2);
+    });
   }
-  Report(state, ours, ref);
+  Report(state, timer);
 }
 
 BENCHMARK(BM_OpenAndParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
