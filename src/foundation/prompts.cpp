@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <atomic>
 
+#include "foundation/small_dialogs.h"
+
 namespace idsnap {
 
 QList<MsgResult> MsgButtonList(MsgButtons buttons) {
@@ -123,7 +125,72 @@ class QtPrompts final : public Prompts {
     return result;
   }
 
+  YesNoAnswer AskYesNo(const QString& text) override {
+    if (!HaveWidgets()) return {};
+    QWidget* owner = Owner();
+    TFormYesNo form(owner);
+    form.setWindowTitle(Caption(owner));
+    form.SetMessage(text);
+    const int code = form.exec();
+    return {Result(code), form.DontShowAgain()};
+  }
+
+  MsgResult Confirm(const ConfirmRequest& request) override {
+    if (!HaveWidgets()) return MsgResult::None;
+    TFormConfirm form(Owner());
+    form.Setup(request.caption, request.text, request.yes, request.no, request.cancel);
+    return Result(form.exec());
+  }
+
+  FinalSaveChoice FinalSave(const QString& path) override {
+    if (!HaveWidgets()) return FinalSaveChoice::Closed;
+    TFormFinalSave form(Owner());
+    form.exec();
+    return form.Choice();
+  }
+
+  std::optional<QString> EditText(const EditRequest& request, const TextCheck& check) override {
+    if (!HaveWidgets()) return std::nullopt;
+    TEditForm form(Owner());
+    form.OnCheck = check;
+    if (form.ShowModalEx(request.title, request.message, request.text, request.isPassword) != MsgResult::OK)
+      return std::nullopt;
+    return form.TextEdit->text();
+  }
+
+  std::optional<QString> PresetName(const QString& initial, const NameExists& exists) override {
+    if (!HaveWidgets()) return std::nullopt;
+    TFormSavePreset form(Owner());
+    form.EditName->setText(initial);
+    form.EditName->selectAll();
+    form.OnCheckName = exists;
+    if (Result(form.exec()) != MsgResult::OK) return std::nullopt;
+    return form.EditName->text();
+  }
+
+  MsgResult RunProgress(const QString& caption, const QString& text, const ProgressJob& job) override {
+    if (!HaveWidgets()) return MsgResult::None;
+    TFormProgress form(Owner());
+    return form.ShowModalEx(caption, text, job);
+  }
+
+  void ShowAbout() override {
+    if (!HaveWidgets()) return;
+    TFormAbout form(Owner());
+    form.exec();
+  }
+
+  void ShowFullScreen(const QImage& picture) override {
+    if (!HaveWidgets()) return;
+    TFormFullScreen form(picture, Owner());
+    form.exec();
+  }
+
  private:
+  static MsgResult Result(int code) {
+    return code >= 0 && code <= static_cast<int>(MsgResult::No) ? static_cast<MsgResult>(code) : MsgResult::None;
+  }
+
   static FileChoice Run(const FileRequest& request, QFileDialog::AcceptMode accept, QFileDialog::FileMode mode) {
     FileChoice choice;
     if (!HaveWidgets()) return choice;

@@ -3,8 +3,10 @@
 // in tests/support/fakes.h) and no test ever waits in a modal loop.
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace idsnap {
@@ -20,7 +22,8 @@ struct MsgFlags {
   friend bool operator==(const MsgFlags&, const MsgFlags&) = default;
 };
 
-// The button pressed; None when the box could not be shown.
+// The button pressed; None when the box could not be shown. The numbers are
+// the modal results of the dialogs (OK 1, Cancel 2, Yes 6, No 7).
 enum class MsgResult { None, OK, Cancel, Abort, Retry, Ignore, Yes, No };
 
 // The buttons of the box in their order on screen.
@@ -45,6 +48,49 @@ struct FileChoice {
   QString selectedFilter;
 };
 
+// The answer of the yes/no window with "Больше не показывать".
+struct YesNoAnswer {
+  MsgResult result = MsgResult::None;  // Yes, No, or Cancel when closed otherwise
+  bool dontShowAgain = false;
+};
+
+// The three-button confirmation; a blank caption hides its button.
+struct ConfirmRequest {
+  QString caption;
+  QString text;
+  QString yes, no, cancel;
+};
+
+// What the "file saved" window was closed with.
+enum class FinalSaveChoice { Closed, OpenFile, OpenFolder };
+
+// The one-line input window.
+struct EditRequest {
+  QString title;
+  QString message;
+  QString text;             // the text the box starts with
+  bool isPassword = false;  // shown as "•"
+};
+
+// False keeps the window open (the text is refused).
+using TextCheck = std::function<bool(const QString& text)>;
+// True when a preset of that name exists (the window then stays open).
+using NameExists = std::function<bool(const QString& name)>;
+
+// The side of the progress window that its job sees. The job sets the
+// position, lets the window work between items (so Cancel can be pressed),
+// stops once ModalResult is no longer None and ends the window itself by
+// setting a result when done.
+class ProgressHost {
+ public:
+  virtual ~ProgressHost() = default;
+  virtual void SetPosition(int position) = 0;  // 0 … 100
+  virtual void ProcessMessages() = 0;
+  virtual MsgResult ModalResult() const = 0;
+  virtual void SetModalResult(MsgResult result) = 0;
+};
+using ProgressJob = std::function<void(ProgressHost& host)>;
+
 class Prompts {
  public:
   virtual ~Prompts() = default;
@@ -58,6 +104,25 @@ class Prompts {
   virtual QString ChooseFolder(const QString& caption, const QString& folder) = 0;
   // The edited text, nothing when cancelled.
   virtual std::optional<QString> InputText(const QString& caption, const QString& label, const QString& text) = 0;
+
+  // The shared small dialogs (foundation/small_dialogs.h has the routines
+  // that callers use and the windows behind them).
+  // Yes/No question with the check box "Больше не показывать".
+  virtual YesNoAnswer AskYesNo(const QString& text) = 0;
+  // Yes, No or Cancel by the button pressed; Cancel when closed otherwise.
+  virtual MsgResult Confirm(const ConfirmRequest& request) = 0;
+  virtual FinalSaveChoice FinalSave(const QString& path) = 0;
+  // The accepted text (one that `check`, when set, accepted); nothing when
+  // cancelled.
+  virtual std::optional<QString> EditText(const EditRequest& request, const TextCheck& check) = 0;
+  // A preset name: non-blank and, when `exists` is set, one it says is free.
+  virtual std::optional<QString> PresetName(const QString& initial, const NameExists& exists) = 0;
+  // Shows the progress window, starts `job` 200 ms later and returns the
+  // window's modal result.
+  virtual MsgResult RunProgress(const QString& caption, const QString& text, const ProgressJob& job) = 0;
+  virtual void ShowAbout() = 0;
+  // The picture fills a black borderless screen until a key or a click.
+  virtual void ShowFullScreen(const QImage& picture) = 0;
 
   // The installed instance, else the production one (made on first use).
   static Prompts& Current();

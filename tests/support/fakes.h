@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -40,7 +41,12 @@ class Installed {
 
 // Scripted answers, taken front first. With the script used up, a message
 // box answers with its default button (as Enter would), a chooser or an
-// input is cancelled.
+// input is cancelled, and a small dialog is closed (Cancel, Closed or
+// nothing).
+//
+// An edit or preset answer that the caller's check refuses is skipped, as
+// if the user typed again; the progress job runs at once and
+// progressCancelAfter presses Cancel after that many ProcessMessages calls.
 class FakePrompts : public Prompts {
  public:
   struct Message {
@@ -59,19 +65,42 @@ class FakePrompts : public Prompts {
     QString caption, label, text;
   };
 
+  struct Progress {
+    QString caption, text;
+    std::vector<int> positions;  // every SetPosition, in order
+    MsgResult result = MsgResult::None;
+  };
+
   std::deque<MsgResult> messageAnswers;
   std::deque<FileChoice> fileAnswers;
   std::deque<QString> folderAnswers;
   std::deque<std::optional<QString>> inputAnswers;
+  std::deque<YesNoAnswer> yesNoAnswers;
+  std::deque<MsgResult> confirmAnswers;
+  std::deque<FinalSaveChoice> finalSaveAnswers;
+  std::deque<std::optional<QString>> editAnswers;
+  std::deque<std::optional<QString>> presetAnswers;
+  int progressCancelAfter = -1;  // -1: never
 
   std::vector<Message> messages;
   std::vector<Chooser> choosers;
   std::vector<Folder> folders;
   std::vector<Input> inputs;
+  std::vector<QString> yesNoQuestions;
+  std::vector<ConfirmRequest> confirms;
+  std::vector<QString> finalSaves;
+  std::vector<EditRequest> edits;
+  std::vector<QString> presetRequests;  // the name each window started with
+  std::vector<Progress> progresses;
+  int aboutShown = 0;
+  std::vector<QImage> fullScreenPictures;
 
-  // Every call of any kind, in order.
+  // Every call of any kind.
   int CallCount() const {
-    return static_cast<int>(messages.size() + choosers.size() + folders.size() + inputs.size());
+    return static_cast<int>(messages.size() + choosers.size() + folders.size() + inputs.size() +
+                            yesNoQuestions.size() + confirms.size() + finalSaves.size() + edits.size() +
+                            presetRequests.size() + progresses.size() + fullScreenPictures.size()) +
+           aboutShown;
   }
 
   MsgResult ShowMessageBox(const QString& text, MsgFlags flags) override {
@@ -94,8 +123,63 @@ class FakePrompts : public Prompts {
     inputs.push_back({caption, label, text});
     return Take(inputAnswers, std::optional<QString>());
   }
+  YesNoAnswer AskYesNo(const QString& text) override {
+    yesNoQuestions.push_back(text);
+    return Take(yesNoAnswers, YesNoAnswer{MsgResult::Cancel, false});
+  }
+  MsgResult Confirm(const ConfirmRequest& request) override {
+    confirms.push_back(request);
+    return Take(confirmAnswers, MsgResult::Cancel);
+  }
+  FinalSaveChoice FinalSave(const QString& path) override {
+    finalSaves.push_back(path);
+    return Take(finalSaveAnswers, FinalSaveChoice::Closed);
+  }
+  std::optional<QString> EditText(const EditRequest& request, const TextCheck& check) override {
+    edits.push_back(request);
+    while (!editAnswers.empty()) {
+      std::optional<QString> answer = Take(editAnswers, std::optional<QString>());
+      if (!answer || !check || check(*answer)) return answer;
+    }
+    return std::nullopt;
+  }
+  std::optional<QString> PresetName(const QString& initial, const NameExists& exists) override {
+    presetRequests.push_back(initial);
+    while (!presetAnswers.empty()) {
+      std::optional<QString> answer = Take(presetAnswers, std::optional<QString>());
+      if (!answer) return answer;
+      if (answer->trimmed().isEmpty() || (exists && exists(*answer))) continue;
+      return answer;
+    }
+    return std::nullopt;
+  }
+  MsgResult RunProgress(const QString& caption, const QString& text, const ProgressJob& job) override {
+    progresses.push_back({caption, text, {}, MsgResult::None});
+    Host host(progresses.back(), progressCancelAfter);
+    if (job) job(host);
+    return progresses.back().result;
+  }
+  void ShowAbout() override { ++aboutShown; }
+  void ShowFullScreen(const QImage& picture) override { fullScreenPictures.push_back(picture); }
 
  private:
+  class Host : public ProgressHost {
+   public:
+    Host(Progress& record, int cancelAfter) : record_(record), cancelAfter_(cancelAfter) {}
+    void SetPosition(int position) override { record_.positions.push_back(position); }
+    void ProcessMessages() override {
+      if (cancelAfter_ >= 0 && ++pumped_ >= cancelAfter_ && record_.result == MsgResult::None)
+        record_.result = MsgResult::Cancel;
+    }
+    MsgResult ModalResult() const override { return record_.result; }
+    void SetModalResult(MsgResult result) override { record_.result = result; }
+
+   private:
+    Progress& record_;
+    int cancelAfter_;
+    int pumped_ = 0;
+  };
+
   template <typename T>
   static T Take(std::deque<T>& queue, T fallback) {
     if (queue.empty()) return fallback;

@@ -1,0 +1,236 @@
+// The small modal windows several parts of the editor open: the yes/no
+// question whose answer can be remembered, the three-button confirmation,
+// the "file saved" window, the one-line input, the preset name, the progress
+// window that runs a job, About and the full-screen view.
+//
+// Callers use the routines; each goes through the Prompts seam, so tests
+// answer them with ScopedPrompts and never wait in a modal loop. The window
+// classes below are what the production seam shows.
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <optional>
+
+#include "foundation/prompts.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace idsnap {
+
+// --- Routines ---------------------------------------------------------------
+
+// The questions whose answers "Modals.ini" can remember.
+namespace ModalQuestion {
+constexpr int32_t DisableTemplate = 1;     // the print page's controls
+constexpr int32_t ResetSheet = 2;          // the sheet reset
+constexpr int32_t DisableBlockLayout = 3;  // block printing's controls
+constexpr int32_t AutoPlaceBlocks = 4;     // block printing's reset
+}  // namespace ModalQuestion
+
+// "Modals.ini" in the data folder (Paths::AppDataRoot() + "Orvel Software/
+// Idsnap/").
+QString ModalsIniPath();
+
+// Yes or No (Cancel when the window is closed otherwise). The key "Id" + Id
+// of the section "Dialogs" answers without asking: 1 Yes, 2 No. A Yes with
+// "Больше не показывать" ticked writes 1 there; No is never remembered.
+// Write errors are ignored.
+MsgResult AskYesNo(const QString& Msg, int32_t Id);
+
+// The answer remembered for question Id: Yes, No, or None (ask).
+MsgResult RememberedAnswer(int32_t Id);
+
+// Yes, No or Cancel by the button pressed (captions in that order; a blank
+// caption hides its button).
+MsgResult ShowConfirmDialog(const QString& Caption, const QString& Text, const QString& Button1, const QString& Button2,
+                            const QString& Button3);
+
+// "Файл успешно сохранен…": opens the file or its folder on request (both
+// give OK); Cancel when closed otherwise.
+MsgResult ShowFinalSaveDialog(const QString& Path);
+
+// The one-line input (TEditForm); the text after OK, nothing on Cancel.
+std::optional<QString> ShowEditForm(const QString& Title, const QString& Msg, const QString& DefaultText,
+                                    bool IsPassword, const TextCheck& OnCheck = {});
+
+// The preset-name window (TFormSavePreset), starting with "Мои параметры";
+// the name after "Сохранить", nothing on Cancel.
+std::optional<QString> ShowSavePresetDialog(const NameExists& OnCheckName = {});
+
+// The progress window (TFormProgress); None at once, without a window, when
+// OnStart is empty.
+MsgResult ShowProgress(const QString& Caption, const QString& Text, const ProgressJob& OnStart);
+
+void ShowAboutDialog();
+
+// The picture is the caller's: the source photo, the cropped photo or the
+// first page of the sheet, whichever its page shows.
+void ShowFullScreenPicture(const QImage& Picture);
+
+// --- Windows ----------------------------------------------------------------
+
+// The base of the windows: results are MsgResult numbers (closing the window
+// gives Cancel).
+class TModalForm : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TModalForm(QWidget* parent = nullptr);
+  void Close(MsgResult result) { done(static_cast<int>(result)); }
+
+ protected:
+  void reject() override { Close(MsgResult::Cancel); }
+};
+
+// Yes/No with "Больше не показывать"; Esc answers No, closing Cancel.
+class TFormYesNo : public TModalForm {
+  Q_OBJECT
+ public:
+  explicit TFormYesNo(QWidget* parent = nullptr);
+  void SetMessage(const QString& text);
+  bool DontShowAgain() const;
+
+  QLabel* LabelMsg;
+  QPushButton* ButtonYes;
+  QPushButton* ButtonNo;
+  QCheckBox* CheckBoxNoMore;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+class TFormConfirm : public TModalForm {
+  Q_OBJECT
+ public:
+  explicit TFormConfirm(QWidget* parent = nullptr);
+  void Setup(const QString& caption, const QString& text, const QString& yes, const QString& no, const QString& cancel);
+
+  QLabel* LabelText;
+  QPushButton* Button1;  // Yes
+  QPushButton* Button2;  // No
+  QPushButton* Button3;  // Cancel
+};
+
+class TFormFinalSave : public TModalForm {
+  Q_OBJECT
+ public:
+  explicit TFormFinalSave(QWidget* parent = nullptr);
+  FinalSaveChoice Choice() const { return FChoice; }
+
+  QLabel* LabelText;
+  QPushButton* ButtonOpenFile;
+  QPushButton* ButtonOpenFolder;
+
+ private:
+  FinalSaveChoice FChoice = FinalSaveChoice::Closed;
+};
+
+class TEditForm : public TModalForm {
+  Q_OBJECT
+ public:
+  explicit TEditForm(QWidget* parent = nullptr);
+  // Sets the window up (see Prepare) and shows it modally.
+  MsgResult ShowModalEx(const QString& Title, const QString& Msg, const QString& DefaultText, bool IsPassword);
+  // What ShowModalEx sets before showing.
+  void Prepare(const QString& Title, const QString& Msg, const QString& DefaultText, bool IsPassword);
+
+  // False on "OK" keeps the window open.
+  TextCheck OnCheck;
+
+  QLabel* MessageLabel;
+  QLineEdit* TextEdit;
+  QPushButton* ButtonOk;
+  QPushButton* ButtonCancel;
+
+ private:
+  void OkClicked();
+};
+
+class TFormSavePreset : public TModalForm {
+  Q_OBJECT
+ public:
+  explicit TFormSavePreset(QWidget* parent = nullptr);
+
+  // True (a preset of that name exists) on "Сохранить" shows the message and
+  // keeps the window open.
+  NameExists OnCheckName;
+
+  QLabel* LabelText;
+  QLineEdit* EditName;
+  QPushButton* ButtonSave;
+  QPushButton* ButtonCancel;
+
+ private:
+  void SaveClicked();
+  void UpdateButtons();
+};
+
+class TFormProgress : public TModalForm, public ProgressHost {
+  Q_OBJECT
+ public:
+  static constexpr int kStartDelayMs = 200;
+
+  explicit TFormProgress(QWidget* parent = nullptr);
+  // Sets caption, text and job, resets the bar and shows the window modally;
+  // the job starts on the first tick of TimerStart (200 ms after showing).
+  // None at once when OnStart is empty.
+  MsgResult ShowModalEx(const QString& Caption, const QString& Text, const ProgressJob& OnStart);
+
+  void SetPosition(int position) override;
+  void ProcessMessages() override;
+  MsgResult ModalResult() const override { return FModalResult; }
+  void SetModalResult(MsgResult result) override;
+
+  QLabel* LabelText;
+  QProgressBar* ProgressBar;
+  QPushButton* ButtonCancel;
+  QTimer TimerStart;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void reject() override;
+
+ private:
+  void Start();
+
+  ProgressJob FOnStart;
+  MsgResult FModalResult = MsgResult::None;
+};
+
+class TFormAbout : public TModalForm {
+  Q_OBJECT
+ public:
+  explicit TFormAbout(QWidget* parent = nullptr);
+
+  QLabel* LabelSite;
+  QLabel* LabelSupport;
+  QPushButton* ButtonClose;
+};
+
+// Borderless, maximised and black; the picture centred and scaled to fit
+// with smooth resampling. Any key or mouse button closes it.
+class TFormFullScreen : public TModalForm {
+  Q_OBJECT
+ public:
+  explicit TFormFullScreen(const QImage& picture, QWidget* parent = nullptr);
+  const QImage& Picture() const { return FPicture; }
+  // Where the picture lands in a view of `size`.
+  static QRectF FitRect(const QSize& picture, const QSize& size);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  QImage FPicture;
+};
+
+}  // namespace idsnap

@@ -1,0 +1,149 @@
+// The user texts of the editor, in role groups, and the translation of a
+// window's texts from a language table.
+//
+// Texts quoted by several parts of the program live here; a text that only
+// one window or manager shows may stay beside its code. The program ships
+// Russian only: no language table is ever loaded, so TranslateForm leaves
+// every window as it was built.
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <memory>
+
+class QObject;
+class QWidget;
+
+namespace idsnap::texts {
+
+// --- Names ------------------------------------------------------------------
+inline const QString ProgramName = QStringLiteral("Idsnap");
+inline const QString ProgramVersion = QStringLiteral("8.25");
+inline const QString DefaultCountry = QStringLiteral("Россия");
+
+// --- Web addresses --------------------------------------------------------
+// The maker's web site is a build setting (IDSNAP_SITE_URL, with a trailing
+// "/"); empty means the build has no site and these give empty texts.
+QString SiteUrl();
+// SiteUrl() + page ("support.php"); empty without a site.
+QString SitePage(const QString& page);
+inline const QString PageSupport = QStringLiteral("support.php");
+inline const QString PageUpdates = QStringLiteral("updates.txt");
+inline const QString PageDownload = QStringLiteral("download2.php");
+inline const QString PageWelcome = QStringLiteral("welcome.php");
+inline const QString FileFormatsDatabase = QStringLiteral("app-data/Formats.data");
+inline const QString FileServerDate = QStringLiteral("date.php");
+inline const QString FileNewsText = QStringLiteral("news/news.dat");
+inline const QString FileNewsPicture = QStringLiteral("news/news.png");
+
+// --- Captions -------------------------------------------------------------
+inline const QString CaptionPrice = QStringLiteral("Цена");
+inline const QString CaptionCount = QStringLiteral("Кол-во");
+inline const QString CaptionNewFormat = QStringLiteral("Новый формат");
+inline const QString CaptionRecent = QStringLiteral("Недавние");
+inline const QString CaptionSearchResults = QStringLiteral("Результаты поиска");
+inline const QString PromptLeftEye = QStringLiteral("Определите центр зрачка\r\nлевого глаза");
+inline const QString PromptRightEye = QStringLiteral("Определите центр зрачка\r\nправого глаза");
+inline const QString UnitMm = QStringLiteral("мм");
+inline const QString UnitInch = QStringLiteral("дюйм");
+inline const QString UnitPixel = QStringLiteral("пикс");
+inline const QString UnitPercent = QStringLiteral("%");
+inline const QString ButtonOpenPhoto = QStringLiteral("Открыть фото");
+inline const QString ButtonNext = QStringLiteral("Далее");
+inline const QString ButtonIgnore = QStringLiteral("Игнорировать");
+inline const QString ButtonFixMarkup = QStringLiteral("Исправить разметку");
+inline const QString ButtonCancel = QStringLiteral("Отмена");
+inline const QString ButtonOk = QStringLiteral("OK");
+inline const QString ButtonClose = QStringLiteral("Закрыть");
+inline const QString ButtonYes = QStringLiteral("Да");
+inline const QString ButtonNo = QStringLiteral("Нет");
+inline const QString DefaultPresetName = QStringLiteral("Мои параметры");
+
+// --- Password -------------------------------------------------------------
+inline const QString PasswordRequest = QStringLiteral("Запрос пароля");
+inline const QString PasswordFunctionLocked = QStringLiteral("Данная функция закрыта паролем. Введите пароль:");
+inline const QString PasswordChange = QStringLiteral("Изменить пароль");
+inline const QString PasswordCreate = QStringLiteral("Создать пароль");
+inline const QString PasswordNew = QStringLiteral("Новый пароль:");
+inline const QString PasswordNewAgain = QStringLiteral("Новый пароль еще раз:");
+inline const QString PasswordLabel = QStringLiteral("Пароль:");
+inline const QString PasswordAgain = QStringLiteral("Пароль еще раз:");
+
+// --- Journal --------------------------------------------------------------
+inline const QString JournalProgramStarted = QStringLiteral("Программа начала работу.");
+inline const QString JournalProgramEnded = QStringLiteral("Программа закончила работу.");
+inline const QString JournalSettingsSaved = QStringLiteral("Сохранение изменений в окне настроек.");
+
+// --- Messages and the shared dialogs --------------------------------------
+inline const QString DontShowAgain = QStringLiteral("Больше не показывать");
+inline const QString AskDisableTemplate = QStringLiteral(
+    "Данная опция доступна только при автоматической расстановке фотографий. Отключить выбранный шаблон и ручную "
+    "расстановку слоев?");
+inline const QString AskResetSheet = QStringLiteral("Сбросить формат и расположение фотографий на листе?");
+inline const QString AskAutoPlaceBlocks = QStringLiteral("Расположить блоки на листе автоматически?");
+inline const QString SavePresetCaption = QStringLiteral("Сохранение настроек");
+inline const QString SavePresetText =
+    QStringLiteral("Сохраните текущие настройки изображения,\r\nчтобы их можно было быстро загрузить в дальнейшем.");
+inline const QString SavePresetName = QStringLiteral("Название:");
+inline const QString SavePresetSave = QStringLiteral("Сохранить");
+inline const QString SavePresetCancel = QStringLiteral("Отменить");
+inline const QString PresetExists =
+    QStringLiteral("Пресет с таким именем уже существует, пожалуйста, укажите другое имя.");
+inline const QString FileSavedAskOpen = QStringLiteral("Файл успешно сохранен. Хотите его открыть для просмотра?");
+inline const QString OpenFile = QStringLiteral("Открыть файл");
+inline const QString OpenFileFolder = QStringLiteral("Открыть папку с файлом");
+inline const QString AboutCaption = QStringLiteral("О программе...");
+inline const QString AboutVersion = QStringLiteral("Версия");
+inline const QString AboutCopyright = QStringLiteral("Авторские права");
+inline const QString AboutCopyrightText =
+    QStringLiteral("© Orvel Software. Программа распространяется по лицензии GPL-3.0-or-later.");
+inline const QString AboutDescription = QStringLiteral(
+    "Подготовка фотографий на документы: паспорта, визы, удостоверения. Разметка лица, кадрирование по формату, "
+    "коррекция изображения и печать на листе.");
+inline const QString AboutSiteLink = QStringLiteral("Сайт программы");
+inline const QString AboutSupportLink = QStringLiteral("Техническая поддержка");
+
+// The number of the built-in texts' language (Russian).
+int GetConstFive();
+
+}  // namespace idsnap::texts
+
+namespace idsnap {
+
+// A language table: texts by section and key ("FormAbout.ButtonClose.Caption").
+// Sections and keys compare ignoring case.
+class TLanguageTable {
+ public:
+  // An INI-style text file in UTF-8: "[Section]" lines and "Key=Text" lines;
+  // ";" starts a comment. False (the table unchanged) when the file is
+  // missing, larger than 8 MB or not UTF-8.
+  bool LoadFromFile(const QString& path);
+  void SetText(const QString& section, const QString& key, const QString& text);
+  // Empty when absent.
+  QString Text(const QString& section, const QString& key) const;
+  bool IsEmpty() const { return FTexts.isEmpty(); }
+  void Clear() { FTexts.clear(); }
+
+ private:
+  QHash<QString, QHash<QString, QString>> FTexts;  // lower-case section, lower-case key
+};
+
+// The table TranslateForm reads; none is loaded by the program.
+const TLanguageTable* LanguageTable();
+// Installs a table (nullptr: none) and returns the previous one.
+std::unique_ptr<TLanguageTable> SetLanguageTable(std::unique_ptr<TLanguageTable> table);
+
+// Trimmed, with each "||" turned into a line break.
+QString DecodeLangText(const QString& text);
+
+// Sets the texts of `form` and the named objects below it from the language
+// table, under `section` (the form's object name when empty). Keys, built
+// from object names joined by ".": form + ".Caption" (window title); form +
+// "." + object + one of ".Caption", ".Caption2", ".Text", ".CommandLinkHint",
+// ".Hint", ".TextHint" for the object's property of that role; ".lines[n]"
+// for line n of a text box ("fsdef" keeps it), ".items[n]" for item n of a
+// combo box or list, ".panels[n].text" for the n-th label of a status bar.
+// Texts found empty leave the property alone. Nothing without a table.
+void TranslateForm(QWidget* form, const QString& section = QString());
+
+}  // namespace idsnap

@@ -1,0 +1,188 @@
+// The weekly files of the journal (".slg") and of the order statistics
+// (".stat"): one numbered file per ISO week, each a data-file container
+// holding only its XML index (Int32 N, N UTF-16LE units, Int64 0), XOR-ed
+// with the journal key, followed by a plain little-endian UInt32 DOS
+// date-time stamp of its last write.
+//
+// Unlike an in-place scramble-rewrite-scramble cycle, every change here is
+// decoded in memory and written once through QSaveFile, inside a QLockFile
+// held in the folder, so neither a crash nor a second running editor can
+// lose a week. Damaged files are judged by their content: repaired when the
+// container can be read, otherwise set aside as "<name>.bad" (never deleted).
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "foundation/simplo_xml.h"
+
+namespace idsnap {
+
+// --- DOS date-time ---------------------------------------------------------
+
+// Year-1980 in bits 25-31, month 21-24, day 16-20, hour 11-15, minute 5-10,
+// seconds/2 in 0-4. 0 for an invalid moment or a year outside 1980-2107.
+uint32_t DateTimeToFileDate(const QDateTime& moment);
+// The local moment, or nothing for a value that is no real date and time
+// (0, month 13, 31 February, hour 24, ...).
+std::optional<QDateTime> FileDateToDateTime(uint32_t value);
+
+// --- One week file's bytes -------------------------------------------------
+
+// A week starts its next numbered file at this many records, far below what
+// the tag splitter accepts (kMaxTagItems), so every file stays readable.
+inline constexpr int kMaxWeekFileRecords = 30000;
+// Larger files are not ours and are set aside unread.
+inline constexpr qint64 kMaxWeekFileBytes = qint64(256) << 20;
+
+enum class TWeekFileShape {
+  Sound,             // scrambled container + a stamp that decodes
+  Scrambled,         // scrambled container; stamp missing or no valid date
+  Plain,             // container never scrambled (or scrambled twice); any stamp
+  Corrupt,           // nothing readable
+};
+
+struct TWeekFileContent {
+  TWeekFileShape Shape = TWeekFileShape::Corrupt;
+  QString Xml;                      // the index text; empty when Corrupt
+  std::optional<QDateTime> Stamp;   // the decoded stamp, when there is one
+};
+
+// The container, scrambled, then the stamp.
+QByteArray EncodeWeekFile(const QString& xml, uint32_t stamp);
+// Judges bytes by their content: a container whose length field, Int64 0
+// trailer and "<?xml" text fit exactly, either scrambled or plain, followed
+// by nothing or by 4 stamp bytes.
+TWeekFileContent DecodeWeekFile(const QByteArray& bytes);
+
+// Test seam: called with the path just before each week file write commits;
+// false cancels the write (the old file stays). Returns the previous hook.
+using WeekFileCommitHook = std::function<bool(const QString& path)>;
+WeekFileCommitHook SetWeekFileCommitHook(WeekFileCommitHook hook);
+
+// --- A folder of week files ------------------------------------------------
+
+// A readable week file: its index text and stamp.
+struct TWeekFileData {
+  QString Path;
+  QString Xml;
+  std::optional<QDateTime> Stamp;   // only when the file on disk has it
+  TWeekFileShape Shape = TWeekFileShape::Sound;
+};
+
+// One child of a week file's root as the loaders see it: its children as
+// named fields. Lookups take the first field whose name matches ignoring
+// case, and read values as the data-file container's readers do.
+class TWeekItem {
+ public:
+  struct Field {
+    QStringView Name;
+    QStringView Text;
+    bool Encoded = false;  // "&lt;" and "&gt;" still to be decoded
+  };
+  std::vector<Field> Fields;
+
+  const Field* Find(QStringView name) const;
+  QString String(QStringView name, const QString& defaultValue) const;
+  int64_t Integer(QStringView name, int64_t defaultValue) const;
+  // "." and "," both read as the decimal separator.
+  double Double(QStringView name, double defaultValue) const;
+  // A stored DOS date-time ("D", "DT"), read as 64 bits with the low 32
+  // kept, so the negative values of 2044 on read back; 0 when missing.
+  uint32_t FileDate(QStringView name) const { return uint32_t(quint64(Integer(name, 0)) & 0xFFFFFFFFu); }
+};
+
+// Calls item(j, fields) for every child j of the root of an index text, in
+// order, exactly as the XML tree would read them. Texts in the form the
+// writers make are read in place without building the tree; anything else
+// goes through the tree. False, without any call, when the tree would
+// refuse the text.
+bool ForEachWeekItem(const QString& xml, const std::function<void(qsizetype index, const TWeekItem& item)>& item);
+
+class TWeekFolder {
+ public:
+  // ext with its dot (".slg", ".stat"). The folder gets a trailing "/".
+  TWeekFolder(const QString& folder, const QString& ext);
+  ~TWeekFolder();
+
+  const QString& Folder() const { return FFolder; }
+  const QString& Ext() const { return FExt; }
+  bool Exists() const;
+  // Full paths of the week files directly in the folder, ascending ignoring
+  // case, numbered names by their number.
+  QStringList ListFiles() const;
+
+  // The file the next record goes to; empty when the folder does not exist.
+  // Repairs or sets aside the last file on the way.
+  QString FindXML();
+  // Repairs every file that is not sound; sets aside the unreadable ones.
+  void MedicFiles();
+  // Appends under the lock: fill gets the week's root ("Stats" when the file
+  // is new) and the moment of writing, and adds to the root. Writes the file
+  // once, stamped with that moment. False when nothing was written.
+  bool Append(const std::function<void(TElementDocXML& root, const QDateTime& now)>& fill);
+  // Each readable file in order; a file needing repair is repaired first and
+  // an unreadable one set aside and skipped.
+  void ForEachFile(const std::function<void(const TWeekFileData& file)>& visit);
+  // Reads, edits and writes back one existing file under the lock, keeping
+  // its stamp. False when the file is missing, unreadable or not written.
+  bool Rewrite(const QString& path, const std::function<void(TSimploXML& xml)>& edit);
+
+  // The name after the last file: number + 1 with at least 4 digits, or
+  // name_0, name_1, ... for a name that is no number; never an existing file.
+  QString NextFileName(const QString& lastPath) const;
+  // Renames the file to "<name>.bad" (or "<name>_0.bad", ...); false when
+  // that fails.
+  static bool SetAside(const QString& path);
+
+ private:
+  class Lock;
+  std::unique_ptr<Lock> TakeLock();
+  // The following expect the lock to be held.
+  std::optional<TWeekFileData> ReadFile(const QString& path, bool repair);
+  struct Choice {
+    QString Path;
+    std::unique_ptr<TSimploXML> Xml;  // the file's tree; empty for a new file
+  };
+  Choice ChooseFile(const QDateTime& now);
+
+  QString FFolder;
+  QString FExt;
+};
+
+// Deletes loaded records (anything with IndexInXML and FileNameXML) from
+// their files: in each file the children of the records' elements are
+// removed, then every root child left empty, in one rewrite per file that
+// keeps the stamp. Handled entries become null; entries of a missing or
+// unreadable file stay.
+template <class Record>
+void RemoveWeekRecords(TWeekFolder& folder, std::vector<Record*>& records) {
+  for (size_t i = 0; i < records.size(); ++i) {
+    Record* first = records[i];
+    if (!first) continue;
+    const QString path = first->FileNameXML;
+    std::vector<size_t> batch{i};
+    for (size_t j = i + 1; j < records.size(); ++j)
+      if (records[j] && records[j]->FileNameXML.compare(path, Qt::CaseInsensitive) == 0) batch.push_back(j);
+    const bool handled = folder.Rewrite(path, [&](TSimploXML& xml) {
+      TElementDocXML* root = xml.Root();
+      if (!root) return;
+      for (size_t k : batch) {
+        const int index = records[k]->IndexInXML;
+        if (index >= 0 && index < root->Count()) root->Element(index)->Clear();
+      }
+      for (qsizetype c = root->Count() - 1; c >= 0; --c)
+        if (root->Element(c)->Count() == 0) root->Delete(c);
+    });
+    if (!handled) continue;
+    for (size_t k : batch) records[k] = nullptr;
+  }
+}
+
+}  // namespace idsnap

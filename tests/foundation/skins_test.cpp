@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "foundation/application_settings.h"
+#include "foundation/settings_store.h"
+#include "foundation/skin_manager.h"
+#include "foundation/user_texts.h"
+#include "test_support.h"
+
+namespace idsnap {
+namespace {
+
+// The sheets as the repository holds them (the build copies them).
+QString SourceSkinsDir() {
+  return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../../data/skins/"));
+}
+
+// Warnings Qt prints while it parses a sheet.
+QStringList* gWarnings = nullptr;
+void CollectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (gWarnings && type != QtDebugMsg) gWarnings->append(message);
+}
+
+QStringList ParseWarnings(const QString& sheet) {
+  QStringList warnings;
+  gWarnings = &warnings;
+  const QtMessageHandler previous = qInstallMessageHandler(CollectWarnings);
+  {
+    QWidget widget;
+    auto* layout = new QVBoxLayout(&widget);
+    layout->addWidget(new QPushButton("OK"));
+    layout->addWidget(new QLineEdit("text"));
+    widget.setStyleSheet(sheet);
+    widget.ensurePolished();
+    for (QWidget* child : widget.findChildren<QWidget*>()) child->ensurePolished();
+    widget.grab();
+  }
+  qInstallMessageHandler(previous);
+  gWarnings = nullptr;
+  return warnings;
+}
+
+TEST(Skins, TableKeepsNamesOrderAndEverySheetParses) {
+  const QStringList expected = {"Lucky", "Neutral", "Elegant", "OfficeBlack", "Vienna", "OfficeBlue", "Leopard"};
+  EXPECT_EQ(TAppSkinManager::SkinNames(), expected);
+
+  ASSERT_FALSE(ParseWarnings("QPushButton { color: red; ").isEmpty()) << "the detector itself";
+  static const QRegularExpression urls(QStringLiteral("url\\(([^)]*)\\)"));
+  for (const QString& name : expected) {
+    SCOPED_TRACE(name.toStdString());
+    const QString path = SourceSkinsDir() + name + ".qss";
+    ASSERT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+    const std::optional<QString> sheet = LoadSkinSheet(path);
+    ASSERT_TRUE(sheet.has_value());
+    EXPECT_FALSE(sheet->contains("%SKINS%"));
+    for (auto it = urls.globalMatch(*sheet); it.hasNext();) {
+      const QString file = it.next().captured(1);
+      EXPECT_TRUE(QFileInfo(file).isFile()) << "missing picture " << file.toStdString();
+    }
+    EXPECT_EQ(ParseWarnings(*sheet), QStringList());
+
+    const std::optional<QString> internal = LoadSkinSheet(":/idsnap/skins/" + name + ".qss");
+    ASSERT_TRUE(internal.has_value()) << "built-in copy";
+    EXPECT_TRUE(internal->contains(":/idsnap/skins/icons/"));
+  }
+}
+
+TEST(Skins, UnreadableSheetsAreRefused) {
+  QTemporaryDir dir;
+  auto write = [&](const QString& name, const QByteArray& bytes) {
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
+  };
+  EXPECT_FALSE(LoadSkinSheet(dir.filePath("missing.qss")).has_value());
+  EXPECT_FALSE(LoadSkinSheet(write("big.qss", QByteArray(2 << 20, ' '))).has_value());
+  EXPECT_FALSE(LoadSkinSheet(write("latin.qss", "QWidget { color: \xE9; }")).has_value());
+  EXPECT_FALSE(LoadSkinSheet(write("nul.qss", QByteArray("QWidget {}\0", 11))).has_value());
+  EXPECT_EQ(LoadSkinSheet(write("ok.qss", "QLabel { image: url(%SKINS%/a.svg); }")),
+            QString("QLabel { image: url(" + dir.path() + "/a.svg); }"));
+}
+
+class SkinManagerTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    ASSERT_TRUE(QDir().mkpath(SkinsFolder()));
+    for (const QString& name : TAppSkinManager::SkinNames())
+      ASSERT_TRUE(QFile::copy(SourceSkinsDir() + name + ".qss", SkinsFolder() + name + ".qss"));
+    skins_.SetTarget(&target_);
+    skins_.SetActive(true);
+  }
+  QString StoredSkin() { return SettingsStore::Instance().ReadString(kProductKey, "Skin").value_or("<none>"); }
+
+  QWidget target_;
+  TsSkinManager skins_;
+};
+
+TEST_F(SkinManagerTest, IndexFollowsTheSkinAndTheChoicePersists) {
+  TAppSkinManager app(kCompanyName, &skins_, kProductName);
+  EXPECT_EQ(skins_.SkinName(), "Lucky (internal)") << "the built-in default";
+  EXPECT_EQ(app.SkinIndex(), 0);
+  EXPECT_FALSE(target_.styleSheet().isEmpty());
+
+  app.SetSkinIndex(9);
+  app.SetSkinIndex(-1);
+  EXPECT_EQ(skins_.SkinName(), "Lucky (internal)") << "indexes outside the list are ignored";
+
+  app.SetSkinIndex(3);
+  EXPECT_EQ(skins_.SkinName(), "OfficeBlack");
+  EXPECT_EQ(app.SkinIndex(), 3);
+  EXPECT_EQ(target_.styleSheet(), skins_.StyleSheet());
+  EXPECT_TRUE(skins_.SetSkinName("VIENNA (Internal)"));
+  EXPECT_EQ(app.SkinIndex(), 4) << "names compare ignoring case";
+
+  app.SetSkinIndex(6);
+  app.SaveSkin();
+  EXPECT_EQ(StoredSkin(), "Leopard");
+
+  TsSkinManager next;
+  next.SetTarget(&target_);
+  TAppSkinManager nextApp(kCompanyName, &next, kProductName);
+  nextApp.LoadSkin();
+  EXPECT_EQ(next.SkinName(), "Leopard");
+  EXPECT_EQ(nextApp.SkinIndex(), 6);
+
+  skins_.SetActive(false);
+  EXPECT_TRUE(target_.styleSheet().isEmpty());
+}
+
+TEST_F(SkinManagerTest, StoredSkinWithoutItsFileLeavesTheDefault) {
+  for (const QString& stored : {QString("Neutral"), QString("Nonexistent"), QString("../Skins/Neutral"), QString()}) {
+    SCOPED_TRACE(stored.toStdString());
+    ASSERT_TRUE(SettingsStore::Instance().WriteString(kProductKey, "Skin", stored));
+    if (stored == "Neutral") QFile::remove(SkinsFolder() + "Neutral.qss");
+    TsSkinManager skins;
+    TAppSkinManager app(kCompanyName, &skins, kProductName);
+    app.LoadSkin();
+    EXPECT_EQ(skins.SkinName(), "Lucky (internal)");
+  }
+  TsSkinManager skins;
+  EXPECT_FALSE(skins.SetSkinName("Neutral")) << "its file is gone";
+  EXPECT_EQ(skins.SkinName(), "Lucky (internal)");
+}
+
+class TranslateFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form_.setObjectName("FormDemo");
+    form_.setWindowTitle("Окно");
+    auto* layout = new QVBoxLayout(&form_);
+    button_ = new QPushButton("Закрыть");
+    button_->setObjectName("ButtonClose");
+    edit_ = new QLineEdit("текст");
+    edit_->setObjectName("EditName");
+    combo_ = new QComboBox;
+    combo_->setObjectName("ComboUnits");
+    combo_->addItems({"мм", "дюйм", "пикс"});
+    memo_ = new QPlainTextEdit("первая\nвторая");
+    memo_->setObjectName("MemoInfo");
+    tabs_ = new QTabWidget;
+    tabs_->setObjectName("Pages");
+    auto* page = new QWidget;
+    page->setObjectName("PagePrint");
+    tabs_->addTab(page, "Печать");
+    status_ = new QStatusBar;
+    status_->setObjectName("StatusBar");
+    status_->addWidget(new QLabel("готово"));
+    for (QWidget* w : {static_cast<QWidget*>(button_), static_cast<QWidget*>(edit_), static_cast<QWidget*>(combo_),
+                       static_cast<QWidget*>(memo_), static_cast<QWidget*>(tabs_), static_cast<QWidget*>(status_)})
+      layout->addWidget(w);
+  }
+  void TearDown() override { SetLanguageTable(nullptr); }
+
+  QWidget form_;
+  QPushButton* button_;
+  QLineEdit* edit_;
+  QComboBox* combo_;
+  QPlainTextEdit* memo_;
+  QTabWidget* tabs_;
+  QStatusBar* status_;
+};
+
+TEST_F(TranslateFormTest, WithoutATableNothingChanges) {
+  ASSERT_EQ(LanguageTable(), nullptr);
+  TranslateForm(&form_);
+  EXPECT_EQ(form_.windowTitle(), "Окно");
+  EXPECT_EQ(button_->text(), "Закрыть");
+  EXPECT_EQ(edit_->text(), "текст");
+  EXPECT_EQ(texts::GetConstFive(), 5);
+}
+
+TEST_F(TranslateFormTest, TableTextsReachEveryKindOfProperty) {
+  auto table = std::make_unique<TLanguageTable>();
+  QTemporaryDir dir;
+  QFile file(dir.filePath("en.lng"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(
+      "\xEF\xBB\xBF; English\r\n[formdemo]\r\n"
+      "FormDemo.Caption= Window \r\n"
+      "FormDemo.ButtonClose.Caption=Close||now\r\n"
+      "FormDemo.ButtonClose.Hint=Closes the window\r\n"
+      "FormDemo.EditName.Text=text\r\n"
+      "FormDemo.EditName.TextHint=Name\r\n"
+      "FormDemo.EditName.Caption=not for edits\r\n"
+      "FormDemo.ComboUnits.items[1]=inch\r\n"
+      "FormDemo.MemoInfo.lines[0]=fsdef\r\n"
+      "FormDemo.MemoInfo.lines[1]=second\r\n"
+      "FormDemo.PagePrint.Caption=Print\r\n"
+      "FormDemo.StatusBar.panels[0].text=ready\r\n"
+      "FormDemo.ComboUnits.items[2]=   \r\n"
+      "[Other]\r\nFormDemo.Caption=Other\r\n");
+  file.close();
+  ASSERT_TRUE(table->LoadFromFile(file.fileName()));
+  SetLanguageTable(std::move(table));
+
+  TranslateForm(&form_);
+  EXPECT_EQ(form_.windowTitle(), "Window") << "trimmed";
+  EXPECT_EQ(button_->text(), "Close\nnow") << "\"||\" is a line break";
+  EXPECT_EQ(button_->toolTip(), "Closes the window");
+  EXPECT_EQ(edit_->text(), "text");
+  EXPECT_EQ(edit_->placeholderText(), "Name");
+  EXPECT_EQ(combo_->itemText(0), "мм");
+  EXPECT_EQ(combo_->itemText(1), "inch");
+  EXPECT_EQ(combo_->itemText(2), "пикс") << "an empty text leaves the item";
+  EXPECT_EQ(memo_->toPlainText(), "первая\nsecond") << "fsdef keeps the line";
+  EXPECT_EQ(tabs_->tabText(0), "Print");
+  EXPECT_EQ(status_->findChild<QLabel*>()->text(), "ready");
+
+  TranslateForm(&form_, "Other");
+  EXPECT_EQ(form_.windowTitle(), "Other") << "an explicit section";
+}
+
+}  // namespace
+}  // namespace idsnap
