@@ -12,7 +12,7 @@
 #include "foundation/exception.h"
 #include "foundation/numerics.h"
 #include "photo/picture_files_internal.h"
-#include "photo/tone_ops.h"
+#include "photo/photo_params_render.h"
 
 namespace idsnap {
 
@@ -94,11 +94,10 @@ Bitmap32 DecodeFile(const QString& fileName, int width, int height) {
   return DecodeByContent(data, width, height, ext);
 }
 
+// Gamma, brightness-contrast and the channel offsets in that order, composed
+// into one pass over the photo.
 void ApplyCorrections(Bitmap32& bitmap, const TLoadCorrections& c) {
-  if (c.Gamma != 1.0f) ToneOps::Gamma(bitmap, c.Gamma);
-  if (c.Brightness != 0 || c.Contrast != 0) ToneOps::BrightnessContrastSaturation(bitmap, c.Brightness, c.Contrast, 0);
-  if (c.IntensityR != 0 || c.IntensityG != 0 || c.IntensityB != 0)
-    ToneOps::Intensity(bitmap, c.IntensityR, c.IntensityG, c.IntensityB);
+  ApplyCalibration(&bitmap, c.Brightness, c.Contrast, c.IntensityR, c.IntensityG, c.IntensityB, c.Gamma);
 }
 
 // Runs a decoder and puts its result into the bitmap only when it succeeded.

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/imgproc.hpp>
+
 #include <QImage>
+#include <algorithm>
 #include <functional>
 
+#include "foundation/numerics.h"
+#include "photo/image_utils.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -34,6 +39,9 @@ TEST(ToneOpsTest, NeutralParametersChangeNothing) {
       [](Bitmap32& b) { ToneOps::Gamma(b, 0.0); },
       [](Bitmap32& b) { ToneOps::BrightnessContrastSaturation(b, 0, 0, 0); },
       [](Bitmap32& b) { ToneOps::Intensity(b, 0, 0, 0); },
+      [](Bitmap32& b) { ToneOps::Sharpen(b, 0, 4); },
+      [](Bitmap32& b) { ToneOps::Sharpen(b, -5, 4); },
+      [](Bitmap32& b) { ToneOps::Sharpen(b, 13, 0); },
   };
   for (const Op& op : neutral) {
     Bitmap32 b = photo;
@@ -105,6 +113,90 @@ TEST(ToneOpsTest, StrongerBrightnessNeverDarkens) {
     ToneOps::BrightnessContrastSaturation(ramp, b, 30, 0);
     for (int v = 0; v < 256; ++v) ASSERT_GE(RedOf(ramp.Pixel(v, 0)), RedOf(previous.Pixel(v, 0))) << b << " at " << v;
     previous = ramp;
+  }
+}
+
+// A vertical step from 64 to 192 between columns 7 and 8, alpha varying.
+Bitmap32 Step() {
+  Bitmap32 b(16, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const uint32_t v = x < 8 ? 64 : 192;
+      b.SetPixel(x, y, Argb(uint32_t(40 * y + x), v, v, 255 - v));
+    }
+  return b;
+}
+
+TEST(ToneOpsTest, SharpenFrozenValues) {
+  // Sigma 2 (a 13-tap kernel): the step overshoots by 0.65, 0.9 and 1.15 of
+  // its blur difference on either side.
+  struct Case { int intensity; uint32_t dark, bright; };  // red at (7, 2) and (8, 2)
+  const Case cases[] = {{13, 31, 225}, {18, 18, 238}, {23, 5, 251}};
+  for (const Case& c : cases) {
+    Bitmap32 b = Step();
+    ToneOps::Sharpen(b, c.intensity, 4);
+    EXPECT_EQ(RedOf(b.Pixel(7, 2)), c.dark) << c.intensity;
+    EXPECT_EQ(RedOf(b.Pixel(8, 2)), c.bright) << c.intensity;
+    EXPECT_EQ(BlueOf(b.Pixel(8, 2)), 255 - c.bright) << c.intensity;  // each channel alike
+    EXPECT_EQ(RedOf(b.Pixel(0, 2)), 64u) << "far from the edge nothing changes";
+  }
+}
+
+// Sharpening works in bands and chunks of rows; every seam must see the same
+// neighbours as one blur of the whole picture.
+TEST(ToneOpsTest, SharpenEqualsAWholePictureUnsharpMask) {
+  const Bitmap32 photo(QImage(test::TestPicture("astronaut.png")));
+  ASSERT_FALSE(photo.Empty());
+  Bitmap32 tall(301, 1500);  // many bands of several chunks, an odd width
+  cv::Mat tallView = MatView(tall);
+  cv::resize(MatView(photo), tallView, tallView.size());
+  for (const Bitmap32* picture : {&photo, static_cast<const Bitmap32*>(&tall)})
+    for (int intensity : {13, 23}) {
+      Bitmap32 ours = *picture;
+      ToneOps::Sharpen(ours, intensity, 4);
+      cv::Mat blurred;
+      cv::GaussianBlur(MatView(*picture), blurred, cv::Size(13, 13), 2.0, 2.0, cv::BORDER_REFLECT_101);
+      for (int y = 0; y < picture->Height(); ++y)
+        for (int x = 0; x < picture->Width(); ++x) {
+          const uint32_t c = picture->Pixel(x, y), g = blurred.at<uint32_t>(y, x);
+          uint32_t expected = c & 0xFF000000u;
+          for (int shift : {0, 8, 16}) {
+            const int v = int((c >> shift) & 0xFF), d = v - int((g >> shift) & 0xFF);
+            expected |= uint32_t(std::clamp(v + Round(d * intensity / 20.0), 0, 255)) << shift;
+          }
+          ASSERT_EQ(ours.Pixel(x, y), expected) << x << "," << y << " of " << picture->Height() << " rows";
+        }
+    }
+}
+
+TEST(ToneOpsTest, SharpenKeepsFlatAreasAndAlpha) {
+  const Bitmap32 photo(QImage(test::TestPicture("chelsea.png")));
+  ASSERT_FALSE(photo.Empty());
+  for (int intensity : {13, 18, 23}) {
+    Bitmap32 flat(30, 20);
+    flat.Clear(Argb(70, 200, 3, 128));
+    const Bitmap32 before = flat;
+    ToneOps::Sharpen(flat, intensity, 4);
+    EXPECT_EQ(flat, before) << intensity;
+
+    Bitmap32 b = Step();
+    ToneOps::Sharpen(b, intensity, 4);
+    for (int y = 0; y < b.Height(); ++y)
+      for (int x = 0; x < b.Width(); ++x) ASSERT_EQ(AlphaOf(b.Pixel(x, y)), AlphaOf(Step().Pixel(x, y)));
+  }
+  // A stronger setting never sharpens less: the overshoot on both sides grows.
+  Bitmap32 previous = photo;
+  ToneOps::Sharpen(previous, 1, 4);
+  for (int intensity : {13, 18, 23}) {
+    Bitmap32 b = photo;
+    ToneOps::Sharpen(b, intensity, 4);
+    for (int y = 0; y < b.Height(); y += 7)
+      for (int x = 0; x < b.Width(); x += 5) {
+        const int v = int(GreenOf(photo.Pixel(x, y)));
+        const int now = int(GreenOf(b.Pixel(x, y))) - v, before = int(GreenOf(previous.Pixel(x, y))) - v;
+        ASSERT_TRUE(now == 0 ? before == 0 : (now > 0 ? now >= before : now <= before)) << x << "," << y;
+      }
+    previous = b;
   }
 }
 

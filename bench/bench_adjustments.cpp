@@ -1,0 +1,184 @@
+// The brightness-contrast-colour rendering and the calibrated loading, each
+// beside the reference doing the same amount of table work on the same data:
+//  - brightness, contrast and colour offsets (composed into one table pass)
+//    on a 600 dpi document photo (827 × 1063) and a 24-megapixel source,
+//    beside one cv::LUT over the same picture;
+//  - loading a 6000 × 4000 JPEG with the monitor calibration, beside
+//    TurboJPEG decoding followed by one cv::LUT pass.
+#include <benchmark/benchmark.h>
+#include <turbojpeg.h>
+
+#include <opencv2/core.hpp>
+
+#include <QImage>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "foundation/bitmap32.h"
+#include "foundation/photo_params.h"
+#include "photo/image_utils.h"
+#include "photo/photo_params_render.h"
+#include "photo/picture_files.h"
+#include "bench_support.h"
+
+using namespace idsnap;
+
+namespace {
+
+// The astronaut portrait scaled to size with a little noise, so tables see
+// every level.
+Bitmap32 Portrait(int width, int height) {
+  QImage src(QStringLiteral("/usr/lib/python3/dist-packages/skimage/data/astronaut.png"));
+  if (src.isNull()) throw std::runtime_error("astronaut.png missing");
+  QImage big = src.convertToFormat(QImage::Format_ARGB32).scaled(width, height, Qt::IgnoreAspectRatio,
+                                                                  Qt::SmoothTransformation);
+  QRandomGenerator rng(7);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(big.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      const int n = int(rng.bounded(9)) - 4;
+      auto ch = [&](int shift) { return uint32_t(std::clamp(int((row[x] >> shift) & 0xFF) + n, 0, 255)) << shift; };
+      row[x] = 0xFF000000u | ch(16) | ch(8) | ch(0);
+    }
+  }
+  return Bitmap32(big);
+}
+
+cv::Mat ReferenceLut() {
+  cv::Mat lut(1, 256, CV_8UC4);
+  for (int v = 0; v < 256; ++v) {
+    const uint8_t t = uint8_t(255 - v);
+    lut.at<cv::Vec4b>(0, v) = cv::Vec4b(t, uint8_t(v / 2), t, uint8_t(v));
+  }
+  return lut;
+}
+
+// Brightness, contrast and the three offsets; saturation neutral, so the
+// whole chain is per-channel tables.
+TPhotoParams ToneSettings() {
+  TPhotoParams p;
+  p.Brightness = 58;
+  p.Contrast = 64;
+  p.IntensityR = 55;
+  p.IntensityG = 47;
+  p.IntensityB = 41;
+  return p;
+}
+
+void BM_BrightnessContrastIntensity(benchmark::State& state) {
+  const Bitmap32 source = Portrait(int(state.range(0)), int(state.range(1)));
+  Bitmap32 ours = source, reference = source;
+  ours.Bits();  // both detached before timing
+  reference.Bits();
+  const TPhotoParams params = ToneSettings();
+  const cv::Mat lut = ReferenceLut();
+  bench::PairTimer timer;
+  for (auto _ : state) {
+    timer.Run([&] { ApplyToBitmap(params, &ours); },
+              [&] {
+                cv::Mat view = MatView(reference);
+                cv::LUT(view, lut, view);
+              });
+    benchmark::DoNotOptimize(ours.Bits());
+    benchmark::DoNotOptimize(reference.Bits());
+  }
+  timer.Report(state);
+}
+
+constexpr int kJpegWidth = 6000, kJpegHeight = 4000;
+
+const QString& JpegPath() {
+  static QTemporaryDir dir;
+  static const QString path = [] {
+    const Bitmap32 big = Portrait(kJpegWidth, kJpegHeight);
+    tjhandle c = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    if (tjCompress2(c, big.Image().constBits(), kJpegWidth, int(big.Image().bytesPerLine()), kJpegHeight, TJPF_BGRA,
+                    &jpeg, &size, TJSAMP_420, 90, 0) != 0)
+      throw std::runtime_error(tjGetErrorStr2(c));
+    const QString p = dir.filePath(QStringLiteral("source24mp.jpg"));
+    FILE* f = std::fopen(p.toLocal8Bit().constData(), "wb");
+    if (!f || std::fwrite(jpeg, 1, size, f) != size) throw std::runtime_error("cannot write the JPEG");
+    std::fclose(f);
+    tjFree(jpeg);
+    tjDestroy(c);
+    return p;
+  }();
+  return path;
+}
+
+std::vector<unsigned char> ReadAll(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) throw std::runtime_error("cannot open");
+  std::fseek(f, 0, SEEK_END);
+  const long size = std::ftell(f);
+  std::fseek(f, 0, SEEK_SET);
+  std::vector<unsigned char> data(size_t(size > 0 ? size : 0));
+  const size_t n = std::fread(data.data(), 1, data.size(), f);
+  std::fclose(f);
+  data.resize(n);
+  return data;
+}
+
+// Read the file, decode into a fresh BGRA buffer, one table pass.
+void ReferenceLoad(tjhandle h, const std::string& path, const cv::Mat& lut) {
+  const std::vector<unsigned char> data = ReadAll(path);
+  int w = 0, hh = 0, sub = 0, cs = 0;
+  if (tjDecompressHeader3(h, data.data(), data.size(), &w, &hh, &sub, &cs) != 0) throw std::runtime_error("header");
+  std::unique_ptr<unsigned char[]> out(new unsigned char[size_t(w) * hh * 4]);
+  if (tjDecompress2(h, data.data(), data.size(), out.get(), w, w * 4, hh, TJPF_BGRA, 0) != 0)
+    throw std::runtime_error(tjGetErrorStr2(h));
+  cv::Mat view(hh, w, CV_8UC4, out.get());
+  cv::LUT(view, lut, view);
+  benchmark::DoNotOptimize(out[0]);
+}
+
+// A calibrated monitor: gamma 1.2, brightness −5, contrast +8, blue +20.
+void BM_LoadWithCalibration(benchmark::State& state) {
+  const QString path = JpegPath();
+  const std::string path8 = path.toLocal8Bit().toStdString();
+  TLoadCorrections corrections;
+  corrections.Gamma = 60.0f / 50.0f;
+  corrections.Brightness = -5;
+  corrections.Contrast = 8;
+  corrections.IntensityB = 20;
+  const cv::Mat lut = ReferenceLut();
+  tjhandle h = tjInitDecompress();
+  bench::PairTimer timer;
+  for (auto _ : state) {
+    timer.Run(
+        [&] {
+          Bitmap32 bitmap;
+          QString error;
+          if (!LoadPictureToBitmap32(&bitmap, path, corrections, error))
+            state.SkipWithError(error.toStdString().c_str());
+        },
+        [&] { ReferenceLoad(h, path8, lut); });
+  }
+  tjDestroy(h);
+  timer.Report(state);
+}
+
+}  // namespace
+
+BENCHMARK(BM_BrightnessContrastIntensity)
+    ->Args({827, 1063})
+    ->Args({6000, 4000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
+BENCHMARK(BM_LoadWithCalibration)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+int main(int argc, char** argv) {
+  RaiseImageAllocationLimit();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

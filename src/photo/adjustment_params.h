@@ -1,0 +1,130 @@
+// The parameter sets of three adjustments a project owns beside the
+// brightness-contrast-colour set: levels, shadows and lights, and background
+// replacement. Plain values with Assign, Clear and a neutral test; levels also
+// render. The shadows-and-lights correction and the background layer are not
+// built yet: those two sets render nothing for now.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "foundation/bitmap32.h"
+
+namespace idsnap {
+
+class TGimpLevelsTool32;
+
+// $00BBGGRR: red in the low byte.
+using TColor = uint32_t;
+
+// One value per channel: 0 value (brightness), 1 red, 2 green, 3 blue.
+using TGimpIntValues = std::array<int32_t, 4>;
+using TGimpFloatValues = std::array<double, 4>;
+
+class TGimpLevels {
+ public:
+  TGimpLevels() { Clear(); }
+
+  // Channel 0; inputs 0..255, outputs 0..255, gamma 1 on all four channels.
+  void Clear();
+  void Assign(const TGimpLevels& source) { *this = source; }
+  // The tool's current channel and the first four channels of its levels.
+  void Assign(const TGimpLevelsTool32& tool);
+  void PasteTo(TGimpLevelsTool32& tool) const;
+  // Any channel differs from neutral.
+  bool IsActive() const;
+  // Maps red, green and blue through the levels' tables; nothing for a null,
+  // empty bitmap or inactive levels. Alpha is kept.
+  void ApplyToBitmap(Bitmap32* bitmap) const;
+
+  bool operator==(const TGimpLevels&) const = default;
+
+  int32_t ActiveChannel;
+  TGimpIntValues InputMinValues;
+  TGimpIntValues InputMaxValues;
+  TGimpIntValues OutputMinValues;
+  TGimpIntValues OutputMaxValues;
+  TGimpFloatValues InputGammaValues;
+};
+
+class TPhotoLightParams {
+ public:
+  static constexpr int32_t kLightenDarkAreas = 20;
+  static constexpr int32_t kDimmingLightAreas = 0;
+  static constexpr int32_t kSpecification = 85;
+  static constexpr int32_t kSaturation = 50;
+  static constexpr int32_t kRealism = 170;
+  static constexpr int32_t kDepthOfProcessing = 50;
+  static constexpr int32_t kContrastEnhancement = 0;
+
+  TPhotoLightParams() = default;
+
+  void Clear() { *this = TPhotoLightParams(); }
+  void Assign(const TPhotoLightParams& source) { *this = source; }
+  // Every value at its neutral one (the name does not count): no correction.
+  bool IsNeutral() const;
+  // The correction is not available yet: renders nothing.
+  void ApplyToBitmap(Bitmap32* bitmap) const;
+
+  bool operator==(const TPhotoLightParams&) const = default;
+
+  int32_t LightenDarkAreas = kLightenDarkAreas;
+  int32_t DimmingLightAreas = kDimmingLightAreas;
+  int32_t Specification = kSpecification;
+  int32_t Saturation = kSaturation;
+  int32_t Realism = kRealism;
+  int32_t DepthOfProcessing = kDepthOfProcessing;
+  int32_t ContrastEnhancement = kContrastEnhancement;
+  QString Name;
+};
+
+enum TBackgroundMethod : int32_t { bmBorder = 0, bmFull = 1 };
+
+class TBackgroundParams {
+ public:
+  static constexpr TColor kNewColor = 0x0080FF;      // orange: red 255, green 128, blue 0
+  static constexpr TColor kReplaceColor = 0xFFFFFF;  // white
+  static constexpr int32_t kStepColor = 40;
+  static constexpr int32_t kStepTone = 40;
+  static constexpr int32_t kDepthBorder = 2;
+
+  // With createBitmap, the object carries a background layer (blend draw
+  // mode, linear resampler); the project's settings do, presets do not.
+  explicit TBackgroundParams(bool createBitmap = false);
+
+  // Defaults, an emptied layer, both change flags cleared.
+  void Clear();
+  // Sets the change flags against the source's values, then copies every
+  // value except the layer.
+  void Assign(const TBackgroundParams& source);
+  // Replacement switched off: renders nothing.
+  bool IsNeutral() const { return !Enabled; }
+  // The layer is not built yet, so nothing is drawn; the change flags are
+  // cleared in every case, as after a rendering.
+  void ApplyToBitmap(Bitmap32* bitmap, bool autoBgEnabled);
+
+  bool ChangeColor() const { return FChangeColor; }
+  bool ChangeParams() const { return FChangeParams; }
+  // Null for an object created without a layer.
+  Bitmap32* BackgroundBitmap() { return FBackgroundBitmap ? &*FBackgroundBitmap : nullptr; }
+  const Bitmap32* BackgroundBitmap() const { return FBackgroundBitmap ? &*FBackgroundBitmap : nullptr; }
+
+  bool Enabled = false;
+  bool HandMade = false;
+  TColor NewColor = kNewColor;
+  TColor ReplaceColor = kReplaceColor;
+  TBackgroundMethod Method = bmBorder;
+  int32_t StepColor = kStepColor;
+  int32_t StepTone = kStepTone;
+  int32_t DepthBorder = kDepthBorder;
+  QString Name;
+
+ private:
+  bool FChangeColor = false;
+  bool FChangeParams = false;
+  std::optional<Bitmap32> FBackgroundBitmap;
+};
+
+}  // namespace idsnap

@@ -1,0 +1,163 @@
+// One document photo being made: the source as loaded, a screen-sized
+// preview, the marks, the format, the adjustments and the final effects, and
+// the document photo they produce. The croper's output is the cache of the
+// costly cut: it stays until marks, format or source change, so re-reading
+// the document photo after a change of adjustments only re-applies them.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "foundation/bitmap32.h"
+#include "foundation/geometry.h"
+#include "foundation/photo_params.h"
+#include "photo/adjustment_params.h"
+#include "photo/idsnaps.h"
+#include "photo/types.h"
+
+namespace idsnap {
+
+// Document photos are made at this resolution unless told otherwise.
+inline constexpr int32_t kDefaultProjectDPI = 600;
+// The preview stays within the screen less these margins.
+inline constexpr int kPreviewMarginWidth = 360;
+inline constexpr int kPreviewMarginHeight = 40;
+
+// The corner mask pictures, below the program folder.
+inline const QString kCornerMaskStraight = QStringLiteral("Data/Masks/Corner1.png");
+inline const QString kCornerMaskRound = QStringLiteral("Data/Masks/Corner2.png");
+
+// The four adjustments in their fixed order of application.
+class TIdsnapEffects {
+ public:
+  TIdsnapEffects() : BackgroundParams(true) {}
+
+  // Levels, brightness-contrast-colour, shadows and lights, background.
+  void ApplyEffects(Bitmap32* bitmap);
+  // All four neutral.
+  void Clear();
+
+  TPhotoParams PhotoParams;
+  TPhotoLightParams PhotoLightParams;
+  TGimpLevels PhotoLevels;
+  TBackgroundParams BackgroundParams;
+};
+
+// Corner or oval mask, grayscale and the highlight band of one size field.
+class TIdsnapFinalEffects {
+ public:
+  // Nothing without a format. scaleInfo: the marks in the photo's pixels.
+  void ApplyEffects(Bitmap32* bitmap, const TCropInfo& scaleInfo);
+
+  int32_t DPI() const { return FDPI; }
+  void SetDPI(int32_t dpi) { FDPI = dpi; }
+  const TFormatInfo* DstFormat() const { return FDstFormat; }
+  void SetDstFormat(const TFormatInfo* format) { FDstFormat = format; }
+  THighlightMode HighlightMode() const { return FHighlightMode; }
+  void SetHighlightMode(THighlightMode mode) { FHighlightMode = mode; }
+
+ private:
+  int32_t FDPI = kDefaultProjectDPI;
+  const TFormatInfo* FDstFormat = nullptr;
+  THighlightMode FHighlightMode = hmNone;
+};
+
+// The oval mask profile: 362 × 362, white in the middle, black at the rim.
+Bitmap32 OvalMaskProfile();
+// The mask of a corner type for a photo of the given size; w, h: the
+// corner's size (types 2 to 5) or the oval's half-axes (type 1 and unknown
+// types) in pixels. A corner picture that cannot be loaded leaves the mask
+// white: the photo keeps its corner.
+Bitmap32 BuildCornerMask(int32_t cornerType, int width, int height, int w, int h);
+
+// Whether two formats cut the same photo: equal width, height, layout and
+// top margin, and the face part (layout of `next` GOST) or bottom margin.
+bool SameFormatGeometry(const TFormatInfo& previous, const TFormatInfo& next);
+
+class TIdsnapProject {
+ public:
+  TIdsnapProject();
+  TIdsnapProject(const TIdsnapProject&) = delete;
+  TIdsnapProject& operator=(const TIdsnapProject&) = delete;
+
+  bool EnableCalibration() const { return FEnableCalibration; }
+  void SetEnableCalibration(bool on) { FEnableCalibration = on; }
+
+  const QString& SrcFile() const { return FSrcFile; }
+  // Loads a new source (with the monitor calibration when enabled); clears
+  // the adjustments and the cache. A failure leaves the source empty and
+  // the loader's text in ErrorsLoad.
+  void SetSrcFile(const QString& fileName);
+
+  // Editors write their results here, then call UpdatePreviewBitmap.
+  Bitmap32& SrcBitmap() { return FSrcBitmap; }
+  const Bitmap32& PreviewSrcBitmap() const { return FPreviewSrcBitmap; }
+  // Rebuilds the preview from the source.
+  void UpdatePreviewBitmap();
+  // Source width ÷ preview width (height ÷ height); 1 without a preview.
+  float PreviewScaleX() const;
+  float PreviewScaleY() const;
+
+  int32_t DPI() const { return FCroper.DPI(); }
+  void SetDPI(int32_t dpi);
+
+  const TCropInfo& PreviewCropInfo() const { return FCropInfo; }
+  // Marks in preview coordinates; the croper takes them in the source's.
+  // New marks switch background replacement off.
+  void SetPreviewCropInfo(const TCropInfo& cropInfo);
+  // Turns the marks without invalidating anything.
+  void SetNewAngleEye(double NewAngle);
+
+  // The caller's format (not owned; null for none).
+  const TFormatInfo* Format() const { return FFormat; }
+  void SetFormat(const TFormatInfo* format);
+
+  TIdsnapEffects& Effects() { return FEffects; }
+  TIdsnapFinalEffects& FinalEffects() { return FFinalEffects; }
+  TIdsnapCroper& Croper() { return FCroper; }
+
+  // The crop rectangle in preview coordinates; (0, 0, 0, 0) for no source.
+  TRect FinalRect();
+  // The document photo, or null with the error texts set. Recomputed on
+  // every read from the cached cut.
+  Bitmap32* FinalBitmap();
+  Bitmap32* FinalBitmapLink() { return &FFinalBitmap; }
+  // The same photo for electronic copies, always cut anew.
+  Bitmap32* ElectronBitmap();
+  Bitmap32* ElectronBitmapLink() { return &FElectronBitmap; }
+  // The photo cut to another format with the same adjustments; null for a
+  // null format, an empty bitmap when the cut fails.
+  std::unique_ptr<Bitmap32> GetBitmap(const TFormatInfo* FormatInfo);
+
+  const QString& ErrorsLoad() const { return FErrorsLoad; }
+  const QString& ErrorsFormat() const { return FErrorsFormat; }
+  const QString& ErrorsCrop() const { return FErrorsCrop; }
+
+ private:
+  // The format the croper and the final effects work with: a copy of the
+  // caller's, clamped, so clamping never changes the caller's format.
+  void RefreshWorkFormat();
+  void SwitchBackgroundOff();
+  // Cuts (unless the cache holds a cut and `cached`) and renders into photo.
+  bool Render(Bitmap32& photo, bool cached);
+
+  bool FEnableCalibration = true;
+  QString FSrcFile;
+  Bitmap32 FSrcBitmap;
+  Bitmap32 FPreviewSrcBitmap;
+  TPoint FSrcOriginalSize;
+  TCropInfo FCropInfo;
+  TIdsnapCroper FCroper;
+  TIdsnapEffects FEffects;
+  TIdsnapFinalEffects FFinalEffects;
+  QString FErrorsLoad;
+  QString FErrorsFormat;
+  QString FErrorsCrop;
+  const TFormatInfo* FFormat = nullptr;
+  TFormatInfo FPrevFormat;
+  TFormatInfo FWorkFormat;
+  Bitmap32 FFinalBitmap;
+  Bitmap32 FElectronBitmap;
+};
+
+}  // namespace idsnap

@@ -1,0 +1,236 @@
+// The adjustment managers: each binds one parameter set of the project's
+// effects to its page of the main window, keeps the undo history of the
+// current edit and a list of named presets in a data file. The page is
+// reached through a small view interface, so managers run headless.
+#pragma once
+
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "foundation/history_base.h"
+#include "foundation/photo_params.h"
+#include "foundation/project_file.h"
+#include "foundation/simplo_xml.h"
+
+namespace idsnap {
+
+class Bitmap32;
+class TIdsnapProject;
+
+// The last entry of every preset list: settings that match no preset.
+inline const QString kUserPresetName = QStringLiteral("Пользовательский");
+inline const QStringList kSharpenModeNames = {QStringLiteral("Без изменений"), QStringLiteral("Небольшая резкость"),
+                                              QStringLiteral("Средняя резкость"), QStringLiteral("Высокая резкость")};
+inline const QStringList kAutoModeNames = {QStringLiteral("Без изменений"), QStringLiteral("Авто контраст"),
+                                           QStringLiteral("Авто уровни")};
+
+// Which kind of control raised a change; managers decide by it whether the
+// settings still match a preset.
+enum class TChangeSender {
+  None,
+  Gauge,
+  ColorShape,
+  ColorButton,
+  CheckBox,
+  SharpenCombo,
+  AutoModeCombo,
+  PresetCombo,
+  ResetButton,
+};
+
+// Undo steps kept per edit.
+inline constexpr int32_t kAdjustmentHistorySize = 100;
+
+// The pattern every adjustment manager shares: presets, active and previous
+// settings, history. TParams needs a default constructor, Assign and Name.
+template <typename TParams>
+class TAdjustmentManager {
+ public:
+  explicit TAdjustmentManager(QString presetsFileName) : FPresetsFileName(std::move(presetsFileName)) {}
+  virtual ~TAdjustmentManager() = default;
+  TAdjustmentManager(const TAdjustmentManager&) = delete;
+  TAdjustmentManager& operator=(const TAdjustmentManager&) = delete;
+
+  void ClearParams() { List.clear(); }
+
+  // The active settings take the name; a copy of them joins the presets
+  // (duplicate names are accepted).
+  virtual void SaveActiveParams(const QString& Name) {
+    ActiveParams.Name = Name;
+    List.push_back(Copy(ActiveParams));
+  }
+  // The active settings become a copy of preset Index; an index outside
+  // the list only clears the active name.
+  virtual void SelectParams(int32_t Index) {
+    if (Index < 0 || Index >= int32_t(List.size())) {
+      ActiveParams.Name.clear();
+      return;
+    }
+    ActiveParams.Assign(*List[size_t(Index)]);
+  }
+  // Every preset's name, then kUserPresetName.
+  void GetParamsNames(QStringList& Strings) const {
+    Strings.clear();
+    for (const auto& p : List) Strings << p->Name;
+    Strings << kUserPresetName;
+  }
+  // The first preset named like the active settings; the count of presets
+  // (the kUserPresetName entry) when none is.
+  int32_t GetActiveParamsIndex() const {
+    for (size_t i = 0; i < List.size(); ++i)
+      if (List[i]->Name == ActiveParams.Name) return int32_t(i);
+    return int32_t(List.size());
+  }
+
+  // Frees the presets, then reads the presets file of Folder when it exists.
+  // A damaged file keeps the presets read before the damage.
+  void LoadFromFolder(const QString& Folder) {
+    ClearParams();
+    const QString fileName = PresetsPath(Folder);
+    if (Folder.isEmpty() || !QFileInfo(fileName).isFile()) return;
+    try {
+      TProjectFile file;
+      file.SetFileName(fileName);
+      file.OpenFile(true);
+      if (const TElementDocXML* root = file.GetRoot()) {
+        for (const auto& element : root->Elements()) {
+          auto params = std::make_unique<TParams>();
+          ReadParams(file, element.get(), *params);
+          List.push_back(std::move(params));
+        }
+      }
+      file.CloseFile();
+    } catch (const std::exception&) {
+    }
+  }
+  // Writes the presets file anew; nothing when Folder does not exist.
+  // Failures are swallowed and leave the old file.
+  void SaveToFolder(const QString& Folder) const {
+    if (Folder.isEmpty() || !QFileInfo(Folder).isDir()) return;
+    try {
+      TProjectFile file;
+      file.SetFileName(PresetsPath(Folder));
+      file.OpenFile(false);
+      TElementDocXML* root = file.AddElementXML(QStringLiteral("DataBase"));
+      for (const auto& p : List) WriteParams(file, file.AddElementXML(QStringLiteral("Params"), root), *p);
+      file.FlushXML();
+      file.CloseFile();
+    } catch (const std::exception&) {
+    }
+  }
+
+  const QString& PresetsFileName() const { return FPresetsFileName; }
+
+  std::vector<std::unique_ptr<TParams>> List;
+  TParams ActiveParams;
+  TParams PreviousParams;
+  THistoryBase History{htType1, kAdjustmentHistorySize};
+
+ protected:
+  // One preset from its element; values that are missing stay neutral.
+  virtual void ReadParams(const TProjectFile& file, const TElementDocXML* element, TParams& params) const = 0;
+  virtual void WriteParams(TProjectFile& file, TElementDocXML* element, const TParams& params) const = 0;
+
+  static std::unique_ptr<TParams> Copy(const TParams& params) {
+    auto copy = std::make_unique<TParams>();
+    copy->Assign(params);
+    return copy;
+  }
+  // A snapshot of the active settings.
+  void RecordActive() {
+    TParams snapshot;
+    snapshot.Assign(ActiveParams);
+    History.AddRecord(std::make_unique<THistoryValue<TParams>>(std::move(snapshot)));
+  }
+  // Steps the history; the active settings take the snapshot it returns.
+  // False when that step is not possible.
+  bool StepHistory(bool undo) {
+    THistoryObject* record = undo ? History.Undo() : History.Redo();
+    auto* value = dynamic_cast<THistoryValue<TParams>*>(record);
+    if (!value) return false;
+    ActiveParams.Assign(value->Value);
+    return true;
+  }
+
+ private:
+  QString PresetsPath(const QString& Folder) const { return QDir(Folder).filePath(FPresetsFileName); }
+
+  QString FPresetsFileName;
+};
+
+// What the brightness-contrast-colour page shows, in the units of its
+// controls: gauges 0..100, combo box indices.
+struct PhotoParamsFormState {
+  int32_t Brightness = TPhotoParams::kNeutral;
+  int32_t Contrast = TPhotoParams::kNeutral;
+  int32_t Saturation = TPhotoParams::kNeutral;
+  int32_t IntensityR = TPhotoParams::kNeutral;
+  int32_t IntensityG = TPhotoParams::kNeutral;
+  int32_t IntensityB = TPhotoParams::kNeutral;
+  int32_t SharpenIndex = 0;   // kSharpenModeNames
+  int32_t AutoModeIndex = 0;  // kAutoModeNames
+};
+
+// The page of the main window as the manager sees it. Writing controls must
+// not call back into the manager (the window holds its UpdatingComponents).
+class PhotoParamsForm {
+ public:
+  virtual ~PhotoParamsForm() = default;
+  virtual PhotoParamsFormState ReadControls() const = 0;
+  virtual void WriteControls(const PhotoParamsFormState& state) = 0;
+  // Index into the names of GetParamsNames.
+  virtual void SelectPreset(int32_t index) = 0;
+  virtual void SetHistoryButtons(bool undoEnabled, bool redoEnabled) = 0;
+  // The document photo as rendered now (null when it cannot be made).
+  virtual void ShowCroppedPhoto(const Bitmap32* photo) = 0;
+};
+
+// The brightness-contrast-colour manager: presets in "BCS.data".
+class TPhotoParamsManager : public TAdjustmentManager<TPhotoParams> {
+ public:
+  // Either may be null; without a project or a form those steps are skipped.
+  TPhotoParamsManager(TIdsnapProject* project = nullptr, PhotoParamsForm* form = nullptr);
+
+  void SetProject(TIdsnapProject* project) { FProject = project; }
+  void SetForm(PhotoParamsForm* form) { FForm = form; }
+
+  // Start of an edit: previous and active settings become the project's,
+  // the page shows them, the history restarts with one snapshot.
+  void BeginPhotoParams();
+  // A control changed: the active settings take the page's values (a change
+  // from a gauge, colour shape or mode combo box leaves the presets); the
+  // project takes them, renders and a snapshot is recorded.
+  void FormToPhotoParams(TChangeSender Sender);
+  void PhotoParamsToForm();
+  // End of an edit keeping the changes.
+  void SavePhotoParams();
+  // End of an edit discarding them: the project takes the previous settings.
+  void CancelPhotoParams();
+  void AddToHistory();
+  void Undo();
+  void Redo();
+
+  static PhotoParamsFormState ToFormState(const TPhotoParams& params);
+  // Values out of range are clamped.
+  static void FromFormState(const PhotoParamsFormState& state, TPhotoParams& params);
+
+ protected:
+  void ReadParams(const TProjectFile& file, const TElementDocXML* element, TPhotoParams& params) const override;
+  void WriteParams(TProjectFile& file, TElementDocXML* element, const TPhotoParams& params) const override;
+
+ private:
+  void ProjectTakesActive();
+  void ShowHistoryButtons();
+  void StepAndShow(bool undo);
+
+  TIdsnapProject* FProject;
+  PhotoParamsForm* FForm;
+};
+
+}  // namespace idsnap

@@ -1,0 +1,477 @@
+#include "photo/idsnap_project.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <functional>
+
+#include "foundation/application_settings.h"
+#include "foundation/paths.h"
+#include "photo/photo_params_render.h"
+#include "photo/picture_files.h"
+#include "fakes.h"
+#include "test_support.h"
+
+namespace idsnap {
+namespace {
+
+const QString kBuiltProgramDir = QStringLiteral(IDSNAP_BUILT_PROGRAM_DIR "/");
+
+// 120 × 160 pixels, head 100 pixels between margins of 20 and 40.
+TFormatInfo PixelFormat(int32_t id = 1) {
+  TFormatInfo f;
+  f.Id = id;
+  f.Units = unPixels;
+  f.W = 120, f.H = 160, f.BorderTop = 20, f.BorderBottom = 40, f.FrontSize = 30;
+  return f;
+}
+
+// Scale 1 on the astronaut: the cut is the rectangle (165, 0, 285, 160).
+TCropInfo AstronautMarks() {
+  TCropInfo m;
+  m.LeftEye = {200, 100}, m.RightEye = {250, 100};
+  m.TopBorder = 20, m.BottomBorder = 120, m.CenterX = 225;
+  return m;
+}
+
+class IdsnapProjectTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    ResetApplicationSettings();
+    ASSERT_TRUE(QImage(test::TestPicture("astronaut.png")).save(TempPath("astronaut.png")));
+  }
+  void TearDown() override {
+    ResetApplicationSettings();
+    TempDirTest::TearDown();
+  }
+  // The astronaut loaded, with the pixel format and the marks.
+  void Prepare(TIdsnapProject& p) {
+    p.SetSrcFile(TempPath("astronaut.png"));
+    ASSERT_TRUE(p.ErrorsLoad().isEmpty()) << p.ErrorsLoad().toStdString();
+    p.SetFormat(&format);
+    p.SetPreviewCropInfo(AstronautMarks());
+  }
+  static qint64 CutKey(TIdsnapProject& p) { return p.Croper().DstBitmap().Image().cacheKey(); }
+
+  test::ScopedScreenInfo screen;  // 1920 × 1080
+  TFormatInfo format = PixelFormat();
+};
+
+TEST_F(IdsnapProjectTest, PreviewStaysWithinTheScreen) {
+  struct Case {
+    QSize screen, source, preview;
+  };
+  const Case cases[] = {
+      {{1920, 1080}, {3000, 2000}, {1560, 1040}},  // fitted into 1560 × 1040
+      {{1920, 1080}, {1600, 1100}, {1600, 1100}},  // within 1.1 × the limits: a plain copy
+      {{1920, 1080}, {1000, 1500}, {693, 1040}},   // 1500 is above 1144
+      {{1280, 800}, {1100, 700}, {920, 585}},      // limits 920 × 760; 1100 is above 1012
+  };
+  for (const Case& c : cases) {
+    screen.size = c.screen;
+    TIdsnapProject p;
+    p.SrcBitmap() = Bitmap32(c.source.width(), c.source.height());
+    p.UpdatePreviewBitmap();
+    EXPECT_EQ(QSize(p.PreviewSrcBitmap().Width(), p.PreviewSrcBitmap().Height()), c.preview) << c.source.width();
+    EXPECT_FLOAT_EQ(p.PreviewScaleX(), float(c.source.width()) / float(c.preview.width()));
+  }
+  TIdsnapProject empty;
+  EXPECT_EQ(empty.PreviewScaleX(), 1.0f);
+  EXPECT_EQ(empty.PreviewScaleY(), 1.0f);
+  EXPECT_EQ(empty.FinalRect(), TRect{});
+}
+
+TEST_F(IdsnapProjectTest, LoadingClearsTheAdjustmentsAndKeepsTheSize) {
+  TIdsnapProject p;
+  EXPECT_TRUE(p.EnableCalibration());
+  EXPECT_EQ(p.DPI(), 600);
+  p.Effects().PhotoParams.Brightness = 80;
+  p.Effects().PhotoLevels.InputMaxValues[0] = 200;
+  p.Effects().BackgroundParams.Enabled = true;
+  p.SetSrcFile(TempPath("astronaut.png"));
+  EXPECT_TRUE(p.ErrorsLoad().isEmpty());
+  EXPECT_EQ(p.SrcFile(), TempPath("astronaut.png"));
+  EXPECT_TRUE(p.Effects().PhotoParams.IsNeutral());
+  EXPECT_FALSE(p.Effects().PhotoLevels.IsActive());
+  EXPECT_FALSE(p.Effects().BackgroundParams.Enabled);
+  EXPECT_EQ(p.SrcBitmap().Width(), 512);
+  EXPECT_EQ(p.SrcBitmap().Resampler, TResamplerKind::rkDraft);
+  EXPECT_EQ(p.PreviewSrcBitmap(), p.SrcBitmap());
+
+  p.SetSrcFile(TempPath("missing.png"));
+  EXPECT_EQ(p.ErrorsLoad(), kErrFileNotFound);
+  EXPECT_TRUE(p.SrcBitmap().Empty());
+  EXPECT_TRUE(p.PreviewSrcBitmap().Empty());
+  p.SetFormat(&format);
+  EXPECT_EQ(p.FinalBitmap(), nullptr);
+  EXPECT_EQ(p.ElectronBitmap(), nullptr);
+  EXPECT_TRUE(p.ErrorsFormat().isEmpty());
+  EXPECT_TRUE(p.ErrorsCrop().isEmpty());
+  EXPECT_EQ(p.FinalRect(), TRect{});
+}
+
+TEST_F(IdsnapProjectTest, LoadingAppliesTheMonitorCalibration) {
+  Bitmap32 plain;
+  QString error;
+  ASSERT_TRUE(LoadPictureToBitmap32(&plain, TempPath("astronaut.png"), -1, -1, error));
+  TPhotoParams& calibration = ApplicationSettings().CalibrationParams;
+
+  calibration.Gamma = 0;  // no gamma step, never a division by zero
+  TIdsnapProject p;
+  p.SetSrcFile(TempPath("astronaut.png"));
+  EXPECT_EQ(p.SrcBitmap().Image(), plain.Image());
+
+  calibration.Gamma = 60, calibration.Brightness = 45, calibration.Contrast = 58, calibration.IntensityB = 70;
+  p.SetSrcFile(TempPath("astronaut.png"));
+  Bitmap32 expected = plain;
+  ApplyCalibration(&expected, -5, 8, 0, 0, 20, 60.0f / 50.0f);  // the loader holds gamma as a float
+  EXPECT_EQ(p.SrcBitmap().Image(), expected.Image());
+
+  p.SetEnableCalibration(false);
+  p.SetSrcFile(TempPath("astronaut.png"));
+  EXPECT_EQ(p.SrcBitmap().Image(), plain.Image());
+}
+
+TEST_F(IdsnapProjectTest, TwoReadsCutOnceAndChangesCutAnew) {
+  test::ScopedBusyCursor busy;
+  TIdsnapProject p;
+  Prepare(p);
+  ASSERT_NE(p.FinalBitmap(), nullptr);
+  const qint64 first = CutKey(p);
+  ASSERT_NE(p.FinalBitmap(), nullptr);
+  EXPECT_EQ(busy.begins, 1);
+  EXPECT_EQ(CutKey(p), first);
+  EXPECT_EQ(busy.depth, 0);
+
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+    bool cutsAnew;
+  };
+  TFormatInfo other = PixelFormat(2);
+  const Change changes[] = {
+      {"adjustments", [&] { p.Effects().PhotoParams.Contrast = 70; }, false},
+      {"angle", [&] { p.SetNewAngleEye(3.0); }, false},
+      {"highlight", [&] { p.FinalEffects().SetHighlightMode(hmHeadSize); }, false},
+      {"marks", [&] { p.SetPreviewCropInfo(AstronautMarks()); }, true},
+      {"format", [&] { p.SetFormat(&other); }, true},
+      {"resolution", [&] { p.SetDPI(300); }, true},
+      {"same resolution", [&] { p.SetDPI(300); }, false},
+      {"source", [&] { Prepare(p); }, true},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    const int before = busy.begins;
+    const qint64 key = CutKey(p);
+    c.apply();
+    ASSERT_NE(p.FinalBitmap(), nullptr);
+    EXPECT_EQ(busy.begins - before, c.cutsAnew ? 1 : 0);
+    EXPECT_EQ(CutKey(p) != key, c.cutsAnew);
+  }
+  EXPECT_EQ(p.PreviewCropInfo().AngleEye, 0.0);  // the marks set after the angle
+
+  // The electronic copy always cuts.
+  const int before = busy.begins;
+  ASSERT_NE(p.ElectronBitmap(), nullptr);
+  ASSERT_NE(p.ElectronBitmap(), nullptr);
+  EXPECT_EQ(busy.begins - before, 2);
+
+  // No hourglass without calibration, but still a cut.
+  p.SetEnableCalibration(false);
+  p.SetPreviewCropInfo(AstronautMarks());
+  const int quiet = busy.begins;
+  ASSERT_NE(p.FinalBitmap(), nullptr);
+  EXPECT_EQ(busy.begins, quiet);
+}
+
+TEST_F(IdsnapProjectTest, DocumentPhotoIsTheCutWithTheEffects) {
+  TIdsnapProject p;
+  Prepare(p);
+  Bitmap32* photo = p.FinalBitmap();
+  ASSERT_NE(photo, nullptr);
+  EXPECT_EQ(photo, p.FinalBitmapLink());
+  EXPECT_EQ(photo->Width(), 120);
+  EXPECT_EQ(photo->Height(), 160);
+  EXPECT_EQ(photo->Resampler, TResamplerKind::rkLinear);
+  EXPECT_EQ(p.FinalRect(), (TRect{165, 0, 285, 160}));
+  const Bitmap32 cut = p.Croper().DstBitmap();
+  EXPECT_EQ(photo->Image(), cut.Image());
+
+  p.Effects().PhotoParams.Brightness = 70;
+  p.Effects().PhotoLevels.InputMinValues[1] = 30;
+  Bitmap32 expected = cut;
+  p.Effects().PhotoLevels.ApplyToBitmap(&expected);
+  ApplyToBitmap(p.Effects().PhotoParams, &expected);
+  ASSERT_NE(p.FinalBitmap(), nullptr);
+  EXPECT_EQ(p.FinalBitmap()->Image(), expected.Image());
+  EXPECT_EQ(p.Croper().DstBitmap().Image(), cut.Image());  // the cache stays untouched
+
+  // The same format through GetBitmap gives the same photo, draft resampler.
+  std::unique_ptr<Bitmap32> same = p.GetBitmap(&format);
+  ASSERT_NE(same, nullptr);
+  EXPECT_EQ(same->Image(), expected.Image());
+  EXPECT_EQ(same->Resampler, TResamplerKind::rkDraft);
+  EXPECT_EQ(p.GetBitmap(nullptr), nullptr);
+}
+
+TEST_F(IdsnapProjectTest, FinalRectIsInPreviewCoordinates) {
+  TIdsnapProject p;
+  p.SrcBitmap() = Bitmap32(3120, 2080);  // preview 1560 × 1040: scale 2
+  p.UpdatePreviewBitmap();
+  p.SetFormat(&format);
+  TCropInfo marks;
+  marks.TopBorder = 100, marks.BottomBorder = 200, marks.CenterX = 500;
+  p.SetPreviewCropInfo(marks);
+  // Source rectangle (880, 160, 1120, 480) at scale 2.
+  EXPECT_EQ(p.FinalRect(), (TRect{440, 80, 560, 240}));
+  EXPECT_EQ(p.Croper().CropInfo().BottomBorder, 400);
+}
+
+TEST_F(IdsnapProjectTest, FailedCutsLeaveTheirTexts) {
+  TIdsnapProject p;
+  Prepare(p);
+  TCropInfo upsideDown = AstronautMarks();
+  upsideDown.BottomBorder = 10;
+  p.SetPreviewCropInfo(upsideDown);
+  EXPECT_EQ(p.FinalBitmap(), nullptr);
+  EXPECT_TRUE(p.ErrorsCrop().startsWith(kErrCropPrefix)) << p.ErrorsCrop().toStdString();
+  EXPECT_TRUE(p.ErrorsCrop().contains(QStringLiteral("ECropError: ")));
+  EXPECT_TRUE(p.ErrorsFormat().isEmpty());
+  EXPECT_EQ(p.ElectronBitmap(), nullptr);
+  std::unique_ptr<Bitmap32> other = p.GetBitmap(&format);
+  ASSERT_NE(other, nullptr);
+  EXPECT_TRUE(other->Empty());
+
+  TFormatInfo huge;  // 400 mm at 600 dpi is past the cut's limit
+  huge.W = 400, huge.H = 400;
+  p.SetFormat(&huge);
+  p.SetPreviewCropInfo(AstronautMarks());
+  EXPECT_EQ(p.FinalBitmap(), nullptr);
+  EXPECT_EQ(p.ErrorsFormat(), QStringLiteral("Указанные в формате размеры слишком велики."));
+  EXPECT_TRUE(p.ErrorsCrop().isEmpty());
+
+  // A good read clears the texts.
+  p.SetFormat(&format);
+  EXPECT_NE(p.FinalBitmap(), nullptr);
+  EXPECT_TRUE(p.ErrorsFormat().isEmpty());
+}
+
+// The cut clamps a copy of the format: the caller's format stays as it was.
+TEST_F(IdsnapProjectTest, ClampingNeverChangesTheCallersFormat) {
+  TIdsnapProject p;
+  Prepare(p);
+  TFormatInfo wide = PixelFormat();
+  wide.W = 5000;  // pixels are clamped to 4000
+  wide.CornerW = 0;
+  const TFormatInfo before = wide;
+  p.SetFormat(&wide);
+  Bitmap32* photo = p.FinalBitmap();
+  ASSERT_NE(photo, nullptr);
+  EXPECT_EQ(photo->Width(), 4000);
+  EXPECT_EQ(wide, before);
+  EXPECT_EQ(p.Format(), &wide);
+  p.FinalRect();
+  EXPECT_EQ(wide, before);
+}
+
+TEST_F(IdsnapProjectTest, FormatChangeKeepsBackgroundOnlyForTheSameGeometry) {
+  struct Case {
+    const char* what;
+    std::function<void(TFormatInfo& previous, TFormatInfo& next)> change;
+    bool keeps;
+  };
+  const Case cases[] = {
+      {"equal geometry, other name", [](TFormatInfo&, TFormatInfo& n) { n.Name = "B"; }, true},
+      {"width", [](TFormatInfo&, TFormatInfo& n) { n.W += 1; }, false},
+      {"height", [](TFormatInfo&, TFormatInfo& n) { n.H += 1; }, false},
+      {"top margin", [](TFormatInfo&, TFormatInfo& n) { n.BorderTop += 1; }, false},
+      {"bottom margin", [](TFormatInfo&, TFormatInfo& n) { n.BorderBottom += 1; }, false},
+      {"layout", [](TFormatInfo&, TFormatInfo& n) { n.LayoutType = ltGOST; }, false},
+      {"face part, two points", [](TFormatInfo&, TFormatInfo& n) { n.FrontSize += 5; }, true},
+      {"face part, GOST", [](TFormatInfo& p, TFormatInfo& n) { p.LayoutType = n.LayoutType = ltGOST, n.FrontSize += 5; }, false},
+      {"bottom margin, GOST", [](TFormatInfo& p, TFormatInfo& n) { p.LayoutType = n.LayoutType = ltGOST, n.BorderBottom += 5; }, true},
+      {"previous without identity", [](TFormatInfo& p, TFormatInfo& n) { p.Id = 0, n.W += 1; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFormatInfo previous = PixelFormat(1), next = PixelFormat(2);
+    c.change(previous, next);
+    TIdsnapProject p;
+    p.SetFormat(&previous);
+    TBackgroundParams& bg = p.Effects().BackgroundParams;
+    bg.Enabled = true;
+    bg.BackgroundBitmap()->SetSize(120, 160);
+    p.SetFormat(&next);
+    EXPECT_EQ(bg.Enabled, c.keeps);
+    EXPECT_EQ(bg.BackgroundBitmap()->Empty(), !c.keeps);
+  }
+  // No new format, or replacement off: nothing changes.
+  TFormatInfo previous = PixelFormat(1), next = PixelFormat(2);
+  next.W = 99;
+  TIdsnapProject p;
+  p.SetFormat(&previous);
+  TBackgroundParams& bg = p.Effects().BackgroundParams;
+  bg.Enabled = true;
+  bg.BackgroundBitmap()->SetSize(4, 4);
+  p.SetFormat(nullptr);
+  EXPECT_TRUE(bg.Enabled);
+  p.SetFormat(&previous);
+  bg.Enabled = false;
+  p.SetFormat(&next);
+  EXPECT_FALSE(bg.BackgroundBitmap()->Empty());
+}
+
+TEST_F(IdsnapProjectTest, MarksAndCutsOfAnotherSizeSwitchBackgroundOff) {
+  TIdsnapProject p;
+  Prepare(p);
+  TBackgroundParams& bg = p.Effects().BackgroundParams;
+  bg.Enabled = true;
+  bg.BackgroundBitmap()->SetSize(120, 160);
+  ASSERT_NE(p.FinalBitmap(), nullptr);  // the cut fits the layer
+  EXPECT_TRUE(bg.Enabled);
+
+  p.SetPreviewCropInfo(AstronautMarks());  // new marks, even the same ones
+  EXPECT_FALSE(bg.Enabled);
+  EXPECT_TRUE(bg.BackgroundBitmap()->Empty());
+
+  bg.Enabled = true;
+  bg.BackgroundBitmap()->SetSize(50, 50);
+  ASSERT_NE(p.FinalBitmap(), nullptr);  // a cut of 120 × 160
+  EXPECT_FALSE(bg.Enabled);
+  EXPECT_TRUE(bg.BackgroundBitmap()->Empty());
+}
+
+// ---------------------------------------------------------------- final effects
+
+class FinalEffectsTest : public test::TempDirTest {
+ protected:
+  static Bitmap32 Flat(uint32_t color, int w = 100, int h = 100) {
+    Bitmap32 b(w, h);
+    b.Clear(color);
+    return b;
+  }
+  void CopyMasks() {
+    const QString dir = Paths::ProgramDir() + QStringLiteral("Data/Masks/");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    for (const QString& name : {QStringLiteral("Corner1.png"), QStringLiteral("Corner2.png")})
+      ASSERT_TRUE(QFile::copy(kBuiltProgramDir + QStringLiteral("Data/Masks/") + name, dir + name));
+  }
+  Bitmap32 Apply(Bitmap32 photo, const TFormatInfo& f, THighlightMode mode = hmNone, TCropInfo marks = {}) {
+    TIdsnapFinalEffects effects;
+    EXPECT_EQ(effects.DPI(), 600);
+    effects.SetDstFormat(&f);
+    effects.SetHighlightMode(mode);
+    effects.ApplyEffects(&photo, marks);
+    return photo;
+  }
+  TFormatInfo format = PixelFormat();
+};
+
+TEST_F(FinalEffectsTest, NothingWithoutAFormatOrWithPlainSettings) {
+  const Bitmap32 photo = Flat(Argb(200, 10, 20, 30));
+  Bitmap32 b = photo;
+  TIdsnapFinalEffects().ApplyEffects(&b, TCropInfo{});
+  EXPECT_EQ(b, photo);
+  EXPECT_EQ(Apply(photo, format), photo);
+}
+
+TEST_F(FinalEffectsTest, GrayscaleTakesTheIntensity) {
+  format.Grayscale = true;
+  // (100 · 61 + 150 · 174 + 50 · 21) >> 8 = 129
+  EXPECT_EQ(Apply(Flat(Argb(200, 100, 150, 50)), format).Pixel(50, 50), Argb(200, 129, 129, 129));
+}
+
+TEST_F(FinalEffectsTest, CornersTurnTheirDarkPartWhite) {
+  CopyMasks();
+  const uint32_t grey = Argb(255, 90, 120, 150);
+  struct Case {
+    int32_t type;
+    std::vector<TPoint> white, kept;
+  };
+  // Corner 40 × 40: the box is x 60..99 (right) or 0..39 (left), y 60..99.
+  const Case cases[] = {
+      {2, {{99, 99}, {70, 99}, {99, 70}}, {{0, 0}, {64, 64}, {0, 99}, {59, 99}}},
+      {3, {{0, 99}, {29, 99}, {0, 70}}, {{99, 99}, {35, 64}, {40, 99}}},
+      {4, {{0, 99}, {2, 80}}, {{99, 99}, {38, 61}, {20, 60}}},
+      {5, {{99, 99}, {97, 80}}, {{0, 99}, {61, 61}, {80, 60}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    format.CornerType = c.type;
+    format.CornerW = 40, format.CornerH = 10;  // the height counts only for the oval
+    const Bitmap32 b = Apply(Flat(grey), format);
+    for (TPoint w : c.white) EXPECT_EQ(b.Pixel(w.X, w.Y), kOpaqueWhite) << w.X << "," << w.Y;
+    for (TPoint k : c.kept) EXPECT_EQ(b.Pixel(k.X, k.Y), grey) << k.X << "," << k.Y;
+  }
+}
+
+TEST_F(FinalEffectsTest, MissingCornerPictureLeavesThePhotoWhole) {
+  const Bitmap32 photo = Flat(Argb(255, 90, 120, 150));
+  for (int32_t type : {2, 3, 4, 5}) {
+    format.CornerType = type;
+    EXPECT_EQ(Apply(photo, format), photo) << type;
+  }
+}
+
+TEST_F(FinalEffectsTest, OvalKeepsTheMiddleAndWhitensTheRim) {
+  const uint32_t grey = Argb(255, 90, 120, 150);
+  for (int32_t type : {1, 6, -1}) {  // unknown types are ovals too
+    SCOPED_TRACE(type);
+    format.CornerType = type;
+    format.CornerW = 40, format.CornerH = 45;  // half-axes
+    const Bitmap32 b = Apply(Flat(grey, 100, 100), format);
+    EXPECT_EQ(b.Pixel(50, 50), grey);
+    EXPECT_EQ(b.Pixel(50, 30), grey);  // 20 of 45 rows out: under 63 %
+    EXPECT_EQ(b.Pixel(0, 0), kOpaqueWhite);
+    EXPECT_EQ(b.Pixel(50, 2), kOpaqueWhite);  // outside the oval's rectangle
+    EXPECT_EQ(b.Pixel(50, 96), kOpaqueWhite);  // 46 rows out: past 94 %
+    const uint32_t fade = b.Pixel(50, 86);  // 36 rows out: 80 %, grey
+    EXPECT_GT(RedOf(fade), RedOf(grey));
+    EXPECT_LT(RedOf(fade), 255u);
+  }
+  // The profile: white up to distance 113 of 181, black from 171 on.
+  const Bitmap32 profile = OvalMaskProfile();
+  EXPECT_EQ(profile.Width(), 362);
+  EXPECT_EQ(profile.Pixel(180, 180), 0xFFFFFFFFu);
+  EXPECT_EQ(profile.Pixel(181, 181), 0xFFFFFFFFu);
+  EXPECT_EQ(profile.Pixel(181 + 113, 181), 0xFFFFFFFFu);
+  EXPECT_EQ(profile.Pixel(181 + 171, 181), 0xFF000000u);
+  EXPECT_EQ(profile.Pixel(0, 0), 0xFF000000u);
+}
+
+TEST_F(FinalEffectsTest, HighlightBandByMode) {
+  format.BorderTop = 20, format.BorderBottom = 30, format.FrontSize = 25;
+  TCropInfo marks;
+  marks.LeftEye = {40, 40};
+  const uint32_t black = 0xFF000000u, band = 0xFF401D00u;  // $40FF7200 over black
+  struct Case {
+    THighlightMode mode;
+    int y1, y2;
+  };
+  const Case cases[] = {{hmTopBorder, 0, 20}, {hmBottomBorder, 70, 100}, {hmHeadSize, 20, 70}, {hmFrontSize, 40, 65}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const Bitmap32 b = Apply(Flat(black), format, c.mode, marks);
+    for (int y = 0; y < 100; ++y) {
+      const bool inBand = y >= c.y1 && y < c.y2;
+      const uint32_t fill = inBand ? band : black;
+      if (y == c.y1 || y == c.y2) {
+        // Four dashes, four gaps, two pixels into the pattern.
+        EXPECT_EQ(b.Pixel(0, y), 0xFFFF7200u) << y;
+        EXPECT_EQ(b.Pixel(1, y), 0xFFFF7200u) << y;
+        EXPECT_EQ(b.Pixel(2, y), fill) << y;
+        EXPECT_EQ(b.Pixel(5, y), fill) << y;
+        EXPECT_EQ(b.Pixel(6, y), 0xFFFF7200u) << y;
+      } else {
+        EXPECT_EQ(b.Pixel(3, y), fill) << y;
+        EXPECT_EQ(b.Pixel(99, y), fill) << y;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace idsnap
