@@ -97,39 +97,16 @@ const QString& JpegPath() {
   static QTemporaryDir dir;
   static const QString path = [] {
     const Bitmap32 big = Portrait(kJpegWidth, kJpegHeight);
-    tjhandle c = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    if (tjCompress2(c, big.Image().constBits(), kJpegWidth, int(big.Image().bytesPerLine()), kJpegHeight, TJPF_BGRA,
-                    &jpeg, &size, TJSAMP_420, 90, 0) != 0)
-      throw std::runtime_error(tjGetErrorStr2(c));
     const QString p = dir.filePath(QStringLiteral("source24mp.jpg"));
-    FILE* f = std::fopen(p.toLocal8Bit().constData(), "wb");
-    if (!f || std::fwrite(jpeg, 1, size, f) != size) throw std::runtime_error("cannot write the JPEG");
-    std::fclose(f);
-    tjFree(jpeg);
-    tjDestroy(c);
+    bench::WriteJpeg(big.Image(), p);
     return p;
   }();
   return path;
 }
 
-std::vector<unsigned char> ReadAll(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw std::runtime_error("cannot open");
-  std::fseek(f, 0, SEEK_END);
-  const long size = std::ftell(f);
-  std::fseek(f, 0, SEEK_SET);
-  std::vector<unsigned char> data(size_t(size > 0 ? size : 0));
-  const size_t n = std::fread(data.data(), 1, data.size(), f);
-  std::fclose(f);
-  data.resize(n);
-  return data;
-}
-
 // Read the file, decode into a fresh BGRA buffer, one table pass.
 void ReferenceLoad(tjhandle h, const std::string& path, const cv::Mat& lut) {
-  const std::vector<unsigned char> data = ReadAll(path);
+  const std::vector<unsigned char> data = bench::ReadAll(path);
   int w = 0, hh = 0, sub = 0, cs = 0;
   if (tjDecompressHeader3(h, data.data(), data.size(), &w, &hh, &sub, &cs) != 0) throw std::runtime_error("header");
   std::unique_ptr<unsigned char[]> out(new unsigned char[size_t(w) * hh * 4]);

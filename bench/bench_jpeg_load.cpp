@@ -44,39 +44,16 @@ const QString& JpegPath() {
         row[x] = 0xFF000000u | ch(16) | ch(8) | ch(0);
       }
     }
-    tjhandle c = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    if (tjCompress2(c, big.constBits(), kWidth, int(big.bytesPerLine()), kHeight, TJPF_BGRA, &jpeg, &size, TJSAMP_420,
-                    90, 0) != 0)
-      throw std::runtime_error(tjGetErrorStr2(c));
     const QString p = dir.filePath(QStringLiteral("photo24mp.jpg"));
-    FILE* f = std::fopen(p.toLocal8Bit().constData(), "wb");
-    if (!f || std::fwrite(jpeg, 1, size, f) != size) throw std::runtime_error("cannot write the JPEG");
-    std::fclose(f);
-    tjFree(jpeg);
-    tjDestroy(c);
+    bench::WriteJpeg(big, p);
     return p;
   }();
   return path;
 }
 
-std::vector<unsigned char> ReadAll(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw std::runtime_error("cannot open");
-  std::fseek(f, 0, SEEK_END);
-  const long size = std::ftell(f);
-  std::fseek(f, 0, SEEK_SET);
-  std::vector<unsigned char> data(size_t(size > 0 ? size : 0));
-  const size_t n = std::fread(data.data(), 1, data.size(), f);
-  std::fclose(f);
-  data.resize(n);
-  return data;
-}
-
 // The reference: TurboJPEG on its own at a given scale (1/1 for natural).
 size_t ReferenceDecode(tjhandle h, const std::string& path, tjscalingfactor scale) {
-  const std::vector<unsigned char> data = ReadAll(path);
+  const std::vector<unsigned char> data = bench::ReadAll(path);
   int w = 0, hh = 0, sub = 0, cs = 0;
   if (tjDecompressHeader3(h, data.data(), data.size(), &w, &hh, &sub, &cs) != 0) throw std::runtime_error("header");
   const int sw = TJSCALED(w, scale), sh = TJSCALED(hh, scale);

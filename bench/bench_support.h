@@ -5,8 +5,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <turbojpeg.h>
+
+#include <QImage>
+#include <QString>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace idsnap::bench {
@@ -49,5 +56,35 @@ class PairTimer {
   std::vector<double> ours_, reference_;
   bool oursFirst_ = false;
 };
+
+// Writes an ARGB32 picture as a 4:2:0 JPEG of the given quality.
+inline void WriteJpeg(const QImage& argb32, const QString& path, int quality = 90) {
+  tjhandle c = tjInitCompress();
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  if (tjCompress2(c, argb32.constBits(), argb32.width(), int(argb32.bytesPerLine()), argb32.height(), TJPF_BGRA, &jpeg,
+                  &size, TJSAMP_420, quality, 0) != 0)
+    throw std::runtime_error(tjGetErrorStr2(c));
+  FILE* f = std::fopen(path.toLocal8Bit().constData(), "wb");
+  const bool written = f && std::fwrite(jpeg, 1, size, f) == size;
+  if (f) std::fclose(f);
+  tjFree(jpeg);
+  tjDestroy(c);
+  if (!written) throw std::runtime_error("cannot write the JPEG");
+}
+
+// The whole file, as a reference reads it.
+inline std::vector<unsigned char> ReadAll(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) throw std::runtime_error("cannot open");
+  std::fseek(f, 0, SEEK_END);
+  const long size = std::ftell(f);
+  std::fseek(f, 0, SEEK_SET);
+  std::vector<unsigned char> data(size_t(size > 0 ? size : 0));
+  const size_t n = std::fread(data.data(), 1, data.size(), f);
+  std::fclose(f);
+  data.resize(n);
+  return data;
+}
 
 }  // namespace idsnap::bench
