@@ -334,6 +334,7 @@ void CheckFormatLimits(TFormatInfo* format) {
     case unInch: lo = 0.05f, hi = 16; break;
     case unPixels: lo = 16, hi = 4000; break;
     case unPercent: lo = 1, hi = 100; break;
+    default: break;  // stored ordinals are kept; the bounds above stand
   }
   // Lower bound first, then upper, so a later bound sees clamped values.
   auto clamp = [](auto& v, auto low, auto high) {
