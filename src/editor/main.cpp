@@ -1,26 +1,38 @@
-// The editor program. Until the main window exists it starts its global
-// services, applies the skin and ends cleanly, saving the settings.
-#include <QApplication>
+// The editor program: global services first, then the main window and the
+// long-lived format picker, the message loop, and the services' end only
+// after every window is gone.
+#include <memory>
 
+#include "editor/editor_app.h"
+#include "editor/main_form.h"
 #include "foundation/application_settings.h"
 #include "foundation/bitmap32.h"
-#include "foundation/skin_manager.h"
+#include "foundation/temp_manager.h"
 #include "photo/face_detect.h"
+#include "photo/format_picker.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Idsnap"));
-  QApplication::setOrganizationName(QStringLiteral("Orvel Software"));
+  idsnap::EditorApp app(argc, argv);
   idsnap::RaiseImageAllocationLimit();
   idsnap::InitApplicationSettings();
   idsnap::BindFaceLibrary();
 
-  idsnap::TsSkinManager skinManager;
-  idsnap::TAppSkinManager skins(idsnap::kCompanyName, &skinManager, idsnap::kProductName);
-  skins.LoadSkin();
-  skinManager.SetActive(true);
+  int result = 0;
+  {
+    auto mainForm = std::make_unique<idsnap::TMainForm>();
+    // The paper format picker joins here, before the format picker, once
+    // the paper formats are part of the program.
+    auto formSelectFormats = std::make_unique<idsnap::TFormSelectFormats>(*mainForm);
+    mainForm->SetFormatPicker(formSelectFormats.get());
+    mainForm->show();
+    result = app.exec();
+    // The main window goes first: its teardown saves while the picker and
+    // every global service still exist.
+    mainForm.reset();
+  }
 
   idsnap::ReleaseFaceLibrary();
   idsnap::FinalizeApplicationSettings();
-  return 0;
+  idsnap::ResetTempManager();
+  return result;
 }

@@ -1,0 +1,185 @@
+// Opening a 24-megapixel JPEG portrait (6000 × 4000) through OpenFile with
+// face detection on: the load, the screen preview (1920 × 1080 screen) and
+// the detection, beside the sum of their bare parts on the same file in the
+// same run: tjDecompress2 of the whole picture, cv::resize with area
+// sampling to the preview size, and the detection's own work (its 800-pixel
+// reduction and grey conversion, then its two detectMultiScale calls on
+// cascades loaded beforehand).
+#include <benchmark/benchmark.h>
+#include <turbojpeg.h>
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "bench_support.h"
+#include "foundation/application_settings.h"
+#include "foundation/paths.h"
+#include "foundation/screen_info.h"
+#include "photo/face_detect.h"
+#include "photo/idsnap_project.h"
+#include "photo/image_utils.h"
+#include "print/log_manager.h"
+
+#include "editor/open_file.h"
+
+using namespace idsnap;
+
+namespace {
+
+class FullHdScreen : public ScreenInfo {
+ public:
+  QSize ScreenSize() override { return QSize(1920, 1080); }
+  int Dpi() override { return 96; }
+};
+
+// The main window as far as opening needs it, doing nothing itself.
+class QuietMarkup : public MarkupStarter {
+ public:
+  void StartCrop() override {}
+  void StopCrop() override {}
+  void SetFoundCrop(const TCropInfo& marks) override { found = marks; }
+  TCropInfo found;
+};
+
+class BenchHost : public OpenFileHost {
+ public:
+  explicit BenchHost(const QString& logFolder) : journal(logFolder) {}
+  TIdsnapProject& IdsnapProject() override { return project; }
+  TLogManager* LogManager() override { return &journal; }
+  void AddRecentPhoto(const QString&) override {}
+  MarkupStarter* Markup() override { return &markup; }
+  bool ModifiedProject() const override { return false; }
+  void SetModifiedProject(bool) override {}
+  int PageIndex() const override { return 0; }
+  void ShowPage(int) override {}
+  void PageControlMainChange() override {}
+  bool CroppedViewEmpty() const override { return true; }
+  int32_t SaveProjectImage() override { return 0; }
+  void ResetWorkflow() override {}
+  void ShowLoadedPhoto() override {}
+  void SetRotateSilently(double) override {}
+  void ShowFaceNotDetected(bool show) override { notice = show; }
+  void ClickOpenFile2() override {}
+
+  TIdsnapProject project;
+  TLogManager journal;
+  QuietMarkup markup;
+  bool notice = false;
+};
+
+QString CascadeFolder() {
+  const QDir exeDir = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).dir();
+  const QString built = QDir::cleanPath(exeDir.filePath(QStringLiteral("../bin"))) + QLatin1Char('/');
+  if (QFile::exists(built + kFaceCascadeFileName) && QFile::exists(built + kEyeCascadeFileName)) return built;
+  return QStringLiteral("/usr/share/opencv4/haarcascades/");
+}
+
+// The astronaut enlarged onto the canvas, with a little noise so the JPEG
+// codes like a photograph.
+QString WritePortrait(const QString& folder) {
+  const QImage astronaut = QImage(QStringLiteral("/usr/lib/python3/dist-packages/skimage/data/astronaut.png"))
+                               .convertToFormat(QImage::Format_ARGB32);
+  QImage big(6000, 4000, QImage::Format_ARGB32);
+  const double scale = 7;
+  const cv::Mat m = (cv::Mat_<double>(2, 3) << scale, 0, 3000 - 256 * scale, 0, scale, 2000 - 256 * scale);
+  const cv::Mat src(astronaut.height(), astronaut.width(), CV_8UC4, const_cast<uchar*>(astronaut.constBits()),
+                    size_t(astronaut.bytesPerLine()));
+  cv::Mat dst(big.height(), big.width(), CV_8UC4, big.bits(), size_t(big.bytesPerLine()));
+  cv::warpAffine(src, dst, m, dst.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+  QRandomGenerator rng(7);
+  for (int y = 0; y < big.height(); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(big.scanLine(y));
+    for (int x = 0; x < big.width(); ++x) {
+      const int n = int(rng.bounded(7)) - 3;
+      const auto ch = [n](uint32_t v) { return uint32_t(std::clamp(int(v) + n, 0, 255)); };
+      const uint32_t c = row[x];
+      row[x] = 0xFF000000u | (ch((c >> 16) & 0xFF) << 16) | (ch((c >> 8) & 0xFF) << 8) | ch(c & 0xFF);
+    }
+  }
+  const QString path = folder + QStringLiteral("/portrait.jpg");
+  bench::WriteJpeg(big, path, 90);
+  return path;
+}
+
+void BM_OpenFileWithDetection(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString cascades = CascadeFolder();
+  QDir().mkpath(dir.filePath(QStringLiteral("Log")));
+  PathsOverride paths(cascades, dir.filePath(QStringLiteral("appdata")), dir.filePath(QStringLiteral("config")),
+                      dir.filePath(QStringLiteral("tmp")));
+  FullHdScreen screen;
+  ScreenInfo* previousScreen = ScreenInfo::Install(&screen);
+  ReleaseFaceLibrary();
+  ApplicationSettings().FaceDetect = true;
+  ApplicationSettings().StartCropAfterOpen = false;
+
+  const QString path = WritePortrait(dir.path());
+  BenchHost host(dir.filePath(QStringLiteral("Log")) + QLatin1Char('/'));
+  if (OpenFile(host, path) != kOpenLoaded || host.notice) {
+    state.SkipWithError("the portrait did not open with a face");
+    ScreenInfo::Install(previousScreen);
+    return;
+  }
+  const cv::Size previewSize(host.project.PreviewSrcBitmap().Width(), host.project.PreviewSrcBitmap().Height());
+
+  cv::CascadeClassifier faceCascade(QFile::encodeName(cascades + kFaceCascadeFileName).toStdString());
+  cv::CascadeClassifier eyeCascade(QFile::encodeName(cascades + kEyeCascadeFileName).toStdString());
+  tjhandle tj = tjInitDecompress();
+
+  bench::PairTimer timer;
+  for (auto _ : state) {
+    timer.Run(
+        [&] {
+          const int32_t result = OpenFile(host, path);
+          benchmark::DoNotOptimize(result);
+        },
+        [&] {
+          const std::vector<unsigned char> data = bench::ReadAll(QFile::encodeName(path).toStdString());
+          int w = 0, h = 0, sub = 0, cs = 0;
+          tjDecompressHeader3(tj, data.data(), static_cast<unsigned long>(data.size()), &w, &h, &sub, &cs);
+          cv::Mat full(h, w, CV_8UC4);
+          tjDecompress2(tj, data.data(), static_cast<unsigned long>(data.size()), full.data, w, int(full.step), h,
+                        TJPF_BGRA, 0);
+          cv::Mat preview;
+          cv::resize(full, preview, previewSize, 0, 0, cv::INTER_AREA);
+          cv::Mat reduced, grey;
+          cv::resize(full, reduced, cv::Size(800, 533), 0, 0, cv::INTER_AREA);
+          cv::cvtColor(reduced, grey, cv::COLOR_BGRA2GRAY);
+          std::vector<cv::Rect> faces, eyes;
+          faceCascade.detectMultiScale(grey, faces, 1.1, 3, 0, cv::Size(40, 40));
+          if (!faces.empty()) {
+            const cv::Rect face = *std::max_element(
+                faces.begin(), faces.end(), [](const cv::Rect& a, const cv::Rect& b) { return a.area() < b.area(); });
+            eyeCascade.detectMultiScale(grey(face), eyes, 1.15, 3, 0, cv::Size(25, 15));
+          }
+          benchmark::DoNotOptimize(eyes.data());
+          benchmark::DoNotOptimize(preview.data);
+        });
+  }
+  timer.Report(state);
+  tjDestroy(tj);
+  ScreenInfo::Install(previousScreen);
+}
+BENCHMARK(BM_OpenFileWithDetection)->Unit(benchmark::kMillisecond)->Iterations(12);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  RaiseImageAllocationLimit();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

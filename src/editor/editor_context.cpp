@@ -1,0 +1,362 @@
+#include "editor/editor_context.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTimer>
+#include <cstdlib>
+#include <exception>
+#include <typeinfo>
+
+#include "editor/main_window_settings.h"
+#include "editor/open_file.h"
+#include "foundation/app_data_manager.h"
+#include "foundation/application_settings.h"
+#include "foundation/exception.h"
+#include "foundation/paths.h"
+#include "foundation/settings_store.h"
+#include "foundation/skin_manager.h"
+#include "foundation/user_texts.h"
+#include "foundation/utils.h"
+#include "photo/format_manager.h"
+#include "photo/idsnap_project.h"
+#include "photo/photo_params_manager.h"
+#include "photo/types.h"
+#include "print/log_manager.h"
+#include "print/orders_manager.h"
+
+namespace idsnap {
+
+namespace {
+
+QString ValueName(const char* suffix) { return kMainFormName + QLatin1String(suffix); }
+
+const QString kFirstRun = QStringLiteral("FirstRun");
+
+}  // namespace
+
+const EditorTimerSpec& TimerSpec(EditorTimer id) {
+  for (const EditorTimerSpec& spec : kEditorTimers)
+    if (spec.id == id) return spec;
+  return kEditorTimers.front();
+}
+
+// --- Window values ------------------------------------------------------------
+
+MainFormValues ReadMainFormValues(SettingsStore& store) {
+  MainFormValues v;
+  if (!store.KeyExists(kProductKey)) return v;
+  v.Path = store.ReadString(kProductKey, ValueName("Path"));
+  v.ShellW = store.ReadInteger(kProductKey, ValueName("ShellW"));
+  v.ShellH = store.ReadInteger(kProductKey, ValueName("ShellH"));
+  v.PanelL = store.ReadBool(kProductKey, ValueName("PanelL"));
+  v.PanelT = store.ReadBool(kProductKey, ValueName("PanelT"));
+  v.Large = store.ReadBool(kProductKey, ValueName("Large"));
+  v.PageIndex = store.ReadInteger(kProductKey, ValueName("PageIndex"));
+  v.ShowAds = store.ReadBool(kProductKey, ValueName("ShowAds"));
+  v.ExPrintBorder = store.ReadBool(kProductKey, ValueName("ExPrintBorder"));
+  v.NeedResetPageFormats = store.ReadBool(kProductKey, ValueName("NeedResetPageFormats"));
+  return v;
+}
+
+void WriteMainFormValues(SettingsStore& store, const MainFormValues& v) {
+  SettingsStore::Batch batch(store);
+  batch.CreateKey(kProductKey);
+  if (v.Path) batch.WriteString(kProductKey, ValueName("Path"), *v.Path);
+  if (v.ShellW) batch.WriteInteger(kProductKey, ValueName("ShellW"), *v.ShellW);
+  if (v.ShellH) batch.WriteInteger(kProductKey, ValueName("ShellH"), *v.ShellH);
+  if (v.PageIndex) batch.WriteInteger(kProductKey, ValueName("PageIndex"), *v.PageIndex);
+  if (v.PanelT) batch.WriteBool(kProductKey, ValueName("PanelT"), *v.PanelT);
+  if (v.PanelL) batch.WriteBool(kProductKey, ValueName("PanelL"), *v.PanelL);
+  if (v.Large) batch.WriteBool(kProductKey, ValueName("Large"), *v.Large);
+  if (v.ShowAds) batch.WriteBool(kProductKey, ValueName("ShowAds"), *v.ShowAds);
+  if (v.ExPrintBorder) batch.WriteBool(kProductKey, ValueName("ExPrintBorder"), *v.ExPrintBorder);
+  if (v.NeedResetPageFormats)
+    batch.WriteBool(kProductKey, ValueName("NeedResetPageFormats"), *v.NeedResetPageFormats);
+  batch.Commit();
+}
+
+// --- Context ----------------------------------------------------------------------
+
+EditorContext::EditorContext(MainFormHost* host, TsSkinManager* skinManager)
+    : FHost(host), FSkinManager(skinManager) {
+  WelcomePage = texts::SitePage(texts::PageWelcome);
+  for (size_t i = 0; i < kEditorTimers.size(); ++i) {
+    const EditorTimerSpec& spec = kEditorTimers[i];
+    auto* timer = new QTimer(this);
+    timer->setObjectName(QLatin1String(spec.name));
+    timer->setSingleShot(true);
+    timer->setInterval(spec.interval);
+    const EditorTimer id = spec.id;
+    connect(timer, &QTimer::timeout, this, [this, id] { TimerFired(id); });
+    FTimers[i] = timer;
+    if (spec.enabledAtCreation) timer->start();
+  }
+}
+
+EditorContext::~EditorContext() { FormDestroy(); }
+
+QTimer* EditorContext::Timer(EditorTimer id) const {
+  for (size_t i = 0; i < kEditorTimers.size(); ++i)
+    if (kEditorTimers[i].id == id) return FTimers[i];
+  return nullptr;
+}
+
+void EditorContext::StartTimer(EditorTimer id) {
+  if (QTimer* timer = Timer(id)) timer->start();
+}
+
+void EditorContext::TimerFired(EditorTimer id) {
+  if (QTimer* timer = Timer(id)) timer->stop();
+  if (FDestroyed) return;
+  switch (id) {
+    case EditorTimer::FormatPreview:
+      if (!UpdatingComponents && FHost) FHost->UpdateIdsnapPreview();
+      break;
+    case EditorTimer::Help: {
+      const int tag = HelpTag;
+      if (FHost) FHost->RunHelpAction(tag);
+      HelpTag = 0;
+      Timer(id)->setInterval(TimerSpec(id).interval);
+      break;
+    }
+    case EditorTimer::OpenFile:
+      if (FHost) FHost->OpenFrameFile(FrameFileName);
+      break;
+    case EditorTimer::CloseFrames:
+      if (FHost) FHost->CloseComparison();
+      break;
+    case EditorTimer::AutoUpdateFormats:
+      // The user may have switched the updates off within the five seconds.
+      if (ApplicationSettings().CheckAutoUpdate && FHost) FHost->UpdateFormatsOnline();
+      break;
+    case EditorTimer::ShowNews:
+      if (FHost && !FHost->ShowReviewRequest()) FHost->CheckOrvelNews();
+      break;
+    case EditorTimer::RepaintForms:
+      if (FHost) FHost->RepaintForms();
+      break;
+  }
+}
+
+QString EditorContext::AppDirectory() const {
+  return AppDataManager ? AppDataManager->ApplicationDataPath() : QString();
+}
+
+QString EditorContext::DataFolder() const {
+  const QString root = AppDirectory();
+  return root.isEmpty() ? QString() : root + QStringLiteral("Data/");
+}
+
+void EditorContext::RunStep(const QString& what, const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const Exception& e) {
+    FStartupProblems << what + QStringLiteral(": ") + e.ClassName() + QStringLiteral(": ") + e.Message();
+  } catch (const std::exception& e) {
+    FStartupProblems << what + QStringLiteral(": ") + QString::fromLatin1(typeid(e).name()) + QStringLiteral(": ") +
+                            QString::fromLocal8Bit(e.what());
+  } catch (...) {
+    FStartupProblems << what;
+  }
+}
+
+void EditorContext::PrepareDataFolder() {
+  const QString program = Paths::ProgramDir();
+  // Seed files the user deleted come back in "Data/"; templates and clients
+  // stay deleted.
+  AppDataManager->AddPath(QStringLiteral("Data/"), program + QStringLiteral("Data/"), false);
+  AppDataManager->AddPath(QStringLiteral("Data/Stat/"));
+  AppDataManager->AddPath(QStringLiteral("Data/Log/"));
+  AppDataManager->AddPath(QStringLiteral("Web/"));
+  AppDataManager->AddPath(QStringLiteral("Templates/"), program + QStringLiteral("Templates/"), true);
+  AppDataManager->AddPath(QStringLiteral("Data/Clients/"), program + QStringLiteral("Data/Clients/"), true);
+}
+
+void EditorContext::ResetPageFormatFiles() {
+  const QString data = DataFolder();
+  if (data.isEmpty()) return;
+  QFile::remove(data + QStringLiteral("PageFormats.data"));
+  QFile::remove(data + QStringLiteral("PageSettings.data"));
+  // The program's own copies of the two files come back with the seed.
+  AppDataManager->AddPath(QStringLiteral("Data/"), Paths::ProgramDir() + QStringLiteral("Data/"), false);
+}
+
+void EditorContext::FormCreate() {
+  std::srand(unsigned(QDateTime::currentMSecsSinceEpoch()));
+  FirstActivate = true;
+  FirstRun = true;
+  NeedResetPageFormats = false;
+  UpdatingComponents = false;
+  LastPageControlIndex = 0;
+  IgnoreFaceArea = false;
+  IgnoreEyeDistance = false;
+
+  AppDataManager = std::make_unique<TAppDataManager>(kProductName);
+  RunStep(QStringLiteral("Data"), [this] { PrepareDataFolder(); });
+
+  // The statistics come before the journal.
+  OrdersManager = std::make_unique<TOrdersManager>(AppDirectory() + QStringLiteral("Data/Stat/"));
+  LogManager = std::make_unique<TLogManager>(AppDirectory() + QStringLiteral("Data/Log/"));
+
+  Format = std::make_unique<TFormatInfo>();
+  FormatManager = std::make_unique<TFormatManager>();
+  RunStep(kFormatsFileName, [this] {
+    UpdateFormatManager();
+    if (!FormatManager->LastErr().isEmpty()) FStartupProblems << kFormatsFileName + QStringLiteral(": ") + FormatManager->LastErr();
+  });
+
+  IdsnapProject = std::make_unique<TIdsnapProject>();
+  IdsnapProject->SetDPI(ApplicationSettings().GlobalDPI);
+  IdsnapProject->SetFormat(Format.get());
+  FPreviewFormat = std::make_unique<TFormatInfo>();
+  IdsnapPreview = std::make_unique<TIdsnapProject>();
+  IdsnapPreview->SetEnableCalibration(false);
+  IdsnapPreview->SetDPI(kPreviewProjectDPI);
+  IdsnapPreview->SetFormat(FPreviewFormat.get());
+
+  PhotoParamsManager = std::make_unique<TPhotoParamsManager>(IdsnapProject.get(), nullptr);
+  RunStep(PhotoParamsManager->PresetsFileName(), [this] { PhotoParamsManager->LoadFromFolder(DataFolder()); });
+
+  RunStep(QStringLiteral("UpdateFormat"), [this] { UpdateFormat(); });
+  RunStep(QStringLiteral("APP_Country"), [this] { LoadAppSettings(this); });
+
+  if (FSkinManager) {
+    AppSkinManager = std::make_unique<TAppSkinManager>(kCompanyName, FSkinManager, kProductName);
+    RunStep(QStringLiteral("Skin"), [this] {
+      AppSkinManager->LoadSkin();
+      FSkinManager->SetActive(true);
+    });
+  }
+
+  LogManager->AddRecord(LogKind::ProgramStart, texts::JournalProgramStarted);
+
+  RunStep(kMainFormName, [this] { LoadSettings(); });
+
+  if (NeedResetPageFormats) {
+    RunStep(QStringLiteral("PageFormats.data"), [this] { ResetPageFormatFiles(); });
+    NeedResetPageFormats = false;
+  }
+
+  ModifiedProject = false;
+}
+
+void EditorContext::LoadSettings() {
+  if (FHost) FHost->LoadFormPlacement();
+  SettingsStore& store = SettingsStore::Instance();
+  const MainFormValues values = ReadMainFormValues(store);
+  if (FHost) FHost->ApplyWindowValues(values);
+  if (values.NeedResetPageFormats) NeedResetPageFormats = *values.NeedResetPageFormats;
+  FirstRun = !store.ValueExists(kProductKey, kMainFormName + kFirstRun);
+  if (FirstRun) store.WriteBool(kProductKey, kMainFormName + kFirstRun, true);
+}
+
+void EditorContext::SaveSettings() {
+  if (FHost) FHost->SaveFormPlacement();
+  MainFormValues values = FHost ? FHost->WindowValues() : MainFormValues{};
+  values.NeedResetPageFormats = NeedResetPageFormats;
+  WriteMainFormValues(SettingsStore::Instance(), values);
+}
+
+void EditorContext::UpdateFormatManager() {
+  if (!FormatManager || !Format) return;
+  const QString data = DataFolder();
+  FormatManager->LoadFromFolder(data, kFormatsFileName);
+  FormatManager->LoadRecents(data);
+  if (FormatManager->GetCountFormats() > 0 && Format->Name.isEmpty())
+    Format->Assing(FormatManager->GetDefaultFormat(kDefaultFormatCountry));
+}
+
+void EditorContext::UpdateFormat() {
+  if (FHost) FHost->UpdateFormat();
+}
+
+void EditorContext::ReportStartupProblems() {
+  if (FProblemsReported || FStartupProblems.isEmpty()) return;
+  FProblemsReported = true;
+  ShowMessageBox(kMsgStartupProblems + QStringLiteral("\n") + FStartupProblems.join(QLatin1Char('\n')),
+                 {MsgButtons::OK, MsgIcon::Warning});
+}
+
+void EditorContext::FormShow() {
+  const bool checked = FHost && FHost->CheckForUpdatesAuto();
+  if (checked && ApplicationSettings().CheckAutoUpdate) StartTimer(EditorTimer::AutoUpdateFormats);
+  if (FirstRun) {
+    FirstRun = false;
+    if (!WelcomePage.isEmpty()) ShellOpen(WelcomePage);
+  }
+}
+
+void EditorContext::FormActivate() {
+  if (!FirstActivate) return;
+  FirstActivate = false;
+  if (QTimer* news = Timer(EditorTimer::ShowNews)) {
+    news->setInterval(TimerSpec(EditorTimer::ShowNews).interval);
+    news->start();
+  }
+  if (FHost && !FHost->IsMaximized()) FHost->PageControlMainResize();
+}
+
+void EditorContext::FormResize() { StartTimer(EditorTimer::RepaintForms); }
+
+bool EditorContext::FormCloseQuery() {
+  const int page = FHost ? FHost->MainPageIndex() : kPageFormat;
+  if (!ModifiedProject || page == kPageFormat || page == kPageLayout) return true;
+  switch (ShowMessageBox(kAskSavePrepared, {MsgButtons::YesNoCancel, MsgIcon::Question})) {
+    case MsgResult::Yes:
+      if (FHost) FHost->ClickSave();
+      return !ModifiedProject;
+    case MsgResult::No:
+      return true;
+    default:
+      // Cancel, or a box that could not be shown: the photo must not be lost.
+      return false;
+  }
+}
+
+void EditorContext::Teardown(const QString& name, const std::function<void()>& step) {
+  try {
+    step();
+  } catch (...) {
+    // One failing save must not keep the others from running.
+  }
+  if (OnTeardownStep) OnTeardownStep(name);
+}
+
+void EditorContext::FormDestroy() {
+  if (FDestroyed) return;
+  FDestroyed = true;
+  for (QTimer* timer : FTimers)
+    if (timer) timer->stop();
+
+  Teardown(QStringLiteral("journal"), [this] {
+    if (LogManager) LogManager->AddRecord(LogKind::ProgramEnd, texts::JournalProgramEnded);
+  });
+  Teardown(QStringLiteral("settings"), [this] {
+    SaveSettings();
+    SaveAppSettings(this);
+    if (AppSkinManager) AppSkinManager->SaveSkin();
+  });
+  Teardown(QStringLiteral("preview"), [this] {
+    if (IdsnapPreview) IdsnapPreview->SetFormat(nullptr);
+    FPreviewFormat.reset();
+    IdsnapPreview.reset();
+  });
+  Teardown(QStringLiteral("presets"), [this] {
+    if (PhotoParamsManager) PhotoParamsManager->SaveToFolder(DataFolder());
+    PhotoParamsManager.reset();
+  });
+  Teardown(QStringLiteral("formats"), [this] {
+    if (FormatManager) FormatManager->SaveRecents(DataFolder());
+    FormatManager.reset();
+  });
+  Teardown(QStringLiteral("objects"), [this] {
+    AppDataManager.reset();  // writes its list of deleted files
+    OrdersManager.reset();
+    LogManager.reset();
+    IdsnapProject.reset();
+    Format.reset();
+    AppSkinManager.reset();
+  });
+}
+
+}  // namespace idsnap

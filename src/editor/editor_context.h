@@ -1,0 +1,239 @@
+// The editor's working state without any widget: the objects the main window
+// owns, made in a fixed order at start and saved and freed in a fixed order
+// at the end, the window's values in the settings store, the first-start
+// welcome page, the close question and the window's timers. The window
+// (TMainForm) builds its widgets and binds to this through MainFormHost.
+//
+// Each step of the start runs on its own: a step that raises (a damaged data
+// file) is remembered and reported once the window is shown, and every
+// object is created before its data is read, so no other object is missing.
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTimer;
+
+namespace idsnap {
+
+class SettingsStore;
+class TAppDataManager;
+class TAppSkinManager;
+class TFormatInfo;
+class TFormatManager;
+class TIdsnapProject;
+class TLogManager;
+class TOrdersManager;
+class TPhotoParamsManager;
+class TsSkinManager;
+
+// The window's name: its values in the store are this + a suffix.
+inline const QString kMainFormName = QStringLiteral("MainForm");
+// The preview project renders the format on a sample photo at this resolution.
+inline constexpr int32_t kPreviewProjectDPI = 180;
+// The country whose default format is taken when none is set.
+inline const QString kDefaultFormatCountry = QStringLiteral("Россия");
+// Shown once the window is up when a step of the start failed.
+inline const QString kMsgStartupProblems =
+    QStringLiteral("При запуске программы не удалось загрузить некоторые данные:");
+
+// The main window's timers. Every handler stops its timer first, so each
+// fires once per start.
+enum class EditorTimer { FormatPreview, Help, OpenFile, CloseFrames, AutoUpdateFormats, ShowNews, RepaintForms };
+
+struct EditorTimerSpec {
+  EditorTimer id;
+  const char* name;
+  int interval;  // milliseconds
+  bool enabledAtCreation;
+};
+
+inline constexpr std::array<EditorTimerSpec, 7> kEditorTimers = {{
+    {EditorTimer::FormatPreview, "TimerFormatPreview", 55, false},
+    {EditorTimer::Help, "TimerHelp", 200, false},
+    {EditorTimer::OpenFile, "TimerOpenFile", 55, false},
+    {EditorTimer::CloseFrames, "TimerCloseFrames", 100, false},
+    {EditorTimer::AutoUpdateFormats, "TimerAutoUpdateFormats", 5000, false},
+    {EditorTimer::ShowNews, "TimerShowNews", 3000, true},
+    {EditorTimer::RepaintForms, "TimerRepaintForms", 300, false},
+}};
+
+const EditorTimerSpec& TimerSpec(EditorTimer id);
+
+// The window's own values in the product key, each named "MainForm" + the
+// field's name. Absent values are neither applied nor written.
+struct MainFormValues {
+  std::optional<QString> Path;      // the browser's folder
+  std::optional<int32_t> ShellW;    // width of PanelLeft
+  std::optional<int32_t> ShellH;    // height of the folder tree
+  std::optional<int32_t> PageIndex; // the print sheet's paper format
+  std::optional<bool> PanelT;       // toolbar shown
+  std::optional<bool> PanelL;       // file browser shown
+  std::optional<bool> Large;        // toolbar with 32-pixel icons
+  std::optional<bool> ShowAds;
+  std::optional<bool> ExPrintBorder;
+  std::optional<bool> NeedResetPageFormats;
+};
+
+// Values of another type read as absent; a missing key gives no values.
+MainFormValues ReadMainFormValues(SettingsStore& store);
+// In the order Path, ShellW, ShellH, PageIndex, PanelT, PanelL, Large,
+// ShowAds, ExPrintBorder, NeedResetPageFormats, in one write. Errors are
+// swallowed.
+void WriteMainFormValues(SettingsStore& store, const MainFormValues& values);
+
+// What the context asks of the window. The defaults do nothing: each stands
+// for a part of the window that its own issue builds.
+class MainFormHost {
+ public:
+  virtual ~MainFormHost() = default;
+
+  // Window placement ("MainForm_W", "_H", "_WS"), maximized by default.
+  virtual void LoadFormPlacement() {}
+  virtual void SaveFormPlacement() {}
+  // The window's values: applied at start, collected at the end.
+  virtual void ApplyWindowValues(const MainFormValues& values) {}
+  virtual MainFormValues WindowValues() const { return {}; }
+
+  // The index of the shown workflow page (0 format, 1 markup, 2
+  // processing, 3 print).
+  virtual int MainPageIndex() const { return 0; }
+  virtual bool IsMaximized() const { return false; }
+
+  // Refresh operations of the workflow pages.
+  virtual void UpdateFormat() {}
+  virtual void UpdateIdsnapPreview() {}
+  virtual void PageControlMainResize() {}
+  // ButtonSave: saves the photo and clears ModifiedProject when it did.
+  virtual void ClickSave() {}
+
+  // Timer actions.
+  virtual void RunHelpAction(int tag) {}
+  virtual void OpenFrameFile(const QString& fileName) {}
+  virtual void CloseComparison() {}
+  virtual void UpdateFormatsOnline() {}
+  // True when it showed the review request.
+  virtual bool ShowReviewRequest() { return false; }
+  virtual void CheckOrvelNews() {}
+  virtual void RepaintForms() {}
+  // The automatic update check; true when it ran a check.
+  virtual bool CheckForUpdatesAuto() { return false; }
+};
+
+class EditorContext : public QObject {
+  Q_OBJECT
+ public:
+  // Neither is owned; the host may be null (nothing of the window is asked).
+  // The timers exist from here on; TimerShowNews is already running.
+  EditorContext(MainFormHost* host, TsSkinManager* skinManager);
+  // FormDestroy when it has not run yet.
+  ~EditorContext() override;
+  EditorContext(const EditorContext&) = delete;
+  EditorContext& operator=(const EditorContext&) = delete;
+
+  // --- Lifecycle ------------------------------------------------------------
+  // Creates and loads the working objects in their order, writes the
+  // journal's start record and loads the window's settings.
+  void FormCreate();
+  // The update check (and the formats update after it), then on the first
+  // start the welcome page.
+  void FormShow();
+  // Only the first time: the news timer restarts and, unless maximized, the
+  // page layout is recomputed.
+  void FormActivate();
+  // Restarts the repaint timer.
+  void FormResize();
+  // False keeps the window open. With a modified project on the processing
+  // or print page asks whether to save it (Yes saves and closes only when
+  // the save cleared ModifiedProject).
+  bool FormCloseQuery();
+  // The journal's end record, then everything saved and freed in order.
+  // Runs once; the objects are gone afterwards.
+  void FormDestroy();
+
+  void LoadSettings();
+  void SaveSettings();
+  // Reloads the format catalogue and its recent list; with formats and an
+  // unnamed current format, the default format of Russia becomes current.
+  void UpdateFormatManager();
+  void UpdateFormat();
+
+  // The start's failures ("<object>: <class>: <message>"), reported once.
+  const QStringList& StartupProblems() const { return FStartupProblems; }
+  // Shows the failures in one message (nothing when there were none, or
+  // when they were already shown).
+  void ReportStartupProblems();
+
+  // The data folder (with "/") and its "Data/"; empty without a data folder.
+  QString AppDirectory() const;
+  QString DataFolder() const;
+
+  // --- Timers -----------------------------------------------------------------
+  QTimer* Timer(EditorTimer id) const;
+  // (Re)starts the timer with its current interval.
+  void StartTimer(EditorTimer id);
+  // The timer's handler (the timeout runs it).
+  void TimerFired(EditorTimer id);
+  // The deferred print page action TimerHelp runs.
+  int HelpTag = 0;
+
+  // The address of the welcome page; the maker's site as built, empty when
+  // the build has none (then nothing is opened).
+  QString WelcomePage;
+
+  // Lets a caller watch the end: called after each teardown step with its
+  // name ("journal", "settings", "preview", "presets", "formats", "objects").
+  std::function<void(const QString& step)> OnTeardownStep;
+
+  // --- The window's fields ------------------------------------------------------
+  int32_t LastPageControlIndex = 0;
+  bool IgnoreFaceArea = false;
+  bool IgnoreEyeDistance = false;
+  bool FirstRun = true;
+  QString ActiveCountry;
+  std::unique_ptr<TAppDataManager> AppDataManager;
+  std::unique_ptr<TFormatManager> FormatManager;
+  bool ModifiedProject = false;
+  std::unique_ptr<TFormatInfo> Format;
+  std::unique_ptr<TIdsnapProject> IdsnapProject;
+  std::unique_ptr<TIdsnapProject> IdsnapPreview;
+  std::unique_ptr<TPhotoParamsManager> PhotoParamsManager;
+  std::unique_ptr<TAppSkinManager> AppSkinManager;
+  bool UpdatingComponents = false;
+  QString FrameFileName;
+  bool IsDragMoving = false;
+  QPoint DownDragPoint;
+  bool NeedResetPageFormats = false;
+  bool FirstActivate = true;
+  // Globals of the journal and the statistics, made and freed here.
+  std::unique_ptr<TOrdersManager> OrdersManager;
+  std::unique_ptr<TLogManager> LogManager;
+
+  MainFormHost* Host() const { return FHost; }
+  TsSkinManager* SkinManager() const { return FSkinManager; }
+
+ private:
+  // Runs one step; an exception becomes a start-up problem named `what`.
+  void RunStep(const QString& what, const std::function<void()>& step);
+  void PrepareDataFolder();
+  void ResetPageFormatFiles();
+  void Teardown(const QString& name, const std::function<void()>& step);
+
+  MainFormHost* FHost;
+  TsSkinManager* FSkinManager;
+  std::array<QTimer*, kEditorTimers.size()> FTimers{};
+  // The preview project's own format.
+  std::unique_ptr<TFormatInfo> FPreviewFormat;
+  QStringList FStartupProblems;
+  bool FProblemsReported = false;
+  bool FDestroyed = false;
+};
+
+}  // namespace idsnap

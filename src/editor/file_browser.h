@@ -1,0 +1,181 @@
+// The file browser of the left panel: a folder combo with the places, a
+// folder tree, the comparison toggle and an 80 x 80 thumbnail view of the
+// picture files of the chosen folder with its context menu (rotate, delete,
+// open folder, refresh). FileBrowserModel holds the files and runs the
+// menu's actions without any widget; FileBrowser is the panel over it.
+#pragma once
+
+#include <QAbstractListModel>
+#include <QImage>
+#include <QPixmap>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "editor/thumbnail_loader.h"
+
+class QAction;
+class QComboBox;
+class QFileSystemModel;
+class QMenu;
+class QPushButton;
+class QToolButton;
+class QTreeView;
+
+namespace idsnap {
+
+// Texts of the panel.
+inline const QString kCaptionSelectPhoto = QStringLiteral("Сравнение фотографий");
+inline const QString kCaptionOpen = QStringLiteral("Открыть");
+inline const QString kHintOpen = QStringLiteral("Открыть фото");
+inline const QString kCaptionActions = QStringLiteral("Действия");
+inline const QString kHintActions = QStringLiteral("Действия с файлом");
+inline const QString kItemRotateCw = QStringLiteral("Повернуть по часовой стрелке");
+inline const QString kItemRotateCcw = QStringLiteral("Повернуть против часовой стрелки");
+inline const QString kItemRotate180 = QStringLiteral("Повернуть на 180");
+inline const QString kItemDelete = QStringLiteral("Удалить фотографию");
+inline const QString kItemOpenFolder = QStringLiteral("Открыть папку в Windows");
+inline const QString kItemRefresh = QStringLiteral("Обновить папку");
+inline const QString kAskDeletePhoto = QStringLiteral("Фотография будет удалена с диска. Удалить выбранный файл?");
+inline const QString kMsgRotateFailed = QStringLiteral("Не удалось повернуть изображение");
+inline const QString kMsgDeleteFailed = QStringLiteral("Не удалось удалить файл");
+
+// The rotations of the menu, in degrees clockwise.
+enum class TRotateKind { rk90Cw = 90, rk90Ccw = 270, rk180 = 180 };
+
+// The picture files of one folder with their thumbnails. Rows are added at
+// once (with an empty thumbnail) and filled as the loader reports; a file
+// that cannot be read leaves the list. Role Qt::DecorationRole gives the
+// thumbnail (a QPixmap), Qt::DisplayRole the file name, PathRole the path.
+class FileBrowserModel : public QAbstractListModel {
+  Q_OBJECT
+ public:
+  static constexpr int PathRole = Qt::UserRole + 1;
+  static constexpr int ThumbnailRole = Qt::UserRole + 2;  // QImage, null until loaded
+
+  explicit FileBrowserModel(QObject* parent = nullptr);
+  ~FileBrowserModel() override;
+
+  // Clears the list and fills it from `folder`: every file whose extension
+  // is in the browser's image list, sorted by name. An empty or missing
+  // folder leaves the list empty.
+  void SetFolder(const QString& folder);
+  const QString& Folder() const { return folder_; }
+  // ItemPhotoF5Click: the same folder listed again.
+  void Refresh() { SetFolder(folder_); }
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  QString PathAt(int row) const;
+  QImage ThumbnailAt(int row) const;
+  int RowOf(const QString& path) const;  // -1 when absent
+  // Thumbnails still being decoded.
+  bool Loading() const { return loader_.Busy(); }
+  ThumbnailLoader& Loader() { return loader_; }
+
+  // The menu's actions on one row. Rotate: the file turned on disk (JPEG
+  // losslessly, written whole) and its thumbnail reloaded; on failure
+  // kMsgRotateFailed. Delete: asks kAskDeletePhoto, deletes from the disk
+  // and removes the row; a failed delete reports kMsgDeleteFailed and keeps
+  // the row. True when the file changed.
+  bool RotateFile(int row, TRotateKind kind);
+  bool DeleteFile(int row);
+  // The folder in the desktop's file manager.
+  void OpenFolder() const;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+
+ signals:
+  // Every thumbnail of the folder has arrived (or its file was dropped).
+  void FillFinished();
+
+ private:
+  struct Item {
+    QString path;
+    QImage thumbnail;
+    mutable QPixmap pixmap;  // made from the thumbnail on first paint
+  };
+  void OnThumbnail(const QString& fileName, const QImage& thumbnail);
+
+  QString folder_;
+  std::vector<Item> items_;
+  ThumbnailLoader loader_;
+};
+
+class ThumbnailView;
+
+// PanelLeft's browser. Object names follow the controls they stand for
+// (ComboBoxFolders, ShellTreeView, ButtonSelectPhoto, ImageBrowser,
+// PanelImageBrowser, ButtonOpenFile1, ButtonActions, PopupViewerMenu).
+class FileBrowser : public QWidget {
+  Q_OBJECT
+ public:
+  explicit FileBrowser(QWidget* parent = nullptr);
+  ~FileBrowser() override;
+
+  FileBrowserModel& Model() { return *model_; }
+  // The tree's current folder (and the thumbnails shown).
+  QString Folder() const { return model_->Folder(); }
+  // Selects `folder` in the tree and fills the thumbnails from it.
+  void SetFolder(const QString& folder);
+  // ComboBoxFoldersChange: an existing folder becomes the tree's root.
+  void SetRootFolder(const QString& folder);
+  // The selected thumbnail's file; empty without a selection.
+  QString SelectedFile() const;
+  void SelectFile(const QString& path);
+
+  // The tree's height (stored by the main window); 220 by default.
+  int TreeHeight() const;
+  void SetTreeHeight(int height);
+
+  QPushButton* ButtonSelectPhoto() const { return buttonSelectPhoto_; }
+  QMenu* PopupViewerMenu() const { return popupViewerMenu_; }
+  // Ends an armed thumbnail drag (the main window calls it when a modal
+  // window starts or a photo page gets a mouse-up).
+  void DisarmDrag();
+  // Replaces the drag itself (QDrag::exec) by `starter`, given the file;
+  // tests use it to see when a drag starts.
+  void SetDragStarter(std::function<void(const QString&)> starter);
+
+ signals:
+  // ButtonOpenFile1Click: the "Открыть" button, a double click or Enter on a
+  // thumbnail. The main window routes it with OpenBrowserFile.
+  void OpenFileRequested(const QString& fileName);
+  // The tree's current folder changed.
+  void FolderChanged(const QString& folder);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void BuildPlaces();
+  void OnTreeCurrentChanged();
+  void OnComboActivated(int index);
+  void OnPopupAboutToShow();
+  void ClickOpen();
+
+  FileBrowserModel* model_ = nullptr;
+  QComboBox* comboBoxFolders_ = nullptr;
+  QTreeView* shellTreeView_ = nullptr;
+  QFileSystemModel* folderModel_ = nullptr;
+  QPushButton* buttonSelectPhoto_ = nullptr;
+  ThumbnailView* imageBrowser_ = nullptr;
+  QWidget* panelImageBrowser_ = nullptr;
+  QPushButton* buttonOpenFile1_ = nullptr;
+  QToolButton* buttonActions_ = nullptr;
+  QMenu* popupViewerMenu_ = nullptr;
+  QAction* itemRotatePhoto3_ = nullptr;
+  QAction* itemRotatePhoto2_ = nullptr;
+  QAction* itemRotatePhoto1_ = nullptr;
+  QAction* itemDelPhoto_ = nullptr;
+  QAction* itemPhotoFolder_ = nullptr;
+  QAction* itemPhotoF5_ = nullptr;
+};
+
+}  // namespace idsnap

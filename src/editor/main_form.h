@@ -1,0 +1,226 @@
+// The editor's main window: toolbar, file browser, the middle photo pages,
+// the workflow pages and the status bar, over the working state of an
+// EditorContext. The window builds its widgets, answers the context's
+// questions (MainFormHost), serves photo opening (OpenFileHost) and the
+// format picker (FormatPickerHost).
+//
+// The workflow pages exist with their tabs; their controls are added by the
+// workflow, markup and print parts of the program. Toolbar buttons whose
+// commands are not part of the program yet stay disabled.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "editor/editor_context.h"
+#include "editor/open_file.h"
+#include "foundation/prompts.h"
+#include "photo/format_picker.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QToolButton;
+class QPushButton;
+
+namespace idsnap {
+
+class FileBrowser;
+class TFormSelectFormats;
+class TPhotoView;
+class TsSkinManager;
+
+// The toolbar's buttons, in their design order.
+enum TPanelButton { pbOpen, pbSave, pbPrint, pbRecents, pbInfo, pbSkins, pbHelp, pbTube, pbSite, pbCount };
+
+// Which buttons the toolbar shows and in which order, by the toolbar's
+// height and width (HidePanelBtns). `order` holds every button once; only
+// the buttons the rules name change visibility or place.
+struct PanelButtons {
+  std::array<bool, pbCount> visible;
+  std::vector<TPanelButton> order;
+};
+PanelButtons InitialPanelButtons();
+void HidePanelBtns(PanelButtons& buttons, int parentHeight, int panelWidth);
+
+// The open dialog's request: every picture the program reads, then
+// "Все файлы"; default extension "jpg".
+FileRequest OpenImageDialogRequest();
+
+class TMainForm : public QMainWindow,
+                  public MainFormHost,
+                  public OpenFileHost,
+                  public FormatPickerHost {
+  Q_OBJECT
+ public:
+  static constexpr int kMinWidth = 800;
+  static constexpr int kMinHeight = 580;
+  static constexpr int kSplitterMinSize = 220;
+  static constexpr int kDesignShellWidth = 280;
+  static constexpr int kRightPanelWidth = 372;
+
+  // Builds the widgets, then the context's FormCreate. Becomes the global
+  // MainForm() until destroyed.
+  explicit TMainForm(QWidget* parent = nullptr);
+  // The context's teardown (journal, settings, files) while the widgets
+  // still exist.
+  ~TMainForm() override;
+
+  EditorContext& Context() { return *FContext; }
+  const EditorContext& Context() const { return *FContext; }
+
+  // The program block hands over the format picker it made (not owned).
+  void SetFormatPicker(TFormSelectFormats* picker) { FFormSelectFormats = picker; }
+  TFormSelectFormats* FormatPicker() const { return FFormSelectFormats; }
+
+  // OpenFile of the photo road: one of kOpenNothing, kOpenLoaded,
+  // kOpenCancelled.
+  int32_t OpenFile(const QString& FileName);
+  // The open dialog, or with a photo and sent by ButtonOpenFile2 the markup
+  // page.
+  void ButtonOpenFile2Click(QObject* Sender);
+
+  // Toolbar size: 56 pixels high with 32-pixel icons and 48-pixel buttons
+  // when Large, else 76, 48 and 66; the skin button is 16 pixels wider.
+  void SetLargePanelSize(bool Large);
+  bool LargePanel() const { return FLarge; }
+  void HidePanelBtns();
+  void UpdateStatusBar();
+  // Menu "Панель инструментов" and ButtonClosePanel.
+  void ItemPanel1Click();
+  // Menu "Панель просмотра файлов".
+  void ItemPanel2Click();
+  // The controls from the state of the project and the format.
+  void UpdateComponents();
+  // The middle views fitted to their pages.
+  void UpdatePreview();
+  // Finishes a change of workflow page (the middle page follows).
+  void PageControlMainChange(QObject* Sender);
+
+  // The window's lines of the error report.
+  QStringList ErrorReportLines() const;
+
+  // Controls by their names, for the program's other parts and for tests.
+  QWidget* PanelTopParent() const { return FPanelTopParent; }
+  QWidget* PanelTop() const { return FPanelTop; }
+  QWidget* PanelLeft() const { return FPanelLeft; }
+  QToolButton* PanelButton(TPanelButton button) const { return FPanelButtons[button]; }
+  const PanelButtons& PanelButtonsState() const { return FPanelState; }
+  QTabWidget* PageControlMain() const { return FPageControlMain; }
+  QStackedWidget* PageControlProject() const { return FPageControlProject; }
+  FileBrowser* Browser() const { return FBrowser; }
+  QLabel* StatusPanel(int index) const { return FStatusPanels[size_t(index)]; }
+  QLabel* PanelNotFaceDetect() const { return FPanelNotFaceDetect; }
+  QToolButton* ButtonFormat() const { return FButtonFormat; }
+  QPushButton* ButtonOpenFile2() const { return FButtonOpenFile2; }
+  TsSkinManager* SkinManager() const { return FSkinManager; }
+
+  // --- MainFormHost -------------------------------------------------------------
+  void LoadFormPlacement() override;
+  void SaveFormPlacement() override;
+  void ApplyWindowValues(const MainFormValues& values) override;
+  MainFormValues WindowValues() const override;
+  int MainPageIndex() const override;
+  bool IsMaximized() const override { return isMaximized(); }
+  void UpdateFormat() override;
+  void PageControlMainResize() override {}
+  void ClickSave() override {}
+  void OpenFrameFile(const QString& fileName) override;
+  void RepaintForms() override;
+
+  // --- OpenFileHost ---------------------------------------------------------------
+  TIdsnapProject& IdsnapProject() override;
+  TLogManager* LogManager() override;
+  void AddRecentPhoto(const QString& fileName) override {}
+  MarkupStarter* Markup() override { return nullptr; }
+  bool ModifiedProject() const override;
+  void SetModifiedProject(bool modified) override;
+  int PageIndex() const override;
+  void ShowPage(int index) override;
+  void PageControlMainChange() override { PageControlMainChange(nullptr); }
+  bool CroppedViewEmpty() const override;
+  int32_t SaveProjectImage() override { return 0; }
+  void ResetWorkflow() override;
+  void ShowLoadedPhoto() override;
+  void SetRotateSilently(double degrees) override {}
+  void ShowFaceNotDetected(bool show) override;
+  void ClickOpenFile2() override;
+  void LockWindowUpdates() override;
+  void UnlockWindowUpdates() override;
+
+  // --- FormatPickerHost ------------------------------------------------------------
+  TFormatManager& FormatManager() override;
+  QString ActiveCountry() const override;
+  TFormatInfo& Format() override;
+  TCropStep CropStep() const override { return csDoBegin; }
+  void SetModifiedProject() override { SetModifiedProject(true); }
+  void FocusProjectPages() override;
+  void ClearPrintView() override {}
+  void ChangeImageFormat(const TFormatInfo& format) override {}
+
+ protected:
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildToolbar();
+  void BuildMenu();
+  void BuildPages();
+  void BuildStatusBar();
+  void LayoutPanelButtons();
+  // Gives the browser panel its remembered width.
+  void ApplyShellWidth();
+  void ButtonFormatMouseDown();
+  // PageControlMainChanging: false refuses a user's change of page.
+  bool PageControlMainChanging();
+
+  TsSkinManager* FSkinManager = nullptr;
+  std::unique_ptr<EditorContext> FContext;
+  QPointer<TFormSelectFormats> FFormSelectFormats;
+
+  QWidget* FPanelTopParent = nullptr;
+  QWidget* FPanelTop = nullptr;
+  std::array<QToolButton*, pbCount> FPanelButtons{};
+  QToolButton* FButtonClosePanel = nullptr;
+  PanelButtons FPanelState;
+  bool FLarge = true;
+  QMenu* FPopupMenuSkins = nullptr;
+
+  QSplitter* FSplitterLeft = nullptr;
+  QWidget* FPanelLeft = nullptr;
+  // The browser's width, kept while it is hidden (the splitter forgets it).
+  int FShellWidth = kDesignShellWidth;
+  FileBrowser* FBrowser = nullptr;
+  QStackedWidget* FPageControlProject = nullptr;
+  TPhotoView* FImageProject = nullptr;
+  TPhotoView* FImageCropProject = nullptr;
+  TPhotoView* FImagePrintProject = nullptr;
+  QLabel* FPanelNotFaceDetect = nullptr;
+  QWidget* FPanelRight = nullptr;
+  QTabWidget* FPageControlMain = nullptr;
+  QToolButton* FButtonFormat = nullptr;
+  QPushButton* FButtonOpenFile2 = nullptr;
+  std::array<QLabel*, 3> FStatusPanels{};
+
+  QAction* FItemPanel1 = nullptr;
+  QAction* FItemPanel2 = nullptr;
+
+  bool FShown = false;
+  int FUpdateLocks = 0;
+};
+
+// The program's main window while it exists; null otherwise.
+TMainForm* MainForm();
+
+}  // namespace idsnap

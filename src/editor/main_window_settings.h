@@ -1,0 +1,38 @@
+// The main window's part of the program settings: the country shown last
+// and the current document format, kept under the product key as
+// "APP_Country", "APP_FmtId" and the format's sizes, so the next start opens
+// on the same format even when the catalogue copy was edited meanwhile.
+#pragma once
+
+#include <QString>
+
+namespace idsnap {
+
+class EditorContext;
+class SettingsStore;
+
+inline const QString kAppCountry = QStringLiteral("APP_Country");
+inline const QString kAppFmtId = QStringLiteral("APP_FmtId");
+inline const QString kAppFmtW = QStringLiteral("APP_FmtW");
+inline const QString kAppFmtH = QStringLiteral("APP_FmtH");
+inline const QString kAppFmtBT = QStringLiteral("APP_FmtBT");
+inline const QString kAppFmtBB = QStringLiteral("APP_FmtBB");
+inline const QString kAppFmtFS = QStringLiteral("APP_FmtFS");
+inline const QString kAppFmtCT = QStringLiteral("APP_FmtCT");
+inline const QString kAppFmtGS = QStringLiteral("APP_FmtGS");
+
+// Nothing for null. ActiveCountry from "APP_Country" ("Россия" when missing
+// or blank). When "APP_FmtId" names a format of the catalogue, the current
+// format becomes a copy of it with the stored width, height, margins, face
+// part, corner type and grayscale laid over it, and the window's
+// UpdateFormat runs. A stored Id the catalogue lacks changes nothing.
+// Errors are swallowed.
+void LoadAppSettings(EditorContext* MainForm);
+void LoadAppSettings(SettingsStore& Store, EditorContext* MainForm);
+
+// Nothing for null; writes "APP_Country" and the current format's values,
+// in one write, whole or not at all.
+void SaveAppSettings(const EditorContext* MainForm);
+void SaveAppSettings(SettingsStore& Store, const EditorContext* MainForm);
+
+}  // namespace idsnap

@@ -1,0 +1,298 @@
+#include "editor/open_file.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageIOHandler>
+#include <QImageReader>
+#include <QMimeData>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+#include <algorithm>
+
+#include "foundation/application_settings.h"
+#include "foundation/busy_cursor.h"
+#include "foundation/files.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "photo/face_detect.h"
+#include "photo/idsnap_project.h"
+#include "photo/image_utils.h"
+#include "print/log_manager.h"
+
+namespace idsnap {
+
+namespace {
+
+class UpdateLock {
+ public:
+  explicit UpdateLock(OpenFileHost& host) : host_(host) { host_.LockWindowUpdates(); }
+  ~UpdateLock() { host_.UnlockWindowUpdates(); }
+  UpdateLock(const UpdateLock&) = delete;
+  UpdateLock& operator=(const UpdateLock&) = delete;
+
+ private:
+  OpenFileHost& host_;
+};
+
+// The rotation field's range.
+constexpr double kMaxRotate = 45.0;
+
+// The end of a JPEG lies in its last bytes; cameras may pad after it.
+constexpr qint64 kJpegTailBytes = 64 * 1024;
+
+bool JpegHasEnd(QFile& file) {
+  const qint64 size = file.size();
+  const qint64 from = std::max<qint64>(0, size - kJpegTailBytes);
+  if (!file.seek(from)) return false;
+  const QByteArray tail = file.read(size - from);
+  return tail.contains(QByteArray("\xFF\xD9", 2));
+}
+
+// Whether a file that exists can be worth loading: a regular readable file,
+// not empty, and when Qt recognises its content, a header with a sane size
+// (and for a JPEG an end marker, since the loader refuses one cut short).
+// Content Qt does not know (camera RAW, PSD, metafiles, ...) is left to the
+// loader, unless the extension is one that only Qt reads.
+bool LooksLoadable(const QString& fileName) {
+  const QFileInfo info(fileName);
+  if (!info.isFile() || info.size() <= 0) return false;
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  QImageReader reader(&file);
+  reader.setDecideFormatFromContent(true);
+  if (reader.canRead()) {
+    const QByteArray format = reader.format();
+    const QSize size = reader.size();
+    if (size.isValid()) {
+      if (size.isEmpty() || qint64(size.width()) * size.height() > kMaxBitmapPixels) return false;
+    } else if (reader.supportsOption(QImageIOHandler::Size)) {
+      return false;  // a header its own reader cannot make sense of
+    }
+    if (format == "jpeg") return JpegHasEnd(file);
+    return true;
+  }
+  static const QStringList kQtOnly = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"),
+                                      QStringLiteral("png"), QStringLiteral("bmp"), QStringLiteral("gif")};
+  return !kQtOnly.contains(info.suffix().toLower());
+}
+
+bool DetectWithProgram(const Bitmap32& bitmap, TCropInfo& cropInfo) { return DetectFace(bitmap, cropInfo); }
+
+void AddJournal(OpenFileHost& host, const QString& fileName) {
+  if (TLogManager* log = host.LogManager()) {
+    QString text = kJournalOpenFile;
+    text.replace(QStringLiteral("%s"), fileName);
+    log->AddRecord(LogKind::OpenFile, text);
+  }
+  host.AddRecentPhoto(fileName);
+}
+
+// Step 7: detection proposes the marks, or the notice says it found none.
+void ProposeMarks(OpenFileHost& host, const OpenFileOptions& options) {
+  if (!ApplicationSettings().FaceDetect) return;
+  host.ShowFaceNotDetected(false);
+  std::function<bool(const Bitmap32&, TCropInfo&)> detect = options.detect;
+  if (!detect) {
+    if (!FaceDetectionAvailable()) return;
+    detect = DetectWithProgram;
+  }
+  TIdsnapProject& project = host.IdsnapProject();
+  const Bitmap32& src = project.SrcBitmap();
+  // An empty picture is not searched: nothing was loaded.
+  if (src.Empty()) return;
+  TCropInfo found;
+  if (!detect(src, found)) {
+    host.ShowFaceNotDetected(true);
+    return;
+  }
+  const float angle = GetEyesAngle(found.LeftEye, found.RightEye);
+  MarkupStarter* markup = host.Markup();
+  if (!markup) return;
+  const Bitmap32& preview = project.PreviewSrcBitmap();
+  const float scaleX = preview.Empty() ? 1.0f : float(preview.Width()) / float(src.Width());
+  const float scaleY = preview.Empty() ? 1.0f : float(preview.Height()) / float(src.Height());
+  TCropInfo marks;
+  ScaleCropInfo(found, marks, scaleX, scaleY, 0, 0);
+  marks.AngleEye = angle;
+  markup->StartCrop();
+  markup->SetFoundCrop(marks);
+  host.SetRotateSilently(std::clamp(double(angle), -kMaxRotate, kMaxRotate));
+  markup->StopCrop();
+  host.ShowPage(kPageFormat);
+  host.PageControlMainChange();
+}
+
+}  // namespace
+
+bool FaceDetectionAvailable() {
+  if (FaceLibraryBound()) return true;
+  const QString dir = Paths::ProgramDir();
+  return QFileInfo(dir + QLatin1String(kFaceCascadeFileName)).isFile() &&
+         QFileInfo(dir + QLatin1String(kEyeCascadeFileName)).isFile();
+}
+
+int32_t OpenFile(OpenFileHost& host, const QString& fileName, const OpenFileOptions& options) {
+  BusyCursor busy;
+  UpdateLock lock(host);
+  TIdsnapProject& project = host.IdsnapProject();
+
+  if (fileName.isEmpty() || !QFileInfo(fileName).isFile()) {
+    Prompts::Current().ShowMessageBox(kMsgFileNotFound, {MsgButtons::OK, MsgIcon::Information});
+    return kOpenNothing;
+  }
+
+  // A picture that cannot be loaded must not cost the photo that is open:
+  // it is refused before the save question and the reset. With nothing
+  // open, the full road runs (and shows the open dialog when asked to).
+  if (!project.SrcBitmap().Empty() && !LooksLoadable(fileName)) {
+    AddJournal(host, fileName);
+    if (host.ComparisonShown()) host.RestartCloseFramesTimer();
+    return kOpenNothing;
+  }
+
+  if (host.ModifiedProject() && !project.SrcBitmap().Empty()) {
+    const MsgResult answer =
+        Prompts::Current().ShowMessageBox(kAskSavePrepared, {MsgButtons::YesNoCancel, MsgIcon::Question});
+    if (answer == MsgResult::Yes) {
+      const int page = host.PageIndex();
+      host.ShowPage(kPageEditor);
+      host.PageControlMainChange();
+      if (host.CroppedViewEmpty()) return kOpenNothing;
+      const int32_t saved = host.SaveProjectImage();
+      if (saved == 2) return kOpenCancelled;
+      if (saved == 1 && host.ModifiedProject()) {
+        host.ShowPage(page);
+        host.PageControlMainChange();
+        return kOpenNothing;
+      }
+    } else if (answer != MsgResult::No) {
+      return kOpenCancelled;  // Cancel, or the box closed otherwise
+    }
+  }
+
+  // Step 4: the workflow starts over.
+  host.SetModifiedProject(false);
+  if (MarkupStarter* markup = host.Markup()) markup->StopCrop();
+  host.ResetWorkflow();
+  host.ShowPage(kPageFormat);
+  host.PageControlMainChange();
+
+  project.SetSrcFile(fileName);
+  const int32_t result = project.SrcBitmap().Empty() ? kOpenNothing : kOpenLoaded;
+  host.ShowLoadedPhoto();
+
+  ProposeMarks(host, options);
+  if (ApplicationSettings().StartCropAfterOpen) host.ClickOpenFile2();
+  AddJournal(host, fileName);
+  if (host.ComparisonShown()) host.RestartCloseFramesTimer();
+  return result;
+}
+
+void OpenBrowserFile(OpenFileHost& host, const QString& fileName) {
+  if (fileName.isEmpty()) return;
+  if (host.ComparisonShown())
+    host.AddComparisonPhoto(fileName);
+  else
+    OpenFile(host, fileName);
+}
+
+bool DropFiles(OpenFileHost& host, const QStringList& paths) {
+  BusyCursor busy;
+  QStringList kept;
+  for (const QString& path : paths) {
+    if (path.isEmpty() || path.size() > 4096) continue;
+    if (!QFileInfo(path).isFile()) continue;  // folders and vanished files
+    if (!IsFileOfKind(path, ImageFilesExt())) continue;
+    kept << path;
+  }
+  if (kept.isEmpty()) return false;
+  try {
+    if (host.ComparisonShown()) {
+      for (const QString& path : kept) {
+        host.AddComparisonPhoto(path);
+        if (host.ComparisonFrameCount() > 5) break;
+      }
+    } else {
+      OpenFile(host, kept.front());
+    }
+  } catch (...) {
+    // A drop never takes the window down with it.
+  }
+  return true;
+}
+
+QStringList DroppedPaths(const QMimeData* mime) {
+  QStringList paths;
+  if (!mime || !mime->hasUrls()) return paths;
+  for (const QUrl& url : mime->urls())
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  return paths;
+}
+
+namespace {
+
+class DropFilter : public QObject {
+ public:
+  DropFilter(QWidget* widget, OpenFileHost& host, int tag) : QObject(widget), host_(host), tag_(tag) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (Accepts(drag->mimeData())) {
+          drag->acceptProposedAction();
+        } else {
+          drag->ignore();
+        }
+        return true;
+      }
+      case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QMimeData* mime = drop->mimeData();
+        if (!Accepts(mime)) {
+          drop->ignore();
+          return true;
+        }
+        drop->acceptProposedAction();
+        if (mime->hasFormat(QLatin1String(kBrowserDragMime))) {
+          const QString path = QString::fromUtf8(mime->data(QLatin1String(kBrowserDragMime)));
+          if (tag_ == 0)
+            OpenBrowserFile(host_, path);
+          else if (tag_ == 1)
+            host_.AddComparisonPhoto(path);
+        } else {
+          DropFiles(host_, DroppedPaths(mime));
+        }
+        return true;
+      }
+      default:
+        return QObject::eventFilter(watched, event);
+    }
+  }
+
+ private:
+  bool Accepts(const QMimeData* mime) const {
+    if (!mime) return false;
+    if (mime->hasFormat(QLatin1String(kBrowserDragMime))) return tag_ == 0 || tag_ == 1;
+    return mime->hasUrls();
+  }
+
+  OpenFileHost& host_;
+  int tag_;
+};
+
+}  // namespace
+
+void InstallDropTarget(QWidget* widget, OpenFileHost& host, int tag) {
+  if (!widget) return;
+  widget->setAcceptDrops(true);
+  widget->installEventFilter(new DropFilter(widget, host, tag));
+}
+
+}  // namespace idsnap

@@ -1,0 +1,157 @@
+// Opening a photo: the one road by which every picture enters the workflow
+// (open dialog, file browser, desktop drops, comparison frames, recent files,
+// web camera, camera program). The logic is headless; it works on what the
+// main window hands it through OpenFileHost, so tests drive it with a double.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+#include "foundation/bitmap32.h"
+#include "photo/idsnaps.h"
+
+class QMimeData;
+class QObject;
+class QWidget;
+
+namespace idsnap {
+
+class TIdsnapProject;
+class TLogManager;
+
+// OpenFile's answers.
+inline constexpr int32_t kOpenNothing = 0;    // nothing loaded (missing, unreadable, or kept after Yes)
+inline constexpr int32_t kOpenLoaded = 1;     // the source bitmap is not empty
+inline constexpr int32_t kOpenCancelled = 3;  // cancelled at the save question or the save dialog
+
+// The pages of PageControlMain.
+inline constexpr int kPageFormat = 0;
+inline constexpr int kPageLayout = 1;
+inline constexpr int kPageEditor = 2;
+inline constexpr int kPagePrint = 3;
+
+// Texts.
+inline const QString kMsgFileNotFound = QStringLiteral("Не удалось открыть фотографию. Файл не найден");
+inline const QString kAskSavePrepared = QStringLiteral("Сохранить подготовленную фотографию?");
+inline const QString kFaceNotDetected = QStringLiteral(
+    "Программе не удалось распознать лицо автоматически. Пожалуйста, используйте ручную разметку.");
+inline const QString kJournalOpenFile = QStringLiteral("Открытие файла %s.");
+
+// The markup wizard's start and stop as opening a photo needs them (the
+// markup manager implements it).
+class MarkupStarter {
+ public:
+  virtual ~MarkupStarter() = default;
+  // A new wizard at the first step (hides the "face not detected" notice).
+  virtual void StartCrop() = 0;
+  // Ends the wizard: with found marks it finishes with them, otherwise an
+  // unfinished wizard is dropped.
+  virtual void StopCrop() = 0;
+  // Marks that a previous crop was found and sets the wizard's marks
+  // (preview coordinates) and angle, which the next StopCrop finishes with.
+  virtual void SetFoundCrop(const TCropInfo& previewMarks) = 0;
+};
+
+// What OpenFile needs of the main window and its working objects.
+class OpenFileHost {
+ public:
+  virtual ~OpenFileHost() = default;
+
+  virtual TIdsnapProject& IdsnapProject() = 0;
+  // Null while the journal is missing (its data file failed): no record.
+  virtual TLogManager* LogManager() = 0;
+  // The recent photos list (ActionsRecents.AddRecentPhoto).
+  virtual void AddRecentPhoto(const QString& fileName) = 0;
+  // Null until the markup exists: found marks are then dropped.
+  virtual MarkupStarter* Markup() = 0;
+
+  virtual bool ModifiedProject() const = 0;
+  virtual void SetModifiedProject(bool modified) = 0;
+
+  // PageControlMain: shows a page without running its change handler.
+  virtual int PageIndex() const = 0;
+  virtual void ShowPage(int index) = 0;
+  // PageControlMainChange with a nil sender.
+  virtual void PageControlMainChange() = 0;
+  // The cropped photo view has no bitmap.
+  virtual bool CroppedViewEmpty() const = 0;
+  // SaveProjectImage: 0 nothing saved, 1 saved, 2 the save dialog was
+  // cancelled. Saving the source photo keeps ModifiedProject set.
+  virtual int32_t SaveProjectImage() = 0;
+
+  // The window's part of the reset before a load: SEditRotate to 0
+  // silently; IgnoreFaceArea and IgnoreEyeDistance cleared; the print
+  // editor's selection and the print controller cleared; the cropped, print
+  // and source views emptied; the markup layer freed and the source view's
+  // layers cleared; corner handles repositioned; the processing page on its
+  // first sub-page; the dropper released and ButtonBgDropperClick run.
+  // (OpenFile itself clears ModifiedProject, stops the wizard and shows
+  // PageFormat.)
+  virtual void ResetWorkflow() = 0;
+  // The project's preview in the source view; UpdatePreview;
+  // UpdateComponents.
+  virtual void ShowLoadedPhoto() = 0;
+  // SEditRotate without its change handler (already limited to ±45).
+  virtual void SetRotateSilently(double degrees) = 0;
+  // PanelNotFaceDetect over the source photo, with kFaceNotDetected.
+  virtual void ShowFaceNotDetected(bool show) = 0;
+  // ButtonOpenFile2Click as sent by ButtonOpenFile2: the markup page with a
+  // photo, the open dialog without one.
+  virtual void ClickOpenFile2() = 0;
+
+  // The photo comparison; off until it exists.
+  virtual bool ComparisonShown() const { return false; }
+  virtual void AddComparisonPhoto(const QString& fileName) {}
+  virtual int ComparisonFrameCount() const { return 0; }
+  // Restarts TimerCloseFrames (closes the comparison 100 ms later).
+  virtual void RestartCloseFramesTimer() {}
+
+  // Window updates are locked while OpenFile works (nests).
+  virtual void LockWindowUpdates() {}
+  virtual void UnlockWindowUpdates() {}
+};
+
+// Steps of OpenFile, with the detection engine available or not; tests
+// replace it to run without cascades.
+struct OpenFileOptions {
+  // Null: the program's DetectFace when the face library is bound or the
+  // cascades lie in the program folder, else detection is skipped.
+  std::function<bool(const Bitmap32& bitmap, TCropInfo& cropInfo)> detect;
+};
+
+// TMainForm.OpenFile: the answer is one of kOpen*. Messages go through
+// Prompts, the hourglass through BusyCursor. A missing file changes nothing.
+// While a photo is open, a file whose header is bad or too large (or a JPEG
+// cut short) is refused before the save question and the reset, so that
+// photo stays; the journal and the recent list still name the file.
+int32_t OpenFile(OpenFileHost& host, const QString& fileName, const OpenFileOptions& options = {});
+
+// Whether the face detection can run at all (face library bound, or both
+// cascades in the program folder).
+bool FaceDetectionAvailable();
+
+// ButtonOpenFile1Click (button "Открыть", double click, a thumbnail dropped
+// on a photo page): to the comparison when it is shown, else OpenFile.
+void OpenBrowserFile(OpenFileHost& host, const QString& fileName);
+
+// WM_DROPFILES: keeps, in order, the existing files whose extension is in the
+// image-file list; to the comparison (until it holds more than 5 frames) or
+// the first opened. False when nothing was kept.
+bool DropFiles(OpenFileHost& host, const QStringList& paths);
+// Local paths of the files of a drop from the desktop.
+QStringList DroppedPaths(const QMimeData* mime);
+
+// Thumbnails dragged from the browser carry this format (the file's path,
+// UTF-8), so only they are taken by the photo pages.
+inline constexpr char kBrowserDragMime[] = "application/x-idsnap-browser-file";
+
+// Drop targets of the main window. Tag 0 (photo pages) opens a thumbnail
+// dropped on it, tag 1 (the comparison page) adds it to the comparison, any
+// other tag (the window itself) takes only files from the desktop; every
+// target takes files from the desktop. Installs an event filter on `widget`
+// (owned by it) and sets acceptDrops.
+void InstallDropTarget(QWidget* widget, OpenFileHost& host, int tag);
+
+}  // namespace idsnap

@@ -1,0 +1,152 @@
+#include "editor/thumbnail_loader.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QRunnable>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+#include <QTransform>
+#include <cmath>
+
+#include "photo/jpeg_rotate.h"
+#include "photo/picture_files.h"
+
+namespace idsnap {
+
+namespace {
+
+// The EXIF block sits among the first markers; 256 KB also covers a large
+// colour profile before it.
+constexpr qint64 kHeadBytes = 256 * 1024;
+// An EXIF thumbnail of another shape than the photo carries bars.
+constexpr double kAspectTolerance = 0.03;
+constexpr int kRawAtOnce = 2;
+
+QImage Oriented(const QImage& image, int orientation) {
+  QTransform t;
+  switch (orientation) {
+    case 2: return image.mirrored(true, false);
+    case 3: t.rotate(180); break;
+    case 4: return image.mirrored(false, true);
+    case 5: return image.transformed(QTransform().rotate(90)).mirrored(true, false);
+    case 6: t.rotate(90); break;
+    case 7: return image.transformed(QTransform().rotate(270)).mirrored(true, false);
+    case 8: t.rotate(270); break;
+    default: return image;
+  }
+  return image.transformed(t);
+}
+
+// The EXIF thumbnail when it is big enough and of the photo's shape.
+QImage FromExifThumbnail(const QByteArray& head, QSize box) {
+  if (head.size() < 4 || uint8_t(head[0]) != 0xFF || uint8_t(head[1]) != 0xD8) return {};
+  int orientation = 1;
+  const QByteArray thumb = ExifThumbnail(head, &orientation);
+  if (thumb.isEmpty()) return {};
+  QBuffer headBuffer;
+  headBuffer.setData(head);
+  headBuffer.open(QIODevice::ReadOnly);
+  QImageReader photoReader(&headBuffer, "jpeg");
+  const QSize photo = photoReader.size();
+  if (!photo.isValid() || photo.isEmpty()) return {};
+  QImage image;
+  if (!image.loadFromData(thumb, "JPEG") || image.isNull()) return {};
+  if (std::max(image.width(), image.height()) < std::max(box.width(), box.height())) return {};
+  const double a = double(photo.width()) / photo.height();
+  const double b = double(image.width()) / image.height();
+  if (std::abs(a - b) > kAspectTolerance * a) return {};
+  return AutoRotatePhoto() ? Oriented(image, orientation) : image;
+}
+
+}  // namespace
+
+QImage LoadThumbnail(const QString& fileName, QSize box, QString* error) {
+  QString err;
+  QImage image;
+  {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+      if (error) *error = file.errorString();
+      return {};
+    }
+    image = FromExifThumbnail(file.read(kHeadBytes), box);
+  }
+  if (image.isNull()) {
+    Bitmap32 bitmap;
+    bool loaded = false;
+    if (GetRawFileKind(QFileInfo(fileName).suffix()) != 0) {
+      // A camera RAW is developed whole: a few at a time keep memory bounded.
+      static QSemaphore rawSlots(kRawAtOnce);
+      rawSlots.acquire();
+      const QSemaphoreReleaser slot(&rawSlots);
+      loaded = LoadPictureToBitmap32(&bitmap, fileName, box.width(), box.height(), err);
+    } else {
+      loaded = LoadPictureToBitmap32(&bitmap, fileName, box.width(), box.height(), err);
+    }
+    if (!loaded || bitmap.Empty()) {
+      if (error) *error = err.isEmpty() ? QStringLiteral("Invalid image format") : err;
+      return {};
+    }
+    image = bitmap.Image();
+  }
+  if (image.width() > box.width() || image.height() > box.height())
+    image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+ThumbnailLoader::ThumbnailLoader(QObject* parent)
+    : QObject(parent), pool_(std::make_unique<QThreadPool>()), generation_(std::make_shared<std::atomic<int>>(0)) {
+  pool_->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+  // Workers linger so a refresh does not start threads again.
+  pool_->setExpiryTimeout(30000);
+}
+
+ThumbnailLoader::~ThumbnailLoader() {
+  Cancel();
+  pool_->waitForDone();
+}
+
+void ThumbnailLoader::SetMaxThreads(int count) { pool_->setMaxThreadCount(std::max(1, count)); }
+
+void ThumbnailLoader::Cancel() {
+  generation_->fetch_add(1);
+  pool_->clear();
+  pending_ = 0;
+}
+
+void ThumbnailLoader::Load(const QStringList& files, QSize box) {
+  Cancel();
+  const int generation = generation_->load();
+  pending_ = int(files.size());
+  if (files.isEmpty()) {
+    emit BatchFinished();
+    return;
+  }
+  const auto current = generation_;
+  for (const QString& file : files) {
+    pool_->start([this, current, generation, file, box] {
+      if (current->load() != generation) return;
+      QImage thumbnail;
+      try {
+        thumbnail = LoadThumbnail(file, box);
+      } catch (...) {
+        // An unreadable file is reported as such.
+      }
+      if (current->load() != generation) return;
+      // Queued to this object: dropped if the loader is gone by then.
+      QMetaObject::invokeMethod(
+          this, [this, generation, file, thumbnail] { Deliver(generation, file, thumbnail); }, Qt::QueuedConnection);
+    });
+  }
+}
+
+void ThumbnailLoader::Deliver(int generation, const QString& fileName, const QImage& thumbnail) {
+  if (generation != generation_->load()) return;
+  emit ThumbnailReady(fileName, thumbnail);
+  if (--pending_ == 0) emit BatchFinished();
+}
+
+}  // namespace idsnap

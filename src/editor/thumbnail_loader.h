@@ -1,0 +1,57 @@
+// Thumbnails of picture files, decoded on worker threads so the browser's
+// GUI thread only ever places finished 80 x 80 pictures.
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <memory>
+
+class QThreadPool;
+
+namespace idsnap {
+
+inline constexpr int kThumbnailSize = 80;
+
+// The picture of `fileName` scaled to fit `box`, its aspect kept. A JPEG
+// uses its EXIF thumbnail when that is large enough, else a reduced-scale
+// decode; both turned by the EXIF orientation. Null with `error` set when
+// the file cannot be read. Safe on any thread.
+QImage LoadThumbnail(const QString& fileName, QSize box = QSize(kThumbnailSize, kThumbnailSize),
+                     QString* error = nullptr);
+
+// Decodes a list of files on its own thread pool and reports each one back
+// on the thread that owns the loader. A new Load or Cancel drops whatever an
+// earlier batch has not reported yet.
+class ThumbnailLoader : public QObject {
+  Q_OBJECT
+ public:
+  explicit ThumbnailLoader(QObject* parent = nullptr);
+  ~ThumbnailLoader() override;  // cancels and waits for the workers
+
+  void Load(const QStringList& files, QSize box = QSize(kThumbnailSize, kThumbnailSize));
+  void Cancel();
+  // A batch is still being decoded.
+  bool Busy() const { return pending_ > 0; }
+  // Workers in use (the ideal thread count by default).
+  void SetMaxThreads(int count);
+
+ signals:
+  // `thumbnail` is null when the file cannot be read.
+  void ThumbnailReady(const QString& fileName, const QImage& thumbnail);
+  // Every file of the batch has been reported.
+  void BatchFinished();
+
+ private:
+  void Deliver(int generation, const QString& fileName, const QImage& thumbnail);
+
+  std::unique_ptr<QThreadPool> pool_;
+  // Bumped by Load and Cancel; workers of an older batch stop early.
+  std::shared_ptr<std::atomic<int>> generation_;
+  int pending_ = 0;
+};
+
+}  // namespace idsnap

@@ -1,0 +1,30 @@
+// Turning picture files on disk by quarter turns, and the EXIF thumbnail of
+// a JPEG. A JPEG turns losslessly (its coefficients are moved, not
+// re-encoded), its EXIF thumbnail turns with it and its orientation tag
+// becomes 1, so no viewer turns it a second time. Every write is whole or
+// nothing.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+namespace idsnap {
+
+// degreesCw: 90, 180 or 270. JPEG (by content) through a lossless transform;
+// other pictures that Qt reads and writes are decoded, turned and written in
+// their own format. False with `error` set when nothing was written.
+bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error);
+
+// The lossless transform of JPEG bytes; partial edge blocks are trimmed.
+// Empty with `error` set on failure.
+QByteArray RotateJpegData(const QByteArray& jpeg, int degreesCw, QString& error);
+
+// The EXIF thumbnail bytes (a small JPEG) of a JPEG file's data; empty when
+// there is none. `orientation` receives the EXIF orientation (1 without).
+QByteArray ExifThumbnail(const QByteArray& jpegHead, int* orientation = nullptr);
+
+// The EXIF orientation (1 to 8; 1 when absent) of JPEG data.
+int JpegOrientation(const QByteArray& jpeg);
+
+}  // namespace idsnap

@@ -1,0 +1,97 @@
+#include "editor/editor_app.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <stdexcept>
+
+#include "fakes.h"
+#include "foundation/exception.h"
+#include "test_support.h"
+
+namespace idsnap {
+namespace {
+
+// A receiver whose slot raises what it is told to, and one that counts.
+class Slots : public QObject {
+  Q_OBJECT
+ public:
+  std::function<void()> raise;
+  int calls = 0;
+
+ public slots:
+  void Raise() { raise(); }
+  void Count() { ++calls; }
+};
+
+// Runs the queued calls of `receiver` the way the application hands events
+// over: through the guard the application's notify() uses.
+bool DeliverQueued(Slots& receiver, std::vector<QStringList>& reports) {
+  return DeliverGuarded(
+      [&] {
+        QCoreApplication::sendPostedEvents(&receiver, QEvent::MetaCall);
+        return true;
+      },
+      [&](const QStringList& lines) { reports.push_back(lines); });
+}
+
+TEST(EditorAppTest, ExceptionFromASlotIsReportedAndTheProgramGoesOn) {
+  test::ScopedScreenInfo screen(QSize(1600, 900), 96);
+  struct Case {
+    std::function<void()> raise;
+    QString className, message;
+  };
+  const Case cases[] = {
+      {[] { throw Exception("EConvertError", "'abc' is not a valid integer value"); }, "EConvertError",
+       "'abc' is not a valid integer value"},
+      {[] { throw std::out_of_range("index 7"); }, "std::out_of_range", "index 7"},
+      {[] { throw 42; }, "Unknown", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.className.toStdString());
+    Slots receiver;
+    receiver.raise = c.raise;
+    std::vector<QStringList> reports;
+    QMetaObject::invokeMethod(&receiver, "Raise", Qt::QueuedConnection);
+    EXPECT_FALSE(DeliverQueued(receiver, reports));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], (QStringList{"App: Idsnap", "Ver: 8.25", "Screen: 1600x900", "Class: " + c.className,
+                                       "Message: " + c.message}));
+
+    // The next event is handled as usual.
+    QMetaObject::invokeMethod(&receiver, "Count", Qt::QueuedConnection);
+    EXPECT_TRUE(DeliverQueued(receiver, reports));
+    EXPECT_EQ(receiver.calls, 1);
+    EXPECT_EQ(reports.size(), 1u);
+  }
+}
+
+TEST(EditorAppTest, ReportGoesToStderrWithTheWindowsLines) {
+  SetExceptionReportSource([] { return QStringList{"Format: Паспорт РФ", "Page: PageFormat, PageSrcImage"}; });
+  ::testing::internal::CaptureStderr();
+  DeliverGuarded([]() -> bool { throw Exception("EAccessViolation", "Access violation at address 0"); });
+  const QString err = QString::fromStdString(::testing::internal::GetCapturedStderr());
+  SetExceptionReportSource(nullptr);
+  const QStringList lines = err.split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 8) << err.toStdString();
+  EXPECT_EQ(lines[0], kExceptionCaption);
+  EXPECT_EQ(lines[4], "Class: EAccessViolation");
+  EXPECT_EQ(lines[5], "Message: Access violation at address 0");
+  EXPECT_EQ(lines[6], "Format: Паспорт РФ");
+  EXPECT_EQ(lines[7], "Page: PageFormat, PageSrcImage");
+}
+
+TEST(EditorAppTest, ASourceThatFailsEndsTheReportWhereItIs) {
+  SetExceptionReportSource([]() -> QStringList { throw std::runtime_error("window is gone"); });
+  std::vector<QStringList> reports;
+  DeliverGuarded([]() -> bool { throw Exception("EInvalidOperation", "x"); },
+                 [&](const QStringList& lines) { reports.push_back(lines); });
+  SetExceptionReportSource(nullptr);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].size(), 5);
+  EXPECT_EQ(reports[0].last(), "Message: x");
+}
+
+}  // namespace
+}  // namespace idsnap
+
+#include "editor_app_test.moc"

@@ -1,0 +1,386 @@
+#include "editor/editor_context.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <QWidget>
+
+#include "fakes.h"
+#include "foundation/application_settings.h"
+#include "foundation/settings_store.h"
+#include "foundation/skin_manager.h"
+#include "foundation/user_texts.h"
+#include "editor/open_file.h"
+#include "photo/format_manager.h"
+#include "photo/idsnap_project.h"
+#include "photo/photo_params_manager.h"
+#include "print/log_manager.h"
+#include "print/orders_manager.h"
+#include "recording_host.h"
+#include "test_support.h"
+
+namespace idsnap {
+namespace {
+
+const QString kWelcome = QStringLiteral("https://maker.example/welcome.php");
+
+class EditorContextTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    ResetApplicationSettings();
+    // The skin goes to a widget of the test, not to the whole test program.
+    skins_.SetTarget(&skinTarget_);
+  }
+  void TearDown() override {
+    ResetApplicationSettings();
+    TempDirTest::TearDown();
+  }
+
+  std::unique_ptr<EditorContext> Start(const QString& welcome = kWelcome) {
+    auto ctx = std::make_unique<EditorContext>(&host_, &skins_);
+    ctx->WelcomePage = welcome;
+    ctx->FormCreate();
+    return ctx;
+  }
+
+  QString AppFolder() const { return TempPath("appdata") + "/Orvel Software/Idsnap/"; }
+  QString DataFolder() const { return AppFolder() + "Data/"; }
+  SettingsStore& Store() { return SettingsStore::Instance(); }
+
+  // (kind, text) of every journal record, in file order.
+  std::vector<std::pair<int32_t, QString>> Journal() {
+    TLogManager log(DataFolder() + "Log/");
+    log.LoadAllRecords();
+    std::vector<std::pair<int32_t, QString>> records;
+    for (const auto& r : log.List()) records.emplace_back(r->IdAction, r->Msg);
+    return records;
+  }
+
+  static void WriteFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+
+  test::RecordingHost host_;
+  QWidget skinTarget_;
+  TsSkinManager skins_;
+};
+
+TEST_F(EditorContextTest, WelcomePageOnlyOnTheFirstStart) {
+  test::ScopedDesktop desktop;
+  {
+    auto ctx = Start();
+    EXPECT_TRUE(ctx->FirstRun);
+    EXPECT_EQ(Store().ReadBool(kProductKey, "MainFormFirstRun"), true) << "written at the first start";
+    ctx->FormShow();
+    EXPECT_FALSE(ctx->FirstRun);
+    ctx->FormShow();
+    ASSERT_EQ(desktop.opened.size(), 1u);
+    EXPECT_EQ(desktop.opened[0], QUrl(kWelcome));
+  }
+  auto second = Start();
+  EXPECT_FALSE(second->FirstRun);
+  second->FormShow();
+  EXPECT_EQ(desktop.opened.size(), 1u);
+}
+
+TEST_F(EditorContextTest, WithoutTheMakersSiteNothingOpensButTheFirstStartIsRemembered) {
+  test::ScopedDesktop desktop;
+  Start(QString())->FormShow();
+  EXPECT_TRUE(desktop.opened.empty());
+  EXPECT_FALSE(Start(QString())->FirstRun);
+}
+
+TEST_F(EditorContextTest, StartMakesTheObjectsSeedsTheDataFolderAndRecordsTheStart) {
+  WriteFile(TempPath("program/Data/seed.txt"), "seed");
+  WriteFile(TempPath("program/Templates/t1.txt"), "template");
+  // A catalogue whose Russian format is not the first.
+  QDir().mkpath(DataFolder());
+  {
+    TFormatManager catalogue;
+    auto de = std::make_unique<TFormatInfo>();
+    de->Name = "Reisepass";
+    de->Category = "Германия";
+    catalogue.AddFormat(std::move(de));
+    auto ru = std::make_unique<TFormatInfo>();
+    ru->Name = "Паспорт РФ";
+    ru->Category = "Россия";
+    catalogue.AddFormat(std::move(ru));
+    ASSERT_TRUE(catalogue.SaveToFolder(DataFolder()));
+  }
+  ApplicationSettings().GlobalDPI = 300;
+
+  auto ctx = Start();
+  EXPECT_TRUE(ctx->StartupProblems().isEmpty()) << ctx->StartupProblems().join("\n").toStdString();
+  for (const char* sub : {"Data/Stat", "Data/Log", "Web", "Templates", "Data/Clients"})
+    EXPECT_TRUE(QFileInfo(AppFolder() + sub).isDir()) << sub;
+  EXPECT_TRUE(QFileInfo::exists(DataFolder() + "seed.txt"));
+  EXPECT_TRUE(QFileInfo::exists(AppFolder() + "Templates/t1.txt"));
+
+  ASSERT_TRUE(ctx->OrdersManager && ctx->LogManager && ctx->FormatManager && ctx->PhotoParamsManager &&
+              ctx->AppSkinManager && ctx->IdsnapProject && ctx->IdsnapPreview);
+  EXPECT_EQ(ctx->OrdersManager->Folder(), DataFolder() + "Stat/");
+  EXPECT_EQ(ctx->Format->Name, "Паспорт РФ") << "the default format of Russia";
+  EXPECT_EQ(ctx->IdsnapProject->Format(), ctx->Format.get());
+  EXPECT_EQ(ctx->IdsnapProject->DPI(), 300);
+  EXPECT_EQ(ctx->IdsnapPreview->DPI(), kPreviewProjectDPI);
+  EXPECT_FALSE(ctx->IdsnapPreview->EnableCalibration());
+  EXPECT_NE(ctx->IdsnapPreview->Format(), ctx->Format.get()) << "the preview has a format of its own";
+  EXPECT_EQ(ctx->ActiveCountry, "Россия");
+  EXPECT_TRUE(skins_.Active());
+  EXPECT_FALSE(ctx->ModifiedProject);
+
+  EXPECT_EQ(host_.calls, (QStringList{"UpdateFormat", "LoadFormPlacement", "ApplyWindowValues"}));
+  EXPECT_EQ(Journal(), (std::vector<std::pair<int32_t, QString>>{{LogKind::ProgramStart, texts::JournalProgramStarted}}));
+}
+
+TEST_F(EditorContextTest, DamagedCatalogueIsReportedOnceAndLeavesNoObjectMissing) {
+  WriteFile(DataFolder() + "Formats.data", QByteArray("this is not a data file at all", 30));
+  test::ScopedPrompts prompts;
+  auto ctx = Start();
+  ASSERT_EQ(ctx->StartupProblems().size(), 1);
+  EXPECT_TRUE(ctx->StartupProblems()[0].startsWith("Formats.data: ")) << ctx->StartupProblems()[0].toStdString();
+  EXPECT_TRUE(ctx->FormatManager && ctx->IdsnapProject && ctx->IdsnapPreview && ctx->PhotoParamsManager &&
+              ctx->AppSkinManager && ctx->LogManager && ctx->OrdersManager);
+  EXPECT_EQ(Journal().size(), 1u) << "the start is still recorded";
+  EXPECT_TRUE(prompts.messages.empty()) << "nothing is shown before the window is";
+
+  ctx->ReportStartupProblems();
+  ctx->ReportStartupProblems();
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_TRUE(prompts.messages[0].text.startsWith(kMsgStartupProblems));
+  EXPECT_TRUE(prompts.messages[0].text.contains(ctx->StartupProblems()[0]));
+}
+
+TEST_F(EditorContextTest, TeardownRecordsTheEndThenSavesEverythingInOrder) {
+  host_.values.Path = "/photos";
+  host_.values.ShellW = 333;
+  host_.values.Large = false;
+  ASSERT_TRUE(Store().WriteInteger(kProductKey, "MainFormPageIndex", 4));
+  auto ctx = Start();
+  ctx->ActiveCountry = "Германия";
+
+  struct Seen {
+    int32_t lastJournalKind;
+    bool settings, presets, recents, delList;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<QString> steps;
+  std::vector<Seen> seen;
+  ctx->OnTeardownStep = [&](const QString& step) {
+    steps.push_back(step);
+    const auto journal = Journal();
+    seen.push_back({journal.empty() ? 0 : journal.back().first,
+                    Store().ValueExists(kProductKey, "MainFormShellW") && Store().ValueExists(kProductKey, "APP_Country"),
+                    QFileInfo::exists(DataFolder() + "BCS.data"), QFileInfo::exists(DataFolder() + "RecentsId.data"),
+                    QFileInfo::exists(AppFolder() + "DelList.txt")});
+  };
+  ctx->FormDestroy();
+  ctx->FormDestroy();  // runs once
+
+  EXPECT_EQ(steps, (std::vector<QString>{"journal", "settings", "preview", "presets", "formats", "objects"}));
+  const int end = LogKind::ProgramEnd;
+  EXPECT_EQ(seen, (std::vector<Seen>{{end, false, false, false, false},
+                                     {end, true, false, false, false},
+                                     {end, true, false, false, false},
+                                     {end, true, true, false, false},
+                                     {end, true, true, true, false},
+                                     {end, true, true, true, true}}));
+  EXPECT_EQ(Journal(), (std::vector<std::pair<int32_t, QString>>{{LogKind::ProgramStart, texts::JournalProgramStarted},
+                                                                {LogKind::ProgramEnd, texts::JournalProgramEnded}}));
+  EXPECT_EQ(host_.Count("SaveFormPlacement"), 1);
+  EXPECT_EQ(Store().ReadString(kProductKey, "MainFormPath"), "/photos");
+  EXPECT_EQ(Store().ReadBool(kProductKey, "MainFormLarge"), false);
+  EXPECT_EQ(Store().ReadInteger(kProductKey, "MainFormPageIndex"), 4) << "values the window does not have stay";
+  EXPECT_EQ(Store().ReadBool(kProductKey, "MainFormNeedResetPageFormats"), false);
+  EXPECT_EQ(Store().ReadString(kProductKey, "APP_Country"), "Германия");
+  EXPECT_TRUE(Store().ValueExists(kProductKey, "Skin"));
+  EXPECT_FALSE(ctx->LogManager || ctx->AppDataManager || ctx->IdsnapProject || ctx->Format || ctx->FormatManager);
+}
+
+TEST_F(EditorContextTest, StoredResetBringsBackTheProgramsPaperFilesAndIsClearedAtExit) {
+  WriteFile(TempPath("program/Data/PageFormats.data"), "program copy");
+  WriteFile(DataFolder() + "PageFormats.data", "user copy");
+  WriteFile(DataFolder() + "PageSettings.data", "user settings");
+  ASSERT_TRUE(Store().WriteBool(kProductKey, "MainFormNeedResetPageFormats", true));
+
+  auto ctx = Start();
+  EXPECT_FALSE(ctx->NeedResetPageFormats);
+  QFile formats(DataFolder() + "PageFormats.data");
+  ASSERT_TRUE(formats.open(QIODevice::ReadOnly));
+  EXPECT_EQ(formats.readAll(), "program copy");
+  EXPECT_FALSE(QFileInfo::exists(DataFolder() + "PageSettings.data"));
+  ctx.reset();
+  EXPECT_EQ(Store().ReadBool(kProductKey, "MainFormNeedResetPageFormats"), false);
+}
+
+TEST_F(EditorContextTest, WindowValuesRoundTripAndAbsentOnesAreNotWritten) {
+  MainFormValues v;
+  v.Path = "/a/b";
+  v.ShellW = 250;
+  v.ShellH = 300;
+  v.PanelT = false;
+  v.PanelL = true;
+  v.Large = false;
+  WriteMainFormValues(Store(), v);
+  const MainFormValues back = ReadMainFormValues(Store());
+  EXPECT_EQ(back.Path, v.Path);
+  EXPECT_EQ(back.ShellW, v.ShellW);
+  EXPECT_EQ(back.ShellH, v.ShellH);
+  EXPECT_EQ(back.PanelT, v.PanelT);
+  EXPECT_EQ(back.PanelL, v.PanelL);
+  EXPECT_EQ(back.Large, v.Large);
+  EXPECT_FALSE(back.PageIndex || back.ShowAds || back.ExPrintBorder || back.NeedResetPageFormats);
+
+  // A value of another kind reads as absent and the window keeps its own.
+  ASSERT_TRUE(Store().WriteString(kProductKey, "MainFormShellW", "wide"));
+  EXPECT_FALSE(ReadMainFormValues(Store()).ShellW);
+}
+
+TEST_F(EditorContextTest, CloseQuestion) {
+  struct Case {
+    bool modified;
+    int page;
+    MsgResult answer;
+    bool saveClears;
+    bool closes;
+    int questions;
+    int saves;
+  };
+  const Case cases[] = {
+      {false, kPageEditor, MsgResult::Cancel, false, true, 0, 0},
+      {true, kPageFormat, MsgResult::Cancel, false, true, 0, 0},
+      {true, kPageLayout, MsgResult::Cancel, false, true, 0, 0},
+      {true, kPageEditor, MsgResult::Cancel, false, false, 1, 0},
+      {true, kPagePrint, MsgResult::No, false, true, 1, 0},
+      {true, kPageEditor, MsgResult::Yes, true, true, 1, 1},
+      {true, kPagePrint, MsgResult::Yes, false, false, 1, 1},  // the save dialog was cancelled
+  };
+  EditorContext ctx(&host_, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "page " << c.page << " answer " << int(c.answer));
+    test::ScopedPrompts prompts;
+    prompts.messageAnswers = {c.answer};
+    host_.calls.clear();
+    host_.page = c.page;
+    host_.onSave = [&] {
+      if (c.saveClears) ctx.ModifiedProject = false;
+    };
+    ctx.ModifiedProject = c.modified;
+    EXPECT_EQ(ctx.FormCloseQuery(), c.closes);
+    ASSERT_EQ(int(prompts.messages.size()), c.questions);
+    EXPECT_EQ(host_.Count("ClickSave"), c.saves);
+    if (c.questions) {
+      EXPECT_EQ(prompts.messages[0].text, "Сохранить подготовленную фотографию?");
+      EXPECT_EQ(prompts.messages[0].flags, (MsgFlags{MsgButtons::YesNoCancel, MsgIcon::Question, 1}));
+    }
+  }
+}
+
+TEST_F(EditorContextTest, TimersAndWhatStartsThem) {
+  EditorContext ctx(&host_, nullptr);
+  for (const EditorTimerSpec& spec : kEditorTimers) {
+    QTimer* timer = ctx.Timer(spec.id);
+    ASSERT_TRUE(timer);
+    EXPECT_EQ(timer->interval(), spec.interval) << spec.name;
+    EXPECT_EQ(timer->isActive(), spec.id == EditorTimer::ShowNews) << spec.name << ": only the news timer runs at start";
+  }
+  EXPECT_EQ(TimerSpec(EditorTimer::FormatPreview).interval, 55);
+  EXPECT_EQ(TimerSpec(EditorTimer::Help).interval, 200);
+  EXPECT_EQ(TimerSpec(EditorTimer::OpenFile).interval, 55);
+  EXPECT_EQ(TimerSpec(EditorTimer::CloseFrames).interval, 100);
+  EXPECT_EQ(TimerSpec(EditorTimer::AutoUpdateFormats).interval, 5000);
+  EXPECT_EQ(TimerSpec(EditorTimer::ShowNews).interval, 3000);
+  EXPECT_EQ(TimerSpec(EditorTimer::RepaintForms).interval, 300);
+
+  // The first activation restarts the news timer and lays the pages out
+  // (the window is not maximized); later ones do nothing.
+  ctx.Timer(EditorTimer::ShowNews)->stop();
+  ctx.FormActivate();
+  EXPECT_TRUE(ctx.Timer(EditorTimer::ShowNews)->isActive());
+  ctx.Timer(EditorTimer::ShowNews)->stop();
+  ctx.FormActivate();
+  EXPECT_FALSE(ctx.Timer(EditorTimer::ShowNews)->isActive());
+  EXPECT_EQ(host_.Count("PageControlMainResize"), 1);
+
+  ctx.FormResize();
+  EXPECT_TRUE(ctx.Timer(EditorTimer::RepaintForms)->isActive());
+
+  // The formats update follows only an update check that ran, with the
+  // automatic update switched on.
+  test::ScopedDesktop desktop;
+  ctx.FirstRun = false;
+  ctx.FormShow();
+  EXPECT_FALSE(ctx.Timer(EditorTimer::AutoUpdateFormats)->isActive());
+  host_.updateCheckRan = true;
+  ApplicationSettings().CheckAutoUpdate = false;
+  ctx.FormShow();
+  EXPECT_FALSE(ctx.Timer(EditorTimer::AutoUpdateFormats)->isActive());
+  ApplicationSettings().CheckAutoUpdate = true;
+  ctx.FormShow();
+  EXPECT_TRUE(ctx.Timer(EditorTimer::AutoUpdateFormats)->isActive());
+}
+
+TEST_F(EditorContextTest, TimerHandlersStopTheirTimerAndAct) {
+  EditorContext ctx(&host_, nullptr);
+  auto fire = [&](EditorTimer id) {
+    ctx.StartTimer(id);
+    ctx.TimerFired(id);
+    EXPECT_FALSE(ctx.Timer(id)->isActive()) << TimerSpec(id).name << " fires once per start";
+  };
+
+  ctx.UpdatingComponents = true;
+  fire(EditorTimer::FormatPreview);
+  EXPECT_EQ(host_.Count("UpdateIdsnapPreview"), 0);
+  ctx.UpdatingComponents = false;
+  fire(EditorTimer::FormatPreview);
+  EXPECT_EQ(host_.Count("UpdateIdsnapPreview"), 1);
+
+  ctx.HelpTag = 7;
+  ctx.Timer(EditorTimer::Help)->setInterval(1000);
+  fire(EditorTimer::Help);
+  EXPECT_EQ(host_.helpTags, std::vector<int>{7});
+  EXPECT_EQ(ctx.HelpTag, 0);
+  EXPECT_EQ(ctx.Timer(EditorTimer::Help)->interval(), 200);
+
+  ctx.FrameFileName = "/photos/a.jpg";
+  fire(EditorTimer::OpenFile);
+  EXPECT_EQ(host_.framesOpened, QStringList{"/photos/a.jpg"});
+
+  fire(EditorTimer::CloseFrames);
+  EXPECT_EQ(host_.Count("CloseComparison"), 1);
+
+  ApplicationSettings().CheckAutoUpdate = false;  // switched off meanwhile
+  fire(EditorTimer::AutoUpdateFormats);
+  EXPECT_EQ(host_.Count("UpdateFormatsOnline"), 0);
+  ApplicationSettings().CheckAutoUpdate = true;
+  fire(EditorTimer::AutoUpdateFormats);
+  EXPECT_EQ(host_.Count("UpdateFormatsOnline"), 1);
+
+  host_.reviewShown = true;
+  fire(EditorTimer::ShowNews);
+  EXPECT_EQ(host_.Count("CheckOrvelNews"), 0);
+  host_.reviewShown = false;
+  fire(EditorTimer::ShowNews);
+  EXPECT_EQ(host_.Count("ShowReviewRequest"), 2);
+  EXPECT_EQ(host_.Count("CheckOrvelNews"), 1);
+
+  fire(EditorTimer::RepaintForms);
+  EXPECT_EQ(host_.Count("RepaintForms"), 1);
+
+  // The timeout itself runs the handler.
+  ctx.StartTimer(EditorTimer::FormatPreview);
+  EXPECT_TRUE(test::WaitFor([&] { return host_.Count("UpdateIdsnapPreview") == 2; }, 2000));
+
+  // After the teardown no timer acts any more.
+  ctx.FormDestroy();
+  ctx.TimerFired(EditorTimer::RepaintForms);
+  EXPECT_EQ(host_.Count("RepaintForms"), 1);
+}
+
+}  // namespace
+}  // namespace idsnap

@@ -1,0 +1,384 @@
+#include "editor/file_browser.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QImageReader>
+#include <QListView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QtEndian>
+#include <algorithm>
+
+#include "fakes.h"
+#include "photo/jpeg_rotate.h"
+#include "test_support.h"
+
+namespace idsnap {
+namespace {
+
+using test::ScopedPrompts;
+
+QByteArray EncodeJpeg(const QImage& image, int quality = 95) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(image.save(&buffer, "JPEG", quality));
+  return bytes;
+}
+
+// An EXIF block (little-endian TIFF: IFD0 with the orientation, IFD1 with the
+// thumbnail) put right after the start marker.
+QByteArray WithExif(const QByteArray& jpeg, int orientation, const QByteArray& thumbnail) {
+  QByteArray tiff("II\x2A\x00\x08\x00\x00\x00", 8);
+  const auto u16 = [&tiff](uint16_t v) { tiff.append(char(v & 0xFF)).append(char(v >> 8)); };
+  const auto u32 = [&](uint32_t v) { u16(uint16_t(v & 0xFFFF)), u16(uint16_t(v >> 16)); };
+  u16(1);  // IFD0 at 8
+  u16(0x0112), u16(3), u32(1), u16(uint16_t(orientation)), u16(0);
+  u32(26);  // IFD1 at 26
+  u16(2);
+  u16(0x0201), u16(4), u32(1), u32(56);
+  u16(0x0202), u16(4), u32(1), u32(uint32_t(thumbnail.size()));
+  u32(0);
+  tiff.append(thumbnail);
+  QByteArray app1("\xFF\xE1", 2);
+  const int length = 2 + 6 + int(tiff.size());
+  app1.append(char(length >> 8)).append(char(length & 0xFF)).append(QByteArray("Exif\0\0", 6)).append(tiff);
+  return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+// Four quadrants and a diagonal, so every turn and flip looks different.
+QImage Pattern(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  QPainter p(&image);
+  p.fillRect(0, 0, w / 2, h / 2, QColor(220, 30, 30));
+  p.fillRect(w / 2, 0, w - w / 2, h / 2, QColor(30, 200, 40));
+  p.fillRect(0, h / 2, w / 2, h - h / 2, QColor(30, 40, 210));
+  p.fillRect(w / 2, h / 2, w - w / 2, h - h / 2, QColor(240, 240, 40));
+  p.setPen(QPen(Qt::white, 3));
+  p.drawLine(0, 0, w / 3, h);
+  return image;
+}
+
+// A thumbnail red on the left, blue on the right.
+QByteArray RedBlueThumbnail(int w, int h) {
+  QImage t(w, h, QImage::Format_RGB32);
+  QPainter p(&t);
+  p.fillRect(0, 0, w / 2, h, Qt::red);
+  p.fillRect(w / 2, 0, w - w / 2, h, Qt::blue);
+  p.end();
+  return EncodeJpeg(t, 98);
+}
+
+QImage Decode(const QByteArray& bytes, bool autoTransform = false) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setAutoTransform(autoTransform);
+  return reader.read().convertToFormat(QImage::Format_RGB32);
+}
+
+int MaxDiff(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return 999;
+  int worst = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                        std::abs(qBlue(p) - qBlue(q))});
+    }
+  return worst;
+}
+
+bool Reddish(QRgb c) { return qRed(c) > 150 && qBlue(c) < 100; }
+bool Bluish(QRgb c) { return qBlue(c) > 150 && qRed(c) < 100; }
+
+class FileBrowserTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    folder = TempPath("photos");
+    ASSERT_TRUE(QDir().mkpath(folder));
+  }
+
+  QString Put(const QString& name, const QByteArray& bytes) {
+    QFile f(folder + "/" + name);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return f.fileName();
+  }
+  QString Copy(const QString& picture, const QString& name) {
+    const QString path = folder + "/" + name;
+    EXPECT_TRUE(QFile::copy(test::TestPicture(picture), path));
+    return path;
+  }
+  static QByteArray Read(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+  }
+
+  // Runs the event loop until the model's thumbnails are all in.
+  static void WaitFill(FileBrowserModel& model, int timeoutMs = 60000) {
+    if (!model.Loading()) return;
+    QEventLoop loop;
+    QObject::connect(&model, &FileBrowserModel::FillFinished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_FALSE(model.Loading());
+  }
+
+  QString folder;
+  ScopedPrompts prompts;
+};
+
+TEST_F(FileBrowserTest, ListsPicturesAndDropsUnreadableOnes) {
+  Copy("rocket.jpg", "rocket.jpg");
+  Copy("astronaut.png", "Astronaut.PNG");
+  Put("text.jpg", "not a picture");
+  Put("empty.jpeg", "");
+  Put("notes.txt", "x");
+  QDir().mkpath(folder + "/sub.jpg");
+  FileBrowserModel model;
+  model.SetFolder(folder);
+  EXPECT_EQ(model.Count(), 4);  // listed at once, thumbnails to come
+  WaitFill(model);
+  ASSERT_EQ(model.Count(), 2);
+  EXPECT_EQ(QFileInfo(model.PathAt(0)).fileName(), "Astronaut.PNG");
+  EXPECT_EQ(QFileInfo(model.PathAt(1)).fileName(), "rocket.jpg");
+  EXPECT_EQ(model.ThumbnailAt(0).size(), QSize(80, 80));
+  EXPECT_EQ(model.ThumbnailAt(1).size(), QSize(80, 53));  // 640 x 427, aspect kept
+  EXPECT_FALSE(model.data(model.index(1), Qt::DecorationRole).isNull());
+
+  // A refresh sees what changed on disk; a missing folder lists nothing.
+  Copy("coffee.png", "coffee.png");
+  model.Refresh();
+  WaitFill(model);
+  EXPECT_EQ(model.Count(), 3);
+  model.SetFolder(folder + "/gone");
+  WaitFill(model);
+  EXPECT_EQ(model.Count(), 0);
+}
+
+TEST_F(FileBrowserTest, ExifThumbnailIsUsedAndTurned) {
+  // Orientation 6: stored on its side, shown turned clockwise. The EXIF
+  // thumbnail is red-left/blue-right, unlike the picture, so we see it used.
+  const QByteArray jpeg = WithExif(EncodeJpeg(Pattern(640, 480)), 6, RedBlueThumbnail(160, 120));
+  const QString path = Put("camera.jpg", jpeg);
+  const QImage thumb = LoadThumbnail(path);
+  ASSERT_EQ(thumb.size(), QSize(60, 80));
+  EXPECT_TRUE(Reddish(thumb.pixel(30, 10)));  // the left side is now on top
+  EXPECT_TRUE(Bluish(thumb.pixel(30, 70)));
+  // A thumbnail of another shape (bars) is not used.
+  const QString odd = Put("odd.jpg", WithExif(EncodeJpeg(Pattern(640, 320)), 1, RedBlueThumbnail(160, 120)));
+  const QImage decoded = LoadThumbnail(odd);
+  ASSERT_EQ(decoded.size(), QSize(80, 40));
+  EXPECT_FALSE(Bluish(decoded.pixel(70, 20)));
+}
+
+// A JPEG turns losslessly: its EXIF thumbnail turns with it and the
+// orientation becomes 1.
+TEST_F(FileBrowserTest, RotatesJpegLosslessly) {
+  const QImage original = Pattern(64, 48);
+  const QByteArray jpeg = WithExif(EncodeJpeg(original), 1, RedBlueThumbnail(32, 24));
+  const QString path = Put("a.JPEG", jpeg);
+  FileBrowserModel model;
+  model.SetFolder(folder);
+  WaitFill(model);
+  ASSERT_EQ(model.Count(), 1);
+
+  ASSERT_TRUE(model.RotateFile(0, TRotateKind::rk90Cw));
+  EXPECT_TRUE(prompts.messages.empty());
+  const QByteArray turned = Read(path);
+  EXPECT_EQ(JpegOrientation(turned), 1);
+  const QImage shown = Decode(turned);
+  EXPECT_EQ(shown.size(), QSize(48, 64));
+  EXPECT_LE(MaxDiff(shown, Decode(jpeg).transformed(QTransform().rotate(90))), 8);
+  int orientation = 0;
+  const QImage thumb = Decode(ExifThumbnail(turned, &orientation));
+  EXPECT_EQ(orientation, 1);
+  ASSERT_EQ(thumb.size(), QSize(24, 32));
+  EXPECT_TRUE(Reddish(thumb.pixel(12, 4)));
+  EXPECT_TRUE(Bluish(thumb.pixel(12, 28)));
+  EXPECT_EQ(model.ThumbnailAt(0).size(), QSize(48, 64));  // small pictures are not enlarged
+
+  // Three more quarter turns give the very same pixels: nothing was re-encoded.
+  ASSERT_TRUE(model.RotateFile(0, TRotateKind::rk180));
+  ASSERT_TRUE(model.RotateFile(0, TRotateKind::rk90Cw));
+  EXPECT_EQ(Decode(Read(path)), Decode(jpeg));
+  // The thumbnail's 24 rows are not whole 16-row blocks: it was re-encoded.
+  const QImage back = Decode(ExifThumbnail(Read(path)));
+  ASSERT_EQ(back.size(), QSize(32, 24));
+  EXPECT_TRUE(Reddish(back.pixel(4, 12)));
+  EXPECT_TRUE(Bluish(back.pixel(28, 12)));
+}
+
+// A photo stored on its side (orientation 6) turned back counter-clockwise
+// is its stored picture with orientation 1: it is not turned twice.
+TEST_F(FileBrowserTest, RotationStartsFromWhatIsShown) {
+  const QByteArray jpeg = WithExif(EncodeJpeg(Pattern(64, 48)), 6, RedBlueThumbnail(32, 24));
+  const QString path = Put("side.jpg", jpeg);
+  QString error;
+  ASSERT_TRUE(RotatePictureFile(path, 270, error)) << error.toStdString();
+  const QByteArray turned = Read(path);
+  EXPECT_EQ(JpegOrientation(turned), 1);
+  EXPECT_EQ(Decode(turned, true), Decode(jpeg, false));
+  EXPECT_EQ(Decode(ExifThumbnail(turned)), Decode(RedBlueThumbnail(32, 24)));
+}
+
+TEST_F(FileBrowserTest, RotatesOtherPicturesAndReportsFailures) {
+  const QImage original = Pattern(30, 20);
+  const QString png = folder + "/p.png";
+  ASSERT_TRUE(original.save(png));
+  Copy("rocket.jpg", "r.jpg");
+  FileBrowserModel model;
+  model.SetFolder(folder);
+  WaitFill(model);
+  ASSERT_EQ(model.Count(), 2);
+  ASSERT_TRUE(model.RotateFile(0, TRotateKind::rk180));
+  EXPECT_EQ(QImage(png).convertToFormat(QImage::Format_RGB32),
+            original.transformed(QTransform().rotate(180)).convertToFormat(QImage::Format_RGB32));
+
+  // The file went bad after it was listed: a message, the file as it was.
+  const QString jpg = model.PathAt(1);
+  Put("r.jpg", "garbage");
+  EXPECT_FALSE(model.RotateFile(1, TRotateKind::rk90Ccw));
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].text, kMsgRotateFailed);
+  EXPECT_EQ(prompts.messages[0].flags.icon, MsgIcon::Information);
+  EXPECT_EQ(Read(jpg), QByteArray("garbage"));
+  EXPECT_EQ(model.Count(), 2);
+}
+
+TEST_F(FileBrowserTest, DeleteAsksAndKeepsTheThumbnailWhenItFails) {
+  const QString a = Copy("rocket.jpg", "a.jpg");
+  const QString b = Copy("rocket.jpg", "b.jpg");
+  FileBrowserModel model;
+  model.SetFolder(folder);
+  WaitFill(model);
+
+  prompts.messageAnswers = {MsgResult::No};
+  EXPECT_FALSE(model.DeleteFile(0));
+  EXPECT_TRUE(QFile::exists(a));
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].text, kAskDeletePhoto);
+  EXPECT_EQ(prompts.messages[0].flags.buttons, MsgButtons::YesNo);
+  EXPECT_EQ(prompts.messages[0].flags.icon, MsgIcon::Question);
+
+  prompts.messageAnswers = {MsgResult::Yes};
+  EXPECT_TRUE(model.DeleteFile(0));
+  EXPECT_FALSE(QFile::exists(a));
+  ASSERT_EQ(model.Count(), 1);
+  EXPECT_EQ(model.PathAt(0), b);
+
+  // Gone behind our back: the delete fails, the user is told, the row stays.
+  QFile::remove(b);
+  prompts.messages.clear();
+  prompts.messageAnswers = {MsgResult::Yes};
+  EXPECT_FALSE(model.DeleteFile(0));
+  ASSERT_EQ(prompts.messages.size(), 2u);
+  EXPECT_EQ(prompts.messages[1].text, kMsgDeleteFailed + ":\r\n" + b);
+  EXPECT_EQ(model.Count(), 1);
+}
+
+TEST_F(FileBrowserTest, PanelMenuOpenFolderAndDrag) {
+  test::ScopedDesktop desktop;
+  Copy("rocket.jpg", "r.jpg");
+  FileBrowser browser;
+  browser.resize(300, 700);
+  browser.show();
+  browser.SetRootFolder(folder);
+  WaitFill(browser.Model());
+  ASSERT_EQ(browser.Model().Count(), 1);
+
+  QMenu* menu = browser.PopupViewerMenu();
+  auto* rotate = browser.findChild<QAction*>("ItemRotatePhoto3");
+  auto* del = browser.findChild<QAction*>("ItemDelPhoto");
+  auto* open = browser.findChild<QAction*>("ItemPhotoFolder");
+  ASSERT_TRUE(rotate && del && open);
+  emit menu->aboutToShow();
+  EXPECT_FALSE(rotate->isEnabled());
+  EXPECT_FALSE(del->isEnabled());
+  browser.SelectFile(browser.Model().PathAt(0));
+  emit menu->aboutToShow();
+  EXPECT_TRUE(rotate->isEnabled());
+  EXPECT_TRUE(del->isEnabled());
+  open->trigger();
+  ASSERT_EQ(desktop.opened.size(), 1u);
+  EXPECT_EQ(desktop.opened[0], QUrl::fromLocalFile(folder));
+
+  auto* view = browser.findChild<QListView*>("ImageBrowser");
+  ASSERT_TRUE(view);
+  QApplication::processEvents();
+  const QPoint at = view->visualRect(browser.Model().index(0)).center();
+  QStringList dragged, opened;
+  browser.SetDragStarter([&](const QString& path) { dragged << path; });
+  QObject::connect(&browser, &FileBrowser::OpenFileRequested, [&](const QString& path) { opened << path; });
+  const auto mouse = [view](QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, p, view->viewport()->mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  buttons, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &e);
+  };
+  mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+  mouse(QEvent::MouseMove, at + QPoint(3, -3), Qt::LeftButton);
+  EXPECT_TRUE(dragged.isEmpty());  // 3 pixels are not a drag yet
+  mouse(QEvent::MouseMove, at + QPoint(0, 4), Qt::LeftButton);
+  EXPECT_EQ(dragged, QStringList{browser.Model().PathAt(0)});
+  mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+
+  mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+  mouse(QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+  mouse(QEvent::MouseMove, at + QPoint(10, 10), Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+  EXPECT_EQ(opened, QStringList{browser.Model().PathAt(0)});
+  EXPECT_EQ(dragged.size(), 1);  // a double click arms no drag
+}
+
+// Big photos are decoded off the GUI thread: its events keep flowing.
+TEST_F(FileBrowserTest, GuiThreadStaysResponsiveWhileFilling) {
+  QImage big(6000, 4000, QImage::Format_RGB32);
+  big.fill(QColor(120, 130, 140));
+  {
+    QPainter p(&big);
+    p.drawImage(QRect(1000, 0, 4000, 4000), QImage(test::TestPicture("astronaut.png")));
+  }
+  const QByteArray jpeg = EncodeJpeg(big, 85);
+  for (int i = 0; i < 16; ++i) Put(QStringLiteral("big%1.jpg").arg(i, 2, 10, QChar('0')), jpeg);
+
+  FileBrowser browser;
+  browser.resize(300, 700);
+  browser.show();
+  qint64 longestGap = 0;
+  QElapsedTimer clock;
+  QTimer ticker;
+  ticker.setTimerType(Qt::PreciseTimer);
+  ticker.setInterval(5);
+  qint64 last = 0;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    longestGap = std::max(longestGap, now - last);
+    last = now;
+  });
+  clock.start();
+  ticker.start();
+  browser.SetRootFolder(folder);
+  last = clock.elapsed();
+  WaitFill(browser.Model());
+  ticker.stop();
+  EXPECT_EQ(browser.Model().Count(), 16);
+  // The bound is loose for shared machines; the benchmark reports the figure.
+  EXPECT_LT(longestGap, 250) << "longest gap " << longestGap << " ms";
+}
+
+}  // namespace
+}  // namespace idsnap

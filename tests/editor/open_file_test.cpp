@@ -1,0 +1,489 @@
+#include "editor/open_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+#include <QtEndian>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+#include "fakes.h"
+#include "foundation/application_settings.h"
+#include "foundation/numerics.h"
+#include "photo/image_utils.h"
+#include "photo/face_detect.h"
+#include "photo/idsnap_project.h"
+#include "print/log_manager.h"
+#include "test_support.h"
+
+namespace idsnap {
+namespace {
+
+using test::ScopedPrompts;
+
+class FakeMarkup : public MarkupStarter {
+ public:
+  explicit FakeMarkup(std::vector<std::string>& log) : log_(log) {}
+  void StartCrop() override { log_.push_back("StartCrop"); }
+  void StopCrop() override { log_.push_back("StopCrop"); }
+  void SetFoundCrop(const TCropInfo& marks) override {
+    log_.push_back("SetFoundCrop");
+    found = marks;
+  }
+  TCropInfo found;
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+// The main window as OpenFile sees it: every call goes into `log`.
+class FakeHost : public OpenFileHost {
+ public:
+  explicit FakeHost(const QString& logFolder) : journal(logFolder), markup(log) {}
+
+  TIdsnapProject& IdsnapProject() override { return project; }
+  TLogManager* LogManager() override { return &journal; }
+  void AddRecentPhoto(const QString& fileName) override {
+    log.push_back("Recent");
+    recents << fileName;
+  }
+  MarkupStarter* Markup() override { return &markup; }
+  bool ModifiedProject() const override { return modified; }
+  void SetModifiedProject(bool on) override { modified = on; }
+  int PageIndex() const override { return page; }
+  void ShowPage(int index) override {
+    page = index;
+    log.push_back("ShowPage " + std::to_string(index));
+  }
+  void PageControlMainChange() override { log.push_back("PageChange"); }
+  bool CroppedViewEmpty() const override { return croppedEmpty; }
+  int32_t SaveProjectImage() override {
+    log.push_back("Save");
+    modified = modifiedAfterSave;
+    return saveResult;
+  }
+  void ResetWorkflow() override { log.push_back("Reset"); }
+  void ShowLoadedPhoto() override { log.push_back("ShowLoaded"); }
+  void SetRotateSilently(double degrees) override {
+    rotate = degrees;
+    log.push_back("Rotate");
+  }
+  void ShowFaceNotDetected(bool show) override { log.push_back(show ? "Notice on" : "Notice off"); }
+  void ClickOpenFile2() override { log.push_back("OpenFile2"); }
+  bool ComparisonShown() const override { return comparison; }
+  void AddComparisonPhoto(const QString& fileName) override { compared << fileName; }
+  int ComparisonFrameCount() const override { return int(compared.size()); }
+  void RestartCloseFramesTimer() override { log.push_back("CloseFrames"); }
+  void LockWindowUpdates() override { ++locks; }
+  void UnlockWindowUpdates() override { --locks; }
+
+  bool Logged(const std::string& entry) const { return std::find(log.begin(), log.end(), entry) != log.end(); }
+
+  TIdsnapProject project;
+  TLogManager journal;
+  std::vector<std::string> log;
+  FakeMarkup markup;
+  QStringList recents, compared;
+  bool modified = false, croppedEmpty = false, modifiedAfterSave = false, comparison = false;
+  int32_t saveResult = 1;
+  int page = kPageEditor;
+  double rotate = 0;
+  int locks = 0;
+};
+
+// A PNG whose header declares `width` x `height` and carries no pixels.
+QByteArray PngHeaderOnly(uint32_t width, uint32_t height) {
+  QByteArray png("\x89PNG\r\n\x1a\n", 8);
+  QByteArray ihdr("IHDR");
+  uint32_t be[2] = {qToBigEndian(width), qToBigEndian(height)};
+  ihdr.append(reinterpret_cast<const char*>(be), 8);
+  ihdr.append("\x08\x06\x00\x00\x00", 5);
+  const uint32_t length = qToBigEndian(uint32_t(13));
+  png.append(reinterpret_cast<const char*>(&length), 4).append(ihdr);
+  const uint32_t crc = qToBigEndian(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(ihdr.constData()), ihdr.size())));
+  png.append(reinterpret_cast<const char*>(&crc), 4);
+  return png;
+}
+
+class OpenFileTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    ResetApplicationSettings();
+    ASSERT_TRUE(QDir().mkpath(TempPath("Log")));
+    host = std::make_unique<FakeHost>(TempPath("Log") + "/");
+    rocket = TempPath("rocket.jpg");
+    ASSERT_TRUE(QFile::copy(test::TestPicture("rocket.jpg"), rocket));
+    portrait = TempPath("astronaut.png");
+    ASSERT_TRUE(QFile::copy(test::TestPicture("astronaut.png"), portrait));
+  }
+  void TearDown() override {
+    host.reset();
+    ResetApplicationSettings();
+    TempDirTest::TearDown();
+  }
+
+  QString Write(const QString& name, const QByteArray& bytes) {
+    QFile f(TempPath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return f.fileName();
+  }
+
+  // A photo open and modified, as after processing.
+  void OpenFirst() {
+    ASSERT_EQ(OpenFile(*host, rocket), kOpenLoaded);
+    host->modified = true;
+    host->log.clear();
+    host->recents.clear();
+  }
+
+  std::vector<TLogRecord> Journal() {
+    host->journal.LoadAllRecords();
+    std::vector<TLogRecord> out;
+    for (const auto& r : host->journal.List()) out.push_back(*r);
+    return out;
+  }
+
+  ScopedPrompts prompts;
+  test::ScopedScreenInfo screen{QSize(1280, 1024), 96};
+  test::ScopedBusyCursor busy;
+  std::unique_ptr<FakeHost> host;
+  QString rocket, portrait;
+};
+
+TEST_F(OpenFileTest, LoadsResetsRecordsAndUnlocks) {
+  ASSERT_EQ(OpenFile(*host, rocket), kOpenLoaded);
+  EXPECT_FALSE(host->project.SrcBitmap().Empty());
+  EXPECT_EQ(host->project.SrcFile(), rocket);
+  const std::vector<std::string> expected = {"StopCrop", "Reset",      "ShowPage 0", "PageChange",
+                                             "ShowLoaded", "Recent"};
+  EXPECT_EQ(host->log, expected);
+  EXPECT_TRUE(prompts.messages.empty());
+  EXPECT_EQ(host->locks, 0);
+  EXPECT_EQ(busy.depth, 0);
+  EXPECT_GE(busy.begins, 1);
+  const auto records = Journal();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].IdAction, LogKind::OpenFile);
+  EXPECT_EQ(records[0].Msg, QStringLiteral("Открытие файла %1.").arg(rocket));
+  EXPECT_EQ(host->recents, QStringList{rocket});
+}
+
+// The save question and the roads through the save, as the result table says.
+TEST_F(OpenFileTest, SaveQuestionResults) {
+  struct Case {
+    const char* name;
+    MsgResult answer;
+    bool croppedEmpty;
+    int32_t saveResult;
+    bool modifiedAfterSave;
+    int32_t expected;
+    bool newPhoto;
+  };
+  const Case cases[] = {
+      {"cancel", MsgResult::Cancel, false, 1, false, kOpenCancelled, false},
+      {"no", MsgResult::No, false, 1, false, kOpenLoaded, true},
+      {"yes, nothing cropped", MsgResult::Yes, true, 1, false, kOpenNothing, false},
+      {"yes, save dialog cancelled", MsgResult::Yes, false, 2, false, kOpenCancelled, false},
+      {"yes, photo saved", MsgResult::Yes, false, 1, false, kOpenLoaded, true},
+      {"yes, source saved", MsgResult::Yes, false, 1, true, kOpenNothing, false},
+      {"yes, nothing saved", MsgResult::Yes, false, 0, false, kOpenLoaded, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenFirst();
+    host->page = kPagePrint;
+    host->croppedEmpty = c.croppedEmpty;
+    host->saveResult = c.saveResult;
+    host->modifiedAfterSave = c.modifiedAfterSave;
+    prompts.messages.clear();
+    prompts.messageAnswers = {c.answer};
+    EXPECT_EQ(OpenFile(*host, portrait), c.expected);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, kAskSavePrepared);
+    EXPECT_EQ(prompts.messages[0].flags.buttons, MsgButtons::YesNoCancel);
+    EXPECT_EQ(prompts.messages[0].flags.icon, MsgIcon::Question);
+    EXPECT_EQ(host->project.SrcFile(), c.newPhoto ? portrait : rocket);
+    EXPECT_FALSE(host->project.SrcBitmap().Empty());
+    EXPECT_EQ(host->Logged("Reset"), c.newPhoto);
+    EXPECT_EQ(host->recents.isEmpty(), !c.newPhoto);
+    if (c.answer == MsgResult::Yes && !c.croppedEmpty && c.saveResult == 1 && c.modifiedAfterSave) {
+      EXPECT_EQ(host->page, kPagePrint);  // back where the user was
+    }
+    if (c.newPhoto) {
+      EXPECT_FALSE(host->modified);
+    }
+    EXPECT_EQ(host->locks, 0);
+    // Back to the first photo for the next case.
+    host->modified = false;
+    ASSERT_EQ(OpenFile(*host, rocket), kOpenLoaded);
+  }
+}
+
+TEST_F(OpenFileTest, NoQuestionWhenUnmodifiedOrEmpty) {
+  host->modified = true;  // nothing open yet
+  EXPECT_EQ(OpenFile(*host, rocket), kOpenLoaded);
+  EXPECT_TRUE(prompts.messages.empty());
+  EXPECT_EQ(OpenFile(*host, portrait), kOpenLoaded);  // open but not modified
+  EXPECT_TRUE(prompts.messages.empty());
+}
+
+// Bad input never costs the photo that is open.
+TEST_F(OpenFileTest, BadInputKeepsTheOpenPhoto) {
+  QFile::copy(test::TestPicture("truncated.jpg"), TempPath("truncated.jpg"));
+  QFile::copy(rocket, TempPath("vanishing.jpg"));
+  const QString vanished = TempPath("vanishing.jpg");
+  QFile::remove(vanished);
+  QDir().mkpath(TempPath("folder.jpg"));
+  struct Case {
+    QString path;
+    bool notFoundMessage;
+  };
+  const Case cases[] = {
+      {TempPath("missing.jpg"), true},
+      {vanished, true},
+      {TempPath("folder.jpg"), true},
+      {QString(), true},
+      {Write("text.jpg", "this is not a picture"), false},
+      {Write("empty.png", QByteArray()), false},
+      {Write("huge.png", PngHeaderOnly(200000, 200000)), false},
+      {TempPath("truncated.jpg"), false},
+  };
+  OpenFirst();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    prompts.messages.clear();
+    host->log.clear();
+    EXPECT_EQ(OpenFile(*host, c.path), kOpenNothing);
+    EXPECT_EQ(host->project.SrcFile(), rocket);
+    EXPECT_FALSE(host->project.SrcBitmap().Empty());
+    EXPECT_TRUE(host->modified);
+    EXPECT_FALSE(host->Logged("Reset"));
+    if (c.notFoundMessage) {
+      ASSERT_EQ(prompts.messages.size(), 1u);
+      EXPECT_EQ(prompts.messages[0].text, kMsgFileNotFound);
+      EXPECT_EQ(prompts.messages[0].flags.icon, MsgIcon::Information);
+    } else {
+      EXPECT_TRUE(prompts.messages.empty());  // not even the save question
+      EXPECT_TRUE(host->Logged("Recent"));    // the journal names the file all the same
+    }
+    EXPECT_EQ(host->locks, 0);
+  }
+}
+
+// With nothing open the full road runs: empty project, journal, and with
+// StartCropAfterOpen the open dialog through ButtonOpenFile2.
+TEST_F(OpenFileTest, UnreadableWithNothingOpen) {
+  ApplicationSettings().StartCropAfterOpen = true;
+  ApplicationSettings().FaceDetect = true;
+  int detections = 0;
+  OpenFileOptions options;
+  options.detect = [&](const Bitmap32&, TCropInfo&) { return ++detections, false; };
+  for (const QString& path : {Write("text.jpg", "not a picture"), Write("huge.png", PngHeaderOnly(90000, 90000))}) {
+    SCOPED_TRACE(path.toStdString());
+    host->log.clear();
+    EXPECT_EQ(OpenFile(*host, path, options), kOpenNothing);
+    EXPECT_TRUE(host->project.SrcBitmap().Empty());
+    EXPECT_FALSE(host->project.ErrorsLoad().isEmpty());
+    EXPECT_TRUE(host->Logged("Reset"));
+    EXPECT_TRUE(host->Logged("OpenFile2"));
+    EXPECT_TRUE(host->Logged("Recent"));
+    EXPECT_TRUE(host->Logged("Notice off"));
+    EXPECT_FALSE(host->Logged("Notice on"));  // an empty picture is not searched
+  }
+  EXPECT_EQ(detections, 0);
+  EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST_F(OpenFileTest, FoundFaceProposesTheMarks) {
+  ApplicationSettings().FaceDetect = true;
+  TCropInfo detected;
+  detected.LeftEye = {100, 200};
+  detected.RightEye = {300, 100};  // a steep eye line: the angle field stops at 45
+  detected.TopBorder = 40;
+  detected.BottomBorder = 400;
+  detected.CenterX = 200;
+  OpenFileOptions options;
+  options.detect = [&](const Bitmap32& bitmap, TCropInfo& marks) {
+    EXPECT_FALSE(bitmap.Empty());
+    marks = detected;
+    return true;
+  };
+  // astronaut.png is 512 x 512: a screen of 600 x 300 makes a 260 x 260 preview.
+  screen.size = QSize(620, 300);
+  ASSERT_EQ(OpenFile(*host, portrait, options), kOpenLoaded);
+  const Bitmap32& preview = host->project.PreviewSrcBitmap();
+  ASSERT_LT(preview.Width(), 512);
+  const std::vector<std::string> tail(host->log.end() - 8, host->log.end());
+  const std::vector<std::string> expected = {"Notice off", "StartCrop",  "SetFoundCrop", "Rotate",
+                                             "StopCrop",   "ShowPage 0", "PageChange",   "Recent"};
+  EXPECT_EQ(tail, expected);
+  const float f = float(preview.Width()) / 512;
+  const TCropInfo& m = host->markup.found;
+  EXPECT_EQ(m.LeftEye.X, Round(100 * f));
+  EXPECT_EQ(m.RightEye.Y, Round(100 * f));
+  EXPECT_EQ(m.BottomBorder, Round(400 * f));
+  EXPECT_EQ(m.TopBorder, Round(40 * f));
+  const float angle = GetEyesAngle(detected.LeftEye, detected.RightEye);
+  EXPECT_FLOAT_EQ(float(m.AngleEye), angle);
+  EXPECT_DOUBLE_EQ(host->rotate, std::clamp<double>(angle, -45, 45));
+}
+
+TEST_F(OpenFileTest, AngleFieldIsLimited) {
+  ApplicationSettings().FaceDetect = true;
+  OpenFileOptions options;
+  options.detect = [](const Bitmap32&, TCropInfo& marks) {
+    marks.LeftEye = {100, 300};
+    marks.RightEye = {150, 100};  // about 76 degrees
+    marks.TopBorder = 10;
+    marks.BottomBorder = 500;
+    return true;
+  };
+  ASSERT_EQ(OpenFile(*host, portrait, options), kOpenLoaded);
+  EXPECT_EQ(std::abs(host->rotate), 45.0);
+  EXPECT_GT(std::abs(host->markup.found.AngleEye), 45.0);  // the marks keep the true angle
+}
+
+TEST_F(OpenFileTest, NoticeWhenNoFaceAndUntouchedWhenDetectionOff) {
+  ApplicationSettings().FaceDetect = true;
+  OpenFileOptions none;
+  none.detect = [](const Bitmap32&, TCropInfo&) { return false; };
+  ASSERT_EQ(OpenFile(*host, rocket, none), kOpenLoaded);
+  EXPECT_TRUE(host->Logged("Notice off"));
+  EXPECT_TRUE(host->Logged("Notice on"));
+  EXPECT_FALSE(host->Logged("StartCrop"));
+
+  host->log.clear();
+  ApplicationSettings().FaceDetect = false;
+  ASSERT_EQ(OpenFile(*host, portrait, none), kOpenLoaded);
+  EXPECT_FALSE(host->Logged("Notice off"));
+  EXPECT_FALSE(host->Logged("Notice on"));
+}
+
+// The program's own detection, on the cascades beside the program.
+TEST_F(OpenFileTest, RealDetectionFindsTheAstronaut) {
+  ApplicationSettings().FaceDetect = true;
+  const QString program = Paths::ProgramDir();
+  // Without the cascades (and the face library) detection is skipped silently.
+  ReleaseFaceLibrary();
+  ASSERT_FALSE(FaceDetectionAvailable());
+  ASSERT_EQ(OpenFile(*host, portrait), kOpenLoaded);
+  EXPECT_TRUE(host->Logged("Notice off"));
+  EXPECT_FALSE(host->Logged("Notice on"));
+  EXPECT_FALSE(host->Logged("StartCrop"));
+
+  for (const char* name : {kFaceCascadeFileName, kEyeCascadeFileName})
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/opencv4/haarcascades/") + name, program + name));
+  ASSERT_TRUE(FaceDetectionAvailable());
+  host->log.clear();
+  ASSERT_EQ(OpenFile(*host, portrait), kOpenLoaded);
+  EXPECT_TRUE(host->Logged("SetFoundCrop"));
+  EXPECT_FALSE(host->Logged("Notice on"));
+  const TCropInfo& m = host->markup.found;
+  // The astronaut's pupils lie near (202, 101) and (246, 102) of 512 x 512.
+  const double f = double(host->project.PreviewSrcBitmap().Width()) / 512;
+  EXPECT_NEAR(m.LeftEye.X, 202 * f, 12 * f);
+  EXPECT_NEAR(m.RightEye.X, 246 * f, 12 * f);
+  EXPECT_LT(m.TopBorder, m.LeftEye.Y);
+  EXPECT_GT(m.BottomBorder, m.LeftEye.Y);
+}
+
+TEST_F(OpenFileTest, StartCropAfterOpenAndComparisonTimer) {
+  ApplicationSettings().StartCropAfterOpen = true;
+  host->comparison = true;
+  ASSERT_EQ(OpenFile(*host, rocket), kOpenLoaded);
+  const std::vector<std::string> tail(host->log.end() - 3, host->log.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"OpenFile2", "Recent", "CloseFrames"}));
+}
+
+// ---------------------------------------------------------------------------
+// Drops
+
+TEST_F(OpenFileTest, DroppedFilesOpenTheFirstPicture) {
+  const QString jpegUpper = TempPath("B.JPEG");
+  QFile::copy(rocket, jpegUpper);
+  QFile::copy(rocket, TempPath("c.jpe"));
+  QDir().mkpath(TempPath("dir.jpg"));
+  const QStringList dropped = {TempPath("dir.jpg"), TempPath("gone.jpg"), Write("notes.txt", "x"),
+                               TempPath("c.jpe"), jpegUpper, portrait};
+  EXPECT_TRUE(DropFiles(*host, dropped));
+  EXPECT_EQ(host->project.SrcFile(), jpegUpper);
+  EXPECT_TRUE(host->compared.isEmpty());
+  EXPECT_EQ(busy.depth, 0);
+
+  host->log.clear();
+  EXPECT_FALSE(DropFiles(*host, {TempPath("dir.jpg"), TempPath("notes.txt"), TempPath("c.jpe")}));
+  EXPECT_TRUE(host->log.empty());
+  EXPECT_EQ(host->project.SrcFile(), jpegUpper);
+  EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST_F(OpenFileTest, DroppedFilesGoToTheComparisonSixAtMost) {
+  host->comparison = true;
+  QStringList dropped;
+  for (int i = 0; i < 10; ++i) {
+    dropped << TempPath(QStringLiteral("p%1.jpg").arg(i));
+    QFile::copy(rocket, dropped.back());
+  }
+  EXPECT_TRUE(DropFiles(*host, dropped));
+  EXPECT_EQ(host->compared, dropped.mid(0, 6));
+  EXPECT_TRUE(host->project.SrcBitmap().Empty());
+}
+
+// Drop targets: thumbnails from the browser only on photo pages (tag 0 opens,
+// tag 1 compares), files from the desktop everywhere.
+TEST_F(OpenFileTest, DropTargets) {
+  QWidget window, photoPage(&window), comparePage(&window);
+  InstallDropTarget(&window, *host, -1);
+  InstallDropTarget(&photoPage, *host, 0);
+  InstallDropTarget(&comparePage, *host, 1);
+  EXPECT_TRUE(photoPage.acceptDrops());
+
+  const auto browserMime = [](const QString& path) {
+    auto* mime = new QMimeData;
+    mime->setData(QLatin1String(kBrowserDragMime), path.toUtf8());
+    mime->setUrls({QUrl::fromLocalFile(path)});
+    return std::unique_ptr<QMimeData>(mime);
+  };
+  const auto enterAccepted = [](QWidget& w, const QMimeData* mime) {
+    QDragEnterEvent e(QPoint(1, 1), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &e);
+    return e.isAccepted();
+  };
+  // Qt hands a drop to the widget that accepted the drag's entry.
+  const auto drop = [&](QWidget& w, const QMimeData* mime) {
+    if (!enterAccepted(w, mime)) return;
+    QDropEvent e(QPointF(1, 1), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &e);
+  };
+
+  const auto thumb = browserMime(rocket);
+  EXPECT_FALSE(enterAccepted(window, thumb.get()));
+  drop(comparePage, thumb.get());
+  EXPECT_EQ(host->compared, QStringList{rocket});
+  EXPECT_TRUE(host->project.SrcBitmap().Empty());
+  drop(photoPage, thumb.get());
+  EXPECT_EQ(host->project.SrcFile(), rocket);
+
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile(TempPath("none.jpg")), QUrl::fromLocalFile(portrait)});
+  EXPECT_TRUE(enterAccepted(window, &files));
+  drop(window, &files);
+  EXPECT_EQ(host->project.SrcFile(), portrait);
+}
+
+}  // namespace
+}  // namespace idsnap
