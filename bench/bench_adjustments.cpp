@@ -152,10 +152,4 @@ BENCHMARK(BM_BrightnessContrastIntensity)
     ->Iterations(40);
 BENCHMARK(BM_LoadWithCalibration)->Unit(benchmark::kMillisecond)->Iterations(15);
 
-int main(int argc, char** argv) {
-  RaiseImageAllocationLimit();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return idsnap::bench::RunBenchmarks(argc, argv); }

@@ -22,6 +22,7 @@
 #include <algorithm>
 
 #include "bench_support.h"
+#include "gap_meter.h"
 
 #include "editor/file_browser.h"
 #include "editor/thumbnail_loader.h"
@@ -129,23 +130,13 @@ void BM_BrowserFill(benchmark::State& state) {
           browser.SetRootFolder(TestFolders().empty);  // away, so the fill below starts afresh
           QEventLoop loop;
           QObject::connect(&browser.Model(), &FileBrowserModel::FillFinished, &loop, &QEventLoop::quit);
-          QElapsedTimer clock;
-          QTimer ticker;
-          ticker.setTimerType(Qt::PreciseTimer);
-          ticker.setInterval(2);
-          qint64 last = 0;
-          QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const qint64 now = clock.elapsed();
-            longestGap = std::max(longestGap, now - last);
-            last = now;
-          });
-          clock.start();
-          ticker.start();
+          test::GapMeter gaps(2);
+          gaps.Start();
           browser.SetRootFolder(folder);
-          longestGap = std::max(longestGap, clock.elapsed() - last);  // listing the folder
-          last = clock.elapsed();
+          gaps.Mark();  // listing the folder
           if (browser.Model().Loading()) loop.exec();
-          ticker.stop();
+          gaps.Stop();
+          longestGap = std::max(longestGap, gaps.LongestMs());
           thumbnails = browser.Model().Count();
         },
         [&] {
@@ -169,11 +160,4 @@ BENCHMARK(BM_BrowserFill)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterat
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return idsnap::bench::RunBenchmarks(argc, argv); }

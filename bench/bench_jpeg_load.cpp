@@ -95,10 +95,4 @@ void BM_JpegLoadPreview(benchmark::State& state) { RunPair(state, 1600, 1067, tj
 BENCHMARK(BM_JpegLoadNatural)->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_JpegLoadPreview)->Unit(benchmark::kMillisecond)->Iterations(25);
 
-int main(int argc, char** argv) {
-  RaiseImageAllocationLimit();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return idsnap::bench::RunBenchmarks(argc, argv); }

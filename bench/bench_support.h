@@ -7,6 +7,7 @@
 
 #include <turbojpeg.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QString>
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "foundation/bitmap32.h"
 
 namespace idsnap::bench {
 
@@ -85,6 +88,18 @@ inline std::vector<unsigned char> ReadAll(const std::string& path) {
   std::fclose(f);
   data.resize(n);
   return data;
+}
+
+// The entry of the benchmarks that need Qt: an offscreen application and the
+// raised image allocation limit, as the programs have them.
+inline int RunBenchmarks(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  RaiseImageAllocationLimit();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }
 
 }  // namespace idsnap::bench

@@ -20,6 +20,7 @@
 
 #include "fakes.h"
 #include "photo/jpeg_rotate.h"
+#include "gap_meter.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -358,23 +359,13 @@ TEST_F(FileBrowserTest, GuiThreadStaysResponsiveWhileFilling) {
   FileBrowser browser;
   browser.resize(300, 700);
   browser.show();
-  qint64 longestGap = 0;
-  QElapsedTimer clock;
-  QTimer ticker;
-  ticker.setTimerType(Qt::PreciseTimer);
-  ticker.setInterval(5);
-  qint64 last = 0;
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    const qint64 now = clock.elapsed();
-    longestGap = std::max(longestGap, now - last);
-    last = now;
-  });
-  clock.start();
-  ticker.start();
+  test::GapMeter gaps(5);
+  gaps.Start();
   browser.SetRootFolder(folder);
-  last = clock.elapsed();
+  gaps.Mark();
   WaitFill(browser.Model());
-  ticker.stop();
+  gaps.Stop();
+  const qint64 longestGap = gaps.LongestMs();
   EXPECT_EQ(browser.Model().Count(), 16);
   // The bound is loose for shared machines; the benchmark reports the figure.
   EXPECT_LT(longestGap, 250) << "longest gap " << longestGap << " ms";
