@@ -4,5 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build/release --parallel
+# Only the program and what ships beside it; tests and benchmarks build in ./test.sh.
+cmake --build build/release --parallel --target idsnap
 exec build/release/bin/idsnap "$@"
