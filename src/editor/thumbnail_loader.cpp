@@ -76,16 +76,14 @@ QImage LoadThumbnail(const QString& fileName, QSize box, QString* error) {
   }
   if (image.isNull()) {
     Bitmap32 bitmap;
-    bool loaded = false;
+    // A camera RAW is developed whole: a few at a time keep memory bounded.
+    static QSemaphore rawSlots(kRawAtOnce);
+    QSemaphoreReleaser slot;
     if (GetRawFileKind(QFileInfo(fileName).suffix()) != 0) {
-      // A camera RAW is developed whole: a few at a time keep memory bounded.
-      static QSemaphore rawSlots(kRawAtOnce);
       rawSlots.acquire();
-      const QSemaphoreReleaser slot(&rawSlots);
-      loaded = LoadPictureToBitmap32(&bitmap, fileName, box.width(), box.height(), err);
-    } else {
-      loaded = LoadPictureToBitmap32(&bitmap, fileName, box.width(), box.height(), err);
+      slot = QSemaphoreReleaser(&rawSlots);
     }
+    const bool loaded = LoadPictureToBitmap32(&bitmap, fileName, box.width(), box.height(), err);
     if (!loaded || bitmap.Empty()) {
       if (error) *error = err.isEmpty() ? QStringLiteral("Invalid image format") : err;
       return {};

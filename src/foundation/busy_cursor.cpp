@@ -1,8 +1,9 @@
 #include "foundation/busy_cursor.h"
 
+#include "foundation/seam_slot.h"
+
 #include <QCursor>
 #include <QGuiApplication>
-#include <atomic>
 
 namespace idsnap {
 
@@ -21,16 +22,12 @@ class QtBusyCursor final : public BusyCursorBackend {
   }
 };
 
-std::atomic<BusyCursorBackend*> gInstalled{nullptr};
+SeamSlot<BusyCursorBackend, QtBusyCursor> gSlot;
 
 }  // namespace
 
-BusyCursorBackend& BusyCursorBackend::Current() {
-  if (BusyCursorBackend* b = gInstalled.load()) return *b;
-  static QtBusyCursor production;
-  return production;
-}
+BusyCursorBackend& BusyCursorBackend::Current() { return gSlot.Current(); }
 
-BusyCursorBackend* BusyCursorBackend::Install(BusyCursorBackend* backend) { return gInstalled.exchange(backend); }
+BusyCursorBackend* BusyCursorBackend::Install(BusyCursorBackend* backend) { return gSlot.Install(backend); }
 
 }  // namespace idsnap

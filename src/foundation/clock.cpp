@@ -1,6 +1,6 @@
 #include "foundation/clock.h"
 
-#include <atomic>
+#include "foundation/seam_slot.h"
 
 namespace idsnap {
 
@@ -11,16 +11,12 @@ class SystemClock final : public Clock {
   QDateTime Now() override { return QDateTime::currentDateTime(); }
 };
 
-std::atomic<Clock*> gInstalled{nullptr};
+SeamSlot<Clock, SystemClock> gSlot;
 
 }  // namespace
 
-Clock& Clock::Current() {
-  if (Clock* c = gInstalled.load()) return *c;
-  static SystemClock production;
-  return production;
-}
+Clock& Clock::Current() { return gSlot.Current(); }
 
-Clock* Clock::Install(Clock* clock) { return gInstalled.exchange(clock); }
+Clock* Clock::Install(Clock* clock) { return gSlot.Install(clock); }
 
 }  // namespace idsnap

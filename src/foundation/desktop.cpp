@@ -1,7 +1,8 @@
 #include "foundation/desktop.h"
 
+#include "foundation/seam_slot.h"
+
 #include <QDesktopServices>
-#include <atomic>
 
 namespace idsnap {
 
@@ -12,16 +13,12 @@ class QtDesktop final : public Desktop {
   bool Open(const QUrl& url) override { return url.isValid() && QDesktopServices::openUrl(url); }
 };
 
-std::atomic<Desktop*> gInstalled{nullptr};
+SeamSlot<Desktop, QtDesktop> gSlot;
 
 }  // namespace
 
-Desktop& Desktop::Current() {
-  if (Desktop* d = gInstalled.load()) return *d;
-  static QtDesktop production;
-  return production;
-}
+Desktop& Desktop::Current() { return gSlot.Current(); }
 
-Desktop* Desktop::Install(Desktop* desktop) { return gInstalled.exchange(desktop); }
+Desktop* Desktop::Install(Desktop* desktop) { return gSlot.Install(desktop); }
 
 }  // namespace idsnap

@@ -1,7 +1,8 @@
 #include "foundation/process_launcher.h"
 
+#include "foundation/seam_slot.h"
+
 #include <QProcess>
-#include <atomic>
 
 namespace idsnap {
 
@@ -15,16 +16,12 @@ class QtProcessLauncher final : public ProcessLauncher {
   }
 };
 
-std::atomic<ProcessLauncher*> gInstalled{nullptr};
+SeamSlot<ProcessLauncher, QtProcessLauncher> gSlot;
 
 }  // namespace
 
-ProcessLauncher& ProcessLauncher::Current() {
-  if (ProcessLauncher* l = gInstalled.load()) return *l;
-  static QtProcessLauncher production;
-  return production;
-}
+ProcessLauncher& ProcessLauncher::Current() { return gSlot.Current(); }
 
-ProcessLauncher* ProcessLauncher::Install(ProcessLauncher* launcher) { return gInstalled.exchange(launcher); }
+ProcessLauncher* ProcessLauncher::Install(ProcessLauncher* launcher) { return gSlot.Install(launcher); }
 
 }  // namespace idsnap

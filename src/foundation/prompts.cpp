@@ -1,11 +1,12 @@
 #include "foundation/prompts.h"
 
+#include "foundation/seam_slot.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <atomic>
 
 #include "foundation/small_dialogs.h"
 
@@ -208,16 +209,12 @@ class QtPrompts final : public Prompts {
   }
 };
 
-std::atomic<Prompts*> gInstalled{nullptr};
+SeamSlot<Prompts, QtPrompts> gSlot;
 
 }  // namespace
 
-Prompts& Prompts::Current() {
-  if (Prompts* p = gInstalled.load()) return *p;
-  static QtPrompts production;
-  return production;
-}
+Prompts& Prompts::Current() { return gSlot.Current(); }
 
-Prompts* Prompts::Install(Prompts* prompts) { return gInstalled.exchange(prompts); }
+Prompts* Prompts::Install(Prompts* prompts) { return gSlot.Install(prompts); }
 
 }  // namespace idsnap

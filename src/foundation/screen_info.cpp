@@ -1,8 +1,9 @@
 #include "foundation/screen_info.h"
 
+#include "foundation/seam_slot.h"
+
 #include <QGuiApplication>
 #include <QScreen>
-#include <atomic>
 
 #include "foundation/numerics.h"
 
@@ -35,16 +36,12 @@ class QtScreenInfo final : public ScreenInfo {
   }
 };
 
-std::atomic<ScreenInfo*> gInstalled{nullptr};
+SeamSlot<ScreenInfo, QtScreenInfo> gSlot;
 
 }  // namespace
 
-ScreenInfo& ScreenInfo::Current() {
-  if (ScreenInfo* s = gInstalled.load()) return *s;
-  static QtScreenInfo production;
-  return production;
-}
+ScreenInfo& ScreenInfo::Current() { return gSlot.Current(); }
 
-ScreenInfo* ScreenInfo::Install(ScreenInfo* screen) { return gInstalled.exchange(screen); }
+ScreenInfo* ScreenInfo::Install(ScreenInfo* screen) { return gSlot.Install(screen); }
 
 }  // namespace idsnap

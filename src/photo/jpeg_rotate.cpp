@@ -17,74 +17,16 @@
 #include <memory>
 
 #include "foundation/bitmap32.h"
+#include "foundation/exception.h"
+#include "photo/jpeg_exif.h"
 #include "photo/picture_files.h"
+#include "photo/picture_files_internal.h"
 
 namespace idsnap {
 
 namespace {
 
-constexpr qint64 kMaxJpegBytes = qint64(1) << 30;
 constexpr int kThumbnailQuality = 90;
-
-bool IsJpegData(const QByteArray& data) {
-  return data.size() >= 3 && uint8_t(data[0]) == 0xFF && uint8_t(data[1]) == 0xD8 && uint8_t(data[2]) == 0xFF;
-}
-
-struct Segment {
-  qsizetype pos = -1;     // of the 0xFF of the marker
-  qsizetype length = 0;   // marker included
-};
-
-// The APP1 "Exif" segment among the markers before the first scan.
-Segment FindExifSegment(const QByteArray& data) {
-  static const char kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
-  const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
-  const qsizetype size = data.size();
-  if (size < 4 || p[0] != 0xFF || p[1] != 0xD8) return {};
-  qsizetype pos = 2;
-  while (pos + 4 <= size) {
-    if (p[pos] != 0xFF) return {};
-    const uint8_t marker = p[pos + 1];
-    if (marker == 0xFF) {
-      ++pos;
-      continue;
-    }
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
-      pos += 2;
-      continue;
-    }
-    if (marker == 0xDA || marker == 0xD9) return {};
-    const qsizetype length = (qsizetype(p[pos + 2]) << 8) | p[pos + 3];
-    if (length < 2 || pos + 2 + length > size) return {};
-    if (marker == 0xE1 && length >= 2 + 6 && std::memcmp(p + pos + 4, kExifHeader, 6) == 0)
-      return {pos, 2 + length};
-    pos += 2 + length;
-  }
-  return {};
-}
-
-struct ExifDeleter {
-  void operator()(ExifData* d) const { exif_data_unref(d); }
-};
-using ExifPtr = std::unique_ptr<ExifData, ExifDeleter>;
-
-ExifPtr LoadExif(const QByteArray& data, const Segment& seg) {
-  ExifPtr exif(exif_data_new());
-  if (!exif) return {};
-  // Keep tags libexif does not know: the file is written back.
-  exif_data_unset_option(exif.get(), EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
-  exif_data_load_data(exif.get(), reinterpret_cast<const unsigned char*>(data.constData()) + seg.pos + 4,
-                      static_cast<unsigned int>(seg.length - 4));
-  return exif;
-}
-
-int OrientationOf(ExifData* exif) {
-  ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
-  if (!entry || entry->format != EXIF_FORMAT_SHORT || entry->components < 1 || !entry->data || entry->size < 2)
-    return 1;
-  const int value = exif_get_short(entry->data, exif_data_get_byte_order(exif));
-  return value >= 1 && value <= 8 ? value : 1;
-}
 
 // The quarter turns and flips as 2 x 2 matrices on (x, y), y downwards.
 using Mat2 = std::array<int, 4>;
@@ -236,7 +178,7 @@ QByteArray RewriteExif(ExifData* exif, int op, bool dropThumbnail) {
     QByteArray turned;
     if (!dropThumbnail) {
       const QByteArray thumb(reinterpret_cast<const char*>(exif->data), qsizetype(exif->size));
-      if (IsJpegData(thumb)) turned = TurnThumbnail(thumb, op);
+      if (picture_files::IsJpeg(thumb)) turned = TurnThumbnail(thumb, op);
     }
     // A thumbnail that cannot turn would show the old way round: drop it.
     ExifMem* mem = exif_mem_new_default();
@@ -264,21 +206,6 @@ QByteArray RewriteExif(ExifData* exif, int op, bool dropThumbnail) {
   return segment;
 }
 
-QByteArray ReadFile(const QString& fileName, QString& error, qint64 limit) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) {
-    error = file.errorString();
-    return {};
-  }
-  if (file.size() > limit) {
-    error = QStringLiteral("File is too large");
-    return {};
-  }
-  QByteArray data = file.readAll();
-  if (data.isEmpty()) error = QStringLiteral("Empty file");
-  return data;
-}
-
 bool WriteWhole(const QString& fileName, const QByteArray& bytes, QString& error) {
   QSaveFile out(fileName);
   if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
@@ -297,13 +224,13 @@ QByteArray RotateJpegData(const QByteArray& jpeg, int degreesCw, QString& error)
     error = QStringLiteral("Invalid angle");
     return {};
   }
-  if (!IsJpegData(jpeg)) {
+  if (!picture_files::IsJpeg(jpeg)) {
     error = QStringLiteral("Not a JPEG picture");
     return {};
   }
-  const Segment seg = FindExifSegment(jpeg);
-  ExifPtr exif = seg.pos >= 0 ? LoadExif(jpeg, seg) : ExifPtr();
-  const int orientation = exif ? OrientationOf(exif.get()) : 1;
+  const TExifSegment seg = FindExifSegment(jpeg);
+  ExifPtr exif = LoadExif(jpeg, seg, true);
+  const int orientation = OrientationOf(exif.get());
   // The user turns what is shown: the picture made upright first.
   const int op = OpOf(Mul(MatOf(turn), MatOf(UprightOp(orientation))));
 
@@ -318,10 +245,10 @@ QByteArray RotateJpegData(const QByteArray& jpeg, int degreesCw, QString& error)
   QByteArray segment = RewriteExif(exif.get(), op, false);
   if (segment.isEmpty()) {
     // Too large with the thumbnail: without it, from a fresh copy.
-    ExifPtr again = LoadExif(jpeg, seg);
+    ExifPtr again = LoadExif(jpeg, seg, true);
     if (again) segment = RewriteExif(again.get(), op, true);
   }
-  const Segment outSeg = FindExifSegment(out);
+  const TExifSegment outSeg = FindExifSegment(out);
   if (segment.isEmpty() || outSeg.pos < 0) {
     // The old block would turn the picture a second time.
     if (orientation != 1 || outSeg.pos >= 0) {
@@ -336,25 +263,16 @@ QByteArray RotateJpegData(const QByteArray& jpeg, int degreesCw, QString& error)
 
 QByteArray ExifThumbnail(const QByteArray& jpegHead, int* orientation) {
   if (orientation) *orientation = 1;
-  const Segment seg = FindExifSegment(jpegHead);
-  if (seg.pos < 0) return {};
-  ExifData* exif = exif_data_new();
+  ExifPtr exif = LoadExif(jpegHead, FindExifSegment(jpegHead), false);
   if (!exif) return {};
-  exif_data_unset_option(exif, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
-  exif_data_load_data(exif, reinterpret_cast<const unsigned char*>(jpegHead.constData()) + seg.pos + 4,
-                      static_cast<unsigned int>(seg.length - 4));
-  if (orientation) *orientation = OrientationOf(exif);
+  if (orientation) *orientation = OrientationOf(exif.get());
   QByteArray thumb;
   if (exif->data && exif->size > 0) thumb = QByteArray(reinterpret_cast<const char*>(exif->data), qsizetype(exif->size));
-  exif_data_unref(exif);
   return thumb;
 }
 
 int JpegOrientation(const QByteArray& jpeg) {
-  const Segment seg = FindExifSegment(jpeg);
-  if (seg.pos < 0) return 1;
-  ExifPtr exif = LoadExif(jpeg, seg);
-  return exif ? OrientationOf(exif.get()) : 1;
+  return JpegExifOrientation(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()));
 }
 
 bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error) {
@@ -375,9 +293,18 @@ bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error) {
   const QByteArray head = probe.peek(3);
   probe.close();
 
-  if (IsJpegData(head)) {
-    const QByteArray jpeg = ReadFile(fileName, error, kMaxJpegBytes);
-    if (jpeg.isEmpty()) return false;
+  if (picture_files::IsJpeg(head)) {
+    QByteArray jpeg;
+    try {
+      jpeg = picture_files::ReadWholeFile(fileName);
+    } catch (const Exception& e) {
+      error = e.Message();
+      return false;
+    }
+    if (jpeg.isEmpty()) {
+      error = QStringLiteral("Empty file");
+      return false;
+    }
     const QByteArray turned = RotateJpegData(jpeg, degreesCw, error);
     return !turned.isEmpty() && WriteWhole(fileName, turned, error);
   }

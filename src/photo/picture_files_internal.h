@@ -32,8 +32,6 @@ bool IsWmf(const QByteArray& data);
 // smallest library scale that still covers the target (after the orientation
 // swap). The EXIF orientation is applied when autoRotate.
 Bitmap32 DecodeJpeg(const uint8_t* data, size_t size, int width, int height, bool autoRotate);
-// EXIF orientation 1..8 of a JPEG's APP1 segment; 1 when absent or unreadable.
-int JpegExifOrientation(const uint8_t* data, size_t size);
 // Turns a decoded picture upright for an EXIF orientation 1..8.
 Bitmap32 ApplyExifOrientation(Bitmap32 bitmap, int orientation);
 

@@ -1,12 +1,12 @@
 // JPEG decoding through TurboJPEG straight into the bitmap's pixels, with
 // reduced-scale decoding for previews and the EXIF orientation from libexif.
-#include <libexif/exif-data.h>
 #include <turbojpeg.h>
 
 #include <opencv2/core.hpp>
 #include <cstring>
 
 #include "foundation/exception.h"
+#include "photo/jpeg_exif.h"
 #include "photo/picture_files_internal.h"
 
 namespace idsnap::picture_files {
@@ -47,21 +47,6 @@ bool BenignWarning(tjhandle handle) {
   throw Exception(kJpegError, message);
 }
 
-int OrientationFromExifSegment(const uint8_t* segment, size_t size) {
-  ExifData* exif = exif_data_new();
-  if (!exif) return 1;
-  // Nothing is written back, so the specification fix-ups are wasted work.
-  exif_data_unset_option(exif, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
-  exif_data_load_data(exif, segment, static_cast<unsigned int>(size));
-  int orientation = 1;
-  if (ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION)) {
-    if (entry->format == EXIF_FORMAT_SHORT && entry->components >= 1 && entry->data && entry->size >= 2)
-      orientation = exif_get_short(entry->data, exif_data_get_byte_order(exif));
-  }
-  exif_data_unref(exif);
-  return orientation >= 1 && orientation <= 8 ? orientation : 1;
-}
-
 // CMYK JPEGs (Adobe writes the inks inverted) decode to C, M, Y, K bytes in
 // place of the pixels; each becomes an opaque ARGB word.
 void CmykToArgbInPlace(Bitmap32& bitmap) {
@@ -79,33 +64,6 @@ void CmykToArgbInPlace(Bitmap32& bitmap) {
 
 bool IsJpeg(const QByteArray& data) {
   return data.size() >= 3 && uint8_t(data[0]) == 0xFF && uint8_t(data[1]) == 0xD8 && uint8_t(data[2]) == 0xFF;
-}
-
-int JpegExifOrientation(const uint8_t* data, size_t size) {
-  if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return 1;
-  size_t pos = 2;
-  // The APP1 segment comes among the markers before the first scan.
-  while (pos + 4 <= size) {
-    if (data[pos] != 0xFF) return 1;
-    const uint8_t marker = data[pos + 1];
-    if (marker == 0xFF) {  // fill byte
-      ++pos;
-      continue;
-    }
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // no length
-      pos += 2;
-      continue;
-    }
-    if (marker == 0xDA || marker == 0xD9) return 1;
-    const size_t length = (size_t(data[pos + 2]) << 8) | data[pos + 3];
-    if (length < 2 || pos + 2 + length > size) return 1;
-    static const uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
-    if (marker == 0xE1 && length >= 2 + sizeof(kExifHeader) &&
-        std::memcmp(data + pos + 4, kExifHeader, sizeof(kExifHeader)) == 0)
-      return OrientationFromExifSegment(data + pos + 4, length - 2);
-    pos += 2 + length;
-  }
-  return 1;
 }
 
 Bitmap32 ApplyExifOrientation(Bitmap32 bitmap, int orientation) {

@@ -151,10 +151,8 @@ void TLogManager::LoadAllRecords() {
   try {
     FFiles.ForEachFile([&](const TWeekFileData& file) {
       ForEachWeekItem(file.Xml, [&](qsizetype j, const TWeekItem& item) {
-        const uint32_t stamp = item.FileDate(u"D");
-        if (stamp == 0) return;
         // A record that cannot be dated is dropped alone, not the load.
-        const std::optional<QDateTime> moment = FileDateToDateTime(stamp);
+        const std::optional<QDateTime> moment = item.Moment(u"D");
         if (!moment) return;
         auto record = std::make_unique<TLogRecord>(*moment);
         record->IdAction = int32_t(item.Integer(u"A", 0));

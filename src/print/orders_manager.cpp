@@ -156,9 +156,7 @@ void TOrdersManager::LoadAllOrders() {
   try {
     FFiles.ForEachFile([&](const TWeekFileData& file) {
       ForEachWeekItem(file.Xml, [&](qsizetype j, const TWeekItem& item) {
-        const uint32_t stamp = item.FileDate(u"DT");
-        if (stamp == 0) return;
-        const std::optional<QDateTime> moment = FileDateToDateTime(stamp);
+        const std::optional<QDateTime> moment = item.Moment(u"DT");
         if (!moment) return;
         auto order = std::make_unique<TOrderRecord>(*moment);
         order->IdAction = ToIdAction(item.Integer(u"AC", 0), idaNone);

@@ -96,6 +96,11 @@ class TWeekItem {
   // A stored DOS date-time ("D", "DT"), read as 64 bits with the low 32
   // kept, so the negative values of 2044 on read back; 0 when missing.
   uint32_t FileDate(QStringView name) const { return uint32_t(quint64(Integer(name, 0)) & 0xFFFFFFFFu); }
+  // That stamp as a moment; none when it is missing or not a possible date.
+  std::optional<QDateTime> Moment(QStringView name) const {
+    const uint32_t stamp = FileDate(name);
+    return stamp == 0 ? std::nullopt : FileDateToDateTime(stamp);
+  }
 };
 
 // Calls item(j, fields) for every child j of the root of an index text, in
