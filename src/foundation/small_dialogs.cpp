@@ -150,6 +150,41 @@ QPushButton* MakeButton(const QString& name, const QString& text, QWidget* paren
   return button;
 }
 
+QLabel* MakeTextLabel(const QString& name, QWidget* parent, int minimumWidth) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(name);
+  label->setWordWrap(true);
+  if (minimumWidth > 0) label->setMinimumWidth(minimumWidth);
+  return label;
+}
+
+// The question icon beside its text.
+QHBoxLayout* QuestionRow(QWidget* parent, QLabel* text) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(16);
+  row->addWidget(QuestionIcon(parent));
+  row->addWidget(text, 1);
+  return row;
+}
+
+// The buttons at the right; `leading`, when given, at the left.
+QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> buttons, QWidget* leading = nullptr) {
+  auto* row = new QHBoxLayout;
+  if (leading) row->addWidget(leading);
+  row->addStretch(1);
+  for (QWidget* button : buttons) row->addWidget(button);
+  return row;
+}
+
+// A question dialog: the icon and text above, the buttons below.
+void LayOutQuestion(QDialog* dialog, QLabel* text, QHBoxLayout* buttons) {
+  auto* layout = new QVBoxLayout(dialog);
+  layout->setContentsMargins(20, 20, 20, 16);
+  layout->setSpacing(18);
+  layout->addLayout(QuestionRow(dialog, text));
+  layout->addLayout(buttons);
+}
+
 MsgResult ToResult(int code) {
   return code >= 0 && code <= static_cast<int>(MsgResult::No) ? static_cast<MsgResult>(code) : MsgResult::None;
 }
@@ -224,30 +259,14 @@ TModalForm::TModalForm(QWidget* parent) : QDialog(parent) { setWindowFlag(Qt::Wi
 
 TFormYesNo::TFormYesNo(QWidget* parent) : TModalForm(parent) {
   setObjectName(QStringLiteral("FormYesNo"));
-  LabelMsg = new QLabel(this);
-  LabelMsg->setObjectName(QStringLiteral("LabelMsg"));
-  LabelMsg->setWordWrap(true);
-  LabelMsg->setMinimumWidth(320);
+  LabelMsg = MakeTextLabel(QStringLiteral("LabelMsg"), this, 320);
   ButtonYes = MakeButton(QStringLiteral("ButtonYes"), texts::ButtonYes, this);
   ButtonNo = MakeButton(QStringLiteral("ButtonNo"), texts::ButtonNo, this);
   CheckBoxNoMore = new QCheckBox(texts::DontShowAgain, this);
   CheckBoxNoMore->setObjectName(QStringLiteral("CheckBoxNoMore"));
   ButtonYes->setDefault(true);
 
-  auto* top = new QHBoxLayout;
-  top->setSpacing(16);
-  top->addWidget(QuestionIcon(this));
-  top->addWidget(LabelMsg, 1);
-  auto* bottom = new QHBoxLayout;
-  bottom->addWidget(CheckBoxNoMore);
-  bottom->addStretch(1);
-  bottom->addWidget(ButtonYes);
-  bottom->addWidget(ButtonNo);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(20, 20, 20, 16);
-  layout->setSpacing(18);
-  layout->addLayout(top);
-  layout->addLayout(bottom);
+  LayOutQuestion(this, LabelMsg, ButtonRow({ButtonYes, ButtonNo}, CheckBoxNoMore));
   connect(ButtonYes, &QPushButton::clicked, this, [this] { Close(MsgResult::Yes); });
   connect(ButtonNo, &QPushButton::clicked, this, [this] { Close(MsgResult::No); });
 }
@@ -266,28 +285,12 @@ void TFormYesNo::keyPressEvent(QKeyEvent* event) {
 
 TFormConfirm::TFormConfirm(QWidget* parent) : TModalForm(parent) {
   setObjectName(QStringLiteral("FormConfirm"));
-  LabelText = new QLabel(this);
-  LabelText->setObjectName(QStringLiteral("LabelText"));
-  LabelText->setWordWrap(true);
-  LabelText->setMinimumWidth(320);
+  LabelText = MakeTextLabel(QStringLiteral("LabelText"), this, 320);
   Button1 = MakeButton(QStringLiteral("Button1"), QString(), this);
   Button2 = MakeButton(QStringLiteral("Button2"), QString(), this);
   Button3 = MakeButton(QStringLiteral("Button3"), QString(), this);
   Button1->setDefault(true);
-  auto* top = new QHBoxLayout;
-  top->setSpacing(16);
-  top->addWidget(QuestionIcon(this));
-  top->addWidget(LabelText, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(Button1);
-  buttons->addWidget(Button2);
-  buttons->addWidget(Button3);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(20, 20, 20, 16);
-  layout->setSpacing(18);
-  layout->addLayout(top);
-  layout->addLayout(buttons);
+  LayOutQuestion(this, LabelText, ButtonRow({Button1, Button2, Button3}));
   connect(Button1, &QPushButton::clicked, this, [this] { Close(MsgResult::Yes); });
   connect(Button2, &QPushButton::clicked, this, [this] { Close(MsgResult::No); });
   connect(Button3, &QPushButton::clicked, this, [this] { Close(MsgResult::Cancel); });
@@ -307,26 +310,12 @@ void TFormConfirm::Setup(const QString& caption, const QString& text, const QStr
 TFormFinalSave::TFormFinalSave(QWidget* parent) : TModalForm(parent) {
   setObjectName(QStringLiteral("FormFinalSave"));
   setWindowTitle(texts::ProgramName);
-  LabelText = new QLabel(texts::FileSavedAskOpen, this);
-  LabelText->setObjectName(QStringLiteral("LabelText"));
-  LabelText->setWordWrap(true);
-  LabelText->setMinimumWidth(340);
+  LabelText = MakeTextLabel(QStringLiteral("LabelText"), this, 340);
+  LabelText->setText(texts::FileSavedAskOpen);
   ButtonOpenFile = MakeButton(QStringLiteral("ButtonOpenFile"), texts::OpenFile, this);
   ButtonOpenFolder = MakeButton(QStringLiteral("ButtonOpenFolder"), texts::OpenFileFolder, this);
   ButtonOpenFile->setDefault(true);
-  auto* top = new QHBoxLayout;
-  top->setSpacing(16);
-  top->addWidget(QuestionIcon(this));
-  top->addWidget(LabelText, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ButtonOpenFile);
-  buttons->addWidget(ButtonOpenFolder);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(20, 20, 20, 16);
-  layout->setSpacing(18);
-  layout->addLayout(top);
-  layout->addLayout(buttons);
+  LayOutQuestion(this, LabelText, ButtonRow({ButtonOpenFile, ButtonOpenFolder}));
   connect(ButtonOpenFile, &QPushButton::clicked, this, [this] {
     FChoice = FinalSaveChoice::OpenFile;
     Close(MsgResult::OK);
@@ -339,9 +328,7 @@ TFormFinalSave::TFormFinalSave(QWidget* parent) : TModalForm(parent) {
 
 TEditForm::TEditForm(QWidget* parent) : TModalForm(parent) {
   setObjectName(QStringLiteral("EditForm"));
-  MessageLabel = new QLabel(this);
-  MessageLabel->setObjectName(QStringLiteral("MessageLabel"));
-  MessageLabel->setWordWrap(true);
+  MessageLabel = MakeTextLabel(QStringLiteral("MessageLabel"), this, 0);
   TextEdit = new QLineEdit(this);
   TextEdit->setObjectName(QStringLiteral("TextEdit"));
   TextEdit->setMinimumWidth(320);
@@ -350,10 +337,7 @@ TEditForm::TEditForm(QWidget* parent) : TModalForm(parent) {
   ButtonOk = MakeButton(QStringLiteral("ButtonOk"), texts::ButtonOk, this);
   ButtonCancel = MakeButton(QStringLiteral("ButtonCancel"), texts::ButtonCancel, this);
   ButtonOk->setDefault(true);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ButtonOk);
-  buttons->addWidget(ButtonCancel);
+  auto* buttons = ButtonRow({ButtonOk, ButtonCancel});
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(20, 18, 20, 16);
   layout->setSpacing(10);
@@ -402,10 +386,7 @@ TFormSavePreset::TFormSavePreset(QWidget* parent) : TModalForm(parent) {
   auto* name = new QHBoxLayout;
   name->addWidget(labelName);
   name->addWidget(EditName, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ButtonSave);
-  buttons->addWidget(ButtonCancel);
+  auto* buttons = ButtonRow({ButtonSave, ButtonCancel});
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(20, 18, 20, 16);
   layout->setSpacing(14);
@@ -432,9 +413,7 @@ void TFormSavePreset::SaveClicked() {
 
 TFormProgress::TFormProgress(QWidget* parent) : TModalForm(parent) {
   setObjectName(QStringLiteral("FormProgress"));
-  LabelText = new QLabel(this);
-  LabelText->setObjectName(QStringLiteral("LabelText"));
-  LabelText->setWordWrap(true);
+  LabelText = MakeTextLabel(QStringLiteral("LabelText"), this, 0);
   ProgressBar = new QProgressBar(this);
   ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
   ProgressBar->setRange(0, 100);
@@ -442,9 +421,7 @@ TFormProgress::TFormProgress(QWidget* parent) : TModalForm(parent) {
   ProgressBar->setMinimumWidth(360);
   ButtonCancel = MakeButton(QStringLiteral("ButtonCancel"), texts::ButtonCancel, this);
   ButtonCancel->setDefault(true);  // Enter cancels too
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ButtonCancel);
+  auto* buttons = ButtonRow({ButtonCancel});
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(20, 18, 20, 16);
   layout->setSpacing(12);
@@ -529,9 +506,7 @@ TFormAbout::TFormAbout(QWidget* parent) : TModalForm(parent) {
   links->addWidget(LabelSite);
   links->addWidget(LabelSupport);
   links->addStretch(1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ButtonClose);
+  auto* buttons = ButtonRow({ButtonClose});
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 20, 24, 16);
   layout->setSpacing(8);
