@@ -17,21 +17,10 @@ namespace {
 
 const QString kDecl = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
 
-QByteArray Int32LE(qint32 v) {
-  QByteArray b(4, '\0');
-  qToLittleEndian<qint32>(v, b.data());
-  return b;
-}
-QByteArray Int64LE(qint64 v) {
-  QByteArray b(8, '\0');
-  qToLittleEndian<qint64>(v, b.data());
-  return b;
-}
-QByteArray Utf16LE(const QString& s) {
-  QByteArray b(s.size() * 2, '\0');
-  for (qsizetype i = 0; i < s.size(); ++i) qToLittleEndian<quint16>(s[i].unicode(), b.data() + 2 * i);
-  return b;
-}
+using test::Int32LE;
+using test::Int64LE;
+using test::Utf16LE;
+
 // A container by hand: blocks, the index with its count, the offset.
 QByteArray Container(const QString& index, const QByteArray& blocks = {}) {
   return blocks + Int32LE(qint32(index.size())) + Utf16LE(index) + Int64LE(blocks.size());

@@ -12,17 +12,6 @@
 namespace idsnap {
 namespace {
 
-QByteArray Int32Le(qint32 v) {
-  QByteArray b(4, '\0');
-  qToLittleEndian<qint32>(v, b.data());
-  return b;
-}
-
-QByteArray Int64Le(qint64 v) {
-  QByteArray b(8, '\0');
-  qToLittleEndian<qint64>(v, b.data());
-  return b;
-}
 
 QByteArray StreamString(const QString& s) {
   QBuffer buf;
@@ -84,11 +73,11 @@ TEST(StreamRecords, DamagedStringIsRefusedLeavingTextAndPosition) {
       {"nothing", {}},
       {"one byte", QByteArray(1, '\0')},
       {"three bytes", QByteArray(3, '\0')},
-      {"negative count", Int32Le(-1) + "ab"},
-      {"count past the end", Int32Le(3) + QByteArray("a\0b\0", 4)},
-      {"odd byte short", Int32Le(1) + "a"},
+      {"negative count", test::Int32LE(-1) + "ab"},
+      {"count past the end", test::Int32LE(3) + QByteArray("a\0b\0", 4)},
+      {"odd byte short", test::Int32LE(1) + "a"},
       // Must be refused before 4 GB are asked for.
-      {"huge count", Int32Le(0x7FFFFFFF) + QByteArray(16, 'x')},
+      {"huge count", test::Int32LE(0x7FFFFFFF) + QByteArray(16, 'x')},
   };
   for (const Case& c : cases) {
     QByteArray bytes = c.bytes;
@@ -116,7 +105,7 @@ TEST_F(StreamRecordsTest, FileRecordRoundTripsThroughATemporaryFile) {
   WriteFileToStream(buf, source);
   WriteFileToStream(buf, TempPath("missing.txt"));
   WriteStreamString(buf, "after");
-  EXPECT_EQ(buf.data().left(4 + 20 + 8), StreamString("photo.Jpeg") + Int64Le(contents.size()));
+  EXPECT_EQ(buf.data().left(4 + 20 + 8), StreamString("photo.Jpeg") + test::Int64LE(contents.size()));
 
   buf.seek(0);
   const QString restored = ReadFileFromStream(buf);
@@ -135,7 +124,7 @@ TEST_F(StreamRecordsTest, FileRecordRoundTripsThroughATemporaryFile) {
 }
 
 TEST_F(StreamRecordsTest, TruncatedOrOversizedFileRecordGivesNothing) {
-  const QByteArray whole = StreamString("a.png") + Int64Le(5) + "12345";
+  const QByteArray whole = StreamString("a.png") + test::Int64LE(5) + "12345";
   for (int cut = 0; cut < whole.size(); ++cut) {
     QByteArray bytes = whole.left(cut);
     QBuffer buf(&bytes);
@@ -144,7 +133,7 @@ TEST_F(StreamRecordsTest, TruncatedOrOversizedFileRecordGivesNothing) {
     EXPECT_EQ(buf.pos(), 0) << "cut at " << cut;
   }
   for (qint64 size : {qint64(-1), qint64(1) << 62, std::numeric_limits<qint64>::max()}) {
-    QByteArray bytes = StreamString("a.png") + Int64Le(size) + "12345";
+    QByteArray bytes = StreamString("a.png") + test::Int64LE(size) + "12345";
     QBuffer buf(&bytes);
     buf.open(QIODevice::ReadOnly);
     EXPECT_EQ(ReadFileFromStream(buf), QString()) << size;
@@ -162,12 +151,12 @@ TEST_F(StreamRecordsTest, StoredNamesCannotLeaveTheTemporaryFolder) {
       {"/etc/passwd", "passwd", "4"},
   };
   for (const Case& c : cases) {
-    QByteArray full = StreamString(c.stored) + Int64Le(3) + "abc";
+    QByteArray full = StreamString(c.stored) + test::Int64LE(3) + "abc";
     QBuffer buf(&full);
     buf.open(QIODevice::ReadOnly);
     EXPECT_EQ(ReadFileFromStream(buf), folder + c.tempName) << c.stored.toStdString();
 
-    QByteArray empty = StreamString(c.stored) + Int64Le(0);
+    QByteArray empty = StreamString(c.stored) + test::Int64LE(0);
     QBuffer emptyBuf(&empty);
     emptyBuf.open(QIODevice::ReadOnly);
     EXPECT_EQ(ReadFileFromStream(emptyBuf), c.bareName) << c.stored.toStdString();

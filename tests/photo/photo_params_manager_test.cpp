@@ -295,18 +295,7 @@ TEST_F(PhotoParamsPresetsTest, MissingValuesReadNeutralAndWildValuesClamp) {
 // The index of a data file is a length-prefixed UTF-16 string followed by its
 // offset; a cut index text still parses up to the cut.
 void WriteRawContainer(const QString& path, const QString& index) {
-  QByteArray bytes;
-  uchar n[4];
-  qToLittleEndian<qint32>(qint32(index.size()), n);
-  bytes.append(reinterpret_cast<const char*>(n), 4);
-  for (QChar c : index) {
-    uchar u[2];
-    qToLittleEndian<quint16>(c.unicode(), u);
-    bytes.append(reinterpret_cast<const char*>(u), 2);
-  }
-  uchar off[8];
-  qToLittleEndian<qint64>(0, off);
-  bytes.append(reinterpret_cast<const char*>(off), 8);
+  const QByteArray bytes = test::Int32LE(qint32(index.size())) + test::Utf16LE(index) + test::Int64LE(0);
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(bytes);

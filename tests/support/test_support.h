@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QDir>
 #include <QString>
 #include <QTemporaryDir>
@@ -13,6 +14,12 @@
 #include "foundation/temp_manager.h"
 
 namespace idsnap::test {
+
+// Bytes of outside formats, built by hand: little-endian integers and UTF-16
+// text without terminator.
+QByteArray Int32LE(qint32 v);
+QByteArray Int64LE(qint64 v);
+QByteArray Utf16LE(const QString& s);
 
 // Folder of the public-domain pictures of the test packages (astronaut.png,
 // coffee.png, rocket.jpg, chelsea.png, camera.png, truncated.jpg).
