@@ -22,9 +22,9 @@
 
 #include "foundation/bitmap32.h"
 #include "foundation/photo_params.h"
-#include "photo/image_utils.h"
-#include "photo/photo_params_render.h"
-#include "photo/picture_files.h"
+#include "imaging/image_utils.h"
+#include "imaging/photo_params_render.h"
+#include "imaging/picture_files.h"
 #include "bench_support.h"
 
 using namespace idsnap;
@@ -34,7 +34,7 @@ namespace {
 // The astronaut portrait scaled to size with a little noise, so tables see
 // every level.
 Bitmap32 Portrait(int width, int height) {
-  QImage src(QStringLiteral("/usr/lib/python3/dist-packages/skimage/data/astronaut.png"));
+  QImage src(QStringLiteral(IDSNAP_TEST_DATA_DIR "/astronaut.png"));
   if (src.isNull()) throw std::runtime_error("astronaut.png missing");
   QImage big = src.convertToFormat(QImage::Format_ARGB32).scaled(width, height, Qt::IgnoreAspectRatio,
                                                                   Qt::SmoothTransformation);

@@ -35,7 +35,7 @@ constexpr int kFiles = 200;
 constexpr int kWidth = 6000, kHeight = 4000;
 
 QImage Photo() {
-  QImage src = QImage(QStringLiteral("/usr/lib/python3/dist-packages/skimage/data/astronaut.png"))
+  QImage src = QImage(QStringLiteral(IDSNAP_TEST_DATA_DIR "/astronaut.png"))
                    .convertToFormat(QImage::Format_ARGB32)
                    .scaled(kWidth, kHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   QRandomGenerator rng(11);

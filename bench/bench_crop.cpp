@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "photo/idsnaps.h"
-#include "photo/image_utils.h"
+#include "photo/crop_core.h"
+#include "imaging/image_utils.h"
 #include "bench_support.h"
 
 using namespace idsnap;

@@ -18,7 +18,7 @@
 #include "foundation/paths.h"
 #include "bench_support.h"
 #include "photo/face_detect.h"
-#include "photo/image_utils.h"
+#include "imaging/image_utils.h"
 
 using namespace idsnap;
 
@@ -35,7 +35,7 @@ QString CascadeFolder() {
 
 const Bitmap32& Portrait() {
   static const Bitmap32 portrait = [] {
-    const Bitmap32 astronaut(QImage(QStringLiteral("/usr/lib/python3/dist-packages/skimage/data/astronaut.png")));
+    const Bitmap32 astronaut(QImage(QStringLiteral(IDSNAP_TEST_DATA_DIR "/astronaut.png")));
     Bitmap32 b(6000, 4000);
     if (astronaut.Empty()) return b;
     const double scale = 7;

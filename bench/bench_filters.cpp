@@ -12,10 +12,10 @@
 #include <map>
 
 #include "bench_support.h"
-#include "photo/filters.h"
-#include "photo/image_utils.h"
-#include "photo/levels_engine.h"
-#include "photo/tone_ops.h"
+#include "imaging/filters.h"
+#include "imaging/image_utils.h"
+#include "imaging/levels_engine.h"
+#include "imaging/tone_ops.h"
 
 using namespace idsnap;
 
@@ -26,7 +26,7 @@ const Bitmap32& Picture(int w, int h) {
   static std::map<std::pair<int, int>, Bitmap32> cache;
   auto it = cache.find({w, h});
   if (it != cache.end()) return it->second;
-  Bitmap32 portrait(QImage("/usr/lib/python3/dist-packages/skimage/data/astronaut.png"));
+  Bitmap32 portrait(QImage(IDSNAP_TEST_DATA_DIR "/astronaut.png"));
   Bitmap32 b(w, h);
   if (!portrait.Empty()) {
     cv::Mat dst = MatView(b);

@@ -18,7 +18,7 @@
 #include "bench_support.h"
 #include "foundation/clock.h"
 #include "foundation/xor_scrambler.h"
-#include "print/log_manager.h"
+#include "journal/log_manager.h"
 
 using namespace idsnap;
 

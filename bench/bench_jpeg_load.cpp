@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "foundation/bitmap32.h"
-#include "photo/picture_files.h"
+#include "imaging/picture_files.h"
 #include "bench_support.h"
 
 using namespace idsnap;
@@ -31,7 +31,7 @@ constexpr int kWidth = 6000, kHeight = 4000;
 const QString& JpegPath() {
   static QTemporaryDir dir;
   static const QString path = [] {
-    QImage src(QStringLiteral("/usr/lib/python3/dist-packages/skimage/data/astronaut.png"));
+    QImage src(QStringLiteral(IDSNAP_TEST_DATA_DIR "/astronaut.png"));
     if (src.isNull()) throw std::runtime_error("astronaut.png missing");
     QImage big = src.convertToFormat(QImage::Format_ARGB32)
                      .scaled(kWidth, kHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -27,8 +27,8 @@
 #include "foundation/screen_info.h"
 #include "photo/face_detect.h"
 #include "photo/idsnap_project.h"
-#include "photo/image_utils.h"
-#include "print/log_manager.h"
+#include "imaging/image_utils.h"
+#include "journal/log_manager.h"
 
 #include "editor/open_file.h"
 
@@ -87,7 +87,7 @@ QString CascadeFolder() {
 // The astronaut enlarged onto the canvas, with a little noise so the JPEG
 // codes like a photograph.
 QString WritePortrait(const QString& folder) {
-  const QImage astronaut = QImage(QStringLiteral("/usr/lib/python3/dist-packages/skimage/data/astronaut.png"))
+  const QImage astronaut = QImage(QStringLiteral(IDSNAP_TEST_DATA_DIR "/astronaut.png"))
                                .convertToFormat(QImage::Format_ARGB32);
   QImage big(6000, 4000, QImage::Format_ARGB32);
   const double scale = 7;

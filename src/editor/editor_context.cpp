@@ -14,15 +14,15 @@
 #include "foundation/exception.h"
 #include "foundation/paths.h"
 #include "foundation/settings_store.h"
-#include "foundation/skin_manager.h"
+#include "foundation/ui/skin_manager.h"
 #include "foundation/user_texts.h"
 #include "foundation/utils.h"
 #include "photo/format_manager.h"
 #include "photo/idsnap_project.h"
 #include "photo/photo_params_manager.h"
 #include "photo/types.h"
-#include "print/log_manager.h"
-#include "print/orders_manager.h"
+#include "journal/log_manager.h"
+#include "journal/orders_manager.h"
 
 namespace idsnap {
 

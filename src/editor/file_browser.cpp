@@ -30,7 +30,7 @@
 #include "foundation/desktop.h"
 #include "foundation/files.h"
 #include "foundation/prompts.h"
-#include "photo/jpeg_rotate.h"
+#include "imaging/jpeg_rotate.h"
 
 namespace idsnap {
 

@@ -9,7 +9,7 @@
 #include "foundation/bitmap32.h"
 #include "foundation/temp_manager.h"
 #include "photo/face_detect.h"
-#include "photo/format_picker.h"
+#include "photo/ui/format_picker.h"
 
 int main(int argc, char** argv) {
   idsnap::EditorApp app(argc, argv);

@@ -36,13 +36,13 @@
 #include "foundation/numerics.h"
 #include "foundation/paths.h"
 #include "foundation/screen_info.h"
-#include "foundation/skin_manager.h"
+#include "foundation/ui/skin_manager.h"
 #include "foundation/user_texts.h"
 #include "foundation/utils.h"
 #include "photo/format_manager.h"
 #include "photo/idsnap_project.h"
 #include "photo/types.h"
-#include "print/log_manager.h"
+#include "journal/log_manager.h"
 
 namespace idsnap {
 

@@ -20,7 +20,7 @@
 #include "editor/editor_context.h"
 #include "editor/open_file.h"
 #include "foundation/prompts.h"
-#include "photo/format_picker.h"
+#include "photo/ui/format_picker.h"
 
 class QAction;
 class QLabel;

@@ -20,8 +20,8 @@
 #include "foundation/prompts.h"
 #include "photo/face_detect.h"
 #include "photo/idsnap_project.h"
-#include "photo/image_utils.h"
-#include "print/log_manager.h"
+#include "imaging/image_utils.h"
+#include "journal/log_manager.h"
 
 namespace idsnap {
 

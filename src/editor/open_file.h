@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "foundation/bitmap32.h"
-#include "photo/idsnaps.h"
+#include "photo/crop_info.h"
 
 class QMimeData;
 class QObject;

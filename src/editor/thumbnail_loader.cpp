@@ -11,8 +11,8 @@
 #include <QTransform>
 #include <cmath>
 
-#include "photo/jpeg_rotate.h"
-#include "photo/picture_files.h"
+#include "imaging/jpeg_rotate.h"
+#include "imaging/picture_files.h"
 
 namespace idsnap {
 

@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "foundation/small_dialogs.h"
+#include "foundation/ui/small_dialogs.h"
 
 namespace idsnap {
 

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "photo/levels_engine.h"
+#include "imaging/levels_engine.h"
 
 namespace idsnap {
 

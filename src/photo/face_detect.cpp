@@ -16,7 +16,7 @@
 
 #include "foundation/numerics.h"
 #include "foundation/paths.h"
-#include "photo/image_utils.h"
+#include "imaging/image_utils.h"
 
 namespace idsnap {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "foundation/bitmap32.h"
-#include "photo/idsnaps.h"
+#include "photo/crop_info.h"
 
 namespace idsnap {
 

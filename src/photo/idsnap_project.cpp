@@ -13,9 +13,9 @@
 #include "foundation/numerics.h"
 #include "foundation/paths.h"
 #include "foundation/screen_info.h"
-#include "photo/image_utils.h"
-#include "photo/photo_params_render.h"
-#include "photo/picture_files.h"
+#include "imaging/image_utils.h"
+#include "imaging/photo_params_render.h"
+#include "imaging/picture_files.h"
 
 namespace idsnap {
 

@@ -12,7 +12,7 @@
 #include "foundation/geometry.h"
 #include "foundation/photo_params.h"
 #include "photo/adjustment_params.h"
-#include "photo/idsnaps.h"
+#include "photo/crop_core.h"
 #include "photo/types.h"
 
 namespace idsnap {

@@ -19,7 +19,7 @@
 #include <algorithm>
 
 #include "fakes.h"
-#include "photo/jpeg_rotate.h"
+#include "imaging/jpeg_rotate.h"
 #include "gap_meter.h"
 #include "test_support.h"
 

@@ -22,10 +22,10 @@
 #include "fakes.h"
 #include "foundation/application_settings.h"
 #include "foundation/numerics.h"
-#include "photo/image_utils.h"
+#include "imaging/image_utils.h"
 #include "photo/face_detect.h"
 #include "photo/idsnap_project.h"
-#include "print/log_manager.h"
+#include "journal/log_manager.h"
 #include "test_support.h"
 
 namespace idsnap {

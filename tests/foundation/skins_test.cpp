@@ -17,7 +17,7 @@
 
 #include "foundation/application_settings.h"
 #include "foundation/settings_store.h"
-#include "foundation/skin_manager.h"
+#include "foundation/ui/skin_manager.h"
 #include "foundation/user_texts.h"
 #include "test_support.h"
 

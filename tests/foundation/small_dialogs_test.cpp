@@ -1,4 +1,4 @@
-#include "foundation/small_dialogs.h"
+#include "foundation/ui/small_dialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
-#include "foundation/image_button.h"
-#include "foundation/spin_edits.h"
+#include "foundation/ui/image_button.h"
+#include "foundation/ui/spin_edits.h"
 
 namespace idsnap {
 namespace {

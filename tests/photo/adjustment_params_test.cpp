@@ -6,7 +6,7 @@
 #include <cstring>
 #include <functional>
 
-#include "photo/levels_engine.h"
+#include "imaging/levels_engine.h"
 #include "test_support.h"
 
 namespace idsnap {

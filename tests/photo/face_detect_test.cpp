@@ -13,8 +13,8 @@
 #include <cmath>
 
 #include "face_plugin/face_plugin.h"
-#include "photo/image_utils.h"
-#include "photo/picture_files.h"
+#include "imaging/image_utils.h"
+#include "imaging/picture_files.h"
 #include "test_support.h"
 
 namespace idsnap {

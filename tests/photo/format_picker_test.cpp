@@ -1,4 +1,4 @@
-#include "photo/format_picker.h"
+#include "photo/ui/format_picker.h"
 
 #include <gtest/gtest.h>
 

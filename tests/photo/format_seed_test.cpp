@@ -8,7 +8,7 @@
 #include <QSet>
 
 #include "photo/format_manager.h"
-#include "photo/idsnaps.h"
+#include "photo/crop_core.h"
 #include "test_support.h"
 
 namespace idsnap {

@@ -9,8 +9,8 @@
 
 #include "foundation/application_settings.h"
 #include "foundation/paths.h"
-#include "photo/photo_params_render.h"
-#include "photo/picture_files.h"
+#include "imaging/photo_params_render.h"
+#include "imaging/picture_files.h"
 #include "fakes.h"
 #include "test_support.h"
 

@@ -9,7 +9,7 @@
 #include "foundation/application_settings.h"
 #include "foundation/project_file.h"
 #include "photo/idsnap_project.h"
-#include "photo/photo_params_render.h"
+#include "imaging/photo_params_render.h"
 #include "fakes.h"
 #include "test_support.h"
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "photo/format_manager.h"
-#include "photo/idsnaps.h"
+#include "photo/crop_core.h"
 
 using namespace idsnap;
 

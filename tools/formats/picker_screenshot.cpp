@@ -16,7 +16,7 @@
 #include "foundation/application_settings.h"
 #include "foundation/paths.h"
 #include "photo/format_manager.h"
-#include "photo/format_picker.h"
+#include "photo/ui/format_picker.h"
 
 using namespace idsnap;
 

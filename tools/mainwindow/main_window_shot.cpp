@@ -19,7 +19,7 @@
 #include "foundation/bitmap32.h"
 #include "foundation/paths.h"
 #include "foundation/temp_manager.h"
-#include "photo/format_picker.h"
+#include "photo/ui/format_picker.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -26,11 +26,11 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "foundation/image_button.h"
+#include "foundation/ui/image_button.h"
 #include "foundation/paths.h"
-#include "foundation/skin_manager.h"
-#include "foundation/small_dialogs.h"
-#include "foundation/spin_edits.h"
+#include "foundation/ui/skin_manager.h"
+#include "foundation/ui/small_dialogs.h"
+#include "foundation/ui/spin_edits.h"
 #include "foundation/user_texts.h"
 
 using namespace idsnap;

@@ -1,0 +1,143 @@
+#include "foundation/ui/skin_manager.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QWidget>
+
+#include "foundation/paths.h"
+#include "foundation/settings_store.h"
+
+namespace idsnap {
+
+namespace {
+
+constexpr qint64 kMaxSheetBytes = 1 << 20;
+const QString kBuiltInFolder = QStringLiteral(":/idsnap/skins/");
+const QString kPlaceholder = QStringLiteral("%SKINS%");
+
+QString BuiltInSheetPath(const QString& name) {
+  if (!name.endsWith(kInternalSkinSuffix, Qt::CaseInsensitive)) return {};
+  const QString base = name.left(name.size() - kInternalSkinSuffix.size());
+  for (const QString& known : TAppSkinManager::SkinNames())
+    if (known.compare(base, Qt::CaseInsensitive) == 0) return kBuiltInFolder + known + QStringLiteral(".qss");
+  return {};
+}
+
+}  // namespace
+
+QString SkinsFolder() { return Paths::ProgramDir() + QStringLiteral("Skins/"); }
+
+std::optional<QString> LoadSkinSheet(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  if (file.size() > kMaxSheetBytes) return std::nullopt;
+  const QByteArray bytes = file.read(kMaxSheetBytes + 1);
+  if (bytes.size() > kMaxSheetBytes || bytes.contains('\0')) return std::nullopt;
+  QStringDecoder decoder(QStringDecoder::Utf8);
+  QString sheet = decoder.decode(bytes);
+  if (decoder.hasError()) return std::nullopt;
+  QString folder = QFileInfo(path).path();
+  if (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+  sheet.replace(kPlaceholder, folder);
+  return sheet;
+}
+
+// --- TsSkinManager ----------------------------------------------------------
+
+TsSkinManager::TsSkinManager(QObject* parent) : QObject(parent), FSkinDirectory(SkinsFolder()), FActive(false) {
+  SetSkinName(TAppSkinManager::SkinNames().front() + kInternalSkinSuffix);
+}
+
+void TsSkinManager::SetSkinDirectory(const QString& folder) { FSkinDirectory = WithTrailingSlash(folder); }
+
+bool TsSkinManager::SetSkinName(const QString& name) {
+  const QString trimmed = name.trimmed();
+  // A name, never a path: a stored value cannot reach outside the folder.
+  if (trimmed.isEmpty() || trimmed.contains(QLatin1Char('/')) || trimmed.contains(QLatin1Char('\\'))) return false;
+  QString path = BuiltInSheetPath(trimmed);
+  if (path.isEmpty()) path = FSkinDirectory + trimmed + QStringLiteral(".qss");
+  const std::optional<QString> sheet = LoadSkinSheet(path);
+  if (!sheet) return false;
+  FSkinName = trimmed;
+  FStyleSheet = *sheet;
+  Apply();
+  emit SkinChanged();
+  return true;
+}
+
+void TsSkinManager::SetActive(bool active) {
+  if (active == FActive) return;
+  FActive = active;
+  Apply();
+}
+
+void TsSkinManager::SetTarget(QWidget* target) {
+  FTarget = target;
+  Apply();
+}
+
+void TsSkinManager::Apply() {
+  const QString sheet = FActive ? FStyleSheet : QString();
+  if (FTarget) {
+    FTarget->setStyleSheet(sheet);
+  } else if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    // The sheets are drawn over Fusion; a desktop's own style would show
+    // through wherever a sheet leaves a part to the style.
+    if (FActive && QApplication::style()->name() != QLatin1String("fusion"))
+      QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (FActive || !app->styleSheet().isEmpty()) app->setStyleSheet(sheet);
+  }
+}
+
+// --- TAppSkinManager --------------------------------------------------------
+
+const QStringList& TAppSkinManager::SkinNames() {
+  static const QStringList names = {
+      QStringLiteral("Lucky"),  QStringLiteral("Neutral"),    QStringLiteral("Elegant"), QStringLiteral("OfficeBlack"),
+      QStringLiteral("Vienna"), QStringLiteral("OfficeBlue"), QStringLiteral("Leopard")};
+  return names;
+}
+
+TAppSkinManager::TAppSkinManager(const QString& ACompanyName, TsSkinManager* ASkinManager, const QString& AProduct)
+    : FCompanyName(ACompanyName), FProduct(AProduct), FSkinFiles(SkinNames()), FSkinManager(ASkinManager) {
+  if (FSkinManager) FSkinManager->SetSkinDirectory(SkinsFolder());
+}
+
+QString TAppSkinManager::Key() const {
+  return QStringLiteral("Software\\") + FCompanyName + QLatin1Char('\\') + FProduct;
+}
+
+int TAppSkinManager::SkinIndex() const {
+  if (!FSkinManager) return -1;
+  const QString current = FSkinManager->SkinName();
+  for (int i = 0; i < FSkinFiles.size(); ++i) {
+    if (FSkinFiles[i].compare(current, Qt::CaseInsensitive) == 0 ||
+        (FSkinFiles[i] + kInternalSkinSuffix).compare(current, Qt::CaseInsensitive) == 0)
+      return i;
+  }
+  return -1;
+}
+
+void TAppSkinManager::SetSkinIndex(int index) {
+  if (!FSkinManager || index < 0 || index >= FSkinFiles.size()) return;
+  FSkinManager->SetSkinName(FSkinFiles[index]);
+}
+
+void TAppSkinManager::LoadSkin() {
+  if (!FSkinManager) return;
+  const QString name = SettingsStore::Instance().ReadString(Key(), QStringLiteral("Skin")).value_or(QString());
+  if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) return;
+  if (!QFileInfo(SkinsFolder() + name + QStringLiteral(".qss")).isFile()) return;
+  FSkinManager->SetSkinName(name);
+}
+
+void TAppSkinManager::SaveSkin() {
+  if (!FSkinManager) return;
+  SettingsStore::Instance().WriteString(Key(), QStringLiteral("Skin"), FSkinManager->SkinName());
+}
+
+}  // namespace idsnap

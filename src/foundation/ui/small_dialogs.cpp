@@ -1,0 +1,553 @@
+#include "foundation/ui/small_dialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLockFile>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "foundation/paths.h"
+#include "foundation/user_texts.h"
+#include "foundation/utils.h"
+
+namespace idsnap {
+
+// --- Modals.ini -------------------------------------------------------------
+
+namespace {
+
+constexpr qint64 kMaxIniBytes = 256 * 1024;
+const QString kDialogsSection = QStringLiteral("Dialogs");
+
+QString IdKey(int32_t id) { return QStringLiteral("Id") + QString::number(id); }
+
+// The file's text: UTF-16 with its byte-order mark, else UTF-8 (with or
+// without one), else Latin-1. Nothing when missing or too large to be ours.
+std::optional<QString> ReadIniText(const QString& path, bool* missing = nullptr) {
+  QFile file(path);
+  if (missing) *missing = !file.exists();
+  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxIniBytes) return std::nullopt;
+  const QByteArray bytes = file.read(kMaxIniBytes + 1);
+  if (bytes.size() > kMaxIniBytes) return std::nullopt;
+  if (bytes.startsWith("\xFF\xFE")) return QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2));
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  QString text = utf8.decode(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
+  if (utf8.hasError()) text = QString::fromLatin1(bytes);
+  return text;
+}
+
+bool IsSection(const QString& line, const QString& section) {
+  const QString t = line.trimmed();
+  return t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']')) &&
+         t.mid(1, t.size() - 2).trimmed().compare(section, Qt::CaseInsensitive) == 0;
+}
+
+bool IsAnySection(const QString& line) {
+  const QString t = line.trimmed();
+  return t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'));
+}
+
+// The key's line in the section, as the system's INI reader finds it
+// (section and key ignoring case, the first match wins).
+std::optional<qsizetype> FindKey(const QStringList& lines, const QString& section, const QString& key,
+                                 qsizetype* sectionEnd = nullptr, bool* sectionFound = nullptr) {
+  bool inSection = false;
+  if (sectionFound) *sectionFound = false;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (IsAnySection(lines[i])) {
+      if (inSection && sectionEnd) {
+        *sectionEnd = i;
+        return std::nullopt;
+      }
+      inSection = IsSection(lines[i], section);
+      if (inSection && sectionFound) *sectionFound = true;
+      continue;
+    }
+    if (!inSection) continue;
+    const qsizetype eq = lines[i].indexOf(QLatin1Char('='));
+    if (eq > 0 && lines[i].left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) return i;
+  }
+  if (sectionEnd) *sectionEnd = lines.size();
+  return std::nullopt;
+}
+
+QStringList SplitLines(const QString& text) {
+  QStringList lines = text.split(QLatin1Char('\n'));
+  for (QString& line : lines)
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+  if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+std::optional<int32_t> ReadIniInteger(const QString& path, const QString& section, const QString& key) {
+  const std::optional<QString> text = ReadIniText(path);
+  if (!text) return std::nullopt;
+  const QStringList lines = SplitLines(*text);
+  const std::optional<qsizetype> at = FindKey(lines, section, key);
+  if (!at) return std::nullopt;
+  const QString& line = lines[*at];
+  bool ok = false;
+  const int32_t value = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed().toInt(&ok);
+  return ok ? std::optional<int32_t>(value) : std::nullopt;
+}
+
+// Sets one key and keeps every other line; under a lock, re-read, replaced
+// whole. A file that is there but cannot be read as ours is left alone.
+bool WriteIniInteger(const QString& path, const QString& section, const QString& key, int32_t value) {
+  const QFileInfo info(path);
+  if (!QDir().mkpath(info.path())) return false;
+  QLockFile lock(path + QStringLiteral(".lock"));
+  lock.setStaleLockTime(10000);
+  if (!lock.tryLock(2000)) return false;
+  bool missing = false;
+  const std::optional<QString> text = ReadIniText(path, &missing);
+  if (!text && !missing) return false;
+  QStringList lines = text ? SplitLines(*text) : QStringList();
+  const QString entry = key + QLatin1Char('=') + QString::number(value);
+  qsizetype sectionEnd = 0;
+  bool sectionFound = false;
+  if (const auto at = FindKey(lines, section, key, &sectionEnd, &sectionFound)) {
+    lines[*at] = entry;
+  } else if (sectionFound) {
+    // After the section's last non-blank line.
+    qsizetype pos = sectionEnd;
+    while (pos > 0 && lines[pos - 1].trimmed().isEmpty() && !IsAnySection(lines[pos - 1])) --pos;
+    lines.insert(pos, entry);
+  } else {
+    lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
+  }
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  file.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+  return file.commit();
+}
+
+QLabel* QuestionIcon(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(QStringLiteral("ImageIcon"));
+  const int size = parent->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, parent);
+  label->setPixmap(parent->style()->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, parent).pixmap(size, size));
+  label->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+  return label;
+}
+
+QPushButton* MakeButton(const QString& name, const QString& text, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(name);
+  button->setMinimumWidth(96);
+  return button;
+}
+
+QLabel* MakeTextLabel(const QString& name, QWidget* parent, int minimumWidth) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(name);
+  label->setWordWrap(true);
+  if (minimumWidth > 0) label->setMinimumWidth(minimumWidth);
+  return label;
+}
+
+// The question icon beside its text.
+QHBoxLayout* QuestionRow(QWidget* parent, QLabel* text) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(16);
+  row->addWidget(QuestionIcon(parent));
+  row->addWidget(text, 1);
+  return row;
+}
+
+// The buttons at the right; `leading`, when given, at the left.
+QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> buttons, QWidget* leading = nullptr) {
+  auto* row = new QHBoxLayout;
+  if (leading) row->addWidget(leading);
+  row->addStretch(1);
+  for (QWidget* button : buttons) row->addWidget(button);
+  return row;
+}
+
+// A question dialog: the icon and text above, the buttons below.
+void LayOutQuestion(QDialog* dialog, QLabel* text, QHBoxLayout* buttons) {
+  auto* layout = new QVBoxLayout(dialog);
+  layout->setContentsMargins(20, 20, 20, 16);
+  layout->setSpacing(18);
+  layout->addLayout(QuestionRow(dialog, text));
+  layout->addLayout(buttons);
+}
+
+MsgResult ToResult(int code) {
+  return code >= 0 && code <= static_cast<int>(MsgResult::No) ? static_cast<MsgResult>(code) : MsgResult::None;
+}
+
+// Breaks of the original's texts ("\r\n") as Qt shows them.
+QString Display(const QString& text) {
+  QString t = text;
+  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return t;
+}
+
+}  // namespace
+
+QString ModalsIniPath() {
+  return Paths::AppDataRoot() + QStringLiteral("Orvel Software/") + texts::ProgramName + QStringLiteral("/Modals.ini");
+}
+
+MsgResult RememberedAnswer(int32_t Id) {
+  const std::optional<int32_t> stored = ReadIniInteger(ModalsIniPath(), kDialogsSection, IdKey(Id));
+  if (stored == 1) return MsgResult::Yes;
+  if (stored == 2) return MsgResult::No;
+  return MsgResult::None;
+}
+
+MsgResult AskYesNo(const QString& Msg, int32_t Id) {
+  const MsgResult remembered = RememberedAnswer(Id);
+  if (remembered != MsgResult::None) return remembered;
+  const YesNoAnswer answer = Prompts::Current().AskYesNo(Msg);
+  if (answer.dontShowAgain && answer.result == MsgResult::Yes)
+    WriteIniInteger(ModalsIniPath(), kDialogsSection, IdKey(Id), 1);
+  return answer.result;
+}
+
+MsgResult ShowConfirmDialog(const QString& Caption, const QString& Text, const QString& Button1, const QString& Button2,
+                            const QString& Button3) {
+  return Prompts::Current().Confirm({Caption, Text, Button1, Button2, Button3});
+}
+
+MsgResult ShowFinalSaveDialog(const QString& Path) {
+  switch (Prompts::Current().FinalSave(Path)) {
+    case FinalSaveChoice::OpenFile: ShellOpen(Path); return MsgResult::OK;
+    case FinalSaveChoice::OpenFolder:
+      // No portable way to preselect the file: its folder opens.
+      ShellOpen(QFileInfo(Path).absolutePath());
+      return MsgResult::OK;
+    case FinalSaveChoice::Closed: break;
+  }
+  return MsgResult::Cancel;
+}
+
+std::optional<QString> ShowEditForm(const QString& Title, const QString& Msg, const QString& DefaultText,
+                                    bool IsPassword, const TextCheck& OnCheck) {
+  return Prompts::Current().EditText({Title, Msg, DefaultText, IsPassword}, OnCheck);
+}
+
+std::optional<QString> ShowSavePresetDialog(const NameExists& OnCheckName) {
+  return Prompts::Current().PresetName(texts::DefaultPresetName, OnCheckName);
+}
+
+MsgResult ShowProgress(const QString& Caption, const QString& Text, const ProgressJob& OnStart) {
+  if (!OnStart) return MsgResult::None;
+  return Prompts::Current().RunProgress(Caption, Text, OnStart);
+}
+
+void ShowAboutDialog() { Prompts::Current().ShowAbout(); }
+
+void ShowFullScreenPicture(const QImage& Picture) { Prompts::Current().ShowFullScreen(Picture); }
+
+// --- Windows ----------------------------------------------------------------
+
+TModalForm::TModalForm(QWidget* parent) : QDialog(parent) { setWindowFlag(Qt::WindowContextHelpButtonHint, false); }
+
+TFormYesNo::TFormYesNo(QWidget* parent) : TModalForm(parent) {
+  setObjectName(QStringLiteral("FormYesNo"));
+  LabelMsg = MakeTextLabel(QStringLiteral("LabelMsg"), this, 320);
+  ButtonYes = MakeButton(QStringLiteral("ButtonYes"), texts::ButtonYes, this);
+  ButtonNo = MakeButton(QStringLiteral("ButtonNo"), texts::ButtonNo, this);
+  CheckBoxNoMore = new QCheckBox(texts::DontShowAgain, this);
+  CheckBoxNoMore->setObjectName(QStringLiteral("CheckBoxNoMore"));
+  ButtonYes->setDefault(true);
+
+  LayOutQuestion(this, LabelMsg, ButtonRow({ButtonYes, ButtonNo}, CheckBoxNoMore));
+  connect(ButtonYes, &QPushButton::clicked, this, [this] { Close(MsgResult::Yes); });
+  connect(ButtonNo, &QPushButton::clicked, this, [this] { Close(MsgResult::No); });
+}
+
+void TFormYesNo::SetMessage(const QString& text) { LabelMsg->setText(Display(text)); }
+
+bool TFormYesNo::DontShowAgain() const { return CheckBoxNoMore->isChecked(); }
+
+void TFormYesNo::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    Close(MsgResult::No);
+    return;
+  }
+  TModalForm::keyPressEvent(event);
+}
+
+TFormConfirm::TFormConfirm(QWidget* parent) : TModalForm(parent) {
+  setObjectName(QStringLiteral("FormConfirm"));
+  LabelText = MakeTextLabel(QStringLiteral("LabelText"), this, 320);
+  Button1 = MakeButton(QStringLiteral("Button1"), QString(), this);
+  Button2 = MakeButton(QStringLiteral("Button2"), QString(), this);
+  Button3 = MakeButton(QStringLiteral("Button3"), QString(), this);
+  Button1->setDefault(true);
+  LayOutQuestion(this, LabelText, ButtonRow({Button1, Button2, Button3}));
+  connect(Button1, &QPushButton::clicked, this, [this] { Close(MsgResult::Yes); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Close(MsgResult::No); });
+  connect(Button3, &QPushButton::clicked, this, [this] { Close(MsgResult::Cancel); });
+}
+
+void TFormConfirm::Setup(const QString& caption, const QString& text, const QString& yes, const QString& no,
+                         const QString& cancel) {
+  setWindowTitle(caption);
+  LabelText->setText(Display(text));
+  const std::pair<QPushButton*, QString> buttons[] = {{Button1, yes}, {Button2, no}, {Button3, cancel}};
+  for (const auto& [button, label] : buttons) {
+    button->setText(label);
+    button->setHidden(label.trimmed().isEmpty());
+  }
+}
+
+TFormFinalSave::TFormFinalSave(QWidget* parent) : TModalForm(parent) {
+  setObjectName(QStringLiteral("FormFinalSave"));
+  setWindowTitle(texts::ProgramName);
+  LabelText = MakeTextLabel(QStringLiteral("LabelText"), this, 340);
+  LabelText->setText(texts::FileSavedAskOpen);
+  ButtonOpenFile = MakeButton(QStringLiteral("ButtonOpenFile"), texts::OpenFile, this);
+  ButtonOpenFolder = MakeButton(QStringLiteral("ButtonOpenFolder"), texts::OpenFileFolder, this);
+  ButtonOpenFile->setDefault(true);
+  LayOutQuestion(this, LabelText, ButtonRow({ButtonOpenFile, ButtonOpenFolder}));
+  connect(ButtonOpenFile, &QPushButton::clicked, this, [this] {
+    FChoice = FinalSaveChoice::OpenFile;
+    Close(MsgResult::OK);
+  });
+  connect(ButtonOpenFolder, &QPushButton::clicked, this, [this] {
+    FChoice = FinalSaveChoice::OpenFolder;
+    Close(MsgResult::OK);
+  });
+}
+
+TEditForm::TEditForm(QWidget* parent) : TModalForm(parent) {
+  setObjectName(QStringLiteral("EditForm"));
+  MessageLabel = MakeTextLabel(QStringLiteral("MessageLabel"), this, 0);
+  TextEdit = new QLineEdit(this);
+  TextEdit->setObjectName(QStringLiteral("TextEdit"));
+  TextEdit->setMinimumWidth(320);
+  // The mask character of the password mode, whatever the style's.
+  TextEdit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
+  ButtonOk = MakeButton(QStringLiteral("ButtonOk"), texts::ButtonOk, this);
+  ButtonCancel = MakeButton(QStringLiteral("ButtonCancel"), texts::ButtonCancel, this);
+  ButtonOk->setDefault(true);
+  auto* buttons = ButtonRow({ButtonOk, ButtonCancel});
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(20, 18, 20, 16);
+  layout->setSpacing(10);
+  layout->addWidget(MessageLabel);
+  layout->addWidget(TextEdit);
+  layout->addSpacing(8);
+  layout->addLayout(buttons);
+  connect(ButtonOk, &QPushButton::clicked, this, &TEditForm::OkClicked);
+  connect(ButtonCancel, &QPushButton::clicked, this, [this] { Close(MsgResult::Cancel); });
+}
+
+void TEditForm::Prepare(const QString& Title, const QString& Msg, const QString& DefaultText, bool IsPassword) {
+  setWindowTitle(Title);
+  MessageLabel->setText(Display(Msg));
+  TextEdit->setEchoMode(IsPassword ? QLineEdit::Password : QLineEdit::Normal);
+  TextEdit->setText(DefaultText);
+  TextEdit->selectAll();
+  TextEdit->setFocus();
+}
+
+MsgResult TEditForm::ShowModalEx(const QString& Title, const QString& Msg, const QString& DefaultText,
+                                 bool IsPassword) {
+  Prepare(Title, Msg, DefaultText, IsPassword);
+  return ToResult(exec());
+}
+
+void TEditForm::OkClicked() {
+  if (OnCheck && !OnCheck(TextEdit->text())) return;
+  Close(MsgResult::OK);
+}
+
+TFormSavePreset::TFormSavePreset(QWidget* parent) : TModalForm(parent) {
+  setObjectName(QStringLiteral("FormSavePreset"));
+  setWindowTitle(texts::SavePresetCaption);
+  LabelText = new QLabel(Display(texts::SavePresetText), this);
+  LabelText->setObjectName(QStringLiteral("LabelText"));
+  auto* labelName = new QLabel(texts::SavePresetName, this);
+  labelName->setObjectName(QStringLiteral("LabelName"));
+  EditName = new QLineEdit(texts::DefaultPresetName, this);
+  EditName->setObjectName(QStringLiteral("EditName"));
+  EditName->setMinimumWidth(260);
+  labelName->setBuddy(EditName);
+  ButtonSave = MakeButton(QStringLiteral("ButtonSave"), texts::SavePresetSave, this);
+  ButtonCancel = MakeButton(QStringLiteral("ButtonCancel"), texts::SavePresetCancel, this);
+  ButtonSave->setDefault(true);
+  auto* name = new QHBoxLayout;
+  name->addWidget(labelName);
+  name->addWidget(EditName, 1);
+  auto* buttons = ButtonRow({ButtonSave, ButtonCancel});
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(20, 18, 20, 16);
+  layout->setSpacing(14);
+  layout->addWidget(LabelText);
+  layout->addLayout(name);
+  layout->addLayout(buttons);
+  connect(EditName, &QLineEdit::textChanged, this, &TFormSavePreset::UpdateButtons);
+  connect(ButtonSave, &QPushButton::clicked, this, &TFormSavePreset::SaveClicked);
+  connect(ButtonCancel, &QPushButton::clicked, this, [this] { Close(MsgResult::Cancel); });
+  EditName->selectAll();
+  UpdateButtons();
+}
+
+void TFormSavePreset::UpdateButtons() { ButtonSave->setEnabled(!EditName->text().trimmed().isEmpty()); }
+
+void TFormSavePreset::SaveClicked() {
+  if (EditName->text().trimmed().isEmpty()) return;
+  if (OnCheckName && OnCheckName(EditName->text())) {
+    ShowMessageBox(texts::PresetExists, {MsgButtons::OK, MsgIcon::Warning});
+    return;
+  }
+  Close(MsgResult::OK);
+}
+
+TFormProgress::TFormProgress(QWidget* parent) : TModalForm(parent) {
+  setObjectName(QStringLiteral("FormProgress"));
+  LabelText = MakeTextLabel(QStringLiteral("LabelText"), this, 0);
+  ProgressBar = new QProgressBar(this);
+  ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+  ProgressBar->setRange(0, 100);
+  ProgressBar->setValue(0);
+  ProgressBar->setMinimumWidth(360);
+  ButtonCancel = MakeButton(QStringLiteral("ButtonCancel"), texts::ButtonCancel, this);
+  ButtonCancel->setDefault(true);  // Enter cancels too
+  auto* buttons = ButtonRow({ButtonCancel});
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(20, 18, 20, 16);
+  layout->setSpacing(12);
+  layout->addWidget(LabelText);
+  layout->addWidget(ProgressBar);
+  layout->addLayout(buttons);
+  TimerStart.setObjectName(QStringLiteral("TimerStart"));
+  TimerStart.setInterval(kStartDelayMs);
+  connect(&TimerStart, &QTimer::timeout, this, &TFormProgress::Start);
+  connect(ButtonCancel, &QPushButton::clicked, this, [this] { SetModalResult(MsgResult::Cancel); });
+}
+
+MsgResult TFormProgress::ShowModalEx(const QString& Caption, const QString& Text, const ProgressJob& OnStart) {
+  if (!OnStart) return MsgResult::None;
+  setWindowTitle(Caption);
+  LabelText->setText(Display(Text));
+  FOnStart = OnStart;
+  FModalResult = MsgResult::None;
+  ProgressBar->setValue(0);
+  exec();
+  TimerStart.stop();
+  return FModalResult;
+}
+
+void TFormProgress::showEvent(QShowEvent* event) {
+  TModalForm::showEvent(event);
+  if (FOnStart && FModalResult == MsgResult::None) TimerStart.start();
+}
+
+void TFormProgress::Start() {
+  TimerStart.stop();
+  if (!FOnStart || FModalResult != MsgResult::None) return;
+  const ProgressJob job = FOnStart;
+  job(*this);
+}
+
+void TFormProgress::SetPosition(int position) { ProgressBar->setValue(std::clamp(position, 0, 100)); }
+
+void TFormProgress::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void TFormProgress::SetModalResult(MsgResult result) {
+  FModalResult = result;
+  if (result != MsgResult::None) Close(result);
+}
+
+void TFormProgress::reject() { SetModalResult(MsgResult::Cancel); }
+
+TFormAbout::TFormAbout(QWidget* parent) : TModalForm(parent) {
+  setObjectName(QStringLiteral("FormAbout"));
+  setWindowTitle(texts::AboutCaption);
+  auto* name = new QLabel(texts::ProgramName, this);
+  name->setObjectName(QStringLiteral("LabelName"));
+  QFont big = name->font();
+  big.setPointSizeF(big.pointSizeF() * 2.0);
+  big.setBold(true);
+  name->setFont(big);
+  auto* version = new QLabel(texts::AboutVersion + QStringLiteral(": ") + texts::ProgramVersion, this);
+  version->setObjectName(QStringLiteral("LabelVersion"));
+  auto* copyright = new QLabel(texts::AboutCopyright + QStringLiteral(": ") + texts::AboutCopyrightText, this);
+  copyright->setObjectName(QStringLiteral("LabelCopyright"));
+  copyright->setWordWrap(true);
+  auto* description = new QLabel(texts::AboutDescription, this);
+  description->setObjectName(QStringLiteral("LabelDescription"));
+  description->setWordWrap(true);
+  auto link = [this](const QString& objectName, const QString& text, const QString& page) {
+    auto* label =
+        new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(page.toHtmlEscaped(), text.toHtmlEscaped()), this);
+    label->setObjectName(objectName);
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(label, &QLabel::linkActivated, this, [](const QString& target) {
+      const QString url = target == QLatin1String("index") ? texts::SiteUrl() : texts::SitePage(target);
+      if (!url.isEmpty()) ShellOpen(url);
+    });
+    return label;
+  };
+  LabelSite = link(QStringLiteral("LabelSite"), texts::AboutSiteLink, QStringLiteral("index"));
+  LabelSupport = link(QStringLiteral("LabelSupport"), texts::AboutSupportLink, texts::PageSupport);
+  ButtonClose = MakeButton(QStringLiteral("ButtonClose"), texts::ButtonClose, this);
+  ButtonClose->setDefault(true);
+  auto* links = new QHBoxLayout;
+  links->setSpacing(24);
+  links->addWidget(LabelSite);
+  links->addWidget(LabelSupport);
+  links->addStretch(1);
+  auto* buttons = ButtonRow({ButtonClose});
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(24, 20, 24, 16);
+  layout->setSpacing(8);
+  layout->addWidget(name);
+  layout->addWidget(version);
+  layout->addWidget(copyright);
+  layout->addSpacing(8);
+  layout->addWidget(description);
+  layout->addSpacing(8);
+  layout->addLayout(links);
+  layout->addSpacing(12);
+  layout->addLayout(buttons);
+  setMinimumWidth(440);
+  connect(ButtonClose, &QPushButton::clicked, this, [this] { Close(MsgResult::Cancel); });
+}
+
+TFormFullScreen::TFormFullScreen(const QImage& picture, QWidget* parent) : TModalForm(parent), FPicture(picture) {
+  setObjectName(QStringLiteral("FormFullScreen"));
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  setWindowState(Qt::WindowMaximized);
+}
+
+QRectF TFormFullScreen::FitRect(const QSize& picture, const QSize& size) {
+  if (picture.isEmpty() || size.isEmpty()) return {};
+  const double scale = std::min(double(size.width()) / picture.width(), double(size.height()) / picture.height());
+  const double w = picture.width() * scale;
+  const double h = picture.height() * scale;
+  return QRectF((size.width() - w) / 2.0, (size.height() - h) / 2.0, w, h);
+}
+
+void TFormFullScreen::paintEvent(QPaintEvent*) {
+  // Black whatever the skin says.
+  QPainter painter(this);
+  painter.fillRect(rect(), Qt::black);
+  if (FPicture.isNull()) return;
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  painter.drawImage(FitRect(FPicture.size(), size()), FPicture);
+}
+
+void TFormFullScreen::keyPressEvent(QKeyEvent*) { Close(MsgResult::Cancel); }
+
+void TFormFullScreen::mousePressEvent(QMouseEvent*) { Close(MsgResult::Cancel); }
+
+}  // namespace idsnap

@@ -1,0 +1,357 @@
+#include "imaging/jpeg_rotate.h"
+
+#include <libexif/exif-data.h>
+#include <libexif/exif-mem.h>
+#include <turbojpeg.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QTransform>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "foundation/bitmap32.h"
+#include "foundation/exception.h"
+#include "imaging/jpeg_exif.h"
+#include "imaging/picture_files.h"
+#include "imaging/picture_files_internal.h"
+
+namespace idsnap {
+
+namespace {
+
+constexpr int kThumbnailQuality = 90;
+
+// The quarter turns and flips as 2 x 2 matrices on (x, y), y downwards.
+using Mat2 = std::array<int, 4>;
+struct Op {
+  int tj;
+  Mat2 m;
+};
+const std::array<Op, 8> kOps = {{
+    {TJXOP_NONE, {1, 0, 0, 1}},
+    {TJXOP_HFLIP, {-1, 0, 0, 1}},
+    {TJXOP_VFLIP, {1, 0, 0, -1}},
+    {TJXOP_TRANSPOSE, {0, 1, 1, 0}},
+    {TJXOP_TRANSVERSE, {0, -1, -1, 0}},
+    {TJXOP_ROT90, {0, -1, 1, 0}},
+    {TJXOP_ROT180, {-1, 0, 0, -1}},
+    {TJXOP_ROT270, {0, 1, -1, 0}},
+}};
+
+Mat2 MatOf(int tj) {
+  for (const Op& op : kOps)
+    if (op.tj == tj) return op.m;
+  return kOps[0].m;
+}
+
+int OpOf(const Mat2& m) {
+  for (const Op& op : kOps)
+    if (op.m == m) return op.tj;
+  return TJXOP_NONE;
+}
+
+Mat2 Mul(const Mat2& a, const Mat2& b) {
+  return {a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3], a[2] * b[0] + a[3] * b[2],
+          a[2] * b[1] + a[3] * b[3]};
+}
+
+// What turns a picture stored with an EXIF orientation upright.
+int UprightOp(int orientation) {
+  switch (orientation) {
+    case 2: return TJXOP_HFLIP;
+    case 3: return TJXOP_ROT180;
+    case 4: return TJXOP_VFLIP;
+    case 5: return TJXOP_TRANSPOSE;
+    case 6: return TJXOP_ROT90;
+    case 7: return TJXOP_TRANSVERSE;
+    case 8: return TJXOP_ROT270;
+    default: return TJXOP_NONE;
+  }
+}
+
+int TurnOp(int degreesCw) {
+  switch (degreesCw) {
+    case 90: return TJXOP_ROT90;
+    case 180: return TJXOP_ROT180;
+    case 270: return TJXOP_ROT270;
+    default: return -1;
+  }
+}
+
+bool SwapsAxes(int op) {
+  return op == TJXOP_TRANSPOSE || op == TJXOP_TRANSVERSE || op == TJXOP_ROT90 || op == TJXOP_ROT270;
+}
+
+QByteArray TransformJpeg(const QByteArray& jpeg, int op, QString& error, int options = TJXOPT_TRIM) {
+  tjhandle handle = tjInitTransform();
+  if (!handle) {
+    error = QString::fromUtf8(tjGetErrorStr2(nullptr));
+    return {};
+  }
+  tjtransform xf;
+  std::memset(&xf, 0, sizeof(xf));
+  xf.op = op;
+  xf.options = options;
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  QByteArray result;
+  if (tjTransform(handle, reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                  static_cast<unsigned long>(jpeg.size()), 1, &out, &outSize, &xf, 0) == 0 &&
+      out && outSize > 0) {
+    result = QByteArray(reinterpret_cast<const char*>(out), qsizetype(outSize));
+  } else {
+    error = QString::fromUtf8(tjGetErrorStr2(handle));
+  }
+  if (out) tjFree(out);
+  tjDestroy(handle);
+  return result;
+}
+
+QImage Transformed(const QImage& image, int op) {
+  switch (op) {
+    case TJXOP_HFLIP: return image.mirrored(true, false);
+    case TJXOP_VFLIP: return image.mirrored(false, true);
+    case TJXOP_TRANSPOSE: return image.transformed(QTransform().rotate(90)).mirrored(true, false);
+    case TJXOP_TRANSVERSE: return image.transformed(QTransform().rotate(270)).mirrored(true, false);
+    case TJXOP_ROT90: return image.transformed(QTransform().rotate(90));
+    case TJXOP_ROT180: return image.transformed(QTransform().rotate(180));
+    case TJXOP_ROT270: return image.transformed(QTransform().rotate(270));
+    default: return image;
+  }
+}
+
+// The thumbnail must keep every pixel row: moved losslessly when its size is
+// whole blocks, else decoded, turned and encoded again (it is only a preview).
+QByteArray TurnThumbnail(const QByteArray& thumb, int op) {
+  QString ignored;
+  QByteArray turned = TransformJpeg(thumb, op, ignored, TJXOPT_PERFECT);
+  if (!turned.isEmpty()) return turned;
+  QImage image;
+  if (!image.loadFromData(thumb, "JPEG") || image.isNull()) return {};
+  QBuffer buffer(&turned);
+  buffer.open(QIODevice::WriteOnly);
+  if (!Transformed(image, op).save(&buffer, "JPEG", kThumbnailQuality)) return {};
+  return turned;
+}
+
+void SetShort(ExifData* exif, ExifIfd ifd, ExifTag tag, int value) {
+  ExifEntry* entry = exif_content_get_entry(exif->ifd[ifd], tag);
+  if (!entry || !entry->data) return;
+  const ExifByteOrder order = exif_data_get_byte_order(exif);
+  if (entry->format == EXIF_FORMAT_SHORT && entry->size >= 2)
+    exif_set_short(entry->data, order, ExifShort(value));
+  else if (entry->format == EXIF_FORMAT_LONG && entry->size >= 4)
+    exif_set_long(entry->data, order, ExifLong(value));
+}
+
+int GetNumber(ExifData* exif, ExifIfd ifd, ExifTag tag) {
+  ExifEntry* entry = exif_content_get_entry(exif->ifd[ifd], tag);
+  if (!entry || !entry->data) return -1;
+  const ExifByteOrder order = exif_data_get_byte_order(exif);
+  if (entry->format == EXIF_FORMAT_SHORT && entry->size >= 2) return exif_get_short(entry->data, order);
+  if (entry->format == EXIF_FORMAT_LONG && entry->size >= 4) return int(exif_get_long(entry->data, order));
+  return -1;
+}
+
+// The EXIF block with orientation 1, the thumbnail turned by `op` and the
+// pixel sizes swapped when the axes swap; the whole APP1 segment. Empty when
+// it cannot be written (then `thumbnailDropped` tells whether dropping the
+// thumbnail was tried).
+QByteArray RewriteExif(ExifData* exif, int op, bool dropThumbnail) {
+  SetShort(exif, EXIF_IFD_0, EXIF_TAG_ORIENTATION, 1);
+  if (SwapsAxes(op)) {
+    const int w = GetNumber(exif, EXIF_IFD_EXIF, EXIF_TAG_PIXEL_X_DIMENSION);
+    const int h = GetNumber(exif, EXIF_IFD_EXIF, EXIF_TAG_PIXEL_Y_DIMENSION);
+    if (w > 0 && h > 0) {
+      SetShort(exif, EXIF_IFD_EXIF, EXIF_TAG_PIXEL_X_DIMENSION, h);
+      SetShort(exif, EXIF_IFD_EXIF, EXIF_TAG_PIXEL_Y_DIMENSION, w);
+    }
+  }
+  if (exif->data && exif->size > 0) {
+    QByteArray turned;
+    if (!dropThumbnail) {
+      const QByteArray thumb(reinterpret_cast<const char*>(exif->data), qsizetype(exif->size));
+      if (picture_files::IsJpeg(thumb)) turned = TurnThumbnail(thumb, op);
+    }
+    // A thumbnail that cannot turn would show the old way round: drop it.
+    ExifMem* mem = exif_mem_new_default();
+    unsigned char* copy = nullptr;
+    if (mem && !turned.isEmpty()) {
+      copy = static_cast<unsigned char*>(exif_mem_alloc(mem, ExifLong(turned.size())));
+      if (copy) std::memcpy(copy, turned.constData(), size_t(turned.size()));
+    }
+    if (mem) exif_mem_unref(mem);
+    std::free(exif->data);  // libexif's default allocator is the C heap
+    exif->data = copy;
+    exif->size = copy ? static_cast<unsigned int>(turned.size()) : 0;
+  }
+  unsigned char* buf = nullptr;
+  unsigned int size = 0;
+  exif_data_save_data(exif, &buf, &size);
+  QByteArray segment;
+  if (buf && size > 0 && size + 2 <= 0xFFFF) {
+    segment.reserve(qsizetype(size) + 4);
+    segment.append(char(0xFF)).append(char(0xE1));
+    segment.append(char(((size + 2) >> 8) & 0xFF)).append(char((size + 2) & 0xFF));
+    segment.append(reinterpret_cast<const char*>(buf), qsizetype(size));
+  }
+  std::free(buf);
+  return segment;
+}
+
+bool WriteWhole(const QString& fileName, const QByteArray& bytes, QString& error) {
+  QSaveFile out(fileName);
+  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    error = out.errorString();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+QByteArray RotateJpegData(const QByteArray& jpeg, int degreesCw, QString& error) {
+  error.clear();
+  const int turn = TurnOp(degreesCw);
+  if (turn < 0) {
+    error = QStringLiteral("Invalid angle");
+    return {};
+  }
+  if (!picture_files::IsJpeg(jpeg)) {
+    error = QStringLiteral("Not a JPEG picture");
+    return {};
+  }
+  const TExifSegment seg = FindExifSegment(jpeg);
+  ExifPtr exif = LoadExif(jpeg, seg, true);
+  const int orientation = OrientationOf(exif.get());
+  // The user turns what is shown: the picture made upright first.
+  const int op = OpOf(Mul(MatOf(turn), MatOf(UprightOp(orientation))));
+
+  // Edge blocks that cannot move whole are dropped, as jpegtran -trim does.
+  QByteArray out = TransformJpeg(jpeg, op, error, TJXOPT_TRIM);
+  if (out.isEmpty()) {
+    if (error.isEmpty()) error = QStringLiteral("Transform failed");
+    return {};
+  }
+  if (!exif) return out;
+
+  QByteArray segment = RewriteExif(exif.get(), op, false);
+  if (segment.isEmpty()) {
+    // Too large with the thumbnail: without it, from a fresh copy.
+    ExifPtr again = LoadExif(jpeg, seg, true);
+    if (again) segment = RewriteExif(again.get(), op, true);
+  }
+  const TExifSegment outSeg = FindExifSegment(out);
+  if (segment.isEmpty() || outSeg.pos < 0) {
+    // The old block would turn the picture a second time.
+    if (orientation != 1 || outSeg.pos >= 0) {
+      error = QStringLiteral("Cannot rewrite the EXIF block");
+      return {};
+    }
+    return out;
+  }
+  out.replace(outSeg.pos, outSeg.length, segment);
+  return out;
+}
+
+QByteArray ExifThumbnail(const QByteArray& jpegHead, int* orientation) {
+  if (orientation) *orientation = 1;
+  ExifPtr exif = LoadExif(jpegHead, FindExifSegment(jpegHead), false);
+  if (!exif) return {};
+  if (orientation) *orientation = OrientationOf(exif.get());
+  QByteArray thumb;
+  if (exif->data && exif->size > 0) thumb = QByteArray(reinterpret_cast<const char*>(exif->data), qsizetype(exif->size));
+  return thumb;
+}
+
+int JpegOrientation(const QByteArray& jpeg) {
+  return JpegExifOrientation(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()));
+}
+
+bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error) {
+  error.clear();
+  if (TurnOp(degreesCw) < 0) {
+    error = QStringLiteral("Invalid angle");
+    return false;
+  }
+  if (!QFileInfo(fileName).isFile()) {
+    error = QStringLiteral("File not found");
+    return false;
+  }
+  QFile probe(fileName);
+  if (!probe.open(QIODevice::ReadOnly)) {
+    error = probe.errorString();
+    return false;
+  }
+  const QByteArray head = probe.peek(3);
+  probe.close();
+
+  if (picture_files::IsJpeg(head)) {
+    QByteArray jpeg;
+    try {
+      jpeg = picture_files::ReadWholeFile(fileName);
+    } catch (const Exception& e) {
+      error = e.Message();
+      return false;
+    }
+    if (jpeg.isEmpty()) {
+      error = QStringLiteral("Empty file");
+      return false;
+    }
+    const QByteArray turned = RotateJpegData(jpeg, degreesCw, error);
+    return !turned.isEmpty() && WriteWhole(fileName, turned, error);
+  }
+
+  // Other pictures: decoded, turned and written in the format they came in.
+  QImageReader reader(fileName);
+  reader.setDecideFormatFromContent(true);
+  reader.setAutoTransform(false);
+  const QByteArray format = reader.format();
+  const QSize size = reader.size();
+  QByteArray bytes;
+  if (!format.isEmpty() && QImageWriter::supportedImageFormats().contains(format)) {
+    if (size.isValid() && qint64(size.width()) * size.height() > kMaxBitmapPixels) {
+      error = QStringLiteral("Picture is too large");
+      return false;
+    }
+    // Writing only the first frame would lose the others.
+    if (reader.imageCount() > 1) {
+      error = QStringLiteral("Pictures of several frames are not turned");
+      return false;
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+      error = reader.errorString();
+      return false;
+    }
+    const QImage turned = image.transformed(QTransform().rotate(degreesCw));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(turned)) {
+      error = writer.errorString();
+      return false;
+    }
+    return WriteWhole(fileName, bytes, error);
+  }
+
+  // What only our loader reads: written back where the saver knows the
+  // extension (it writes whole or nothing).
+  Bitmap32 bitmap;
+  if (!LoadPictureToBitmap32(&bitmap, fileName, -1, -1, error)) return false;
+  Bitmap32 turned(bitmap.Image().transformed(QTransform().rotate(degreesCw)));
+  if (!SaveBitmap32ToFile(turned, fileName, -1)) {
+    error = QStringLiteral("Cannot write this kind of picture");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace idsnap

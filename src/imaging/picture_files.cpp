@@ -1,0 +1,257 @@
+#include "imaging/picture_files.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <atomic>
+#include <new>
+
+#include "foundation/exception.h"
+#include "foundation/numerics.h"
+#include "imaging/picture_files_internal.h"
+#include "imaging/photo_params_render.h"
+
+namespace idsnap {
+
+namespace picture_files {
+
+namespace {
+
+const QString kGraphicError = QStringLiteral("EInvalidGraphic");
+// Largest picture file read into memory.
+constexpr qint64 kMaxFileBytes = qint64(1) << 30;
+
+Bitmap32 ReadWithQt(QImageReader& reader) {
+  const QSize size = reader.size();
+  if (size.isValid()) CheckPictureSize(size.width(), size.height());
+  QImage image;
+  if (!reader.read(&image) || image.isNull()) throw Exception(kGraphicError, reader.errorString());
+  CheckPictureSize(image.width(), image.height());
+  return Bitmap32(image);
+}
+
+Bitmap32 DecodeWithQt(const QByteArray& data, const QString& formatHint) {
+  QBuffer buffer;
+  buffer.setData(data);
+  buffer.open(QIODevice::ReadOnly);
+  {
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(false);
+    if (reader.canRead()) return ReadWithQt(reader);
+  }
+  // Formats without a signature (TGA) are recognised by their name only.
+  const QByteArray format = formatHint.toLatin1();
+  if (format.isEmpty() || !QImageReader::supportedImageFormats().contains(format)) return {};
+  buffer.seek(0);
+  QImageReader reader(&buffer, format);
+  reader.setAutoTransform(false);
+  if (reader.canRead()) return ReadWithQt(reader);
+  return {};
+}
+
+// The general loader: the format comes from the content, the extension only
+// names formats that carry no signature.
+Bitmap32 DecodeByContent(const QByteArray& data, int width, int height, const QString& formatHint) {
+  if (data.isEmpty()) return {};
+  if (IsJpeg(data))
+    return DecodeJpeg(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), width, height,
+                      AutoRotatePhoto());
+  if (IsJp2(data)) return DecodeJp2(data);
+  if (IsPsd(data)) return DecodePsd(data);
+  if (IsEmf(data)) return RenderEmf(data, -1, -1);
+  if (IsWmf(data)) return RenderWmf(data, -1, -1);
+  Bitmap32 bitmap;
+  try {
+    bitmap = DecodeWithQt(data, formatHint);
+  } catch (const Exception&) {
+    // Variants a Qt reader claims but cannot read (some TGA and BMP
+    // flavours) get a second chance; Qt's reason stands otherwise.
+    try {
+      bitmap = DecodeWithMagick(data, formatHint);
+    } catch (const Exception&) {
+    }
+    if (bitmap.Empty()) throw;
+  }
+  if (!bitmap.Empty()) return bitmap;
+  return DecodeWithMagick(data, formatHint);
+}
+
+Bitmap32 DecodeFile(const QString& fileName, int width, int height) {
+  const QString ext = QFileInfo(fileName).suffix().toLower();
+  if (GetRawFileKind(ext) != 0) return LoadRawPicture(fileName);
+  const QByteArray data = ReadWholeFile(fileName);
+  if (ext == QLatin1String("wmf")) return RenderWmf(data, width, height);
+  if (ext == QLatin1String("emf")) return RenderEmf(data, width, height);
+  if (ext == QLatin1String("mask")) {
+    if (!IsJpeg(data)) return {};
+    return DecodeJpeg(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), width, height,
+                      AutoRotatePhoto());
+  }
+  return DecodeByContent(data, width, height, ext);
+}
+
+// Gamma, brightness-contrast and the channel offsets in that order, composed
+// into one pass over the photo.
+void ApplyCorrections(Bitmap32& bitmap, const TLoadCorrections& c) {
+  ApplyCalibration(&bitmap, c.Brightness, c.Contrast, c.IntensityR, c.IntensityG, c.IntensityB, c.Gamma);
+}
+
+// Runs a decoder and puts its result into the bitmap only when it succeeded.
+template <typename Decode>
+bool LoadInto(Bitmap32* bitmap, QString& error, Decode&& decode) {
+  try {
+    Bitmap32 loaded = decode();
+    if (loaded.Empty()) {
+      error = kErrInvalidFormat;
+    } else {
+      bitmap->TakePixels(loaded);
+    }
+  } catch (const Exception& e) {
+    error = kErrLoadPrefix + e.Message();
+  } catch (const std::bad_alloc&) {
+    error = kErrLoadPrefix + QStringLiteral("Out of memory");
+  } catch (const std::exception& e) {
+    error = kErrLoadPrefix + QString::fromLocal8Bit(e.what());
+  }
+  bitmap->DrawMode = dmBlend;
+  return error.isEmpty();
+}
+
+bool LoadFile(Bitmap32* bitmap, const QString& fileName, const TLoadCorrections* corrections, int width, int height,
+              QString& error) {
+  error.clear();
+  if (!bitmap) {
+    error = kErrBitmapNil;
+    return false;
+  }
+  if (fileName.isEmpty() || !QFileInfo(fileName).isFile()) {
+    error = kErrFileNotFound;
+    bitmap->DrawMode = dmBlend;
+    return false;
+  }
+  return LoadInto(bitmap, error, [&] {
+    Bitmap32 loaded = DecodeFile(fileName, width, height);
+    if (corrections && !loaded.Empty()) ApplyCorrections(loaded, *corrections);
+    return loaded;
+  });
+}
+
+// Qt's writer name for an extension.
+QByteArray QtWriterFor(const QString& ext) {
+  if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("jpe") ||
+      ext == QLatin1String("mask"))
+    return "jpeg";
+  if (ext == QLatin1String("tif")) return "tiff";
+  if (ext == QLatin1String("pxm")) return "ppm";
+  return ext.toLatin1();
+}
+
+}  // namespace
+
+void CheckPictureSize(int64_t width, int64_t height) {
+  if (width <= 0 || height <= 0) throw Exception(kGraphicError, QStringLiteral("Invalid picture size"));
+  if (width > kMaxBitmapPixels || height > kMaxBitmapPixels || width * height > kMaxBitmapPixels)
+    throw Exception(kGraphicError, QStringLiteral("Picture is too large (%1 x %2)").arg(width).arg(height));
+}
+
+Bitmap32 UninitialisedBitmap(int width, int height) {
+  CheckPictureSize(width, height);
+  QImage image(width, height, QImage::Format_ARGB32);
+  if (image.isNull()) throw OutOfMemory();
+  return Bitmap32(image);
+}
+
+QByteArray ReadWholeFile(const QString& fileName) {
+  QFile file(fileName);
+  if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
+    throw Exception(QStringLiteral("EFOpenError"), QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+  const qint64 size = file.size();
+  if (size > kMaxFileBytes) throw Exception(kGraphicError, QStringLiteral("File is too large"));
+  QByteArray data;
+  data.resize(qsizetype(size));
+  qint64 done = 0;
+  while (done < size) {
+    const qint64 n = file.read(data.data() + done, size - done);
+    if (n < 0) throw Exception(QStringLiteral("EReadError"), file.errorString());
+    if (n == 0) break;  // the file shrank meanwhile
+    done += n;
+  }
+  data.resize(qsizetype(done));
+  return data;
+}
+
+}  // namespace picture_files
+
+namespace {
+std::atomic<bool> gAutoRotatePhoto{true};
+}
+
+bool AutoRotatePhoto() { return gAutoRotatePhoto.load(std::memory_order_relaxed); }
+void SetAutoRotatePhoto(bool on) { gAutoRotatePhoto.store(on, std::memory_order_relaxed); }
+
+bool LoadPictureToBitmap32(Bitmap32* bitmap, const QString& fileName, int width, int height, QString& error) {
+  return picture_files::LoadFile(bitmap, fileName, nullptr, width, height, error);
+}
+
+bool LoadPictureToBitmap32(Bitmap32* bitmap, const QString& fileName, const TLoadCorrections& corrections,
+                           QString& error, int width, int height) {
+  return picture_files::LoadFile(bitmap, fileName, &corrections, width, height, error);
+}
+
+bool LoadPictureToBitmap32(Bitmap32* bitmap, const QByteArray& stream, int width, QString& error, int height) {
+  error.clear();
+  if (!bitmap) {
+    error = kErrBitmapNil;
+    return false;
+  }
+  if (stream.isEmpty()) {
+    error = kErrFileNotFound;
+    bitmap->DrawMode = dmBlend;
+    return false;
+  }
+  return picture_files::LoadInto(bitmap, error,
+                                 [&] { return picture_files::DecodeByContent(stream, width, height, QString()); });
+}
+
+bool SaveBitmap32ToFile(const Bitmap32& bitmap, const QString& fileName, int dpi) {
+  try {
+    if (bitmap.Empty() || fileName.isEmpty()) return false;
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    QByteArray bytes;
+    if (ext == QLatin1String("jp2") || ext == QLatin1String("j2k")) {
+      bytes = picture_files::EncodeJp2(bitmap, ext == QLatin1String("j2k"));
+    } else if (const char* magick = picture_files::MagickWriterFor(ext)) {
+      bytes = picture_files::EncodeWithMagick(bitmap, magick, dpi);
+    } else {
+      const QByteArray format = picture_files::QtWriterFor(ext);
+      if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format)) return false;
+      QImage image = bitmap.Image();
+      if (dpi > 0) {
+        // Qt keeps the resolution in dots per metre.
+        const int dpm = Round(dpi / 0.0254);
+        image.setDotsPerMeterX(dpm);
+        image.setDotsPerMeterY(dpm);
+      }
+      QBuffer buffer(&bytes);
+      buffer.open(QIODevice::WriteOnly);
+      QImageWriter writer(&buffer, format);
+      if (!writer.write(image)) return false;
+    }
+    if (bytes.isEmpty()) return false;
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (file.write(bytes) != bytes.size()) {
+      file.cancelWriting();
+      return false;
+    }
+    return file.commit();
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace idsnap

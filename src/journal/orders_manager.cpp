@@ -1,0 +1,232 @@
+#include "journal/orders_manager.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <cmath>
+#include <limits>
+
+#include "foundation/clock.h"
+#include "foundation/project_file.h"
+
+namespace idsnap {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Blanks and control characters go at both ends (so the last line's CR LF).
+QString TrimControls(const QString& text) {
+  qsizetype from = 0, to = text.size();
+  while (from < to && text[from].unicode() <= 0x20) ++from;
+  while (to > from && text[to - 1].unicode() <= 0x20) --to;
+  return text.mid(from, to - from);
+}
+
+TIdAction ToIdAction(int64_t value, TIdAction fallback) {
+  return value >= idaNone && value <= idaBurnCD ? TIdAction(value) : fallback;
+}
+
+int32_t ToInt32(int64_t value, int32_t fallback) {
+  return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max()
+             ? int32_t(value)
+             : fallback;
+}
+
+}  // namespace
+
+// --- TOrderRecord ----------------------------------------------------------
+
+void TOrderRecord::Clear() {
+  DateTime = Clock::Current().Now();
+  IdAction = idaNone;
+  Files.clear();
+  Formats.clear();
+  PhotosCount.clear();
+  PhotosPrice.clear();
+  PageFormat.clear();
+  CopyCount = 1;
+  TotalPrice = 0;
+  IndexInXML = -1;
+  FileNameXML.clear();
+}
+
+void TOrderRecord::AddPhoto(const QString& FileName, const QString& FormatName, const QString& Count,
+                            const QString& Price) {
+  DateTime = Clock::Current().Now();
+  Files += FileName + kCrLf;
+  Formats += FormatName + kCrLf;
+  PhotosCount += Count + kCrLf;
+  PhotosPrice += Price + kCrLf;
+  QLocale locale;
+  locale.setNumberOptions(QLocale::RejectGroupSeparator);
+  bool ok = false;
+  const double price = locale.toDouble(Price.trimmed(), &ok);
+  if (ok && std::isfinite(price)) TotalPrice += price;
+}
+
+void TOrderRecord::SaveToFile(const QString& FileName) const {
+  try {
+    TProjectFile file;
+    file.SetFileName(FileName);
+    file.OpenFile(false);
+    TElementDocXML* root = file.AddElementXML(QStringLiteral("OrderRecord"));
+    file.WriteDateTime(root, QStringLiteral("Date"), DateTime);
+    file.WriteInteger(root, QStringLiteral("IdAction"), IdAction);
+    file.WriteString(root, QStringLiteral("Files"), Files);
+    file.WriteString(root, QStringLiteral("Formats"), Formats);
+    file.WriteString(root, QStringLiteral("PhotosCount"), PhotosCount);
+    file.WriteString(root, QStringLiteral("PhotosPrice"), PhotosPrice);
+    file.WriteString(root, QStringLiteral("PageFormat"), PageFormat);
+    file.WriteInteger(root, QStringLiteral("CopyCount"), CopyCount);
+    file.WriteDouble(root, QStringLiteral("TotalPrice"), TotalPrice);
+    file.FlushXML();
+    file.CloseFile();
+  } catch (...) {
+    // The block is saved without its order; printing it just records less.
+  }
+}
+
+void TOrderRecord::LoadFromFile(const QString& FileName) {
+  if (!QFileInfo(FileName).isFile()) return;
+  try {
+    TProjectFile file;
+    file.SetFileName(FileName);
+    file.OpenFile(true);
+    const TElementDocXML* root = file.GetRoot();
+    if (!root) return;
+    DateTime = file.ReadDateTime(root, u"Date", DateTime);
+    IdAction = ToIdAction(file.ReadInteger(root, u"IdAction", IdAction), IdAction);
+    Files = TrimControls(file.ReadString(root, u"Files", Files));
+    Formats = TrimControls(file.ReadString(root, u"Formats", Formats));
+    PhotosCount = TrimControls(file.ReadString(root, u"PhotosCount", PhotosCount));
+    PhotosPrice = TrimControls(file.ReadString(root, u"PhotosPrice", PhotosPrice));
+    PageFormat = file.ReadString(root, u"PageFormat", PageFormat);
+    CopyCount = ToInt32(file.ReadInteger(root, u"CopyCount", CopyCount), CopyCount);
+    TotalPrice = file.ReadDouble(root, u"TotalPrice", TotalPrice);
+  } catch (...) {
+  }
+}
+
+// --- TOrdersManager --------------------------------------------------------
+
+TOrdersManager::TOrdersManager(const QString& AFolder) : FFiles(AFolder, QStringLiteral(".stat")) {}
+
+TOrdersManager::~TOrdersManager() = default;
+
+void TOrdersManager::AddRecord(const TOrderRecord* Record) {
+  if (!Record) return;
+  try {
+    FFiles.Append([&](TElementDocXML& root, const QDateTime&) {
+      TElementDocXML* e = root.AddElement(QStringLiteral("Record"));
+      auto add = [e](const char* name, const QString& value) {
+        e->AddElement(QString::fromLatin1(name))->SetText(value);
+      };
+      // The order's own moment, not the moment of writing.
+      add("DT", QString::number(qint32(DateTimeToFileDate(Record->DateTime))));
+      add("AC", QString::number(Record->IdAction));
+      add("FL", Record->Files);
+      add("FM", Record->Formats);
+      add("PC", Record->PhotosCount);
+      add("PP", Record->PhotosPrice);
+      add("PF", Record->PageFormat);
+      add("CC", QString::number(Record->CopyCount));
+      add("TP", FloatToXMLText(Record->TotalPrice));
+    });
+  } catch (...) {
+  }
+}
+
+QString TOrdersManager::FindXML() {
+  try {
+    return FFiles.FindXML();
+  } catch (...) {
+    return {};
+  }
+}
+
+void TOrdersManager::MedicFiles() {
+  try {
+    FFiles.MedicFiles();
+  } catch (...) {
+  }
+}
+
+void TOrdersManager::LoadAllOrders() {
+  ClearList();
+  try {
+    FFiles.ForEachFile([&](const TWeekFileData& file) {
+      ForEachWeekItem(file.Xml, [&](qsizetype j, const TWeekItem& item) {
+        const std::optional<QDateTime> moment = item.Moment(u"DT");
+        if (!moment) return;
+        auto order = std::make_unique<TOrderRecord>(*moment);
+        order->IdAction = ToIdAction(item.Integer(u"AC", 0), idaNone);
+        order->Files = item.String(u"FL", QString());
+        order->Formats = item.String(u"FM", QString());
+        order->PhotosCount = item.String(u"PC", QString());
+        order->PhotosPrice = item.String(u"PP", QString());
+        order->PageFormat = item.String(u"PF", QString());
+        order->CopyCount = ToInt32(item.Integer(u"CC", 0), 0);
+        order->TotalPrice = item.Double(u"TP", 0);
+        order->IndexInXML = int32_t(j);
+        order->FileNameXML = file.Path;
+        FList.push_back(std::move(order));
+      });
+    });
+  } catch (...) {
+  }
+}
+
+void TOrdersManager::RemoveRecords(TOrderDynArray& Records) {
+  try {
+    RemoveWeekRecords(FFiles, Records);
+  } catch (...) {
+  }
+}
+
+void TOrdersManager::GetAllOpenRecords(TOrderDynArray& Records) const {
+  Records.clear();
+  Records.reserve(FList.size());
+  for (const auto& r : FList) Records.push_back(r.get());
+}
+
+void TOrdersManager::ClearList() { FList.clear(); }
+
+// --- TStatisticManager -----------------------------------------------------
+
+namespace {
+
+bool DayInRange(const QDateTime& moment, const QDateTime& begin, const QDateTime& end) {
+  const QDateTime day(moment.date(), QTime(0, 0));
+  return day >= begin && day <= end;
+}
+
+}  // namespace
+
+QDateTime TStatisticManager::GetMinDate() const {
+  QDateTime result = Clock::Current().Now();
+  if (FOrders)
+    for (const auto& o : FOrders->List())
+      if (o->DateTime < result) result = o->DateTime;
+  if (FLog)
+    for (const auto& r : FLog->List())
+      if (r->DateTime < result) result = r->DateTime;
+  return result;
+}
+
+TOrderDynArray TStatisticManager::GetOrders(const QDateTime& DateBegin, const QDateTime& DateEnd) const {
+  TOrderDynArray result;
+  if (!FOrders) return result;
+  for (const auto& o : FOrders->List())
+    if (DayInRange(o->DateTime, DateBegin, DateEnd)) result.push_back(o.get());
+  return result;
+}
+
+TLogDynArray TStatisticManager::GetLogRecords(const QDateTime& DateBegin, const QDateTime& DateEnd) const {
+  TLogDynArray result;
+  if (!FLog) return result;
+  for (const auto& r : FLog->List())
+    if (DayInRange(r->DateTime, DateBegin, DateEnd)) result.push_back(r.get());
+  return result;
+}
+
+}  // namespace idsnap

@@ -1,0 +1,513 @@
+#include "journal/week_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QSysInfo>
+#include <QThread>
+#include <QtEndian>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <mutex>
+
+#include "foundation/clock.h"
+#include "foundation/paths.h"
+#include "foundation/utils.h"
+#include "foundation/xor_scrambler.h"
+
+namespace idsnap {
+
+// --- DOS date-time ---------------------------------------------------------
+
+uint32_t DateTimeToFileDate(const QDateTime& moment) {
+  if (!moment.isValid()) return 0;
+  const QDate d = moment.date();
+  const QTime t = moment.time();
+  if (d.year() < 1980 || d.year() > 2107) return 0;
+  return uint32_t(d.year() - 1980) << 25 | uint32_t(d.month()) << 21 | uint32_t(d.day()) << 16 |
+         uint32_t(t.hour()) << 11 | uint32_t(t.minute()) << 5 | uint32_t(t.second() / 2);
+}
+
+std::optional<QDateTime> FileDateToDateTime(uint32_t value) {
+  const int year = int(value >> 25) + 1980;
+  const int month = int(value >> 21 & 0xF);
+  const int day = int(value >> 16 & 0x1F);
+  const int hour = int(value >> 11 & 0x1F);
+  const int minute = int(value >> 5 & 0x3F);
+  const int second = int(value & 0x1F) * 2;
+  if (!QDate::isValid(year, month, day) || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+}
+
+// --- Bytes -----------------------------------------------------------------
+
+namespace {
+
+constexpr qsizetype kKeyLength = sizeof(kXorKeyJournal) - 1;
+static_assert(kKeyLength == 30);
+
+// The scrambler's XOR (low byte of each key character, repeated from file
+// offset 0) without a division per byte.
+void XorJournal(char* data, qsizetype size, qint64 fileOffset) {
+  qsizetype k = qsizetype(fileOffset % kKeyLength);
+  for (qsizetype i = 0; i < size; ++i) {
+    data[i] = char(uchar(data[i]) ^ uchar(kXorKeyJournal[k]));
+    if (++k == kKeyLength) k = 0;
+  }
+}
+
+// Bytes [pos, pos+size) of the file, unscrambled when asked.
+QByteArray Slice(const QByteArray& bytes, qsizetype pos, qsizetype size, bool scrambled) {
+  QByteArray out = bytes.mid(pos, size);
+  if (scrambled) XorJournal(out.data(), out.size(), pos);
+  return out;
+}
+
+// The UTF-16LE text at file offset pos, unscrambled when asked, copied once.
+QString TextAt(const QByteArray& bytes, qsizetype pos, qsizetype units, bool scrambled) {
+  QString text(units, Qt::Uninitialized);
+  char* raw = reinterpret_cast<char*>(text.data());
+  std::memcpy(raw, bytes.constData() + pos, size_t(units) * 2);
+  if (scrambled) XorJournal(raw, units * 2, pos);
+  if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian) {
+    for (qsizetype i = 0; i < units; ++i)
+      text[i] = QChar(qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(raw) + 2 * i));
+  }
+  return text;
+}
+
+std::optional<TWeekFileContent> TryContainer(const QByteArray& bytes, bool scrambled) {
+  static const QByteArray kXmlStart = QByteArray("<\0?\0x\0m\0l\0", 10);
+  const qsizetype size = bytes.size();
+  if (size < 12 + kXmlStart.size()) return std::nullopt;
+  const QByteArray head = Slice(bytes, 0, 4, scrambled);
+  const qint32 units = qFromLittleEndian<qint32>(head.constData());
+  if (units < 5) return std::nullopt;
+  const qint64 containerEnd = 12 + 2 * qint64(units);
+  if (containerEnd > size) return std::nullopt;
+  const qint64 tail = size - containerEnd;
+  if (tail != 0 && tail != 4) return std::nullopt;
+  const QByteArray trailer = Slice(bytes, containerEnd - 8, 8, scrambled);
+  if (qFromLittleEndian<qint64>(trailer.constData()) != 0) return std::nullopt;
+  if (Slice(bytes, 4, kXmlStart.size(), scrambled) != kXmlStart) return std::nullopt;
+
+  TWeekFileContent content;
+  content.Xml = TextAt(bytes, 4, units, scrambled);
+  if (tail == 4) content.Stamp = FileDateToDateTime(qFromLittleEndian<quint32>(bytes.constData() + containerEnd));
+  if (!scrambled)
+    content.Shape = TWeekFileShape::Plain;
+  else
+    content.Shape = content.Stamp ? TWeekFileShape::Sound : TWeekFileShape::Scrambled;
+  return content;
+}
+
+std::mutex gHookMutex;
+WeekFileCommitHook gCommitHook;
+
+bool WriteWeekFile(const QString& path, const QString& xml, uint32_t stamp) {
+  const QByteArray bytes = EncodeWeekFile(xml, stamp);
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (file.write(bytes) != bytes.size()) {
+    file.cancelWriting();
+    return false;
+  }
+  WeekFileCommitHook hook;
+  {
+    std::lock_guard<std::mutex> guard(gHookMutex);
+    hook = gCommitHook;
+  }
+  if (hook && !hook(path)) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+bool IsWholeNumber(const QString& name, qint64& value) {
+  if (name.isEmpty() || name.size() > 10) return false;
+  for (QChar c : name)
+    if (c < u'0' || c > u'9') return false;
+  value = name.toLongLong();
+  return value <= std::numeric_limits<qint32>::max();
+}
+
+// The tree refuses a text of more than kMaxTagItems items. Every item but
+// trailing text ends at or before a "<", so few "<" mean no refusal.
+bool TextRefused(const QString& xml) {
+  if (2 * xml.count(u'<') <= kMaxTagItems) return false;
+  TTagList tags;
+  return !ParseTags(xml, tags);
+}
+
+bool IsBlank(QStringView s) {
+  for (QChar c : s)
+    if (c.unicode() > 0x20) return false;
+  return true;
+}
+
+// The XML tree's only entities.
+QString DecodeEntities(QStringView s) {
+  QString out;
+  out.reserve(s.size());
+  qsizetype start = 0;
+  for (qsizetype amp = s.indexOf(u'&'); amp >= 0; amp = s.indexOf(u'&', amp + 1)) {
+    if (amp + 3 < s.size() && s[amp + 2] == u't' && s[amp + 3] == u';' && (s[amp + 1] == u'l' || s[amp + 1] == u'g')) {
+      out.append(s.sliced(start, amp - start));
+      out.append(s[amp + 1] == u'l' ? u'<' : u'>');
+      start = amp + 4;
+      amp += 3;
+    }
+  }
+  out.append(s.sliced(start));
+  return out;
+}
+
+// A tag at pos ("<" ... ">"): its content, and pos moves past it.
+bool TagAt(QStringView xml, qsizetype& pos, QStringView& tag) {
+  if (pos >= xml.size() || xml[pos] != u'<') return false;
+  const qsizetype gt = xml.indexOf(u'>', pos + 1);
+  if (gt < 0) return false;
+  tag = xml.sliced(pos + 1, gt - pos - 1);
+  pos = gt + 1;
+  return true;
+}
+
+// A name the tree takes as it is: no closing "/", no "<!" section, no
+// declaration, no entity, not blank.
+bool PlainName(QStringView tag) {
+  if (tag.isEmpty() || tag[0] == u'/' || tag[0] == u'!' || tag[0] == u'?' || IsBlank(tag)) return false;
+  return !tag.contains(u'&') && !tag.contains(u'<');
+}
+
+bool Closes(QStringView tag, QStringView name) {
+  return tag.size() == name.size() + 1 && tag[0] == u'/' && tag.sliced(1) == name;
+}
+
+// The writers' form read in place: the declaration, the root, and children
+// holding only fields of one text each, with nothing between the tags.
+// False for anything else, which the tree then reads.
+bool ReadWritersForm(QStringView xml, std::vector<TWeekItem::Field>& fields, std::vector<qsizetype>& ends) {
+  qsizetype pos = 0;
+  QStringView tag, root, child, name;
+  if (!xml.startsWith(u"<?xml") || !TagAt(xml, pos, tag)) return false;
+  if (!TagAt(xml, pos, root) || !PlainName(root)) return false;
+  for (;;) {
+    if (!TagAt(xml, pos, child)) return false;
+    if (child[0] == u'/') return Closes(child, root) && pos == xml.size();
+    if (!PlainName(child)) return false;
+    for (;;) {
+      if (!TagAt(xml, pos, name)) return false;
+      if (name[0] == u'/') {
+        if (!Closes(name, child)) return false;
+        break;
+      }
+      if (!PlainName(name)) return false;
+      const qsizetype lt = xml.indexOf(u'<', pos);
+      if (lt < 0) return false;
+      QStringView text = xml.sliced(pos, lt - pos);
+      pos = lt;
+      if (!TagAt(xml, pos, tag) || !Closes(tag, name)) return false;
+      // A text that could close an element is left to the tree.
+      if (text.startsWith(u'/')) return false;
+      // Blank texts and texts beginning "?xml" are no items of the tree.
+      if (IsBlank(text) || text.startsWith(u"?xml")) text = {};
+      fields.push_back({name, text, text.contains(u'&')});
+    }
+    ends.push_back(qsizetype(fields.size()));
+  }
+}
+
+}  // namespace
+
+// --- Reading the children of a week file -----------------------------------
+
+const TWeekItem::Field* TWeekItem::Find(QStringView name) const {
+  for (const Field& f : Fields)
+    if (f.Name.size() == name.size() && f.Name.compare(name, Qt::CaseInsensitive) == 0) return &f;
+  return nullptr;
+}
+
+QString TWeekItem::String(QStringView name, const QString& defaultValue) const {
+  const Field* f = Find(name);
+  if (!f) return defaultValue;
+  return f->Encoded ? DecodeEntities(f->Text) : f->Text.toString();
+}
+
+int64_t TWeekItem::Integer(QStringView name, int64_t defaultValue) const {
+  const Field* f = Find(name);
+  if (!f) return defaultValue;
+  bool ok = false;
+  const qlonglong v = f->Encoded ? QStringView(DecodeEntities(f->Text)).trimmed().toLongLong(&ok, 10)
+                                 : f->Text.trimmed().toLongLong(&ok, 10);
+  return ok ? v : defaultValue;
+}
+
+double TWeekItem::Double(QStringView name, double defaultValue) const {
+  const Field* f = Find(name);
+  if (!f) return defaultValue;
+  QString t = (f->Encoded ? DecodeEntities(f->Text) : f->Text.toString()).trimmed();
+  if (t.isEmpty()) return defaultValue;
+  t.replace(u',', u'.');
+  bool ok = false;
+  const double v = QLocale::c().toDouble(t, &ok);
+  return ok && std::isfinite(v) ? v : defaultValue;
+}
+
+bool ForEachWeekItem(const QString& xml, const std::function<void(qsizetype index, const TWeekItem& item)>& item) {
+  if (TextRefused(xml)) return false;
+  std::vector<TWeekItem::Field> fields;
+  std::vector<qsizetype> ends;
+  TWeekItem current;
+  if (ReadWritersForm(xml, fields, ends)) {
+    qsizetype begin = 0;
+    for (size_t j = 0; j < ends.size(); ++j) {
+      current.Fields.assign(fields.begin() + begin, fields.begin() + ends[j]);
+      item(qsizetype(j), current);
+      begin = ends[j];
+    }
+    return true;
+  }
+  TSimploXML tree;
+  if (!tree.LoadFromString(xml)) return false;
+  const TElementDocXML* root = tree.Root();
+  if (!root) return true;
+  for (qsizetype j = 0; j < root->Count(); ++j) {
+    current.Fields.clear();
+    for (const auto& f : root->Element(j)->Elements()) current.Fields.push_back({f->Name(), f->Text(), false});
+    item(j, current);
+  }
+  return true;
+}
+
+QByteArray EncodeWeekFile(const QString& xml, uint32_t stamp) {
+  const qsizetype units = xml.size();
+  const qsizetype containerSize = 12 + 2 * units;
+  QByteArray bytes(containerSize + 4, Qt::Uninitialized);
+  char* out = bytes.data();
+  qToLittleEndian<qint32>(qint32(units), out);
+  if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+    std::memcpy(out + 4, xml.constData(), size_t(units) * 2);
+  } else {
+    for (qsizetype i = 0; i < units; ++i) qToLittleEndian<quint16>(xml.at(i).unicode(), out + 4 + 2 * i);
+  }
+  qToLittleEndian<qint64>(0, out + 4 + 2 * units);
+  XorJournal(out, containerSize, 0);
+  qToLittleEndian<quint32>(stamp, out + containerSize);
+  return bytes;
+}
+
+TWeekFileContent DecodeWeekFile(const QByteArray& bytes) {
+  if (auto scrambled = TryContainer(bytes, true)) return std::move(*scrambled);
+  if (auto plain = TryContainer(bytes, false)) return std::move(*plain);
+  return {};
+}
+
+WeekFileCommitHook SetWeekFileCommitHook(WeekFileCommitHook hook) {
+  std::lock_guard<std::mutex> guard(gHookMutex);
+  std::swap(gCommitHook, hook);
+  return hook;
+}
+
+// --- The folder ------------------------------------------------------------
+
+// The folder's lock, polled briefly rather than with QLockFile's growing
+// sleeps, so a second editor waits milliseconds, not seconds.
+class TWeekFolder::Lock {
+ public:
+  explicit Lock(const QString& path) : FFile(path) {}
+  bool Take() {
+    constexpr int kWaitMs = 10000;
+    for (int waited = 0; waited < kWaitMs; waited += 5) {
+      if (FFile.tryLock(0)) return true;
+      if (FFile.error() == QLockFile::PermissionError || FFile.error() == QLockFile::UnknownError) return false;
+      QThread::msleep(5);
+    }
+    return false;
+  }
+
+ private:
+  QLockFile FFile;
+};
+
+TWeekFolder::TWeekFolder(const QString& folder, const QString& ext)
+    : FFolder(WithTrailingSlash(QDir::fromNativeSeparators(folder))), FExt(ext) {}
+
+TWeekFolder::~TWeekFolder() = default;
+
+bool TWeekFolder::Exists() const { return !FFolder.isEmpty() && QFileInfo(FFolder).isDir(); }
+
+QStringList TWeekFolder::ListFiles() const {
+  QStringList files;
+  FindFilesByExt(FFolder, files, {FExt.toLower()}, false);
+  // Text order ignoring case, except that numbered names compare as numbers,
+  // so "10000.slg" follows "9999.slg" instead of hiding behind it.
+  std::vector<std::pair<QString, QString>> keyed;
+  keyed.reserve(size_t(files.size()));
+  for (const QString& path : files) {
+    QString name = ExtractFileNameWithoutExt(path);
+    qint64 number = 0;
+    if (IsWholeNumber(name, number)) name = name.rightJustified(20, u'0');
+    keyed.emplace_back(name.toLower() + path.mid(path.lastIndexOf(u'.')).toLower(), path);
+  }
+  std::sort(keyed.begin(), keyed.end());
+  files.clear();
+  for (auto& k : keyed) files.append(std::move(k.second));
+  return files;
+}
+
+std::unique_ptr<TWeekFolder::Lock> TWeekFolder::TakeLock() {
+  auto lock = std::make_unique<Lock>(FFolder + QStringLiteral("weeks.lock"));
+  if (!lock->Take()) return nullptr;
+  return lock;
+}
+
+bool TWeekFolder::SetAside(const QString& path) {
+  const QFileInfo info(path);
+  const QString target = GetUniqueFileName(info.path(), info.fileName(), QStringLiteral(".bad"));
+  return QFile::rename(path, target);
+}
+
+std::optional<TWeekFileData> TWeekFolder::ReadFile(const QString& path, bool repair) {
+  QFile file(path);
+  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+  TWeekFileContent content;
+  if (file.size() <= kMaxWeekFileBytes) {
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;  // unreadable is not damaged
+    content = DecodeWeekFile(bytes);
+  }
+  file.close();
+
+  // A text the XML tree refuses is as unreadable as broken bytes.
+  if (content.Shape == TWeekFileShape::Corrupt || TextRefused(content.Xml)) {
+    if (repair) SetAside(path);
+    return std::nullopt;
+  }
+  TWeekFileData data;
+  data.Path = path;
+  data.Stamp = content.Stamp;
+  data.Shape = content.Shape;
+  if (content.Shape == TWeekFileShape::Sound || !repair) {
+    data.Xml = std::move(content.Xml);
+    return data;
+  }
+
+  // A readable container keeps its text as it is; only its form is mended.
+  // A plain file's stamp stays when it is a date; otherwise it is now.
+  std::optional<QDateTime> stamp = content.Shape == TWeekFileShape::Plain ? content.Stamp : std::nullopt;
+  const uint32_t raw = DateTimeToFileDate(stamp ? *stamp : Clock::Current().Now());
+  if (WriteWeekFile(path, content.Xml, raw)) {
+    data.Stamp = FileDateToDateTime(raw);
+    data.Shape = data.Stamp ? TWeekFileShape::Sound : TWeekFileShape::Scrambled;
+  } else {
+    data.Stamp.reset();  // the file stays as it was: not to be appended to
+  }
+  data.Xml = std::move(content.Xml);
+  return data;
+}
+
+TWeekFolder::Choice TWeekFolder::ChooseFile(const QDateTime& now) {
+  Choice choice;
+  choice.Xml = std::make_unique<TSimploXML>();
+  if (!Exists()) return choice;
+  QStringList files = ListFiles();
+  while (!files.isEmpty()) {
+    const QString last = files.takeLast();
+    std::optional<TWeekFileData> data = ReadFile(last, true);
+    if (!data) {
+      // Set aside: the file before it decides. Still there: leave it be.
+      if (QFileInfo::exists(last)) {
+        choice.Path = NextFileName(last);
+        return choice;
+      }
+      continue;
+    }
+    // Only the week number counts, not the year (a stamp of the same week a
+    // year ago keeps its file).
+    if (data->Stamp && data->Stamp->date().weekNumber() == now.date().weekNumber()) {
+      choice.Xml->LoadFromString(data->Xml);
+      const TElementDocXML* root = choice.Xml->Root();
+      if (!root || root->Count() < kMaxWeekFileRecords) {
+        choice.Path = last;
+        return choice;
+      }
+      choice.Xml->Clear();
+    }
+    choice.Path = NextFileName(last);
+    return choice;
+  }
+  choice.Path = FFolder + IntToStrZero(1, 4) + FExt;
+  return choice;
+}
+
+QString TWeekFolder::NextFileName(const QString& lastPath) const {
+  const QString name = ExtractFileNameWithoutExt(lastPath);
+  qint64 number = 0;
+  if (!IsWholeNumber(name, number)) return GetUniqueFileName(FFolder, name, FExt);
+  QString path;
+  do {
+    path = FFolder + IntToStrZero(++number, 4) + FExt;
+  } while (QFileInfo::exists(path));
+  return path;
+}
+
+QString TWeekFolder::FindXML() {
+  if (!Exists()) return {};
+  const auto lock = TakeLock();
+  if (!lock) return {};
+  return ChooseFile(Clock::Current().Now()).Path;
+}
+
+void TWeekFolder::MedicFiles() {
+  if (!Exists()) return;
+  const auto lock = TakeLock();
+  if (!lock) return;
+  for (const QString& path : ListFiles()) ReadFile(path, true);
+}
+
+bool TWeekFolder::Append(const std::function<void(TElementDocXML& root, const QDateTime& now)>& fill) {
+  if (!Exists()) return false;
+  const auto lock = TakeLock();
+  if (!lock) return false;
+  const QDateTime now = Clock::Current().Now();
+  Choice choice = ChooseFile(now);
+  if (choice.Path.isEmpty()) return false;
+  TElementDocXML* root = choice.Xml->Root();
+  if (!root) root = choice.Xml->CreateRoot(QStringLiteral("Stats"));
+  fill(*root, now);
+  return WriteWeekFile(choice.Path, choice.Xml->AsString(), DateTimeToFileDate(now));
+}
+
+void TWeekFolder::ForEachFile(const std::function<void(const TWeekFileData& file)>& visit) {
+  if (!Exists()) return;
+  for (const QString& path : ListFiles()) {
+    // Sound files are read without the lock: a writer replaces a file
+    // whole, so a reader sees either the old or the new one.
+    std::optional<TWeekFileData> data = ReadFile(path, false);
+    if (!data || data->Shape != TWeekFileShape::Sound) {
+      if (const auto lock = TakeLock()) data = ReadFile(path, true);
+    }
+    if (data) visit(*data);
+  }
+}
+
+bool TWeekFolder::Rewrite(const QString& path, const std::function<void(TSimploXML& xml)>& edit) {
+  const auto lock = TakeLock();
+  if (!lock) return false;
+  std::optional<TWeekFileData> data = ReadFile(path, true);
+  if (!data) return false;
+  TSimploXML xml;
+  xml.LoadFromString(data->Xml);
+  if (!xml.Root()) return true;  // nothing in it to change
+  edit(xml);
+  const uint32_t stamp = DateTimeToFileDate(data->Stamp ? *data->Stamp : Clock::Current().Now());
+  return WriteWeekFile(path, xml.AsString(), stamp);
+}
+
+}  // namespace idsnap

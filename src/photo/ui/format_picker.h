@@ -1,0 +1,192 @@
+// The format picker: a borderless drop-down with a search box, the recent
+// formats on top and the formats of the current country below, opened by the
+// main window's format button and by the print page's "change the format of
+// this photo" command. And the document-type balloon, from which the
+// catalogue editor takes a format's IconIndex.
+//
+// The picker reaches the main window and the print page only through
+// FormatPickerHost; what it lists is the pure BuildPickerList.
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <vector>
+
+#include "photo/format_manager.h"
+#include "photo/crop_core.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QToolButton;
+
+namespace idsnap {
+
+// --- The list -----------------------------------------------------------------
+
+inline const QString kPickerSearchCue = QStringLiteral("Поиск...");
+inline const QString kPickerNotFound = QStringLiteral("(Не найдено)");
+
+struct TPickerRow {
+  // Text of the header band drawn above the row (the row is then twice as
+  // high); empty for a plain row.
+  QString Header;
+  QString Name;
+  TFormatInfo* Format = nullptr;
+  bool Recent = false;
+  friend bool operator==(const TPickerRow&, const TPickerRow&) = default;
+};
+
+struct TPickerList {
+  std::vector<TPickerRow> Rows;
+  // "(Не найдено)" covers the list.
+  bool NotFound = true;
+};
+
+// With a search text (trimmed, not empty): the matches in the country under
+// the band "Результаты поиска", no recent part. Without: the recent formats
+// (when maxRecentsCount > 0, whatever their country) under "Недавние", then
+// every format of the country under the country's name.
+TPickerList BuildPickerList(const TFormatManager& manager, const QString& country, const QString& searchText,
+                            int maxRecentsCount);
+
+// --- What the picker needs of the main window and the print page ---------------
+
+class FormatPickerHost {
+ public:
+  virtual ~FormatPickerHost() = default;
+  virtual TFormatManager& FormatManager() = 0;
+  virtual QString ActiveCountry() const = 0;
+  // The main window's current format: the picker copies a choice into it and
+  // compares the print page's choice with its paper.
+  virtual TFormatInfo& Format() = 0;
+  virtual void UpdateFormat() = 0;
+  // The step of the markup wizard.
+  virtual TCropStep CropStep() const = 0;
+  virtual void SetModifiedProject() = 0;
+  virtual void FocusProjectPages() = 0;
+  // Empties the print page's view (its picture and layers) so it is rebuilt.
+  virtual void ClearPrintView() = 0;
+  // The print controller gives the selected picture of the sheet this format.
+  virtual void ChangeImageFormat(const TFormatInfo& format) = 0;
+};
+
+// Who opened the picker.
+enum class TPickerSender { None, MainForm, ActionsPrint };
+
+inline const QString kAskPaperMismatch =
+    QStringLiteral("Тип бумаги у данного формата не совпадает с основным. Продолжить?");
+
+// The main window's choice: focus to the project pages; with a format, copy
+// it into the current one, make it the newest recent format, apply it, mark
+// the project modified when the markup is finished and empty the print view.
+void ChooseMainFormat(FormatPickerHost& host, TFormatInfo* format);
+// The print page's choice: a copy of the format goes to the selected picture
+// of the sheet; a different paper type asks first. False when the user
+// declined (the picker stays open).
+bool ChooseSheetFormat(FormatPickerHost& host, const TFormatInfo& format);
+
+// --- The picker window ------------------------------------------------------------
+
+class TFormSelectFormats : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kWidth = 230;
+  static constexpr int kHeight = 420;
+  static constexpr int kItemHeight = 24;
+
+  explicit TFormSelectFormats(FormatPickerHost& host, QWidget* parent = nullptr);
+  ~TFormSelectFormats() override;
+
+  // Shows the picker with its top-left corner at globalPos.
+  void Popup(TPickerSender sender, const QPoint& globalPos);
+
+  // Rebuilds the list from the search text.
+  void UpdateList();
+  // What a click on the list does with the selected entry.
+  void ListFormatsClick();
+
+  TPickerSender SenderForm() const { return FSenderForm; }
+  void SetSenderForm(TPickerSender sender) { FSenderForm = sender; }
+  const TPickerList& List() const { return FList; }
+  QLineEdit* SearchEdit() const { return FSearch; }
+  QListWidget* ListFormats() const { return FListFormats; }
+  QLabel* NotFoundLabel() const { return FNotFound; }
+  // The selected row, or null.
+  const TPickerRow* SelectedRow() const;
+
+  QColor BackgroundColor;
+  QColor SelectionColor1;
+  QColor SelectionColor2;
+  QColor TextColorNormal;
+  QColor TextColorSelect;
+  QColor CategoryColor1;
+  QColor CategoryColor2;
+  QColor CategoryTextColor;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  class ItemDelegate;
+  void FormShow();
+
+  FormatPickerHost& FHost;
+  TPickerSender FSenderForm = TPickerSender::None;
+  TPickerList FList;
+  QLineEdit* FSearch = nullptr;
+  QListWidget* FListFormats = nullptr;
+  QLabel* FNotFound = nullptr;
+  bool FAsking = false;  // a question is open: losing the activation must not close
+};
+
+// --- Document types ---------------------------------------------------------------
+
+inline constexpr int kDocumentTypeCount = 4;
+// "Обычный формат", "Паспорт", "Водительское удостоверение", "Виза"; empty
+// outside 0 … 3.
+QString DocumentTypeHint(int32_t iconIndex);
+// The icon of a document type drawn at size: the program folder's
+// "Res/DocTypes/DocType<n>.svg", else the copy built into the program; a
+// null pixmap outside 0 … 3.
+QPixmap DocumentTypeIcon(int32_t iconIndex, const QSize& size);
+
+// What the balloon needs of the catalogue editor.
+class TypeDocsHost {
+ public:
+  virtual ~TypeDocsHost() = default;
+  virtual int32_t IconIndex() const = 0;
+  // Sets the editor's icon button and reports a change to the editor.
+  virtual void SetIconIndex(int32_t iconIndex) = 0;
+};
+
+class TFormTypeDocs : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kWidth = 130;
+  static constexpr int kHeight = 117;
+
+  TFormTypeDocs(TypeDocsHost& host, QWidget* owner = nullptr);
+
+  // Focuses the button of the editor's current icon.
+  void UpdateSelectFormat();
+  QToolButton* Button(int iconIndex) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void ButtonClick(int iconIndex);
+
+  TypeDocsHost& FHost;
+  std::array<QToolButton*, kDocumentTypeCount> FButtons{};
+};
+
+}  // namespace idsnap

@@ -1,0 +1,833 @@
+// Picture loading and saving: error texts, content over extension, alpha,
+// scaled and EXIF-oriented JPEG, every loader family, hostile headers,
+// resolution written by the saver.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <turbojpeg.h>
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QtEndian>
+#include <functional>
+
+#include "foundation/exception.h"
+#include "foundation/numerics.h"
+#include "imaging/picture_files.h"
+#include "imaging/tone_ops.h"
+#include "test_support.h"
+
+namespace idsnap {
+namespace {
+
+using test::TempDirTest;
+using test::TestPicture;
+
+// --- byte builders -----------------------------------------------------------
+
+struct Bytes {
+  QByteArray d;
+  Bytes& U8(int v) { d.append(char(v & 0xFF)); return *this; }
+  Bytes& U16(int v) { return U8(v).U8(v >> 8); }
+  Bytes& U32(uint32_t v) { return U16(int(v & 0xFFFF)).U16(int(v >> 16)); }
+  Bytes& U16BE(int v) { return U8(v >> 8).U8(v); }
+  Bytes& U32BE(uint32_t v) { return U16BE(int(v >> 16)).U16BE(int(v & 0xFFFF)); }
+  Bytes& Str(const QByteArray& s) { d.append(s); return *this; }
+  Bytes& Zeros(int n) { d.append(QByteArray(n, '\0')); return *this; }
+  void SetU32(int offset, uint32_t v) {
+    const uint32_t le = qToLittleEndian(v);
+    std::memcpy(d.data() + offset, &le, 4);
+  }
+};
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray Encode(const QImage& image, const char* format, int quality = -1) {
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  writer.setQuality(quality);
+  EXPECT_TRUE(writer.write(image)) << format;
+  return out;
+}
+
+constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
+
+// Quadrants: red top left, green top right, blue bottom left, white bottom right.
+QImage Quadrants(int w, int h) {
+  QImage image(w, h, QImage::Format_ARGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      image.setPixel(x, y, y < h / 2 ? (x < w / 2 ? kRed : kGreen) : (x < w / 2 ? kBlue : kWhite));
+  return image;
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift = 0; shift < 32; shift += 8)
+    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
+  return true;
+}
+
+// Colour near each corner, inset so JPEG ringing and resampling stay out.
+struct Corners {
+  uint32_t tl, tr, bl, br;
+};
+Corners CornersOf(const Bitmap32& b) {
+  const int ix = std::max(1, b.Width() / 8), iy = std::max(1, b.Height() / 8);
+  return {b.Pixel(ix, iy), b.Pixel(b.Width() - 1 - ix, iy), b.Pixel(ix, b.Height() - 1 - iy),
+          b.Pixel(b.Width() - 1 - ix, b.Height() - 1 - iy)};
+}
+
+// A JPEG with an APP1 segment holding only the orientation tag, inserted
+// after SOI as cameras write it.
+QByteArray WithOrientation(const QByteArray& jpeg, int orientation) {
+  Bytes tiff;
+  tiff.Str("II").U16(42).U32(8).U16(1).U16(0x0112).U16(3).U32(1).U16(orientation).U16(0).U32(0);
+  Bytes app1;
+  app1.U8(0xFF).U8(0xE1).U16BE(2 + 6 + tiff.d.size()).Str(QByteArray("Exif\0\0", 6)).Str(tiff.d);
+  return jpeg.left(2) + app1.d + jpeg.mid(2);
+}
+
+// PackBits as Photoshop writes it: runs of three or more repeat.
+QByteArray PackBits(const QByteArray& row) {
+  QByteArray out;
+  int i = 0;
+  while (i < row.size()) {
+    int run = 1;
+    while (i + run < row.size() && run < 128 && row[i + run] == row[i]) ++run;
+    if (run >= 3) {
+      out.append(char(1 - run)).append(row[i]);
+      i += run;
+      continue;
+    }
+    int start = i, n = 0;
+    while (i < row.size() && n < 128) {
+      if (i + 2 < row.size() && row[i] == row[i + 1] && row[i] == row[i + 2]) break;
+      ++i;
+      ++n;
+    }
+    out.append(char(n - 1)).append(row.mid(start, n));
+  }
+  return out;
+}
+
+// A Photoshop file of RGBA (with the transparency flag) or grey, 8 or 16
+// bits, raw or RLE.
+QByteArray Psd(const QImage& image, bool gray, int depth, bool rle) {
+  const int w = image.width(), h = image.height();
+  const int channels = gray ? 1 : 4;
+  Bytes b;
+  b.Str("8BPS").U16BE(1).Zeros(6).U16BE(channels).U32BE(h).U32BE(w).U16BE(depth).U16BE(gray ? 1 : 3);
+  b.U32BE(0).U32BE(0);
+  if (gray)
+    b.U32BE(0);
+  else
+    b.U32BE(6).U32BE(2).U16BE(0xFFFF);  // layer count −1: extra channel is transparency
+  b.U16BE(rle ? 1 : 0);
+  QList<QByteArray> rows;
+  for (int c = 0; c < channels; ++c)
+    for (int y = 0; y < h; ++y) {
+      QByteArray row;
+      for (int x = 0; x < w; ++x) {
+        const QRgb p = image.pixel(x, y);
+        const int v = gray ? qRed(p) : (c == 0 ? qRed(p) : c == 1 ? qGreen(p) : c == 2 ? qBlue(p) : qAlpha(p));
+        row.append(char(v));
+        if (depth == 16) row.append(char(0x5A));  // low byte, dropped
+      }
+      rows.append(rle ? PackBits(row) : row);
+    }
+  if (rle)
+    for (const auto& r : rows) b.U16BE(int(r.size()));
+  for (const auto& r : rows) b.Str(r);
+  return b.d;
+}
+
+// An 8-bit MONOCHROME2 DICOM file, explicit VR little endian.
+QByteArray Dicom(int w, int h, const std::function<int(int, int)>& grey) {
+  auto element = [](Bytes& b, int group, int elem, const char* vr, const QByteArray& value) {
+    b.U16(group).U16(elem).Str(QByteArray(vr, 2));
+    if (QByteArray(vr) == "OB") b.U16(0).U32(uint32_t(value.size()));
+    else b.U16(int(value.size()));
+    b.Str(value);
+  };
+  auto us = [](int v) { Bytes b; b.U16(v); return b.d; };
+  Bytes meta;
+  element(meta, 0x0002, 0x0010, "UI", QByteArray("1.2.840.10008.1.2.1", 20));
+  Bytes b;
+  b.Zeros(128).Str("DICM");
+  Bytes groupLength;
+  groupLength.U32(uint32_t(meta.d.size()));
+  element(b, 0x0002, 0x0000, "UL", groupLength.d);
+  b.Str(meta.d);
+  element(b, 0x0028, 0x0002, "US", us(1));
+  element(b, 0x0028, 0x0004, "CS", "MONOCHROME2 ");
+  element(b, 0x0028, 0x0010, "US", us(h));
+  element(b, 0x0028, 0x0011, "US", us(w));
+  element(b, 0x0028, 0x0100, "US", us(8));
+  element(b, 0x0028, 0x0101, "US", us(8));
+  element(b, 0x0028, 0x0102, "US", us(7));
+  element(b, 0x0028, 0x0103, "US", us(0));
+  QByteArray pixels;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) pixels.append(char(grey(x, y)));
+  if (pixels.size() % 2) pixels.append('\0');
+  element(b, 0x7FE0, 0x0010, "OB", pixels);
+  return b.d;
+}
+
+// An EMF of 100 × 50 pixels at 96 dpi: a red rectangle (10,10)-(90,40) on
+// nothing.
+QByteArray Emf() {
+  Bytes r;
+  r.U32(39).U32(24).U32(1).U32(0).U32(0x000000FF).U32(0);  // CREATEBRUSHINDIRECT, red COLORREF
+  r.U32(37).U32(12).U32(1);                               // SELECTOBJECT
+  r.U32(43).U32(24).U32(10).U32(10).U32(90).U32(40);      // RECTANGLE
+  r.U32(14).U32(20).U32(0).U32(16).U32(20);               // EOF
+  Bytes h;
+  h.U32(1).U32(88);
+  h.U32(0).U32(0).U32(99).U32(49);      // bounds, device units
+  h.U32(0).U32(0).U32(2645).U32(1322);  // frame, 0.01 mm
+  h.U32(0x464D4520).U32(0x10000);
+  h.U32(uint32_t(88 + r.d.size())).U32(5).U16(2).U16(0);
+  h.U32(0).U32(0).U32(0);
+  h.U32(1920).U32(1080).U32(508).U32(286);  // 96 dpi device
+  return h.d + r.d;
+}
+
+// A placeable WMF of 100 × 50 units at 96 units per inch with the same red
+// rectangle.
+QByteArray Wmf() {
+  Bytes rec;
+  rec.U32(5).U16(0x020B).U16(0).U16(0);     // SETWINDOWORG y, x
+  rec.U32(5).U16(0x020C).U16(50).U16(100);  // SETWINDOWEXT y, x
+  rec.U32(7).U16(0x02FC).U16(0).U32(0x000000FF).U16(0);
+  rec.U32(4).U16(0x012D).U16(0);
+  rec.U32(7).U16(0x041B).U16(40).U16(90).U16(10).U16(10);  // RECTANGLE bottom, right, top, left
+  rec.U32(3).U16(0);
+  Bytes meta;
+  meta.U16(1).U16(9).U16(0x0300).U32(uint32_t(9 + rec.d.size() / 2)).U16(1).U32(7).U16(0);
+  Bytes place;
+  place.U32(0x9AC6CDD7).U16(0).U16(0).U16(0).U16(100).U16(50).U16(96).U32(0);
+  uint16_t checksum = 0;
+  for (int i = 0; i < 20; i += 2) checksum ^= qFromLittleEndian<uint16_t>(place.d.constData() + i);
+  place.U16(checksum);
+  return place.d + meta.d + rec.d;
+}
+
+// A little-endian TIFF directory builder for the DNG fixture.
+struct Tiff {
+  struct Entry {
+    int tag, type;
+    uint32_t count;
+    QByteArray value;
+  };
+  QList<Entry> entries;
+  void Add(int tag, int type, uint32_t count, const QByteArray& value) { entries.append({tag, type, count, value}); }
+  void Short(int tag, int v) { Bytes b; b.U16(v); Add(tag, 3, 1, b.d); }
+  void Long(int tag, uint32_t v) { Bytes b; b.U32(v); Add(tag, 4, 1, b.d); }
+  void Ascii(int tag, const QByteArray& s) { Add(tag, 2, uint32_t(s.size() + 1), s + '\0'); }
+  // Header, directory and out-of-line values; the strip goes last, at the
+  // offset given to StripOffsets by the caller.
+  QByteArray Build(const QByteArray& strip, int stripOffsetTag) {
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+    const int dirSize = 2 + 12 * int(entries.size()) + 4;
+    int extra = 8 + dirSize;
+    QByteArray outOfLine;
+    Bytes dir;
+    dir.U16(int(entries.size()));
+    int stripEntry = -1;
+    for (const auto& e : entries) {
+      dir.U16(e.tag).U16(e.type).U32(e.count);
+      if (e.tag == stripOffsetTag) stripEntry = int(dir.d.size());
+      if (e.value.size() <= 4) {
+        dir.Str(e.value).Zeros(4 - int(e.value.size()));
+      } else {
+        dir.U32(uint32_t(extra + outOfLine.size()));
+        outOfLine.append(e.value);
+        if (outOfLine.size() % 2) outOfLine.append('\0');
+      }
+    }
+    dir.U32(0);
+    Bytes file;
+    file.Str("II").U16(42).U32(8).Str(dir.d).Str(outOfLine);
+    file.SetU32(8 + stripEntry, uint32_t(file.d.size()));
+    return file.d + strip;
+  }
+};
+
+// A 64 × 48 DNG of a Bayer mosaic: left half bright, right half dark.
+QByteArray Dng() {
+  const int w = 64, h = 48;
+  Bytes strip;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) strip.U16(x < w / 2 ? 3000 : 300);
+  Tiff t;
+  t.Long(254, 0);
+  t.Long(256, w);
+  t.Long(257, h);
+  t.Short(258, 16);
+  t.Short(259, 1);
+  t.Short(262, 32803);
+  t.Ascii(271, "Idsnap");
+  t.Ascii(272, "Fixture");
+  t.Long(273, 0);
+  t.Short(277, 1);
+  t.Long(278, h);
+  t.Long(279, uint32_t(strip.d.size()));
+  t.Short(284, 1);
+  Bytes dim;
+  dim.U16(2).U16(2);
+  t.Add(33421, 3, 2, dim.d);
+  t.Add(33422, 1, 4, QByteArray("\x00\x01\x01\x02", 4));
+  t.Add(50706, 1, 4, QByteArray("\x01\x04\x00\x00", 4));
+  t.Ascii(50708, "Idsnap Fixture");
+  t.Long(50717, 4095);
+  Bytes matrix;
+  for (int i = 0; i < 9; ++i) matrix.U32(i % 4 == 0 ? 1 : 0).U32(1);
+  t.Add(50721, 10, 9, matrix.d);
+  Bytes neutral;
+  for (int i = 0; i < 3; ++i) neutral.U32(1).U32(1);
+  t.Add(50728, 5, 3, neutral.d);
+  t.Short(50778, 21);
+  return t.Build(strip.d, 273);
+}
+
+uint32_t Luma(uint32_t c) { return (RedOf(c) * 61 + GreenOf(c) * 174 + BlueOf(c) * 21) >> 8; }
+
+uint32_t Crc32(const QByteArray& data) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (const char c : data) {
+    crc ^= uint8_t(c);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+size_t PeakRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return size_t(usage.ru_maxrss);
+}
+
+Bitmap32 Untouched() {
+  Bitmap32 b(4, 3);
+  b.Clear(0xFF123456);
+  b.DrawMode = dmOpaque;
+  return b;
+}
+
+class PictureFilesTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    SetAutoRotatePhoto(true);
+  }
+  void TearDown() override { SetAutoRotatePhoto(true); }
+
+  QString Put(const QString& name, const QByteArray& bytes) {
+    const QString path = TempPath(name);
+    WriteFile(path, bytes);
+    return path;
+  }
+  Bitmap32 Load(const QString& path, int w = -1, int h = -1) {
+    Bitmap32 b;
+    QString error;
+    EXPECT_TRUE(LoadPictureToBitmap32(&b, path, w, h, error)) << path.toStdString() << ": " << error.toStdString();
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(b.DrawMode, dmBlend);
+    return b;
+  }
+};
+
+// --- errors ------------------------------------------------------------------
+
+TEST_F(PictureFilesTest, NilBitmapAndMissingFile) {
+  QString error = "stale";
+  EXPECT_FALSE(LoadPictureToBitmap32(nullptr, TestPicture("astronaut.png"), -1, -1, error));
+  EXPECT_EQ(error, "Bitmap32 for LoadPictureToBitmap32 is nil");
+  EXPECT_FALSE(LoadPictureToBitmap32(nullptr, QByteArray("x"), -1, error));
+  EXPECT_EQ(error, "Bitmap32 for LoadPictureToBitmap32 is nil");
+
+  for (const QString& path : {TempPath("absent.png"), TempRoot(), QString()}) {
+    Bitmap32 b = Untouched();
+    EXPECT_FALSE(LoadPictureToBitmap32(&b, path, -1, -1, error));
+    EXPECT_EQ(error, "File not found");
+    EXPECT_EQ(b, Untouched());
+    EXPECT_EQ(b.DrawMode, dmBlend);
+  }
+  Bitmap32 b = Untouched();
+  EXPECT_FALSE(LoadPictureToBitmap32(&b, QByteArray(), -1, error));
+  EXPECT_EQ(error, "File not found");
+  EXPECT_EQ(b, Untouched());
+  EXPECT_EQ(b.DrawMode, dmBlend);
+}
+
+// Bad content leaves the bitmap as it was, in blend mode, with the error text.
+TEST_F(PictureFilesTest, BadContentFailsCleanly) {
+  QByteArray random(4096, '\0');
+  QRandomGenerator rng(7);
+  for (auto& c : random) c = char(rng.bounded(256));
+  const QByteArray dng = Dng();
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QString error;  // exact, or the prefix when it ends with ": "
+  };
+  const Case cases[] = {
+      {"empty.png", QByteArray(), "Invalid image format"},
+      {"empty.jpg", QByteArray(), "Invalid image format"},
+      {"text.png", "this is not a picture at all", "Invalid image format"},
+      {"truncated.jpg", ReadFile(TestPicture("truncated.jpg")), "LoadPictureToBitmap32: "},
+      {"cut.png", Encode(Quadrants(64, 64), "png").left(80), "LoadPictureToBitmap32: "},
+      {"random.cr2", random, "LoadPictureToBitmap32: "},
+      {"cut.dng", dng.left(dng.size() - 3000), "LoadPictureToBitmap32: "},
+      {"notjpeg.mask", Encode(Quadrants(8, 8), "png"), "Invalid image format"},
+      {"garbage.emf", QByteArray(100, 'e'), "Invalid image format"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = Put(c.name, c.bytes);
+    Bitmap32 b = Untouched();
+    QString error;
+    EXPECT_FALSE(LoadPictureToBitmap32(&b, path, -1, -1, error));
+    if (c.error.endsWith(": ")) {
+      EXPECT_TRUE(error.startsWith(c.error)) << error.toStdString();
+      EXPECT_GT(error.size(), c.error.size()) << "the cause follows the prefix";
+    } else {
+      EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(b, Untouched());
+    EXPECT_EQ(b.DrawMode, dmBlend);
+  }
+}
+
+// Headers declaring enormous pictures fail at once, without allocating them.
+TEST_F(PictureFilesTest, EnormousDeclaredSizeFailsQuicklyWithBoundedMemory) {
+  QByteArray png = Encode(Quadrants(16, 16), "png");
+  {  // IHDR width and height, with the chunk's CRC made right again
+    Bytes big;
+    big.U32BE(100000).U32BE(100000);
+    png.replace(16, 8, big.d);
+    Bytes crc;
+    crc.U32BE(Crc32(png.mid(12, 17)));
+    png.replace(29, 4, crc.d);
+  }
+  QByteArray jpeg = Encode(Quadrants(16, 16), "jpeg", 90);
+  {
+    const int sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(sof, 0);
+    jpeg[sof + 5] = jpeg[sof + 6] = jpeg[sof + 7] = jpeg[sof + 8] = char(0xFF);
+  }
+  ASSERT_TRUE(SaveBitmap32ToFile(Bitmap32(Quadrants(16, 16)), TempPath("small.j2k"), -1));
+  QByteArray j2k = ReadFile(TempPath("small.j2k"));
+  {
+    Bytes big;
+    big.U32BE(100000).U32BE(100000);
+    j2k.replace(8, 8, big.d);    // Xsiz, Ysiz
+    j2k.replace(24, 8, big.d);   // XTsiz, YTsiz: one tile
+  }
+  ASSERT_TRUE(SaveBitmap32ToFile(Bitmap32(Quadrants(16, 16)), TempPath("small.pcx"), -1));
+  QByteArray pcx = ReadFile(TempPath("small.pcx"));
+  pcx[8] = pcx[9] = pcx[10] = pcx[11] = char(0xFF);  // Xmax, Ymax 65535
+  Bytes psd;
+  psd.Str("8BPS").U16BE(1).Zeros(6).U16BE(3).U32BE(30000).U32BE(30000).U16BE(8).U16BE(3).U32BE(0).U32BE(0).U32BE(0)
+      .U16BE(0);
+
+  const size_t rssBefore = PeakRssKb();
+  for (const auto& [name, bytes] : {std::pair{"huge.png", png}, {"huge.jpg", jpeg}, {"huge.jp2", j2k},
+                                    {"huge.pcx", pcx}, {"huge.psd", psd.d}}) {
+    SCOPED_TRACE(name);
+    const QString path = Put(name, bytes);
+    Bitmap32 b = Untouched();
+    QString error;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(LoadPictureToBitmap32(&b, path, -1, -1, error));
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_TRUE(error.startsWith("LoadPictureToBitmap32: ")) << error.toStdString();
+    EXPECT_EQ(b, Untouched());
+  }
+  // Peak resident size grows by far less than any of those pictures.
+  EXPECT_LT(PeakRssKb() - rssBefore, size_t(200 * 1024));
+}
+
+// --- content and alpha -------------------------------------------------------
+
+TEST_F(PictureFilesTest, ContentDecidesOverExtensionAndAlphaIsKept) {
+  QImage image = Quadrants(40, 20);
+  image.setPixel(1, 1, qRgba(10, 20, 30, 0));
+  image.setPixel(2, 1, qRgba(200, 100, 50, 128));
+  const QByteArray png = Encode(image, "png");
+  for (const char* name : {"alpha.png", "alpha.jpg", "alpha.iev", "alpha.lyr", "alpha.all"}) {
+    SCOPED_TRACE(name);
+    const Bitmap32 b = Load(Put(name, png));
+    ASSERT_EQ(b.Width(), 40);
+    EXPECT_EQ(b.Pixel(1, 1), Argb(0, 10, 20, 30));  // straight, not premultiplied
+    EXPECT_EQ(b.Pixel(2, 1), Argb(128, 200, 100, 50));
+    EXPECT_EQ(b.Pixel(30, 15), kWhite);
+  }
+  const Bitmap32 jpeg = Load(TestPicture("rocket.jpg"));
+  ASSERT_FALSE(jpeg.Empty());
+  for (int y = 0; y < jpeg.Height(); ++y)
+    for (int x = 0; x < jpeg.Width(); ++x) ASSERT_EQ(AlphaOf(jpeg.Pixel(x, y)), 255u);
+}
+
+// Stray bytes before the end marker decode completely and must not cost the
+// studio its photo; a file cut short must still fail.
+TEST_F(PictureFilesTest, HarmlessJpegSlipsLoadButTruncationFails) {
+  QByteArray jpeg = Encode(Quadrants(64, 32), "jpeg", 95);
+  ASSERT_TRUE(jpeg.endsWith("\xFF\xD9"));
+  jpeg.insert(jpeg.size() - 2, QByteArray("\x12\x34", 2));
+  const Bitmap32 b = Load(Put("slip.jpg", jpeg));
+  EXPECT_EQ(b.Width(), 64);
+
+  Bitmap32 kept(3, 3);
+  QString error;
+  EXPECT_FALSE(LoadPictureToBitmap32(&kept, Put("cut.jpg", jpeg.left(jpeg.size() / 2)), -1, -1, error));
+  EXPECT_TRUE(error.startsWith(kErrLoadPrefix)) << error.toStdString();
+  EXPECT_EQ(kept.Width(), 3);
+}
+
+TEST_F(PictureFilesTest, StreamLoadsByContent) {
+  const QByteArray jpeg = Encode(Quadrants(800, 400), "jpeg", 95);
+  Bitmap32 b;
+  QString error;
+  ASSERT_TRUE(LoadPictureToBitmap32(&b, jpeg, 150, error, 50)) << error.toStdString();
+  EXPECT_EQ(QSize(b.Width(), b.Height()), QSize(200, 100));
+  EXPECT_EQ(b.DrawMode, dmBlend);
+  ASSERT_TRUE(LoadPictureToBitmap32(&b, Encode(Quadrants(30, 10), "png"), -1, error));
+  EXPECT_EQ(b.Pixel(20, 2), kGreen);
+  ASSERT_TRUE(SaveBitmap32ToFile(Bitmap32(Quadrants(30, 10)), TempPath("s.jp2"), -1));
+  ASSERT_TRUE(LoadPictureToBitmap32(&b, ReadFile(TempPath("s.jp2")), -1, error)) << error.toStdString();
+  EXPECT_EQ(b.Pixel(2, 7), kBlue);
+
+  Bitmap32 kept = Untouched();
+  EXPECT_FALSE(LoadPictureToBitmap32(&kept, QByteArray("garbage bytes"), -1, error));
+  EXPECT_EQ(error, "Invalid image format");
+  EXPECT_EQ(kept, Untouched());
+  EXPECT_EQ(kept.DrawMode, dmBlend);
+}
+
+// --- JPEG scale and orientation ---------------------------------------------
+
+TEST_F(PictureFilesTest, ScaledJpegIsTheSmallestLibraryScaleCoveringTheTarget) {
+  const QString path = Put("wide.jpg", Encode(Quadrants(800, 400), "jpeg", 90));
+  struct Case {
+    int w, h;
+    QSize expected;
+  };
+  const Case cases[] = {
+      {-1, -1, {800, 400}},   {150, 50, {200, 100}},  {100, 100, {200, 100}}, {400, 200, {400, 200}},
+      {401, 200, {500, 250}}, {1000, 900, {800, 400}}, {150, -1, {800, 400}},  {0, 50, {800, 400}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+    const Bitmap32 b = Load(path, c.w, c.h);
+    EXPECT_EQ(QSize(b.Width(), b.Height()), c.expected);
+  }
+}
+
+TEST_F(PictureFilesTest, ExifOrientationFollowsTheSetting) {
+  const QByteArray plain = Encode(Quadrants(64, 32), "jpeg", 95);
+  // Where the stored top-left (red) and top-right (green) quadrants end up.
+  enum Corner { TL, TR, BL, BR };
+  struct Case {
+    int orientation;
+    Corner red, green;
+  };
+  const Case cases[] = {{1, TL, TR}, {2, TR, TL}, {3, BR, BL}, {4, BL, BR},
+                        {5, TL, BL}, {6, TR, BR}, {7, BR, TR}, {8, BL, TL}};
+  auto at = [](const Corners& c, Corner k) { return k == TL ? c.tl : k == TR ? c.tr : k == BL ? c.bl : c.br; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    const QString path = Put(QString("o%1.jpg").arg(c.orientation), WithOrientation(plain, c.orientation));
+    SetAutoRotatePhoto(true);
+    const Bitmap32 turned = Load(path);
+    const bool swapped = c.orientation >= 5;
+    EXPECT_EQ(QSize(turned.Width(), turned.Height()), swapped ? QSize(32, 64) : QSize(64, 32));
+    const Corners corners = CornersOf(turned);
+    EXPECT_TRUE(Near(at(corners, c.red), kRed, 40));
+    EXPECT_TRUE(Near(at(corners, c.green), kGreen, 40));
+
+    SetAutoRotatePhoto(false);
+    const Bitmap32 stored = Load(path);
+    EXPECT_EQ(QSize(stored.Width(), stored.Height()), QSize(64, 32));
+    EXPECT_TRUE(Near(CornersOf(stored).tl, kRed, 40));
+    EXPECT_TRUE(Near(CornersOf(stored).tr, kGreen, 40));
+  }
+  // The scale is chosen for the upright picture: 800 × 400 stored on its
+  // side is 400 × 800 upright, and a 150 × 50 target needs 3/8 of it.
+  const QString side = Put("side.jpg", WithOrientation(Encode(Quadrants(800, 400), "jpeg", 90), 6));
+  SetAutoRotatePhoto(true);
+  Bitmap32 b = Load(side, 150, 50);
+  EXPECT_EQ(QSize(b.Width(), b.Height()), QSize(150, 300));
+  EXPECT_TRUE(Near(CornersOf(b).tr, kRed, 40));
+  SetAutoRotatePhoto(false);
+  b = Load(side, 150, 50);
+  EXPECT_EQ(QSize(b.Width(), b.Height()), QSize(200, 100));
+}
+
+// --- every loader family -----------------------------------------------------
+
+TEST_F(PictureFilesTest, EveryFamilyRoundTrips) {
+  const QImage quads = Quadrants(48, 32);
+  const Bitmap32 source(quads);
+  struct Case {
+    const char* name;
+    std::function<QByteArray()> make;  // empty: written by SaveBitmap32ToFile
+    int tolerance;
+  };
+  const Case cases[] = {
+      {"a.png", nullptr, 0},
+      {"a.bmp", nullptr, 0},
+      {"a.tif", nullptr, 0},
+      {"a.jp2", nullptr, 0},
+      {"a.j2k", nullptr, 0},
+      {"a.pcx", nullptr, 0},
+      {"a.dcx", nullptr, 0},
+      {"a.gif", nullptr, 0},
+      {"a.tga", nullptr, 0},
+      {"a.ico", nullptr, 0},
+      {"a.pxm", nullptr, 0},
+      {"a.jpg", nullptr, 48},
+      {"a.jpeg", nullptr, 48},
+      {"a.mask", [&] { return Encode(quads, "jpeg", 95); }, 40},
+      {"a.cur",
+       [&] {
+         QByteArray ico = Encode(quads, "ico");
+         ico[2] = 2;  // cursor directory
+         return ico;
+       },
+       0},
+      {"a.psd", [&] { return Psd(quads, false, 8, true); }, 0},
+      {"b.psd", [&] { return Psd(quads, false, 16, false); }, 0},
+      {"a.iev", [&] { return Encode(quads, "png"); }, 0},
+      {"a.lyr", [&] { return Encode(quads, "bmp"); }, 0},
+      {"a.all", [&] { return Encode(quads, "tiff"); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = TempPath(c.name);
+    if (c.make)
+      WriteFile(path, c.make());
+    else
+      ASSERT_TRUE(SaveBitmap32ToFile(source, path, -1));
+    const Bitmap32 b = Load(path);
+    ASSERT_EQ(QSize(b.Width(), b.Height()), QSize(48, 32));
+    const Corners k = CornersOf(b);
+    EXPECT_TRUE(Near(k.tl, kRed, c.tolerance)) << std::hex << k.tl;
+    EXPECT_TRUE(Near(k.tr, kGreen, c.tolerance)) << std::hex << k.tr;
+    EXPECT_TRUE(Near(k.bl, kBlue, c.tolerance)) << std::hex << k.bl;
+    EXPECT_TRUE(Near(k.br, kWhite, c.tolerance)) << std::hex << k.br;
+  }
+}
+
+TEST_F(PictureFilesTest, MonochromeAndGreyFamilies) {
+  // WBMP is black and white; DICOM and grey PSD hold grey levels.
+  QImage bw(32, 16, QImage::Format_ARGB32);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 32; ++x) bw.setPixel(x, y, x < 16 ? 0xFF000000 : 0xFFFFFFFF);
+  ASSERT_TRUE(SaveBitmap32ToFile(Bitmap32(bw), TempPath("m.wbmp"), -1));
+  Bitmap32 b = Load(TempPath("m.wbmp"));
+  ASSERT_EQ(b.Width(), 32);
+  EXPECT_EQ(b.Pixel(3, 3), 0xFF000000u);
+  EXPECT_EQ(b.Pixel(28, 3), kWhite);
+
+  b = Load(Put("m.dcm", Dicom(32, 16, [](int x, int) { return x < 16 ? 20 : 230; })));
+  ASSERT_EQ(QSize(b.Width(), b.Height()), QSize(32, 16));
+  EXPECT_LT(RedOf(b.Pixel(3, 3)), 40u);
+  EXPECT_GT(RedOf(b.Pixel(28, 3)), 210u);
+  EXPECT_EQ(RedOf(b.Pixel(28, 3)), BlueOf(b.Pixel(28, 3)));
+
+  QImage grey(20, 10, QImage::Format_ARGB32);
+  grey.fill(qRgb(77, 77, 77));
+  b = Load(Put("g.psd", Psd(grey, true, 8, true)));
+  EXPECT_EQ(b.Pixel(5, 5), Argb(255, 77, 77, 77));
+}
+
+// Adobe CMYK JPEGs hold 255 − ink; pure cyan-free, black-free red stays red.
+TEST_F(PictureFilesTest, CmykJpegBecomesRgb) {
+  const int w = 16, h = 16;
+  std::vector<unsigned char> cmyk(size_t(w) * h * 4);
+  for (size_t i = 0; i < cmyk.size(); i += 4) {
+    cmyk[i] = 255;  // no cyan
+    cmyk[i + 1] = cmyk[i + 2] = 0;
+    cmyk[i + 3] = 255;  // no black
+  }
+  tjhandle c = tjInitCompress();
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  ASSERT_EQ(tjCompress2(c, cmyk.data(), w, w * 4, h, TJPF_CMYK, &jpeg, &size, TJSAMP_444, 95, 0), 0);
+  const QByteArray bytes(reinterpret_cast<const char*>(jpeg), qsizetype(size));
+  tjFree(jpeg);
+  tjDestroy(c);
+  const Bitmap32 b = Load(Put("cmyk.jpg", bytes));
+  EXPECT_TRUE(Near(b.Pixel(8, 8), kRed, 6)) << std::hex << b.Pixel(8, 8);
+}
+
+TEST_F(PictureFilesTest, PsdTransparencyChannelBecomesAlpha) {
+  QImage image(20, 4, QImage::Format_ARGB32);
+  for (int x = 0; x < 20; ++x)
+    for (int y = 0; y < 4; ++y) image.setPixel(x, y, qRgba(200, 10 * x, 50, x * 12));
+  const Bitmap32 b = Load(Put("t.psd", Psd(image, false, 8, true)));
+  for (int x = 0; x < 20; ++x) EXPECT_EQ(b.Pixel(x, 2), Argb(uint32_t(x * 12), 200, uint32_t(10 * x), 50));
+}
+
+TEST_F(PictureFilesTest, CameraRawDecodes) {
+  // LibRaw recognises the DNG by content under any of the RAW names.
+  for (const char* name : {"a.dng", "a.crw"}) {
+    SCOPED_TRACE(name);
+    const Bitmap32 b = Load(Put(name, Dng()));
+    ASSERT_EQ(QSize(b.Width(), b.Height()), QSize(64, 48));
+    const uint32_t left = b.Pixel(10, 24), right = b.Pixel(54, 24);
+    EXPECT_GT(Luma(left), Luma(right) + 60);
+    EXPECT_EQ(AlphaOf(left), 255u);
+  }
+  EXPECT_THROW(LoadRawPicture(Put("bad.nef", "not a raw file")), Exception);
+}
+
+// Metafiles render with a transparent background at the size the rule gives.
+TEST_F(PictureFilesTest, MetafilesRenderAtTheRequestedSize) {
+  for (const auto& [name, bytes] : {std::pair{"r.emf", Emf()}, {"r.wmf", Wmf()}}) {
+    SCOPED_TRACE(name);
+    const QString path = Put(name, bytes);
+    const Bitmap32 natural = Load(path);
+    ASSERT_FALSE(natural.Empty());
+    const double aspect = double(natural.Width()) / natural.Height();
+    EXPECT_NEAR(aspect, 2.0, 0.1);
+    struct Case {
+      int w, h;
+      QSize expected;
+    };
+    const Case cases[] = {{300, 40, {300, 150}}, {30, 120, {240, 120}}, {-1, 120, {240, 120}}};
+    for (const Case& c : cases) {
+      const Bitmap32 b = Load(path, c.w, c.h);
+      EXPECT_EQ(QSize(b.Width(), b.Height()), c.expected) << c.w << " x " << c.h;
+      // Centre inside the red rectangle, corner outside it.
+      EXPECT_TRUE(Near(b.Pixel(b.Width() / 2, b.Height() / 2), kRed, 8)) << std::hex << b.Pixel(b.Width() / 2, b.Height() / 2);
+      EXPECT_EQ(AlphaOf(b.Pixel(1, 1)), 0u);
+    }
+  }
+}
+
+// Damaged files of every family either load or fail with a text, leaving the
+// bitmap as it was: never a crash. Mutations are seeded, so a failure repeats.
+TEST_F(PictureFilesTest, DamagedFilesNeverCrash) {
+  const Bitmap32 quads(Quadrants(24, 16));
+  std::vector<std::pair<QString, QByteArray>> seeds;
+  for (const char* ext : {"png", "jpg", "jp2", "j2k", "pcx", "gif", "bmp", "tif", "tga"}) {
+    const QString path = TempPath(QString("seed.%1").arg(ext));
+    ASSERT_TRUE(SaveBitmap32ToFile(quads, path, 300));
+    seeds.emplace_back(ext, ReadFile(path));
+  }
+  seeds.emplace_back("psd", Psd(Quadrants(24, 16), false, 8, true));
+  seeds.emplace_back("dcm", Dicom(24, 16, [](int x, int y) { return x * 10 + y; }));
+  seeds.emplace_back("wmf", Wmf());
+  seeds.emplace_back("emf", Emf());
+  seeds.emplace_back("dng", Dng());
+  seeds.emplace_back("jpg", WithOrientation(Encode(Quadrants(24, 16), "jpeg"), 6));
+
+  QRandomGenerator rng(2024);
+  for (const auto& [ext, seed] : seeds) {
+    for (int i = 0; i < 40; ++i) {
+      QByteArray bytes = seed;
+      if (i % 3 == 0) {
+        bytes.truncate(qsizetype(rng.bounded(quint32(seed.size()))));
+      } else {
+        const int flips = 1 + int(rng.bounded(8));
+        for (int k = 0; k < flips; ++k) bytes[qsizetype(rng.bounded(quint32(bytes.size())))] = char(rng.bounded(256));
+      }
+      SCOPED_TRACE(testing::Message() << ext.toStdString() << " mutation " << i);
+      const QString path = Put(QString("m%1.%2").arg(i).arg(ext), bytes);
+      Bitmap32 b = Untouched();
+      QString error;
+      if (LoadPictureToBitmap32(&b, path, -1, -1, error)) {
+        EXPECT_FALSE(b.Empty());
+      } else {
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(b, Untouched());
+      }
+      EXPECT_EQ(b.DrawMode, dmBlend);
+    }
+  }
+}
+
+// --- corrections -------------------------------------------------------------
+
+TEST_F(PictureFilesTest, CorrectionsAreTheToneOperationsInOrder) {
+  const QString path = TestPicture("coffee.png");
+  const Bitmap32 plain = Load(path);
+  QString error;
+  Bitmap32 same;
+  ASSERT_TRUE(LoadPictureToBitmap32(&same, path, TLoadCorrections{}, error));
+  EXPECT_EQ(same, plain) << "no corrections change nothing";
+
+  const TLoadCorrections c{1.6f, 10, -20, 5, 0, -7};
+  Bitmap32 corrected;
+  ASSERT_TRUE(LoadPictureToBitmap32(&corrected, path, c, error, -1, -1)) << error.toStdString();
+  EXPECT_EQ(corrected.DrawMode, dmBlend);
+  Bitmap32 expected = plain;
+  ToneOps::Gamma(expected, 1.6f);
+  ToneOps::BrightnessContrastSaturation(expected, 10, -20, 0);
+  ToneOps::Intensity(expected, 5, 0, -7);
+  EXPECT_EQ(corrected, expected);
+  EXPECT_FALSE(corrected == plain);
+}
+
+// --- saving ------------------------------------------------------------------
+
+TEST_F(PictureFilesTest, SaveWritesTheResolution) {
+  Bitmap32 bitmap(Quadrants(20, 20));
+  bitmap.Image().setDotsPerMeterX(3780);  // 96 dpi, kept when the DPI is −1
+  bitmap.Image().setDotsPerMeterY(3780);
+  for (const char* ext : {"png", "jpg", "tif", "bmp"}) {
+    SCOPED_TRACE(ext);
+    const QString path = TempPath(QString("r.%1").arg(ext));
+    for (const int dpi : {300, 600, -1}) {
+      ASSERT_TRUE(SaveBitmap32ToFile(bitmap, path, dpi));
+      const QImage read(path);
+      ASSERT_FALSE(read.isNull());
+      const int expected = dpi == -1 ? 96 : dpi;
+      EXPECT_EQ(Round(read.dotsPerMeterX() * 0.0254), expected);
+      EXPECT_EQ(Round(read.dotsPerMeterY() * 0.0254), expected);
+    }
+  }
+}
+
+TEST_F(PictureFilesTest, SaveFailsWithoutTouchingTheTarget) {
+  const Bitmap32 bitmap(Quadrants(8, 8));
+  EXPECT_FALSE(SaveBitmap32ToFile(bitmap, TempPath("missing/dir/x.png"), 300));
+  EXPECT_FALSE(SaveBitmap32ToFile(bitmap, "/proc/idsnap-cannot-write.png", 300));
+  const QString existing = Put("keep.xyz", "previous");
+  EXPECT_FALSE(SaveBitmap32ToFile(bitmap, existing, 300));  // unknown format
+  EXPECT_EQ(ReadFile(existing), "previous");
+  const QString png = Put("keep.png", "previous");
+  EXPECT_FALSE(SaveBitmap32ToFile(Bitmap32(), png, 300));
+  EXPECT_EQ(ReadFile(png), "previous");
+}
+
+TEST(PictureFilesRawKind, TableOfExtensions) {
+  const std::pair<const char*, int> cases[] = {
+      {".crw", 1}, {".nef", 1}, {".pef", 1}, {".x3f", 1}, {".raw", 1}, {".bay", 1}, {".srf", 1},
+      {".mrw", 1}, {".dcr", 1}, {".dng", 1}, {".cr2", 2}, {".CR2", 2}, {"cr2", 2},  {".orf", 3},
+      {".srw", 4}, {".raf", 5}, {".rw2", 6}, {".ARW", 7}, {".jpg", 0}, {"", 0},     {".cr", 0},
+  };
+  for (const auto& [ext, kind] : cases) EXPECT_EQ(GetRawFileKind(ext), kind) << ext;
+}
+
+}  // namespace
+}  // namespace idsnap
