@@ -8,24 +8,23 @@
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
-#include <opencv2/core.hpp>
-
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <opencv2/core.hpp>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "foundation/bitmap32.h"
 #include "foundation/photo_params.h"
 #include "imaging/image_utils.h"
 #include "imaging/photo_params_render.h"
 #include "imaging/picture_files.h"
-#include "bench_support.h"
 
 using namespace idsnap;
 
@@ -36,8 +35,8 @@ namespace {
 Bitmap32 Portrait(int width, int height) {
   QImage src(QStringLiteral(IDSNAP_TEST_DATA_DIR "/astronaut.png"));
   if (src.isNull()) throw std::runtime_error("astronaut.png missing");
-  QImage big = src.convertToFormat(QImage::Format_ARGB32).scaled(width, height, Qt::IgnoreAspectRatio,
-                                                                  Qt::SmoothTransformation);
+  QImage big =
+      src.convertToFormat(QImage::Format_ARGB32).scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   QRandomGenerator rng(7);
   for (int y = 0; y < height; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(big.scanLine(y));

@@ -22,10 +22,9 @@
 #include <algorithm>
 
 #include "bench_support.h"
-#include "gap_meter.h"
-
 #include "editor/file_browser.h"
 #include "editor/thumbnail_loader.h"
+#include "gap_meter.h"
 
 using namespace idsnap;
 

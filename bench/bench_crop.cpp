@@ -3,14 +3,13 @@
 // source with warpAffine, then a linear resize of the rectangle to 827 × 1063.
 #include <benchmark/benchmark.h>
 
-#include <opencv2/imgproc.hpp>
-
 #include <fstream>
+#include <opencv2/imgproc.hpp>
 #include <string>
 
-#include "photo/crop_core.h"
-#include "imaging/image_utils.h"
 #include "bench_support.h"
+#include "imaging/image_utils.h"
+#include "photo/crop_core.h"
 
 using namespace idsnap;
 
@@ -81,8 +80,8 @@ void BM_IdsnapCrop(benchmark::State& state) {
         [&] {
           cv::warpAffine(srcMat, rotated, rot, srcMat.size(), cv::INTER_NEAREST, cv::BORDER_CONSTANT,
                          cv::Scalar::all(255));
-          cv::resize(rotated(cv::Rect(rect.Left, rect.Top, rect.Width(), rect.Height())), ref, cv::Size(827, 1063),
-                     0, 0, cv::INTER_LINEAR);
+          cv::resize(rotated(cv::Rect(rect.Left, rect.Top, rect.Width(), rect.Height())), ref, cv::Size(827, 1063), 0,
+                     0, cv::INTER_LINEAR);
           benchmark::DoNotOptimize(ref.data);
         });
   }

@@ -4,21 +4,19 @@
 // parameters on cascades loaded beforehand.
 #include <benchmark/benchmark.h>
 
-#include <opencv2/imgproc.hpp>
-#include <opencv2/objdetect.hpp>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-
 #include <algorithm>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
 #include <vector>
 
-#include "foundation/paths.h"
 #include "bench_support.h"
-#include "photo/face_detect.h"
+#include "foundation/paths.h"
 #include "imaging/image_utils.h"
+#include "photo/face_detect.h"
 
 using namespace idsnap;
 

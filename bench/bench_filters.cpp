@@ -6,10 +6,9 @@
 // a document photo of 35 × 45 mm at 600 dpi and a 24-megapixel source.
 #include <benchmark/benchmark.h>
 
-#include <opencv2/imgproc.hpp>
-
 #include <QImage>
 #include <map>
+#include <opencv2/imgproc.hpp>
 
 #include "bench_support.h"
 #include "imaging/filters.h"
@@ -116,7 +115,8 @@ void BM_ApplyLevels(benchmark::State& state) {
   TGimpLut lut;
   LevelsLutSetup(levels, lut);
   cv::Mat table(1, 256, CV_8UC4);
-  for (int v = 0; v < 256; ++v) table.at<cv::Vec4b>(0, v) = cv::Vec4b(lut.luts[2][v], lut.luts[1][v], lut.luts[0][v], uint8_t(v));
+  for (int v = 0; v < 256; ++v)
+    table.at<cv::Vec4b>(0, v) = cv::Vec4b(lut.luts[2][v], lut.luts[1][v], lut.luts[0][v], uint8_t(v));
   bench::PairTimer timer;
   for (auto _ : state) {
     timer.Run([&] { ApplyLevelsToBitmap(ours, levels); }, [&] { cv::LUT(ref, table, ref); });

@@ -44,9 +44,15 @@ QString WeekXml(int records, int week) {
     lr->AddElement(QStringLiteral("A"))->SetText(QString::number(kind));
     QString text;
     switch (i % 3) {
-      case 0: text = LogText::FileOpened(QStringLiteral("/home/studio/Фото/Клиенты/IMG_%1.jpg").arg(i)); break;
-      case 1: text = LogText::PhotoEdited(QStringLiteral("Яркость и контраст")); break;
-      default: text = LogText::SheetPrinted(4 + i % 5, QStringLiteral("10x15 (4 фото)")); break;
+      case 0:
+        text = LogText::FileOpened(QStringLiteral("/home/studio/Фото/Клиенты/IMG_%1.jpg").arg(i));
+        break;
+      case 1:
+        text = LogText::PhotoEdited(QStringLiteral("Яркость и контраст"));
+        break;
+      default:
+        text = LogText::SheetPrinted(4 + i % 5, QStringLiteral("10x15 (4 фото)"));
+        break;
     }
     lr->AddElement(QStringLiteral("M"))->SetText(text);
   }
@@ -65,8 +71,10 @@ qint64 ReadRecordsWithQt(const QByteArray& utf16) {
   while (!xml.atEnd()) {
     if (xml.readNext() != QXmlStreamReader::StartElement) continue;
     const auto name = xml.name();
-    if (name == u"D" || name == u"A") sum += xml.readElementText().toLongLong();
-    else if (name == u"M") sum += xml.readElementText().size();
+    if (name == u"D" || name == u"A")
+      sum += xml.readElementText().toLongLong();
+    else if (name == u"M")
+      sum += xml.readElementText().size();
   }
   return sum;
 }
@@ -131,14 +139,16 @@ void BM_LoadAllRecords(benchmark::State& state) {
   if (log.List().size() != size_t(kWeeks) * kRecords) state.SkipWithError("not every record loaded");
   bench::PairTimer timer;
   for (auto _ : state) {
-    timer.Run([&] {
-      log.LoadAllRecords();
-      benchmark::DoNotOptimize(log.List().size());
-    }, [&] {
-      qint64 sum = 0;
-      for (const QString& p : paths) sum += ReadRecordsWithQt(Unscrambled(ReadAll(p)));
-      benchmark::DoNotOptimize(sum);
-    });
+    timer.Run(
+        [&] {
+          log.LoadAllRecords();
+          benchmark::DoNotOptimize(log.List().size());
+        },
+        [&] {
+          qint64 sum = 0;
+          for (const QString& p : paths) sum += ReadRecordsWithQt(Unscrambled(ReadAll(p)));
+          benchmark::DoNotOptimize(sum);
+        });
   }
   timer.Report(state);
   state.counters["records"] = double(log.List().size());

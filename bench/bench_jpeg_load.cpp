@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "foundation/bitmap32.h"
 #include "imaging/picture_files.h"
-#include "bench_support.h"
 
 using namespace idsnap;
 

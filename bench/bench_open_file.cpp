@@ -8,9 +8,6 @@
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
-#include <opencv2/imgproc.hpp>
-#include <opencv2/objdetect.hpp>
-
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -19,18 +16,19 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
 #include <vector>
 
 #include "bench_support.h"
+#include "editor/open_file.h"
 #include "foundation/application_settings.h"
 #include "foundation/paths.h"
 #include "foundation/screen_info.h"
-#include "photo/face_detect.h"
-#include "photo/idsnap_project.h"
 #include "imaging/image_utils.h"
 #include "journal/log_manager.h"
-
-#include "editor/open_file.h"
+#include "photo/face_detect.h"
+#include "photo/idsnap_project.h"
 
 using namespace idsnap;
 
@@ -87,8 +85,8 @@ QString CascadeFolder() {
 // The astronaut enlarged onto the canvas, with a little noise so the JPEG
 // codes like a photograph.
 QString WritePortrait(const QString& folder) {
-  const QImage astronaut = QImage(QStringLiteral(IDSNAP_TEST_DATA_DIR "/astronaut.png"))
-                               .convertToFormat(QImage::Format_ARGB32);
+  const QImage astronaut =
+      QImage(QStringLiteral(IDSNAP_TEST_DATA_DIR "/astronaut.png")).convertToFormat(QImage::Format_ARGB32);
   QImage big(6000, 4000, QImage::Format_ARGB32);
   const double scale = 7;
   const cv::Mat m = (cv::Mat_<double>(2, 3) << scale, 0, 3000 - 256 * scale, 0, scale, 2000 - 256 * scale);

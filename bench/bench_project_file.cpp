@@ -14,7 +14,6 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <QtEndian>
-
 #include <chrono>
 
 #include "bench_support.h"
@@ -99,24 +98,26 @@ void BM_OpenAndParse(benchmark::State& state) {
   }
   bench::PairTimer timer;
   for (auto _ : state) {
-    timer.Run([&] {
-      TProjectFile pf;
-      pf.SetFileName(data.path);
-      pf.OpenFile(true, 0);
-      benchmark::DoNotOptimize(pf.GetRoot());
-      pf.CloseFile();
-    }, [&] {
-      QFile f(data.path);
-      f.open(QIODevice::ReadOnly);
-      const QByteArray all = f.readAll();
-      QXmlStreamReader xml(IndexBytes(all));
-      qint64 tokens = 0;
-      while (!xml.atEnd()) {
-        xml.readNext();
-        ++tokens;
-      }
-      benchmark::DoNotOptimize(tokens);
-    });
+    timer.Run(
+        [&] {
+          TProjectFile pf;
+          pf.SetFileName(data.path);
+          pf.OpenFile(true, 0);
+          benchmark::DoNotOptimize(pf.GetRoot());
+          pf.CloseFile();
+        },
+        [&] {
+          QFile f(data.path);
+          f.open(QIODevice::ReadOnly);
+          const QByteArray all = f.readAll();
+          QXmlStreamReader xml(IndexBytes(all));
+          qint64 tokens = 0;
+          while (!xml.atEnd()) {
+            xml.readNext();
+            ++tokens;
+          }
+          benchmark::DoNotOptimize(tokens);
+        });
   }
   Report(state, timer);
 }
@@ -137,27 +138,29 @@ void BM_Write(benchmark::State& state) {
   const QString oursPath = data.path + ".ours", refPath = data.path + ".ref";
   bench::PairTimer timer;
   for (auto _ : state) {
-    timer.Run([&] {
-      pf.SetFileName(oursPath);
-      pf.OpenFile(false, 0);
-      pf.FlushXML();
-      pf.CloseFile();
-    }, [&] {
-      QString text;
-      QXmlStreamWriter w(&text);
-      w.writeStartDocument();
-      WriteWithQt(w, pf.GetRoot());
-      w.writeEndDocument();
-      QSaveFile out(refPath);
-      out.open(QIODevice::WriteOnly);
-      uchar raw[8];
-      qToLittleEndian<qint32>(qint32(text.size()), raw);
-      out.write(reinterpret_cast<const char*>(raw), 4);
-      out.write(reinterpret_cast<const char*>(text.constData()), text.size() * 2);
-      qToLittleEndian<qint64>(0, raw);
-      out.write(reinterpret_cast<const char*>(raw), 8);
-      out.commit();
-    });
+    timer.Run(
+        [&] {
+          pf.SetFileName(oursPath);
+          pf.OpenFile(false, 0);
+          pf.FlushXML();
+          pf.CloseFile();
+        },
+        [&] {
+          QString text;
+          QXmlStreamWriter w(&text);
+          w.writeStartDocument();
+          WriteWithQt(w, pf.GetRoot());
+          w.writeEndDocument();
+          QSaveFile out(refPath);
+          out.open(QIODevice::WriteOnly);
+          uchar raw[8];
+          qToLittleEndian<qint32>(qint32(text.size()), raw);
+          out.write(reinterpret_cast<const char*>(raw), 4);
+          out.write(reinterpret_cast<const char*>(text.constData()), text.size() * 2);
+          qToLittleEndian<qint64>(0, raw);
+          out.write(reinterpret_cast<const char*>(raw), 8);
+          out.commit();
+        });
   }
   Report(state, timer);
 }

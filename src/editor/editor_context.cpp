@@ -17,12 +17,12 @@
 #include "foundation/ui/skin_manager.h"
 #include "foundation/user_texts.h"
 #include "foundation/utils.h"
+#include "journal/log_manager.h"
+#include "journal/orders_manager.h"
 #include "photo/format_manager.h"
 #include "photo/idsnap_project.h"
 #include "photo/photo_params_manager.h"
 #include "photo/types.h"
-#include "journal/log_manager.h"
-#include "journal/orders_manager.h"
 
 namespace idsnap {
 
@@ -70,15 +70,13 @@ void WriteMainFormValues(SettingsStore& store, const MainFormValues& v) {
   if (v.Large) batch.WriteBool(kProductKey, ValueName("Large"), *v.Large);
   if (v.ShowAds) batch.WriteBool(kProductKey, ValueName("ShowAds"), *v.ShowAds);
   if (v.ExPrintBorder) batch.WriteBool(kProductKey, ValueName("ExPrintBorder"), *v.ExPrintBorder);
-  if (v.NeedResetPageFormats)
-    batch.WriteBool(kProductKey, ValueName("NeedResetPageFormats"), *v.NeedResetPageFormats);
+  if (v.NeedResetPageFormats) batch.WriteBool(kProductKey, ValueName("NeedResetPageFormats"), *v.NeedResetPageFormats);
   batch.Commit();
 }
 
 // --- Context ----------------------------------------------------------------------
 
-EditorContext::EditorContext(MainFormHost* host, TsSkinManager* skinManager)
-    : FHost(host), FSkinManager(skinManager) {
+EditorContext::EditorContext(MainFormHost* host, TsSkinManager* skinManager) : FHost(host), FSkinManager(skinManager) {
   WelcomePage = texts::SitePage(texts::PageWelcome);
   for (size_t i = 0; i < kEditorTimers.size(); ++i) {
     const EditorTimerSpec& spec = kEditorTimers[i];
@@ -202,7 +200,8 @@ void EditorContext::FormCreate() {
   FormatManager = std::make_unique<TFormatManager>();
   RunStep(kFormatsFileName, [this] {
     UpdateFormatManager();
-    if (!FormatManager->LastErr().isEmpty()) FStartupProblems << kFormatsFileName + QStringLiteral(": ") + FormatManager->LastErr();
+    if (!FormatManager->LastErr().isEmpty())
+      FStartupProblems << kFormatsFileName + QStringLiteral(": ") + FormatManager->LastErr();
   });
 
   IdsnapProject = std::make_unique<TIdsnapProject>();

@@ -70,13 +70,13 @@ const EditorTimerSpec& TimerSpec(EditorTimer id);
 // The window's own values in the product key, each named "MainForm" + the
 // field's name. Absent values are neither applied nor written.
 struct MainFormValues {
-  std::optional<QString> Path;      // the browser's folder
-  std::optional<int32_t> ShellW;    // width of PanelLeft
-  std::optional<int32_t> ShellH;    // height of the folder tree
-  std::optional<int32_t> PageIndex; // the print sheet's paper format
-  std::optional<bool> PanelT;       // toolbar shown
-  std::optional<bool> PanelL;       // file browser shown
-  std::optional<bool> Large;        // toolbar with 32-pixel icons
+  std::optional<QString> Path;       // the browser's folder
+  std::optional<int32_t> ShellW;     // width of PanelLeft
+  std::optional<int32_t> ShellH;     // height of the folder tree
+  std::optional<int32_t> PageIndex;  // the print sheet's paper format
+  std::optional<bool> PanelT;        // toolbar shown
+  std::optional<bool> PanelL;        // file browser shown
+  std::optional<bool> Large;         // toolbar with 32-pixel icons
   std::optional<bool> ShowAds;
   std::optional<bool> ExPrintBorder;
   std::optional<bool> NeedResetPageFormats;

@@ -388,9 +388,12 @@ FileBrowser::FileBrowser(QWidget* parent) : QWidget(parent) {
     const QModelIndex i = imageBrowser_->currentIndex();
     return imageBrowser_->selectionModel()->isSelected(i) ? i.row() : -1;
   };
-  connect(itemRotatePhoto3_, &QAction::triggered, this, [=, this] { model_->RotateFile(selectedRow(), TRotateKind::rk90Cw); });
-  connect(itemRotatePhoto2_, &QAction::triggered, this, [=, this] { model_->RotateFile(selectedRow(), TRotateKind::rk90Ccw); });
-  connect(itemRotatePhoto1_, &QAction::triggered, this, [=, this] { model_->RotateFile(selectedRow(), TRotateKind::rk180); });
+  connect(itemRotatePhoto3_, &QAction::triggered, this,
+          [=, this] { model_->RotateFile(selectedRow(), TRotateKind::rk90Cw); });
+  connect(itemRotatePhoto2_, &QAction::triggered, this,
+          [=, this] { model_->RotateFile(selectedRow(), TRotateKind::rk90Ccw); });
+  connect(itemRotatePhoto1_, &QAction::triggered, this,
+          [=, this] { model_->RotateFile(selectedRow(), TRotateKind::rk180); });
   connect(itemDelPhoto_, &QAction::triggered, this, [=, this] { model_->DeleteFile(selectedRow()); });
   connect(itemPhotoFolder_, &QAction::triggered, this, [this] { model_->OpenFolder(); });
   connect(itemPhotoF5_, &QAction::triggered, this, [this] { model_->Refresh(); });

@@ -39,10 +39,10 @@
 #include "foundation/ui/skin_manager.h"
 #include "foundation/user_texts.h"
 #include "foundation/utils.h"
+#include "journal/log_manager.h"
 #include "photo/format_manager.h"
 #include "photo/idsnap_project.h"
 #include "photo/types.h"
-#include "journal/log_manager.h"
 
 namespace idsnap {
 
@@ -150,10 +150,10 @@ void HidePanelBtns(PanelButtons& b, int parentHeight, int panelWidth) {
 FileRequest OpenImageDialogRequest() {
   // The pictures of the "all pictures" entry; the chooser compares case
   // sensitively, so both spellings are offered.
-  static const QStringList kAll = {
-      "tif", "tiff", "gif", "jpg", "jpeg", "jpe", "pcx", "bmp", "ico", "cur", "png", "dcm", "wmf", "emf", "tga",
-      "ppm", "pgm", "pbm", "pnm", "wbmp", "jp2", "j2k", "dcx", "psd", "webp", "crw", "cr2", "nef", "arw", "dng",
-      "orf", "raf", "rw2", "pef", "srw", "heic"};
+  static const QStringList kAll = {"tif", "tiff", "gif", "jpg", "jpeg", "jpe", "pcx",  "bmp", "ico",
+                                   "cur", "png",  "dcm", "wmf", "emf",  "tga", "ppm",  "pgm", "pbm",
+                                   "pnm", "wbmp", "jp2", "j2k", "dcx",  "psd", "webp", "crw", "cr2",
+                                   "nef", "arw",  "dng", "orf", "raf",  "rw2", "pef",  "srw", "heic"};
   auto patterns = [](const QStringList& extensions) {
     QStringList list;
     for (const QString& e : extensions) list << QStringLiteral("*.") + e << QStringLiteral("*.") + e.toUpper();
@@ -204,8 +204,7 @@ class TPhotoView : public QWidget {
       return;
     }
     const int w = width(), h = height();
-    if (FFit == Fit::KeepSmall && FImage.width() < w - 2 * kPreviewMargin &&
-        FImage.height() < h - 2 * kPreviewMargin) {
+    if (FFit == Fit::KeepSmall && FImage.width() < w - 2 * kPreviewMargin && FImage.height() < h - 2 * kPreviewMargin) {
       FBounds = QRect((w - FImage.width()) / 2, (h - FImage.height()) / 2, FImage.width(), FImage.height());
       return;
     }
@@ -752,13 +751,14 @@ QStringList TMainForm::ErrorReportLines() const {
   }
   const QWidget* page = FPageControlMain->currentWidget();
   const QWidget* middle = FPageControlProject->currentWidget();
-  lines << QStringLiteral("Page: %1, %2").arg(page ? page->objectName() : QString(),
-                                             middle ? middle->objectName() : QString());
+  lines << QStringLiteral("Page: %1, %2")
+               .arg(page ? page->objectName() : QString(), middle ? middle->objectName() : QString());
   lines << QStringLiteral("Window: %1x%2").arg(width()).arg(height());
   const QPoint cursor = mapFromGlobal(QCursor::pos());
   lines << QStringLiteral("Cursor: %1x%2").arg(cursor.x()).arg(cursor.y());
   if (const QWidget* focus = QApplication::focusWidget())
-    lines << QStringLiteral("Control: %1: %2").arg(focus->objectName(), QLatin1String(focus->metaObject()->className()));
+    lines
+        << QStringLiteral("Control: %1: %2").arg(focus->objectName(), QLatin1String(focus->metaObject()->className()));
   if (const QWidget* active = QApplication::activeWindow()) lines << QStringLiteral("Form: ") + active->objectName();
   return lines;
 }
@@ -810,8 +810,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == FPanelTop && event->type() == QEvent::Resize) {
     HidePanelBtns();
-  } else if (FPageControlMain && watched == FPageControlMain->tabBar() &&
-             event->type() == QEvent::MouseButtonPress) {
+  } else if (FPageControlMain && watched == FPageControlMain->tabBar() && event->type() == QEvent::MouseButtonPress) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const int tab = FPageControlMain->tabBar()->tabAt(mouse->position().toPoint());
     if (tab >= 0 && tab != FPageControlMain->currentIndex() && !PageControlMainChanging()) return true;

@@ -55,10 +55,7 @@ void HidePanelBtns(PanelButtons& buttons, int parentHeight, int panelWidth);
 // "Все файлы"; default extension "jpg".
 FileRequest OpenImageDialogRequest();
 
-class TMainForm : public QMainWindow,
-                  public MainFormHost,
-                  public OpenFileHost,
-                  public FormatPickerHost {
+class TMainForm : public QMainWindow, public MainFormHost, public OpenFileHost, public FormatPickerHost {
   Q_OBJECT
  public:
   static constexpr int kMinWidth = 800;

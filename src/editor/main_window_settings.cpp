@@ -16,8 +16,7 @@ void LoadAppSettings(SettingsStore& Store, EditorContext* MainForm) {
   if (!MainForm) return;
   try {
     const std::optional<QString> country = Store.ReadString(kProductKey, kAppCountry);
-    MainForm->ActiveCountry =
-        (country && !country->trimmed().isEmpty()) ? *country : kDefaultFormatCountry;
+    MainForm->ActiveCountry = (country && !country->trimmed().isEmpty()) ? *country : kDefaultFormatCountry;
 
     const std::optional<int32_t> id = Store.ReadInteger(kProductKey, kAppFmtId);
     if (!id || !MainForm->FormatManager || !MainForm->Format) return;

@@ -18,10 +18,10 @@
 #include "foundation/files.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
-#include "photo/face_detect.h"
-#include "photo/idsnap_project.h"
 #include "imaging/image_utils.h"
 #include "journal/log_manager.h"
+#include "photo/face_detect.h"
+#include "photo/idsnap_project.h"
 
 namespace idsnap {
 
@@ -76,7 +76,7 @@ bool LooksLoadable(const QString& fileName) {
     return true;
   }
   static const QStringList kQtOnly = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"),
-                                      QStringLiteral("png"), QStringLiteral("bmp"), QStringLiteral("gif")};
+                                      QStringLiteral("png"), QStringLiteral("bmp"),  QStringLiteral("gif")};
   return !kQtOnly.contains(info.suffix().toLower());
 }
 

@@ -35,8 +35,8 @@ inline constexpr int kPagePrint = 3;
 // Texts.
 inline const QString kMsgFileNotFound = QStringLiteral("Не удалось открыть фотографию. Файл не найден");
 inline const QString kAskSavePrepared = QStringLiteral("Сохранить подготовленную фотографию?");
-inline const QString kFaceNotDetected = QStringLiteral(
-    "Программе не удалось распознать лицо автоматически. Пожалуйста, используйте ручную разметку.");
+inline const QString kFaceNotDetected =
+    QStringLiteral("Программе не удалось распознать лицо автоматически. Пожалуйста, используйте ручную разметку.");
 inline const QString kJournalOpenFile = QStringLiteral("Открытие файла %s.");
 
 // The markup wizard's start and stop as opening a photo needs them (the

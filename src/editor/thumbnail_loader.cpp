@@ -28,14 +28,25 @@ constexpr int kRawAtOnce = 2;
 QImage Oriented(const QImage& image, int orientation) {
   QTransform t;
   switch (orientation) {
-    case 2: return image.mirrored(true, false);
-    case 3: t.rotate(180); break;
-    case 4: return image.mirrored(false, true);
-    case 5: return image.transformed(QTransform().rotate(90)).mirrored(true, false);
-    case 6: t.rotate(90); break;
-    case 7: return image.transformed(QTransform().rotate(270)).mirrored(true, false);
-    case 8: t.rotate(270); break;
-    default: return image;
+    case 2:
+      return image.mirrored(true, false);
+    case 3:
+      t.rotate(180);
+      break;
+    case 4:
+      return image.mirrored(false, true);
+    case 5:
+      return image.transformed(QTransform().rotate(90)).mirrored(true, false);
+    case 6:
+      t.rotate(90);
+      break;
+    case 7:
+      return image.transformed(QTransform().rotate(270)).mirrored(true, false);
+    case 8:
+      t.rotate(270);
+      break;
+    default:
+      return image;
   }
   return image.transformed(t);
 }

@@ -141,8 +141,8 @@ int32_t TAppDataManager::CountFolder(const QString& AppPath, const QString& Path
   for (const QString& name : std::as_const(files))
     if (!AddFile(AppPath, name, CheckInDeletingFiles).isEmpty()) ++count;
   for (const QString& sub : std::as_const(folders))
-    count += CountFolder(AppPath + sub + QLatin1Char('/'), Path + sub + QLatin1Char('/'), CheckInDeletingFiles,
-                         depth + 1);
+    count +=
+        CountFolder(AppPath + sub + QLatin1Char('/'), Path + sub + QLatin1Char('/'), CheckInDeletingFiles, depth + 1);
   return count;
 }
 

@@ -61,26 +61,26 @@ class TApplicationSettings {
   void SaveAppSettings() const;
   void SaveAppSettings(SettingsStore& Store) const;
 
-  bool SpaceMarkers = false;          // "ST_SpaceMarkers"
-  int32_t MaxRecentsCount = 5;        // "ST_MaxRecCount", read clamped to 0..999
-  bool FaceDetect = false;            // "ST_Face"
-  bool StartCropAfterOpen = false;    // "ST_AutoCrop"
-  bool EditorLinearResampler = false; // "ST_Linear"
-  QString ExternalPhotoEditor;        // "ST_Editor"
-  int32_t ExternalPhotoEditorCmd = 0; // "ST_EditorCmd", hand-off action 1..4 last used
-  bool AutoAlignPrint = false;        // "ST_AutoAlignPrint"
-  bool LayoutDarkMode = true;         // "ST_Dark"
-  bool LayoutShowInfo = true;         // "ST_LayoutInfo"
-  int32_t LayoutEyeScale = 300;       // "ST_LayoutScale"
-  bool CheckAutoUpdate = true;        // "ST_AutoFormat"
-  bool AutoRotatePhoto = true;        // "ST_AutoRotate"
-  bool PhotoBorder = false;           // "ST_PhotoBorder"
-  bool UseImageProfile = false;       // "ST_UseImageColorProfile"; Clear keeps it
-  int32_t IndexPreviewPhoto = 1;      // "ST_PreviewIndex"
-  int32_t GlobalDPI = 600;            // "ST_DPI": 600 or 300, any other stored number reads as 600
-  float PriceBurnCD = 0;              // "ST_Price1" (double)
-  float PriceSavePage = 0;            // "ST_Price2" (double)
-  float PriceSavePhoto = 0;           // "ST_Price3" (double)
+  bool SpaceMarkers = false;           // "ST_SpaceMarkers"
+  int32_t MaxRecentsCount = 5;         // "ST_MaxRecCount", read clamped to 0..999
+  bool FaceDetect = false;             // "ST_Face"
+  bool StartCropAfterOpen = false;     // "ST_AutoCrop"
+  bool EditorLinearResampler = false;  // "ST_Linear"
+  QString ExternalPhotoEditor;         // "ST_Editor"
+  int32_t ExternalPhotoEditorCmd = 0;  // "ST_EditorCmd", hand-off action 1..4 last used
+  bool AutoAlignPrint = false;         // "ST_AutoAlignPrint"
+  bool LayoutDarkMode = true;          // "ST_Dark"
+  bool LayoutShowInfo = true;          // "ST_LayoutInfo"
+  int32_t LayoutEyeScale = 300;        // "ST_LayoutScale"
+  bool CheckAutoUpdate = true;         // "ST_AutoFormat"
+  bool AutoRotatePhoto = true;         // "ST_AutoRotate"
+  bool PhotoBorder = false;            // "ST_PhotoBorder"
+  bool UseImageProfile = false;        // "ST_UseImageColorProfile"; Clear keeps it
+  int32_t IndexPreviewPhoto = 1;       // "ST_PreviewIndex"
+  int32_t GlobalDPI = 600;             // "ST_DPI": 600 or 300, any other stored number reads as 600
+  float PriceBurnCD = 0;               // "ST_Price1" (double)
+  float PriceSavePage = 0;             // "ST_Price2" (double)
+  float PriceSavePhoto = 0;            // "ST_Price3" (double)
   // Monitor calibration: "ST_CalibBr", "ST_CalibC", "ST_CalibGm", "ST_CalibR",
   // "ST_CalibG", "ST_CalibB" (brightness, contrast, gamma, red, green, blue;
   // read clamped to 0..100). The other fields are not stored.

@@ -6,9 +6,7 @@
 
 namespace idsnap {
 
-void RaiseImageAllocationLimit() {
-  QImageReader::setAllocationLimit(int(kMaxBitmapPixels * 4 / (1024 * 1024)) + 1);
-}
+void RaiseImageAllocationLimit() { QImageReader::setAllocationLimit(int(kMaxBitmapPixels * 4 / (1024 * 1024)) + 1); }
 
 Bitmap32::Bitmap32(int width, int height) { SetSize(width, height); }
 

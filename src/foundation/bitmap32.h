@@ -55,7 +55,10 @@ class Bitmap32 {
   // Replaces the pixels; any format is converted to ARGB32.
   void SetImage(const QImage& image);
   // Takes the pixels of another bitmap, keeping this one's resampler and draw mode.
-  void TakePixels(Bitmap32& other) { image_.swap(other.image_); other.image_ = QImage(); }
+  void TakePixels(Bitmap32& other) {
+    image_.swap(other.image_);
+    other.image_ = QImage();
+  }
 
   TResamplerKind Resampler = TResamplerKind::rkDraft;
   TDrawMode DrawMode = dmOpaque;

@@ -1,9 +1,9 @@
 #include "foundation/busy_cursor.h"
 
-#include "foundation/seam_slot.h"
-
 #include <QCursor>
 #include <QGuiApplication>
+
+#include "foundation/seam_slot.h"
 
 namespace idsnap {
 

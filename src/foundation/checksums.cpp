@@ -17,8 +17,7 @@ uint32_t UpdateCRC32(uint32_t CRC, const void* Data, int64_t Length) {
 
 uint32_t FileCRC32(const QString& FileName) {
   QFile file(FileName);
-  if (!file.open(QIODevice::ReadOnly))
-    throw Exception(QStringLiteral("EInOutError"), file.errorString());
+  if (!file.open(QIODevice::ReadOnly)) throw Exception(QStringLiteral("EInOutError"), file.errorString());
   QByteArray buffer(64 * 1024, Qt::Uninitialized);
   uint32_t crc = 0xFFFFFFFFu;
   for (;;) {

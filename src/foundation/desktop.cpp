@@ -1,8 +1,8 @@
 #include "foundation/desktop.h"
 
-#include "foundation/seam_slot.h"
-
 #include <QDesktopServices>
+
+#include "foundation/seam_slot.h"
 
 namespace idsnap {
 

@@ -30,6 +30,8 @@ inline int32_t Trunc(long double v) { return detail::SaturateToInt32(std::trunc(
 inline int32_t Trunc(float v) { return Trunc(static_cast<double>(v)); }
 
 template <typename T>
-constexpr T EnsureRange(T v, T lo, T hi) { return v < lo ? lo : (v > hi ? hi : v); }
+constexpr T EnsureRange(T v, T lo, T hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
 
 }  // namespace idsnap

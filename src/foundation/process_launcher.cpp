@@ -1,8 +1,8 @@
 #include "foundation/process_launcher.h"
 
-#include "foundation/seam_slot.h"
-
 #include <QProcess>
+
+#include "foundation/seam_slot.h"
 
 namespace idsnap {
 

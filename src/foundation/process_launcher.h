@@ -13,8 +13,7 @@ class ProcessLauncher {
   virtual ~ProcessLauncher() = default;
   // Starts the program detached in `workingFolder` (empty: the current
   // folder); true when it started.
-  virtual bool StartDetached(const QString& program, const QStringList& arguments,
-                             const QString& workingFolder) = 0;
+  virtual bool StartDetached(const QString& program, const QStringList& arguments, const QString& workingFolder) = 0;
 
   // The installed instance, else the production one (made on first use).
   static ProcessLauncher& Current();

@@ -19,9 +19,7 @@ namespace {
 
 const QString kBeginPos = QStringLiteral("BeginPos");
 
-bool SameText(QStringView a, QStringView b) {
-  return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool SameText(QStringView a, QStringView b) { return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0; }
 
 bool ParseInt64(QStringView text, int64_t& value) {
   bool ok = false;
@@ -109,16 +107,18 @@ void TProjectFile::OpenFile(bool readOnly, int32_t offsetFromEnd) {
   if (readOnly) {
     auto file = std::make_unique<QFile>(FFileName);
     if (!file->open(QIODevice::ReadOnly))
-      throw Exception(QStringLiteral("EFOpenError"), QStringLiteral("Cannot open file \"%1\". %2")
-                                                         .arg(QDir::toNativeSeparators(FFileName), file->errorString()));
+      throw Exception(
+          QStringLiteral("EFOpenError"),
+          QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(FFileName), file->errorString()));
     FReader = std::move(file);
     FFileState = pfsOpen;
     ReadIndex(offsetFromEnd);
   } else {
     auto file = std::make_unique<QSaveFile>(FFileName);
     if (!file->open(QIODevice::WriteOnly))
-      throw Exception(QStringLiteral("EFCreateError"), QStringLiteral("Cannot create file \"%1\". %2")
-                                                           .arg(QDir::toNativeSeparators(FFileName), file->errorString()));
+      throw Exception(QStringLiteral("EFCreateError"),
+                      QStringLiteral("Cannot create file \"%1\". %2")
+                          .arg(QDir::toNativeSeparators(FFileName), file->errorString()));
     FWriter = std::move(file);
     FFlushed = false;
     FFileState = pfsOpen;
@@ -175,8 +175,9 @@ void TProjectFile::CloseFile() {
     return;
   }
   if (!writer->commit())
-    throw Exception(QStringLiteral("EFCreateError"), QStringLiteral("Cannot create file \"%1\". %2")
-                                                         .arg(QDir::toNativeSeparators(FFileName), writer->errorString()));
+    throw Exception(QStringLiteral("EFCreateError"),
+                    QStringLiteral("Cannot create file \"%1\". %2")
+                        .arg(QDir::toNativeSeparators(FFileName), writer->errorString()));
 }
 
 TElementDocXML* TProjectFile::AddElementXML(const QString& elementName, TElementDocXML* root) {
@@ -222,8 +223,7 @@ TElementDocXML* TProjectFile::WriteBoolean(TElementDocXML* element, const QStrin
   return WriteString(element, tagName, value ? QStringLiteral("-1") : QStringLiteral("0"));
 }
 
-TElementDocXML* TProjectFile::WriteDateTime(TElementDocXML* element, const QString& tagName,
-                                            const QDateTime& value) {
+TElementDocXML* TProjectFile::WriteDateTime(TElementDocXML* element, const QString& tagName, const QDateTime& value) {
   return WriteString(element, tagName, DateTimeToXMLText(value));
 }
 

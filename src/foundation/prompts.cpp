@@ -1,25 +1,30 @@
 #include "foundation/prompts.h"
 
-#include "foundation/seam_slot.h"
-
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "foundation/seam_slot.h"
 #include "foundation/ui/small_dialogs.h"
 
 namespace idsnap {
 
 QList<MsgResult> MsgButtonList(MsgButtons buttons) {
   switch (buttons) {
-    case MsgButtons::OK: return {MsgResult::OK};
-    case MsgButtons::OKCancel: return {MsgResult::OK, MsgResult::Cancel};
-    case MsgButtons::AbortRetryIgnore: return {MsgResult::Abort, MsgResult::Retry, MsgResult::Ignore};
-    case MsgButtons::YesNoCancel: return {MsgResult::Yes, MsgResult::No, MsgResult::Cancel};
-    case MsgButtons::YesNo: return {MsgResult::Yes, MsgResult::No};
-    case MsgButtons::RetryCancel: return {MsgResult::Retry, MsgResult::Cancel};
+    case MsgButtons::OK:
+      return {MsgResult::OK};
+    case MsgButtons::OKCancel:
+      return {MsgResult::OK, MsgResult::Cancel};
+    case MsgButtons::AbortRetryIgnore:
+      return {MsgResult::Abort, MsgResult::Retry, MsgResult::Ignore};
+    case MsgButtons::YesNoCancel:
+      return {MsgResult::Yes, MsgResult::No, MsgResult::Cancel};
+    case MsgButtons::YesNo:
+      return {MsgResult::Yes, MsgResult::No};
+    case MsgButtons::RetryCancel:
+      return {MsgResult::Retry, MsgResult::Cancel};
   }
   return {MsgResult::OK};
 }
@@ -37,45 +42,64 @@ bool HaveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instan
 
 QWidget* Owner() { return HaveWidgets() ? QApplication::activeWindow() : nullptr; }
 
-QString Caption(QWidget* owner) {
-  return owner ? owner->windowTitle() : QGuiApplication::applicationDisplayName();
-}
+QString Caption(QWidget* owner) { return owner ? owner->windowTitle() : QGuiApplication::applicationDisplayName(); }
 
 QMessageBox::StandardButton ToStandard(MsgResult r) {
   switch (r) {
-    case MsgResult::OK: return QMessageBox::Ok;
-    case MsgResult::Cancel: return QMessageBox::Cancel;
-    case MsgResult::Abort: return QMessageBox::Abort;
-    case MsgResult::Retry: return QMessageBox::Retry;
-    case MsgResult::Ignore: return QMessageBox::Ignore;
-    case MsgResult::Yes: return QMessageBox::Yes;
-    case MsgResult::No: return QMessageBox::No;
-    case MsgResult::None: break;
+    case MsgResult::OK:
+      return QMessageBox::Ok;
+    case MsgResult::Cancel:
+      return QMessageBox::Cancel;
+    case MsgResult::Abort:
+      return QMessageBox::Abort;
+    case MsgResult::Retry:
+      return QMessageBox::Retry;
+    case MsgResult::Ignore:
+      return QMessageBox::Ignore;
+    case MsgResult::Yes:
+      return QMessageBox::Yes;
+    case MsgResult::No:
+      return QMessageBox::No;
+    case MsgResult::None:
+      break;
   }
   return QMessageBox::NoButton;
 }
 
 QString ButtonText(MsgResult r) {
   switch (r) {
-    case MsgResult::OK: return QStringLiteral("OK");
-    case MsgResult::Cancel: return QStringLiteral("Отмена");
-    case MsgResult::Abort: return QStringLiteral("Прервать");
-    case MsgResult::Retry: return QStringLiteral("Повтор");
-    case MsgResult::Ignore: return QStringLiteral("Пропустить");
-    case MsgResult::Yes: return QStringLiteral("Да");
-    case MsgResult::No: return QStringLiteral("Нет");
-    case MsgResult::None: break;
+    case MsgResult::OK:
+      return QStringLiteral("OK");
+    case MsgResult::Cancel:
+      return QStringLiteral("Отмена");
+    case MsgResult::Abort:
+      return QStringLiteral("Прервать");
+    case MsgResult::Retry:
+      return QStringLiteral("Повтор");
+    case MsgResult::Ignore:
+      return QStringLiteral("Пропустить");
+    case MsgResult::Yes:
+      return QStringLiteral("Да");
+    case MsgResult::No:
+      return QStringLiteral("Нет");
+    case MsgResult::None:
+      break;
   }
   return {};
 }
 
 QMessageBox::Icon ToIcon(MsgIcon icon) {
   switch (icon) {
-    case MsgIcon::Error: return QMessageBox::Critical;
-    case MsgIcon::Question: return QMessageBox::Question;
-    case MsgIcon::Warning: return QMessageBox::Warning;
-    case MsgIcon::Information: return QMessageBox::Information;
-    case MsgIcon::None: break;
+    case MsgIcon::Error:
+      return QMessageBox::Critical;
+    case MsgIcon::Question:
+      return QMessageBox::Question;
+    case MsgIcon::Warning:
+      return QMessageBox::Warning;
+    case MsgIcon::Information:
+      return QMessageBox::Information;
+    case MsgIcon::None:
+      break;
   }
   return QMessageBox::NoIcon;
 }

@@ -35,7 +35,7 @@ MsgResult MsgDefaultResult(const MsgFlags& flags);
 struct FileRequest {
   QString caption;
   QString folder;
-  QString fileName;        // preselected name
+  QString fileName;  // preselected name
   QString filter;
   QString selectedFilter;  // one entry of filter, empty for the first
   QString defaultSuffix;   // added to a typed name without extension (no dot)
@@ -44,7 +44,7 @@ struct FileRequest {
 
 struct FileChoice {
   bool accepted = false;
-  QStringList files;       // absolute paths; empty when not accepted
+  QStringList files;  // absolute paths; empty when not accepted
   QString selectedFilter;
 };
 

@@ -1,11 +1,10 @@
 #include "foundation/screen_info.h"
 
-#include "foundation/seam_slot.h"
-
 #include <QGuiApplication>
 #include <QScreen>
 
 #include "foundation/numerics.h"
+#include "foundation/seam_slot.h"
 
 namespace idsnap {
 

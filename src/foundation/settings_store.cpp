@@ -20,14 +20,12 @@ namespace idsnap {
 namespace {
 
 constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;  // far above any real settings file
-constexpr int kTreeParts = 3;                       // "Software\<company>\<product>"
+constexpr int kTreeParts = 3;                      // "Software\<company>\<product>"
 const QString kSuffix = QStringLiteral(".conf");
 
 // --- Keys -------------------------------------------------------------------
 
-QStringList KeyParts(const QString& key) {
-  return key.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-}
+QStringList KeyParts(const QString& key) { return key.split(QLatin1Char('\\'), Qt::SkipEmptyParts); }
 
 bool SameName(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) == 0; }
 
@@ -43,9 +41,9 @@ bool IsAtOrBelow(const QString& key, const QString& ancestor) {
 QString FileNamePart(const QString& part) {
   QString out;
   for (char32_t cp : part.toUcs4()) {
-    const bool keep = (cp < 0x80 && (std::isalnum(int(cp)) || cp == U' ' || cp == U'-' || cp == U'_' ||
-                                     cp == U'(' || cp == U')')) ||
-                      (cp >= 0x80 && QChar::isLetterOrNumber(cp));
+    const bool keep =
+        (cp < 0x80 && (std::isalnum(int(cp)) || cp == U' ' || cp == U'-' || cp == U'_' || cp == U'(' || cp == U')')) ||
+        (cp >= 0x80 && QChar::isLetterOrNumber(cp));
     const QString one = QString::fromUcs4(&cp, 1);
     if (keep) {
       out += one;
@@ -88,12 +86,24 @@ QString QuoteText(const QString& text) {
       continue;
     }
     switch (u) {
-      case u'\\': out += QStringLiteral("\\\\"); break;
-      case u'"': out += QStringLiteral("\\\""); break;
-      case 0: out += QStringLiteral("\\0"); break;
-      case u'\r': out += QStringLiteral("\\r"); break;
-      case u'\n': out += QStringLiteral("\\n"); break;
-      case u'\t': out += QStringLiteral("\\t"); break;
+      case u'\\':
+        out += QStringLiteral("\\\\");
+        break;
+      case u'"':
+        out += QStringLiteral("\\\"");
+        break;
+      case 0:
+        out += QStringLiteral("\\0");
+        break;
+      case u'\r':
+        out += QStringLiteral("\\r");
+        break;
+      case u'\n':
+        out += QStringLiteral("\\n");
+        break;
+      case u'\t':
+        out += QStringLiteral("\\t");
+        break;
       default:
         if (NeedsEscape(u) || QChar::isSurrogate(u))
           out += QStringLiteral("\\u") + Hex4(u);
@@ -131,12 +141,24 @@ bool UnquoteText(QStringView line, qsizetype& pos, QString& text) {
     }
     if (++pos >= line.size()) return false;
     switch (line[pos].unicode()) {
-      case u'\\': text += QLatin1Char('\\'); break;
-      case u'"': text += QLatin1Char('"'); break;
-      case u'0': text += QChar(0); break;
-      case u'r': text += QLatin1Char('\r'); break;
-      case u'n': text += QLatin1Char('\n'); break;
-      case u't': text += QLatin1Char('\t'); break;
+      case u'\\':
+        text += QLatin1Char('\\');
+        break;
+      case u'"':
+        text += QLatin1Char('"');
+        break;
+      case u'0':
+        text += QChar(0);
+        break;
+      case u'r':
+        text += QLatin1Char('\r');
+        break;
+      case u'n':
+        text += QLatin1Char('\n');
+        break;
+      case u't':
+        text += QLatin1Char('\t');
+        break;
       case u'u': {
         uint32_t u = 0;
         if (pos + 4 >= line.size() || !ParseHex(line.mid(pos + 1, 4), u)) return false;
@@ -144,7 +166,8 @@ bool UnquoteText(QStringView line, qsizetype& pos, QString& text) {
         pos += 4;
         break;
       }
-      default: return false;
+      default:
+        return false;
     }
   }
   return false;  // no closing quote: cut off
@@ -267,10 +290,14 @@ bool ParseValue(QStringView text, SettingsValue& v) {
 
 SettingsKind KindOf(const SettingsValue& v) {
   switch (v.index()) {
-    case 0: return SettingsKind::Int32;
-    case 1: return SettingsKind::Double;
-    case 2: return SettingsKind::String;
-    default: return SettingsKind::Binary;
+    case 0:
+      return SettingsKind::Int32;
+    case 1:
+      return SettingsKind::Double;
+    case 2:
+      return SettingsKind::String;
+    default:
+      return SettingsKind::Binary;
   }
 }
 
@@ -358,8 +385,8 @@ Tree Parse(const QByteArray& bytes) {
 }
 
 QByteArray Serialize(const Tree& tree) {
-  QString text = QStringLiteral(
-      "# Idsnap settings. [key], then \"name\"=type:value with the types int, double, str, hex.\n");
+  QString text =
+      QStringLiteral("# Idsnap settings. [key], then \"name\"=type:value with the types int, double, str, hex.\n");
   for (const StoredKey& k : tree.keys) {
     text += QStringLiteral("\n[") + EscapeKey(k.path) + QStringLiteral("]\n");
     for (const StoredValue& v : k.values) text += QuoteText(v.name) + QLatin1Char('=') + ValueText(v.value) + '\n';
@@ -480,8 +507,8 @@ void Apply(Tree& tree, const Change& c, bool& changed, bool& effect) {
       if (c.kind == Change::kCreateKey) return;
       if (StoredValue* v = key.Find(c.name)) {
         if (v->value.index() != c.value.index() || !(v->value == c.value) ||
-            (c.value.index() == 1 && std::memcmp(&std::get<double>(v->value), &std::get<double>(c.value),
-                                                 sizeof(double)) != 0)) {
+            (c.value.index() == 1 &&
+             std::memcmp(&std::get<double>(v->value), &std::get<double>(c.value), sizeof(double)) != 0)) {
           v->value = c.value;
           changed = true;
         }
@@ -749,8 +776,7 @@ std::optional<QByteArray> SettingsStore::ReadBinary(const QString& key, const QS
   const auto v = impl_->Value(key, name);
   if (!v) return std::nullopt;
   if (const auto* b = std::get_if<QByteArray>(&*v)) return *b;
-  if (const auto* d = std::get_if<double>(&*v))
-    return QByteArray(reinterpret_cast<const char*>(d), sizeof(double));
+  if (const auto* d = std::get_if<double>(&*v)) return QByteArray(reinterpret_cast<const char*>(d), sizeof(double));
   return std::nullopt;
 }
 
@@ -921,7 +947,9 @@ bool SettingsKey::WriteInteger(const QString& name, int32_t value) {
   return IsOpen() && store_.WriteInteger(current_, name, value);
 }
 
-bool SettingsKey::WriteBool(const QString& name, bool value) { return IsOpen() && store_.WriteBool(current_, name, value); }
+bool SettingsKey::WriteBool(const QString& name, bool value) {
+  return IsOpen() && store_.WriteBool(current_, name, value);
+}
 
 bool SettingsKey::WriteDouble(const QString& name, double value) {
   return IsOpen() && store_.WriteDouble(current_, name, value);

@@ -25,8 +25,7 @@ QString DecodeEntities(QStringView s) {
   out.reserve(s.size());
   qsizetype start = 0;
   while (amp >= 0) {
-    if (amp + 3 < s.size() && s[amp + 2] == u't' && s[amp + 3] == u';' &&
-        (s[amp + 1] == u'l' || s[amp + 1] == u'g')) {
+    if (amp + 3 < s.size() && s[amp + 2] == u't' && s[amp + 3] == u';' && (s[amp + 1] == u'l' || s[amp + 1] == u'g')) {
       out.append(s.sliced(start, amp - start));
       out.append(s[amp + 1] == u'l' ? u'<' : u'>');
       start = amp + 4;
@@ -49,8 +48,8 @@ bool SplitTags(QStringView text, Sink& sink) {
   QString joined;  // text pieces around CDATA sections
   bool useJoined = false;
   auto emitItem = [&](bool isTag, QStringView buf) -> bool {
-    if (IsBlank(buf)) return true;               // whitespace between tags disappears
-    if (buf.startsWith(u"?xml")) return true;   // the declaration (or any item so beginning)
+    if (IsBlank(buf)) return true;             // whitespace between tags disappears
+    if (buf.startsWith(u"?xml")) return true;  // the declaration (or any item so beginning)
     if (++count > kMaxTagItems) return false;
     sink.Item(isTag, buf);
     return true;

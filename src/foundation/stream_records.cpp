@@ -18,9 +18,7 @@ void Rewind(QIODevice& stream, qint64 start) {
   if (!stream.isSequential()) stream.seek(start);
 }
 
-bool ReadExactly(QIODevice& stream, char* data, qint64 size) {
-  return stream.read(data, size) == size;
-}
+bool ReadExactly(QIODevice& stream, char* data, qint64 size) { return stream.read(data, size) == size; }
 
 template <typename T>
 bool ReadLittleEndian(QIODevice& stream, T& value) {

@@ -134,12 +134,18 @@ namespace {
 QString ByIdentifier(KnownFolder id) {
   using SP = QStandardPaths;
   switch (id) {
-    case KnownFolder::Public: return SP::writableLocation(SP::PublicShareLocation);
-    case KnownFolder::Documents: return SP::writableLocation(SP::DocumentsLocation);
-    case KnownFolder::Pictures: return SP::writableLocation(SP::PicturesLocation);
-    case KnownFolder::Desktop: return SP::writableLocation(SP::DesktopLocation);
-    case KnownFolder::RoamingAppData: return SP::writableLocation(SP::GenericDataLocation);
-    case KnownFolder::None: break;
+    case KnownFolder::Public:
+      return SP::writableLocation(SP::PublicShareLocation);
+    case KnownFolder::Documents:
+      return SP::writableLocation(SP::DocumentsLocation);
+    case KnownFolder::Pictures:
+      return SP::writableLocation(SP::PicturesLocation);
+    case KnownFolder::Desktop:
+      return SP::writableLocation(SP::DesktopLocation);
+    case KnownFolder::RoamingAppData:
+      return SP::writableLocation(SP::GenericDataLocation);
+    case KnownFolder::None:
+      break;
   }
   return {};
 }
@@ -147,16 +153,24 @@ QString ByIdentifier(KnownFolder id) {
 QString ByNumber(int number) {
   using SP = QStandardPaths;
   switch (number) {
-    case SpecialFolder::Desktop: return SP::writableLocation(SP::DesktopLocation);
-    case SpecialFolder::Documents: return SP::writableLocation(SP::DocumentsLocation);
-    case SpecialFolder::Pictures: return SP::writableLocation(SP::PicturesLocation);
-    case SpecialFolder::RoamingAppData: return SP::writableLocation(SP::GenericDataLocation);
-    case SpecialFolder::LocalAppData: return SP::writableLocation(SP::GenericDataLocation);
+    case SpecialFolder::Desktop:
+      return SP::writableLocation(SP::DesktopLocation);
+    case SpecialFolder::Documents:
+      return SP::writableLocation(SP::DocumentsLocation);
+    case SpecialFolder::Pictures:
+      return SP::writableLocation(SP::PicturesLocation);
+    case SpecialFolder::RoamingAppData:
+      return SP::writableLocation(SP::GenericDataLocation);
+    case SpecialFolder::LocalAppData:
+      return SP::writableLocation(SP::GenericDataLocation);
     // No all-users writable folder exists for a desktop user here; the
     // user's own data folder stands in.
-    case SpecialFolder::CommonAppData: return SP::writableLocation(SP::GenericDataLocation);
-    case SpecialFolder::CommonDocuments: return SP::writableLocation(SP::PublicShareLocation);
-    default: break;
+    case SpecialFolder::CommonAppData:
+      return SP::writableLocation(SP::GenericDataLocation);
+    case SpecialFolder::CommonDocuments:
+      return SP::writableLocation(SP::PublicShareLocation);
+    default:
+      break;
   }
   return {};
 }
@@ -297,11 +311,16 @@ struct SingleByteCodePage {
 const SingleByteCodePage* SingleByte(int codePage) {
   static const SingleByteCodePage cp1251(k1251), cp1252(k1252), cp866(k866), latin1(nullptr);
   switch (codePage) {
-    case CodePage::Cyrillic1251: return &cp1251;
-    case CodePage::Western1252: return &cp1252;
-    case CodePage::Dos866: return &cp866;
-    case CodePage::Latin1: return &latin1;
-    default: return nullptr;
+    case CodePage::Cyrillic1251:
+      return &cp1251;
+    case CodePage::Western1252:
+      return &cp1252;
+    case CodePage::Dos866:
+      return &cp866;
+    case CodePage::Latin1:
+      return &latin1;
+    default:
+      return nullptr;
   }
 }
 

@@ -80,7 +80,8 @@ QString XorString(const QString& Text, const QString& Key) {
   const qsizetype length = Key.size();
   if (length == 0) return Text;
   QString result(Text.size(), Qt::Uninitialized);
-  for (qsizetype i = 0; i < Text.size(); ++i) result[i] = QChar(char16_t(Text.at(i).unicode() ^ Key.at(i % length).unicode()));
+  for (qsizetype i = 0; i < Text.size(); ++i)
+    result[i] = QChar(char16_t(Text.at(i).unicode() ^ Key.at(i % length).unicode()));
   return result;
 }
 

@@ -1,7 +1,6 @@
 #include "imaging/filters.h"
 
 #include <immintrin.h>
-#include <opencv2/core.hpp>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <opencv2/core.hpp>
 #include <vector>
 
 #include "foundation/numerics.h"
@@ -57,7 +57,7 @@ void SetUpIntegerWeights(TrimmedKernel& k) {
     E = std::max(E, 24 - e - std::countr_zero(mantissa));
   }
   E = std::max(E, 30);  // the top limb starts at bit 30
-  if (E > 44) return;     // an ε that no longer fits 32 bits: stay in double
+  if (E > 44) return;   // an ε that no longer fits 32 bits: stay in double
   std::vector<std::array<int32_t, 3>> limbs(size_t(K + 2));
   int64_t bound[3] = {0, 0, 0};  // largest sum each limb can reach
   for (int m = 0; m <= K; ++m) {
@@ -146,7 +146,7 @@ IDSNAP_AVX2 void Accumulate16(__m256d wm, __m256i sums, __m256d* a) {
 // The kernel is symmetric (w[m] = w[2K − m] exactly), so mirrored bytes are
 // added as integers first: half the multiplications, the same exact sums.
 __attribute__((target("avx2,fma"))) void ConvolveBytesAvx2(const uint8_t* const* src, const double* w, int taps,
-                                                            uint8_t* out, int n) {
+                                                           uint8_t* out, int n) {
   const int K = taps / 2;
   const __m256d eps = _mm256_set1_pd(kGBlurEpsilon), zero = _mm256_setzero_pd(), top = _mm256_set1_pd(255.0);
   int j = 0;
@@ -257,7 +257,7 @@ struct SelectiveSetup {
 };
 
 struct FloatRows {
-  int first = 0;  // picture row of rows[0]
+  int first = 0;   // picture row of rows[0]
   int stride = 0;  // floats a row
   std::vector<float> data;
   const float* Row(int y) const { return data.data() + size_t(y - first) * size_t(stride); }
@@ -305,8 +305,8 @@ inline uint8_t SelectiveByte(float sum, float weight) {
 
 // One output row: sums and weights for every byte, then Round(sum / weight).
 // sums and weights hold stride floats each (the weights only when masked).
-void SelectiveRowScalar(const SelectiveSetup& s, const FloatRows& rows, int y, int height, int width,
-                        float* sums, float* weights, uint8_t* out) {
+void SelectiveRowScalar(const SelectiveSetup& s, const FloatRows& rows, int y, int height, int width, float* sums,
+                        float* weights, uint8_t* out) {
   const int b = s.b, n = 4 * width;
   const int dy0 = std::max(-b, -y), dy1 = std::min(b, height - 1 - y);
   const bool masked = s.tolerance < 255;
@@ -339,8 +339,8 @@ void SelectiveRowScalar(const SelectiveSetup& s, const FloatRows& rows, int y, i
 }
 
 __attribute__((target("avx2,fma"))) void SelectiveRowAvx2(const SelectiveSetup& s, const FloatRows& rows, int y,
-                                                           int height, int width, float* sums, float* weights,
-                                                           uint8_t* out) {
+                                                          int height, int width, float* sums, float* weights,
+                                                          uint8_t* out) {
   const int b = s.b, n = 4 * width;
   const int dy0 = std::max(-b, -y), dy1 = std::min(b, height - 1 - y);
   const float* centre = rows.Row(y) + 4 * b;
@@ -368,8 +368,8 @@ __attribute__((target("avx2,fma"))) void SelectiveRowAvx2(const SelectiveSetup& 
       const bool side = x < b || x >= width - b;
       const __m128d wd = _mm_set1_pd(side ? double(GatheredWeight(s, x, width, dy0, dy1)) : double(inner));
       const __m256d sum = _mm256_cvtps_pd(_mm_loadu_ps(sums + 4 * x));
-      const __m256d q = _mm256_round_pd(_mm256_div_pd(sum, _mm256_set_m128d(wd, wd)),
-                                        _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+      const __m256d q =
+          _mm256_round_pd(_mm256_div_pd(sum, _mm256_set_m128d(wd, wd)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
       const __m128i i32 = _mm256_cvtpd_epi32(q);
       const __m128i i8 = _mm_packus_epi16(_mm_packs_epi32(i32, i32), i32);
       const uint32_t word = uint32_t(_mm_cvtsi128_si32(i8));
@@ -456,8 +456,7 @@ void GBlur(Bitmap32& bitmap, double radius) {
   cv::parallel_for_(cv::Range(0, h), [&](const cv::Range& range) {
     std::vector<const uint8_t*> src(static_cast<size_t>(taps));
     for (int y = range.start; y < range.end; ++y) {
-      for (int m = 0; m < taps; ++m)
-        src[size_t(m)] = workBits + size_t(EnsureRange(y - K + m, 0, h - 1)) * workStride;
+      for (int m = 0; m < taps; ++m) src[size_t(m)] = workBits + size_t(EnsureRange(y - K + m, 0, h - 1)) * workStride;
       uint8_t* out = bits + size_t(y) * stride;
       ConvolveBytes(src.data(), k, out, n);
       ForceOpaque(reinterpret_cast<uint32_t*>(out), w);

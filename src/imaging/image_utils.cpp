@@ -1,13 +1,12 @@
 #include "imaging/image_utils.h"
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <utility>
 
 #include "foundation/exception.h"
@@ -49,9 +48,9 @@ inline uint32_t SourceOver(uint32_t f, uint32_t b) {
   if (fa == 0) return b;
   const uint32_t ba = AlphaOf(b);
   if (ba == 0) return f;
-  const uint32_t fw = fa * 255;              // source weight, alpha scaled by 255
-  const uint32_t bw = ba * (255 - fa);       // what shows of the backdrop
-  const uint32_t ow = fw + bw;               // result alpha scaled by 255
+  const uint32_t fw = fa * 255;         // source weight, alpha scaled by 255
+  const uint32_t bw = ba * (255 - fa);  // what shows of the backdrop
+  const uint32_t ow = fw + bw;          // result alpha scaled by 255
   auto ch = [&](uint32_t fc, uint32_t bc) { return (fc * fw + bc * bw + ow / 2) / ow; };
   return Argb((ow + 127) / 255, ch(RedOf(f), RedOf(b)), ch(GreenOf(f), GreenOf(b)), ch(BlueOf(f), BlueOf(b)));
 }
@@ -132,8 +131,8 @@ void StretchInto(const Bitmap32& src, Bitmap32& dst, TResamplerKind kind) {
 void TargetSize(const Bitmap32& src, int& width, int& height, bool keepProportions) {
   if (!keepProportions) return;
   TFloatRect fitted;
-  FitRectProportional(TFloatRect{0, 0, double(width), double(height)}, float(src.Width()), float(src.Height()),
-                      fitted, 2, 2);
+  FitRectProportional(TFloatRect{0, 0, double(width), double(height)}, float(src.Width()), float(src.Height()), fitted,
+                      2, 2);
   // Round the fitted size, not each side: a centred rectangle on half pixels
   // would lose a row to halves-to-even.
   width = Round(fitted.Width());
@@ -270,14 +269,26 @@ void FitRectProportional(const TFloatRect& box, float srcWidth, float srcHeight,
     rw = Round(h * double(srcWidth) / double(srcHeight));
   }
   switch (hAlign) {
-    case 0: out.Left = box.Left; break;
-    case 1: out.Left = box.Right - rw; break;
-    default: out.Left = box.Left + (box.Width() - rw) / 2; break;
+    case 0:
+      out.Left = box.Left;
+      break;
+    case 1:
+      out.Left = box.Right - rw;
+      break;
+    default:
+      out.Left = box.Left + (box.Width() - rw) / 2;
+      break;
   }
   switch (vAlign) {
-    case 0: out.Top = box.Top; break;
-    case 1: out.Top = box.Bottom - rh; break;
-    default: out.Top = box.Top + (box.Height() - rh) / 2; break;
+    case 0:
+      out.Top = box.Top;
+      break;
+    case 1:
+      out.Top = box.Bottom - rh;
+      break;
+    default:
+      out.Top = box.Top + (box.Height() - rh) / 2;
+      break;
   }
   out.Right = out.Left + rw;
   out.Bottom = out.Top + rh;
@@ -305,8 +316,8 @@ struct RotationJob {
     for (int x = 0; x < w; ++x) {
       int sx, sy;
       job.rotation->Source(x, y, sx, sy);
-      out[x] = unsigned(sx) < unsigned(w) && unsigned(sy) < unsigned(h) ? FlattenOnWhite(job.src[sy][sx])
-                                                                        : kOpaqueWhite;
+      out[x] =
+          unsigned(sx) < unsigned(w) && unsigned(sy) < unsigned(h) ? FlattenOnWhite(job.src[sy][sx]) : kOpaqueWhite;
     }
   }
 }
@@ -317,9 +328,7 @@ void RotateRows(const RotationJob& job, int y0, int y1) { RotateRowsBody(job, y0
 // The baseline x86-64 has no floor instruction, and Source's two floors then
 // cost as much as the rest of the loop; SSE4.1's roundsd gives the same
 // exact result about twice as fast.
-[[gnu::target("sse4.1")]] void RotateRowsSse41(const RotationJob& job, int y0, int y1) {
-  RotateRowsBody(job, y0, y1);
-}
+[[gnu::target("sse4.1")]] void RotateRowsSse41(const RotationJob& job, int y0, int y1) { RotateRowsBody(job, y0, y1); }
 bool HasSse41() {
   static const bool has = [] {
     __builtin_cpu_init();
@@ -381,7 +390,7 @@ void AddSoftShadowToBitmap32(Bitmap32& bitmap, uint32_t shadowColor, int offset,
   const int64_t hiY = std::max<int64_t>(h, int64_t(h) + offset + r);
   const int64_t newW = hiX - lo, newH = hiY - lo;
   if (newW > kMaxBitmapPixels || newH > kMaxBitmapPixels) throw OutOfMemory();
-  const int px = int(-lo), py = int(-lo);  // picture's place
+  const int px = int(-lo), py = int(-lo);        // picture's place
   const int sx = px + offset, sy = py + offset;  // shadow shape's place
 
   Bitmap32 result{int(newW), int(newH)};

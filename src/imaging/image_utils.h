@@ -3,10 +3,9 @@
 // shadows, frames and the tone curve of the costume layers.
 #pragma once
 
-#include <opencv2/core/mat.hpp>
-
 #include <cmath>
 #include <cstdint>
+#include <opencv2/core/mat.hpp>
 
 #include "foundation/bitmap32.h"
 #include "foundation/geometry.h"

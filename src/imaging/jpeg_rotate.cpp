@@ -58,30 +58,41 @@ int OpOf(const Mat2& m) {
 }
 
 Mat2 Mul(const Mat2& a, const Mat2& b) {
-  return {a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3], a[2] * b[0] + a[3] * b[2],
-          a[2] * b[1] + a[3] * b[3]};
+  return {a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3], a[2] * b[0] + a[3] * b[2], a[2] * b[1] + a[3] * b[3]};
 }
 
 // What turns a picture stored with an EXIF orientation upright.
 int UprightOp(int orientation) {
   switch (orientation) {
-    case 2: return TJXOP_HFLIP;
-    case 3: return TJXOP_ROT180;
-    case 4: return TJXOP_VFLIP;
-    case 5: return TJXOP_TRANSPOSE;
-    case 6: return TJXOP_ROT90;
-    case 7: return TJXOP_TRANSVERSE;
-    case 8: return TJXOP_ROT270;
-    default: return TJXOP_NONE;
+    case 2:
+      return TJXOP_HFLIP;
+    case 3:
+      return TJXOP_ROT180;
+    case 4:
+      return TJXOP_VFLIP;
+    case 5:
+      return TJXOP_TRANSPOSE;
+    case 6:
+      return TJXOP_ROT90;
+    case 7:
+      return TJXOP_TRANSVERSE;
+    case 8:
+      return TJXOP_ROT270;
+    default:
+      return TJXOP_NONE;
   }
 }
 
 int TurnOp(int degreesCw) {
   switch (degreesCw) {
-    case 90: return TJXOP_ROT90;
-    case 180: return TJXOP_ROT180;
-    case 270: return TJXOP_ROT270;
-    default: return -1;
+    case 90:
+      return TJXOP_ROT90;
+    case 180:
+      return TJXOP_ROT180;
+    case 270:
+      return TJXOP_ROT270;
+    default:
+      return -1;
   }
 }
 
@@ -116,14 +127,22 @@ QByteArray TransformJpeg(const QByteArray& jpeg, int op, QString& error, int opt
 
 QImage Transformed(const QImage& image, int op) {
   switch (op) {
-    case TJXOP_HFLIP: return image.mirrored(true, false);
-    case TJXOP_VFLIP: return image.mirrored(false, true);
-    case TJXOP_TRANSPOSE: return image.transformed(QTransform().rotate(90)).mirrored(true, false);
-    case TJXOP_TRANSVERSE: return image.transformed(QTransform().rotate(270)).mirrored(true, false);
-    case TJXOP_ROT90: return image.transformed(QTransform().rotate(90));
-    case TJXOP_ROT180: return image.transformed(QTransform().rotate(180));
-    case TJXOP_ROT270: return image.transformed(QTransform().rotate(270));
-    default: return image;
+    case TJXOP_HFLIP:
+      return image.mirrored(true, false);
+    case TJXOP_VFLIP:
+      return image.mirrored(false, true);
+    case TJXOP_TRANSPOSE:
+      return image.transformed(QTransform().rotate(90)).mirrored(true, false);
+    case TJXOP_TRANSVERSE:
+      return image.transformed(QTransform().rotate(270)).mirrored(true, false);
+    case TJXOP_ROT90:
+      return image.transformed(QTransform().rotate(90));
+    case TJXOP_ROT180:
+      return image.transformed(QTransform().rotate(180));
+    case TJXOP_ROT270:
+      return image.transformed(QTransform().rotate(270));
+    default:
+      return image;
   }
 }
 
@@ -267,7 +286,8 @@ QByteArray ExifThumbnail(const QByteArray& jpegHead, int* orientation) {
   if (!exif) return {};
   if (orientation) *orientation = OrientationOf(exif.get());
   QByteArray thumb;
-  if (exif->data && exif->size > 0) thumb = QByteArray(reinterpret_cast<const char*>(exif->data), qsizetype(exif->size));
+  if (exif->data && exif->size > 0)
+    thumb = QByteArray(reinterpret_cast<const char*>(exif->data), qsizetype(exif->size));
   return thumb;
 }
 

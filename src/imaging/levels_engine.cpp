@@ -1,10 +1,9 @@
 #include "imaging/levels_engine.h"
 
-#include <opencv2/core.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <opencv2/core.hpp>
 
 #include "foundation/numerics.h"
 #include "imaging/image_utils.h"
@@ -65,7 +64,9 @@ void gimp_lut_release(TGimpLut& lut) {
 
 // ---- Small helpers ---------------------------------------------------------
 
-int32_t gimp_clamp_int(int32_t value, int32_t low, int32_t high) { return value < low ? low : (value > high ? high : value); }
+int32_t gimp_clamp_int(int32_t value, int32_t low, int32_t high) {
+  return value < low ? low : (value > high ? high : value);
+}
 
 double gimp_clamp_double(double value, double low, double high) {
   return value < low ? low : (value > high ? high : value);
@@ -84,13 +85,20 @@ void gimp_rgb_assign(TGimpRGB& rgb, double r, double g, double b) {
 int32_t gimp_color_channel_value(uint32_t color, int32_t channel) {
   const int32_t r = int32_t(RedOf(color)), g = int32_t(GreenOf(color)), b = int32_t(BlueOf(color));
   switch (channel) {
-    case 0: return std::max({r, g, b});
-    case 1: return r;
-    case 2: return g;
-    case 3: return b;
-    case 4: return int32_t(AlphaOf(color));
-    case 5: return std::min({r, g, b});
-    default: return 0;
+    case 0:
+      return std::max({r, g, b});
+    case 1:
+      return r;
+    case 2:
+      return g;
+    case 3:
+      return b;
+    case 4:
+      return int32_t(AlphaOf(color));
+    case 5:
+      return std::min({r, g, b});
+    default:
+      return 0;
   }
 }
 
@@ -238,11 +246,15 @@ void TLevels::levels_adjust_by_colors(int32_t a_channel, TLevelsActivePicker a_A
   if (a_channel < 0 || a_channel >= kChannels) return;
   const int32_t value = gimp_color_channel_value(a_color, a_channel);
   switch (a_ActivePicker) {
-    case lapBlack: f_low_input[a_channel] = value; break;
-    case lapWhite: f_high_input[a_channel] = value; break;
+    case lapBlack:
+      f_low_input[a_channel] = value;
+      break;
+    case lapWhite:
+      f_high_input[a_channel] = value;
+      break;
     case lapGray: {
-      const int32_t lightness = gimp_round_clamp(
-          0, 255, 0.30 * RedOf(a_color) + 0.59 * GreenOf(a_color) + 0.11 * BlueOf(a_color));
+      const int32_t lightness =
+          gimp_round_clamp(0, 255, 0.30 * RedOf(a_color) + 0.59 * GreenOf(a_color) + 0.11 * BlueOf(a_color));
       const int32_t range = f_high_input[a_channel] - f_low_input[a_channel];
       if (range <= 0) return;
       const int32_t input = value - f_low_input[a_channel];
@@ -252,7 +264,8 @@ void TLevels::levels_adjust_by_colors(int32_t a_channel, TLevelsActivePicker a_A
       if (out > 0 && inten > 0 && std::log(out) != 0) f_gamma[a_channel] = std::log(inten) / std::log(out);
       break;
     }
-    case lapNone: break;
+    case lapNone:
+      break;
   }
 }
 
@@ -318,7 +331,9 @@ void ApplyLevelsToBitmap(Bitmap32& bitmap, const TLevels& levels) {
 
 TGimpLevelsTool32::TGimpLevelsTool32(const Bitmap32& a_Source) : f_SourceBmp(a_Source) {}
 
-void TGimpLevelsTool32::Gimp_Levels_Tool_LUT_Setup(int32_t a_nchannels) { LevelsLutSetup(f_Levels, f_lut, a_nchannels); }
+void TGimpLevelsTool32::Gimp_Levels_Tool_LUT_Setup(int32_t a_nchannels) {
+  LevelsLutSetup(f_Levels, f_lut, a_nchannels);
+}
 
 void TGimpLevelsTool32::gimp_levels_tool_map(Bitmap32& a_dest) {
   Gimp_Levels_Tool_LUT_Setup(3);
@@ -329,14 +344,23 @@ void TGimpLevelsTool32::gimp_levels_tool_reset() { f_Levels.levels_init(); }
 
 void TGimpLevelsTool32::gimp_levels_channel_reset() { f_Levels.levels_channel_reset(f_channel); }
 
-void TGimpLevelsTool32::gimp_levels_stretch(const TGimpHistogram32& a_hist) { f_Levels.levels_stretch(a_hist, f_color); }
+void TGimpLevelsTool32::gimp_levels_stretch(const TGimpHistogram32& a_hist) {
+  f_Levels.levels_stretch(a_hist, f_color);
+}
 
 void TGimpLevelsTool32::gimp_levels_tool_color_picked(uint32_t a_color) {
   switch (f_active_picker) {
-    case lapBlack: f_Levels.f_low_input[0] = 0; break;
-    case lapGray: f_Levels.f_gamma[0] = 1.0; break;
-    case lapWhite: f_Levels.f_high_input[0] = 255; break;
-    case lapNone: return;
+    case lapBlack:
+      f_Levels.f_low_input[0] = 0;
+      break;
+    case lapGray:
+      f_Levels.f_gamma[0] = 1.0;
+      break;
+    case lapWhite:
+      f_Levels.f_high_input[0] = 255;
+      break;
+    case lapNone:
+      return;
   }
   if (f_color) {
     for (int c = 1; c <= 3; ++c) f_Levels.levels_adjust_by_colors(c, f_active_picker, a_color);
@@ -410,13 +434,23 @@ void TGimpColorBar32::Set_prty_Channel(int32_t channel) {
   for (int i = 0; i < 256; ++i) {
     const uint8_t v = uint8_t(i);
     switch (channel) {
-      case 1: f_buf[i] = {v, 0, 0}; break;
-      case 2: f_buf[i] = {0, v, 0}; break;
-      case 3: f_buf[i] = {0, 0, v}; break;
+      case 1:
+        f_buf[i] = {v, 0, 0};
+        break;
+      case 2:
+        f_buf[i] = {0, v, 0};
+        break;
+      case 3:
+        f_buf[i] = {0, 0, v};
+        break;
       case 0:
       case 4:
-      case 5: f_buf[i] = {v, v, v}; break;
-      default: f_buf[i] = {0, 0, 0}; break;
+      case 5:
+        f_buf[i] = {v, v, v};
+        break;
+      default:
+        f_buf[i] = {0, 0, 0};
+        break;
     }
   }
 }

@@ -1,9 +1,8 @@
 #include "imaging/photo_params_render.h"
 
-#include <opencv2/core.hpp>
-
 #include <array>
 #include <exception>
+#include <opencv2/core.hpp>
 #include <utility>
 
 #include "foundation/numerics.h"
@@ -78,10 +77,14 @@ void ApplyToneChain(Bitmap32& bitmap, double gamma, int brightness, int contrast
 
 int SharpenIntensity(int mode) {
   switch (mode) {
-    case 1: return 13;
-    case 2: return 18;
-    case 3: return 23;
-    default: return 0;
+    case 1:
+      return 13;
+    case 2:
+      return 18;
+    case 3:
+      return 23;
+    default:
+      return 0;
   }
 }
 constexpr int kSharpenNeighbourhood = 4;
@@ -140,9 +143,8 @@ void ApplyToBitmap(const TPhotoParams& params, Bitmap32* bitmap) {
     try {
       const double gamma = p.Gamma != n ? p.Gamma / 50.0 : 1.0;
       const bool bcs = p.AutoMode == 0, offsets = p.AutoMode != 2;
-      ApplyToneChain(*bitmap, gamma, bcs ? p.Brightness - n : 0, bcs ? p.Contrast - n : 0,
-                     bcs ? p.Saturation - n : 0, offsets ? p.IntensityR - n : 0, offsets ? p.IntensityG - n : 0,
-                     offsets ? p.IntensityB - n : 0);
+      ApplyToneChain(*bitmap, gamma, bcs ? p.Brightness - n : 0, bcs ? p.Contrast - n : 0, bcs ? p.Saturation - n : 0,
+                     offsets ? p.IntensityR - n : 0, offsets ? p.IntensityG - n : 0, offsets ? p.IntensityB - n : 0);
       if (const int amount = SharpenIntensity(p.SharpenMode); amount > 0)
         ToneOps::Sharpen(*bitmap, amount, kSharpenNeighbourhood);
     } catch (const std::exception&) {

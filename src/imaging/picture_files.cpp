@@ -11,8 +11,8 @@
 
 #include "foundation/exception.h"
 #include "foundation/numerics.h"
-#include "imaging/picture_files_internal.h"
 #include "imaging/photo_params_render.h"
+#include "imaging/picture_files_internal.h"
 
 namespace idsnap {
 
@@ -168,7 +168,8 @@ Bitmap32 UninitialisedBitmap(int width, int height) {
 QByteArray ReadWholeFile(const QString& fileName) {
   QFile file(fileName);
   if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
-    throw Exception(QStringLiteral("EFOpenError"), QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    throw Exception(QStringLiteral("EFOpenError"),
+                    QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
   const qint64 size = file.size();
   if (size > kMaxFileBytes) throw Exception(kGraphicError, QStringLiteral("File is too large"));
   QByteArray data;

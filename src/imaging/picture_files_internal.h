@@ -23,7 +23,7 @@ Bitmap32 UninitialisedBitmap(int width, int height);
 QByteArray ReadWholeFile(const QString& fileName);
 
 bool IsJpeg(const QByteArray& data);
-bool IsJp2(const QByteArray& data);   // JP2 box file or raw J2K codestream
+bool IsJp2(const QByteArray& data);  // JP2 box file or raw J2K codestream
 bool IsPsd(const QByteArray& data);
 bool IsEmf(const QByteArray& data);
 bool IsWmf(const QByteArray& data);

@@ -131,7 +131,7 @@ OPJ_BOOL WriteSeekFn(OPJ_OFF_T offset, void* user) {
 struct Channel {
   const opj_image_comp_t* comp = nullptr;
   int offset = 0;
-  int shift = 0;     // precision above 8 bits
+  int shift = 0;       // precision above 8 bits
   int maxValue = 255;  // precision below 8 bits
 
   explicit Channel(const opj_image_comp_t* c) : comp(c) {

@@ -2,8 +2,8 @@
 // reduced-scale decoding for previews and the EXIF orientation from libexif.
 #include <turbojpeg.h>
 
-#include <opencv2/core.hpp>
 #include <cstring>
+#include <opencv2/core.hpp>
 
 #include "foundation/exception.h"
 #include "imaging/jpeg_exif.h"
@@ -73,17 +73,29 @@ Bitmap32 ApplyExifOrientation(Bitmap32 bitmap, int orientation) {
   const cv::Mat src(bitmap.Height(), bitmap.Width(), CV_8UC4, bitmap.Bits(), size_t(bitmap.Image().bytesPerLine()));
   cv::Mat dst(out.Height(), out.Width(), CV_8UC4, out.Bits(), size_t(out.Image().bytesPerLine()));
   switch (orientation) {
-    case 2: cv::flip(src, dst, 1); break;
-    case 3: cv::rotate(src, dst, cv::ROTATE_180); break;
-    case 4: cv::flip(src, dst, 0); break;
-    case 5: cv::transpose(src, dst); break;
-    case 6: cv::rotate(src, dst, cv::ROTATE_90_CLOCKWISE); break;
+    case 2:
+      cv::flip(src, dst, 1);
+      break;
+    case 3:
+      cv::rotate(src, dst, cv::ROTATE_180);
+      break;
+    case 4:
+      cv::flip(src, dst, 0);
+      break;
+    case 5:
+      cv::transpose(src, dst);
+      break;
+    case 6:
+      cv::rotate(src, dst, cv::ROTATE_90_CLOCKWISE);
+      break;
     case 7: {
       cv::transpose(src, dst);
       cv::rotate(dst, dst, cv::ROTATE_180);
       break;
     }
-    case 8: cv::rotate(src, dst, cv::ROTATE_90_COUNTERCLOCKWISE); break;
+    case 8:
+      cv::rotate(src, dst, cv::ROTATE_90_COUNTERCLOCKWISE);
+      break;
   }
   // OpenCV must have written into our buffer, not reallocated it.
   if (dst.data != reinterpret_cast<uchar*>(out.Bits())) throw OutOfMemory();

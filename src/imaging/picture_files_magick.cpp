@@ -5,8 +5,8 @@
 #include <magick/api.h>
 
 #include <QSet>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -45,7 +45,8 @@ struct Exceptions {
   ~Exceptions() { DestroyExceptionInfo(&info); }
   QString Text(const char* fallback) const {
     QString text = QString::fromLocal8Bit(info.reason ? info.reason : "");
-    if (info.description && *info.description) text += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(info.description));
+    if (info.description && *info.description)
+      text += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(info.description));
     return text.isEmpty() ? QString::fromLatin1(fallback) : text;
   }
   bool Failed() const { return info.severity >= ErrorException; }
@@ -114,7 +115,9 @@ constexpr double kCoderDefaultDpi = 72.0;
 uint16_t U16At(const QByteArray& d, qsizetype offset) {
   return uint16_t(uint8_t(d[offset]) | (uint8_t(d[offset + 1]) << 8));
 }
-uint32_t U32At(const QByteArray& d, qsizetype offset) { return U16At(d, offset) | (uint32_t(U16At(d, offset + 2)) << 16); }
+uint32_t U32At(const QByteArray& d, qsizetype offset) {
+  return U16At(d, offset) | (uint32_t(U16At(d, offset + 2)) << 16);
+}
 
 struct PlaceableFrame {
   bool valid = false;
@@ -177,7 +180,13 @@ QByteArray WithFrameRectangle(const QByteArray& d, const PlaceableFrame& f) {
     const uint32_t words = U32At(d, pos);
     const uint16_t function = U16At(d, pos + 4);
     switch (function) {
-      case 0x00F7: case 0x01F9: case 0x02FA: case 0x02FB: case 0x02FC: case 0x0142: case 0x06FF:
+      case 0x00F7:
+      case 0x01F9:
+      case 0x02FA:
+      case 0x02FB:
+      case 0x02FC:
+      case 0x0142:
+      case 0x06FF:
         take();
         break;
       case 0x01F0:  // DeleteObject
@@ -192,12 +201,33 @@ QByteArray WithFrameRectangle(const QByteArray& d, const PlaceableFrame& f) {
   if (used.size() > 0xFFFF) return d;
   QByteArray extra;
   auto u16 = [&](int v) { extra.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
-  auto u32 = [&](uint32_t v) { u16(int(v & 0xFFFF)); u16(int(v >> 16)); };
-  u32(8); u16(0x02FA); u16(5); u16(0); u16(0); u32(0);  // CreatePenIndirect PS_NULL
-  u32(7); u16(0x02FC); u16(1); u32(0); u16(0);          // CreateBrushIndirect BS_NULL
-  u32(4); u16(0x012D); u16(pen);                         // SelectObject
-  u32(4); u16(0x012D); u16(brush);
-  u32(7); u16(0x041B); u16(f.bottom); u16(f.right); u16(f.top); u16(f.left);  // Rectangle
+  auto u32 = [&](uint32_t v) {
+    u16(int(v & 0xFFFF));
+    u16(int(v >> 16));
+  };
+  u32(8);
+  u16(0x02FA);
+  u16(5);
+  u16(0);
+  u16(0);
+  u32(0);  // CreatePenIndirect PS_NULL
+  u32(7);
+  u16(0x02FC);
+  u16(1);
+  u32(0);
+  u16(0);  // CreateBrushIndirect BS_NULL
+  u32(4);
+  u16(0x012D);
+  u16(pen);  // SelectObject
+  u32(4);
+  u16(0x012D);
+  u16(brush);
+  u32(7);
+  u16(0x041B);
+  u16(f.bottom);
+  u16(f.right);
+  u16(f.top);
+  u16(f.left);  // Rectangle
   QByteArray out = d.left(eof) + extra + d.mid(eof);
   // Header: total size in words, object count, largest record.
   const uint32_t totalWords = U32At(d, header + 6) + uint32_t(extra.size() / 2);

@@ -99,10 +99,17 @@ Bitmap32 DecodePsd(const QByteArray& bytes) {
     case kGrayscale:
     case kIndexed:
     case kMultichannel:
-    case kDuotone: colourChannels = 1; break;
-    case kRgb: colourChannels = 3; break;
-    case kCmyk: colourChannels = 4; break;
-    default: throw Exception(kPsdError, QStringLiteral("Unsupported Photoshop colour mode %1").arg(mode));
+    case kDuotone:
+      colourChannels = 1;
+      break;
+    case kRgb:
+      colourChannels = 3;
+      break;
+    case kCmyk:
+      colourChannels = 4;
+      break;
+    default:
+      throw Exception(kPsdError, QStringLiteral("Unsupported Photoshop colour mode %1").arg(mode));
   }
   if ((mode == kBitmap) != (depth == 1)) Corrupt();
   if (channels < colourChannels) Corrupt();

@@ -110,8 +110,8 @@ Bitmap32 LoadRawPicture(const QString& fileName) {
   if ((rc = raw->dcraw_process()) != LIBRAW_SUCCESS) FailRaw(rc);
   if (!errors.first.isEmpty()) throw Exception(kRawError, errors.first);
 
-  std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> image(
-      raw->dcraw_make_mem_image(&rc), &LibRaw::dcraw_clear_mem);
+  std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> image(raw->dcraw_make_mem_image(&rc),
+                                                                                       &LibRaw::dcraw_clear_mem);
   if (!image) FailRaw(rc);
   const int w = image->width, h = image->height, colors = image->colors;
   picture_files::CheckPictureSize(w, h);

@@ -1,12 +1,11 @@
 #include "imaging/tone_ops.h"
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <vector>
 
 #include "foundation/numerics.h"
@@ -142,7 +141,8 @@ void Sharpen(Bitmap32& bitmap, int intensity, int neighbourhood) {
           std::memcpy(src.ptr(top + y - c0), from, rowBytes);
         }
         const cv::Mat part = src.rowRange(0, rows);
-        cv::GaussianBlur(part, blurred, cv::Size(ksize, ksize), sigma, sigma, cv::BORDER_REFLECT_101 | cv::BORDER_ISOLATED);
+        cv::GaussianBlur(part, blurred, cv::Size(ksize, ksize), sigma, sigma,
+                         cv::BORDER_REFLECT_101 | cv::BORDER_ISOLATED);
         const int keep = std::min(R, c1 - c0 + top);
         tail.resize(size_t(keep) * size_t(w));
         for (int i = 0; i < keep; ++i)

@@ -27,9 +27,8 @@ TIdAction ToIdAction(int64_t value, TIdAction fallback) {
 }
 
 int32_t ToInt32(int64_t value, int32_t fallback) {
-  return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max()
-             ? int32_t(value)
-             : fallback;
+  return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max() ? int32_t(value)
+                                                                                                      : fallback;
 }
 
 }  // namespace

@@ -42,16 +42,16 @@ inline constexpr int kMaxWeekFileRecords = 30000;
 inline constexpr qint64 kMaxWeekFileBytes = qint64(256) << 20;
 
 enum class TWeekFileShape {
-  Sound,             // scrambled container + a stamp that decodes
-  Scrambled,         // scrambled container; stamp missing or no valid date
-  Plain,             // container never scrambled (or scrambled twice); any stamp
-  Corrupt,           // nothing readable
+  Sound,      // scrambled container + a stamp that decodes
+  Scrambled,  // scrambled container; stamp missing or no valid date
+  Plain,      // container never scrambled (or scrambled twice); any stamp
+  Corrupt,    // nothing readable
 };
 
 struct TWeekFileContent {
   TWeekFileShape Shape = TWeekFileShape::Corrupt;
-  QString Xml;                      // the index text; empty when Corrupt
-  std::optional<QDateTime> Stamp;   // the decoded stamp, when there is one
+  QString Xml;                     // the index text; empty when Corrupt
+  std::optional<QDateTime> Stamp;  // the decoded stamp, when there is one
 };
 
 // The container, scrambled, then the stamp.
@@ -72,7 +72,7 @@ WeekFileCommitHook SetWeekFileCommitHook(WeekFileCommitHook hook);
 struct TWeekFileData {
   QString Path;
   QString Xml;
-  std::optional<QDateTime> Stamp;   // only when the file on disk has it
+  std::optional<QDateTime> Stamp;  // only when the file on disk has it
   TWeekFileShape Shape = TWeekFileShape::Sound;
 };
 

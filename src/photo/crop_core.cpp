@@ -1,9 +1,8 @@
 #include "photo/crop_core.h"
 
-#include <opencv2/core/utility.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <opencv2/core/utility.hpp>
 #include <vector>
 
 #include "foundation/exception.h"
@@ -25,7 +24,6 @@ struct Extension {
   int32_t PadL = 0, PadT = 0, PadR = 0, PadB = 0;
   int32_t Width = 0, Height = 0;
   std::vector<int32_t> Mx, My;
-
 
   void Build(int32_t w, int32_t h) {
     Width = w + PadL + PadR;
@@ -158,8 +156,8 @@ TRect TIdsnapCroper::GetIdsnapRect(PRotateRect rotateRect) {
     rotateRect->LeftBottom = {r.Left, r.Bottom};
     if (FCropInfo.AngleEye != 0) {
       const TRotation rot(FCropInfo.LeftEye.X, FCropInfo.LeftEye.Y, FCropInfo.AngleEye);
-      for (TPoint* p : {&rotateRect->LeftTop, &rotateRect->RightTop, &rotateRect->RightBottom,
-                        &rotateRect->LeftBottom}) {
+      for (TPoint* p :
+           {&rotateRect->LeftTop, &rotateRect->RightTop, &rotateRect->RightBottom, &rotateRect->LeftBottom}) {
         double x, y;
         rot.Backward(p->X, p->Y, x, y);
         *p = RoundPoint(x, y);
@@ -317,8 +315,7 @@ void ScaleCropInfo(const TCropInfo& src, TCropInfo& dst, float scaleX, float sca
       src, [&](int32_t v) { return Round(v * sx + offsetX); }, [&](int32_t v) { return Round(v * sy + offsetY); });
 }
 
-void UnscaleCropInfo(const TCropInfo& src, TCropInfo& dst, float scaleX, float scaleY, float offsetX,
-                     float offsetY) {
+void UnscaleCropInfo(const TCropInfo& src, TCropInfo& dst, float scaleX, float scaleY, float offsetX, float offsetY) {
   const double sx = scaleX == 0 ? 1.0 : scaleX, sy = scaleY == 0 ? 1.0 : scaleY;
   dst = MapCropInfo(
       src, [&](int32_t v) { return Round((v + double(offsetX)) / sx); },
@@ -330,11 +327,20 @@ void CheckFormatLimits(TFormatInfo* format) {
   TFormatInfo& f = *format;
   float lo = 0, hi = 4000;
   switch (f.Units) {
-    case unMm: lo = 1, hi = 400; break;
-    case unInch: lo = 0.05f, hi = 16; break;
-    case unPixels: lo = 16, hi = 4000; break;
-    case unPercent: lo = 1, hi = 100; break;
-    default: break;  // stored ordinals are kept; the bounds above stand
+    case unMm:
+      lo = 1, hi = 400;
+      break;
+    case unInch:
+      lo = 0.05f, hi = 16;
+      break;
+    case unPixels:
+      lo = 16, hi = 4000;
+      break;
+    case unPercent:
+      lo = 1, hi = 100;
+      break;
+    default:
+      break;  // stored ordinals are kept; the bounds above stand
   }
   // Lower bound first, then upper, so a later bound sees clamped values.
   auto clamp = [](auto& v, auto low, auto high) {

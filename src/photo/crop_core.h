@@ -51,8 +51,8 @@ class TIdsnapCroper {
   // Cuts bitmap into DstBitmap (cmFull) or only builds the extended and
   // rotated source into newSrcBitmap (cmOnlyBuildSrc). scaleX, scaleY carry
   // the marks into the bitmap's pixels. False on failure, with the texts set.
-  bool IdsnapCrop(const Bitmap32& bitmap, TCropMode mode, Bitmap32* newSrcBitmap, TPoint& offset,
-                  float scaleX = 1.0f, float scaleY = 1.0f);
+  bool IdsnapCrop(const Bitmap32& bitmap, TCropMode mode, Bitmap32* newSrcBitmap, TPoint& offset, float scaleX = 1.0f,
+                  float scaleY = 1.0f);
 
   const TCropInfo& CropInfo() const { return FCropInfo; }
   void SetCropInfo(const TCropInfo& info) { FCropInfo = info; }

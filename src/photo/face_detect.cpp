@@ -1,17 +1,15 @@
 #include "photo/face_detect.h"
 
-#include <opencv2/imgproc.hpp>
-#include <opencv2/objdetect.hpp>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
 #include <vector>
 
 #include "foundation/numerics.h"
@@ -66,9 +64,7 @@ bool HasBlank(const QString& path) {
 // as this object, so the copies go in every case.
 class SpacelessCascades {
  public:
-  bool Prepare(const QString& face, const QString& eye) {
-    return Spaceless(face, face_) && Spaceless(eye, eye_);
-  }
+  bool Prepare(const QString& face, const QString& eye) { return Spaceless(face, face_) && Spaceless(eye, eye_); }
   const QByteArray& Face() const { return face_; }
   const QByteArray& Eye() const { return eye_; }
 
@@ -125,13 +121,12 @@ bool DetectWithLibrary(const Bitmap32& bitmap, TCropInfo& out) {
   if (!cascades.Prepare(dir + QLatin1String(kFaceCascadeFileName), dir + QLatin1String(kEyeCascadeFileName)))
     return false;
   int32_t v[8] = {};
-  const int32_t status = gFace.GetHead(pixels.data(), w, h, 0.2, cascades.Face().constData(),
-                                       cascades.Eye().constData(), &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
-                                       &v[6], &v[7]);
+  const int32_t status =
+      gFace.GetHead(pixels.data(), w, h, 0.2, cascades.Face().constData(), cascades.Eye().constData(), &v[0], &v[1],
+                    &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
   const TPoint left{v[0], v[1]}, right{v[2], v[3]}, crown{v[4], v[5]}, chin{v[6], v[7]};
   if (status < 0) return false;
-  if (!(crown.Y < chin.Y && crown.Y < left.Y && crown.Y < right.Y && chin.Y > left.Y && chin.Y > right.Y))
-    return false;
+  if (!(crown.Y < chin.Y && crown.Y < left.Y && crown.Y < right.Y && chin.Y > left.Y && chin.Y > right.Y)) return false;
   for (const TPoint& p : {left, right, crown, chin})
     if (!Inside(p.X, p.Y, w, h)) return false;
   FinishMarks(left, right, crown, chin, out);

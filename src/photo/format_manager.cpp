@@ -16,13 +16,13 @@
 #include <limits>
 #include <new>
 
+#include "foundation/application_settings.h"
 #include "foundation/exception.h"
 #include "foundation/numerics.h"
 #include "foundation/paths.h"
 #include "foundation/project_file.h"
 #include "foundation/user_texts.h"
 #include "foundation/utils.h"
-#include "foundation/application_settings.h"
 
 namespace idsnap {
 
@@ -36,7 +36,8 @@ constexpr qint64 kMaxIniFileSize = 1 << 20;
 constexpr qint64 kMaxTableFileSize = 16 << 20;
 
 QString ErrorText(const std::exception& e) {
-  if (const auto* ours = dynamic_cast<const Exception*>(&e)) return ours->ClassName() + QStringLiteral(": ") + ours->Message();
+  if (const auto* ours = dynamic_cast<const Exception*>(&e))
+    return ours->ClassName() + QStringLiteral(": ") + ours->Message();
   if (dynamic_cast<const std::bad_alloc*>(&e)) return QStringLiteral("EOutOfMemory: Out of memory");
   return QStringLiteral("Exception: ") + QString::fromLocal8Bit(e.what());
 }
@@ -96,8 +97,8 @@ class IniSection {
       const QString key = line.left(eq).trimmed().toLower();
       if (values_.contains(key)) continue;
       QString value = line.mid(eq + 1).trimmed();
-      if (value.size() >= 2 && ((value.startsWith(u'"') && value.endsWith(u'"')) ||
-                                (value.startsWith(u'\'') && value.endsWith(u'\''))))
+      if (value.size() >= 2 &&
+          ((value.startsWith(u'"') && value.endsWith(u'"')) || (value.startsWith(u'\'') && value.endsWith(u'\''))))
         value = value.mid(1, value.size() - 2);
       values_.insert(key, value);
     }
@@ -178,7 +179,8 @@ double ParseNumber(const QString& cell) {
   c.setNumberOptions(QLocale::RejectGroupSeparator);
   bool ok = false;
   const double v = c.toDouble(cell, &ok);
-  if (!ok || !std::isfinite(v) || !std::isfinite(float(v))) throw TableError(QStringLiteral("not a number: \"%1\"").arg(cell));
+  if (!ok || !std::isfinite(v) || !std::isfinite(float(v)))
+    throw TableError(QStringLiteral("not a number: \"%1\"").arg(cell));
   return v;
 }
 
@@ -219,11 +221,16 @@ const std::vector<TableColumn>& TableColumns() {
       {QStringLiteral("Info2"), [](TFormatInfo& f, const QString& c) { f.Info2 = c; }, false},
       {QStringLiteral("Units"),
        [](TFormatInfo& f, const QString& c) {
-         if (c == QLatin1String("unMm")) f.Units = unMm;
-         else if (c == QLatin1String("unInch")) f.Units = unInch;
-         else if (c == QLatin1String("unPixels")) f.Units = unPixels;
-         else if (c == QLatin1String("unPercent")) f.Units = unPercent;
-         else throw TableError(QStringLiteral("unknown unit \"%1\"").arg(c));
+         if (c == QLatin1String("unMm"))
+           f.Units = unMm;
+         else if (c == QLatin1String("unInch"))
+           f.Units = unInch;
+         else if (c == QLatin1String("unPixels"))
+           f.Units = unPixels;
+         else if (c == QLatin1String("unPercent"))
+           f.Units = unPercent;
+         else
+           throw TableError(QStringLiteral("unknown unit \"%1\"").arg(c));
        },
        false},
       {QStringLiteral("Grayscale"), [](TFormatInfo& f, const QString& c) { f.Grayscale = ParseBool(c); }, false},
@@ -241,24 +248,29 @@ const std::vector<TableColumn>& TableColumns() {
        true},
       {QStringLiteral("LayoutType"),
        [](TFormatInfo& f, const QString& c) {
-         if (c == QLatin1String("ltTwoPoints")) f.LayoutType = ltTwoPoints;
-         else if (c == QLatin1String("ltGOST")) f.LayoutType = ltGOST;
-         else throw TableError(QStringLiteral("unknown layout \"%1\"").arg(c));
+         if (c == QLatin1String("ltTwoPoints"))
+           f.LayoutType = ltTwoPoints;
+         else if (c == QLatin1String("ltGOST"))
+           f.LayoutType = ltGOST;
+         else
+           throw TableError(QStringLiteral("unknown layout \"%1\"").arg(c));
        },
        false},
       {QStringLiteral("BorderTop"), [](TFormatInfo& f, const QString& c) { f.BorderTop = ParseLength(c); }, false},
       {QStringLiteral("BorderBottom"), [](TFormatInfo& f, const QString& c) { f.BorderBottom = ParseLength(c); },
        false},
       {QStringLiteral("FrontSize"), [](TFormatInfo& f, const QString& c) { f.FrontSize = ParseLength(c); }, false},
-      {QStringLiteral("CornerType"), [](TFormatInfo& f, const QString& c) { f.CornerType = ParseInt(c, 0, 5); },
-       false},
+      {QStringLiteral("CornerType"), [](TFormatInfo& f, const QString& c) { f.CornerType = ParseInt(c, 0, 5); }, false},
       {QStringLiteral("CornerW"), [](TFormatInfo& f, const QString& c) { f.CornerW = ParseLength(c); }, false},
       {QStringLiteral("CornerH"), [](TFormatInfo& f, const QString& c) { f.CornerH = ParseLength(c); }, false},
       {QStringLiteral("PaperType"),
        [](TFormatInfo& f, const QString& c) {
-         if (c == QLatin1String("ptGlaynez")) f.PaperType = ptGlaynez;
-         else if (c == QLatin1String("psMatt")) f.PaperType = psMatt;
-         else throw TableError(QStringLiteral("unknown paper \"%1\"").arg(c));
+         if (c == QLatin1String("ptGlaynez"))
+           f.PaperType = ptGlaynez;
+         else if (c == QLatin1String("psMatt"))
+           f.PaperType = psMatt;
+         else
+           throw TableError(QStringLiteral("unknown paper \"%1\"").arg(c));
        },
        false},
       {QStringLiteral("PhotoCount"), [](TFormatInfo& f, const QString& c) { f.PhotoCount = ParseInt(c, 1, 99); },
@@ -266,10 +278,8 @@ const std::vector<TableColumn>& TableColumns() {
       {QStringLiteral("WhiteBorder"), [](TFormatInfo& f, const QString& c) { f.WhiteBorder = ParseBool(c); }, false},
       {QStringLiteral("FaceSizeEnabled"), [](TFormatInfo& f, const QString& c) { f.FaceSizeEnabled = ParseBool(c); },
        false},
-      {QStringLiteral("FaceSizeMin"), [](TFormatInfo& f, const QString& c) { f.FaceSizeMin = ParseLength(c); },
-       false},
-      {QStringLiteral("FaceSizeMax"), [](TFormatInfo& f, const QString& c) { f.FaceSizeMax = ParseLength(c); },
-       false},
+      {QStringLiteral("FaceSizeMin"), [](TFormatInfo& f, const QString& c) { f.FaceSizeMin = ParseLength(c); }, false},
+      {QStringLiteral("FaceSizeMax"), [](TFormatInfo& f, const QString& c) { f.FaceSizeMax = ParseLength(c); }, false},
       {QStringLiteral("EyesDistanceEnabled"),
        [](TFormatInfo& f, const QString& c) { f.EyesDistanceEnabled = ParseBool(c); }, false},
       {QStringLiteral("EyesDistanceMin"), [](TFormatInfo& f, const QString& c) { f.EyesDistanceMin = ParseLength(c); },
@@ -441,7 +451,8 @@ bool TFormatManager::ImportFromTable(const QString& FileName) {
       const QStringList cells = line.split(u'\t');
       if (order.empty()) {
         for (const QString& name : cells) {
-          const auto it = std::find_if(columns.begin(), columns.end(), [&](const TableColumn& c) { return c.Name == name; });
+          const auto it =
+              std::find_if(columns.begin(), columns.end(), [&](const TableColumn& c) { return c.Name == name; });
           if (it == columns.end()) throw TableError(QStringLiteral("unknown column \"%1\"").arg(name));
           if (std::find(order.begin(), order.end(), &*it) != order.end())
             throw TableError(QStringLiteral("column \"%1\" twice").arg(name));

@@ -192,11 +192,20 @@ void TIdsnapFinalEffects::ApplyEffects(Bitmap32* bitmap, const TCropInfo& scaleI
   if (FHighlightMode != hmNone) {
     long double y1 = 0, y2 = 0;
     switch (FHighlightMode) {
-      case hmTopBorder: y2 = Px(f, f.BorderTop, FDPI); break;
-      case hmBottomBorder: y1 = height - Px(f, f.BorderBottom, FDPI), y2 = height; break;
-      case hmHeadSize: y1 = Px(f, f.BorderTop, FDPI), y2 = height - Px(f, f.BorderBottom, FDPI); break;
-      case hmFrontSize: y1 = scaleInfo.LeftEye.Y, y2 = y1 + Px(f, f.FrontSize, FDPI); break;
-      case hmNone: break;
+      case hmTopBorder:
+        y2 = Px(f, f.BorderTop, FDPI);
+        break;
+      case hmBottomBorder:
+        y1 = height - Px(f, f.BorderBottom, FDPI), y2 = height;
+        break;
+      case hmHeadSize:
+        y1 = Px(f, f.BorderTop, FDPI), y2 = height - Px(f, f.BorderBottom, FDPI);
+        break;
+      case hmFrontSize:
+        y1 = scaleInfo.LeftEye.Y, y2 = y1 + Px(f, f.FrontSize, FDPI);
+        break;
+      case hmNone:
+        break;
     }
     const int top = Round(y1), bottom = Round(y2);
     for (int y = std::max(top, 0); y < std::min(bottom, height); ++y) {
@@ -217,8 +226,7 @@ bool SameFormatGeometry(const TFormatInfo& previous, const TFormatInfo& next) {
   if (previous.W != next.W || previous.H != next.H || previous.LayoutType != next.LayoutType ||
       previous.BorderTop != next.BorderTop)
     return false;
-  return next.LayoutType == ltGOST ? previous.FrontSize == next.FrontSize
-                                   : previous.BorderBottom == next.BorderBottom;
+  return next.LayoutType == ltGOST ? previous.FrontSize == next.FrontSize : previous.BorderBottom == next.BorderBottom;
 }
 
 // ---------------------------------------------------------------- project
@@ -314,8 +322,7 @@ void TIdsnapProject::SwitchBackgroundOff() {
 }
 
 void TIdsnapProject::SetFormat(const TFormatInfo* format) {
-  if (FPrevFormat.Id != 0 && format && FEffects.BackgroundParams.Enabled &&
-      !SameFormatGeometry(FPrevFormat, *format))
+  if (FPrevFormat.Id != 0 && format && FEffects.BackgroundParams.Enabled && !SameFormatGeometry(FPrevFormat, *format))
     SwitchBackgroundOff();
   FPrevFormat.Assing(format);
   FFormat = format;

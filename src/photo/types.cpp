@@ -133,8 +133,8 @@ void TFormatInfo::LoadFromXML(const TProjectFile& file, const TElementDocXML* el
   EyesDistanceMax = single(u"EyesMax", EyesDistanceMax);
   IconIndex = integer(u"IconIndex", IconIndex);
   // The count is a 32-bit Integer in the record.
-  const int64_t count =
-      std::clamp<int64_t>(int32_t(file.ReadInteger(element, u"Price", int64_t(PriceArray.size()))), 0, kMaxStoredPrices);
+  const int64_t count = std::clamp<int64_t>(int32_t(file.ReadInteger(element, u"Price", int64_t(PriceArray.size()))), 0,
+                                            kMaxStoredPrices);
   std::vector<float> prices(size_t(count), 0.0f);
   for (int i = 0; i < int(count); ++i) {
     const float def = size_t(i) < PriceArray.size() ? PriceArray[size_t(i)] : 0.0f;
@@ -143,28 +143,39 @@ void TFormatInfo::LoadFromXML(const TProjectFile& file, const TElementDocXML* el
   PriceArray = std::move(prices);
 }
 
-long double ConvertUnits(TUnits srcUnits, TUnits dstUnits, long double value, long double srcDPI,
-                         long double dstDPI) {
+long double ConvertUnits(TUnits srcUnits, TUnits dstUnits, long double value, long double srcDPI, long double dstDPI) {
   if (srcDPI == dstDPI && srcUnits == dstUnits) return value;
   long double inches = value;
   switch (srcUnits) {
-    case unMm: inches = value * 0.0393700787L; break;
-    case unPixels: inches = value / srcDPI; break;
-    default: break;
+    case unMm:
+      inches = value * 0.0393700787L;
+      break;
+    case unPixels:
+      inches = value / srcDPI;
+      break;
+    default:
+      break;
   }
   switch (dstUnits) {
-    case unMm: return inches * 25.4L;
-    case unPixels: return inches * dstDPI;
-    default: return inches;
+    case unMm:
+      return inches * 25.4L;
+    case unPixels:
+      return inches * dstDPI;
+    default:
+      return inches;
   }
 }
 
 QString UnitValueToStr(TUnits units, long double value) {
   switch (units) {
-    case unMm: return QString::number(Round(value)) + QStringLiteral("мм");
-    case unInch: return QLocale().toString(double(value), 'f', 2) + QStringLiteral("дюйм");
-    case unPixels: return QString::number(Round(value)) + QStringLiteral("пикс");
-    case unPercent: return QString::number(Round(value)) + QStringLiteral("%");
+    case unMm:
+      return QString::number(Round(value)) + QStringLiteral("мм");
+    case unInch:
+      return QLocale().toString(double(value), 'f', 2) + QStringLiteral("дюйм");
+    case unPixels:
+      return QString::number(Round(value)) + QStringLiteral("пикс");
+    case unPercent:
+      return QString::number(Round(value)) + QStringLiteral("%");
   }
   return QString::number(Round(value));
 }

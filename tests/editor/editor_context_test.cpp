@@ -6,17 +6,17 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "editor/open_file.h"
 #include "fakes.h"
 #include "foundation/application_settings.h"
 #include "foundation/settings_store.h"
 #include "foundation/ui/skin_manager.h"
 #include "foundation/user_texts.h"
-#include "editor/open_file.h"
+#include "journal/log_manager.h"
+#include "journal/orders_manager.h"
 #include "photo/format_manager.h"
 #include "photo/idsnap_project.h"
 #include "photo/photo_params_manager.h"
-#include "journal/log_manager.h"
-#include "journal/orders_manager.h"
 #include "recording_host.h"
 #include "test_support.h"
 
@@ -135,7 +135,8 @@ TEST_F(EditorContextTest, StartMakesTheObjectsSeedsTheDataFolderAndRecordsTheSta
   EXPECT_FALSE(ctx->ModifiedProject);
 
   EXPECT_EQ(host_.calls, (QStringList{"UpdateFormat", "LoadFormPlacement", "ApplyWindowValues"}));
-  EXPECT_EQ(Journal(), (std::vector<std::pair<int32_t, QString>>{{LogKind::ProgramStart, texts::JournalProgramStarted}}));
+  EXPECT_EQ(Journal(),
+            (std::vector<std::pair<int32_t, QString>>{{LogKind::ProgramStart, texts::JournalProgramStarted}}));
 }
 
 TEST_F(EditorContextTest, DamagedCatalogueIsReportedOnceAndLeavesNoObjectMissing) {
@@ -174,10 +175,11 @@ TEST_F(EditorContextTest, TeardownRecordsTheEndThenSavesEverythingInOrder) {
   ctx->OnTeardownStep = [&](const QString& step) {
     steps.push_back(step);
     const auto journal = Journal();
-    seen.push_back({journal.empty() ? 0 : journal.back().first,
-                    Store().ValueExists(kProductKey, "MainFormShellW") && Store().ValueExists(kProductKey, "APP_Country"),
-                    QFileInfo::exists(DataFolder() + "BCS.data"), QFileInfo::exists(DataFolder() + "RecentsId.data"),
-                    QFileInfo::exists(AppFolder() + "DelList.txt")});
+    seen.push_back(
+        {journal.empty() ? 0 : journal.back().first,
+         Store().ValueExists(kProductKey, "MainFormShellW") && Store().ValueExists(kProductKey, "APP_Country"),
+         QFileInfo::exists(DataFolder() + "BCS.data"), QFileInfo::exists(DataFolder() + "RecentsId.data"),
+         QFileInfo::exists(AppFolder() + "DelList.txt")});
   };
   ctx->FormDestroy();
   ctx->FormDestroy();  // runs once
@@ -191,7 +193,7 @@ TEST_F(EditorContextTest, TeardownRecordsTheEndThenSavesEverythingInOrder) {
                                      {end, true, true, true, false},
                                      {end, true, true, true, true}}));
   EXPECT_EQ(Journal(), (std::vector<std::pair<int32_t, QString>>{{LogKind::ProgramStart, texts::JournalProgramStarted},
-                                                                {LogKind::ProgramEnd, texts::JournalProgramEnded}}));
+                                                                 {LogKind::ProgramEnd, texts::JournalProgramEnded}}));
   EXPECT_EQ(host_.Count("SaveFormPlacement"), 1);
   EXPECT_EQ(Store().ReadString(kProductKey, "MainFormPath"), "/photos");
   EXPECT_EQ(Store().ReadBool(kProductKey, "MainFormLarge"), false);
@@ -287,7 +289,8 @@ TEST_F(EditorContextTest, TimersAndWhatStartsThem) {
     QTimer* timer = ctx.Timer(spec.id);
     ASSERT_TRUE(timer);
     EXPECT_EQ(timer->interval(), spec.interval) << spec.name;
-    EXPECT_EQ(timer->isActive(), spec.id == EditorTimer::ShowNews) << spec.name << ": only the news timer runs at start";
+    EXPECT_EQ(timer->isActive(), spec.id == EditorTimer::ShowNews)
+        << spec.name << ": only the news timer runs at start";
   }
   EXPECT_EQ(TimerSpec(EditorTimer::FormatPreview).interval, 55);
   EXPECT_EQ(TimerSpec(EditorTimer::Help).interval, 200);

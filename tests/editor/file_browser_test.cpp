@@ -19,8 +19,8 @@
 #include <algorithm>
 
 #include "fakes.h"
-#include "imaging/jpeg_rotate.h"
 #include "gap_meter.h"
+#include "imaging/jpeg_rotate.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -94,8 +94,8 @@ int MaxDiff(const QImage& a, const QImage& b) {
   for (int y = 0; y < a.height(); ++y)
     for (int x = 0; x < a.width(); ++x) {
       const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                        std::abs(qBlue(p) - qBlue(q))});
+      worst = std::max(
+          {worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
     }
   return worst;
 }

@@ -1,6 +1,7 @@
 #include "editor/open_file.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <QApplication>
 #include <QDir>
@@ -17,15 +18,14 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include <zlib.h>
 
 #include "fakes.h"
 #include "foundation/application_settings.h"
 #include "foundation/numerics.h"
 #include "imaging/image_utils.h"
+#include "journal/log_manager.h"
 #include "photo/face_detect.h"
 #include "photo/idsnap_project.h"
-#include "journal/log_manager.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -168,8 +168,7 @@ TEST_F(OpenFileTest, LoadsResetsRecordsAndUnlocks) {
   ASSERT_EQ(OpenFile(*host, rocket), kOpenLoaded);
   EXPECT_FALSE(host->project.SrcBitmap().Empty());
   EXPECT_EQ(host->project.SrcFile(), rocket);
-  const std::vector<std::string> expected = {"StopCrop", "Reset",      "ShowPage 0", "PageChange",
-                                             "ShowLoaded", "Recent"};
+  const std::vector<std::string> expected = {"StopCrop", "Reset", "ShowPage 0", "PageChange", "ShowLoaded", "Recent"};
   EXPECT_EQ(host->log, expected);
   EXPECT_TRUE(prompts.messages.empty());
   EXPECT_EQ(host->locks, 0);
@@ -417,8 +416,8 @@ TEST_F(OpenFileTest, DroppedFilesOpenTheFirstPicture) {
   QFile::copy(rocket, jpegUpper);
   QFile::copy(rocket, TempPath("c.jpe"));
   QDir().mkpath(TempPath("dir.jpg"));
-  const QStringList dropped = {TempPath("dir.jpg"), TempPath("gone.jpg"), Write("notes.txt", "x"),
-                               TempPath("c.jpe"), jpegUpper, portrait};
+  const QStringList dropped = {
+      TempPath("dir.jpg"), TempPath("gone.jpg"), Write("notes.txt", "x"), TempPath("c.jpe"), jpegUpper, portrait};
   EXPECT_TRUE(DropFiles(*host, dropped));
   EXPECT_EQ(host->project.SrcFile(), jpegUpper);
   EXPECT_TRUE(host->compared.isEmpty());

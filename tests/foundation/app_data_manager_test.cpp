@@ -43,7 +43,10 @@ class AppDataManagerTest : public test::TempDirTest {
 };
 
 TEST_F(AppDataManagerTest, DataFolderIsBelowTheRootWithTheProductNameOrUnkown) {
-  struct Case { QString product; QString folder; };
+  struct Case {
+    QString product;
+    QString folder;
+  };
   const Case cases[] = {{"Idsnap", "Idsnap"}, {"", "Unkown"}, {"   ", "Unkown"}};
   for (const Case& c : cases) {
     TAppDataManager m(c.product);

@@ -116,19 +116,32 @@ TEST_F(ApplicationSettingsTest, EveryFieldRoundTripsUnderItsValueName) {
     const char* name;
     SettingsKind kind;
   } names[] = {
-      {"ST_SpaceMarkers", SettingsKind::Int32},   {"ST_MaxRecCount", SettingsKind::Int32},
-      {"ST_Face", SettingsKind::Int32},           {"ST_AutoCrop", SettingsKind::Int32},
-      {"ST_Linear", SettingsKind::Int32},         {"ST_Editor", SettingsKind::String},
-      {"ST_EditorCmd", SettingsKind::Int32},      {"ST_AutoAlignPrint", SettingsKind::Int32},
-      {"ST_Dark", SettingsKind::Int32},           {"ST_LayoutInfo", SettingsKind::Int32},
-      {"ST_LayoutScale", SettingsKind::Int32},    {"ST_AutoFormat", SettingsKind::Int32},
-      {"ST_AutoRotate", SettingsKind::Int32},     {"ST_PhotoBorder", SettingsKind::Int32},
-      {"ST_UseImageColorProfile", SettingsKind::Int32}, {"ST_PreviewIndex", SettingsKind::Int32},
-      {"ST_DPI", SettingsKind::Int32},            {"ST_Price1", SettingsKind::Double},
-      {"ST_Price2", SettingsKind::Double},        {"ST_Price3", SettingsKind::Double},
-      {"ST_CalibBr", SettingsKind::Int32},        {"ST_CalibC", SettingsKind::Int32},
-      {"ST_CalibGm", SettingsKind::Int32},        {"ST_CalibR", SettingsKind::Int32},
-      {"ST_CalibG", SettingsKind::Int32},         {"ST_CalibB", SettingsKind::Int32},
+      {"ST_SpaceMarkers", SettingsKind::Int32},
+      {"ST_MaxRecCount", SettingsKind::Int32},
+      {"ST_Face", SettingsKind::Int32},
+      {"ST_AutoCrop", SettingsKind::Int32},
+      {"ST_Linear", SettingsKind::Int32},
+      {"ST_Editor", SettingsKind::String},
+      {"ST_EditorCmd", SettingsKind::Int32},
+      {"ST_AutoAlignPrint", SettingsKind::Int32},
+      {"ST_Dark", SettingsKind::Int32},
+      {"ST_LayoutInfo", SettingsKind::Int32},
+      {"ST_LayoutScale", SettingsKind::Int32},
+      {"ST_AutoFormat", SettingsKind::Int32},
+      {"ST_AutoRotate", SettingsKind::Int32},
+      {"ST_PhotoBorder", SettingsKind::Int32},
+      {"ST_UseImageColorProfile", SettingsKind::Int32},
+      {"ST_PreviewIndex", SettingsKind::Int32},
+      {"ST_DPI", SettingsKind::Int32},
+      {"ST_Price1", SettingsKind::Double},
+      {"ST_Price2", SettingsKind::Double},
+      {"ST_Price3", SettingsKind::Double},
+      {"ST_CalibBr", SettingsKind::Int32},
+      {"ST_CalibC", SettingsKind::Int32},
+      {"ST_CalibGm", SettingsKind::Int32},
+      {"ST_CalibR", SettingsKind::Int32},
+      {"ST_CalibG", SettingsKind::Int32},
+      {"ST_CalibB", SettingsKind::Int32},
   };
   QStringList stored = reader.ValueNames(kProductKey);
   for (const auto& n : names) {
@@ -177,9 +190,12 @@ TEST_F(ApplicationSettingsTest, StoredNumbersAreClampedOnReading) {
     int32_t TPhotoParams::*field;
     int32_t expected;
   } calibration[] = {
-      {"ST_CalibBr", -5, &TPhotoParams::Brightness, 0},  {"ST_CalibC", 101, &TPhotoParams::Contrast, 100},
-      {"ST_CalibGm", 0, &TPhotoParams::Gamma, 0},        {"ST_CalibR", 100, &TPhotoParams::IntensityR, 100},
-      {"ST_CalibG", 1 << 30, &TPhotoParams::IntensityG, 100}, {"ST_CalibB", 42, &TPhotoParams::IntensityB, 42},
+      {"ST_CalibBr", -5, &TPhotoParams::Brightness, 0},
+      {"ST_CalibC", 101, &TPhotoParams::Contrast, 100},
+      {"ST_CalibGm", 0, &TPhotoParams::Gamma, 0},
+      {"ST_CalibR", 100, &TPhotoParams::IntensityR, 100},
+      {"ST_CalibG", 1 << 30, &TPhotoParams::IntensityG, 100},
+      {"ST_CalibB", 42, &TPhotoParams::IntensityB, 42},
   };
   for (const auto& c : calibration) {
     SCOPED_TRACE(c.name);
@@ -197,15 +213,15 @@ TEST_F(ApplicationSettingsTest, BadStoredValuesLeaveTheirFieldsAlone) {
   QDir().mkpath(Paths::ConfigRoot());
   const QByteArray file =
       "[Software\\Orvel Software\\Idsnap]\n"
-      "\"ST_DPI\"=str:\"300\"\n"          // text where a number belongs
-      "\"ST_Editor\"=int:5\n"             // number where a text belongs
-      "\"ST_Face\"=double:1\n"            // a float is no Boolean
-      "\"ST_Price1\"=double:#7ff8000000000000\n"  // NaN
-      "\"ST_Price2\"=double:1e300\n"      // beyond a Single
+      "\"ST_DPI\"=str:\"300\"\n"                     // text where a number belongs
+      "\"ST_Editor\"=int:5\n"                        // number where a text belongs
+      "\"ST_Face\"=double:1\n"                       // a float is no Boolean
+      "\"ST_Price1\"=double:#7ff8000000000000\n"     // NaN
+      "\"ST_Price2\"=double:1e300\n"                 // beyond a Single
       "\"ST_Price3\"=hex:00,00,00,00,00,00,04,40\n"  // 2.5 as 8 raw bytes: fine
-      "\"ST_LayoutScale\"=int:12x\n"      // garbled
+      "\"ST_LayoutScale\"=int:12x\n"                 // garbled
       "\"ST_Dark\"=int:0\n"
-      "\"ST_PreviewIndex\"=int:3";        // cut off
+      "\"ST_PreviewIndex\"=int:3";  // cut off
   QFile f(ProductFile());
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(file);

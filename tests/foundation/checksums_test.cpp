@@ -42,7 +42,10 @@ TEST_F(ChecksumsTest, FileCRC32OfKnownFilesAndAcrossBlocks) {
 }
 
 TEST(Checksums, MD5StringIsLowerHexOfAsciiBytes) {
-  struct Case { QString text; const char* digest; };
+  struct Case {
+    QString text;
+    const char* digest;
+  };
   const Case cases[] = {
       {"", "d41d8cd98f00b204e9800998ecf8427e"},
       {"abc", "900150983cd24fb0d6963f7d28e17f72"},

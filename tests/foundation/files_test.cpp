@@ -16,7 +16,12 @@ TEST(FileKinds, ListsHoldTheirEntriesWithTheDot) {
 }
 
 TEST(FileKinds, ExtensionDecidesIgnoringCase) {
-  struct Case { const char* name; bool loader; bool image; bool video; };
+  struct Case {
+    const char* name;
+    bool loader;
+    bool image;
+    bool video;
+  };
   const Case cases[] = {
       {"PHOTO.JPG", true, true, false},
       {"/Home/Me/photo.Jpeg", true, true, false},

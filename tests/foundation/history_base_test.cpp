@@ -79,7 +79,12 @@ TEST(HistoryBase, BoundedListDropsTheOldest) {
 }
 
 TEST(HistoryBase, DeletingMovesThePositionAtOrAfterTheIndex) {
-  struct Case { int position; int index; int positionAfter; std::vector<int> left; };
+  struct Case {
+    int position;
+    int index;
+    int positionAfter;
+    std::vector<int> left;
+  };
   const Case cases[] = {
       {2, 1, 1, {0, 2}}, {0, 1, 0, {0, 2}}, {1, 1, 0, {0, 2}}, {2, 7, 2, {0, 1, 2}}, {2, -1, 2, {0, 1, 2}}};
   for (const Case& c : cases) {

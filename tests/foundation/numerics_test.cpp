@@ -1,15 +1,19 @@
+#include "foundation/numerics.h"
+
 #include <gtest/gtest.h>
 
 #include "foundation/bitmap32.h"
 #include "foundation/exception.h"
-#include "foundation/numerics.h"
 
 namespace idsnap {
 namespace {
 
 TEST(Numerics, RoundTakesHalvesToEvenAndTruncCutsTowardZero) {
-  struct Case { double v; int32_t round, trunc; };
-  const Case cases[] = {{0.5, 0, 0},   {1.5, 2, 1},   {2.5, 2, 2},    {-0.5, 0, 0},
+  struct Case {
+    double v;
+    int32_t round, trunc;
+  };
+  const Case cases[] = {{0.5, 0, 0},    {1.5, 2, 1},        {2.5, 2, 2},    {-0.5, 0, 0},
                         {-1.5, -2, -1}, {826.77, 827, 826}, {-2.7, -3, -2}, {1e12, INT32_MAX, INT32_MAX}};
   for (const auto& c : cases) {
     EXPECT_EQ(Round(c.v), c.round) << c.v;

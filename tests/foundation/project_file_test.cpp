@@ -1,3 +1,5 @@
+#include "foundation/project_file.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -9,7 +11,6 @@
 
 #include "foundation/exception.h"
 #include "foundation/paths.h"
-#include "foundation/project_file.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -88,9 +89,9 @@ TEST_F(ProjectFileTest, StreamBlocksPrecedeTheIndexAndReadBack) {
     pf.WriteStream(root, QStringLiteral("C"), nullptr);
   });
   const QByteArray bytes = ReadBytes(path);
-  const QString index = kDecl +
-                        QStringLiteral("<DataBase><A>5<BeginPos>0</BeginPos></A><B>12<BeginPos>5</BeginPos></B>"
-                                       "</DataBase>");
+  const QString index = kDecl + QStringLiteral(
+                                    "<DataBase><A>5<BeginPos>0</BeginPos></A><B>12<BeginPos>5</BeginPos></B>"
+                                    "</DataBase>");
   EXPECT_EQ(bytes, Container(index, first + second));
 
   TProjectFile pf;
@@ -223,9 +224,8 @@ TEST_F(ProjectFileTest, HonoursDataBlocksBeforeTheIndex) {
 }
 
 TEST_F(ProjectFileTest, AnInterruptedWriterLeavesTheOldFileByteIdentical) {
-  const QString path = Write("keep.data", [](TProjectFile& pf, TElementDocXML* root) {
-    pf.WriteInteger(root, QStringLiteral("Version"), 1);
-  });
+  const QString path = Write(
+      "keep.data", [](TProjectFile& pf, TElementDocXML* root) { pf.WriteInteger(root, QStringLiteral("Version"), 1); });
   const QByteArray before = ReadBytes(path);
 
   {  // Closed before the index was written.
@@ -282,14 +282,10 @@ TEST_F(ProjectFileTest, ValuesRoundTripOnCommaAndFullStopLocales) {
     const char* fullStop;  // written text on a full-stop locale
   };
   const DoubleCase doubles[] = {
-      {2.5, "2.5"},
-      {double(0.1f), "0.100000001490116"},  // a Single widened: 15 digits
-      {-3, "-3"},
-      {123456789, "123456789"},  // no group separators
-      {0.0001, "0.0001"},
-      {1.5e-5, "1.5E-5"},
-      {1e15, "1E15"},
-      {123456789012345, "123456789012345"},
+      {2.5, "2.5"},       {double(0.1f), "0.100000001490116"},  // a Single widened: 15 digits
+      {-3, "-3"},         {123456789, "123456789"},             // no group separators
+      {0.0001, "0.0001"}, {1.5e-5, "1.5E-5"},
+      {1e15, "1E15"},     {123456789012345, "123456789012345"},
       {0, "0"},
   };
   for (const QLocale& locale : {QLocale(QLocale::Russian, QLocale::Russia), QLocale::c(), QLocale(QLocale::English)}) {
@@ -353,9 +349,9 @@ TEST_F(ProjectFileTest, MalformedValuesReadAsDefaults) {
     const char* text;
     double expected;
   };
-  for (const DoubleCase& c : {DoubleCase{"2.5", 2.5}, DoubleCase{"2,5", 2.5}, DoubleCase{"1E3", 1000},
-                              DoubleCase{"abc", -1}, DoubleCase{"1,2,3", -1}, DoubleCase{"", -1},
-                              DoubleCase{"1 000", -1}, DoubleCase{"nan", -1}}) {
+  for (const DoubleCase& c :
+       {DoubleCase{"2.5", 2.5}, DoubleCase{"2,5", 2.5}, DoubleCase{"1E3", 1000}, DoubleCase{"abc", -1},
+        DoubleCase{"1,2,3", -1}, DoubleCase{"", -1}, DoubleCase{"1 000", -1}, DoubleCase{"nan", -1}}) {
     text(QString::fromLatin1(c.text));
     EXPECT_EQ(pf.ReadDouble(nullptr, u"v", -1), c.expected) << c.text;
   }
@@ -364,8 +360,8 @@ TEST_F(ProjectFileTest, MalformedValuesReadAsDefaults) {
     bool def, expected;
   };
   for (const BoolCase& c : {BoolCase{"-1", false, true}, BoolCase{"0", true, false}, BoolCase{"2", false, true},
-                            BoolCase{"TRUE", false, true}, BoolCase{"false", true, false},
-                            BoolCase{"yes", true, true}, BoolCase{"yes", false, false}, BoolCase{"", true, true}}) {
+                            BoolCase{"TRUE", false, true}, BoolCase{"false", true, false}, BoolCase{"yes", true, true},
+                            BoolCase{"yes", false, false}, BoolCase{"", true, true}}) {
     text(QString::fromLatin1(c.text));
     EXPECT_EQ(pf.ReadBoolean(nullptr, u"v", c.def), c.expected) << c.text;
   }
@@ -377,10 +373,10 @@ TEST_F(ProjectFileTest, MalformedValuesReadAsDefaults) {
   for (const DateCase& c : {
            DateCase{"5.3.2024 13:45:10", midnight},
            DateCase{"05.03.2024", midnight},
-           DateCase{"31.2.2024 0:0:0", def},               // no such day
-           DateCase{"12", def},                            // too short
-           DateCase{"7.x.2021", QDateTime(QDate(2021, 6, 7), QTime(0, 0))},  // month from the default
-           DateCase{"7.8", QDateTime(QDate(2020, 8, 7), QTime(0, 0))},       // year from the default
+           DateCase{"31.2.2024 0:0:0", def},                                   // no such day
+           DateCase{"12", def},                                                // too short
+           DateCase{"7.x.2021", QDateTime(QDate(2021, 6, 7), QTime(0, 0))},    // month from the default
+           DateCase{"7.8", QDateTime(QDate(2020, 8, 7), QTime(0, 0))},         // year from the default
            DateCase{"1.1.2024.5", QDateTime(QDate(2020, 1, 1), QTime(0, 0))},  // "2024.5" is no year
            DateCase{"0.1.2024", def},
        }) {

@@ -55,8 +55,8 @@ class SettingsStoreTest : public test::TempDirTest {
 // from the writer's cache.
 TEST_F(SettingsStoreTest, EveryKindRoundTripsExactlyThroughTheFile) {
   SettingsStore writer(Folder());
-  const QString tricky = QString::fromUtf8("a\0b", 3) + "\r\n\r\t\"q\" \\x\\ Фото 😀 " + QChar(0xD800) + "end" + QChar(0xFEFF) +
-                         QChar(0x7F) + QChar(0x1B) + QChar(0xFFFF) + QChar(0x2028);
+  const QString tricky = QString::fromUtf8("a\0b", 3) + "\r\n\r\t\"q\" \\x\\ Фото 😀 " + QChar(0xD800) + "end" +
+                         QChar(0xFEFF) + QChar(0x7F) + QChar(0x1B) + QChar(0xFFFF) + QChar(0x2028);
   QByteArray allBytes;
   for (int i = 0; i < 256; ++i) allBytes.append(char(i));
 

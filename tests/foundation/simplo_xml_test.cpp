@@ -1,9 +1,10 @@
+#include "foundation/simplo_xml.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QString>
 
-#include "foundation/simplo_xml.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -65,7 +66,8 @@ TEST(ParseTags, SplitsWithTheStoredFormatsQuirks) {
       {u"", u""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(Items(QString::fromUtf16(c.text)), QString::fromUtf16(c.items)) << QString::fromUtf16(c.text).toStdString();
+    EXPECT_EQ(Items(QString::fromUtf16(c.text)), QString::fromUtf16(c.items))
+        << QString::fromUtf16(c.text).toStdString();
 }
 
 TEST(ParseTags, RefusesMoreThanItsCapacity) {

@@ -12,7 +12,6 @@
 namespace idsnap {
 namespace {
 
-
 QByteArray StreamString(const QString& s) {
   QBuffer buf;
   buf.open(QIODevice::WriteOnly);
@@ -68,7 +67,10 @@ TEST(StreamRecords, StringsRoundTripBackToBack) {
 }
 
 TEST(StreamRecords, DamagedStringIsRefusedLeavingTextAndPosition) {
-  struct Case { const char* what; QByteArray bytes; };
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+  };
   const Case cases[] = {
       {"nothing", {}},
       {"one byte", QByteArray(1, '\0')},
@@ -143,7 +145,11 @@ TEST_F(StreamRecordsTest, TruncatedOrOversizedFileRecordGivesNothing) {
 
 TEST_F(StreamRecordsTest, StoredNamesCannotLeaveTheTemporaryFolder) {
   const QString folder = TempManager().TempPath();
-  struct Case { QString stored; QString bareName; QString tempName; };
+  struct Case {
+    QString stored;
+    QString bareName;
+    QString tempName;
+  };
   const Case cases[] = {
       {"../../escape.png", "escape.png", "1.png"},
       {"..\\..\\evil.sh", "evil.sh", "2.sh"},

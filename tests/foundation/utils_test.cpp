@@ -165,16 +165,13 @@ TEST(Utils, MillisecondsToTimeStr) {
     const char* text;
   };
   const Case cases[] = {
-      {true, true, true, 3725004, "1:02:05.004"},
-      {false, true, true, 3725004, "1:02:05"},
+      {true, true, true, 3725004, "1:02:05.004"}, {false, true, true, 3725004, "1:02:05"},
       {false, false, false, 3725004, "2:05"},  // minutes of the hour: the hour is dropped
-      {false, false, true, 65000, "01:05"},
-      {true, false, false, 999, "0:00.999"},
+      {false, false, true, 65000, "01:05"},       {true, false, false, 999, "0:00.999"},
       {false, true, false, 90000000, "25:0:00"},  // hours are not limited to a day
       {true, true, true, -5, "0:00:00.000"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(MillisecondsToTimeStr(c.ms, c.hours, c.twoDigit, c.value), c.text) << c.value;
+  for (const auto& c : cases) EXPECT_EQ(MillisecondsToTimeStr(c.ms, c.hours, c.twoDigit, c.value), c.text) << c.value;
 }
 
 TEST(Utils, StrToFloatAnySepReadsBothSeparatorsInAnyLocale) {
@@ -191,8 +188,8 @@ TEST(Utils, StrToFloatAnySepReadsBothSeparatorsInAnyLocale) {
 
 TEST(Utils, PluralFormFollowsRussianEndings) {
   const std::pair<int64_t, const char*> cases[] = {
-      {1, "файл"},    {2, "файла"},    {4, "файла"},   {5, "файлов"},  {0, "файлов"},   {10, "файлов"},
-      {11, "файлов"}, {12, "файлов"},  {19, "файлов"}, {21, "файл"},   {22, "файла"},   {-1, "файл"},
+      {1, "файл"},    {2, "файла"},    {4, "файла"},   {5, "файлов"},   {0, "файлов"},  {10, "файлов"},
+      {11, "файлов"}, {12, "файлов"},  {19, "файлов"}, {21, "файл"},    {22, "файла"},  {-1, "файл"},
       {-2, "файла"},  {-12, "файлов"}, {101, "файл"},  {111, "файлов"}, {122, "файла"}, {1000, "файлов"},
   };
   for (const auto& [n, text] : cases) EXPECT_EQ(PluralForm("файл", n, "", "а", "ов"), text) << n;
@@ -264,12 +261,9 @@ TEST(Utils, FitAspectRectAlignsTheLargestFit) {
     TRect fit;
   };
   const Case cases[] = {
-      {{0, 0, 100, 50}, 1, 1, 2, 2, {25, 0, 75, 50}},
-      {{0, 0, 100, 50}, 1, 1, 0, 2, {0, 0, 50, 50}},
-      {{0, 0, 100, 50}, 1, 1, 1, 2, {50, 0, 100, 50}},
-      {{10, 20, 60, 220}, 1, 1, 2, 0, {10, 20, 60, 70}},
-      {{10, 20, 60, 220}, 1, 1, 2, 1, {10, 170, 60, 220}},
-      {{10, 20, 60, 220}, 1, 1, 2, 7, {10, 95, 60, 145}},
+      {{0, 0, 100, 50}, 1, 1, 2, 2, {25, 0, 75, 50}},      {{0, 0, 100, 50}, 1, 1, 0, 2, {0, 0, 50, 50}},
+      {{0, 0, 100, 50}, 1, 1, 1, 2, {50, 0, 100, 50}},     {{10, 20, 60, 220}, 1, 1, 2, 0, {10, 20, 60, 70}},
+      {{10, 20, 60, 220}, 1, 1, 2, 1, {10, 170, 60, 220}}, {{10, 20, 60, 220}, 1, 1, 2, 7, {10, 95, 60, 145}},
       {{0, 0, 100, 100}, 3, 2, 2, 2, {0, 16, 100, 83}},  // 66.67 rounds to 67, the margin halves down
       {{0, 0, 5, 10}, 2, 1, 2, 2, {0, 4, 5, 6}},         // 2.5 rounds to even
       {{3, 4, 50, 60}, 0, 2, 2, 2, {3, 4, 50, 60}},      // no aspect: the rectangle itself

@@ -32,14 +32,22 @@ constexpr XorRetry kQuick{3, 1};
 using XorScramblerTest = test::TempDirTest;
 
 TEST(XorScrambler, KeysHaveTheirFixedForms) {
-  struct Case { const char* key; int length; bool upperOnly; };
-  const Case cases[] = {{kXorKeyJournal, 30, false},   {kXorKeyPrintBlocks, 10, false}, {kXorKeyLockFlags1, 7, true},
-                        {kXorKeyLockFlags2, 7, true}, {kXorKeyLockHash, 10, false}};
+  struct Case {
+    const char* key;
+    int length;
+    bool upperOnly;
+  };
+  const Case cases[] = {{kXorKeyJournal, 30, false},
+                        {kXorKeyPrintBlocks, 10, false},
+                        {kXorKeyLockFlags1, 7, true},
+                        {kXorKeyLockFlags2, 7, true},
+                        {kXorKeyLockHash, 10, false}};
   for (const Case& c : cases) {
     const QString key = QString::fromLatin1(c.key);
     EXPECT_EQ(key.size(), c.length) << c.key;
     for (QChar ch : key) {
-      const bool ok = ch.isDigit() || (ch.isUpper() && ch.unicode() < 128) || (!c.upperOnly && ch.isLower() && ch.unicode() < 128);
+      const bool ok =
+          ch.isDigit() || (ch.isUpper() && ch.unicode() < 128) || (!c.upperOnly && ch.isLower() && ch.unicode() < 128);
       EXPECT_TRUE(ok) << c.key;
     }
   }

@@ -158,11 +158,13 @@ TEST(GBlurTest, EdgePixelsRepeat) {
   GBlur(b, 2.0);
   EXPECT_GT(RedOf(b.Pixel(0, 0)), RedOf(b.Pixel(1, 0)));
   EXPECT_GT(RedOf(b.Pixel(0, 0)), 255u / 3);  // the edge pixel and its repeats weigh over a third
-  EXPECT_EQ(b, GBlurPlain([] {
-              Bitmap32 s = Flat(30, 1, 0xFF000000u);
-              s.SetPixel(0, 0, 0xFFFFFFFFu);
-              return s;
-            }(), 2.0));
+  EXPECT_EQ(b, GBlurPlain(
+                   [] {
+                     Bitmap32 s = Flat(30, 1, 0xFF000000u);
+                     s.SetPixel(0, 0, 0xFFFFFFFFu);
+                     return s;
+                   }(),
+                   2.0));
 }
 
 // ---- SelectiveGaussianBlur -------------------------------------------------------
@@ -195,7 +197,7 @@ TEST(SelectiveGaussianBlurTest, FlatStaysFlatAndEdgesSurviveATightTolerance) {
   SelectiveGaussianBlur(halves, dst, 0, nullptr, 3.0f);
   EXPECT_EQ(dst, halves);  // only equal neighbours count
   SelectiveGaussianBlur(halves, dst, 255, nullptr, 3.0f);
-  EXPECT_GT(RedOf(dst.Pixel(9, 5)), 0x20u);  // an ordinary blur across the edge,
+  EXPECT_GT(RedOf(dst.Pixel(9, 5)), 0x20u);    // an ordinary blur across the edge,
   EXPECT_GT(AlphaOf(dst.Pixel(9, 5)), 0x80u);  // alpha included
   EXPECT_LT(AlphaOf(dst.Pixel(10, 5)), 0xFFu);
 }
@@ -221,7 +223,8 @@ TEST(SelectiveGaussianBlurTest, ReportsProgressOnTheCallersThread) {
   for (const Case& c : cases) {
     std::vector<int> seen;
     Bitmap32 dst;
-    SelectiveGaussianBlur(Noise(5, c.height, 1), dst, 255, [&](int p) { seen.push_back(p); }, 1.0f);
+    SelectiveGaussianBlur(
+        Noise(5, c.height, 1), dst, 255, [&](int p) { seen.push_back(p); }, 1.0f);
     EXPECT_EQ(seen, c.expected) << c.height;
   }
 
@@ -229,10 +232,13 @@ TEST(SelectiveGaussianBlurTest, ReportsProgressOnTheCallersThread) {
   std::vector<int> seen;
   bool sameThread = true;
   Bitmap32 dst;
-  SelectiveGaussianBlur(Noise(300, 400, 2), dst, 255, [&](int p) {
-    seen.push_back(p);
-    sameThread = sameThread && std::this_thread::get_id() == caller;
-  }, 2.0f);
+  SelectiveGaussianBlur(
+      Noise(300, 400, 2), dst, 255,
+      [&](int p) {
+        seen.push_back(p);
+        sameThread = sameThread && std::this_thread::get_id() == caller;
+      },
+      2.0f);
   EXPECT_TRUE(sameThread);
   ASSERT_EQ(seen.size(), 402u);
   EXPECT_TRUE(std::is_sorted(seen.begin() + 1, seen.end() - 1));

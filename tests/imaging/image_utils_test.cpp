@@ -43,13 +43,13 @@ TEST(MatViewTest, SharesPixelsInBgraOrder) {
 }
 
 TEST(FitSizeProportionalTest, Table) {
-  struct Case { float boxW, boxH, srcW, srcH, w, h; };
+  struct Case {
+    float boxW, boxH, srcW, srcH, w, h;
+  };
   const Case cases[] = {
-      {100, 100, 300, 600, 50, 100},
-      {100, 100, 600, 300, 100, 50},
-      {40, 100, 300, 600, 40, 80},   // second scaling: width first exceeds the box
-      {100, 40, 600, 300, 80, 40},
-      {100, 100, 0, 600, 100, 100},  // degenerate input leaves the box size
+      {100, 100, 300, 600, 50, 100}, {100, 100, 600, 300, 100, 50},
+      {40, 100, 300, 600, 40, 80},                                  // second scaling: width first exceeds the box
+      {100, 40, 600, 300, 80, 40},   {100, 100, 0, 600, 100, 100},  // degenerate input leaves the box size
       {-5, 100, 300, 600, -5, 100},
   };
   for (const Case& c : cases) {
@@ -61,7 +61,12 @@ TEST(FitSizeProportionalTest, Table) {
 }
 
 TEST(FitRectProportionalTest, AlignmentsAndRounding) {
-  struct Case { TFloatRect box; float srcW, srcH; int hAlign, vAlign; TFloatRect expected; };
+  struct Case {
+    TFloatRect box;
+    float srcW, srcH;
+    int hAlign, vAlign;
+    TFloatRect expected;
+  };
   const Case cases[] = {
       {{10, 20, 110, 220}, 100, 100, 2, 0, {10, 20, 110, 120}},
       {{10, 20, 110, 220}, 100, 100, 2, 1, {10, 120, 110, 220}},
@@ -179,13 +184,15 @@ TEST(CropBitmap32Test, RefusedSizeLeavesBitmapUnchanged) {
 }
 
 TEST(ResizeBitmap32Test, SizesWithAndWithoutProportions) {
-  struct Case { int w, h; bool keep; int outW, outH; };
+  struct Case {
+    int w, h;
+    bool keep;
+    int outW, outH;
+  };
   const Case cases[] = {
-      {100, 100, true, 100, 50},
-      {100, 100, false, 100, 100},
-      {400, 400, true, 400, 200},
-      {200, 100, true, 200, 100},
-      {66, 100, true, 66, 33},  // centred on half pixels: the size, not the sides, is rounded
+      {100, 100, true, 100, 50},  {100, 100, false, 100, 100}, {400, 400, true, 400, 200},
+      {200, 100, true, 200, 100}, {66, 100, true, 66, 33},  // centred on half pixels: the size, not the sides, is
+                                                            // rounded
   };
   for (const Case& c : cases) {
     Bitmap32 b = Filled(200, 100, kBlue);
@@ -264,13 +271,15 @@ TEST(ResizeBitmap32ToTest, StrongShrinkAveragesArea) {
 }
 
 TEST(ApplyMaskAlphaTest, Table) {
-  struct Case { uint32_t mask; bool invert; uint32_t alpha; };
+  struct Case {
+    uint32_t mask;
+    bool invert;
+    uint32_t alpha;
+  };
   const Case cases[] = {
-      {0xFF646464u, false, 100},  // grey 100 lowers 200
-      {0xFFFAFAFAu, false, 200},  // grey 250 is above: unchanged
-      {0xFFFAFAFAu, true, 5},
-      {kBlack, true, 200},
-      {kGreen, false, 173},  // (255 × 174) >> 8
+      {0xFF646464u, false, 100},                                             // grey 100 lowers 200
+      {0xFFFAFAFAu, false, 200},                                             // grey 250 is above: unchanged
+      {0xFFFAFAFAu, true, 5},    {kBlack, true, 200}, {kGreen, false, 173},  // (255 × 174) >> 8
   };
   for (const Case& c : cases) {
     Bitmap32 b = Filled(3, 2, 0xC80A141Eu);
@@ -330,17 +339,18 @@ TEST(AddPatternBorderTest, BandsFaceOutwardAndCornersAreMitred) {
   EXPECT_EQ(b.Pixel(a, a), Argb(255, 0, 0, 7));
   EXPECT_EQ(b.Pixel(W - a - 1, H - a - 1), Argb(255, 99, 59, 7));
 
-  struct Probe { int x, y; uint32_t color; };
+  struct Probe {
+    int x, y;
+    uint32_t color;
+  };
   const Probe probes[] = {
-      {50, 0, kRed},     {50, a - 1, kBlue},      // top
-      {50, H - 1, kRed}, {50, H - a, kBlue},      // bottom, mirrored
-      {0, 38, kRed},     {a - 1, 38, kBlue},      // left, turned
-      {W - 1, 38, kRed}, {W - a, 38, kBlue},      // right, mirrored
-      {0, 0, kRed},      {a - 1, a - 1, kBlue},   // corners: outer red, inner blue
-      {W - 1, 0, kRed},  {W - a, a - 1, kBlue},
-      {W - 1, H - 1, kRed}, {W - a, H - a, kBlue},
-      {0, H - 1, kRed},  {a - 1, H - a, kBlue},
-      {3, 0, kRed},      {0, 3, kRed},            // both outer edges of a corner
+      {50, 0, kRed},        {50, a - 1, kBlue},     // top
+      {50, H - 1, kRed},    {50, H - a, kBlue},     // bottom, mirrored
+      {0, 38, kRed},        {a - 1, 38, kBlue},     // left, turned
+      {W - 1, 38, kRed},    {W - a, 38, kBlue},     // right, mirrored
+      {0, 0, kRed},         {a - 1, a - 1, kBlue},  // corners: outer red, inner blue
+      {W - 1, 0, kRed},     {W - a, a - 1, kBlue}, {W - 1, H - 1, kRed}, {W - a, H - a, kBlue},
+      {0, H - 1, kRed},     {a - 1, H - a, kBlue}, {3, 0, kRed},         {0, 3, kRed},  // both outer edges of a corner
       {W - 1, H - 4, kRed}, {W - 4, H - 1, kRed},
   };
   for (const Probe& p : probes) EXPECT_EQ(b.Pixel(p.x, p.y), p.color) << p.x << "," << p.y;
@@ -391,7 +401,10 @@ TEST(AddSoftShadowTest, NegativeOffsetShiftsPictureAndZeroDoesNothing) {
 }
 
 TEST(AdjustToneCurveTest, Table) {
-  struct Case { int b, c, s; uint32_t in, out; };
+  struct Case {
+    int b, c, s;
+    uint32_t in, out;
+  };
   const Case cases[] = {
       {0, 0, 0, Argb(9, 12, 130, 250), Argb(9, 12, 130, 250)},
       // bright 384: lut[100] = curve[(38400 − 128) div 256 = 149], lut[200] clamps

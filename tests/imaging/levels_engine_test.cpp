@@ -339,7 +339,7 @@ TEST(LevelsEngineTest, ColourBarPaintsRampsAndCurves) {
   bar.Set_prty_orientation(GTK_ORIENTATION_VERTICAL);
   Bitmap32 column = Flat(3, 256, 0);
   bar.gimp_color_bar_expose(column);
-  EXPECT_EQ(column.Pixel(1, 0), 0xFFFFFFFFu);        // top is entry 255
+  EXPECT_EQ(column.Pixel(1, 0), 0xFFFFFFFFu);          // top is entry 255
   EXPECT_EQ(column.Pixel(1, 255 - 100), 0xFF000000u);  // below the low input
 }
 

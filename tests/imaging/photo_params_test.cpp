@@ -1,12 +1,13 @@
+#include "foundation/photo_params.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <functional>
 
-#include "foundation/photo_params.h"
 #include "imaging/filters.h"
-#include "imaging/picture_files.h"
 #include "imaging/photo_params_render.h"
+#include "imaging/picture_files.h"
 #include "imaging/tone_ops.h"
 #include "test_support.h"
 
@@ -19,7 +20,8 @@ Bitmap32 Photo(const char* name = "astronaut.png") { return Bitmap32(QImage(test
 Bitmap32 TranslucentPhoto() {
   Bitmap32 b = Photo();
   for (int y = 0; y < b.Height(); ++y)
-    for (int x = 0; x < b.Width(); ++x) b.SetPixel(x, y, (b.Pixel(x, y) & 0x00FFFFFFu) | (uint32_t((x + y) & 0xFF) << 24));
+    for (int x = 0; x < b.Width(); ++x)
+      b.SetPixel(x, y, (b.Pixel(x, y) & 0x00FFFFFFu) | (uint32_t((x + y) & 0xFF) << 24));
   return b;
 }
 
@@ -60,17 +62,20 @@ TEST(PhotoParamsRenderTest, ComposedTablesEqualTheStepsInTurn) {
   };
   using namespace ToneOps;
   const Case cases[] = {
-      {"brightness contrast offsets", Params([](TPhotoParams& p) { p.Brightness = 62, p.Contrast = 30, p.IntensityR = 70, p.IntensityB = 41; }),
+      {"brightness contrast offsets",
+       Params([](TPhotoParams& p) { p.Brightness = 62, p.Contrast = 30, p.IntensityR = 70, p.IntensityB = 41; }),
        [](Bitmap32& b) { BrightnessContrastSaturation(b, 12, -20, 0), Intensity(b, 20, 0, -9); }},
       {"gamma first", Params([](TPhotoParams& p) { p.Gamma = 80, p.Contrast = 75, p.IntensityG = 10; }),
        [](Bitmap32& b) { Gamma(b, 1.6), BrightnessContrastSaturation(b, 0, 25, 0), Intensity(b, 0, -40, 0); }},
-      {"saturation in the middle", Params([](TPhotoParams& p) { p.Gamma = 30, p.Brightness = 45, p.Saturation = 90, p.IntensityR = 55; }),
+      {"saturation in the middle",
+       Params([](TPhotoParams& p) { p.Gamma = 30, p.Brightness = 45, p.Saturation = 90, p.IntensityR = 55; }),
        [](Bitmap32& b) { Gamma(b, 0.6), BrightnessContrastSaturation(b, -5, 0, 40), Intensity(b, 5, 0, 0); }},
       {"saturation alone", Params([](TPhotoParams& p) { p.Saturation = 0; }),
        [](Bitmap32& b) { BrightnessContrastSaturation(b, 0, 0, -50); }},
       {"sharpen after the tones", Params([](TPhotoParams& p) { p.Brightness = 55, p.SharpenMode = 2; }),
        [](Bitmap32& b) { BrightnessContrastSaturation(b, 5, 0, 0), Sharpen(b, 18, 4); }},
-      {"light and strong sharpen", Params([](TPhotoParams& p) { p.SharpenMode = 1; }), [](Bitmap32& b) { Sharpen(b, 13, 4); }},
+      {"light and strong sharpen", Params([](TPhotoParams& p) { p.SharpenMode = 1; }),
+       [](Bitmap32& b) { Sharpen(b, 13, 4); }},
       {"strong sharpen", Params([](TPhotoParams& p) { p.SharpenMode = 3; }), [](Bitmap32& b) { Sharpen(b, 23, 4); }},
   };
   const Bitmap32 photo = TranslucentPhoto();
@@ -118,8 +123,10 @@ TEST(PhotoParamsRenderTest, AutoLevelsClipHalfAPercentAtEachEnd) {
     for (int y = 0; y < 10; ++y)
       for (int x = 0; x < 100; ++x, ++i) {
         uint32_t v = (i % 2) ? 60 : 180;
-        if (i < darkOutliers) v = 0;
-        else if (i >= 995) v = 255;
+        if (i < darkOutliers)
+          v = 0;
+        else if (i >= 995)
+          v = 255;
         b.SetPixel(x, y, Argb(128, v, v, v));
       }
     b.SetPixel(99, 9, Argb(128, 120, 120, 120));  // a mid level to read the table at
@@ -128,10 +135,10 @@ TEST(PhotoParamsRenderTest, AutoLevelsClipHalfAPercentAtEachEnd) {
   {
     Bitmap32 b = picture(5);  // 5 dark and 5 light outliers: low 60, high 180
     AutoLevels(b);
-    EXPECT_EQ(b.Pixel(11, 0), Argb(128, 0, 0, 0));          // 60
-    EXPECT_EQ(b.Pixel(12, 0), Argb(128, 255, 255, 255));    // 180
-    EXPECT_EQ(b.Pixel(99, 9), Argb(128, 128, 128, 128));    // 60 · 255 / 120 = 127.5, to even
-    EXPECT_EQ(b.Pixel(0, 0), Argb(128, 0, 0, 0));           // an outlier, clamped
+    EXPECT_EQ(b.Pixel(11, 0), Argb(128, 0, 0, 0));        // 60
+    EXPECT_EQ(b.Pixel(12, 0), Argb(128, 255, 255, 255));  // 180
+    EXPECT_EQ(b.Pixel(99, 9), Argb(128, 128, 128, 128));  // 60 · 255 / 120 = 127.5, to even
+    EXPECT_EQ(b.Pixel(0, 0), Argb(128, 0, 0, 0));         // an outlier, clamped
   }
   {
     Bitmap32 b = picture(7);  // seven dark pixels exceed the threshold: low stays 0
@@ -172,8 +179,10 @@ TEST(PhotoParamsRenderTest, EveryControlIsMonotoneOnAGreyRamp) {
   Bitmap32 ramp(256, 1);
   for (uint32_t v = 0; v < 256; ++v) ramp.SetPixel(int(v), 0, Argb(255, v, v, v));
   const std::function<void(TPhotoParams&, int)> controls[] = {
-      [](TPhotoParams& p, int v) { p.Brightness = v; }, [](TPhotoParams& p, int v) { p.Contrast = v; },
-      [](TPhotoParams& p, int v) { p.Gamma = v; },      [](TPhotoParams& p, int v) { p.IntensityR = v; },
+      [](TPhotoParams& p, int v) { p.Brightness = v; },
+      [](TPhotoParams& p, int v) { p.Contrast = v; },
+      [](TPhotoParams& p, int v) { p.Gamma = v; },
+      [](TPhotoParams& p, int v) { p.IntensityR = v; },
   };
   for (const auto& set : controls) {
     Bitmap32 previous;

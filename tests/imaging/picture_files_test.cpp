@@ -1,6 +1,8 @@
 // Picture loading and saving: error texts, content over extension, alpha,
 // scaled and EXIF-oriented JPEG, every loader family, hostile headers,
 // resolution written by the saver.
+#include "imaging/picture_files.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <turbojpeg.h>
@@ -17,7 +19,6 @@
 
 #include "foundation/exception.h"
 #include "foundation/numerics.h"
-#include "imaging/picture_files.h"
 #include "imaging/tone_ops.h"
 #include "test_support.h"
 
@@ -31,13 +32,22 @@ using test::TestPicture;
 
 struct Bytes {
   QByteArray d;
-  Bytes& U8(int v) { d.append(char(v & 0xFF)); return *this; }
+  Bytes& U8(int v) {
+    d.append(char(v & 0xFF));
+    return *this;
+  }
   Bytes& U16(int v) { return U8(v).U8(v >> 8); }
   Bytes& U32(uint32_t v) { return U16(int(v & 0xFFFF)).U16(int(v >> 16)); }
   Bytes& U16BE(int v) { return U8(v >> 8).U8(v); }
   Bytes& U32BE(uint32_t v) { return U16BE(int(v >> 16)).U16BE(int(v & 0xFFFF)); }
-  Bytes& Str(const QByteArray& s) { d.append(s); return *this; }
-  Bytes& Zeros(int n) { d.append(QByteArray(n, '\0')); return *this; }
+  Bytes& Str(const QByteArray& s) {
+    d.append(s);
+    return *this;
+  }
+  Bytes& Zeros(int n) {
+    d.append(QByteArray(n, '\0'));
+    return *this;
+  }
   void SetU32(int offset, uint32_t v) {
     const uint32_t le = qToLittleEndian(v);
     std::memcpy(d.data() + offset, &le, 4);
@@ -160,11 +170,17 @@ QByteArray Psd(const QImage& image, bool gray, int depth, bool rle) {
 QByteArray Dicom(int w, int h, const std::function<int(int, int)>& grey) {
   auto element = [](Bytes& b, int group, int elem, const char* vr, const QByteArray& value) {
     b.U16(group).U16(elem).Str(QByteArray(vr, 2));
-    if (QByteArray(vr) == "OB") b.U16(0).U32(uint32_t(value.size()));
-    else b.U16(int(value.size()));
+    if (QByteArray(vr) == "OB")
+      b.U16(0).U32(uint32_t(value.size()));
+    else
+      b.U16(int(value.size()));
     b.Str(value);
   };
-  auto us = [](int v) { Bytes b; b.U16(v); return b.d; };
+  auto us = [](int v) {
+    Bytes b;
+    b.U16(v);
+    return b.d;
+  };
   Bytes meta;
   element(meta, 0x0002, 0x0010, "UI", QByteArray("1.2.840.10008.1.2.1", 20));
   Bytes b;
@@ -194,9 +210,9 @@ QByteArray Dicom(int w, int h, const std::function<int(int, int)>& grey) {
 QByteArray Emf() {
   Bytes r;
   r.U32(39).U32(24).U32(1).U32(0).U32(0x000000FF).U32(0);  // CREATEBRUSHINDIRECT, red COLORREF
-  r.U32(37).U32(12).U32(1);                               // SELECTOBJECT
-  r.U32(43).U32(24).U32(10).U32(10).U32(90).U32(40);      // RECTANGLE
-  r.U32(14).U32(20).U32(0).U32(16).U32(20);               // EOF
+  r.U32(37).U32(12).U32(1);                                // SELECTOBJECT
+  r.U32(43).U32(24).U32(10).U32(10).U32(90).U32(40);       // RECTANGLE
+  r.U32(14).U32(20).U32(0).U32(16).U32(20);                // EOF
   Bytes h;
   h.U32(1).U32(88);
   h.U32(0).U32(0).U32(99).U32(49);      // bounds, device units
@@ -237,8 +253,16 @@ struct Tiff {
   };
   QList<Entry> entries;
   void Add(int tag, int type, uint32_t count, const QByteArray& value) { entries.append({tag, type, count, value}); }
-  void Short(int tag, int v) { Bytes b; b.U16(v); Add(tag, 3, 1, b.d); }
-  void Long(int tag, uint32_t v) { Bytes b; b.U32(v); Add(tag, 4, 1, b.d); }
+  void Short(int tag, int v) {
+    Bytes b;
+    b.U16(v);
+    Add(tag, 3, 1, b.d);
+  }
+  void Long(int tag, uint32_t v) {
+    Bytes b;
+    b.U32(v);
+    Add(tag, 4, 1, b.d);
+  }
   void Ascii(int tag, const QByteArray& s) { Add(tag, 2, uint32_t(s.size() + 1), s + '\0'); }
   // Header, directory and out-of-line values; the strip goes last, at the
   // offset given to StripOffsets by the caller.
@@ -437,19 +461,29 @@ TEST_F(PictureFilesTest, EnormousDeclaredSizeFailsQuicklyWithBoundedMemory) {
   {
     Bytes big;
     big.U32BE(100000).U32BE(100000);
-    j2k.replace(8, 8, big.d);    // Xsiz, Ysiz
-    j2k.replace(24, 8, big.d);   // XTsiz, YTsiz: one tile
+    j2k.replace(8, 8, big.d);   // Xsiz, Ysiz
+    j2k.replace(24, 8, big.d);  // XTsiz, YTsiz: one tile
   }
   ASSERT_TRUE(SaveBitmap32ToFile(Bitmap32(Quadrants(16, 16)), TempPath("small.pcx"), -1));
   QByteArray pcx = ReadFile(TempPath("small.pcx"));
   pcx[8] = pcx[9] = pcx[10] = pcx[11] = char(0xFF);  // Xmax, Ymax 65535
   Bytes psd;
-  psd.Str("8BPS").U16BE(1).Zeros(6).U16BE(3).U32BE(30000).U32BE(30000).U16BE(8).U16BE(3).U32BE(0).U32BE(0).U32BE(0)
+  psd.Str("8BPS")
+      .U16BE(1)
+      .Zeros(6)
+      .U16BE(3)
+      .U32BE(30000)
+      .U32BE(30000)
+      .U16BE(8)
+      .U16BE(3)
+      .U32BE(0)
+      .U32BE(0)
+      .U32BE(0)
       .U16BE(0);
 
   const size_t rssBefore = PeakRssKb();
-  for (const auto& [name, bytes] : {std::pair{"huge.png", png}, {"huge.jpg", jpeg}, {"huge.jp2", j2k},
-                                    {"huge.pcx", pcx}, {"huge.psd", psd.d}}) {
+  for (const auto& [name, bytes] :
+       {std::pair{"huge.png", png}, {"huge.jpg", jpeg}, {"huge.jp2", j2k}, {"huge.pcx", pcx}, {"huge.psd", psd.d}}) {
     SCOPED_TRACE(name);
     const QString path = Put(name, bytes);
     Bitmap32 b = Untouched();
@@ -531,7 +565,7 @@ TEST_F(PictureFilesTest, ScaledJpegIsTheSmallestLibraryScaleCoveringTheTarget) {
     QSize expected;
   };
   const Case cases[] = {
-      {-1, -1, {800, 400}},   {150, 50, {200, 100}},  {100, 100, {200, 100}}, {400, 200, {400, 200}},
+      {-1, -1, {800, 400}},   {150, 50, {200, 100}},   {100, 100, {200, 100}}, {400, 200, {400, 200}},
       {401, 200, {500, 250}}, {1000, 900, {800, 400}}, {150, -1, {800, 400}},  {0, 50, {800, 400}},
   };
   for (const Case& c : cases) {
@@ -718,7 +752,8 @@ TEST_F(PictureFilesTest, MetafilesRenderAtTheRequestedSize) {
       const Bitmap32 b = Load(path, c.w, c.h);
       EXPECT_EQ(QSize(b.Width(), b.Height()), c.expected) << c.w << " x " << c.h;
       // Centre inside the red rectangle, corner outside it.
-      EXPECT_TRUE(Near(b.Pixel(b.Width() / 2, b.Height() / 2), kRed, 8)) << std::hex << b.Pixel(b.Width() / 2, b.Height() / 2);
+      EXPECT_TRUE(Near(b.Pixel(b.Width() / 2, b.Height() / 2), kRed, 8))
+          << std::hex << b.Pixel(b.Width() / 2, b.Height() / 2);
       EXPECT_EQ(AlphaOf(b.Pixel(1, 1)), 0u);
     }
   }

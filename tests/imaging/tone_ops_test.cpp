@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <opencv2/imgproc.hpp>
-
 #include <QImage>
 #include <algorithm>
 #include <functional>
+#include <opencv2/imgproc.hpp>
 
 #include "foundation/numerics.h"
 #include "imaging/image_utils.h"
@@ -51,16 +50,20 @@ TEST(ToneOpsTest, NeutralParametersChangeNothing) {
 }
 
 TEST(ToneOpsTest, FrozenValues) {
-  struct Case { const char* what; Op op; uint32_t in, out; };
+  struct Case {
+    const char* what;
+    Op op;
+    uint32_t in, out;
+  };
   using namespace ToneOps;
   const Case cases[] = {
       // 255 · (128 / 255)^(1 / 2.2) = 186.4; ^2 = 64.25
       {"gamma 2.2", [](Bitmap32& b) { Gamma(b, 2.2); }, Argb(77, 128, 0, 255), Argb(77, 186, 0, 255)},
       {"gamma 0.5", [](Bitmap32& b) { Gamma(b, 0.5); }, Argb(255, 128, 128, 128), Argb(255, 64, 64, 64)},
-      {"brightness 20", [](Bitmap32& b) { BrightnessContrastSaturation(b, 20, 0, 0); },
-       Argb(255, 100, 0, 250), Argb(255, 151, 51, 255)},
-      {"brightness -100", [](Bitmap32& b) { BrightnessContrastSaturation(b, -100, 0, 0); },
-       Argb(255, 100, 255, 250), Argb(255, 0, 0, 0)},
+      {"brightness 20", [](Bitmap32& b) { BrightnessContrastSaturation(b, 20, 0, 0); }, Argb(255, 100, 0, 250),
+       Argb(255, 151, 51, 255)},
+      {"brightness -100", [](Bitmap32& b) { BrightnessContrastSaturation(b, -100, 0, 0); }, Argb(255, 100, 255, 250),
+       Argb(255, 0, 0, 0)},
       {"contrast 50 doubles about 128", [](Bitmap32& b) { BrightnessContrastSaturation(b, 0, 50, 0); },
        Argb(255, 100, 128, 200), Argb(255, 72, 128, 255)},
       {"contrast -100 is flat grey", [](Bitmap32& b) { BrightnessContrastSaturation(b, 0, -100, 0); },
@@ -71,8 +74,8 @@ TEST(ToneOpsTest, FrozenValues) {
       {"saturation -100 is luma grey", [](Bitmap32& b) { BrightnessContrastSaturation(b, 0, 0, -100); },
        Argb(200, 255, 0, 0), Argb(200, 60, 60, 60)},
       // luma 142; channels pushed twice as far from it
-      {"saturation 100", [](Bitmap32& b) { BrightnessContrastSaturation(b, 0, 0, 100); },
-       Argb(255, 100, 150, 200), Argb(255, 58, 158, 255)},
+      {"saturation 100", [](Bitmap32& b) { BrightnessContrastSaturation(b, 0, 0, 100); }, Argb(255, 100, 150, 200),
+       Argb(255, 58, 158, 255)},
       {"intensity", [](Bitmap32& b) { Intensity(b, 20, 0, -20); }, Argb(10, 100, 100, 100), Argb(10, 151, 100, 49)},
       {"intensity clamps", [](Bitmap32& b) { Intensity(b, 20, 0, -20); }, Argb(255, 250, 5, 10), Argb(255, 255, 5, 0)},
       {"intensity beyond range is capped", [](Bitmap32& b) { Intensity(b, 300, 0, 0); }, Argb(255, 0, 0, 0),
@@ -130,7 +133,10 @@ Bitmap32 Step() {
 TEST(ToneOpsTest, SharpenFrozenValues) {
   // Sigma 2 (a 13-tap kernel): the step overshoots by 0.65, 0.9 and 1.15 of
   // its blur difference on either side.
-  struct Case { int intensity; uint32_t dark, bright; };  // red at (7, 2) and (8, 2)
+  struct Case {
+    int intensity;
+    uint32_t dark, bright;
+  };  // red at (7, 2) and (8, 2)
   const Case cases[] = {{13, 31, 225}, {18, 18, 238}, {23, 5, 251}};
   for (const Case& c : cases) {
     Bitmap32 b = Step();

@@ -119,9 +119,8 @@ TEST_F(LogManagerTest, AppendsAcrossWeekAndYearBoundariesAndDatesRoundTrip) {
   const Step steps[] = {
       {At(2024, 12, 27, 9, 15, 31), "0001.slg"},  // Friday, week 52
       {At(2024, 12, 30, 0, 0, 0), "0002.slg"},    // Monday, week 1 of 2025
-      {At(2025, 1, 2, 23, 59, 59), "0002.slg"},
-      {At(2025, 1, 6, 8, 0, 0), "0003.slg"},
-      {At(2050, 6, 1, 9, 0, 0), "0004.slg"},      // stored negative
+      {At(2025, 1, 2, 23, 59, 59), "0002.slg"},  {At(2025, 1, 6, 8, 0, 0), "0003.slg"},
+      {At(2050, 6, 1, 9, 0, 0), "0004.slg"},  // stored negative
   };
   test::ScopedClock clock;
   TLogManager log(folder_);
@@ -210,8 +209,7 @@ TEST_F(LogManagerTest, RepairTableDecidesByContent) {
     WriteBytes(path, c.bytes);
     QFile::remove(folder_ + "0001.slg.bad");
     log.AddRecord(LogKind::Settings, "three");
-    const QStringList expected =
-        c.outcome == SetAside ? QStringList{"three"} : QStringList{"one", "two", "three"};
+    const QStringList expected = c.outcome == SetAside ? QStringList{"three"} : QStringList{"one", "two", "three"};
     EXPECT_EQ(LoadTexts(log), expected);
     EXPECT_EQ(QFileInfo::exists(folder_ + "0001.slg.bad"), c.outcome == SetAside);
   }
@@ -335,11 +333,16 @@ TEST(LogKinds, CaptionsAndTextsAreStoredExactly) {
     const char* text;
   };
   const Caption captions[] = {
-      {1, "Начало работы программы"},   {5, "Экпорт в внешний редактор"},
-      {17, "Изменение в редкторе форматов"}, {22, "Фотографирование"},
-      {23, "Запуск Tetherio"},           {24, ""},
-      {27, "Фотографирование"},         {30, "Сохранение фотографии (гос. услуги)"},
-      {0, ""},                           {31, ""},
+      {1, "Начало работы программы"},
+      {5, "Экпорт в внешний редактор"},
+      {17, "Изменение в редкторе форматов"},
+      {22, "Фотографирование"},
+      {23, "Запуск Tetherio"},
+      {24, ""},
+      {27, "Фотографирование"},
+      {30, "Сохранение фотографии (гос. услуги)"},
+      {0, ""},
+      {31, ""},
   };
   for (const Caption& c : captions) EXPECT_EQ(LogKindCaption(c.kind), QString::fromUtf8(c.text)) << c.kind;
 

@@ -104,9 +104,9 @@ TEST_F(OrdersManagerTest, OrdersGoToWeekFilesDatedByTheOrderAndStampedByNow) {
   const TWeekFileContent content = DecodeWeekFile(ReadBytes(folder_ + "0001.stat"));
   EXPECT_EQ(content.Shape, TWeekFileShape::Sound);
   EXPECT_EQ(content.Stamp, now);
-  EXPECT_TRUE(content.Xml.startsWith(
-      "<?xml version=\"1.0\" encoding=\"UTF-16\"?><Stats><Record><DT>" +
-      QString::number(qint32(DateTimeToFileDate(order.DateTime))) + "</DT><AC>1</AC><FL>/photos/a.jpg\r\n"));
+  EXPECT_TRUE(content.Xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-16\"?><Stats><Record><DT>" +
+                                     QString::number(qint32(DateTimeToFileDate(order.DateTime))) +
+                                     "</DT><AC>1</AC><FL>/photos/a.jpg\r\n"));
   EXPECT_TRUE(content.Xml.endsWith("<PF> A4 </PF><CC>2</CC><TP>600,5</TP></Record></Stats>"));
 
   orders.LoadAllOrders();
@@ -163,8 +163,8 @@ TEST_F(OrdersManagerTest, StatisticsFilterWholeDaysAndFindTheEarliestDate) {
   EXPECT_EQ(TStatisticManager(&orders, &log).GetMinDate(), now);
   EXPECT_TRUE(TStatisticManager(nullptr, nullptr).GetOrders(At(2000, 1, 1), now).empty());
 
-  for (const QDateTime& when : {At(2024, 3, 4, 23, 59, 58), At(2024, 3, 5, 0, 0, 0), At(2024, 3, 5, 23, 59, 58),
-                                At(2024, 3, 6, 0, 0, 0)}) {
+  for (const QDateTime& when :
+       {At(2024, 3, 4, 23, 59, 58), At(2024, 3, 5, 0, 0, 0), At(2024, 3, 5, 23, 59, 58), At(2024, 3, 6, 0, 0, 0)}) {
     TOrderRecord r = TwoPhotos(when);
     orders.AddRecord(&r);
   }

@@ -40,15 +40,15 @@ TEST(DosDateTime, DecoderRefusesImpossibleDatesInsteadOfRaising) {
     bool valid;
   };
   const Case cases[] = {
-      {0, false},                              // day 0, month 0
-      {0x565F0000, false},                     // 31 February 2023
-      {0x565D0000, false},                     // 29 February 2023
-      {0x585D0000, true},                      // 29 February 2024
-      {13u << 21 | 1u << 16, false},            // month 13
-      {0x00210000 | 24u << 11, false},         // hour 24
-      {0x00210000 | 60u << 5, false},          // minute 60
-      {0x00210000 | 30u, false},               // second 60
-      {0x00210000 | 29u, true},                // second 58
+      {0, false},                       // day 0, month 0
+      {0x565F0000, false},              // 31 February 2023
+      {0x565D0000, false},              // 29 February 2023
+      {0x585D0000, true},               // 29 February 2024
+      {13u << 21 | 1u << 16, false},    // month 13
+      {0x00210000 | 24u << 11, false},  // hour 24
+      {0x00210000 | 60u << 5, false},   // minute 60
+      {0x00210000 | 30u, false},        // second 60
+      {0x00210000 | 29u, true},         // second 58
       {0xFFFFFFFF, false},
   };
   for (const Case& c : cases) EXPECT_EQ(FileDateToDateTime(c.value).has_value(), c.valid) << std::hex << c.value;
@@ -59,8 +59,12 @@ TEST(DosDateTime, StoredTextsReadAsSixtyFourBitsKeepingTheLow32) {
     QString text;
     uint32_t value;
   };
-  const Case cases[] = {{"1483689920", 1483689920u}, {"-1933490176", 2361477120u}, {"2361477120", 2361477120u},
-                        {" 42 ", 42u},               {"abc", 0u},                  {"", 0u}};
+  const Case cases[] = {{"1483689920", 1483689920u},
+                        {"-1933490176", 2361477120u},
+                        {"2361477120", 2361477120u},
+                        {" 42 ", 42u},
+                        {"abc", 0u},
+                        {"", 0u}};
   for (const Case& c : cases) {
     TWeekItem item;
     item.Fields = {{u"D", c.text}};
@@ -124,7 +128,6 @@ TEST(WeekFileBytes, ShapeIsJudgedByContent) {
     EXPECT_EQ(d.Xml, c.shape == TWeekFileShape::Corrupt ? QString() : xml);
   }
 }
-
 
 // Texts in the writers' form are read in place; everything must come out as
 // the XML tree reads it, whatever the form.

@@ -24,8 +24,8 @@ TEST(GimpLevelsTest, NeutralUntilAnyChannelMoves) {
   EXPECT_FALSE(levels.IsActive());
 
   const std::function<void(TGimpLevels&)> moves[] = {
-      [](TGimpLevels& l) { l.InputMinValues[0] = 1; },   [](TGimpLevels& l) { l.InputMaxValues[1] = 254; },
-      [](TGimpLevels& l) { l.OutputMinValues[2] = 3; },  [](TGimpLevels& l) { l.OutputMaxValues[3] = 200; },
+      [](TGimpLevels& l) { l.InputMinValues[0] = 1; },      [](TGimpLevels& l) { l.InputMaxValues[1] = 254; },
+      [](TGimpLevels& l) { l.OutputMinValues[2] = 3; },     [](TGimpLevels& l) { l.OutputMaxValues[3] = 200; },
       [](TGimpLevels& l) { l.InputGammaValues[3] = 1.01; },
   };
   for (const auto& move : moves) {
@@ -104,9 +104,12 @@ TEST(PhotoLightParamsTest, NeutralValuesAssignClear) {
   p.Name = QStringLiteral("Портрет");
   EXPECT_TRUE(p.IsNeutral());  // the name is no change
   const std::function<void(TPhotoLightParams&)> moves[] = {
-      [](TPhotoLightParams& q) { q.LightenDarkAreas = 21; }, [](TPhotoLightParams& q) { q.DimmingLightAreas = 1; },
-      [](TPhotoLightParams& q) { q.Detailing = 84; },    [](TPhotoLightParams& q) { q.Saturation = 60; },
-      [](TPhotoLightParams& q) { q.Realism = 0; },           [](TPhotoLightParams& q) { q.DepthOfProcessing = 1; },
+      [](TPhotoLightParams& q) { q.LightenDarkAreas = 21; },
+      [](TPhotoLightParams& q) { q.DimmingLightAreas = 1; },
+      [](TPhotoLightParams& q) { q.Detailing = 84; },
+      [](TPhotoLightParams& q) { q.Saturation = 60; },
+      [](TPhotoLightParams& q) { q.Realism = 0; },
+      [](TPhotoLightParams& q) { q.DepthOfProcessing = 1; },
       [](TPhotoLightParams& q) { q.ContrastEnhancement = 1; },
   };
   for (const auto& move : moves) {

@@ -1,10 +1,11 @@
+#include "photo/crop_core.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
 #include <cmath>
 
-#include "photo/crop_core.h"
 #include "imaging/image_utils.h"
 #include "test_support.h"
 
@@ -272,14 +273,17 @@ TEST(IdsnapCrop, FailuresLeaveNoOutputAndTheirTexts) {
   EXPECT_TRUE(c.ErrorsCrop().isEmpty());
   EXPECT_TRUE(c.ErrorsFormat().isEmpty());
 
-  struct Case { const char* what; TCropInfo marks; QString expected; };
+  struct Case {
+    const char* what;
+    TCropInfo marks;
+    QString expected;
+  };
   const Case cases[] = {
       {"chin above crown", Marks({100, 150}, {200, 150}, 350, 50, 150),
        kErrCropPrefix + " ECropError: Неверная разметка лица"},
       {"chin on crown", Marks({100, 150}, {200, 150}, 200, 200, 150),
        kErrCropPrefix + " ECropError: Неверная разметка лица"},
-      {"absurd marks", Marks({100, 150}, {200, 150}, 0, 2000000, 150),
-       kErrCropPrefix + " EOutOfMemory: Out of memory"},
+      {"absurd marks", Marks({100, 150}, {200, 150}, 0, 2000000, 150), kErrCropPrefix + " EOutOfMemory: Out of memory"},
   };
   for (const auto& k : cases) {
     ASSERT_TRUE(c.IdsnapCrop(src, cmFull, nullptr, offset));
@@ -302,7 +306,7 @@ TEST(IdsnapCrop, FailuresLeaveNoOutputAndTheirTexts) {
 TEST(CropInfoScaling, ScaleAndUnscale) {
   const TCropInfo m = Marks({101, 51}, {201, 53}, 11, 301, 151, 3.5);
   TCropInfo s;
-  ScaleCropInfo(m, s, 0.5f, 0.0f, 10, -1);  // scale 0 counts as 1
+  ScaleCropInfo(m, s, 0.5f, 0.0f, 10, -1);                     // scale 0 counts as 1
   EXPECT_EQ(s, Marks({60, 50}, {110, 52}, 10, 300, 86, 3.5));  // 50.5 + 10 → 60 (halves to even)
   TCropInfo u;
   UnscaleCropInfo(s, u, 0.5f, 1.0f, -10, 1);

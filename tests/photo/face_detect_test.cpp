@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <opencv2/imgproc.hpp>
-#include <opencv2/objdetect.hpp>
-
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLibrary>
-
 #include <cmath>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
 
 #include "face_plugin/face_plugin.h"
 #include "imaging/image_utils.h"
@@ -117,7 +115,9 @@ TEST_F(FaceDetectTest, FindsTheAstronautsMarks) {
 
 TEST_F(FaceDetectTest, RecoversTheAngleOfATurnedEnlargedPortrait) {
   InstallCascades(Paths::ProgramDir());
-  struct Case { double angle, scale; };
+  struct Case {
+    double angle, scale;
+  };
   for (const Case c : {Case{5, 2.5}, Case{-4, 4.0}, Case{0, 1.5}}) {
     SCOPED_TRACE(testing::Message() << c.angle << " degrees, x" << c.scale);
     const int size = int(512 * c.scale);
@@ -158,7 +158,11 @@ TEST_F(FaceDetectTest, FailsWithoutAFaceOrItsEyes) {
   };
   Bitmap32 grey(640, 480);
   grey.Clear(0xFF808080u);
-  struct Case { const char* name; Bitmap32 picture; bool faceSeen; };
+  struct Case {
+    const char* name;
+    Bitmap32 picture;
+    bool faceSeen;
+  };
   const Case cases[] = {
       {"coffee", Load(test::TestPicture("coffee.png")), false},
       {"rocket", Load(test::TestPicture("rocket.jpg")), false},

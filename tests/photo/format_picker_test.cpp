@@ -89,17 +89,27 @@ TEST_F(FormatPickerTest, ListIsRecentsThenTheCountryOrTheSearchHits) {
     QStringList rows;
   };
   const std::vector<Case> cases = {
-      {"recents first, another country's included", "Россия", "", 5,
-       {"[Недавние] Военный билет *", "Шенгенская виза *", "[Россия] Паспорт РФ", "Военный билет",
-        "Виза в Россию"}},
-      {"blanks only count as no search", "Россия", "   ", 5,
-       {"[Недавние] Военный билет *", "Шенгенская виза *", "[Россия] Паспорт РФ", "Военный билет",
-        "Виза в Россию"}},
-      {"no recent part when recents are off", "Россия", "", 0,
+      {"recents first, another country's included",
+       "Россия",
+       "",
+       5,
+       {"[Недавние] Военный билет *", "Шенгенская виза *", "[Россия] Паспорт РФ", "Военный билет", "Виза в Россию"}},
+      {"blanks only count as no search",
+       "Россия",
+       "   ",
+       5,
+       {"[Недавние] Военный билет *", "Шенгенская виза *", "[Россия] Паспорт РФ", "Военный билет", "Виза в Россию"}},
+      {"no recent part when recents are off",
+       "Россия",
+       "",
+       0,
        {"[Россия] Паспорт РФ", "Военный билет", "Виза в Россию"}},
       {"a search lists the country's hits only", "Россия", " ВИЗ", 5, {"[Результаты поиска] Виза в Россию"}},
       {"a search without hits", "Россия", "загранпаспорт", 5, {}},
-      {"a country without formats still shows recents", "Франция", "", 5,
+      {"a country without formats still shows recents",
+       "Франция",
+       "",
+       5,
        {"[Недавние] Военный билет *", "Шенгенская виза *"}},
       {"nothing at all", "Франция", "", 0, {}},
   };
@@ -199,8 +209,8 @@ TEST_F(FormatPickerTest, WindowShowsSearchesAndChooses) {
   QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
   QApplication::sendEvent(list->viewport(), &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
   QApplication::sendEvent(list->viewport(), &release);
   EXPECT_EQ(host.format, *visa);
   EXPECT_EQ(host.manager.RecentFormats().front().Format, visa);

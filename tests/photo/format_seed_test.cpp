@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include "photo/format_manager.h"
 #include "photo/crop_core.h"
+#include "photo/format_manager.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -74,8 +74,8 @@ TEST_F(FormatSeedTest, TableHoldsRealFormatsForManyCountries) {
     EXPECT_TRUE(f->Info2.contains('\n')) << what;
     EXPECT_TRUE(f->Info2.contains(QStringLiteral("Размер фото"))) << what;
 
-    if (f->Category == QStringLiteral("Россия") && f->Units == unMm && f->W == 35 && f->H == 45 &&
-        f->IconIndex == 1 && f->Name.startsWith(QStringLiteral("Паспорт")))
+    if (f->Category == QStringLiteral("Россия") && f->Units == unMm && f->W == 35 && f->H == 45 && f->IconIndex == 1 &&
+        f->Name.startsWith(QStringLiteral("Паспорт")))
       russianPassport = true;
   }
   EXPECT_TRUE(russianPassport);

@@ -59,13 +59,37 @@ TEST_F(FormatXmlTest, WritesEveryKeyInStoredOrderWithItsKind) {
   EXPECT_EQ(e->Name(), QStringLiteral("Format"));
   QStringList pairs;
   for (const auto& c : e->Elements()) pairs << c->Name() + u'=' + c->Text();
-  const QStringList expected = {
-      "Id=4711", "Name=Паспорт РФ", "Category=Россия", "Info1=Однородный светлый фон",
-      "Info2=Строка 1\r\nСтрока <2> & 3", "Units=1", "Grayscale=-1", "W=1,5", "H=0,100000001490116", "Layout=1",
-      "BorderTop=0,25", "BorderBottom=0,300000011920929", "FrontSize=0,899999976158142", "CornerType=4",
-      "CornerW=0,5", "CornerH=0,600000023841858", "PaperType=1", "PhotoCount=6", "WhiteBorder=0", "FaceEnab=-1",
-      "FaceMin=65,5", "FaceMax=79", "EyesEnab=-1", "EyesMin=0,200000002980232", "EyesMax=0,400000005960464",
-      "IconIndex=3", "Price=4", "Pr0=100", "Pr1=150,5", "Pr2=0", "Pr3=199,990005493164"};
+  const QStringList expected = {"Id=4711",
+                                "Name=Паспорт РФ",
+                                "Category=Россия",
+                                "Info1=Однородный светлый фон",
+                                "Info2=Строка 1\r\nСтрока <2> & 3",
+                                "Units=1",
+                                "Grayscale=-1",
+                                "W=1,5",
+                                "H=0,100000001490116",
+                                "Layout=1",
+                                "BorderTop=0,25",
+                                "BorderBottom=0,300000011920929",
+                                "FrontSize=0,899999976158142",
+                                "CornerType=4",
+                                "CornerW=0,5",
+                                "CornerH=0,600000023841858",
+                                "PaperType=1",
+                                "PhotoCount=6",
+                                "WhiteBorder=0",
+                                "FaceEnab=-1",
+                                "FaceMin=65,5",
+                                "FaceMax=79",
+                                "EyesEnab=-1",
+                                "EyesMin=0,200000002980232",
+                                "EyesMax=0,400000005960464",
+                                "IconIndex=3",
+                                "Price=4",
+                                "Pr0=100",
+                                "Pr1=150,5",
+                                "Pr2=0",
+                                "Pr3=199,990005493164"};
   EXPECT_EQ(pairs, expected);
 }
 
@@ -104,8 +128,8 @@ TEST_F(FormatXmlTest, MissingKeysKeepClearedDefaultsExceptIdAndPrices) {
   TProjectFile pf;
   TElementDocXML* e = pf.AddElementXML(QStringLiteral("Anything"));
   pf.WriteString(e, QStringLiteral("name"), QStringLiteral("Виза"));  // keys ignore case
-  pf.WriteString(e, QStringLiteral("W"), QStringLiteral("abc"));       // malformed: default
-  pf.WriteInteger(e, QStringLiteral("Units"), 7);                      // taken as stored
+  pf.WriteString(e, QStringLiteral("W"), QStringLiteral("abc"));      // malformed: default
+  pf.WriteInteger(e, QStringLiteral("Units"), 7);                     // taken as stored
   TFormatInfo f = SampleFormat();
   f.LoadFromXML(pf, e);
 

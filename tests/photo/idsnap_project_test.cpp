@@ -7,11 +7,11 @@
 #include <QImage>
 #include <functional>
 
+#include "fakes.h"
 #include "foundation/application_settings.h"
 #include "foundation/paths.h"
 #include "imaging/photo_params_render.h"
 #include "imaging/picture_files.h"
-#include "fakes.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -291,8 +291,10 @@ TEST_F(IdsnapProjectTest, FormatChangeKeepsBackgroundOnlyForTheSameGeometry) {
       {"bottom margin", [](TFormatInfo&, TFormatInfo& n) { n.BorderBottom += 1; }, false},
       {"layout", [](TFormatInfo&, TFormatInfo& n) { n.LayoutType = ltGOST; }, false},
       {"face part, two points", [](TFormatInfo&, TFormatInfo& n) { n.FrontSize += 5; }, true},
-      {"face part, GOST", [](TFormatInfo& p, TFormatInfo& n) { p.LayoutType = n.LayoutType = ltGOST, n.FrontSize += 5; }, false},
-      {"bottom margin, GOST", [](TFormatInfo& p, TFormatInfo& n) { p.LayoutType = n.LayoutType = ltGOST, n.BorderBottom += 5; }, true},
+      {"face part, GOST",
+       [](TFormatInfo& p, TFormatInfo& n) { p.LayoutType = n.LayoutType = ltGOST, n.FrontSize += 5; }, false},
+      {"bottom margin, GOST",
+       [](TFormatInfo& p, TFormatInfo& n) { p.LayoutType = n.LayoutType = ltGOST, n.BorderBottom += 5; }, true},
       {"previous without identity", [](TFormatInfo& p, TFormatInfo& n) { p.Id = 0, n.W += 1; }, true},
   };
   for (const Case& c : cases) {
@@ -426,9 +428,9 @@ TEST_F(FinalEffectsTest, OvalKeepsTheMiddleAndWhitensTheRim) {
     EXPECT_EQ(b.Pixel(50, 50), grey);
     EXPECT_EQ(b.Pixel(50, 30), grey);  // 20 of 45 rows out: under 63 %
     EXPECT_EQ(b.Pixel(0, 0), kOpaqueWhite);
-    EXPECT_EQ(b.Pixel(50, 2), kOpaqueWhite);  // outside the oval's rectangle
+    EXPECT_EQ(b.Pixel(50, 2), kOpaqueWhite);   // outside the oval's rectangle
     EXPECT_EQ(b.Pixel(50, 96), kOpaqueWhite);  // 46 rows out: past 94 %
-    const uint32_t fade = b.Pixel(50, 86);  // 36 rows out: 80 %, grey
+    const uint32_t fade = b.Pixel(50, 86);     // 36 rows out: 80 %, grey
     EXPECT_GT(RedOf(fade), RedOf(grey));
     EXPECT_LT(RedOf(fade), 255u);
   }

@@ -6,11 +6,11 @@
 #include <QImage>
 #include <QtEndian>
 
+#include "fakes.h"
 #include "foundation/application_settings.h"
 #include "foundation/project_file.h"
-#include "photo/idsnap_project.h"
 #include "imaging/photo_params_render.h"
-#include "fakes.h"
+#include "photo/idsnap_project.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -105,8 +105,8 @@ TEST_F(PhotoParamsManagerTest, AGaugeAfterAPresetShowsTheUserEntry) {
   EXPECT_EQ(form.preset, 0);
   EXPECT_EQ(project.Effects().PhotoParams.Brightness, 60);
 
-  for (TChangeSender sender : {TChangeSender::Gauge, TChangeSender::ColorShape, TChangeSender::SharpenCombo,
-                               TChangeSender::AutoModeCombo}) {
+  for (TChangeSender sender :
+       {TChangeSender::Gauge, TChangeSender::ColorShape, TChangeSender::SharpenCombo, TChangeSender::AutoModeCombo}) {
     manager.SelectParams(0);
     PhotoParamsFormState s = form.controls;
     s.Saturation = 20;
@@ -261,8 +261,8 @@ TEST_F(PhotoParamsPresetsTest, FileLayout) {
   EXPECT_EQ(params->Name(), QStringLiteral("Params"));
   QStringList keys;
   for (const auto& e : params->Elements()) keys << e->Name();
-  EXPECT_EQ(keys, (QStringList{"Name", "Brightness", "Contrast", "Saturation", "IntensityR", "IntensityG",
-                               "IntensityB", "SharpenMode", "AutoMode"}));
+  EXPECT_EQ(keys, (QStringList{"Name", "Brightness", "Contrast", "Saturation", "IntensityR", "IntensityG", "IntensityB",
+                               "SharpenMode", "AutoMode"}));
   EXPECT_EQ(params->Element(1)->Text(), QStringLiteral("61"));
 }
 

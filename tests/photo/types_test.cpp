@@ -1,8 +1,8 @@
+#include "photo/types.h"
+
 #include <gtest/gtest.h>
 
 #include <QLocale>
-
-#include "photo/types.h"
 
 namespace idsnap {
 namespace {
@@ -15,9 +15,12 @@ TEST(ConvertUnits, UsesTheRoundedMillimetreFactor) {
 }
 
 TEST(ConvertUnits, PixelsFollowResolutionAndPercentPassesThrough) {
-  struct Case { TUnits src, dst; long double value, srcDpi, dstDpi, expected; };
+  struct Case {
+    TUnits src, dst;
+    long double value, srcDpi, dstDpi, expected;
+  };
   const Case cases[] = {
-      {unPixels, unPixels, 100, 300, 600, 200},  // resolution change
+      {unPixels, unPixels, 100, 300, 600, 200},        // resolution change
       {unPixels, unPixels, 123.4L, 300, 300, 123.4L},  // untouched
       {unInch, unPixels, 2, 300, 300, 600},
       {unPixels, unMm, 600, 600, 600, 25.4L},

@@ -97,9 +97,9 @@ class FakePrompts : public Prompts {
 
   // Every call of any kind.
   int CallCount() const {
-    return static_cast<int>(messages.size() + choosers.size() + folders.size() + inputs.size() +
-                            yesNoQuestions.size() + confirms.size() + finalSaves.size() + edits.size() +
-                            presetRequests.size() + progresses.size() + fullScreenPictures.size()) +
+    return static_cast<int>(messages.size() + choosers.size() + folders.size() + inputs.size() + yesNoQuestions.size() +
+                            confirms.size() + finalSaves.size() + edits.size() + presetRequests.size() +
+                            progresses.size() + fullScreenPictures.size()) +
            aboutShown;
   }
 

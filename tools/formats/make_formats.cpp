@@ -5,11 +5,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLocale>
-
 #include <cstdio>
 
-#include "photo/format_manager.h"
 #include "photo/crop_core.h"
+#include "photo/format_manager.h"
 
 using namespace idsnap;
 

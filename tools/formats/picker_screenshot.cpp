@@ -10,7 +10,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QTemporaryDir>
-
 #include <cstdio>
 
 #include "foundation/application_settings.h"

@@ -64,8 +64,7 @@ int main(int argc, char** argv) {
       out << "could not write " << output << "\n";
       result = 1;
     } else {
-      out << output << " (" << picture.width() << "x" << picture.height() << "), OpenFile answered " << opened
-          << "\n";
+      out << output << " (" << picture.width() << "x" << picture.height() << "), OpenFile answered " << opened << "\n";
     }
     form.reset();
   }

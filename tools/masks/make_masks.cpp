@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QImage>
 #include <QSaveFile>
-
 #include <cstdio>
 #include <functional>
 

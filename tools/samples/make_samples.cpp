@@ -5,18 +5,16 @@
 // writes each sample's grey twin and the markup help pictures.
 //
 // Usage: make_samples <astronaut.png> <output folder>
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QImageWriter>
 #include <QLoggingCategory>
 #include <QSaveFile>
-
 #include <cmath>
 #include <cstdio>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -77,14 +75,14 @@ void Save(const cv::Mat& picture, const QString& path) {
 // cut with GrabCut from seeds drawn for this portrait.
 cv::Mat PersonMask(const cv::Mat& source) {
   cv::Mat mask(source.size(), CV_8U, cv::Scalar(cv::GC_BGD));
-  const std::vector<std::vector<cv::Point>> outline{{{150, 10}, {300, 10}, {310, 140}, {365, 290}, {370, 512},
-                                                     {15, 512}, {20, 300}, {110, 250}, {140, 150}}};
+  const std::vector<std::vector<cv::Point>> outline{
+      {{150, 10}, {300, 10}, {310, 140}, {365, 290}, {370, 512}, {15, 512}, {20, 300}, {110, 250}, {140, 150}}};
   cv::fillPoly(mask, outline, cv::Scalar(cv::GC_PR_FGD));
   cv::ellipse(mask, {224, 110}, {40, 60}, 0, 0, 360, cv::Scalar(cv::GC_FGD), -1);   // face
   cv::ellipse(mask, {212, 222}, {82, 52}, 22, 0, 360, cv::Scalar(cv::GC_FGD), -1);  // collar ring
   cv::rectangle(mask, {190, 150}, {250, 190}, cv::Scalar(cv::GC_FGD), -1);          // neck
-  cv::circle(mask, {395, 462}, 114, cv::Scalar(cv::GC_FGD), -1);                   // helmet
-  cv::rectangle(mask, {60, 300}, {330, 512}, cv::Scalar(cv::GC_FGD), -1);          // suit
+  cv::circle(mask, {395, 462}, 114, cv::Scalar(cv::GC_FGD), -1);                    // helmet
+  cv::rectangle(mask, {60, 300}, {330, 512}, cv::Scalar(cv::GC_FGD), -1);           // suit
   cv::Mat bgModel, fgModel;
   cv::grabCut(source, mask, cv::Rect(), bgModel, fgModel, 5, cv::GC_INIT_WITH_MASK);
   cv::Mat alpha = (mask == cv::GC_FGD) | (mask == cv::GC_PR_FGD);
@@ -102,8 +100,8 @@ cv::Mat Backdrop(const SampleSpec& s) {
     for (int x = 0; x < s.width; ++x) {
       const double t = std::pow(std::hypot(x - centre.x, y - centre.y) / far, 1.5);
       const cv::Vec3d c = s.backdropCentre * (1 - t) + s.backdropEdge * t;
-      out.at<cv::Vec3b>(y, x) = cv::Vec3b(cv::saturate_cast<uchar>(c[0]), cv::saturate_cast<uchar>(c[1]),
-                                          cv::saturate_cast<uchar>(c[2]));
+      out.at<cv::Vec3b>(y, x) =
+          cv::Vec3b(cv::saturate_cast<uchar>(c[0]), cv::saturate_cast<uchar>(c[1]), cv::saturate_cast<uchar>(c[2]));
     }
   return out;
 }

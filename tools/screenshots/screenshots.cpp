@@ -26,8 +26,8 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "foundation/ui/image_button.h"
 #include "foundation/paths.h"
+#include "foundation/ui/image_button.h"
 #include "foundation/ui/skin_manager.h"
 #include "foundation/ui/small_dialogs.h"
 #include "foundation/ui/spin_edits.h"

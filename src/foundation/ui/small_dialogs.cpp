@@ -225,12 +225,15 @@ MsgResult ShowConfirmDialog(const QString& Caption, const QString& Text, const Q
 
 MsgResult ShowFinalSaveDialog(const QString& Path) {
   switch (Prompts::Current().FinalSave(Path)) {
-    case FinalSaveChoice::OpenFile: ShellOpen(Path); return MsgResult::OK;
+    case FinalSaveChoice::OpenFile:
+      ShellOpen(Path);
+      return MsgResult::OK;
     case FinalSaveChoice::OpenFolder:
       // No portable way to preselect the file: its folder opens.
       ShellOpen(QFileInfo(Path).absolutePath());
       return MsgResult::OK;
-    case FinalSaveChoice::Closed: break;
+    case FinalSaveChoice::Closed:
+      break;
   }
   return MsgResult::Cancel;
 }

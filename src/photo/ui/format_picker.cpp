@@ -306,11 +306,16 @@ bool TFormSelectFormats::eventFilter(QObject* watched, QEvent* event) {
 
 QString DocumentTypeHint(int32_t iconIndex) {
   switch (iconIndex) {
-    case 0: return QStringLiteral("Обычный формат");
-    case 1: return QStringLiteral("Паспорт");
-    case 2: return QStringLiteral("Водительское удостоверение");
-    case 3: return QStringLiteral("Виза");
-    default: return QString();
+    case 0:
+      return QStringLiteral("Обычный формат");
+    case 1:
+      return QStringLiteral("Паспорт");
+    case 2:
+      return QStringLiteral("Водительское удостоверение");
+    case 3:
+      return QStringLiteral("Виза");
+    default:
+      return QString();
   }
 }
 

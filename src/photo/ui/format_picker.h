@@ -15,8 +15,8 @@
 #include <array>
 #include <vector>
 
-#include "photo/format_manager.h"
 #include "photo/crop_core.h"
+#include "photo/format_manager.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,12 +1,12 @@
 // A stand-in face library for the tests: GetHead answers whatever the test
 // scripted and records what it was handed, so the tests can check the
 // pixel buffer, the arguments and the cascade copies the editor made.
+#include "face_plugin.h"
+
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <cstring>
-
-#include "face_plugin.h"
 
 #define FACE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -35,10 +35,9 @@ FACE_EXPORT void FaceTestScript(int32_t status, const int32_t* answer) {
 
 FACE_EXPORT const FaceTestCall* FaceTestLastCall() { return &gCall; }
 
-FACE_EXPORT int32_t GetHead(const uint8_t* pixels, int32_t width, int32_t height, double param,
-                            const char* faceCascade, const char* eyeCascade, int32_t* leftEyeX, int32_t* leftEyeY,
-                            int32_t* rightEyeX, int32_t* rightEyeY, int32_t* crownX, int32_t* crownY,
-                            int32_t* chinX, int32_t* chinY) {
+FACE_EXPORT int32_t GetHead(const uint8_t* pixels, int32_t width, int32_t height, double param, const char* faceCascade,
+                            const char* eyeCascade, int32_t* leftEyeX, int32_t* leftEyeY, int32_t* rightEyeX,
+                            int32_t* rightEyeY, int32_t* crownX, int32_t* crownY, int32_t* chinX, int32_t* chinY) {
   ++gCall.Calls;
   gCall.Width = width;
   gCall.Height = height;
