@@ -62,12 +62,16 @@ class BenchHost : public OpenFileHost {
   void ShowPage(int) override {}
   void PageControlMainChange() override {}
   bool CroppedViewEmpty() const override { return true; }
-  int32_t SaveProjectImage() override { return 0; }
+  SaveImageResult SaveProjectImage() override { return SaveImageResult::Nothing; }
   void ResetWorkflow() override {}
   void ShowLoadedPhoto() override {}
   void SetRotateSilently(double) override {}
   void ShowFaceNotDetected(bool show) override { notice = show; }
   void ClickOpenFile2() override {}
+  PhotoComparison* Comparison() override { return nullptr; }
+  void RestartCloseFramesTimer() override {}
+  void LockWindowUpdates() override {}
+  void UnlockWindowUpdates() override {}
 
   TIdsnapProject project;
   TLogManager journal;
@@ -123,7 +127,7 @@ void BM_OpenFileWithDetection(benchmark::State& state) {
 
   const QString path = WritePortrait(dir.path());
   BenchHost host(dir.filePath(QStringLiteral("Log")) + QLatin1Char('/'));
-  if (OpenFile(host, path) != kOpenLoaded || host.notice) {
+  if (OpenFile(host, path) != OpenFileResult::Loaded || host.notice) {
     state.SkipWithError("the portrait did not open with a face");
     ScreenInfo::Install(previousScreen);
     return;
@@ -138,7 +142,7 @@ void BM_OpenFileWithDetection(benchmark::State& state) {
   for (auto _ : state) {
     timer.Run(
         [&] {
-          const int32_t result = OpenFile(host, path);
+          const OpenFileResult result = OpenFile(host, path);
           benchmark::DoNotOptimize(result);
         },
         [&] {

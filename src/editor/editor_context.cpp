@@ -227,7 +227,7 @@ void EditorContext::FormCreate() {
     });
   }
 
-  LogManager->AddRecord(LogKind::ProgramStart, texts::JournalProgramStarted);
+  LogManager->AddRecord(LogKind::ProgramStart, LogText::ProgramStarted());
 
   RunStep(kMainFormName, [this] { LoadSettings(); });
 
@@ -328,7 +328,7 @@ void EditorContext::FormDestroy() {
     if (timer) timer->stop();
 
   Teardown(QStringLiteral("journal"), [this] {
-    if (LogManager) LogManager->AddRecord(LogKind::ProgramEnd, texts::JournalProgramEnded);
+    if (LogManager) LogManager->AddRecord(LogKind::ProgramEnd, LogText::ProgramFinished());
   });
   Teardown(QStringLiteral("settings"), [this] {
     SaveSettings();

@@ -89,42 +89,41 @@ MainFormValues ReadMainFormValues(SettingsStore& store);
 // swallowed.
 void WriteMainFormValues(SettingsStore& store, const MainFormValues& values);
 
-// What the context asks of the window. The defaults do nothing: each stands
-// for a part of the window that its own issue builds.
+// What the context asks of the window.
 class MainFormHost {
  public:
   virtual ~MainFormHost() = default;
 
   // Window placement ("MainForm_W", "_H", "_WS"), maximized by default.
-  virtual void LoadFormPlacement() {}
-  virtual void SaveFormPlacement() {}
+  virtual void LoadFormPlacement() = 0;
+  virtual void SaveFormPlacement() = 0;
   // The window's values: applied at start, collected at the end.
-  virtual void ApplyWindowValues(const MainFormValues& values) {}
-  virtual MainFormValues WindowValues() const { return {}; }
+  virtual void ApplyWindowValues(const MainFormValues& values) = 0;
+  virtual MainFormValues WindowValues() const = 0;
 
   // The index of the shown workflow page (0 format, 1 markup, 2
   // processing, 3 print).
-  virtual int MainPageIndex() const { return 0; }
-  virtual bool IsMaximized() const { return false; }
+  virtual int MainPageIndex() const = 0;
+  virtual bool IsMaximized() const = 0;
 
   // Refresh operations of the workflow pages.
-  virtual void UpdateFormat() {}
-  virtual void UpdateIdsnapPreview() {}
-  virtual void PageControlMainResize() {}
+  virtual void UpdateFormat() = 0;
+  virtual void UpdateIdsnapPreview() = 0;
+  virtual void PageControlMainResize() = 0;
   // ButtonSave: saves the photo and clears ModifiedProject when it did.
-  virtual void ClickSave() {}
+  virtual void ClickSave() = 0;
 
   // Timer actions.
-  virtual void RunHelpAction(int tag) {}
-  virtual void OpenFrameFile(const QString& fileName) {}
-  virtual void CloseComparison() {}
-  virtual void UpdateFormatsOnline() {}
+  virtual void RunHelpAction(int tag) = 0;
+  virtual void OpenFrameFile(const QString& fileName) = 0;
+  virtual void CloseComparison() = 0;
+  virtual void UpdateFormatsOnline() = 0;
   // True when it showed the review request.
-  virtual bool ShowReviewRequest() { return false; }
-  virtual void CheckOrvelNews() {}
-  virtual void RepaintForms() {}
+  virtual bool ShowReviewRequest() = 0;
+  virtual void CheckOrvelNews() = 0;
+  virtual void RepaintForms() = 0;
   // The automatic update check; true when it ran a check.
-  virtual bool CheckForUpdatesAuto() { return false; }
+  virtual bool CheckForUpdatesAuto() = 0;
 };
 
 class EditorContext : public QObject {

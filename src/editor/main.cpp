@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     auto mainForm = std::make_unique<idsnap::TMainForm>();
     // The paper format picker joins here, before the format picker, once
     // the paper formats are part of the program.
-    auto formSelectFormats = std::make_unique<idsnap::TFormSelectFormats>(*mainForm);
+    auto formSelectFormats = std::make_unique<idsnap::TFormSelectFormats>(*mainForm, *mainForm);
     mainForm->SetFormatPicker(formSelectFormats.get());
     mainForm->show();
     result = app.exec();

@@ -48,8 +48,6 @@ namespace idsnap {
 
 namespace {
 
-TMainForm* gMainForm = nullptr;
-
 const QString kMsgLoadPhotoFirst = QStringLiteral("Для начала работы необходимо загрузить фотографию");
 const QString kHintClosePanel = QStringLiteral("Убрать панель инструментов");
 
@@ -210,7 +208,8 @@ class TPhotoView : public QWidget {
     }
     const TRect page{kPreviewMargin, kPreviewMargin, std::max(kPreviewMargin, w - kPreviewMargin),
                      std::max(kPreviewMargin, h - kPreviewMargin)};
-    const TRect fitted = FitAspectRect(page, FImage.width(), FImage.height(), 2, 2);
+    const TRect fitted =
+        FitAspectRect(page, FImage.width(), FImage.height(), HorizontalAlign::Center, VerticalAlign::Center);
     FBounds = QRect(fitted.Left, fitted.Top, fitted.Width(), fitted.Height());
   }
 
@@ -231,10 +230,7 @@ class TPhotoView : public QWidget {
 
 // --- The window -----------------------------------------------------------------------
 
-TMainForm* MainForm() { return gMainForm; }
-
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
-  gMainForm = this;
   setObjectName(kMainFormName);
   setWindowTitle(kProductName);
   setMinimumSize(kMinWidth, kMinHeight);
@@ -286,13 +282,15 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
   // Files dropped from the desktop: the whole window takes them; the photo
   // pages also take thumbnails of the browser, the comparison page adds them.
-  InstallDropTarget(this, *this, 2);
+  InstallDropTarget(this, *this, DropTarget::Window);
   for (int i = 0; i < FPageControlProject->count(); ++i) {
     QWidget* page = FPageControlProject->widget(i);
-    InstallDropTarget(page, *this, page->objectName() == QLatin1String("PageSelectPhoto") ? 1 : 0);
+    InstallDropTarget(
+        page, *this,
+        page->objectName() == QLatin1String("PageSelectPhoto") ? DropTarget::Comparison : DropTarget::PhotoPage);
   }
-  InstallDropTarget(FImageProject, *this, 0);
-  InstallDropTarget(FImageCropProject, *this, 0);
+  InstallDropTarget(FImageProject, *this, DropTarget::PhotoPage);
+  InstallDropTarget(FImageCropProject, *this, DropTarget::PhotoPage);
 
   SetExceptionReportSource([this] { return ErrorReportLines(); });
   UpdateComponents();
@@ -302,7 +300,6 @@ TMainForm::~TMainForm() {
   // While every widget still exists: the window's values are read from them.
   FContext->FormDestroy();
   SetExceptionReportSource(nullptr);
-  if (gMainForm == this) gMainForm = nullptr;
 }
 
 void TMainForm::BuildToolbar() {
@@ -618,7 +615,7 @@ void TMainForm::ButtonFormatMouseDown() {
 
 // --- Opening photos ------------------------------------------------------------------------
 
-int32_t TMainForm::OpenFile(const QString& FileName) { return idsnap::OpenFile(*this, FileName); }
+OpenFileResult TMainForm::OpenFile(const QString& FileName) { return idsnap::OpenFile(*this, FileName); }
 
 void TMainForm::ButtonOpenFile2Click(QObject* Sender) {
   LockWindowUpdates();
@@ -637,9 +634,9 @@ void TMainForm::ButtonOpenFile2Click(QObject* Sender) {
 }
 
 void TMainForm::OpenFrameFile(const QString& fileName) {
-  const int32_t result = OpenFile(fileName);
+  const OpenFileResult result = OpenFile(fileName);
   QPushButton* compare = FBrowser->ButtonSelectPhoto();
-  if (result == kOpenCancelled && compare && compare->isChecked()) compare->click();
+  if (result == OpenFileResult::Cancelled && compare && compare->isChecked()) compare->click();
 }
 
 TIdsnapProject& TMainForm::IdsnapProject() { return *FContext->IdsnapProject; }
@@ -682,6 +679,8 @@ void TMainForm::ShowFaceNotDetected(bool show) {
 
 void TMainForm::ClickOpenFile2() { ButtonOpenFile2Click(FButtonOpenFile2); }
 
+void TMainForm::RestartCloseFramesTimer() { FContext->StartTimer(EditorTimer::CloseFrames); }
+
 void TMainForm::LockWindowUpdates() {
   if (FUpdateLocks++ == 0) setUpdatesEnabled(false);
 }
@@ -696,6 +695,11 @@ TFormatManager& TMainForm::FormatManager() { return *FContext->FormatManager; }
 QString TMainForm::ActiveCountry() const { return FContext->ActiveCountry; }
 TFormatInfo& TMainForm::Format() { return *FContext->Format; }
 void TMainForm::FocusProjectPages() { FPageControlProject->setFocus(); }
+
+// --- Print page format host -------------------------------------------------------------
+
+// The print view has no layers until the print page brings them.
+void TMainForm::ClearPrintView() { FImagePrintProject->Clear(); }
 
 // --- Settings --------------------------------------------------------------------------------
 

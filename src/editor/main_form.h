@@ -2,7 +2,8 @@
 // the workflow pages and the status bar, over the working state of an
 // EditorContext. The window builds its widgets, answers the context's
 // questions (MainFormHost), serves photo opening (OpenFileHost) and the
-// format picker (FormatPickerHost).
+// format picker (FormatPickerHost, and PrintPageFormatHost until the print
+// page has a controller of its own).
 //
 // The workflow pages exist with their tabs; their controls are added by the
 // workflow, markup and print parts of the program. Toolbar buttons whose
@@ -55,7 +56,11 @@ void HidePanelBtns(PanelButtons& buttons, int parentHeight, int panelWidth);
 // "Все файлы"; default extension "jpg".
 FileRequest OpenImageDialogRequest();
 
-class TMainForm : public QMainWindow, public MainFormHost, public OpenFileHost, public FormatPickerHost {
+class TMainForm : public QMainWindow,
+                  public MainFormHost,
+                  public OpenFileHost,
+                  public FormatPickerHost,
+                  public PrintPageFormatHost {
   Q_OBJECT
  public:
   static constexpr int kMinWidth = 800;
@@ -64,8 +69,7 @@ class TMainForm : public QMainWindow, public MainFormHost, public OpenFileHost, 
   static constexpr int kDesignShellWidth = 280;
   static constexpr int kRightPanelWidth = 372;
 
-  // Builds the widgets, then the context's FormCreate. Becomes the global
-  // MainForm() until destroyed.
+  // Builds the widgets, then the context's FormCreate.
   explicit TMainForm(QWidget* parent = nullptr);
   // The context's teardown (journal, settings, files) while the widgets
   // still exist.
@@ -78,9 +82,8 @@ class TMainForm : public QMainWindow, public MainFormHost, public OpenFileHost, 
   void SetFormatPicker(TFormSelectFormats* picker) { FFormSelectFormats = picker; }
   TFormSelectFormats* FormatPicker() const { return FFormSelectFormats; }
 
-  // OpenFile of the photo road: one of kOpenNothing, kOpenLoaded,
-  // kOpenCancelled.
-  int32_t OpenFile(const QString& FileName);
+  // OpenFile of the photo road.
+  OpenFileResult OpenFile(const QString& FileName);
   // The open dialog, or with a photo and sent by ButtonOpenFile2 the markup
   // page.
   void ButtonOpenFile2Click(QObject* Sender);
@@ -128,15 +131,31 @@ class TMainForm : public QMainWindow, public MainFormHost, public OpenFileHost, 
   int MainPageIndex() const override;
   bool IsMaximized() const override { return isMaximized(); }
   void UpdateFormat() override;
+  // The format page's preview comes with the format size fields.
+  void UpdateIdsnapPreview() override {}
+  // The workflow pages have no controls to lay out yet.
   void PageControlMainResize() override {}
+  // Saving is not part of the program yet.
   void ClickSave() override {}
+  // The print page's deferred actions come with the print page.
+  void RunHelpAction(int tag) override {}
   void OpenFrameFile(const QString& fileName) override;
+  // The photo comparison is not part of the program yet.
+  void CloseComparison() override {}
+  // The formats update, the news and the program update check are not
+  // part of the program yet.
+  void UpdateFormatsOnline() override {}
+  bool ShowReviewRequest() override { return false; }
+  void CheckOrvelNews() override {}
+  bool CheckForUpdatesAuto() override { return false; }
   void RepaintForms() override;
 
   // --- OpenFileHost ---------------------------------------------------------------
   TIdsnapProject& IdsnapProject() override;
   TLogManager* LogManager() override;
+  // The recent files list is not part of the program yet.
   void AddRecentPhoto(const QString& fileName) override {}
+  // Null until the markup wizard is part of the program.
   MarkupStarter* Markup() override { return nullptr; }
   bool ModifiedProject() const override;
   void SetModifiedProject(bool modified) override;
@@ -144,12 +163,17 @@ class TMainForm : public QMainWindow, public MainFormHost, public OpenFileHost, 
   void ShowPage(int index) override;
   void PageControlMainChange() override { PageControlMainChange(nullptr); }
   bool CroppedViewEmpty() const override;
-  int32_t SaveProjectImage() override { return 0; }
+  // Saving is not part of the program yet: nothing is saved.
+  SaveImageResult SaveProjectImage() override { return SaveImageResult::Nothing; }
   void ResetWorkflow() override;
   void ShowLoadedPhoto() override;
+  // The rotation field comes with the markup page's controls.
   void SetRotateSilently(double degrees) override {}
   void ShowFaceNotDetected(bool show) override;
   void ClickOpenFile2() override;
+  // Null until the photo comparison is part of the program.
+  PhotoComparison* Comparison() override { return nullptr; }
+  void RestartCloseFramesTimer() override;
   void LockWindowUpdates() override;
   void UnlockWindowUpdates() override;
 
@@ -157,10 +181,14 @@ class TMainForm : public QMainWindow, public MainFormHost, public OpenFileHost, 
   TFormatManager& FormatManager() override;
   QString ActiveCountry() const override;
   TFormatInfo& Format() override;
+  // The markup wizard is not part of the program yet: no markup is finished.
   TCropStep CropStep() const override { return csDoBegin; }
   void SetModifiedProject() override { SetModifiedProject(true); }
   void FocusProjectPages() override;
-  void ClearPrintView() override {}
+
+  // --- PrintPageFormatHost -----------------------------------------------------------
+  void ClearPrintView() override;
+  // The print controller is not part of the program yet.
   void ChangeImageFormat(const TFormatInfo& format) override {}
 
  protected:
@@ -216,8 +244,5 @@ class TMainForm : public QMainWindow, public MainFormHost, public OpenFileHost, 
   bool FShown = false;
   int FUpdateLocks = 0;
 };
-
-// The program's main window while it exists; null otherwise.
-TMainForm* MainForm();
 
 }  // namespace idsnap

@@ -83,11 +83,7 @@ bool LooksLoadable(const QString& fileName) {
 bool DetectWithProgram(const Bitmap32& bitmap, TCropInfo& cropInfo) { return DetectFace(bitmap, cropInfo); }
 
 void AddJournal(OpenFileHost& host, const QString& fileName) {
-  if (TLogManager* log = host.LogManager()) {
-    QString text = kJournalOpenFile;
-    text.replace(QStringLiteral("%s"), fileName);
-    log->AddRecord(LogKind::OpenFile, text);
-  }
+  if (TLogManager* log = host.LogManager()) log->AddRecord(LogKind::OpenFile, LogText::FileOpened(fileName));
   host.AddRecentPhoto(fileName);
 }
 
@@ -126,6 +122,12 @@ void ProposeMarks(OpenFileHost& host, const OpenFileOptions& options) {
   host.PageControlMainChange();
 }
 
+// The comparison when it is shown, else null.
+PhotoComparison* ShownComparison(OpenFileHost& host) {
+  PhotoComparison* comparison = host.Comparison();
+  return comparison && comparison->Shown() ? comparison : nullptr;
+}
+
 }  // namespace
 
 bool FaceDetectionAvailable() {
@@ -135,14 +137,14 @@ bool FaceDetectionAvailable() {
          QFileInfo(dir + QLatin1String(kEyeCascadeFileName)).isFile();
 }
 
-int32_t OpenFile(OpenFileHost& host, const QString& fileName, const OpenFileOptions& options) {
+OpenFileResult OpenFile(OpenFileHost& host, const QString& fileName, const OpenFileOptions& options) {
   BusyCursor busy;
   UpdateLock lock(host);
   TIdsnapProject& project = host.IdsnapProject();
 
   if (fileName.isEmpty() || !QFileInfo(fileName).isFile()) {
     Prompts::Current().ShowMessageBox(kMsgFileNotFound, {MsgButtons::OK, MsgIcon::Information});
-    return kOpenNothing;
+    return OpenFileResult::Nothing;
   }
 
   // A picture that cannot be loaded must not cost the photo that is open:
@@ -150,8 +152,8 @@ int32_t OpenFile(OpenFileHost& host, const QString& fileName, const OpenFileOpti
   // open, the full road runs (and shows the open dialog when asked to).
   if (!project.SrcBitmap().Empty() && !LooksLoadable(fileName)) {
     AddJournal(host, fileName);
-    if (host.ComparisonShown()) host.RestartCloseFramesTimer();
-    return kOpenNothing;
+    if (ShownComparison(host)) host.RestartCloseFramesTimer();
+    return OpenFileResult::Nothing;
   }
 
   if (host.ModifiedProject() && !project.SrcBitmap().Empty()) {
@@ -161,16 +163,16 @@ int32_t OpenFile(OpenFileHost& host, const QString& fileName, const OpenFileOpti
       const int page = host.PageIndex();
       host.ShowPage(kPageEditor);
       host.PageControlMainChange();
-      if (host.CroppedViewEmpty()) return kOpenNothing;
-      const int32_t saved = host.SaveProjectImage();
-      if (saved == 2) return kOpenCancelled;
-      if (saved == 1 && host.ModifiedProject()) {
+      if (host.CroppedViewEmpty()) return OpenFileResult::Nothing;
+      const SaveImageResult saved = host.SaveProjectImage();
+      if (saved == SaveImageResult::Cancelled) return OpenFileResult::Cancelled;
+      if (saved == SaveImageResult::Saved && host.ModifiedProject()) {
         host.ShowPage(page);
         host.PageControlMainChange();
-        return kOpenNothing;
+        return OpenFileResult::Nothing;
       }
     } else if (answer != MsgResult::No) {
-      return kOpenCancelled;  // Cancel, or the box closed otherwise
+      return OpenFileResult::Cancelled;  // Cancel, or the box closed otherwise
     }
   }
 
@@ -182,20 +184,20 @@ int32_t OpenFile(OpenFileHost& host, const QString& fileName, const OpenFileOpti
   host.PageControlMainChange();
 
   project.SetSrcFile(fileName);
-  const int32_t result = project.SrcBitmap().Empty() ? kOpenNothing : kOpenLoaded;
+  const OpenFileResult result = project.SrcBitmap().Empty() ? OpenFileResult::Nothing : OpenFileResult::Loaded;
   host.ShowLoadedPhoto();
 
   ProposeMarks(host, options);
   if (ApplicationSettings().StartCropAfterOpen) host.ClickOpenFile2();
   AddJournal(host, fileName);
-  if (host.ComparisonShown()) host.RestartCloseFramesTimer();
+  if (ShownComparison(host)) host.RestartCloseFramesTimer();
   return result;
 }
 
 void OpenBrowserFile(OpenFileHost& host, const QString& fileName) {
   if (fileName.isEmpty()) return;
-  if (host.ComparisonShown())
-    host.AddComparisonPhoto(fileName);
+  if (PhotoComparison* comparison = ShownComparison(host))
+    comparison->AddPhoto(fileName);
   else
     OpenFile(host, fileName);
 }
@@ -211,10 +213,10 @@ bool DropFiles(OpenFileHost& host, const QStringList& paths) {
   }
   if (kept.isEmpty()) return false;
   try {
-    if (host.ComparisonShown()) {
+    if (PhotoComparison* comparison = ShownComparison(host)) {
       for (const QString& path : kept) {
-        host.AddComparisonPhoto(path);
-        if (host.ComparisonFrameCount() > 5) break;
+        comparison->AddPhoto(path);
+        if (comparison->FrameCount() > 5) break;
       }
     } else {
       OpenFile(host, kept.front());
@@ -237,7 +239,7 @@ namespace {
 
 class DropFilter : public QObject {
  public:
-  DropFilter(QWidget* widget, OpenFileHost& host, int tag) : QObject(widget), host_(host), tag_(tag) {}
+  DropFilter(QWidget* widget, OpenFileHost& host, DropTarget target) : QObject(widget), host_(host), target_(target) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -262,10 +264,11 @@ class DropFilter : public QObject {
         drop->acceptProposedAction();
         if (mime->hasFormat(QLatin1String(kBrowserDragMime))) {
           const QString path = QString::fromUtf8(mime->data(QLatin1String(kBrowserDragMime)));
-          if (tag_ == 0)
+          if (target_ == DropTarget::PhotoPage) {
             OpenBrowserFile(host_, path);
-          else if (tag_ == 1)
-            host_.AddComparisonPhoto(path);
+          } else if (target_ == DropTarget::Comparison) {
+            if (PhotoComparison* comparison = host_.Comparison()) comparison->AddPhoto(path);
+          }
         } else {
           DropFiles(host_, DroppedPaths(mime));
         }
@@ -279,20 +282,21 @@ class DropFilter : public QObject {
  private:
   bool Accepts(const QMimeData* mime) const {
     if (!mime) return false;
-    if (mime->hasFormat(QLatin1String(kBrowserDragMime))) return tag_ == 0 || tag_ == 1;
+    if (mime->hasFormat(QLatin1String(kBrowserDragMime)))
+      return target_ == DropTarget::PhotoPage || target_ == DropTarget::Comparison;
     return mime->hasUrls();
   }
 
   OpenFileHost& host_;
-  int tag_;
+  DropTarget target_;
 };
 
 }  // namespace
 
-void InstallDropTarget(QWidget* widget, OpenFileHost& host, int tag) {
+void InstallDropTarget(QWidget* widget, OpenFileHost& host, DropTarget target) {
   if (!widget) return;
   widget->setAcceptDrops(true);
-  widget->installEventFilter(new DropFilter(widget, host, tag));
+  widget->installEventFilter(new DropFilter(widget, host, target));
 }
 
 }  // namespace idsnap

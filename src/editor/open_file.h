@@ -6,7 +6,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <cstdint>
 #include <functional>
 
 #include "foundation/bitmap32.h"
@@ -22,9 +21,18 @@ class TIdsnapProject;
 class TLogManager;
 
 // OpenFile's answers.
-inline constexpr int32_t kOpenNothing = 0;    // nothing loaded (missing, unreadable, or kept after Yes)
-inline constexpr int32_t kOpenLoaded = 1;     // the source bitmap is not empty
-inline constexpr int32_t kOpenCancelled = 3;  // cancelled at the save question or the save dialog
+enum class OpenFileResult {
+  Nothing,    // nothing loaded (missing, unreadable, or kept after Yes)
+  Loaded,     // the source bitmap is not empty
+  Cancelled,  // cancelled at the save question or the save dialog
+};
+
+// SaveProjectImage's answers.
+enum class SaveImageResult {
+  Nothing,    // nothing saved
+  Saved,      // saved (the source photo keeps ModifiedProject set)
+  Cancelled,  // the save dialog was cancelled
+};
 
 // The pages of PageControlMain.
 inline constexpr int kPageFormat = 0;
@@ -37,7 +45,6 @@ inline const QString kMsgFileNotFound = QStringLiteral("Не удалось от
 inline const QString kAskSavePrepared = QStringLiteral("Сохранить подготовленную фотографию?");
 inline const QString kFaceNotDetected =
     QStringLiteral("Программе не удалось распознать лицо автоматически. Пожалуйста, используйте ручную разметку.");
-inline const QString kJournalOpenFile = QStringLiteral("Открытие файла %s.");
 
 // The markup wizard's start and stop as opening a photo needs them (the
 // markup manager implements it).
@@ -52,6 +59,18 @@ class MarkupStarter {
   // Marks that a previous crop was found and sets the wizard's marks
   // (preview coordinates) and angle, which the next StopCrop finishes with.
   virtual void SetFoundCrop(const TCropInfo& previewMarks) = 0;
+};
+
+// The photo comparison as opening and drops need it (the comparison's
+// controller implements it).
+class PhotoComparison {
+ public:
+  virtual ~PhotoComparison() = default;
+  // ButtonSelectPhoto is down.
+  virtual bool Shown() const = 0;
+  // ActionsSelectPhotos.AddPhoto: one more frame with that photo.
+  virtual void AddPhoto(const QString& fileName) = 0;
+  virtual int FrameCount() const = 0;
 };
 
 // What OpenFile needs of the main window and its working objects.
@@ -77,9 +96,8 @@ class OpenFileHost {
   virtual void PageControlMainChange() = 0;
   // The cropped photo view has no bitmap.
   virtual bool CroppedViewEmpty() const = 0;
-  // SaveProjectImage: 0 nothing saved, 1 saved, 2 the save dialog was
-  // cancelled. Saving the source photo keeps ModifiedProject set.
-  virtual int32_t SaveProjectImage() = 0;
+  // Saving the source photo keeps ModifiedProject set.
+  virtual SaveImageResult SaveProjectImage() = 0;
 
   // The window's part of the reset before a load: SEditRotate to 0
   // silently; IgnoreFaceArea and IgnoreEyeDistance cleared; the print
@@ -101,16 +119,14 @@ class OpenFileHost {
   // photo, the open dialog without one.
   virtual void ClickOpenFile2() = 0;
 
-  // The photo comparison; off until it exists.
-  virtual bool ComparisonShown() const { return false; }
-  virtual void AddComparisonPhoto(const QString& fileName) {}
-  virtual int ComparisonFrameCount() const { return 0; }
+  // Null until the comparison exists: nothing is then compared.
+  virtual PhotoComparison* Comparison() = 0;
   // Restarts TimerCloseFrames (closes the comparison 100 ms later).
-  virtual void RestartCloseFramesTimer() {}
+  virtual void RestartCloseFramesTimer() = 0;
 
   // Window updates are locked while OpenFile works (nests).
-  virtual void LockWindowUpdates() {}
-  virtual void UnlockWindowUpdates() {}
+  virtual void LockWindowUpdates() = 0;
+  virtual void UnlockWindowUpdates() = 0;
 };
 
 // Steps of OpenFile, with the detection engine available or not; tests
@@ -121,12 +137,12 @@ struct OpenFileOptions {
   std::function<bool(const Bitmap32& bitmap, TCropInfo& cropInfo)> detect;
 };
 
-// TMainForm.OpenFile: the answer is one of kOpen*. Messages go through
-// Prompts, the hourglass through BusyCursor. A missing file changes nothing.
+// TMainForm.OpenFile. Messages go through Prompts, the hourglass through
+// BusyCursor. A missing file changes nothing.
 // While a photo is open, a file whose header is bad or too large (or a JPEG
 // cut short) is refused before the save question and the reset, so that
 // photo stays; the journal and the recent list still name the file.
-int32_t OpenFile(OpenFileHost& host, const QString& fileName, const OpenFileOptions& options = {});
+OpenFileResult OpenFile(OpenFileHost& host, const QString& fileName, const OpenFileOptions& options = {});
 
 // Whether the face detection can run at all (face library bound, or both
 // cascades in the program folder).
@@ -147,11 +163,12 @@ QStringList DroppedPaths(const QMimeData* mime);
 // UTF-8), so only they are taken by the photo pages.
 inline constexpr char kBrowserDragMime[] = "application/x-idsnap-browser-file";
 
-// Drop targets of the main window. Tag 0 (photo pages) opens a thumbnail
-// dropped on it, tag 1 (the comparison page) adds it to the comparison, any
-// other tag (the window itself) takes only files from the desktop; every
-// target takes files from the desktop. Installs an event filter on `widget`
-// (owned by it) and sets acceptDrops.
-void InstallDropTarget(QWidget* widget, OpenFileHost& host, int tag);
+// Drop targets of the main window. Every target takes files from the
+// desktop; thumbnails of the browser only the photo pages (which open them)
+// and the comparison page (which adds them to the comparison).
+enum class DropTarget { PhotoPage, Comparison, Window };
+
+// Installs an event filter on `widget` (owned by it) and sets acceptDrops.
+void InstallDropTarget(QWidget* widget, OpenFileHost& host, DropTarget target);
 
 }  // namespace idsnap

@@ -2,9 +2,10 @@
 // window's texts from a language table.
 //
 // Texts quoted by several parts of the program live here; a text that only
-// one window or manager shows may stay beside its code. The program ships
-// Russian only: no language table is ever loaded, so TranslateForm leaves
-// every window as it was built.
+// one window or manager shows may stay beside its code, and the journal's
+// texts are the journal's own (LogText). The program ships Russian only: no
+// language table is ever loaded, so TranslateForm leaves every window as it
+// was built.
 #pragma once
 
 #include <QHash>
@@ -68,11 +69,6 @@ inline const QString PasswordNew = QStringLiteral("Новый пароль:");
 inline const QString PasswordNewAgain = QStringLiteral("Новый пароль еще раз:");
 inline const QString PasswordLabel = QStringLiteral("Пароль:");
 inline const QString PasswordAgain = QStringLiteral("Пароль еще раз:");
-
-// --- Journal --------------------------------------------------------------
-inline const QString JournalProgramStarted = QStringLiteral("Программа начала работу.");
-inline const QString JournalProgramEnded = QStringLiteral("Программа закончила работу.");
-inline const QString JournalSettingsSaved = QStringLiteral("Сохранение изменений в окне настроек.");
 
 // --- Messages and the shared dialogs --------------------------------------
 inline const QString DontShowAgain = QStringLiteral("Больше не показывать");

@@ -201,15 +201,15 @@ bool IsFileWritable(const QString& path) {
 
 // --- Numbers and texts ----------------------------------------------------
 
-int32_t ClampInt(int32_t min, int32_t value, int32_t max) {
-  if (value < min) return min;
-  if (value > max) return max;
+int32_t ClampInt(int32_t value, int32_t low, int32_t high) {
+  if (value < low) return low;
+  if (value > high) return high;
   return value;
 }
 
-float ClampFloat(float max, float value, float min) {
-  if (value < min) return min;
-  if (value > max) return max;
+float ClampFloat(float value, float low, float high) {
+  if (value < low) return low;
+  if (value > high) return high;
   return value;
 }
 
@@ -417,17 +417,28 @@ QString RandomString(const QString& alphabet, int length) {
 
 namespace {
 
+// Both axes align alike: at the start, at the end or in the middle.
+enum class Edge { Start, End, Middle };
+
+Edge EdgeOf(HorizontalAlign align) {
+  return align == HorizontalAlign::Left ? Edge::Start : align == HorizontalAlign::Right ? Edge::End : Edge::Middle;
+}
+
+Edge EdgeOf(VerticalAlign align) {
+  return align == VerticalAlign::Top ? Edge::Start : align == VerticalAlign::Bottom ? Edge::End : Edge::Middle;
+}
+
 // Integers centre with a division that cuts toward zero, floats exactly.
 template <typename T>
-T AlignedStart(T start, T end, T span, T size, int align) {
-  if (align == 0) return start;
-  if (align == 1) return end - size;
+T AlignedStart(T start, T end, T span, T size, Edge edge) {
+  if (edge == Edge::Start) return start;
+  if (edge == Edge::End) return end - size;
   return start + (span - size) / 2;
 }
 
 }  // namespace
 
-TRect FitAspectRect(const TRect& rect, int32_t w, int32_t h, int hAlign, int vAlign) {
+TRect FitAspectRect(const TRect& rect, int32_t w, int32_t h, HorizontalAlign hAlign, VerticalAlign vAlign) {
   if (w < 1 || h < 1) return rect;
   const int64_t rw = rect.Width(), rh = rect.Height();
   int64_t fw, fh;
@@ -439,14 +450,15 @@ TRect FitAspectRect(const TRect& rect, int32_t w, int32_t h, int hAlign, int vAl
     fh = Round(static_cast<double>(rw) * h / w);
   }
   TRect r;
-  r.Left = static_cast<int32_t>(AlignedStart<int64_t>(rect.Left, rect.Right, rw, fw, hAlign));
-  r.Top = static_cast<int32_t>(AlignedStart<int64_t>(rect.Top, rect.Bottom, rh, fh, vAlign));
+  r.Left = static_cast<int32_t>(AlignedStart<int64_t>(rect.Left, rect.Right, rw, fw, EdgeOf(hAlign)));
+  r.Top = static_cast<int32_t>(AlignedStart<int64_t>(rect.Top, rect.Bottom, rh, fh, EdgeOf(vAlign)));
   r.Right = static_cast<int32_t>(r.Left + fw);
   r.Bottom = static_cast<int32_t>(r.Top + fh);
   return r;
 }
 
-TFloatRect FitAspectFloatRect(const TFloatRect& rect, double w, double h, int hAlign, int vAlign) {
+TFloatRect FitAspectFloatRect(const TFloatRect& rect, double w, double h, HorizontalAlign hAlign,
+                              VerticalAlign vAlign) {
   if (w < 1 || h < 1) return rect;
   const double rw = rect.Width(), rh = rect.Height();
   double fw, fh;
@@ -458,8 +470,8 @@ TFloatRect FitAspectFloatRect(const TFloatRect& rect, double w, double h, int hA
     fh = std::nearbyint(rw * h / w);
   }
   TFloatRect r;
-  r.Left = AlignedStart(rect.Left, rect.Right, rw, fw, hAlign);
-  r.Top = AlignedStart(rect.Top, rect.Bottom, rh, fh, vAlign);
+  r.Left = AlignedStart(rect.Left, rect.Right, rw, fw, EdgeOf(hAlign));
+  r.Top = AlignedStart(rect.Top, rect.Bottom, rh, fh, EdgeOf(vAlign));
   r.Right = r.Left + fw;
   r.Bottom = r.Top + fh;
   return r;

@@ -92,10 +92,10 @@ bool IsFileWritable(const QString& path);
 
 // --- Numbers and texts ----------------------------------------------------
 
-// Note the argument orders: ClampInt takes (min, value, max), ClampFloat
-// (max, value, min). ClampFloat tests the minimum first.
-int32_t ClampInt(int32_t min, int32_t value, int32_t max);
-float ClampFloat(float max, float value, float min);
+// low when value < low, else high when value > high, else value: with
+// crossed bounds the low one wins. ClampFloat works in single precision.
+int32_t ClampInt(int32_t value, int32_t low, int32_t high);
+float ClampFloat(float value, float low, float high);
 
 // Decimal text left-padded with "0" to at least `length` characters.
 QString IntToStrZero(int64_t number, int length);
@@ -138,14 +138,16 @@ QString RandomString(const QString& alphabet, int length);
 
 // --- Rectangles -----------------------------------------------------------
 
-// Alignment codes: horizontal 0 left, 1 right, other centre; vertical 0 top,
-// 1 bottom, other centre.
+// Where a fitted rectangle sits in the room it was fitted into.
+enum class HorizontalAlign { Left, Right, Center };
+enum class VerticalAlign { Top, Bottom, Center };
+
 // The largest rectangle of aspect w:h inside `rect`, aligned; `rect` itself
 // when w or h is below 1.
-TRect FitAspectRect(const TRect& rect, int32_t w, int32_t h, int hAlign, int vAlign);
+TRect FitAspectRect(const TRect& rect, int32_t w, int32_t h, HorizontalAlign hAlign, VerticalAlign vAlign);
 // The same on a floating rectangle; the fitted side is rounded to a whole
 // number, the offsets are not.
-TFloatRect FitAspectFloatRect(const TFloatRect& rect, double w, double h, int hAlign, int vAlign);
+TFloatRect FitAspectFloatRect(const TFloatRect& rect, double w, double h, HorizontalAlign hAlign, VerticalAlign vAlign);
 // Centred fit, unrounded; equal aspects use the full height. `rect` itself
 // when w or h is not positive.
 TFloatRect FitAspectFloatRectCentered(const TFloatRect& rect, double w, double h);

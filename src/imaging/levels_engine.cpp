@@ -72,7 +72,7 @@ double gimp_clamp_double(double value, double low, double high) {
   return value < low ? low : (value > high ? high : value);
 }
 
-int32_t gimp_round_clamp(int32_t low, int32_t high, double value) { return gimp_clamp_int(Round(value), low, high); }
+int32_t gimp_round_clamp(double value, int32_t low, int32_t high) { return gimp_clamp_int(Round(value), low, high); }
 
 double gimp_rgb_gray_value(uint8_t r, uint8_t g, uint8_t b) { return 0.30 * r + 0.59 * g + 0.11 * b; }
 
@@ -254,7 +254,7 @@ void TLevels::levels_adjust_by_colors(int32_t a_channel, TLevelsActivePicker a_A
       break;
     case lapGray: {
       const int32_t lightness =
-          gimp_round_clamp(0, 255, 0.30 * RedOf(a_color) + 0.59 * GreenOf(a_color) + 0.11 * BlueOf(a_color));
+          gimp_round_clamp(0.30 * RedOf(a_color) + 0.59 * GreenOf(a_color) + 0.11 * BlueOf(a_color), 0, 255);
       const int32_t range = f_high_input[a_channel] - f_low_input[a_channel];
       if (range <= 0) return;
       const int32_t input = value - f_low_input[a_channel];

@@ -35,7 +35,7 @@ void gimp_lut_release(TGimpLut& lut);
 int32_t gimp_clamp_int(int32_t value, int32_t low, int32_t high);
 double gimp_clamp_double(double value, double low, double high);
 // Rounded (halves to even), then clamped.
-int32_t gimp_round_clamp(int32_t low, int32_t high, double value);
+int32_t gimp_round_clamp(double value, int32_t low, int32_t high);
 // 0.30 r + 0.59 g + 0.11 b
 double gimp_rgb_gray_value(uint8_t r, uint8_t g, uint8_t b);
 

@@ -8,7 +8,7 @@
 
 namespace idsnap {
 
-QString LogKindCaption(int32_t kind) {
+QString LogKindCaption(LogKind id) {
   static const std::array<const char*, 31> kCaptions = {
       "",
       "Начало работы программы",
@@ -42,6 +42,7 @@ QString LogKindCaption(int32_t kind) {
       "Загрузка пользователя из базы клиентов",
       "Сохранение фотографии (гос. услуги)",
   };
+  const auto kind = static_cast<int32_t>(id);
   if (kind < 1 || kind > 30) return {};
   return QString::fromUtf8(kCaptions[size_t(kind)]);
 }
@@ -104,7 +105,7 @@ QString ElectronicCopySaved(const QString& path) { return T("Фото для г�
 
 void TLogRecord::Clear() {
   DateTime = Clock::Current().Now();
-  IdAction = 0;
+  IdAction = LogKind::None;
   Msg.clear();
   IndexInXML = -1;
   FileNameXML.clear();
@@ -114,8 +115,8 @@ TLogManager::TLogManager(const QString& AFolder) : FFiles(AFolder, QStringLitera
 
 TLogManager::~TLogManager() = default;
 
-void TLogManager::AddRecord(int32_t IdAction, const QString& Msg) {
-  if (IdAction == 0 || Msg.isEmpty()) return;
+void TLogManager::AddRecord(LogKind IdAction, const QString& Msg) {
+  if (IdAction == LogKind::None || Msg.isEmpty()) return;
   try {
     QString text = Msg;
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
@@ -123,7 +124,7 @@ void TLogManager::AddRecord(int32_t IdAction, const QString& Msg) {
       TElementDocXML* lr = root.AddElement(QStringLiteral("LR"));
       // Signed 32 bits, as the format has it: negative from 2044 on.
       lr->AddElement(QStringLiteral("D"))->SetText(QString::number(qint32(DateTimeToFileDate(now))));
-      lr->AddElement(QStringLiteral("A"))->SetText(QString::number(IdAction));
+      lr->AddElement(QStringLiteral("A"))->SetText(QString::number(static_cast<int32_t>(IdAction)));
       lr->AddElement(QStringLiteral("M"))->SetText(text);
     });
   } catch (...) {
@@ -155,7 +156,7 @@ void TLogManager::LoadAllRecords() {
         const std::optional<QDateTime> moment = item.Moment(u"D");
         if (!moment) return;
         auto record = std::make_unique<TLogRecord>(*moment);
-        record->IdAction = int32_t(item.Integer(u"A", 0));
+        record->IdAction = static_cast<LogKind>(int32_t(item.Integer(u"A", 0)));
         record->Msg = item.String(u"M", QString());
         record->IndexInXML = int32_t(j);
         record->FileNameXML = file.Path;

@@ -13,42 +13,44 @@
 
 namespace idsnap {
 
-// The kinds (the number stored in "A"). No writer uses 24.
-namespace LogKind {
-inline constexpr int32_t ProgramStart = 1;
-inline constexpr int32_t ProgramEnd = 2;
-inline constexpr int32_t OpenFile = 3;
-inline constexpr int32_t Edit = 4;
-inline constexpr int32_t OutsideEditor = 5;
-inline constexpr int32_t ResetEdits = 6;
-inline constexpr int32_t SaveSheet = 7;
-inline constexpr int32_t SaveSourcePhoto = 8;
-inline constexpr int32_t SaveFinishedPhoto = 9;
-inline constexpr int32_t PrintSheet = 10;
-inline constexpr int32_t AddBlock = 11;
-inline constexpr int32_t ClearBlocks = 12;
-inline constexpr int32_t DeleteBlock = 13;
-inline constexpr int32_t BurnDisc = 14;
-inline constexpr int32_t AdsBlock = 15;
-inline constexpr int32_t PaperEditor = 16;
-inline constexpr int32_t FormatsEditor = 17;
-inline constexpr int32_t Calibration = 18;
-inline constexpr int32_t ImportCostumes = 19;
-inline constexpr int32_t Settings = 20;
-inline constexpr int32_t OpenStatistics = 21;
-inline constexpr int32_t CameraPhoto = 22;
-inline constexpr int32_t CameraProgramStart = 23;
-inline constexpr int32_t PrintBlocks = 25;
-inline constexpr int32_t WebCamera = 26;
-inline constexpr int32_t WebCameraPhoto = 27;
-inline constexpr int32_t Template = 28;
-inline constexpr int32_t ClientBase = 29;
-inline constexpr int32_t ElectronicCopy = 30;
-}  // namespace LogKind
+// The kinds, by the number stored in "A" (the files keep these numbers). No
+// writer uses 24; a loaded record may carry any number.
+enum class LogKind : int32_t {
+  None = 0,  // a fresh record; AddRecord writes nothing for it
+  ProgramStart = 1,
+  ProgramEnd = 2,
+  OpenFile = 3,
+  Edit = 4,
+  OutsideEditor = 5,
+  ResetEdits = 6,
+  SaveSheet = 7,
+  SaveSourcePhoto = 8,
+  SaveFinishedPhoto = 9,
+  PrintSheet = 10,
+  AddBlock = 11,
+  ClearBlocks = 12,
+  DeleteBlock = 13,
+  BurnDisc = 14,
+  AdsBlock = 15,
+  PaperEditor = 16,
+  FormatsEditor = 17,
+  Calibration = 18,
+  ImportCostumes = 19,
+  Settings = 20,
+  OpenStatistics = 21,
+  CameraPhoto = 22,
+  CameraProgramStart = 23,
+  PrintBlocks = 25,
+  WebCamera = 26,
+  WebCameraPhoto = 27,
+  Template = 28,
+  ClientBase = 29,
+  ElectronicCopy = 30,
+};
 
 // What the statistics window shows in its kind column; empty for 24 and any
 // number outside 1-30.
-QString LogKindCaption(int32_t kind);
+QString LogKindCaption(LogKind kind);
 
 // The texts the writers store, exactly (misspellings of the captions kept).
 namespace LogText {
@@ -94,13 +96,13 @@ class TLogRecord {
   explicit TLogRecord(const QDateTime& ADateTime) : DateTime(ADateTime) {}
   // DateTime now, the rest empty, IndexInXML -1.
   void Clear();
-  void SetValues(int32_t AIdAction, const QString& AMsg) {
+  void SetValues(LogKind AIdAction, const QString& AMsg) {
     IdAction = AIdAction;
     Msg = AMsg;
   }
 
   QDateTime DateTime;
-  int32_t IdAction = 0;
+  LogKind IdAction = LogKind::None;
   QString Msg;
   // Position of the record's element among its file's root children when
   // loaded; -1 otherwise.
@@ -121,8 +123,8 @@ class TLogManager {
   TLogManager& operator=(const TLogManager&) = delete;
 
   // Appends a record (now, kind, text with each CR LF made one blank) to
-  // this week's file. Nothing for kind 0 or an empty text; never raises.
-  void AddRecord(int32_t IdAction, const QString& Msg);
+  // this week's file. Nothing for kind None or an empty text; never raises.
+  void AddRecord(LogKind IdAction, const QString& Msg);
   // The file the next record goes to; empty when the folder does not exist.
   QString FindXML();
   // Repairs damaged week files; sets aside the unreadable ones.

@@ -11,7 +11,6 @@
 #include "foundation/application_settings.h"
 #include "foundation/settings_store.h"
 #include "foundation/ui/skin_manager.h"
-#include "foundation/user_texts.h"
 #include "journal/log_manager.h"
 #include "journal/orders_manager.h"
 #include "photo/format_manager.h"
@@ -50,10 +49,10 @@ class EditorContextTest : public test::TempDirTest {
   SettingsStore& Store() { return SettingsStore::Instance(); }
 
   // (kind, text) of every journal record, in file order.
-  std::vector<std::pair<int32_t, QString>> Journal() {
+  std::vector<std::pair<LogKind, QString>> Journal() {
     TLogManager log(DataFolder() + "Log/");
     log.LoadAllRecords();
-    std::vector<std::pair<int32_t, QString>> records;
+    std::vector<std::pair<LogKind, QString>> records;
     for (const auto& r : log.List()) records.emplace_back(r->IdAction, r->Msg);
     return records;
   }
@@ -135,8 +134,7 @@ TEST_F(EditorContextTest, StartMakesTheObjectsSeedsTheDataFolderAndRecordsTheSta
   EXPECT_FALSE(ctx->ModifiedProject);
 
   EXPECT_EQ(host_.calls, (QStringList{"UpdateFormat", "LoadFormPlacement", "ApplyWindowValues"}));
-  EXPECT_EQ(Journal(),
-            (std::vector<std::pair<int32_t, QString>>{{LogKind::ProgramStart, texts::JournalProgramStarted}}));
+  EXPECT_EQ(Journal(), (std::vector<std::pair<LogKind, QString>>{{LogKind::ProgramStart, LogText::ProgramStarted()}}));
 }
 
 TEST_F(EditorContextTest, DamagedCatalogueIsReportedOnceAndLeavesNoObjectMissing) {
@@ -166,7 +164,7 @@ TEST_F(EditorContextTest, TeardownRecordsTheEndThenSavesEverythingInOrder) {
   ctx->ActiveCountry = "Германия";
 
   struct Seen {
-    int32_t lastJournalKind;
+    LogKind lastJournalKind;
     bool settings, presets, recents, delList;
     bool operator==(const Seen&) const = default;
   };
@@ -176,7 +174,7 @@ TEST_F(EditorContextTest, TeardownRecordsTheEndThenSavesEverythingInOrder) {
     steps.push_back(step);
     const auto journal = Journal();
     seen.push_back(
-        {journal.empty() ? 0 : journal.back().first,
+        {journal.empty() ? LogKind::None : journal.back().first,
          Store().ValueExists(kProductKey, "MainFormShellW") && Store().ValueExists(kProductKey, "APP_Country"),
          QFileInfo::exists(DataFolder() + "BCS.data"), QFileInfo::exists(DataFolder() + "RecentsId.data"),
          QFileInfo::exists(AppFolder() + "DelList.txt")});
@@ -185,15 +183,15 @@ TEST_F(EditorContextTest, TeardownRecordsTheEndThenSavesEverythingInOrder) {
   ctx->FormDestroy();  // runs once
 
   EXPECT_EQ(steps, (std::vector<QString>{"journal", "settings", "preview", "presets", "formats", "objects"}));
-  const int end = LogKind::ProgramEnd;
+  const LogKind end = LogKind::ProgramEnd;
   EXPECT_EQ(seen, (std::vector<Seen>{{end, false, false, false, false},
                                      {end, true, false, false, false},
                                      {end, true, false, false, false},
                                      {end, true, true, false, false},
                                      {end, true, true, true, false},
                                      {end, true, true, true, true}}));
-  EXPECT_EQ(Journal(), (std::vector<std::pair<int32_t, QString>>{{LogKind::ProgramStart, texts::JournalProgramStarted},
-                                                                 {LogKind::ProgramEnd, texts::JournalProgramEnded}}));
+  EXPECT_EQ(Journal(), (std::vector<std::pair<LogKind, QString>>{{LogKind::ProgramStart, LogText::ProgramStarted()},
+                                                                 {LogKind::ProgramEnd, LogText::ProgramFinished()}}));
   EXPECT_EQ(host_.Count("SaveFormPlacement"), 1);
   EXPECT_EQ(Store().ReadString(kProductKey, "MainFormPath"), "/photos");
   EXPECT_EQ(Store().ReadBool(kProductKey, "MainFormLarge"), false);

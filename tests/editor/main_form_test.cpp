@@ -162,7 +162,7 @@ TEST_F(MainFormTest, WorkflowPagesNeedAPhotoAndTheMiddlePageFollows) {
   EXPECT_EQ(prompts_.messages[0].text, "Для начала работы необходимо загрузить фотографию");
   EXPECT_EQ(form.PageControlMain()->currentIndex(), kPageFormat);
 
-  ASSERT_EQ(form.OpenFile(test::TestPicture("astronaut.png")), kOpenLoaded);
+  ASSERT_EQ(form.OpenFile(test::TestPicture("astronaut.png")), OpenFileResult::Loaded);
   test::LeftClick(tabs, tabs->tabRect(kPageLayout).center());
   EXPECT_EQ(form.PageControlMain()->currentIndex(), kPageLayout);
   EXPECT_EQ(form.PageControlProject()->currentIndex(), 0);
@@ -172,7 +172,7 @@ TEST_F(MainFormTest, WorkflowPagesNeedAPhotoAndTheMiddlePageFollows) {
 
 TEST_F(MainFormTest, FormatButtonDropsThePickerDownAndTheProgramHasItsIcon) {
   TMainForm form;
-  TFormSelectFormats picker(form);
+  TFormSelectFormats picker(form, form);
   form.SetFormatPicker(&picker);
   form.resize(1200, 800);
   form.show();

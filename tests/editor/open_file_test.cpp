@@ -48,6 +48,15 @@ class FakeMarkup : public MarkupStarter {
   std::vector<std::string>& log_;
 };
 
+class FakeComparison : public PhotoComparison {
+ public:
+  bool Shown() const override { return shown; }
+  void AddPhoto(const QString& fileName) override { compared << fileName; }
+  int FrameCount() const override { return int(compared.size()); }
+  bool shown = false;
+  QStringList compared;
+};
+
 // The main window as OpenFile sees it: every call goes into `log`.
 class FakeHost : public OpenFileHost {
  public:
@@ -69,7 +78,7 @@ class FakeHost : public OpenFileHost {
   }
   void PageControlMainChange() override { log.push_back("PageChange"); }
   bool CroppedViewEmpty() const override { return croppedEmpty; }
-  int32_t SaveProjectImage() override {
+  SaveImageResult SaveProjectImage() override {
     log.push_back("Save");
     modified = modifiedAfterSave;
     return saveResult;
@@ -82,9 +91,7 @@ class FakeHost : public OpenFileHost {
   }
   void ShowFaceNotDetected(bool show) override { log.push_back(show ? "Notice on" : "Notice off"); }
   void ClickOpenFile2() override { log.push_back("OpenFile2"); }
-  bool ComparisonShown() const override { return comparison; }
-  void AddComparisonPhoto(const QString& fileName) override { compared << fileName; }
-  int ComparisonFrameCount() const override { return int(compared.size()); }
+  PhotoComparison* Comparison() override { return &comparison; }
   void RestartCloseFramesTimer() override { log.push_back("CloseFrames"); }
   void LockWindowUpdates() override { ++locks; }
   void UnlockWindowUpdates() override { --locks; }
@@ -95,9 +102,10 @@ class FakeHost : public OpenFileHost {
   TLogManager journal;
   std::vector<std::string> log;
   FakeMarkup markup;
-  QStringList recents, compared;
-  bool modified = false, croppedEmpty = false, modifiedAfterSave = false, comparison = false;
-  int32_t saveResult = 1;
+  FakeComparison comparison;
+  QStringList recents;
+  bool modified = false, croppedEmpty = false, modifiedAfterSave = false;
+  SaveImageResult saveResult = SaveImageResult::Saved;
   int page = kPageEditor;
   double rotate = 0;
   int locks = 0;
@@ -144,7 +152,7 @@ class OpenFileTest : public test::TempDirTest {
 
   // A photo open and modified, as after processing.
   void OpenFirst() {
-    ASSERT_EQ(OpenFile(*host, rocket), kOpenLoaded);
+    ASSERT_EQ(OpenFile(*host, rocket), OpenFileResult::Loaded);
     host->modified = true;
     host->log.clear();
     host->recents.clear();
@@ -165,7 +173,7 @@ class OpenFileTest : public test::TempDirTest {
 };
 
 TEST_F(OpenFileTest, LoadsResetsRecordsAndUnlocks) {
-  ASSERT_EQ(OpenFile(*host, rocket), kOpenLoaded);
+  ASSERT_EQ(OpenFile(*host, rocket), OpenFileResult::Loaded);
   EXPECT_FALSE(host->project.SrcBitmap().Empty());
   EXPECT_EQ(host->project.SrcFile(), rocket);
   const std::vector<std::string> expected = {"StopCrop", "Reset", "ShowPage 0", "PageChange", "ShowLoaded", "Recent"};
@@ -187,19 +195,20 @@ TEST_F(OpenFileTest, SaveQuestionResults) {
     const char* name;
     MsgResult answer;
     bool croppedEmpty;
-    int32_t saveResult;
+    SaveImageResult saveResult;
     bool modifiedAfterSave;
-    int32_t expected;
+    OpenFileResult expected;
     bool newPhoto;
   };
   const Case cases[] = {
-      {"cancel", MsgResult::Cancel, false, 1, false, kOpenCancelled, false},
-      {"no", MsgResult::No, false, 1, false, kOpenLoaded, true},
-      {"yes, nothing cropped", MsgResult::Yes, true, 1, false, kOpenNothing, false},
-      {"yes, save dialog cancelled", MsgResult::Yes, false, 2, false, kOpenCancelled, false},
-      {"yes, photo saved", MsgResult::Yes, false, 1, false, kOpenLoaded, true},
-      {"yes, source saved", MsgResult::Yes, false, 1, true, kOpenNothing, false},
-      {"yes, nothing saved", MsgResult::Yes, false, 0, false, kOpenLoaded, true},
+      {"cancel", MsgResult::Cancel, false, SaveImageResult::Saved, false, OpenFileResult::Cancelled, false},
+      {"no", MsgResult::No, false, SaveImageResult::Saved, false, OpenFileResult::Loaded, true},
+      {"yes, nothing cropped", MsgResult::Yes, true, SaveImageResult::Saved, false, OpenFileResult::Nothing, false},
+      {"yes, save dialog cancelled", MsgResult::Yes, false, SaveImageResult::Cancelled, false,
+       OpenFileResult::Cancelled, false},
+      {"yes, photo saved", MsgResult::Yes, false, SaveImageResult::Saved, false, OpenFileResult::Loaded, true},
+      {"yes, source saved", MsgResult::Yes, false, SaveImageResult::Saved, true, OpenFileResult::Nothing, false},
+      {"yes, nothing saved", MsgResult::Yes, false, SaveImageResult::Nothing, false, OpenFileResult::Loaded, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -219,7 +228,8 @@ TEST_F(OpenFileTest, SaveQuestionResults) {
     EXPECT_FALSE(host->project.SrcBitmap().Empty());
     EXPECT_EQ(host->Logged("Reset"), c.newPhoto);
     EXPECT_EQ(host->recents.isEmpty(), !c.newPhoto);
-    if (c.answer == MsgResult::Yes && !c.croppedEmpty && c.saveResult == 1 && c.modifiedAfterSave) {
+    if (c.answer == MsgResult::Yes && !c.croppedEmpty && c.saveResult == SaveImageResult::Saved &&
+        c.modifiedAfterSave) {
       EXPECT_EQ(host->page, kPagePrint);  // back where the user was
     }
     if (c.newPhoto) {
@@ -228,15 +238,15 @@ TEST_F(OpenFileTest, SaveQuestionResults) {
     EXPECT_EQ(host->locks, 0);
     // Back to the first photo for the next case.
     host->modified = false;
-    ASSERT_EQ(OpenFile(*host, rocket), kOpenLoaded);
+    ASSERT_EQ(OpenFile(*host, rocket), OpenFileResult::Loaded);
   }
 }
 
 TEST_F(OpenFileTest, NoQuestionWhenUnmodifiedOrEmpty) {
   host->modified = true;  // nothing open yet
-  EXPECT_EQ(OpenFile(*host, rocket), kOpenLoaded);
+  EXPECT_EQ(OpenFile(*host, rocket), OpenFileResult::Loaded);
   EXPECT_TRUE(prompts.messages.empty());
-  EXPECT_EQ(OpenFile(*host, portrait), kOpenLoaded);  // open but not modified
+  EXPECT_EQ(OpenFile(*host, portrait), OpenFileResult::Loaded);  // open but not modified
   EXPECT_TRUE(prompts.messages.empty());
 }
 
@@ -266,7 +276,7 @@ TEST_F(OpenFileTest, BadInputKeepsTheOpenPhoto) {
     SCOPED_TRACE(c.path.toStdString());
     prompts.messages.clear();
     host->log.clear();
-    EXPECT_EQ(OpenFile(*host, c.path), kOpenNothing);
+    EXPECT_EQ(OpenFile(*host, c.path), OpenFileResult::Nothing);
     EXPECT_EQ(host->project.SrcFile(), rocket);
     EXPECT_FALSE(host->project.SrcBitmap().Empty());
     EXPECT_TRUE(host->modified);
@@ -294,7 +304,7 @@ TEST_F(OpenFileTest, UnreadableWithNothingOpen) {
   for (const QString& path : {Write("text.jpg", "not a picture"), Write("huge.png", PngHeaderOnly(90000, 90000))}) {
     SCOPED_TRACE(path.toStdString());
     host->log.clear();
-    EXPECT_EQ(OpenFile(*host, path, options), kOpenNothing);
+    EXPECT_EQ(OpenFile(*host, path, options), OpenFileResult::Nothing);
     EXPECT_TRUE(host->project.SrcBitmap().Empty());
     EXPECT_FALSE(host->project.ErrorsLoad().isEmpty());
     EXPECT_TRUE(host->Logged("Reset"));
@@ -323,7 +333,7 @@ TEST_F(OpenFileTest, FoundFaceProposesTheMarks) {
   };
   // astronaut.png is 512 x 512: a screen of 600 x 300 makes a 260 x 260 preview.
   screen.size = QSize(620, 300);
-  ASSERT_EQ(OpenFile(*host, portrait, options), kOpenLoaded);
+  ASSERT_EQ(OpenFile(*host, portrait, options), OpenFileResult::Loaded);
   const Bitmap32& preview = host->project.PreviewSrcBitmap();
   ASSERT_LT(preview.Width(), 512);
   const std::vector<std::string> tail(host->log.end() - 8, host->log.end());
@@ -351,7 +361,7 @@ TEST_F(OpenFileTest, AngleFieldIsLimited) {
     marks.BottomBorder = 500;
     return true;
   };
-  ASSERT_EQ(OpenFile(*host, portrait, options), kOpenLoaded);
+  ASSERT_EQ(OpenFile(*host, portrait, options), OpenFileResult::Loaded);
   EXPECT_EQ(std::abs(host->rotate), 45.0);
   EXPECT_GT(std::abs(host->markup.found.AngleEye), 45.0);  // the marks keep the true angle
 }
@@ -360,14 +370,14 @@ TEST_F(OpenFileTest, NoticeWhenNoFaceAndUntouchedWhenDetectionOff) {
   ApplicationSettings().FaceDetect = true;
   OpenFileOptions none;
   none.detect = [](const Bitmap32&, TCropInfo&) { return false; };
-  ASSERT_EQ(OpenFile(*host, rocket, none), kOpenLoaded);
+  ASSERT_EQ(OpenFile(*host, rocket, none), OpenFileResult::Loaded);
   EXPECT_TRUE(host->Logged("Notice off"));
   EXPECT_TRUE(host->Logged("Notice on"));
   EXPECT_FALSE(host->Logged("StartCrop"));
 
   host->log.clear();
   ApplicationSettings().FaceDetect = false;
-  ASSERT_EQ(OpenFile(*host, portrait, none), kOpenLoaded);
+  ASSERT_EQ(OpenFile(*host, portrait, none), OpenFileResult::Loaded);
   EXPECT_FALSE(host->Logged("Notice off"));
   EXPECT_FALSE(host->Logged("Notice on"));
 }
@@ -379,7 +389,7 @@ TEST_F(OpenFileTest, RealDetectionFindsTheAstronaut) {
   // Without the cascades (and the face library) detection is skipped silently.
   ReleaseFaceLibrary();
   ASSERT_FALSE(FaceDetectionAvailable());
-  ASSERT_EQ(OpenFile(*host, portrait), kOpenLoaded);
+  ASSERT_EQ(OpenFile(*host, portrait), OpenFileResult::Loaded);
   EXPECT_TRUE(host->Logged("Notice off"));
   EXPECT_FALSE(host->Logged("Notice on"));
   EXPECT_FALSE(host->Logged("StartCrop"));
@@ -388,7 +398,7 @@ TEST_F(OpenFileTest, RealDetectionFindsTheAstronaut) {
     ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/share/opencv4/haarcascades/") + name, program + name));
   ASSERT_TRUE(FaceDetectionAvailable());
   host->log.clear();
-  ASSERT_EQ(OpenFile(*host, portrait), kOpenLoaded);
+  ASSERT_EQ(OpenFile(*host, portrait), OpenFileResult::Loaded);
   EXPECT_TRUE(host->Logged("SetFoundCrop"));
   EXPECT_FALSE(host->Logged("Notice on"));
   const TCropInfo& m = host->markup.found;
@@ -402,8 +412,8 @@ TEST_F(OpenFileTest, RealDetectionFindsTheAstronaut) {
 
 TEST_F(OpenFileTest, StartCropAfterOpenAndComparisonTimer) {
   ApplicationSettings().StartCropAfterOpen = true;
-  host->comparison = true;
-  ASSERT_EQ(OpenFile(*host, rocket), kOpenLoaded);
+  host->comparison.shown = true;
+  ASSERT_EQ(OpenFile(*host, rocket), OpenFileResult::Loaded);
   const std::vector<std::string> tail(host->log.end() - 3, host->log.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"OpenFile2", "Recent", "CloseFrames"}));
 }
@@ -420,7 +430,7 @@ TEST_F(OpenFileTest, DroppedFilesOpenTheFirstPicture) {
       TempPath("dir.jpg"), TempPath("gone.jpg"), Write("notes.txt", "x"), TempPath("c.jpe"), jpegUpper, portrait};
   EXPECT_TRUE(DropFiles(*host, dropped));
   EXPECT_EQ(host->project.SrcFile(), jpegUpper);
-  EXPECT_TRUE(host->compared.isEmpty());
+  EXPECT_TRUE(host->comparison.compared.isEmpty());
   EXPECT_EQ(busy.depth, 0);
 
   host->log.clear();
@@ -431,24 +441,25 @@ TEST_F(OpenFileTest, DroppedFilesOpenTheFirstPicture) {
 }
 
 TEST_F(OpenFileTest, DroppedFilesGoToTheComparisonSixAtMost) {
-  host->comparison = true;
+  host->comparison.shown = true;
   QStringList dropped;
   for (int i = 0; i < 10; ++i) {
     dropped << TempPath(QStringLiteral("p%1.jpg").arg(i));
     QFile::copy(rocket, dropped.back());
   }
   EXPECT_TRUE(DropFiles(*host, dropped));
-  EXPECT_EQ(host->compared, dropped.mid(0, 6));
+  EXPECT_EQ(host->comparison.compared, dropped.mid(0, 6));
   EXPECT_TRUE(host->project.SrcBitmap().Empty());
 }
 
-// Drop targets: thumbnails from the browser only on photo pages (tag 0 opens,
-// tag 1 compares), files from the desktop everywhere.
+// Drop targets: thumbnails from the browser only on photo pages (the photo
+// page opens, the comparison page compares), files from the desktop
+// everywhere.
 TEST_F(OpenFileTest, DropTargets) {
   QWidget window, photoPage(&window), comparePage(&window);
-  InstallDropTarget(&window, *host, -1);
-  InstallDropTarget(&photoPage, *host, 0);
-  InstallDropTarget(&comparePage, *host, 1);
+  InstallDropTarget(&window, *host, DropTarget::Window);
+  InstallDropTarget(&photoPage, *host, DropTarget::PhotoPage);
+  InstallDropTarget(&comparePage, *host, DropTarget::Comparison);
   EXPECT_TRUE(photoPage.acceptDrops());
 
   const auto browserMime = [](const QString& path) {
@@ -472,7 +483,7 @@ TEST_F(OpenFileTest, DropTargets) {
   const auto thumb = browserMime(rocket);
   EXPECT_FALSE(enterAccepted(window, thumb.get()));
   drop(comparePage, thumb.get());
-  EXPECT_EQ(host->compared, QStringList{rocket});
+  EXPECT_EQ(host->comparison.compared, QStringList{rocket});
   EXPECT_TRUE(host->project.SrcBitmap().Empty());
   drop(photoPage, thumb.get());
   EXPECT_EQ(host->project.SrcFile(), rocket);

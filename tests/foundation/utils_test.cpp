@@ -141,14 +141,23 @@ TEST_F(UtilsFiles, IsFileWritableNeverHarmsAnExistingFile) {
 
 // --- Numbers and texts ----------------------------------------------------
 
-TEST(Utils, ClampsTakeTheirOwnArgumentOrders) {
-  EXPECT_EQ(ClampInt(0, -3, 99), 0);
-  EXPECT_EQ(ClampInt(0, 120, 99), 99);
-  EXPECT_EQ(ClampInt(0, 42, 99), 42);
-  EXPECT_EQ(ClampFloat(10, 12, 0), 10.0f);  // (max, value, min)
-  EXPECT_EQ(ClampFloat(10, -1, 0), 0.0f);
-  EXPECT_EQ(ClampFloat(10, 0.1, 0), 0.1f) << "single precision";
-  EXPECT_EQ(ClampFloat(0, 5, 10), 10.0f) << "crossed bounds: the minimum is tested first";
+// Every clamp takes (value, low, high); with crossed bounds the low one wins,
+// so a swapped argument order shows in the table.
+TEST(Utils, ClampsTakeValueLowHigh) {
+  struct Case {
+    int32_t value, low, high, expected;
+  };
+  const Case cases[] = {
+      {-3, 0, 99, 0}, {120, 0, 99, 99}, {42, 0, 99, 42},
+      {0, 0, 99, 0},  {99, 0, 99, 99},  {5, 10, 0, 10},  // crossed bounds: below the low one
+      {50, 10, 0, 0},                                    // crossed bounds: not below the low one, above the high one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.value << " in " << c.low << ".." << c.high);
+    EXPECT_EQ(ClampInt(c.value, c.low, c.high), c.expected);
+    EXPECT_EQ(ClampFloat(float(c.value), float(c.low), float(c.high)), float(c.expected));
+  }
+  EXPECT_EQ(ClampFloat(0.1, 0, 10), 0.1f) << "single precision";
 }
 
 TEST(Utils, IntToStrZeroPadsButNeverCuts) {
@@ -254,19 +263,25 @@ TEST(Utils, CodePagesComposeAndDropWhatTheyCannotCarry) {
 // --- Rectangles -----------------------------------------------------------
 
 TEST(Utils, FitAspectRectAlignsTheLargestFit) {
+  using H = HorizontalAlign;
+  using V = VerticalAlign;
   struct Case {
     TRect rect;
     int32_t w, h;
-    int hAlign, vAlign;
+    H hAlign;
+    V vAlign;
     TRect fit;
   };
   const Case cases[] = {
-      {{0, 0, 100, 50}, 1, 1, 2, 2, {25, 0, 75, 50}},      {{0, 0, 100, 50}, 1, 1, 0, 2, {0, 0, 50, 50}},
-      {{0, 0, 100, 50}, 1, 1, 1, 2, {50, 0, 100, 50}},     {{10, 20, 60, 220}, 1, 1, 2, 0, {10, 20, 60, 70}},
-      {{10, 20, 60, 220}, 1, 1, 2, 1, {10, 170, 60, 220}}, {{10, 20, 60, 220}, 1, 1, 2, 7, {10, 95, 60, 145}},
-      {{0, 0, 100, 100}, 3, 2, 2, 2, {0, 16, 100, 83}},  // 66.67 rounds to 67, the margin halves down
-      {{0, 0, 5, 10}, 2, 1, 2, 2, {0, 4, 5, 6}},         // 2.5 rounds to even
-      {{3, 4, 50, 60}, 0, 2, 2, 2, {3, 4, 50, 60}},      // no aspect: the rectangle itself
+      {{0, 0, 100, 50}, 1, 1, H::Center, V::Center, {25, 0, 75, 50}},
+      {{0, 0, 100, 50}, 1, 1, H::Left, V::Center, {0, 0, 50, 50}},
+      {{0, 0, 100, 50}, 1, 1, H::Right, V::Center, {50, 0, 100, 50}},
+      {{10, 20, 60, 220}, 1, 1, H::Center, V::Top, {10, 20, 60, 70}},
+      {{10, 20, 60, 220}, 1, 1, H::Center, V::Bottom, {10, 170, 60, 220}},
+      {{10, 20, 60, 220}, 1, 1, H::Left, V::Center, {10, 95, 60, 145}},
+      {{0, 0, 100, 100}, 3, 2, H::Center, V::Center, {0, 16, 100, 83}},  // 66.67 rounds to 67, the margin halves down
+      {{0, 0, 5, 10}, 2, 1, H::Center, V::Center, {0, 4, 5, 6}},         // 2.5 rounds to even
+      {{3, 4, 50, 60}, 0, 2, H::Center, V::Center, {3, 4, 50, 60}},      // no aspect: the rectangle itself
   };
   for (const auto& c : cases) {
     const TRect r = FitAspectRect(c.rect, c.w, c.h, c.hAlign, c.vAlign);
@@ -275,9 +290,12 @@ TEST(Utils, FitAspectRectAlignsTheLargestFit) {
 }
 
 TEST(Utils, FloatRectFitsRoundTheFittedSideOnly) {
-  EXPECT_EQ(FitAspectFloatRect({0, 0, 100, 33.3}, 1, 1, 2, 2), (TFloatRect{33.5, 0, 66.5, 33.3}));
-  EXPECT_EQ(FitAspectFloatRect({0, 0, 100, 33.3}, 1, 1, 1, 0), (TFloatRect{67, 0, 100, 33.3}));
-  EXPECT_EQ(FitAspectFloatRect({1, 2, 3, 4}, 0.5, 1, 2, 2), (TFloatRect{1, 2, 3, 4}));
+  using H = HorizontalAlign;
+  using V = VerticalAlign;
+  EXPECT_EQ(FitAspectFloatRect({0, 0, 100, 33.3}, 1, 1, H::Center, V::Center), (TFloatRect{33.5, 0, 66.5, 33.3}));
+  EXPECT_EQ(FitAspectFloatRect({0, 0, 100, 33.3}, 1, 1, H::Right, V::Top), (TFloatRect{67, 0, 100, 33.3}));
+  EXPECT_EQ(FitAspectFloatRect({0, 0, 20, 50}, 1, 1, H::Left, V::Bottom), (TFloatRect{0, 30, 20, 50}));
+  EXPECT_EQ(FitAspectFloatRect({1, 2, 3, 4}, 0.5, 1, H::Center, V::Center), (TFloatRect{1, 2, 3, 4}));
 
   EXPECT_EQ(FitAspectFloatRectCentered({0, 0, 100, 50}, 2, 1), (TFloatRect{0, 0, 100, 50}));
   EXPECT_EQ(FitAspectFloatRectCentered({0, 0, 100, 50}, 1, 1), (TFloatRect{25, 0, 75, 50}));

@@ -229,8 +229,11 @@ TEST(LevelsEngineTest, ChannelValuesOfAColour) {
   const uint32_t c = Argb(9, 40, 200, 70);
   const int expected[] = {200, 40, 200, 70, 9, 40, 0};
   for (int ch = 0; ch <= 6; ++ch) EXPECT_EQ(gimp_color_channel_value(c, ch), expected[ch]) << ch;
-  EXPECT_EQ(gimp_round_clamp(0, 255, 140.5), 140);
-  EXPECT_EQ(gimp_round_clamp(0, 255, 300.0), 255);
+  // (value, low, high), rounded halves to even before the clamp.
+  EXPECT_EQ(gimp_round_clamp(140.5, 0, 255), 140);
+  EXPECT_EQ(gimp_round_clamp(300.0, 0, 255), 255);
+  EXPECT_EQ(gimp_round_clamp(-0.6, 0, 255), 0);
+  EXPECT_EQ(gimp_round_clamp(20.0, 10, 30), 20);
   EXPECT_DOUBLE_EQ(gimp_rgb_gray_value(100, 150, 200), 140.5);
 }
 

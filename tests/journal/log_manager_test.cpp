@@ -39,7 +39,7 @@ TEST_F(LogManagerTest, FirstRecordInAnEmptyFolderMakesFile0001) {
   test::ScopedClock clock(At(2024, 3, 15, 10, 30, 0));
   TLogManager log(folder_);
   EXPECT_EQ(log.FindXML(), folder_ + "0001.slg");
-  log.AddRecord(0, "ignored");
+  log.AddRecord(LogKind::None, "ignored");
   log.AddRecord(LogKind::ProgramStart, "");
   EXPECT_TRUE(test::FileNames(folder_).isEmpty());
 
@@ -327,6 +327,56 @@ TEST_F(LogManagerTest, AFullWeekFileContinuesInTheNextNumber) {
   EXPECT_EQ(log.List()[kMaxWeekFileRecords]->FileNameXML, folder_ + "0002.slg");
 }
 
+// The numbers in "A" are the file format: every kind keeps its own, and a
+// number no writer uses comes back as it was stored.
+TEST_F(LogManagerTest, KindsAreStoredUnderTheirNumbers) {
+  const std::pair<LogKind, int32_t> kinds[] = {
+      {LogKind::ProgramStart, 1},
+      {LogKind::ProgramEnd, 2},
+      {LogKind::OpenFile, 3},
+      {LogKind::Edit, 4},
+      {LogKind::OutsideEditor, 5},
+      {LogKind::ResetEdits, 6},
+      {LogKind::SaveSheet, 7},
+      {LogKind::SaveSourcePhoto, 8},
+      {LogKind::SaveFinishedPhoto, 9},
+      {LogKind::PrintSheet, 10},
+      {LogKind::AddBlock, 11},
+      {LogKind::ClearBlocks, 12},
+      {LogKind::DeleteBlock, 13},
+      {LogKind::BurnDisc, 14},
+      {LogKind::AdsBlock, 15},
+      {LogKind::PaperEditor, 16},
+      {LogKind::FormatsEditor, 17},
+      {LogKind::Calibration, 18},
+      {LogKind::ImportCostumes, 19},
+      {LogKind::Settings, 20},
+      {LogKind::OpenStatistics, 21},
+      {LogKind::CameraPhoto, 22},
+      {LogKind::CameraProgramStart, 23},
+      {LogKind::PrintBlocks, 25},
+      {LogKind::WebCamera, 26},
+      {LogKind::WebCameraPhoto, 27},
+      {LogKind::Template, 28},
+      {LogKind::ClientBase, 29},
+      {LogKind::ElectronicCopy, 30},
+  };
+  test::ScopedClock clock(At(2024, 3, 15, 10, 30, 0));
+  TLogManager log(folder_);
+  for (const auto& [kind, number] : kinds) log.AddRecord(kind, QString::number(number));
+  const QString xml = DecodeWeekFile(ReadBytes(folder_ + "0001.slg")).Xml;
+  for (const auto& [kind, number] : kinds)
+    EXPECT_TRUE(xml.contains(QStringLiteral("<A>%1</A><M>%1</M>").arg(number))) << number;
+
+  WriteBytes(folder_ + "0002.slg", EncodeWeekFile(test::JournalXml({"unused kind"}, At(2024, 3, 15), 24),
+                                                  DateTimeToFileDate(At(2024, 3, 15))));
+  log.LoadAllRecords();
+  ASSERT_EQ(log.List().size(), std::size(kinds) + 1);
+  for (size_t i = 0; i < std::size(kinds); ++i) EXPECT_EQ(log.List()[i]->IdAction, kinds[i].first) << i;
+  EXPECT_EQ(static_cast<int32_t>(log.List().back()->IdAction), 24);
+  EXPECT_EQ(LogKindCaption(log.List().back()->IdAction), QString());
+}
+
 TEST(LogKinds, CaptionsAndTextsAreStoredExactly) {
   struct Caption {
     int kind;
@@ -344,7 +394,8 @@ TEST(LogKinds, CaptionsAndTextsAreStoredExactly) {
       {0, ""},
       {31, ""},
   };
-  for (const Caption& c : captions) EXPECT_EQ(LogKindCaption(c.kind), QString::fromUtf8(c.text)) << c.kind;
+  for (const Caption& c : captions)
+    EXPECT_EQ(LogKindCaption(static_cast<LogKind>(c.kind)), QString::fromUtf8(c.text)) << c.kind;
 
   const std::pair<QString, const char*> texts[] = {
       {LogText::SheetPrinted(4, "A4"), "Печать \"4\" фото на \"A4\"."},
@@ -356,6 +407,7 @@ TEST(LogKinds, CaptionsAndTextsAreStoredExactly) {
       {LogText::TemplateApplied("A4", 11, 44), "Применен шаблон A4 - 11 форматов и 44 фото"},
       {LogText::SentToOutsideEditor("gimp", "GIMP"), "Фото отправлено во внешний редактор: gimp, GIMP."},
       {LogText::FileOpened("/p/%1.jpg"), "Открытие файла /p/%1.jpg."},
+      {LogText::ProgramFinished(), "Программа закончила работу."},
   };
   for (const auto& [built, expected] : texts) EXPECT_EQ(built, QString::fromUtf8(expected));
 }

@@ -19,7 +19,7 @@ namespace {
 
 // The main window and the print page as the picker sees them: every call is
 // recorded in order.
-class FakeHost : public FormatPickerHost {
+class FakeHost : public FormatPickerHost, public PrintPageFormatHost {
  public:
   TFormatManager manager;
   TFormatInfo format;
@@ -125,7 +125,7 @@ TEST_F(FormatPickerTest, ListIsRecentsThenTheCountryOrTheSearchHits) {
 
 TEST_F(FormatPickerTest, MainWindowChoiceAppliesTheFormat) {
   host.step = csFinish;
-  ChooseMainFormat(host, visa);
+  ChooseMainFormat(host, host, visa);
   EXPECT_EQ(host.format, *visa);
   EXPECT_EQ(host.manager.RecentFormats().front().Format, visa);
   EXPECT_EQ(host.calls, (QStringList{"Focus", "UpdateFormat", "Modified", "ClearPrintView"}));
@@ -134,10 +134,10 @@ TEST_F(FormatPickerTest, MainWindowChoiceAppliesTheFormat) {
   // moves the focus.
   host.calls.clear();
   host.step = csEyeLeft;
-  ChooseMainFormat(host, passport);
+  ChooseMainFormat(host, host, passport);
   EXPECT_EQ(host.calls, (QStringList{"Focus", "UpdateFormat", "ClearPrintView"}));
   host.calls.clear();
-  ChooseMainFormat(host, nullptr);
+  ChooseMainFormat(host, host, nullptr);
   EXPECT_EQ(host.calls, QStringList{"Focus"});
   EXPECT_EQ(host.format, *passport);
 }
@@ -149,7 +149,7 @@ TEST_F(FormatPickerTest, SheetChoiceAsksOnlyWhenThePaperDiffers) {
   visa->PaperType = psMatt;
 
   prompts.messageAnswers = {MsgResult::No};
-  EXPECT_FALSE(ChooseSheetFormat(host, *visa));
+  EXPECT_FALSE(ChooseSheetFormat(host, host, *visa));
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0].text, kAskPaperMismatch);
   EXPECT_EQ(prompts.messages[0].flags.buttons, MsgButtons::YesNo);
@@ -157,14 +157,14 @@ TEST_F(FormatPickerTest, SheetChoiceAsksOnlyWhenThePaperDiffers) {
   EXPECT_TRUE(host.calls.isEmpty());
 
   prompts.messageAnswers = {MsgResult::Yes};
-  EXPECT_TRUE(ChooseSheetFormat(host, *visa));
+  EXPECT_TRUE(ChooseSheetFormat(host, host, *visa));
   EXPECT_EQ(host.calls, (QStringList{"ChangeImageFormat", "Modified"}));
   ASSERT_EQ(host.sheetFormats.size(), 1u);
   EXPECT_EQ(host.sheetFormats[0], *visa);
   EXPECT_EQ(cursor.begins, 1);
 
   // Same paper: no question.
-  EXPECT_TRUE(ChooseSheetFormat(host, *passport));
+  EXPECT_TRUE(ChooseSheetFormat(host, host, *passport));
   EXPECT_EQ(prompts.messages.size(), 2u);
   EXPECT_EQ(host.sheetFormats.size(), 2u);
   // The main window's format and the recent list are not the sheet's business.
@@ -178,7 +178,7 @@ void SendKey(QWidget* widget, int key, const QString& text) {
 
 TEST_F(FormatPickerTest, WindowShowsSearchesAndChooses) {
   host.format.Assing(passport);
-  TFormSelectFormats picker(host);
+  TFormSelectFormats picker(host, host);
   EXPECT_EQ(picker.size(), QSize(230, 420));
   EXPECT_EQ(picker.SearchEdit()->placeholderText(), QStringLiteral("Поиск..."));
   picker.SearchEdit()->setText("old text");
@@ -221,7 +221,7 @@ TEST_F(FormatPickerTest, PrintPagePickerStaysOpenWhenTheUserDeclines) {
   test::ScopedPrompts prompts;
   prompts.messageAnswers = {MsgResult::No};
   visa->PaperType = psMatt;
-  TFormSelectFormats picker(host);
+  TFormSelectFormats picker(host, host);
   picker.Popup(TPickerSender::ActionsPrint, QPoint(0, 0));
   picker.ListFormats()->setCurrentRow(4);  // "Виза в Россию"
   picker.ListFormatsClick();

@@ -21,7 +21,7 @@ using namespace idsnap;
 
 namespace {
 
-class Host : public FormatPickerHost {
+class Host : public FormatPickerHost, public PrintPageFormatHost {
  public:
   TFormatManager manager;
   TFormatInfo format;
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     host.format.Assing(current);
 
   bool ok = true;
-  TFormSelectFormats picker(host);
+  TFormSelectFormats picker(host, host);
   picker.Popup(TPickerSender::MainForm, QPoint(40, 40));
   app.processEvents();
   ok &= Save(picker, out + QStringLiteral("/picker.png"));

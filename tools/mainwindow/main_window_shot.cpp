@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     auto form = std::make_unique<idsnap::TMainForm>();
-    auto picker = std::make_unique<idsnap::TFormSelectFormats>(*form);
+    auto picker = std::make_unique<idsnap::TFormSelectFormats>(*form, *form);
     form->SetFormatPicker(picker.get());
     form->setWindowState(Qt::WindowNoState);
     form->resize(width, height);
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
       form->Browser()->SetFolder(photo);
     else
       form->Browser()->SetFolder(QFileInfo(photo).absolutePath());
-    const int opened = QFileInfo(photo).isFile() ? form->OpenFile(photo) : 0;
+    const bool loaded = QFileInfo(photo).isFile() && form->OpenFile(photo) == idsnap::OpenFileResult::Loaded;
     // Let the browser's thumbnails arrive before the picture is taken.
     for (int i = 0; i < 200 && form->Browser()->Model().Loading(); ++i) {
       QApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
       out << "could not write " << output << "\n";
       result = 1;
     } else {
-      out << output << " (" << picture.width() << "x" << picture.height() << "), OpenFile answered " << opened << "\n";
+      out << output << " (" << picture.width() << "x" << picture.height() << "), "
+          << (loaded ? "photo loaded" : "no photo loaded") << "\n";
     }
     form.reset();
   }

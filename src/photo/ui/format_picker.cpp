@@ -46,24 +46,24 @@ TPickerList BuildPickerList(const TFormatManager& manager, const QString& countr
   return list;
 }
 
-void ChooseMainFormat(FormatPickerHost& host, TFormatInfo* format) {
+void ChooseMainFormat(FormatPickerHost& host, PrintPageFormatHost& printPage, TFormatInfo* format) {
   host.FocusProjectPages();
   if (!format) return;
   host.Format().Assing(format);
   host.FormatManager().AddRecentFormat(format);
   host.UpdateFormat();
   if (host.CropStep() == csFinish) host.SetModifiedProject();
-  host.ClearPrintView();
+  printPage.ClearPrintView();
 }
 
-bool ChooseSheetFormat(FormatPickerHost& host, const TFormatInfo& format) {
+bool ChooseSheetFormat(FormatPickerHost& host, PrintPageFormatHost& printPage, const TFormatInfo& format) {
   TFormatInfo chosen;
   chosen.Assing(&format);
   if (chosen.PaperType != host.Format().PaperType &&
       ShowMessageBox(kAskPaperMismatch, {MsgButtons::YesNo, MsgIcon::Question}) != MsgResult::Yes)
     return false;
   BusyCursor busy;
-  host.ChangeImageFormat(chosen);
+  printPage.ChangeImageFormat(chosen);
   host.SetModifiedProject();
   return true;
 }
@@ -136,7 +136,7 @@ class TFormSelectFormats::ItemDelegate : public QStyledItemDelegate {
   TFormSelectFormats& form_;
 };
 
-TFormSelectFormats::TFormSelectFormats(FormatPickerHost& host, QWidget* parent)
+TFormSelectFormats::TFormSelectFormats(FormatPickerHost& host, PrintPageFormatHost& printPage, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint),
       BackgroundColor(Qt::white),
       SelectionColor1(192, 192, 192),
@@ -146,7 +146,8 @@ TFormSelectFormats::TFormSelectFormats(FormatPickerHost& host, QWidget* parent)
       CategoryColor1(Lighter(QColor(192, 192, 192), 50)),
       CategoryColor2(Lighter(QColor(192, 192, 192), 19)),
       CategoryTextColor(Qt::black),
-      FHost(host) {
+      FHost(host),
+      FPrintPage(printPage) {
   setObjectName(QStringLiteral("FormSelectFormats"));
   setFixedSize(kWidth, kHeight);
   auto* layout = new QVBoxLayout(this);
@@ -240,13 +241,13 @@ void TFormSelectFormats::ListFormatsClick() {
   const TPickerRow* row = SelectedRow();
   switch (FSenderForm) {
     case TPickerSender::MainForm:
-      ChooseMainFormat(FHost, row ? row->Format : nullptr);
+      ChooseMainFormat(FHost, FPrintPage, row ? row->Format : nullptr);
       close();
       break;
     case TPickerSender::ActionsPrint: {
       if (!row || !row->Format) return;
       FAsking = true;
-      const bool done = ChooseSheetFormat(FHost, *row->Format);
+      const bool done = ChooseSheetFormat(FHost, FPrintPage, *row->Format);
       FAsking = false;
       if (done) close();
       break;

@@ -4,8 +4,9 @@
 // this photo" command. And the document-type balloon, from which the
 // catalogue editor takes a format's IconIndex.
 //
-// The picker reaches the main window and the print page only through
-// FormatPickerHost; what it lists is the pure BuildPickerList.
+// The picker reaches the main window only through FormatPickerHost and the
+// print page only through PrintPageFormatHost; what it lists is the pure
+// BuildPickerList.
 #pragma once
 
 #include <QColor>
@@ -53,7 +54,7 @@ struct TPickerList {
 TPickerList BuildPickerList(const TFormatManager& manager, const QString& country, const QString& searchText,
                             int maxRecentsCount);
 
-// --- What the picker needs of the main window and the print page ---------------
+// --- What the picker needs of the main window ------------------------------------
 
 class FormatPickerHost {
  public:
@@ -68,6 +69,13 @@ class FormatPickerHost {
   virtual TCropStep CropStep() const = 0;
   virtual void SetModifiedProject() = 0;
   virtual void FocusProjectPages() = 0;
+};
+
+// --- What the picker needs of the print page ----------------------------------------
+
+class PrintPageFormatHost {
+ public:
+  virtual ~PrintPageFormatHost() = default;
   // Empties the print page's view (its picture and layers) so it is rebuilt.
   virtual void ClearPrintView() = 0;
   // The print controller gives the selected picture of the sheet this format.
@@ -83,11 +91,11 @@ inline const QString kAskPaperMismatch =
 // The main window's choice: focus to the project pages; with a format, copy
 // it into the current one, make it the newest recent format, apply it, mark
 // the project modified when the markup is finished and empty the print view.
-void ChooseMainFormat(FormatPickerHost& host, TFormatInfo* format);
+void ChooseMainFormat(FormatPickerHost& host, PrintPageFormatHost& printPage, TFormatInfo* format);
 // The print page's choice: a copy of the format goes to the selected picture
 // of the sheet; a different paper type asks first. False when the user
 // declined (the picker stays open).
-bool ChooseSheetFormat(FormatPickerHost& host, const TFormatInfo& format);
+bool ChooseSheetFormat(FormatPickerHost& host, PrintPageFormatHost& printPage, const TFormatInfo& format);
 
 // --- The picker window ------------------------------------------------------------
 
@@ -98,7 +106,7 @@ class TFormSelectFormats : public QWidget {
   static constexpr int kHeight = 420;
   static constexpr int kItemHeight = 24;
 
-  explicit TFormSelectFormats(FormatPickerHost& host, QWidget* parent = nullptr);
+  TFormSelectFormats(FormatPickerHost& host, PrintPageFormatHost& printPage, QWidget* parent = nullptr);
   ~TFormSelectFormats() override;
 
   // Shows the picker with its top-left corner at globalPos.
@@ -138,6 +146,7 @@ class TFormSelectFormats : public QWidget {
   void FormShow();
 
   FormatPickerHost& FHost;
+  PrintPageFormatHost& FPrintPage;
   TPickerSender FSenderForm = TPickerSender::None;
   TPickerList FList;
   QLineEdit* FSearch = nullptr;
