@@ -26,7 +26,7 @@ namespace {
 
 // The sheets as the repository holds them (the build copies them).
 QString SourceSkinsDir() {
-  return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../../data/skins/"));
+  return QStringLiteral(IDSNAP_SOURCE_DIR "/data/skins/");
 }
 
 // Warnings Qt prints while it parses a sheet.

@@ -15,7 +15,7 @@ namespace idsnap {
 namespace {
 
 QString SeedTable() {
-  return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../data/formats/formats.tsv"));
+  return QStringLiteral(IDSNAP_SOURCE_DIR "/data/formats/formats.tsv");
 }
 
 class FormatSeedTest : public test::TempDirTest {
