@@ -481,7 +481,7 @@ QString NormalizeSettingsKey(const QString& key) { return KeyParts(key).join(QLa
 // --- Changes ---------------------------------------------------------------------
 
 struct SettingsStore::Batch::Change {
-  enum Kind { kCreateKey, kSetValue, kDeleteValue, kDeleteKey } kind;
+  enum class Kind { CreateKey, SetValue, DeleteValue, DeleteKey } kind;
   QString key;  // normal form
   QString name;
   SettingsValue value;
@@ -496,15 +496,15 @@ using Change = SettingsStore::Batch::Change;
 void Apply(Tree& tree, const Change& c, bool& changed, bool& effect) {
   effect = false;
   switch (c.kind) {
-    case Change::kCreateKey:
-    case Change::kSetValue: {
+    case Change::Kind::CreateKey:
+    case Change::Kind::SetValue: {
       // The key and its ancestors in this tree, as the registry makes them.
       const QStringList parts = KeyParts(c.key);
       for (int n = std::min<int>(kTreeParts, parts.size()); n < parts.size(); ++n)
         tree.Ensure(QStringList(parts.mid(0, n)).join(QLatin1Char('\\')), changed);
       StoredKey& key = tree.Ensure(c.key, changed);
       effect = true;
-      if (c.kind == Change::kCreateKey) return;
+      if (c.kind == Change::Kind::CreateKey) return;
       if (StoredValue* v = key.Find(c.name)) {
         if (v->value.index() != c.value.index() || !(v->value == c.value) ||
             (c.value.index() == 1 &&
@@ -518,7 +518,7 @@ void Apply(Tree& tree, const Change& c, bool& changed, bool& effect) {
       }
       return;
     }
-    case Change::kDeleteValue: {
+    case Change::Kind::DeleteValue: {
       StoredKey* key = tree.Find(c.key);
       if (!key) return;
       for (auto it = key->values.begin(); it != key->values.end(); ++it) {
@@ -530,7 +530,7 @@ void Apply(Tree& tree, const Change& c, bool& changed, bool& effect) {
       }
       return;
     }
-    case Change::kDeleteKey: {
+    case Change::Kind::DeleteKey: {
       const auto before = tree.keys.size();
       std::erase_if(tree.keys, [&](const StoredKey& k) { return IsAtOrBelow(k.path, c.key); });
       if (tree.keys.size() != before) changed = effect = true;
@@ -638,7 +638,7 @@ struct SettingsStore::Impl {
       const QStringList parts = KeyParts(c.key);
       if (parts.isEmpty()) continue;
       QStringList files;
-      if (c.kind == Change::kDeleteKey && parts.size() < kTreeParts)
+      if (c.kind == Change::Kind::DeleteKey && parts.size() < kTreeParts)
         files = AllFiles();
       else
         files << FileFor(parts);
@@ -811,7 +811,7 @@ QStringList SettingsStore::SubKeyNames(const QString& key) const {
   return names;
 }
 
-bool SettingsStore::CreateKey(const QString& key) { return impl_->CommitOne({Change::kCreateKey, key, {}, {}}); }
+bool SettingsStore::CreateKey(const QString& key) { return impl_->CommitOne({Change::Kind::CreateKey, key, {}, {}}); }
 
 bool SettingsStore::WriteInteger(const QString& key, const QString& name, int32_t value) {
   return WriteValue(key, name, value);
@@ -834,17 +834,17 @@ bool SettingsStore::WriteBinary(const QString& key, const QString& name, const Q
 }
 
 bool SettingsStore::WriteValue(const QString& key, const QString& name, const SettingsValue& value) {
-  return impl_->CommitOne({Change::kSetValue, key, name, value});
+  return impl_->CommitOne({Change::Kind::SetValue, key, name, value});
 }
 
 bool SettingsStore::DeleteValue(const QString& key, const QString& name) {
   bool effect = false;
-  return impl_->CommitOne({Change::kDeleteValue, key, name, {}}, &effect) && effect;
+  return impl_->CommitOne({Change::Kind::DeleteValue, key, name, {}}, &effect) && effect;
 }
 
 bool SettingsStore::DeleteKey(const QString& key) {
   bool effect = false;
-  return impl_->CommitOne({Change::kDeleteKey, key, {}, {}}, &effect) && effect;
+  return impl_->CommitOne({Change::Kind::DeleteKey, key, {}, {}}, &effect) && effect;
 }
 
 // --- Batch ---------------------------------------------------------------------------
@@ -854,7 +854,7 @@ SettingsStore::Batch::Batch(SettingsStore& store) : store_(store) {}
 SettingsStore::Batch::~Batch() { Commit(); }
 
 void SettingsStore::Batch::CreateKey(const QString& key) {
-  changes_.push_back({Change::kCreateKey, NormalizeSettingsKey(key), {}, {}});
+  changes_.push_back({Change::Kind::CreateKey, NormalizeSettingsKey(key), {}, {}});
 }
 
 void SettingsStore::Batch::WriteInteger(const QString& key, const QString& name, int32_t value) {
@@ -878,15 +878,15 @@ void SettingsStore::Batch::WriteBinary(const QString& key, const QString& name, 
 }
 
 void SettingsStore::Batch::WriteValue(const QString& key, const QString& name, const SettingsValue& value) {
-  changes_.push_back({Change::kSetValue, NormalizeSettingsKey(key), name, value});
+  changes_.push_back({Change::Kind::SetValue, NormalizeSettingsKey(key), name, value});
 }
 
 void SettingsStore::Batch::DeleteValue(const QString& key, const QString& name) {
-  changes_.push_back({Change::kDeleteValue, NormalizeSettingsKey(key), name, {}});
+  changes_.push_back({Change::Kind::DeleteValue, NormalizeSettingsKey(key), name, {}});
 }
 
 void SettingsStore::Batch::DeleteKey(const QString& key) {
-  changes_.push_back({Change::kDeleteKey, NormalizeSettingsKey(key), {}, {}});
+  changes_.push_back({Change::Kind::DeleteKey, NormalizeSettingsKey(key), {}, {}});
 }
 
 bool SettingsStore::Batch::Commit() {

@@ -33,10 +33,10 @@ class TTempManager {
   QStringList FilesList() const;
 
  private:
-  void EnsureFolder();  // caller holds mutex_
+  void EnsureFolder();  // caller holds FMutex
 
-  mutable QMutex mutex_;
-  std::unique_ptr<QTemporaryDir> dir_;
+  mutable QMutex FMutex;
+  std::unique_ptr<QTemporaryDir> FDir;
   QString FTempPath;
   int32_t FCounter = 0;
   QStringList FFilesList;

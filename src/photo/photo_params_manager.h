@@ -48,11 +48,11 @@ enum class TChangeSender {
 inline constexpr int32_t kAdjustmentHistorySize = 100;
 
 // The pattern every adjustment manager shares: presets, active and previous
-// settings, history. TParams needs a default constructor, Assign and Name.
-template <typename TParams>
+// settings, history. Params needs a default constructor, Assign and Name.
+template <typename Params>
 class TAdjustmentManager {
  public:
-  explicit TAdjustmentManager(QString presetsFileName) : FPresetsFileName(std::move(presetsFileName)) {}
+  explicit TAdjustmentManager(QString presetsFileName) : presetsFileName_(std::move(presetsFileName)) {}
   virtual ~TAdjustmentManager() = default;
   TAdjustmentManager(const TAdjustmentManager&) = delete;
   TAdjustmentManager& operator=(const TAdjustmentManager&) = delete;
@@ -100,7 +100,7 @@ class TAdjustmentManager {
       file.OpenFile(true);
       if (const TElementDocXML* root = file.GetRoot()) {
         for (const auto& element : root->Elements()) {
-          auto params = std::make_unique<TParams>();
+          auto params = std::make_unique<Params>();
           ReadParams(file, element.get(), *params);
           List.push_back(std::move(params));
         }
@@ -125,43 +125,43 @@ class TAdjustmentManager {
     }
   }
 
-  const QString& PresetsFileName() const { return FPresetsFileName; }
+  const QString& PresetsFileName() const { return presetsFileName_; }
 
-  std::vector<std::unique_ptr<TParams>> List;
-  TParams ActiveParams;
-  TParams PreviousParams;
+  std::vector<std::unique_ptr<Params>> List;
+  Params ActiveParams;
+  Params PreviousParams;
   THistoryBase History{htType1, kAdjustmentHistorySize};
 
  protected:
   // One preset from its element; values that are missing stay neutral.
-  virtual void ReadParams(const TProjectFile& file, const TElementDocXML* element, TParams& params) const = 0;
-  virtual void WriteParams(TProjectFile& file, TElementDocXML* element, const TParams& params) const = 0;
+  virtual void ReadParams(const TProjectFile& file, const TElementDocXML* element, Params& params) const = 0;
+  virtual void WriteParams(TProjectFile& file, TElementDocXML* element, const Params& params) const = 0;
 
-  static std::unique_ptr<TParams> Copy(const TParams& params) {
-    auto copy = std::make_unique<TParams>();
+  static std::unique_ptr<Params> Copy(const Params& params) {
+    auto copy = std::make_unique<Params>();
     copy->Assign(params);
     return copy;
   }
   // A snapshot of the active settings.
   void RecordActive() {
-    TParams snapshot;
+    Params snapshot;
     snapshot.Assign(ActiveParams);
-    History.AddRecord(std::make_unique<THistoryValue<TParams>>(std::move(snapshot)));
+    History.AddRecord(std::make_unique<THistoryValue<Params>>(std::move(snapshot)));
   }
   // Steps the history; the active settings take the snapshot it returns.
   // False when that step is not possible.
   bool StepHistory(bool undo) {
     THistoryObject* record = undo ? History.Undo() : History.Redo();
-    auto* value = dynamic_cast<THistoryValue<TParams>*>(record);
+    auto* value = dynamic_cast<THistoryValue<Params>*>(record);
     if (!value) return false;
     ActiveParams.Assign(value->Value);
     return true;
   }
 
  private:
-  QString PresetsPath(const QString& Folder) const { return QDir(Folder).filePath(FPresetsFileName); }
+  QString PresetsPath(const QString& Folder) const { return QDir(Folder).filePath(presetsFileName_); }
 
-  QString FPresetsFileName;
+  QString presetsFileName_;
 };
 
 // What the brightness-contrast-colour page shows, in the units of its

@@ -53,144 +53,144 @@ class PhotoParamsManagerTest : public test::TempDirTest {
     ResetApplicationSettings();
     QImage picture(test::TestPicture("astronaut.png"));
     ASSERT_TRUE(picture.save(TempPath("photo.png")));
-    project.SetSrcFile(TempPath("photo.png"));
-    ASSERT_TRUE(project.ErrorsLoad().isEmpty());
-    format.Units = unPixels;
-    format.W = 120, format.H = 160, format.BorderTop = 20, format.BorderBottom = 40;
-    project.SetFormat(&format);
+    project_.SetSrcFile(TempPath("photo.png"));
+    ASSERT_TRUE(project_.ErrorsLoad().isEmpty());
+    format_.Units = unPixels;
+    format_.W = 120, format_.H = 160, format_.BorderTop = 20, format_.BorderBottom = 40;
+    project_.SetFormat(&format_);
     TCropInfo marks;
     marks.LeftEye = {200, 100}, marks.RightEye = {250, 100};
     marks.TopBorder = 20, marks.BottomBorder = 120, marks.CenterX = 225;
-    project.SetPreviewCropInfo(marks);
-    ASSERT_NE(project.FinalBitmap(), nullptr);
+    project_.SetPreviewCropInfo(marks);
+    ASSERT_NE(project_.FinalBitmap(), nullptr);
   }
   void TearDown() override {
     ResetApplicationSettings();
     TempDirTest::TearDown();
   }
   void Move(PhotoParamsFormState state, TChangeSender sender = TChangeSender::Gauge) {
-    form.controls = state;
-    manager.FormToPhotoParams(sender);
+    form_.controls = state;
+    manager_.FormToPhotoParams(sender);
   }
 
-  test::ScopedScreenInfo screen;
-  TIdsnapProject project;
-  TFormatInfo format;
-  FakeForm form;
-  TPhotoParamsManager manager{&project, &form};
+  test::ScopedScreenInfo screen_;
+  TIdsnapProject project_;
+  TFormatInfo format_;
+  FakeForm form_;
+  TPhotoParamsManager manager_{&project_, &form_};
 };
 
 TEST_F(PhotoParamsManagerTest, BeginShowsTheProjectsSettingsWithNothingToUndo) {
-  project.Effects().PhotoParams.Assign(Preset(QStringLiteral("Светлее"), 70, 1));
-  manager.List.push_back(std::make_unique<TPhotoParams>(Preset(QStringLiteral("Темнее"), 30)));
-  manager.List.push_back(std::make_unique<TPhotoParams>(Preset(QStringLiteral("Светлее"), 70, 1)));
-  manager.BeginPhotoParams();
-  EXPECT_EQ(manager.ActiveParams, project.Effects().PhotoParams);
-  EXPECT_EQ(manager.PreviousParams, project.Effects().PhotoParams);
-  EXPECT_EQ(form.controls.Brightness, 70);
-  EXPECT_EQ(form.controls.SharpenIndex, 1);
-  EXPECT_EQ(form.preset, 1);
-  EXPECT_EQ(manager.History.GetSize(), 1);
-  EXPECT_FALSE(form.undoEnabled);
-  EXPECT_FALSE(form.redoEnabled);
+  project_.Effects().PhotoParams.Assign(Preset(QStringLiteral("Светлее"), 70, 1));
+  manager_.List.push_back(std::make_unique<TPhotoParams>(Preset(QStringLiteral("Темнее"), 30)));
+  manager_.List.push_back(std::make_unique<TPhotoParams>(Preset(QStringLiteral("Светлее"), 70, 1)));
+  manager_.BeginPhotoParams();
+  EXPECT_EQ(manager_.ActiveParams, project_.Effects().PhotoParams);
+  EXPECT_EQ(manager_.PreviousParams, project_.Effects().PhotoParams);
+  EXPECT_EQ(form_.controls.Brightness, 70);
+  EXPECT_EQ(form_.controls.SharpenIndex, 1);
+  EXPECT_EQ(form_.preset, 1);
+  EXPECT_EQ(manager_.History.GetSize(), 1);
+  EXPECT_FALSE(form_.undoEnabled);
+  EXPECT_FALSE(form_.redoEnabled);
 }
 
 TEST_F(PhotoParamsManagerTest, AGaugeAfterAPresetShowsTheUserEntry) {
-  manager.List.push_back(std::make_unique<TPhotoParams>(Preset(QStringLiteral("Тёплый"), 60)));
-  manager.BeginPhotoParams();
-  manager.SelectParams(0);
-  manager.PhotoParamsToForm();
-  manager.FormToPhotoParams(TChangeSender::PresetCombo);
-  EXPECT_EQ(manager.ActiveParams.Name, QStringLiteral("Тёплый"));
-  EXPECT_EQ(form.preset, 0);
-  EXPECT_EQ(project.Effects().PhotoParams.Brightness, 60);
+  manager_.List.push_back(std::make_unique<TPhotoParams>(Preset(QStringLiteral("Тёплый"), 60)));
+  manager_.BeginPhotoParams();
+  manager_.SelectParams(0);
+  manager_.PhotoParamsToForm();
+  manager_.FormToPhotoParams(TChangeSender::PresetCombo);
+  EXPECT_EQ(manager_.ActiveParams.Name, QStringLiteral("Тёплый"));
+  EXPECT_EQ(form_.preset, 0);
+  EXPECT_EQ(project_.Effects().PhotoParams.Brightness, 60);
 
   for (TChangeSender sender :
        {TChangeSender::Gauge, TChangeSender::ColorShape, TChangeSender::SharpenCombo, TChangeSender::AutoModeCombo}) {
-    manager.SelectParams(0);
-    PhotoParamsFormState s = form.controls;
+    manager_.SelectParams(0);
+    PhotoParamsFormState s = form_.controls;
     s.Saturation = 20;
     Move(s, sender);
-    EXPECT_TRUE(manager.ActiveParams.Name.isEmpty());
-    EXPECT_EQ(form.preset, 1);  // "Пользовательский"
+    EXPECT_TRUE(manager_.ActiveParams.Name.isEmpty());
+    EXPECT_EQ(form_.preset, 1);  // "Пользовательский"
     QStringList names;
-    manager.GetParamsNames(names);
+    manager_.GetParamsNames(names);
     EXPECT_EQ(names, (QStringList{QStringLiteral("Тёплый"), QStringLiteral("Пользовательский")}));
   }
 }
 
 TEST_F(PhotoParamsManagerTest, EveryChangeRendersTheProjectFromItsCachedCut) {
-  manager.BeginPhotoParams();
-  const Bitmap32 neutral = *project.FinalBitmap();
+  manager_.BeginPhotoParams();
+  const Bitmap32 neutral = *project_.FinalBitmap();
   PhotoParamsFormState s;
   s.Brightness = 80;
   s.IntensityB = 20;
   s.SharpenIndex = 7;  // out of range: clamped
   Move(s);
-  EXPECT_EQ(project.Effects().PhotoParams.Brightness, 80);
-  EXPECT_EQ(project.Effects().PhotoParams.SharpenMode, 3);
-  EXPECT_EQ(form.shown, 1);
+  EXPECT_EQ(project_.Effects().PhotoParams.Brightness, 80);
+  EXPECT_EQ(project_.Effects().PhotoParams.SharpenMode, 3);
+  EXPECT_EQ(form_.shown, 1);
   Bitmap32 expected = neutral;
-  ApplyToBitmap(project.Effects().PhotoParams, &expected);
-  EXPECT_EQ(form.lastShown.Image(), expected.Image());
+  ApplyToBitmap(project_.Effects().PhotoParams, &expected);
+  EXPECT_EQ(form_.lastShown.Image(), expected.Image());
 }
 
 TEST_F(PhotoParamsManagerTest, UndoRedoWalkTheEditAndCancelRestores) {
-  project.Effects().PhotoParams.Brightness = 40;
-  manager.BeginPhotoParams();
+  project_.Effects().PhotoParams.Brightness = 40;
+  manager_.BeginPhotoParams();
   for (int b : {55, 60, 65}) {
-    PhotoParamsFormState s = form.controls;
+    PhotoParamsFormState s = form_.controls;
     s.Brightness = b;
     Move(s);
   }
-  EXPECT_TRUE(form.undoEnabled);
-  EXPECT_FALSE(form.redoEnabled);
+  EXPECT_TRUE(form_.undoEnabled);
+  EXPECT_FALSE(form_.redoEnabled);
 
-  manager.Undo();  // before the third change
-  EXPECT_EQ(manager.ActiveParams.Brightness, 60);
-  EXPECT_EQ(project.Effects().PhotoParams.Brightness, 60);
-  EXPECT_EQ(form.controls.Brightness, 60);
-  EXPECT_TRUE(form.redoEnabled);
-  manager.Undo();
-  manager.Undo();
-  EXPECT_EQ(project.Effects().PhotoParams.Brightness, 40);
-  EXPECT_FALSE(form.undoEnabled);
-  const int shown = form.shown;
-  manager.Undo();  // nothing left
-  EXPECT_EQ(form.shown, shown);
-  manager.Redo();
-  EXPECT_EQ(project.Effects().PhotoParams.Brightness, 55);
+  manager_.Undo();  // before the third change
+  EXPECT_EQ(manager_.ActiveParams.Brightness, 60);
+  EXPECT_EQ(project_.Effects().PhotoParams.Brightness, 60);
+  EXPECT_EQ(form_.controls.Brightness, 60);
+  EXPECT_TRUE(form_.redoEnabled);
+  manager_.Undo();
+  manager_.Undo();
+  EXPECT_EQ(project_.Effects().PhotoParams.Brightness, 40);
+  EXPECT_FALSE(form_.undoEnabled);
+  const int shown = form_.shown;
+  manager_.Undo();  // nothing left
+  EXPECT_EQ(form_.shown, shown);
+  manager_.Redo();
+  EXPECT_EQ(project_.Effects().PhotoParams.Brightness, 55);
 
   // A change after undo drops the redo tail.
-  PhotoParamsFormState s = form.controls;
+  PhotoParamsFormState s = form_.controls;
   s.Contrast = 10;
   Move(s);
-  EXPECT_FALSE(form.redoEnabled);
+  EXPECT_FALSE(form_.redoEnabled);
 
-  manager.CancelPhotoParams();
-  EXPECT_EQ(project.Effects().PhotoParams.Brightness, 40);
-  EXPECT_EQ(project.Effects().PhotoParams.Contrast, 50);
-  EXPECT_EQ(manager.History.GetSize(), 0);
+  manager_.CancelPhotoParams();
+  EXPECT_EQ(project_.Effects().PhotoParams.Brightness, 40);
+  EXPECT_EQ(project_.Effects().PhotoParams.Contrast, 50);
+  EXPECT_EQ(manager_.History.GetSize(), 0);
 }
 
 TEST_F(PhotoParamsManagerTest, SaveKeepsTheEditAndHistoryHoldsAHundredSteps) {
-  manager.BeginPhotoParams();
+  manager_.BeginPhotoParams();
   for (int i = 0; i < 120; ++i) {
-    PhotoParamsFormState s = form.controls;
+    PhotoParamsFormState s = form_.controls;
     s.Brightness = i % 101;
-    form.controls = s;
-    manager.FormToPhotoParams(TChangeSender::Gauge);
+    form_.controls = s;
+    manager_.FormToPhotoParams(TChangeSender::Gauge);
   }
-  EXPECT_EQ(manager.History.GetSize(), 100);
+  EXPECT_EQ(manager_.History.GetSize(), 100);
   int undos = 0;
-  while (form.undoEnabled) manager.Undo(), ++undos;
+  while (form_.undoEnabled) manager_.Undo(), ++undos;
   EXPECT_EQ(undos, 99);
-  EXPECT_EQ(manager.ActiveParams.Brightness, 20);  // the 21st change is the oldest kept
+  EXPECT_EQ(manager_.ActiveParams.Brightness, 20);  // the 21st change is the oldest kept
 
-  manager.Redo();
-  manager.SavePhotoParams();
-  EXPECT_EQ(project.Effects().PhotoParams.Brightness, 21);
-  EXPECT_EQ(manager.History.GetSize(), 0);
+  manager_.Redo();
+  manager_.SavePhotoParams();
+  EXPECT_EQ(project_.Effects().PhotoParams.Brightness, 21);
+  EXPECT_EQ(manager_.History.GetSize(), 0);
 }
 
 TEST_F(PhotoParamsManagerTest, HeadlessWithoutFormOrProject) {

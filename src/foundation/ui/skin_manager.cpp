@@ -48,48 +48,48 @@ std::optional<QString> LoadSkinSheet(const QString& path) {
 
 // --- TsSkinManager ----------------------------------------------------------
 
-TsSkinManager::TsSkinManager(QObject* parent) : QObject(parent), FSkinDirectory(SkinsFolder()), FActive(false) {
+TsSkinManager::TsSkinManager(QObject* parent) : QObject(parent), skinDirectory_(SkinsFolder()), active_(false) {
   SetSkinName(TAppSkinManager::SkinNames().front() + kInternalSkinSuffix);
 }
 
-void TsSkinManager::SetSkinDirectory(const QString& folder) { FSkinDirectory = WithTrailingSlash(folder); }
+void TsSkinManager::SetSkinDirectory(const QString& folder) { skinDirectory_ = WithTrailingSlash(folder); }
 
 bool TsSkinManager::SetSkinName(const QString& name) {
   const QString trimmed = name.trimmed();
   // A name, never a path: a stored value cannot reach outside the folder.
   if (trimmed.isEmpty() || trimmed.contains(QLatin1Char('/')) || trimmed.contains(QLatin1Char('\\'))) return false;
   QString path = BuiltInSheetPath(trimmed);
-  if (path.isEmpty()) path = FSkinDirectory + trimmed + QStringLiteral(".qss");
+  if (path.isEmpty()) path = skinDirectory_ + trimmed + QStringLiteral(".qss");
   const std::optional<QString> sheet = LoadSkinSheet(path);
   if (!sheet) return false;
-  FSkinName = trimmed;
-  FStyleSheet = *sheet;
+  skinName_ = trimmed;
+  styleSheet_ = *sheet;
   Apply();
   emit SkinChanged();
   return true;
 }
 
 void TsSkinManager::SetActive(bool active) {
-  if (active == FActive) return;
-  FActive = active;
+  if (active == active_) return;
+  active_ = active;
   Apply();
 }
 
 void TsSkinManager::SetTarget(QWidget* target) {
-  FTarget = target;
+  target_ = target;
   Apply();
 }
 
 void TsSkinManager::Apply() {
-  const QString sheet = FActive ? FStyleSheet : QString();
-  if (FTarget) {
-    FTarget->setStyleSheet(sheet);
+  const QString sheet = active_ ? styleSheet_ : QString();
+  if (target_) {
+    target_->setStyleSheet(sheet);
   } else if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
     // The sheets are drawn over Fusion; a desktop's own style would show
     // through wherever a sheet leaves a part to the style.
-    if (FActive && QApplication::style()->name() != QLatin1String("fusion"))
+    if (active_ && QApplication::style()->name() != QLatin1String("fusion"))
       QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    if (FActive || !app->styleSheet().isEmpty()) app->setStyleSheet(sheet);
+    if (active_ || !app->styleSheet().isEmpty()) app->setStyleSheet(sheet);
   }
 }
 

@@ -38,10 +38,10 @@ class TsSkinManager : public QObject {
   explicit TsSkinManager(QObject* parent = nullptr);
 
   // With a trailing "/"; SkinsFolder() at creation.
-  QString SkinDirectory() const { return FSkinDirectory; }
+  QString SkinDirectory() const { return skinDirectory_; }
   void SetSkinDirectory(const QString& folder);
 
-  QString SkinName() const { return FSkinName; }
+  QString SkinName() const { return skinName_; }
   // Makes `name` the skin: SkinDirectory + name + ".qss", or the built-in
   // copy for "<name> (internal)". False, and nothing changes, when the sheet
   // cannot be read.
@@ -51,11 +51,11 @@ class TsSkinManager : public QObject {
   // on once it has loaded the stored skin. Off takes the sheet away (the
   // plain look); on puts it back, and on the application also selects the
   // Fusion style the sheets are drawn over.
-  bool Active() const { return FActive; }
+  bool Active() const { return active_; }
   void SetActive(bool active);
 
   // The sheet of the current skin (placeholders replaced); empty when none.
-  QString StyleSheet() const { return FStyleSheet; }
+  QString StyleSheet() const { return styleSheet_; }
 
   // Where the sheet goes: the application while null (the default).
   void SetTarget(QWidget* target);
@@ -66,11 +66,11 @@ class TsSkinManager : public QObject {
  private:
   void Apply();
 
-  QString FSkinDirectory;
-  QString FSkinName;
-  QString FStyleSheet;
-  bool FActive = true;
-  QPointer<QWidget> FTarget;
+  QString skinDirectory_;
+  QString skinName_;
+  QString styleSheet_;
+  bool active_ = true;
+  QPointer<QWidget> target_;
 };
 
 // The program's choice of skin: the seven names in menu order, the index of
