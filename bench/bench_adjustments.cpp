@@ -131,10 +131,8 @@ void BM_LoadWithCalibration(benchmark::State& state) {
   for (auto _ : state) {
     timer.Run(
         [&] {
-          Bitmap32 bitmap;
-          QString error;
-          if (!LoadPictureToBitmap32(&bitmap, path, corrections, error))
-            state.SkipWithError(error.toStdString().c_str());
+          const PictureLoadResult loaded = LoadPictureToBitmap32({.source = path, .corrections = corrections});
+          if (!loaded.Ok()) state.SkipWithError(loaded.error.toStdString().c_str());
         },
         [&] { ReferenceLoad(h, path8, lut); });
   }

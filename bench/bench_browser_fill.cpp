@@ -115,7 +115,7 @@ void BM_BrowserFill(benchmark::State& state) {
   for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) files << fi.absoluteFilePath();
   const int cores = std::max(1, QThread::idealThreadCount());
 
-  FileBrowser browser;
+  FileBrowser browser(/*autoRotatePhoto=*/true);  // the setting's default
   browser.resize(320, 800);
   browser.show();
   QApplication::processEvents();

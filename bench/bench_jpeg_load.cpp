@@ -70,13 +70,11 @@ void RunPair(benchmark::State& state, int targetW, int targetH, tjscalingfactor 
   tjhandle h = tjInitDecompress();
   bench::PairTimer timer;
   for (auto _ : state) {
-    Bitmap32 bitmap;
-    QString error;
     timer.Run(
         [&] {
-          if (!LoadPictureToBitmap32(&bitmap, path, targetW, targetH, error))
-            state.SkipWithError(error.toStdString().c_str());
-          bitmap = Bitmap32();  // as the reference frees its buffer
+          // The bitmap goes with the result, as the reference frees its buffer.
+          const PictureLoadResult loaded = LoadPictureToBitmap32({.source = path, .width = targetW, .height = targetH});
+          if (!loaded.Ok()) state.SkipWithError(loaded.error.toStdString().c_str());
         },
         [&] { ReferenceDecode(h, path8, refScale); });
   }

@@ -127,6 +127,9 @@ void BM_OpenFileWithDetection(benchmark::State& state) {
 
   const QString path = WritePortrait(dir.path());
   BenchHost host(dir.filePath(QStringLiteral("Log")) + QLatin1Char('/'));
+  // As the editor gives them to its project.
+  host.project.SetCalibrationParams(ApplicationSettings().CalibrationParams);
+  host.project.SetAutoRotatePhoto(ApplicationSettings().AutoRotatePhoto);
   if (OpenFile(host, path) != OpenFileResult::Loaded || host.notice) {
     state.SkipWithError("the portrait did not open with a face");
     ScreenInfo::Install(previousScreen);

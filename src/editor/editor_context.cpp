@@ -32,6 +32,14 @@ QString ValueName(const char* suffix) { return kMainFormName + QLatin1String(suf
 
 const QString kFirstRun = QStringLiteral("FirstRun");
 
+// The projects get the program's settings from the editor; they never read
+// them themselves.
+void PassSettings(TIdsnapProject* project) {
+  if (!project) return;
+  project->SetCalibrationParams(ApplicationSettings().CalibrationParams);
+  project->SetAutoRotatePhoto(ApplicationSettings().AutoRotatePhoto);
+}
+
 }  // namespace
 
 const EditorTimerSpec& TimerSpec(EditorTimer id) {
@@ -206,11 +214,13 @@ void EditorContext::FormCreate() {
 
   IdsnapProject = std::make_unique<TIdsnapProject>();
   IdsnapProject->SetDPI(ApplicationSettings().GlobalDPI);
+  PassSettings(IdsnapProject.get());
   IdsnapProject->SetFormat(Format.get());
   FPreviewFormat = std::make_unique<TFormatInfo>();
   IdsnapPreview = std::make_unique<TIdsnapProject>();
   IdsnapPreview->SetEnableCalibration(false);
   IdsnapPreview->SetDPI(kPreviewProjectDPI);
+  PassSettings(IdsnapPreview.get());
   IdsnapPreview->SetFormat(FPreviewFormat.get());
 
   PhotoParamsManager = std::make_unique<TPhotoParamsManager>(IdsnapProject.get(), nullptr);
@@ -240,6 +250,8 @@ void EditorContext::FormCreate() {
 }
 
 void EditorContext::LoadSettings() {
+  PassSettings(IdsnapProject.get());
+  PassSettings(IdsnapPreview.get());
   if (FHost) FHost->LoadFormPlacement();
   SettingsStore& store = SettingsStore::Instance();
   const MainFormValues values = ReadMainFormValues(store);

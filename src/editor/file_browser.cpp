@@ -51,7 +51,8 @@ bool IsBrowserPicture(const QString& fileName) {
 // ----------------------------------------------------------------------------
 // FileBrowserModel
 
-FileBrowserModel::FileBrowserModel(QObject* parent) : QAbstractListModel(parent) {
+FileBrowserModel::FileBrowserModel(bool autoRotatePhoto, QObject* parent)
+    : QAbstractListModel(parent), loader_(autoRotatePhoto) {
   connect(&loader_, &ThumbnailLoader::ThumbnailReady, this, &FileBrowserModel::OnThumbnail);
   connect(&loader_, &ThumbnailLoader::BatchFinished, this, &FileBrowserModel::FillFinished);
 }
@@ -118,7 +119,7 @@ bool FileBrowserModel::RotateFile(int row, TRotateKind kind) {
     return false;
   }
   // One small picture: read again at once.
-  const QImage thumbnail = LoadThumbnail(path);
+  const QImage thumbnail = LoadThumbnail(path, loader_.AutoRotatePhoto());
   if (!thumbnail.isNull()) {
     OnThumbnail(path, thumbnail);
   }
@@ -312,9 +313,9 @@ class ThumbnailView : public QListView {
 // ----------------------------------------------------------------------------
 // FileBrowser
 
-FileBrowser::FileBrowser(QWidget* parent) : QWidget(parent) {
+FileBrowser::FileBrowser(bool autoRotatePhoto, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("PanelLeft"));
-  model_ = new FileBrowserModel(this);
+  model_ = new FileBrowserModel(autoRotatePhoto, this);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

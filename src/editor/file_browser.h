@@ -56,7 +56,8 @@ class FileBrowserModel : public QAbstractListModel {
   static constexpr int PathRole = Qt::UserRole + 1;
   static constexpr int ThumbnailRole = Qt::UserRole + 2;  // QImage, null until loaded
 
-  explicit FileBrowserModel(QObject* parent = nullptr);
+  // autoRotatePhoto: the program setting AutoRotatePhoto, for the thumbnails.
+  explicit FileBrowserModel(bool autoRotatePhoto, QObject* parent = nullptr);
   ~FileBrowserModel() override;
 
   // Clears the list and fills it from `folder`: every file whose extension
@@ -116,7 +117,8 @@ class ThumbnailView;
 class FileBrowser : public QWidget {
   Q_OBJECT
  public:
-  explicit FileBrowser(QWidget* parent = nullptr);
+  // autoRotatePhoto: the program setting AutoRotatePhoto, for the thumbnails.
+  explicit FileBrowser(bool autoRotatePhoto, QWidget* parent = nullptr);
   ~FileBrowser() override;
 
   FileBrowserModel& Model() { return *model_; }

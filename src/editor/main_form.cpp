@@ -258,7 +258,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   FPanelLeft->setMinimumWidth(kSplitterMinSize);
   auto* leftLayout = new QVBoxLayout(FPanelLeft);
   leftLayout->setContentsMargins(0, 0, 0, 0);
-  FBrowser = new FileBrowser(FPanelLeft);
+  FBrowser = new FileBrowser(ApplicationSettings().AutoRotatePhoto, FPanelLeft);
   leftLayout->addWidget(FBrowser);
   FSplitterLeft->addWidget(FPanelLeft);
   BuildPages();

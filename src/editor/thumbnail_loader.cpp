@@ -8,9 +8,9 @@
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
-#include <QTransform>
 #include <cmath>
 
+#include "imaging/exif_orientation.h"
 #include "imaging/jpeg_rotate.h"
 #include "imaging/picture_files.h"
 
@@ -25,34 +25,8 @@ constexpr qint64 kHeadBytes = 256 * 1024;
 constexpr double kAspectTolerance = 0.03;
 constexpr int kRawAtOnce = 2;
 
-QImage Oriented(const QImage& image, int orientation) {
-  QTransform t;
-  switch (orientation) {
-    case 2:
-      return image.mirrored(true, false);
-    case 3:
-      t.rotate(180);
-      break;
-    case 4:
-      return image.mirrored(false, true);
-    case 5:
-      return image.transformed(QTransform().rotate(90)).mirrored(true, false);
-    case 6:
-      t.rotate(90);
-      break;
-    case 7:
-      return image.transformed(QTransform().rotate(270)).mirrored(true, false);
-    case 8:
-      t.rotate(270);
-      break;
-    default:
-      return image;
-  }
-  return image.transformed(t);
-}
-
 // The EXIF thumbnail when it is big enough and of the photo's shape.
-QImage FromExifThumbnail(const QByteArray& head, QSize box) {
+QImage FromExifThumbnail(const QByteArray& head, QSize box, bool autoRotatePhoto) {
   if (head.size() < 4 || uint8_t(head[0]) != 0xFF || uint8_t(head[1]) != 0xD8) return {};
   int orientation = 1;
   const QByteArray thumb = ExifThumbnail(head, &orientation);
@@ -69,13 +43,17 @@ QImage FromExifThumbnail(const QByteArray& head, QSize box) {
   const double a = double(photo.width()) / photo.height();
   const double b = double(image.width()) / image.height();
   if (std::abs(a - b) > kAspectTolerance * a) return {};
-  return AutoRotatePhoto() ? Oriented(image, orientation) : image;
+  if (!autoRotatePhoto) return image;
+  try {
+    return ApplyExifOrientation(image, orientation);
+  } catch (const std::exception&) {
+    return {};  // the decoded picture stands in
+  }
 }
 
 }  // namespace
 
-QImage LoadThumbnail(const QString& fileName, QSize box, QString* error) {
-  QString err;
+QImage LoadThumbnail(const QString& fileName, bool autoRotatePhoto, QSize box, QString* error) {
   QImage image;
   {
     QFile file(fileName);
@@ -83,10 +61,9 @@ QImage LoadThumbnail(const QString& fileName, QSize box, QString* error) {
       if (error) *error = file.errorString();
       return {};
     }
-    image = FromExifThumbnail(file.read(kHeadBytes), box);
+    image = FromExifThumbnail(file.read(kHeadBytes), box, autoRotatePhoto);
   }
   if (image.isNull()) {
-    Bitmap32 bitmap;
     // A camera RAW is developed whole: a few at a time keep memory bounded.
     static QSemaphore rawSlots(kRawAtOnce);
     QSemaphoreReleaser slot;
@@ -94,20 +71,24 @@ QImage LoadThumbnail(const QString& fileName, QSize box, QString* error) {
       rawSlots.acquire();
       slot = QSemaphoreReleaser(&rawSlots);
     }
-    const bool loaded = LoadPictureToBitmap32(&bitmap, fileName, box.width(), box.height(), err);
-    if (!loaded || bitmap.Empty()) {
-      if (error) *error = err.isEmpty() ? QStringLiteral("Invalid image format") : err;
+    const PictureLoadResult loaded = LoadPictureToBitmap32(
+        {.source = fileName, .width = box.width(), .height = box.height(), .autoRotate = autoRotatePhoto});
+    if (!loaded.Ok()) {
+      if (error) *error = loaded.error;
       return {};
     }
-    image = bitmap.Image();
+    image = loaded.bitmap.Image();
   }
   if (image.width() > box.width() || image.height() > box.height())
     image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-ThumbnailLoader::ThumbnailLoader(QObject* parent)
-    : QObject(parent), pool_(std::make_unique<QThreadPool>()), generation_(std::make_shared<std::atomic<int>>(0)) {
+ThumbnailLoader::ThumbnailLoader(bool autoRotatePhoto, QObject* parent)
+    : QObject(parent),
+      autoRotatePhoto_(autoRotatePhoto),
+      pool_(std::make_unique<QThreadPool>()),
+      generation_(std::make_shared<std::atomic<int>>(0)) {
   pool_->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
   // Workers linger so a refresh does not start threads again.
   pool_->setExpiryTimeout(30000);
@@ -136,11 +117,11 @@ void ThumbnailLoader::Load(const QStringList& files, QSize box) {
   }
   const auto current = generation_;
   for (const QString& file : files) {
-    pool_->start([this, current, generation, file, box] {
+    pool_->start([this, current, generation, file, box, autoRotate = autoRotatePhoto_] {
       if (current->load() != generation) return;
       QImage thumbnail;
       try {
-        thumbnail = LoadThumbnail(file, box);
+        thumbnail = LoadThumbnail(file, autoRotate, box);
       } catch (...) {
         // An unreadable file is reported as such.
       }

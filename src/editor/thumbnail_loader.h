@@ -18,9 +18,10 @@ inline constexpr int kThumbnailSize = 80;
 
 // The picture of `fileName` scaled to fit `box`, its aspect kept. A JPEG
 // uses its EXIF thumbnail when that is large enough, else a reduced-scale
-// decode; both turned by the EXIF orientation. Null with `error` set when
-// the file cannot be read. Safe on any thread.
-QImage LoadThumbnail(const QString& fileName, QSize box = QSize(kThumbnailSize, kThumbnailSize),
+// decode; both turned by the EXIF orientation when autoRotatePhoto (the
+// program setting AutoRotatePhoto). Null with `error` set when the file
+// cannot be read. Safe on any thread.
+QImage LoadThumbnail(const QString& fileName, bool autoRotatePhoto, QSize box = QSize(kThumbnailSize, kThumbnailSize),
                      QString* error = nullptr);
 
 // Decodes a list of files on its own thread pool and reports each one back
@@ -29,7 +30,9 @@ QImage LoadThumbnail(const QString& fileName, QSize box = QSize(kThumbnailSize, 
 class ThumbnailLoader : public QObject {
   Q_OBJECT
  public:
-  explicit ThumbnailLoader(QObject* parent = nullptr);
+  // autoRotatePhoto: the program setting AutoRotatePhoto, given by whoever
+  // makes the loader.
+  explicit ThumbnailLoader(bool autoRotatePhoto, QObject* parent = nullptr);
   ~ThumbnailLoader() override;  // cancels and waits for the workers
 
   void Load(const QStringList& files, QSize box = QSize(kThumbnailSize, kThumbnailSize));
@@ -38,6 +41,7 @@ class ThumbnailLoader : public QObject {
   bool Busy() const { return pending_ > 0; }
   // Workers in use (the ideal thread count by default).
   void SetMaxThreads(int count);
+  bool AutoRotatePhoto() const { return autoRotatePhoto_; }
 
  signals:
   // `thumbnail` is null when the file cannot be read.
@@ -48,6 +52,7 @@ class ThumbnailLoader : public QObject {
  private:
   void Deliver(int generation, const QString& fileName, const QImage& thumbnail);
 
+  const bool autoRotatePhoto_;
   std::unique_ptr<QThreadPool> pool_;
   // Bumped by Load and Cancel; workers of an older batch stop early.
   std::shared_ptr<std::atomic<int>> generation_;

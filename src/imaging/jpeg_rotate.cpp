@@ -18,6 +18,7 @@
 
 #include "foundation/bitmap32.h"
 #include "foundation/exception.h"
+#include "imaging/exif_orientation.h"
 #include "imaging/jpeg_exif.h"
 #include "imaging/picture_files.h"
 #include "imaging/picture_files_internal.h"
@@ -61,26 +62,21 @@ Mat2 Mul(const Mat2& a, const Mat2& b) {
   return {a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3], a[2] * b[0] + a[3] * b[2], a[2] * b[1] + a[3] * b[3]};
 }
 
-// What turns a picture stored with an EXIF orientation upright.
+// What turns a picture stored under each EXIF orientation (index 1..8)
+// upright, as a lossless transform.
+constexpr std::array<int, 9> kUprightOps = {TJXOP_NONE,      TJXOP_NONE,  TJXOP_HFLIP,      TJXOP_ROT180, TJXOP_VFLIP,
+                                            TJXOP_TRANSPOSE, TJXOP_ROT90, TJXOP_TRANSVERSE, TJXOP_ROT270};
+
 int UprightOp(int orientation) {
-  switch (orientation) {
-    case 2:
-      return TJXOP_HFLIP;
-    case 3:
-      return TJXOP_ROT180;
-    case 4:
-      return TJXOP_VFLIP;
-    case 5:
-      return TJXOP_TRANSPOSE;
-    case 6:
-      return TJXOP_ROT90;
-    case 7:
-      return TJXOP_TRANSVERSE;
-    case 8:
-      return TJXOP_ROT270;
-    default:
-      return TJXOP_NONE;
-  }
+  return orientation >= 1 && orientation <= 8 ? kUprightOps[size_t(orientation)] : TJXOP_NONE;
+}
+
+// The orientation whose upright turn a transform is, so pixels can be moved
+// the same way the coefficients would be.
+int OrientationTurnedBy(int op) {
+  for (int orientation = 1; orientation <= 8; ++orientation)
+    if (kUprightOps[size_t(orientation)] == op) return orientation;
+  return 1;
 }
 
 int TurnOp(int degreesCw) {
@@ -125,27 +121,6 @@ QByteArray TransformJpeg(const QByteArray& jpeg, int op, QString& error, int opt
   return result;
 }
 
-QImage Transformed(const QImage& image, int op) {
-  switch (op) {
-    case TJXOP_HFLIP:
-      return image.mirrored(true, false);
-    case TJXOP_VFLIP:
-      return image.mirrored(false, true);
-    case TJXOP_TRANSPOSE:
-      return image.transformed(QTransform().rotate(90)).mirrored(true, false);
-    case TJXOP_TRANSVERSE:
-      return image.transformed(QTransform().rotate(270)).mirrored(true, false);
-    case TJXOP_ROT90:
-      return image.transformed(QTransform().rotate(90));
-    case TJXOP_ROT180:
-      return image.transformed(QTransform().rotate(180));
-    case TJXOP_ROT270:
-      return image.transformed(QTransform().rotate(270));
-    default:
-      return image;
-  }
-}
-
 // The thumbnail must keep every pixel row: moved losslessly when its size is
 // whole blocks, else decoded, turned and encoded again (it is only a preview).
 QByteArray TurnThumbnail(const QByteArray& thumb, int op) {
@@ -154,9 +129,14 @@ QByteArray TurnThumbnail(const QByteArray& thumb, int op) {
   if (!turned.isEmpty()) return turned;
   QImage image;
   if (!image.loadFromData(thumb, "JPEG") || image.isNull()) return {};
+  try {
+    image = ApplyExifOrientation(image, OrientationTurnedBy(op));
+  } catch (const std::exception&) {
+    return {};
+  }
   QBuffer buffer(&turned);
   buffer.open(QIODevice::WriteOnly);
-  if (!Transformed(image, op).save(&buffer, "JPEG", kThumbnailQuality)) return {};
+  if (!image.save(&buffer, "JPEG", kThumbnailQuality)) return {};
   return turned;
 }
 
@@ -364,9 +344,12 @@ bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error) {
 
   // What only our loader reads: written back where the saver knows the
   // extension (it writes whole or nothing).
-  Bitmap32 bitmap;
-  if (!LoadPictureToBitmap32(&bitmap, fileName, -1, -1, error)) return false;
-  Bitmap32 turned(bitmap.Image().transformed(QTransform().rotate(degreesCw)));
+  PictureLoadResult loaded = LoadPictureToBitmap32({.source = fileName});
+  if (!loaded.Ok()) {
+    error = loaded.error;
+    return false;
+  }
+  Bitmap32 turned(loaded.bitmap.Image().transformed(QTransform().rotate(degreesCw)));
   if (!SaveBitmap32ToFile(turned, fileName, -1)) {
     error = QStringLiteral("Cannot write this kind of picture");
     return false;

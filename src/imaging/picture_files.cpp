@@ -6,7 +6,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
-#include <atomic>
 #include <new>
 
 #include "foundation/exception.h"
@@ -55,11 +54,11 @@ Bitmap32 DecodeWithQt(const QByteArray& data, const QString& formatHint) {
 
 // The general loader: the format comes from the content, the extension only
 // names formats that carry no signature.
-Bitmap32 DecodeByContent(const QByteArray& data, int width, int height, const QString& formatHint) {
+Bitmap32 DecodeByContent(const QByteArray& data, int width, int height, bool autoRotate, const QString& formatHint) {
   if (data.isEmpty()) return {};
   if (IsJpeg(data))
     return DecodeJpeg(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), width, height,
-                      AutoRotatePhoto());
+                      autoRotate);
   if (IsJp2(data)) return DecodeJp2(data);
   if (IsPsd(data)) return DecodePsd(data);
   if (IsEmf(data)) return RenderEmf(data, -1, -1);
@@ -80,7 +79,7 @@ Bitmap32 DecodeByContent(const QByteArray& data, int width, int height, const QS
   return DecodeWithMagick(data, formatHint);
 }
 
-Bitmap32 DecodeFile(const QString& fileName, int width, int height) {
+Bitmap32 DecodeFile(const QString& fileName, int width, int height, bool autoRotate) {
   const QString ext = QFileInfo(fileName).suffix().toLower();
   if (GetRawFileKind(ext) != 0) return LoadRawPicture(fileName);
   const QByteArray data = ReadWholeFile(fileName);
@@ -89,9 +88,9 @@ Bitmap32 DecodeFile(const QString& fileName, int width, int height) {
   if (ext == QLatin1String("mask")) {
     if (!IsJpeg(data)) return {};
     return DecodeJpeg(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), width, height,
-                      AutoRotatePhoto());
+                      autoRotate);
   }
-  return DecodeByContent(data, width, height, ext);
+  return DecodeByContent(data, width, height, autoRotate, ext);
 }
 
 // Gamma, brightness-contrast and the channel offsets in that order, composed
@@ -100,44 +99,20 @@ void ApplyCorrections(Bitmap32& bitmap, const TLoadCorrections& c) {
   ApplyCalibration(&bitmap, c.Brightness, c.Contrast, c.IntensityR, c.IntensityG, c.IntensityB, c.Gamma);
 }
 
-// Runs a decoder and puts its result into the bitmap only when it succeeded.
-template <typename Decode>
-bool LoadInto(Bitmap32* bitmap, QString& error, Decode&& decode) {
-  try {
-    Bitmap32 loaded = decode();
-    if (loaded.Empty()) {
-      error = kErrInvalidFormat;
-    } else {
-      bitmap->TakePixels(loaded);
-    }
-  } catch (const Exception& e) {
-    error = kErrLoadPrefix + e.Message();
-  } catch (const std::bad_alloc&) {
-    error = kErrLoadPrefix + QStringLiteral("Out of memory");
-  } catch (const std::exception& e) {
-    error = kErrLoadPrefix + QString::fromLocal8Bit(e.what());
-  }
-  bitmap->DrawMode = dmBlend;
-  return error.isEmpty();
+// The picture the request names, or an empty bitmap when no decoder knows
+// it. Throws on a decoder's failure.
+Bitmap32 Decode(const PictureLoadRequest& request) {
+  if (const QString* fileName = std::get_if<QString>(&request.source))
+    return DecodeFile(*fileName, request.width, request.height, request.autoRotate);
+  return DecodeByContent(std::get<QByteArray>(request.source), request.width, request.height, request.autoRotate,
+                         QString());
 }
 
-bool LoadFile(Bitmap32* bitmap, const QString& fileName, const TLoadCorrections* corrections, int width, int height,
-              QString& error) {
-  error.clear();
-  if (!bitmap) {
-    error = kErrBitmapNil;
-    return false;
-  }
-  if (fileName.isEmpty() || !QFileInfo(fileName).isFile()) {
-    error = kErrFileNotFound;
-    bitmap->DrawMode = dmBlend;
-    return false;
-  }
-  return LoadInto(bitmap, error, [&] {
-    Bitmap32 loaded = DecodeFile(fileName, width, height);
-    if (corrections && !loaded.Empty()) ApplyCorrections(loaded, *corrections);
-    return loaded;
-  });
+// The source is there to be read: an existing file, or some bytes.
+bool SourceExists(const PictureLoadRequest& request) {
+  if (const QString* fileName = std::get_if<QString>(&request.source))
+    return !fileName->isEmpty() && QFileInfo(*fileName).isFile();
+  return !std::get<QByteArray>(request.source).isEmpty();
 }
 
 // Qt's writer name for an extension.
@@ -187,35 +162,29 @@ QByteArray ReadWholeFile(const QString& fileName) {
 
 }  // namespace picture_files
 
-namespace {
-std::atomic<bool> gAutoRotatePhoto{true};
-}
-
-bool AutoRotatePhoto() { return gAutoRotatePhoto.load(std::memory_order_relaxed); }
-void SetAutoRotatePhoto(bool on) { gAutoRotatePhoto.store(on, std::memory_order_relaxed); }
-
-bool LoadPictureToBitmap32(Bitmap32* bitmap, const QString& fileName, int width, int height, QString& error) {
-  return picture_files::LoadFile(bitmap, fileName, nullptr, width, height, error);
-}
-
-bool LoadPictureToBitmap32(Bitmap32* bitmap, const QString& fileName, const TLoadCorrections& corrections,
-                           QString& error, int width, int height) {
-  return picture_files::LoadFile(bitmap, fileName, &corrections, width, height, error);
-}
-
-bool LoadPictureToBitmap32(Bitmap32* bitmap, const QByteArray& stream, int width, QString& error, int height) {
-  error.clear();
-  if (!bitmap) {
-    error = kErrBitmapNil;
-    return false;
+PictureLoadResult LoadPictureToBitmap32(const PictureLoadRequest& request) {
+  PictureLoadResult result;
+  result.bitmap.DrawMode = dmBlend;
+  if (!picture_files::SourceExists(request)) {
+    result.error = kErrFileNotFound;
+    return result;
   }
-  if (stream.isEmpty()) {
-    error = kErrFileNotFound;
-    bitmap->DrawMode = dmBlend;
-    return false;
+  try {
+    Bitmap32 loaded = picture_files::Decode(request);
+    if (loaded.Empty()) {
+      result.error = kErrInvalidFormat;
+      return result;
+    }
+    if (request.corrections) picture_files::ApplyCorrections(loaded, *request.corrections);
+    result.bitmap.TakePixels(loaded);
+  } catch (const Exception& e) {
+    result.error = kErrLoadPrefix + e.Message();
+  } catch (const std::bad_alloc&) {
+    result.error = kErrLoadPrefix + QStringLiteral("Out of memory");
+  } catch (const std::exception& e) {
+    result.error = kErrLoadPrefix + QString::fromLocal8Bit(e.what());
   }
-  return picture_files::LoadInto(bitmap, error,
-                                 [&] { return picture_files::DecodeByContent(stream, width, height, QString()); });
+  return result;
 }
 
 bool SaveBitmap32ToFile(const Bitmap32& bitmap, const QString& fileName, int dpi) {

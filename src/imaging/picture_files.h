@@ -6,19 +6,22 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
+#include <variant>
 
 #include "foundation/bitmap32.h"
 
 namespace idsnap {
 
 // Loader error texts.
-inline const QString kErrBitmapNil = QStringLiteral("Bitmap32 for LoadPictureToBitmap32 is nil");
 inline const QString kErrFileNotFound = QStringLiteral("File not found");
 inline const QString kErrInvalidFormat = QStringLiteral("Invalid image format");
 inline const QString kErrLoadPrefix = QStringLiteral("LoadPictureToBitmap32: ");
 
+// Applied to the loaded picture before it is handed back: gamma of the
+// colour channels, brightness-contrast, per-channel intensity.
 struct TLoadCorrections {
-  float Gamma = 1.0f;
+  float Gamma = 1.0f;  // 1 (or 0) = none
   int32_t Brightness = 0;
   int32_t Contrast = 0;
   int32_t IntensityR = 0;
@@ -26,20 +29,32 @@ struct TLoadCorrections {
   int32_t IntensityB = 0;
 };
 
-// Whether JPEG pictures are turned by their EXIF orientation when loaded.
-// Becomes the AutoRotatePhoto program setting once settings exist.
-bool AutoRotatePhoto();
-void SetAutoRotatePhoto(bool on);
+// What to load and how. A file is read by its extension (camera RAW,
+// metafiles, ".mask") and otherwise by content; bytes always by content.
+struct PictureLoadRequest {
+  std::variant<QString, QByteArray> source;  // file name, or the picture's bytes
+  // −1 for the natural size; both above 0 let JPEG decode at a reduced scale
+  // that still covers the target, and size metafiles.
+  int width = -1;
+  int height = -1;
+  // JPEG pictures are turned by their EXIF orientation: the program setting
+  // AutoRotatePhoto, whose default this is.
+  bool autoRotate = true;
+  std::optional<TLoadCorrections> corrections = std::nullopt;
+};
 
-// width, height: −1 for the natural size; both above 0 let JPEG decode at a
-// reduced scale that still covers the target. On failure the error text is
-// set and the bitmap keeps its previous pixels. The draw mode becomes dmBlend
-// in every outcome but a nil bitmap. Returns error.isEmpty().
-bool LoadPictureToBitmap32(Bitmap32* bitmap, const QString& fileName, int width, int height, QString& error);
-bool LoadPictureToBitmap32(Bitmap32* bitmap, const QString& fileName, const TLoadCorrections& corrections,
-                           QString& error, int width = -1, int height = -1);
-// By content; an empty stream gives "File not found".
-bool LoadPictureToBitmap32(Bitmap32* bitmap, const QByteArray& stream, int width, QString& error, int height = -1);
+// The loaded picture (draw mode dmBlend, as in every outcome) or the error
+// text; empty error on success.
+struct PictureLoadResult {
+  Bitmap32 bitmap;
+  QString error;
+  bool Ok() const { return error.isEmpty(); }
+};
+
+// Never throws. A missing file or empty bytes give kErrFileNotFound, content
+// no decoder recognises kErrInvalidFormat, a decoder's failure kErrLoadPrefix
+// with its reason; the bitmap is then empty.
+PictureLoadResult LoadPictureToBitmap32(const PictureLoadRequest& request);
 
 // Camera RAW kind 0..7 of an extension (with or without the dot, any case).
 int GetRawFileKind(const QString& extension);

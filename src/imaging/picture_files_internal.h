@@ -32,8 +32,6 @@ bool IsWmf(const QByteArray& data);
 // smallest library scale that still covers the target (after the orientation
 // swap). The EXIF orientation is applied when autoRotate.
 Bitmap32 DecodeJpeg(const uint8_t* data, size_t size, int width, int height, bool autoRotate);
-// Turns a decoded picture upright for an EXIF orientation 1..8.
-Bitmap32 ApplyExifOrientation(Bitmap32 bitmap, int orientation);
 
 // JPEG 2000 (JP2 file or J2K codestream) through OpenJPEG.
 Bitmap32 DecodeJp2(const QByteArray& data);

@@ -3,9 +3,9 @@
 #include <turbojpeg.h>
 
 #include <cstring>
-#include <opencv2/core.hpp>
 
 #include "foundation/exception.h"
+#include "imaging/exif_orientation.h"
 #include "imaging/jpeg_exif.h"
 #include "imaging/picture_files_internal.h"
 
@@ -66,42 +66,6 @@ bool IsJpeg(const QByteArray& data) {
   return data.size() >= 3 && uint8_t(data[0]) == 0xFF && uint8_t(data[1]) == 0xD8 && uint8_t(data[2]) == 0xFF;
 }
 
-Bitmap32 ApplyExifOrientation(Bitmap32 bitmap, int orientation) {
-  if (orientation <= 1 || orientation > 8 || bitmap.Empty()) return bitmap;
-  const bool swap = orientation >= 5;
-  Bitmap32 out = UninitialisedBitmap(swap ? bitmap.Height() : bitmap.Width(), swap ? bitmap.Width() : bitmap.Height());
-  const cv::Mat src(bitmap.Height(), bitmap.Width(), CV_8UC4, bitmap.Bits(), size_t(bitmap.Image().bytesPerLine()));
-  cv::Mat dst(out.Height(), out.Width(), CV_8UC4, out.Bits(), size_t(out.Image().bytesPerLine()));
-  switch (orientation) {
-    case 2:
-      cv::flip(src, dst, 1);
-      break;
-    case 3:
-      cv::rotate(src, dst, cv::ROTATE_180);
-      break;
-    case 4:
-      cv::flip(src, dst, 0);
-      break;
-    case 5:
-      cv::transpose(src, dst);
-      break;
-    case 6:
-      cv::rotate(src, dst, cv::ROTATE_90_CLOCKWISE);
-      break;
-    case 7: {
-      cv::transpose(src, dst);
-      cv::rotate(dst, dst, cv::ROTATE_180);
-      break;
-    }
-    case 8:
-      cv::rotate(src, dst, cv::ROTATE_90_COUNTERCLOCKWISE);
-      break;
-  }
-  // OpenCV must have written into our buffer, not reallocated it.
-  if (dst.data != reinterpret_cast<uchar*>(out.Bits())) throw OutOfMemory();
-  return out;
-}
-
 Bitmap32 DecodeJpeg(const uint8_t* data, size_t size, int width, int height, bool autoRotate) {
   tjhandle handle = tlsDecompressor.Get();
   int w = 0, h = 0, subsampling = 0, colorspace = 0;
@@ -138,7 +102,7 @@ Bitmap32 DecodeJpeg(const uint8_t* data, size_t size, int width, int height, boo
       !BenignWarning(handle))
     Fail(handle);
   if (cmyk) CmykToArgbInPlace(out);
-  return ApplyExifOrientation(std::move(out), orientation);
+  return ApplyExifOrientation(out, orientation);
 }
 
 }  // namespace idsnap::picture_files

@@ -8,7 +8,6 @@
 #include <optional>
 #include <utility>
 
-#include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/numerics.h"
 #include "foundation/paths.h"
@@ -80,9 +79,9 @@ void StretchDraft(const Bitmap32& src, Bitmap32& dst, int left, int top, int w, 
 }
 
 void DrawCornerPicture(Bitmap32& mask, const QString& file, bool mirrored, int w, int h) {
-  Bitmap32 picture;
-  QString error;
-  if (!LoadPictureToBitmap32(&picture, Paths::ProgramDir() + file, -1, -1, error) || picture.Empty()) return;
+  PictureLoadResult loaded = LoadPictureToBitmap32({.source = Paths::ProgramDir() + file});
+  if (!loaded.Ok()) return;
+  Bitmap32& picture = loaded.bitmap;
   if (mirrored) picture.SetImage(picture.Image().mirrored(true, false));
   for (int y = 0; y < picture.Height(); ++y) {
     uint32_t* p = picture.ScanLine(y);
@@ -243,9 +242,9 @@ void TIdsnapProject::SetSrcFile(const QString& fileName) {
   FCroper.DstBitmap().Reset();
   FSrcOriginalSize = TPoint{};
   FSrcFile = fileName;
-  QString error;
+  PictureLoadRequest request{.source = fileName, .autoRotate = autoRotatePhoto_};
   if (FEnableCalibration) {
-    const TPhotoParams& c = ApplicationSettings().CalibrationParams;
+    const TPhotoParams& c = calibrationParams_;
     TLoadCorrections corrections;
     corrections.Gamma = float(c.Gamma) / 50.0f;  // 0 stays 0: no gamma step
     corrections.Brightness = c.Brightness - TPhotoParams::kNeutral;
@@ -253,15 +252,12 @@ void TIdsnapProject::SetSrcFile(const QString& fileName) {
     corrections.IntensityR = c.IntensityR - TPhotoParams::kNeutral;
     corrections.IntensityG = c.IntensityG - TPhotoParams::kNeutral;
     corrections.IntensityB = c.IntensityB - TPhotoParams::kNeutral;
-    LoadPictureToBitmap32(&FSrcBitmap, fileName, corrections, error);
-  } else {
-    LoadPictureToBitmap32(&FSrcBitmap, fileName, -1, -1, error);
+    request.corrections = corrections;
   }
-  FErrorsLoad = error;
-  if (!error.isEmpty()) {
-    FSrcBitmap.Reset();
-    return;
-  }
+  PictureLoadResult loaded = LoadPictureToBitmap32(request);
+  FErrorsLoad = loaded.error;
+  if (!loaded.Ok()) return;
+  FSrcBitmap = std::move(loaded.bitmap);
   FSrcBitmap.Resampler = TResamplerKind::rkDraft;
   FSrcOriginalSize = TPoint{FSrcBitmap.Width(), FSrcBitmap.Height()};
   UpdatePreviewBitmap();

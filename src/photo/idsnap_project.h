@@ -82,6 +82,12 @@ class TIdsnapProject {
 
   bool EnableCalibration() const { return FEnableCalibration; }
   void SetEnableCalibration(bool on) { FEnableCalibration = on; }
+  // The program's monitor calibration and AutoRotatePhoto setting, given by
+  // the editor; they count from the next SetSrcFile.
+  const TPhotoParams& CalibrationParams() const { return calibrationParams_; }
+  void SetCalibrationParams(const TPhotoParams& params) { calibrationParams_ = params; }
+  bool AutoRotatePhoto() const { return autoRotatePhoto_; }
+  void SetAutoRotatePhoto(bool on) { autoRotatePhoto_ = on; }
 
   const QString& SrcFile() const { return FSrcFile; }
   // Loads a new source (with the monitor calibration when enabled); clears
@@ -142,6 +148,8 @@ class TIdsnapProject {
   bool Render(Bitmap32& photo, bool cached);
 
   bool FEnableCalibration = true;
+  TPhotoParams calibrationParams_;
+  bool autoRotatePhoto_ = true;
   QString FSrcFile;
   Bitmap32 FSrcBitmap;
   Bitmap32 FPreviewSrcBitmap;

@@ -383,5 +383,22 @@ TEST_F(EditorContextTest, TimerHandlersStopTheirTimerAndAct) {
   EXPECT_EQ(host_.Count("RepaintForms"), 1);
 }
 
+// The projects never read the program's settings: the editor hands them the
+// calibration and the auto-rotation when it makes them and when settings load.
+TEST_F(EditorContextTest, ProjectsGetTheCalibrationAndAutoRotationFromTheSettings) {
+  ApplicationSettings().CalibrationParams.Gamma = 70;
+  ApplicationSettings().AutoRotatePhoto = false;
+  auto ctx = Start();
+  for (TIdsnapProject* project : {ctx->IdsnapProject.get(), ctx->IdsnapPreview.get()}) {
+    EXPECT_EQ(project->CalibrationParams().Gamma, 70);
+    EXPECT_FALSE(project->AutoRotatePhoto());
+  }
+  ApplicationSettings().CalibrationParams.Gamma = 40;
+  ApplicationSettings().AutoRotatePhoto = true;
+  ctx->LoadSettings();
+  EXPECT_EQ(ctx->IdsnapProject->CalibrationParams().Gamma, 40);
+  EXPECT_TRUE(ctx->IdsnapProject->AutoRotatePhoto());
+}
+
 }  // namespace
 }  // namespace idsnap

@@ -36,26 +36,6 @@ QByteArray EncodeJpeg(const QImage& image, int quality = 95) {
   return bytes;
 }
 
-// An EXIF block (little-endian TIFF: IFD0 with the orientation, IFD1 with the
-// thumbnail) put right after the start marker.
-QByteArray WithExif(const QByteArray& jpeg, int orientation, const QByteArray& thumbnail) {
-  QByteArray tiff("II\x2A\x00\x08\x00\x00\x00", 8);
-  const auto u16 = [&tiff](uint16_t v) { tiff.append(char(v & 0xFF)).append(char(v >> 8)); };
-  const auto u32 = [&](uint32_t v) { u16(uint16_t(v & 0xFFFF)), u16(uint16_t(v >> 16)); };
-  u16(1);  // IFD0 at 8
-  u16(0x0112), u16(3), u32(1), u16(uint16_t(orientation)), u16(0);
-  u32(26);  // IFD1 at 26
-  u16(2);
-  u16(0x0201), u16(4), u32(1), u32(56);
-  u16(0x0202), u16(4), u32(1), u32(uint32_t(thumbnail.size()));
-  u32(0);
-  tiff.append(thumbnail);
-  QByteArray app1("\xFF\xE1", 2);
-  const int length = 2 + 6 + int(tiff.size());
-  app1.append(char(length >> 8)).append(char(length & 0xFF)).append(QByteArray("Exif\0\0", 6)).append(tiff);
-  return jpeg.left(2) + app1 + jpeg.mid(2);
-}
-
 // Four quadrants and a diagonal, so every turn and flip looks different.
 QImage Pattern(int w, int h) {
   QImage image(w, h, QImage::Format_RGB32);
@@ -149,7 +129,7 @@ TEST_F(FileBrowserTest, ListsPicturesAndDropsUnreadableOnes) {
   Put("empty.jpeg", "");
   Put("notes.txt", "x");
   QDir().mkpath(folder + "/sub.jpg");
-  FileBrowserModel model;
+  FileBrowserModel model(true);
   model.SetFolder(folder);
   EXPECT_EQ(model.Count(), 4);  // listed at once, thumbnails to come
   WaitFill(model);
@@ -173,26 +153,64 @@ TEST_F(FileBrowserTest, ListsPicturesAndDropsUnreadableOnes) {
 TEST_F(FileBrowserTest, ExifThumbnailIsUsedAndTurned) {
   // Orientation 6: stored on its side, shown turned clockwise. The EXIF
   // thumbnail is red-left/blue-right, unlike the picture, so we see it used.
-  const QByteArray jpeg = WithExif(EncodeJpeg(Pattern(640, 480)), 6, RedBlueThumbnail(160, 120));
+  const QByteArray jpeg = test::JpegWithExif(EncodeJpeg(Pattern(640, 480)), 6, RedBlueThumbnail(160, 120));
   const QString path = Put("camera.jpg", jpeg);
-  const QImage thumb = LoadThumbnail(path);
+  const QImage thumb = LoadThumbnail(path, true);
   ASSERT_EQ(thumb.size(), QSize(60, 80));
   EXPECT_TRUE(Reddish(thumb.pixel(30, 10)));  // the left side is now on top
   EXPECT_TRUE(Bluish(thumb.pixel(30, 70)));
   // A thumbnail of another shape (bars) is not used.
-  const QString odd = Put("odd.jpg", WithExif(EncodeJpeg(Pattern(640, 320)), 1, RedBlueThumbnail(160, 120)));
-  const QImage decoded = LoadThumbnail(odd);
+  const QString odd = Put("odd.jpg", test::JpegWithExif(EncodeJpeg(Pattern(640, 320)), 1, RedBlueThumbnail(160, 120)));
+  const QImage decoded = LoadThumbnail(odd, true);
   ASSERT_EQ(decoded.size(), QSize(80, 40));
   EXPECT_FALSE(Bluish(decoded.pixel(70, 20)));
+}
+
+// The AutoRotatePhoto setting, passed in, decides whether a photo stored on
+// its side (orientation 6) shows turned: for the EXIF thumbnail, for the
+// reduced-scale decode, and in the browser's own loader.
+TEST_F(FileBrowserTest, TheSettingDecidesWhetherThumbnailsTurn) {
+  const QString withThumb =
+      Put("a.jpg", test::JpegWithExif(EncodeJpeg(Pattern(640, 480)), 6, RedBlueThumbnail(160, 120)));
+  const QString decoded = Put("b.jpg", test::JpegWithExif(EncodeJpeg(Pattern(640, 480)), 6));
+  const auto redAt = [](const QImage& image, int x, int y) { return Reddish(image.pixel(x, y)); };
+
+  QImage thumb = LoadThumbnail(withThumb, false);
+  ASSERT_EQ(thumb.size(), QSize(80, 60));
+  EXPECT_TRUE(Reddish(thumb.pixel(10, 30)));  // the EXIF thumbnail as stored
+  EXPECT_TRUE(Bluish(thumb.pixel(70, 30)));
+  thumb = LoadThumbnail(withThumb, true);
+  ASSERT_EQ(thumb.size(), QSize(60, 80));
+  EXPECT_TRUE(Reddish(thumb.pixel(30, 10)));
+
+  // The picture's red quadrant is stored top left; turned, it is top right.
+  thumb = LoadThumbnail(decoded, false);
+  ASSERT_EQ(thumb.size(), QSize(80, 60));
+  EXPECT_TRUE(redAt(thumb, 10, 10));
+  EXPECT_FALSE(redAt(thumb, 50, 10));
+  thumb = LoadThumbnail(decoded, true);
+  ASSERT_EQ(thumb.size(), QSize(60, 80));
+  EXPECT_TRUE(redAt(thumb, 50, 10));
+  EXPECT_FALSE(redAt(thumb, 10, 10));
+
+  for (const bool autoRotate : {false, true}) {
+    SCOPED_TRACE(autoRotate);
+    FileBrowser browser(autoRotate);
+    browser.SetRootFolder(folder);
+    WaitFill(browser.Model());
+    ASSERT_EQ(browser.Model().Count(), 2);
+    for (int row = 0; row < 2; ++row)
+      EXPECT_EQ(browser.Model().ThumbnailAt(row).size(), autoRotate ? QSize(60, 80) : QSize(80, 60));
+  }
 }
 
 // A JPEG turns losslessly: its EXIF thumbnail turns with it and the
 // orientation becomes 1.
 TEST_F(FileBrowserTest, RotatesJpegLosslessly) {
   const QImage original = Pattern(64, 48);
-  const QByteArray jpeg = WithExif(EncodeJpeg(original), 1, RedBlueThumbnail(32, 24));
+  const QByteArray jpeg = test::JpegWithExif(EncodeJpeg(original), 1, RedBlueThumbnail(32, 24));
   const QString path = Put("a.JPEG", jpeg);
-  FileBrowserModel model;
+  FileBrowserModel model(true);
   model.SetFolder(folder);
   WaitFill(model);
   ASSERT_EQ(model.Count(), 1);
@@ -226,7 +244,7 @@ TEST_F(FileBrowserTest, RotatesJpegLosslessly) {
 // A photo stored on its side (orientation 6) turned back counter-clockwise
 // is its stored picture with orientation 1: it is not turned twice.
 TEST_F(FileBrowserTest, RotationStartsFromWhatIsShown) {
-  const QByteArray jpeg = WithExif(EncodeJpeg(Pattern(64, 48)), 6, RedBlueThumbnail(32, 24));
+  const QByteArray jpeg = test::JpegWithExif(EncodeJpeg(Pattern(64, 48)), 6, RedBlueThumbnail(32, 24));
   const QString path = Put("side.jpg", jpeg);
   QString error;
   ASSERT_TRUE(RotatePictureFile(path, 270, error)) << error.toStdString();
@@ -241,7 +259,7 @@ TEST_F(FileBrowserTest, RotatesOtherPicturesAndReportsFailures) {
   const QString png = folder + "/p.png";
   ASSERT_TRUE(original.save(png));
   Copy("rocket.jpg", "r.jpg");
-  FileBrowserModel model;
+  FileBrowserModel model(true);
   model.SetFolder(folder);
   WaitFill(model);
   ASSERT_EQ(model.Count(), 2);
@@ -263,7 +281,7 @@ TEST_F(FileBrowserTest, RotatesOtherPicturesAndReportsFailures) {
 TEST_F(FileBrowserTest, DeleteAsksAndKeepsTheThumbnailWhenItFails) {
   const QString a = Copy("rocket.jpg", "a.jpg");
   const QString b = Copy("rocket.jpg", "b.jpg");
-  FileBrowserModel model;
+  FileBrowserModel model(true);
   model.SetFolder(folder);
   WaitFill(model);
 
@@ -294,7 +312,7 @@ TEST_F(FileBrowserTest, DeleteAsksAndKeepsTheThumbnailWhenItFails) {
 TEST_F(FileBrowserTest, PanelMenuOpenFolderAndDrag) {
   test::ScopedDesktop desktop;
   Copy("rocket.jpg", "r.jpg");
-  FileBrowser browser;
+  FileBrowser browser(true);
   browser.resize(300, 700);
   browser.show();
   browser.SetRootFolder(folder);
@@ -356,7 +374,7 @@ TEST_F(FileBrowserTest, GuiThreadStaysResponsiveWhileFilling) {
   const QByteArray jpeg = EncodeJpeg(big, 85);
   for (int i = 0; i < 16; ++i) Put(QStringLiteral("big%1.jpg").arg(i, 2, 10, QChar('0')), jpeg);
 
-  FileBrowser browser;
+  FileBrowser browser(true);
   browser.resize(300, 700);
   browser.show();
   test::GapMeter gaps(5);

@@ -167,12 +167,13 @@ TEST(PhotoParamsRenderTest, CalibrationMatchesTheCorrectingLoader) {
   c.Contrast = 12;
   c.IntensityR = 3;
   c.IntensityB = -20;
-  Bitmap32 corrected, plain;
-  QString error;
-  ASSERT_TRUE(LoadPictureToBitmap32(&corrected, file, c, error));
-  ASSERT_TRUE(LoadPictureToBitmap32(&plain, file, -1, -1, error));
+  const PictureLoadResult corrected = LoadPictureToBitmap32({.source = file, .corrections = c});
+  ASSERT_TRUE(corrected.Ok()) << corrected.error.toStdString();
+  PictureLoadResult loaded = LoadPictureToBitmap32({.source = file});
+  ASSERT_TRUE(loaded.Ok()) << loaded.error.toStdString();
+  Bitmap32& plain = loaded.bitmap;
   ApplyCalibration(&plain, c.Brightness, c.Contrast, c.IntensityR, c.IntensityG, c.IntensityB, c.Gamma);
-  EXPECT_EQ(plain, corrected);
+  EXPECT_EQ(plain, corrected.bitmap);
 }
 
 TEST(PhotoParamsRenderTest, EveryControlIsMonotoneOnAGreyRamp) {

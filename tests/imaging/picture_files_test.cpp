@@ -14,11 +14,13 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QTransform>
 #include <QtEndian>
 #include <functional>
 
 #include "foundation/exception.h"
 #include "foundation/numerics.h"
+#include "imaging/exif_orientation.h"
 #include "imaging/tone_ops.h"
 #include "test_support.h"
 
@@ -100,16 +102,6 @@ Corners CornersOf(const Bitmap32& b) {
   const int ix = std::max(1, b.Width() / 8), iy = std::max(1, b.Height() / 8);
   return {b.Pixel(ix, iy), b.Pixel(b.Width() - 1 - ix, iy), b.Pixel(ix, b.Height() - 1 - iy),
           b.Pixel(b.Width() - 1 - ix, b.Height() - 1 - iy)};
-}
-
-// A JPEG with an APP1 segment holding only the orientation tag, inserted
-// after SOI as cameras write it.
-QByteArray WithOrientation(const QByteArray& jpeg, int orientation) {
-  Bytes tiff;
-  tiff.Str("II").U16(42).U32(8).U16(1).U16(0x0112).U16(3).U32(1).U16(orientation).U16(0).U32(0);
-  Bytes app1;
-  app1.U8(0xFF).U8(0xE1).U16BE(2 + 6 + tiff.d.size()).Str(QByteArray("Exif\0\0", 6)).Str(tiff.d);
-  return jpeg.left(2) + app1.d + jpeg.mid(2);
 }
 
 // PackBits as Photoshop writes it: runs of three or more repeat.
@@ -347,60 +339,48 @@ size_t PeakRssKb() {
   return size_t(usage.ru_maxrss);
 }
 
-Bitmap32 Untouched() {
-  Bitmap32 b(4, 3);
-  b.Clear(0xFF123456);
-  b.DrawMode = dmOpaque;
-  return b;
+// A failed load hands back no picture, in blend mode.
+void ExpectNoPicture(const PictureLoadResult& r) {
+  EXPECT_FALSE(r.Ok());
+  EXPECT_TRUE(r.bitmap.Empty());
+  EXPECT_EQ(r.bitmap.DrawMode, dmBlend);
 }
 
 class PictureFilesTest : public TempDirTest {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    SetAutoRotatePhoto(true);
-  }
-  void TearDown() override { SetAutoRotatePhoto(true); }
-
   QString Put(const QString& name, const QByteArray& bytes) {
     const QString path = TempPath(name);
     WriteFile(path, bytes);
     return path;
   }
-  Bitmap32 Load(const QString& path, int w = -1, int h = -1) {
-    Bitmap32 b;
-    QString error;
-    EXPECT_TRUE(LoadPictureToBitmap32(&b, path, w, h, error)) << path.toStdString() << ": " << error.toStdString();
-    EXPECT_TRUE(error.isEmpty());
-    EXPECT_EQ(b.DrawMode, dmBlend);
-    return b;
+  static Bitmap32 Load(const PictureLoadRequest& request) {
+    PictureLoadResult r = LoadPictureToBitmap32(request);
+    EXPECT_TRUE(r.Ok()) << r.error.toStdString();
+    EXPECT_FALSE(r.bitmap.Empty());
+    EXPECT_EQ(r.bitmap.DrawMode, dmBlend);
+    return r.bitmap;
+  }
+  static Bitmap32 Load(const QString& path, int w = -1, int h = -1, bool autoRotate = true) {
+    SCOPED_TRACE(path.toStdString());
+    return Load({.source = path, .width = w, .height = h, .autoRotate = autoRotate});
   }
 };
 
 // --- errors ------------------------------------------------------------------
 
-TEST_F(PictureFilesTest, NilBitmapAndMissingFile) {
-  QString error = "stale";
-  EXPECT_FALSE(LoadPictureToBitmap32(nullptr, TestPicture("astronaut.png"), -1, -1, error));
-  EXPECT_EQ(error, "Bitmap32 for LoadPictureToBitmap32 is nil");
-  EXPECT_FALSE(LoadPictureToBitmap32(nullptr, QByteArray("x"), -1, error));
-  EXPECT_EQ(error, "Bitmap32 for LoadPictureToBitmap32 is nil");
-
+TEST_F(PictureFilesTest, MissingFileOrNoBytes) {
   for (const QString& path : {TempPath("absent.png"), TempRoot(), QString()}) {
-    Bitmap32 b = Untouched();
-    EXPECT_FALSE(LoadPictureToBitmap32(&b, path, -1, -1, error));
-    EXPECT_EQ(error, "File not found");
-    EXPECT_EQ(b, Untouched());
-    EXPECT_EQ(b.DrawMode, dmBlend);
+    SCOPED_TRACE(path.toStdString());
+    const PictureLoadResult r = LoadPictureToBitmap32({.source = path});
+    ExpectNoPicture(r);
+    EXPECT_EQ(r.error, "File not found");
   }
-  Bitmap32 b = Untouched();
-  EXPECT_FALSE(LoadPictureToBitmap32(&b, QByteArray(), -1, error));
-  EXPECT_EQ(error, "File not found");
-  EXPECT_EQ(b, Untouched());
-  EXPECT_EQ(b.DrawMode, dmBlend);
+  const PictureLoadResult r = LoadPictureToBitmap32({.source = QByteArray()});
+  ExpectNoPicture(r);
+  EXPECT_EQ(r.error, "File not found");
 }
 
-// Bad content leaves the bitmap as it was, in blend mode, with the error text.
+// Bad content gives no picture, in blend mode, and the error text.
 TEST_F(PictureFilesTest, BadContentFailsCleanly) {
   QByteArray random(4096, '\0');
   QRandomGenerator rng(7);
@@ -424,18 +404,14 @@ TEST_F(PictureFilesTest, BadContentFailsCleanly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString path = Put(c.name, c.bytes);
-    Bitmap32 b = Untouched();
-    QString error;
-    EXPECT_FALSE(LoadPictureToBitmap32(&b, path, -1, -1, error));
+    const PictureLoadResult r = LoadPictureToBitmap32({.source = Put(c.name, c.bytes)});
+    ExpectNoPicture(r);
     if (c.error.endsWith(": ")) {
-      EXPECT_TRUE(error.startsWith(c.error)) << error.toStdString();
-      EXPECT_GT(error.size(), c.error.size()) << "the cause follows the prefix";
+      EXPECT_TRUE(r.error.startsWith(c.error)) << r.error.toStdString();
+      EXPECT_GT(r.error.size(), c.error.size()) << "the cause follows the prefix";
     } else {
-      EXPECT_EQ(error, c.error);
+      EXPECT_EQ(r.error, c.error);
     }
-    EXPECT_EQ(b, Untouched());
-    EXPECT_EQ(b.DrawMode, dmBlend);
   }
 }
 
@@ -486,14 +462,12 @@ TEST_F(PictureFilesTest, EnormousDeclaredSizeFailsQuicklyWithBoundedMemory) {
        {std::pair{"huge.png", png}, {"huge.jpg", jpeg}, {"huge.jp2", j2k}, {"huge.pcx", pcx}, {"huge.psd", psd.d}}) {
     SCOPED_TRACE(name);
     const QString path = Put(name, bytes);
-    Bitmap32 b = Untouched();
-    QString error;
     QElapsedTimer timer;
     timer.start();
-    EXPECT_FALSE(LoadPictureToBitmap32(&b, path, -1, -1, error));
+    const PictureLoadResult r = LoadPictureToBitmap32({.source = path});
     EXPECT_LT(timer.elapsed(), 2000);
-    EXPECT_TRUE(error.startsWith("LoadPictureToBitmap32: ")) << error.toStdString();
-    EXPECT_EQ(b, Untouched());
+    ExpectNoPicture(r);
+    EXPECT_TRUE(r.error.startsWith("LoadPictureToBitmap32: ")) << r.error.toStdString();
   }
   // Peak resident size grows by far less than any of those pictures.
   EXPECT_LT(PeakRssKb() - rssBefore, size_t(200 * 1024));
@@ -529,31 +503,24 @@ TEST_F(PictureFilesTest, HarmlessJpegSlipsLoadButTruncationFails) {
   const Bitmap32 b = Load(Put("slip.jpg", jpeg));
   EXPECT_EQ(b.Width(), 64);
 
-  Bitmap32 kept(3, 3);
-  QString error;
-  EXPECT_FALSE(LoadPictureToBitmap32(&kept, Put("cut.jpg", jpeg.left(jpeg.size() / 2)), -1, -1, error));
-  EXPECT_TRUE(error.startsWith(kErrLoadPrefix)) << error.toStdString();
-  EXPECT_EQ(kept.Width(), 3);
+  const PictureLoadResult cut = LoadPictureToBitmap32({.source = Put("cut.jpg", jpeg.left(jpeg.size() / 2))});
+  ExpectNoPicture(cut);
+  EXPECT_TRUE(cut.error.startsWith(kErrLoadPrefix)) << cut.error.toStdString();
 }
 
 TEST_F(PictureFilesTest, StreamLoadsByContent) {
   const QByteArray jpeg = Encode(Quadrants(800, 400), "jpeg", 95);
-  Bitmap32 b;
-  QString error;
-  ASSERT_TRUE(LoadPictureToBitmap32(&b, jpeg, 150, error, 50)) << error.toStdString();
+  Bitmap32 b = Load({.source = jpeg, .width = 150, .height = 50});
   EXPECT_EQ(QSize(b.Width(), b.Height()), QSize(200, 100));
-  EXPECT_EQ(b.DrawMode, dmBlend);
-  ASSERT_TRUE(LoadPictureToBitmap32(&b, Encode(Quadrants(30, 10), "png"), -1, error));
+  b = Load({.source = Encode(Quadrants(30, 10), "png")});
   EXPECT_EQ(b.Pixel(20, 2), kGreen);
   ASSERT_TRUE(SaveBitmap32ToFile(Bitmap32(Quadrants(30, 10)), TempPath("s.jp2"), -1));
-  ASSERT_TRUE(LoadPictureToBitmap32(&b, ReadFile(TempPath("s.jp2")), -1, error)) << error.toStdString();
+  b = Load({.source = ReadFile(TempPath("s.jp2"))});
   EXPECT_EQ(b.Pixel(2, 7), kBlue);
 
-  Bitmap32 kept = Untouched();
-  EXPECT_FALSE(LoadPictureToBitmap32(&kept, QByteArray("garbage bytes"), -1, error));
-  EXPECT_EQ(error, "Invalid image format");
-  EXPECT_EQ(kept, Untouched());
-  EXPECT_EQ(kept.DrawMode, dmBlend);
+  const PictureLoadResult garbage = LoadPictureToBitmap32({.source = QByteArray("garbage bytes")});
+  ExpectNoPicture(garbage);
+  EXPECT_EQ(garbage.error, "Invalid image format");
 }
 
 // --- JPEG scale and orientation ---------------------------------------------
@@ -588,31 +555,81 @@ TEST_F(PictureFilesTest, ExifOrientationFollowsTheSetting) {
   auto at = [](const Corners& c, Corner k) { return k == TL ? c.tl : k == TR ? c.tr : k == BL ? c.bl : c.br; };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.orientation);
-    const QString path = Put(QString("o%1.jpg").arg(c.orientation), WithOrientation(plain, c.orientation));
-    SetAutoRotatePhoto(true);
-    const Bitmap32 turned = Load(path);
+    const QByteArray bytes = test::JpegWithExif(plain, c.orientation);
+    const QString path = Put(QString("o%1.jpg").arg(c.orientation), bytes);
+    const Bitmap32 turned = Load(path, -1, -1, true);
     const bool swapped = c.orientation >= 5;
     EXPECT_EQ(QSize(turned.Width(), turned.Height()), swapped ? QSize(32, 64) : QSize(64, 32));
     const Corners corners = CornersOf(turned);
     EXPECT_TRUE(Near(at(corners, c.red), kRed, 40));
     EXPECT_TRUE(Near(at(corners, c.green), kGreen, 40));
 
-    SetAutoRotatePhoto(false);
-    const Bitmap32 stored = Load(path);
+    const Bitmap32 stored = Load(path, -1, -1, false);
     EXPECT_EQ(QSize(stored.Width(), stored.Height()), QSize(64, 32));
     EXPECT_TRUE(Near(CornersOf(stored).tl, kRed, 40));
     EXPECT_TRUE(Near(CornersOf(stored).tr, kGreen, 40));
   }
+  // Bytes and ".mask" files (JPEG by name) follow the flag too.
+  const QByteArray side6 = test::JpegWithExif(plain, 6);
+  for (const PictureLoadRequest& source :
+       {PictureLoadRequest{.source = side6}, PictureLoadRequest{.source = Put("side.mask", side6)}}) {
+    PictureLoadRequest request = source;
+    request.autoRotate = true;
+    EXPECT_EQ(Load(request).Width(), 32);
+    request.autoRotate = false;
+    EXPECT_EQ(Load(request).Width(), 64);
+  }
   // The scale is chosen for the upright picture: 800 × 400 stored on its
   // side is 400 × 800 upright, and a 150 × 50 target needs 3/8 of it.
-  const QString side = Put("side.jpg", WithOrientation(Encode(Quadrants(800, 400), "jpeg", 90), 6));
-  SetAutoRotatePhoto(true);
-  Bitmap32 b = Load(side, 150, 50);
+  const QString side = Put("side.jpg", test::JpegWithExif(Encode(Quadrants(800, 400), "jpeg", 90), 6));
+  Bitmap32 b = Load(side, 150, 50, true);
   EXPECT_EQ(QSize(b.Width(), b.Height()), QSize(150, 300));
   EXPECT_TRUE(Near(CornersOf(b).tr, kRed, 40));
-  SetAutoRotatePhoto(false);
-  b = Load(side, 150, 50);
+  b = Load(side, 150, 50, false);
   EXPECT_EQ(QSize(b.Width(), b.Height()), QSize(200, 100));
+}
+
+// Any pixel format turns the same way; formats below a byte per pixel come
+// back as ARGB32. The reference is Qt's own turns and mirrors.
+TEST(ExifOrientationTest, EveryFormatTurnsLikeQt) {
+  QImage colours(5, 3, QImage::Format_ARGB32);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) colours.setPixel(x, y, qRgba(40 * x, 80 * y, (x * 7 + y * 3) % 5 * 50, 255 - 10 * x));
+  const auto reference = [](const QImage& image, int orientation) {
+    const QImage r90 = image.transformed(QTransform().rotate(90));
+    const QImage r270 = image.transformed(QTransform().rotate(270));
+    switch (orientation) {
+      case 2:
+        return image.mirrored(true, false);
+      case 3:
+        return image.transformed(QTransform().rotate(180));
+      case 4:
+        return image.mirrored(false, true);
+      case 5:
+        return r90.mirrored(true, false);
+      case 6:
+        return r90;
+      case 7:
+        return r270.mirrored(true, false);
+      case 8:
+        return r270;
+      default:
+        return image;
+    }
+  };
+  for (const QImage::Format format : {QImage::Format_ARGB32, QImage::Format_RGB32, QImage::Format_Grayscale8,
+                                      QImage::Format_RGB888, QImage::Format_Indexed8, QImage::Format_Mono}) {
+    const QImage image = colours.convertToFormat(format);
+    for (int orientation = 0; orientation <= 9; ++orientation) {
+      SCOPED_TRACE(testing::Message() << "format " << int(format) << ", orientation " << orientation);
+      const QImage turned = ApplyExifOrientation(image, orientation);
+      EXPECT_EQ(turned.format(),
+                format == QImage::Format_Mono && orientation >= 2 && orientation <= 8 ? QImage::Format_ARGB32 : format);
+      EXPECT_EQ(turned.convertToFormat(QImage::Format_ARGB32),
+                reference(image, orientation).convertToFormat(QImage::Format_ARGB32));
+    }
+  }
+  EXPECT_TRUE(ApplyExifOrientation(QImage(), 6).isNull());
 }
 
 // --- every loader family -----------------------------------------------------
@@ -774,7 +791,7 @@ TEST_F(PictureFilesTest, DamagedFilesNeverCrash) {
   seeds.emplace_back("wmf", Wmf());
   seeds.emplace_back("emf", Emf());
   seeds.emplace_back("dng", Dng());
-  seeds.emplace_back("jpg", WithOrientation(Encode(Quadrants(24, 16), "jpeg"), 6));
+  seeds.emplace_back("jpg", test::JpegWithExif(Encode(Quadrants(24, 16), "jpeg"), 6));
 
   QRandomGenerator rng(2024);
   for (const auto& [ext, seed] : seeds) {
@@ -787,16 +804,12 @@ TEST_F(PictureFilesTest, DamagedFilesNeverCrash) {
         for (int k = 0; k < flips; ++k) bytes[qsizetype(rng.bounded(quint32(bytes.size())))] = char(rng.bounded(256));
       }
       SCOPED_TRACE(testing::Message() << ext.toStdString() << " mutation " << i);
-      const QString path = Put(QString("m%1.%2").arg(i).arg(ext), bytes);
-      Bitmap32 b = Untouched();
-      QString error;
-      if (LoadPictureToBitmap32(&b, path, -1, -1, error)) {
-        EXPECT_FALSE(b.Empty());
-      } else {
-        EXPECT_FALSE(error.isEmpty());
-        EXPECT_EQ(b, Untouched());
-      }
-      EXPECT_EQ(b.DrawMode, dmBlend);
+      const PictureLoadResult r = LoadPictureToBitmap32({.source = Put(QString("m%1.%2").arg(i).arg(ext), bytes)});
+      if (r.Ok())
+        EXPECT_FALSE(r.bitmap.Empty());
+      else
+        ExpectNoPicture(r);
+      EXPECT_EQ(r.bitmap.DrawMode, dmBlend);
     }
   }
 }
@@ -806,15 +819,10 @@ TEST_F(PictureFilesTest, DamagedFilesNeverCrash) {
 TEST_F(PictureFilesTest, CorrectionsAreTheToneOperationsInOrder) {
   const QString path = TestPicture("coffee.png");
   const Bitmap32 plain = Load(path);
-  QString error;
-  Bitmap32 same;
-  ASSERT_TRUE(LoadPictureToBitmap32(&same, path, TLoadCorrections{}, error));
-  EXPECT_EQ(same, plain) << "no corrections change nothing";
+  EXPECT_EQ(Load({.source = path, .corrections = TLoadCorrections{}}), plain) << "no corrections change nothing";
 
   const TLoadCorrections c{1.6f, 10, -20, 5, 0, -7};
-  Bitmap32 corrected;
-  ASSERT_TRUE(LoadPictureToBitmap32(&corrected, path, c, error, -1, -1)) << error.toStdString();
-  EXPECT_EQ(corrected.DrawMode, dmBlend);
+  const Bitmap32 corrected = Load({.source = path, .corrections = c});
   Bitmap32 expected = plain;
   ToneOps::Gamma(expected, 1.6f);
   ToneOps::BrightnessContrastSaturation(expected, 10, -20, 0);

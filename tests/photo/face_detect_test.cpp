@@ -26,10 +26,9 @@ const cv::Point2d kLeftPupil(202.5, 101.0), kRightPupil(246.0, 102.5);
 constexpr double kCrownY = 15.5, kChinY = 177.0;
 
 Bitmap32 Load(const QString& path) {
-  Bitmap32 b;
-  QString error;
-  EXPECT_TRUE(LoadPictureToBitmap32(&b, path, -1, -1, error)) << path.toStdString() << ": " << error.toStdString();
-  return b;
+  PictureLoadResult loaded = LoadPictureToBitmap32({.source = path});
+  EXPECT_TRUE(loaded.Ok()) << path.toStdString() << ": " << loaded.error.toStdString();
+  return loaded.bitmap;
 }
 
 Bitmap32 Astronaut() { return Load(test::TestPicture("astronaut.png")); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -113,18 +114,30 @@ TEST_F(IdsnapProjectTest, LoadingClearsTheAdjustmentsAndKeepsTheSize) {
   EXPECT_EQ(p.FinalRect(), TRect{});
 }
 
-TEST_F(IdsnapProjectTest, LoadingAppliesTheMonitorCalibration) {
-  Bitmap32 plain;
-  QString error;
-  ASSERT_TRUE(LoadPictureToBitmap32(&plain, TempPath("astronaut.png"), -1, -1, error));
-  TPhotoParams& calibration = ApplicationSettings().CalibrationParams;
+// The calibration and the auto-rotation are what the editor passed in; the
+// program's settings themselves are never read.
+TEST_F(IdsnapProjectTest, LoadingUsesTheCalibrationAndRotationItWasGiven) {
+  PictureLoadResult loaded = LoadPictureToBitmap32({.source = TempPath("astronaut.png")});
+  ASSERT_TRUE(loaded.Ok());
+  const Bitmap32 plain = loaded.bitmap;
+  ApplicationSettings().CalibrationParams.Brightness = 90;
+  ApplicationSettings().AutoRotatePhoto = false;
 
-  calibration.Gamma = 0;  // no gamma step, never a division by zero
   TIdsnapProject p;
+  EXPECT_TRUE(p.AutoRotatePhoto());
+  EXPECT_EQ(p.CalibrationParams(), TPhotoParams());
+  p.SetSrcFile(TempPath("astronaut.png"));
+  EXPECT_EQ(p.SrcBitmap().Image(), plain.Image());
+
+  TPhotoParams calibration;
+  calibration.Gamma = 0;  // no gamma step, never a division by zero
+  p.SetCalibrationParams(calibration);
   p.SetSrcFile(TempPath("astronaut.png"));
   EXPECT_EQ(p.SrcBitmap().Image(), plain.Image());
 
   calibration.Gamma = 60, calibration.Brightness = 45, calibration.Contrast = 58, calibration.IntensityB = 70;
+  p.SetCalibrationParams(calibration);
+  EXPECT_EQ(p.CalibrationParams(), calibration);
   p.SetSrcFile(TempPath("astronaut.png"));
   Bitmap32 expected = plain;
   ApplyCalibration(&expected, -5, 8, 0, 0, 20, 60.0f / 50.0f);  // the loader holds gamma as a float
@@ -133,6 +146,25 @@ TEST_F(IdsnapProjectTest, LoadingAppliesTheMonitorCalibration) {
   p.SetEnableCalibration(false);
   p.SetSrcFile(TempPath("astronaut.png"));
   EXPECT_EQ(p.SrcBitmap().Image(), plain.Image());
+
+  // A photo stored on its side (EXIF orientation 6).
+  QImage stored(64, 32, QImage::Format_RGB32);
+  stored.fill(Qt::gray);
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(stored.save(&buffer, "JPEG"));
+  QFile side(TempPath("side.jpg"));
+  ASSERT_TRUE(side.open(QIODevice::WriteOnly));
+  side.write(test::JpegWithExif(jpeg, 6));
+  side.close();
+  for (const bool autoRotate : {true, false}) {
+    p.SetAutoRotatePhoto(autoRotate);
+    EXPECT_EQ(p.AutoRotatePhoto(), autoRotate);
+    p.SetSrcFile(side.fileName());
+    ASSERT_TRUE(p.ErrorsLoad().isEmpty()) << p.ErrorsLoad().toStdString();
+    EXPECT_EQ(p.SrcBitmap().Width(), autoRotate ? 32 : 64);
+  }
 }
 
 TEST_F(IdsnapProjectTest, TwoReadsCutOnceAndChangesCutAnew) {

@@ -21,6 +21,11 @@ QByteArray Int32LE(qint32 v);
 QByteArray Int64LE(qint64 v);
 QByteArray Utf16LE(const QString& s);
 
+// `jpeg` with an EXIF block put right after its start marker, as cameras
+// write it: little-endian, IFD0 holding the orientation tag and, when a
+// thumbnail is given, IFD1 pointing at it.
+QByteArray JpegWithExif(const QByteArray& jpeg, int orientation, const QByteArray& thumbnail = {});
+
 // Folder of the public-domain pictures of the test packages (astronaut.png,
 // coffee.png, rocket.jpg, chelsea.png, camera.png, truncated.jpg).
 QString TestPicture(const QString& name);
