@@ -63,9 +63,9 @@ void LayeredImageView::SetBitmap(Bitmap32 bitmap) {
 void LayeredImageView::Changed(const QRect& bitmapArea) {
   const QRect area = bitmapArea.normalized() & QRect(0, 0, bitmap_.Width(), bitmap_.Height());
   if (area.isEmpty()) return;
+  if (bitmapOpaque_) bitmapOpaque_ = AllOpaque(bitmap_, area);
   // A smooth resampler reaches one source pixel beyond what changed, and
   // covered viewport pixels are counted by their centres.
-  if (bitmapOpaque_) bitmapOpaque_ = AllOpaque(bitmap_, area);
   const QRectF reach = QRectF(area).adjusted(-1, -1, 1, 1);
   if (cacheValid_) cacheDirty_ += Map(cacheScale_, cacheOffset_, reach).toAlignedRect().adjusted(-1, -1, 1, 1);
   RequestRepaint(BitmapToControl(reach).toAlignedRect().adjusted(-1, -1, 1, 1));
@@ -80,12 +80,16 @@ void LayeredImageView::Changed() {
 
 void LayeredImageView::SetScaleMode(ScaleMode mode) {
   if (mode == mode_) return;
+  SetMode(mode);
+  Relayout();
+  RequestRepaint(WholeViewport());
+}
+
+void LayeredImageView::SetMode(ScaleMode mode) {
   mode_ = mode;
   const Qt::ScrollBarPolicy policy = mode == ScaleMode::Fit ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
   setHorizontalScrollBarPolicy(policy);
   setVerticalScrollBarPolicy(policy);
-  Relayout();
-  RequestRepaint(WholeViewport());
 }
 
 void LayeredImageView::SetScale(double scale) {
@@ -93,11 +97,7 @@ void LayeredImageView::SetScale(double scale) {
   if (mode_ == ScaleMode::Free && scale == scale_) return;
   const QPointF centre = QRectF(viewport()->rect()).center();
   const QPointF kept = ControlToBitmap(centre);
-  if (mode_ != ScaleMode::Free) {
-    mode_ = ScaleMode::Free;
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  }
+  if (mode_ != ScaleMode::Free) SetMode(ScaleMode::Free);
   scale_ = scale;
   offset_ = ClampOffset(centre - kept * scale_);
   SyncScrollBars();
@@ -106,11 +106,7 @@ void LayeredImageView::SetScale(double scale) {
 }
 
 void LayeredImageView::SetOffset(QPointF offset) {
-  if (mode_ != ScaleMode::Free) {
-    mode_ = ScaleMode::Free;
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  }
+  if (mode_ != ScaleMode::Free) SetMode(ScaleMode::Free);
   offset_ = offset;
   SyncScrollBars();
   MappingChanged();

@@ -97,6 +97,8 @@ class LayeredImageView : public QAbstractScrollArea {
  private:
   LayerMouseEvent MakeEvent(const QMouseEvent* event, bool doubleClick) const;
   void UpdateCursor(const Layer* layer);
+  // The mode and its scroll bar policy, nothing else.
+  void SetMode(ScaleMode mode);
   // Scale and offset for the current viewport and mode, then the scroll bars.
   void Relayout();
   QPointF ClampOffset(QPointF offset) const;
