@@ -19,7 +19,6 @@
 #include <algorithm>
 
 #include "fakes.h"
-#include "gap_meter.h"
 #include "imaging/jpeg_rotate.h"
 #include "test_support.h"
 
@@ -363,8 +362,9 @@ TEST_F(FileBrowserTest, PanelMenuOpenFolderAndDrag) {
   EXPECT_EQ(dragged.size(), 1);  // a double click arms no drag
 }
 
-// Big photos are decoded off the GUI thread: its events keep flowing.
-TEST_F(FileBrowserTest, GuiThreadStaysResponsiveWhileFilling) {
+// Big photos are decoded off the GUI thread: listing returns at once and the
+// thumbnails arrive through the event loop (the benchmark measures the gaps).
+TEST_F(FileBrowserTest, BigPhotosAreDecodedOffTheGuiThread) {
   QImage big(6000, 4000, QImage::Format_RGB32);
   big.fill(QColor(120, 130, 140));
   {
@@ -377,16 +377,13 @@ TEST_F(FileBrowserTest, GuiThreadStaysResponsiveWhileFilling) {
   FileBrowser browser(true);
   browser.resize(300, 700);
   browser.show();
-  test::GapMeter gaps(5);
-  gaps.Start();
   browser.SetRootFolder(folder);
-  gaps.Mark();
-  WaitFill(browser.Model());
-  gaps.Stop();
-  const qint64 longestGap = gaps.LongestMs();
+  EXPECT_TRUE(browser.Model().Loading());  // nothing was decoded on this thread
   EXPECT_EQ(browser.Model().Count(), 16);
-  // The bound is loose for shared machines; the benchmark reports the figure.
-  EXPECT_LT(longestGap, 250) << "longest gap " << longestGap << " ms";
+  EXPECT_TRUE(browser.Model().ThumbnailAt(0).isNull());
+  WaitFill(browser.Model());
+  EXPECT_EQ(browser.Model().Count(), 16);
+  EXPECT_FALSE(browser.Model().ThumbnailAt(15).isNull());
 }
 
 }  // namespace
