@@ -206,12 +206,12 @@ void EditorContext::FormCreate() {
 
   IdsnapProject = std::make_unique<TIdsnapProject>();
   IdsnapProject->SetDPI(ApplicationSettings().GlobalDPI);
-  IdsnapProject->SetFormat(Format.get());
+  IdsnapProject->SetFormat(*Format);
   FPreviewFormat = std::make_unique<TFormatInfo>();
   IdsnapPreview = std::make_unique<TIdsnapProject>();
   IdsnapPreview->SetEnableCalibration(false);
   IdsnapPreview->SetDPI(kPreviewProjectDPI);
-  IdsnapPreview->SetFormat(FPreviewFormat.get());
+  IdsnapPreview->SetFormat(*FPreviewFormat);
 
   PhotoParamsManager = std::make_unique<TPhotoParamsManager>(IdsnapProject.get(), nullptr);
   RunStep(PhotoParamsManager->PresetsFileName(), [this] { PhotoParamsManager->LoadFromFolder(DataFolder()); });
@@ -336,7 +336,6 @@ void EditorContext::FormDestroy() {
     if (AppSkinManager) AppSkinManager->SaveSkin();
   });
   Teardown(QStringLiteral("preview"), [this] {
-    if (IdsnapPreview) IdsnapPreview->SetFormat(nullptr);
     FPreviewFormat.reset();
     IdsnapPreview.reset();
   });

@@ -57,7 +57,7 @@ class PhotoParamsManagerTest : public test::TempDirTest {
     ASSERT_TRUE(project.ErrorsLoad().isEmpty());
     format.Units = unPixels;
     format.W = 120, format.H = 160, format.BorderTop = 20, format.BorderBottom = 40;
-    project.SetFormat(&format);
+    project.SetFormat(format);
     TCropInfo marks;
     marks.LeftEye = {200, 100}, marks.RightEye = {250, 100};
     marks.TopBorder = 20, marks.BottomBorder = 120, marks.CenterX = 225;
