@@ -215,13 +215,13 @@ void EditorContext::FormCreate() {
   IdsnapProject = std::make_unique<TIdsnapProject>();
   IdsnapProject->SetDPI(ApplicationSettings().GlobalDPI);
   PassSettings(IdsnapProject.get());
-  IdsnapProject->SetFormat(Format.get());
+  IdsnapProject->SetFormat(*Format);
   FPreviewFormat = std::make_unique<TFormatInfo>();
   IdsnapPreview = std::make_unique<TIdsnapProject>();
   IdsnapPreview->SetEnableCalibration(false);
   IdsnapPreview->SetDPI(kPreviewProjectDPI);
   PassSettings(IdsnapPreview.get());
-  IdsnapPreview->SetFormat(FPreviewFormat.get());
+  IdsnapPreview->SetFormat(*FPreviewFormat);
 
   PhotoParamsManager = std::make_unique<TPhotoParamsManager>(IdsnapProject.get(), nullptr);
   RunStep(PhotoParamsManager->PresetsFileName(), [this] { PhotoParamsManager->LoadFromFolder(DataFolder()); });
@@ -348,7 +348,6 @@ void EditorContext::FormDestroy() {
     if (AppSkinManager) AppSkinManager->SaveSkin();
   });
   Teardown(QStringLiteral("preview"), [this] {
-    if (IdsnapPreview) IdsnapPreview->SetFormat(nullptr);
     FPreviewFormat.reset();
     IdsnapPreview.reset();
   });

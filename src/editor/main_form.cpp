@@ -590,7 +590,7 @@ void TMainForm::UpdateFormat() {
   FButtonFormat->setIcon(QIcon(DocumentTypeIcon(format.IconIndex, QSize(32, 32))));
   FButtonFormat->setEnabled(FContext->FormatManager && FContext->FormatManager->GetCountFormats() > 0);
   FImageCropProject->Clear();
-  if (FContext->IdsnapProject) FContext->IdsnapProject->SetFormat(&format);
+  if (FContext->IdsnapProject) FContext->IdsnapProject->SetFormat(format);
   UpdateComponents();
 }
 

@@ -21,13 +21,13 @@ TPoint RoundPoint(double x, double y) { return TPoint{Round(x), Round(y)}; }
 // rows and columns. Separable, so it is two index tables into the photo;
 // -1 stands for a white pixel (a margin taken from a not yet filled area).
 struct Extension {
-  int32_t PadL = 0, PadT = 0, PadR = 0, PadB = 0;
-  int32_t Width = 0, Height = 0;
-  std::vector<int32_t> Mx, My;
+  int32_t padL_ = 0, padT_ = 0, padR_ = 0, padB_ = 0;
+  int32_t width_ = 0, height_ = 0;
+  std::vector<int32_t> mx_, my_;
 
   void Build(int32_t w, int32_t h) {
-    Width = w + PadL + PadR;
-    Height = h + PadT + PadB;
+    width_ = w + padL_ + padR_;
+    height_ = h + padT_ + padB_;
     auto fill = [](std::vector<int32_t>& m, int32_t size, int32_t pad0, int32_t len) {
       m.assign(size, -1);
       for (int32_t i = 0; i < len; ++i) m[pad0 + i] = i;
@@ -36,17 +36,17 @@ struct Extension {
       return m[std::clamp<int32_t>(i, 0, int32_t(m.size()) - 1)];
     };
     // Columns: both margins come from a snapshot taken before either is filled.
-    fill(Mx, Width, PadL, w);
-    const std::vector<int32_t> snapshot = Mx;
-    for (int32_t x = 0; x < PadL; ++x) Mx[x] = at(snapshot, PadL + Strip(x, PadL));
-    const int32_t xr = Width - PadR;
-    for (int32_t x = 0; x < PadR; ++x) Mx[xr + x] = at(snapshot, xr - 2 + Strip(x, PadR));
+    fill(mx_, width_, padL_, w);
+    const std::vector<int32_t> snapshot = mx_;
+    for (int32_t x = 0; x < padL_; ++x) mx_[x] = at(snapshot, padL_ + Strip(x, padL_));
+    const int32_t xr = width_ - padR_;
+    for (int32_t x = 0; x < padR_; ++x) mx_[xr + x] = at(snapshot, xr - 2 + Strip(x, padR_));
     // Rows: the top margin first, then the bottom one from the rows as they
     // stand then, so the corners take the already extended columns.
-    fill(My, Height, PadT, h);
-    for (int32_t y = 0; y < PadT; ++y) My[y] = at(My, PadT + Strip(y, PadT));
-    const int32_t yb = Height - PadB;
-    for (int32_t y = 0; y < PadB; ++y) My[yb + y] = at(My, yb - 2 + Strip(y, PadB));
+    fill(my_, height_, padT_, h);
+    for (int32_t y = 0; y < padT_; ++y) my_[y] = at(my_, padT_ + Strip(y, padT_));
+    const int32_t yb = height_ - padB_;
+    for (int32_t y = 0; y < padB_; ++y) my_[yb + y] = at(my_, yb - 2 + Strip(y, padB_));
   }
 
   // Destination pixel i of n takes source pixel floor((i + 0.5) · 2 / n).
@@ -55,7 +55,7 @@ struct Extension {
 
 // One pixel of the extended, flattened source.
 inline uint32_t ExtPixel(const Bitmap32& src, const Extension& ext, int32_t x, int32_t y) {
-  const int32_t sx = ext.Mx[x], sy = ext.My[y];
+  const int32_t sx = ext.mx_[x], sy = ext.my_[y];
   if (sx < 0 || sy < 0) return kOpaqueWhite;
   return FlattenOnWhite(src.ScanLine(sy)[sx]);
 }
@@ -112,10 +112,10 @@ long double TIdsnapCroper::Px(long double value) const {
 TIdsnapCroper::Sizes TIdsnapCroper::ComputeSizes() const {
   Sizes s;
   if (!FDstFormat) return s;
-  s.Wpx = Round(Px(FDstFormat->W));
-  s.Hpx = Round(Px(FDstFormat->H));
-  s.BTpx = Round(Px(FDstFormat->BorderTop));
-  s.BBpx = Round(Px(FDstFormat->BorderBottom));
+  s.wpx_ = Round(Px(FDstFormat->W));
+  s.hpx_ = Round(Px(FDstFormat->H));
+  s.btpx_ = Round(Px(FDstFormat->BorderTop));
+  s.bbpx_ = Round(Px(FDstFormat->BorderBottom));
   return s;
 }
 
@@ -125,21 +125,21 @@ TRect TIdsnapCroper::ComputeRect(const TCropInfo& marks, const Sizes& s) {
   if (FDstFormat) {
     const TFormatInfo& f = *FDstFormat;
     auto horizontal = [&] {
-      r.Left = Round(marks.CenterX - s.Wpx * scale / 2);
-      r.Right = Round(marks.CenterX + s.Wpx * scale / 2);
+      r.Left = Round(marks.CenterX - s.wpx_ * scale / 2);
+      r.Right = Round(marks.CenterX + s.wpx_ * scale / 2);
     };
     if (f.LayoutType == ltTwoPoints) {
       const long double head = Px((long double)f.H - f.BorderTop - f.BorderBottom);
       scale = head == 0 ? 1.0L : (marks.BottomBorder - marks.TopBorder) / head;
       horizontal();
-      r.Top = Round(marks.TopBorder - s.BTpx * scale);
-      r.Bottom = Round(marks.BottomBorder + s.BBpx * scale);
+      r.Top = Round(marks.TopBorder - s.btpx_ * scale);
+      r.Bottom = Round(marks.BottomBorder + s.bbpx_ * scale);
     } else if (f.LayoutType == ltGOST) {
       const long double front = Px(f.FrontSize);
       scale = front == 0 ? 1.0L : (marks.BottomBorder - marks.LeftEye.Y) / front;
       horizontal();
-      r.Top = Round(marks.TopBorder - s.BTpx * scale);
-      r.Bottom = r.Top + Round(s.Hpx * scale);
+      r.Top = Round(marks.TopBorder - s.btpx_ * scale);
+      r.Bottom = r.Top + Round(s.hpx_ * scale);
     }
   }
   FDocRect = r;
@@ -195,8 +195,8 @@ bool TIdsnapCroper::IdsnapCrop(const Bitmap32& bitmap, TCropMode mode, Bitmap32*
 
   const Sizes sizes = ComputeSizes();
   const TRect rect = ComputeRect(marks, sizes);
-  if (sizes.Wpx > kMaxFormatPixels || sizes.Hpx > kMaxFormatPixels || sizes.BTpx > kMaxFormatPixels ||
-      sizes.BBpx > kMaxFormatPixels) {
+  if (sizes.wpx_ > kMaxFormatPixels || sizes.hpx_ > kMaxFormatPixels || sizes.btpx_ > kMaxFormatPixels ||
+      sizes.bbpx_ > kMaxFormatPixels) {
     FErrorsFormat = kErrFormatTooLarge;
     if (mode == cmFull) return false;
   }
@@ -221,7 +221,7 @@ void TIdsnapCroper::Cut(const Bitmap32& bitmap, TCropMode mode, Bitmap32* newSrc
   if (cutting) {
     // Chin at or above the crown (or the eye line) would mirror the photo.
     const int32_t top = FDstFormat->LayoutType == ltGOST ? marks.LeftEye.Y : marks.TopBorder;
-    if (marks.BottomBorder <= top || FScale <= 0 || sizes.Wpx <= 0 || sizes.Hpx <= 0)
+    if (marks.BottomBorder <= top || FScale <= 0 || sizes.wpx_ <= 0 || sizes.hpx_ <= 0)
       throw Exception(QStringLiteral("ECropError"), QStringLiteral("Неверная разметка лица"));
   }
 
@@ -249,45 +249,45 @@ void TIdsnapCroper::Cut(const Bitmap32& bitmap, TCropMode mode, Bitmap32* newSrc
   if (extW > INT32_MAX / 2 || extH > INT32_MAX / 2 || extW * extH > kMaxBitmapPixels) throw OutOfMemory();
 
   Extension ext;
-  ext.PadL = int32_t(padL), ext.PadT = int32_t(padT), ext.PadR = int32_t(padR), ext.PadB = int32_t(padB);
+  ext.padL_ = int32_t(padL), ext.padT_ = int32_t(padT), ext.padR_ = int32_t(padR), ext.padB_ = int32_t(padB);
   ext.Build(w, h);
   const bool rotated = marks.AngleEye != 0;
-  const TRotation rot(marks.LeftEye.X + ext.PadL, marks.LeftEye.Y + ext.PadT, marks.AngleEye);
-  const TRect shifted{rect.Left + ext.PadL, rect.Top + ext.PadT, rect.Right + ext.PadL, rect.Bottom + ext.PadT};
+  const TRotation rot(marks.LeftEye.X + ext.padL_, marks.LeftEye.Y + ext.padT_, marks.AngleEye);
+  const TRect shifted{rect.Left + ext.padL_, rect.Top + ext.padT_, rect.Right + ext.padL_, rect.Bottom + ext.padT_};
 
   if (!newSrcBitmap) {
     // Nearest rotation is pointwise: sample only what the cut reads instead
     // of building the extended and rotated source.
-    FDstBitmap.SetSize(sizes.Wpx, sizes.Hpx);
+    FDstBitmap.SetSize(sizes.wpx_, sizes.hpx_);
     if (rotated) {
-      StretchLinear(shifted, ext.Width, ext.Height, FDstBitmap, [&](int32_t x, int32_t y) {
+      StretchLinear(shifted, ext.width_, ext.height_, FDstBitmap, [&](int32_t x, int32_t y) {
         int32_t sx, sy;
         rot.Source(x, y, sx, sy);
-        if (sx < 0 || sy < 0 || sx >= ext.Width || sy >= ext.Height) return kOpaqueWhite;
+        if (sx < 0 || sy < 0 || sx >= ext.width_ || sy >= ext.height_) return kOpaqueWhite;
         return ExtPixel(bitmap, ext, sx, sy);
       });
     } else {
-      StretchLinear(shifted, ext.Width, ext.Height, FDstBitmap,
+      StretchLinear(shifted, ext.width_, ext.height_, FDstBitmap,
                     [&](int32_t x, int32_t y) { return ExtPixel(bitmap, ext, x, y); });
     }
     return;
   }
 
-  Bitmap32 work(ext.Width, ext.Height);
-  cv::parallel_for_(cv::Range(0, ext.Height), [&](const cv::Range& rows) {
+  Bitmap32 work(ext.width_, ext.height_);
+  cv::parallel_for_(cv::Range(0, ext.height_), [&](const cv::Range& rows) {
     for (int32_t y = rows.start; y < rows.end; ++y) {
       uint32_t* out = work.ScanLine(y);
-      for (int32_t x = 0; x < ext.Width; ++x) out[x] = ExtPixel(bitmap, ext, x, y);
+      for (int32_t x = 0; x < ext.width_; ++x) out[x] = ExtPixel(bitmap, ext, x, y);
     }
   });
   if (rotated) RotateBitmap32(work, rot.Cx, rot.Cy, marks.AngleEye);
 
   if (mode == cmOnlyBuildSrc) {
     *newSrcBitmap = std::move(work);
-    offset = TPoint{ext.PadL, ext.PadT};
+    offset = TPoint{ext.padL_, ext.padT_};
     return;
   }
-  FDstBitmap.SetSize(sizes.Wpx, sizes.Hpx);
+  FDstBitmap.SetSize(sizes.wpx_, sizes.hpx_);
   StretchLinear(shifted, work.Width(), work.Height(), FDstBitmap,
                 [&](int32_t x, int32_t y) { return work.ScanLine(y)[x]; });
   *newSrcBitmap = std::move(work);

@@ -69,7 +69,7 @@ class TIdsnapCroper {
 
  private:
   struct Sizes {
-    int32_t Wpx = 0, Hpx = 0, BTpx = 0, BBpx = 0;
+    int32_t wpx_ = 0, hpx_ = 0, btpx_ = 0, bbpx_ = 0;  // the format's width, height and margins in pixels
   };
   Sizes ComputeSizes() const;
   // The rectangle by the layout rule for the given marks; sets FDocRect, FScale.

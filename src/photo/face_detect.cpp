@@ -5,6 +5,7 @@
 #include <QLibrary>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -24,22 +25,22 @@ namespace {
 std::mutex gMutex;
 
 struct FaceLibrary {
-  std::unique_ptr<QLibrary> Library;
+  std::unique_ptr<QLibrary> library_;
   TGetHeadProc GetHead = nullptr;
-  bool Tried = false;  // bound, or found missing, since the last release
+  bool tried_ = false;  // bound, or found missing, since the last release
 };
 FaceLibrary gFace;
 
 void ReleaseLocked() {
   gFace.GetHead = nullptr;
-  if (gFace.Library) gFace.Library->unload();
-  gFace.Library.reset();
-  gFace.Tried = false;
+  if (gFace.library_) gFace.library_->unload();
+  gFace.library_.reset();
+  gFace.tried_ = false;
 }
 
 bool BindLocked() {
   ReleaseLocked();
-  gFace.Tried = true;
+  gFace.tried_ = true;
   // Only the program folder: never the loader's search path.
   const QString path = Paths::ProgramDir() + QLatin1String(kFaceLibraryFileName);
   if (!QFileInfo(path).isFile()) return false;
@@ -50,7 +51,7 @@ bool BindLocked() {
     library->unload();
     return false;
   }
-  gFace.Library = std::move(library);
+  gFace.library_ = std::move(library);
   gFace.GetHead = getHead;
   return true;
 }
@@ -87,26 +88,36 @@ class SpacelessCascades {
   QByteArray face_, eye_;
 };
 
-bool Inside(int32_t x, int32_t y, int width, int height) { return x >= 0 && y >= 0 && x < width && y < height; }
+// A crown above the picture is common in a tight portrait, and an eye may
+// lie beyond its edge; a point farther out than this many picture sizes is
+// no face. It also keeps the arithmetic below far from overflowing.
+constexpr int64_t kPluginReach = 3;
 
-// Shared last steps: the crown never lies more than 1.45 eye-to-chin
-// distances above the lower eye; the border lines are measured across the
-// face turned upright about the eyes' middle.
-void FinishMarks(TPoint leftEye, TPoint rightEye, TPoint crown, TPoint chin, TCropInfo& out) {
+bool WithinReach(TPoint p, int width, int height) {
+  const int64_t reach = kPluginReach * std::max(width, height);
+  return p.X >= -reach && p.X <= width + reach && p.Y >= -reach && p.Y <= height + reach;
+}
+
+// Shared last steps. The crown never lies more than 1.45 eye-to-chin
+// distances above the lower eye. Crown and chin are taken at their heights on
+// the face's axis (the perpendicular through the eyes' middle) and carried
+// into the frame the cut reads the lines in: the picture turned by the eye
+// angle about the left eye, where the axis is the column through the middle.
+void FinishMarks(TPoint leftEye, TPoint rightEye, int32_t crownY, int32_t chinY, TCropInfo& out) {
   const int32_t maxEye = std::max(leftEye.Y, rightEye.Y);
-  crown.Y = std::max(crown.Y, maxEye - Round(std::abs(double(maxEye) - chin.Y) * 1.45));
+  crownY = std::max<int32_t>(crownY, maxEye - Round(std::abs(double(maxEye) - chinY) * 1.45));
   const float angle = GetEyesAngle(leftEye, rightEye);
   const TPoint centre{(leftEye.X + rightEye.X) / 2, (leftEye.Y + rightEye.Y) / 2};
-  // Backward turns a point by −angle about the centre.
-  const TRotation rotation(centre.X, centre.Y, angle);
-  double x, top, bottom;
-  rotation.Backward(crown.X, crown.Y, x, top);
-  rotation.Backward(chin.X, chin.Y, x, bottom);
+  const TRotation level(leftEye.X, leftEye.Y, angle);
+  double axisX, eyeLine;
+  level.Forward(centre.X, centre.Y, axisX, eyeLine);
+  // On the axis a height difference dy is a distance dy / cos(angle); the
+  // angle of an eye line lies within ±90°, so the cosine is positive.
   out.LeftEye = leftEye;
   out.RightEye = rightEye;
-  out.TopBorder = Round(top);
-  out.BottomBorder = Round(bottom);
-  out.CenterX = centre.X;
+  out.TopBorder = Round(eyeLine + (double(crownY) - centre.Y) / level.Cos);
+  out.BottomBorder = Round(eyeLine + (double(chinY) - centre.Y) / level.Cos);
+  out.CenterX = Round(axisX);
 }
 
 bool DetectWithLibrary(const Bitmap32& bitmap, TCropInfo& out) {
@@ -126,18 +137,18 @@ bool DetectWithLibrary(const Bitmap32& bitmap, TCropInfo& out) {
                     &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
   const TPoint left{v[0], v[1]}, right{v[2], v[3]}, crown{v[4], v[5]}, chin{v[6], v[7]};
   if (status < 0) return false;
-  if (!(crown.Y < chin.Y && crown.Y < left.Y && crown.Y < right.Y && chin.Y > left.Y && chin.Y > right.Y)) return false;
   for (const TPoint& p : {left, right, crown, chin})
-    if (!Inside(p.X, p.Y, w, h)) return false;
-  FinishMarks(left, right, crown, chin, out);
+    if (!WithinReach(p, w, h)) return false;
+  if (!(crown.Y < chin.Y && crown.Y < left.Y && crown.Y < right.Y && chin.Y > left.Y && chin.Y > right.Y)) return false;
+  FinishMarks(left, right, crown.Y, chin.Y, out);
   return true;
 }
 
 // The two cascades of the program folder, loaded once and kept; loaded again
 // when the program folder changes or the last load failed.
 struct Cascades {
-  QString Dir;
-  cv::CascadeClassifier Face, Eye;
+  QString dir_;
+  cv::CascadeClassifier face_, eye_;
 };
 std::unique_ptr<Cascades> gCascades;
 
@@ -155,12 +166,12 @@ bool LoadCascade(const QString& path, cv::CascadeClassifier& cascade) {
 
 Cascades* CascadesLocked() {
   const QString dir = Paths::ProgramDir();
-  if (gCascades && gCascades->Dir == dir) return gCascades.get();
+  if (gCascades && gCascades->dir_ == dir) return gCascades.get();
   gCascades.reset();
   auto fresh = std::make_unique<Cascades>();
-  fresh->Dir = dir;
-  if (!LoadCascade(dir + QLatin1String(kFaceCascadeFileName), fresh->Face) ||
-      !LoadCascade(dir + QLatin1String(kEyeCascadeFileName), fresh->Eye))
+  fresh->dir_ = dir;
+  if (!LoadCascade(dir + QLatin1String(kFaceCascadeFileName), fresh->face_) ||
+      !LoadCascade(dir + QLatin1String(kEyeCascadeFileName), fresh->eye_))
     return nullptr;
   gCascades = std::move(fresh);
   return gCascades.get();
@@ -185,14 +196,14 @@ bool DetectWithOpenCv(const Bitmap32& bitmap, TCropInfo& out) {
   cv::cvtColor(MatView(std::as_const(reduced)), grey, cv::COLOR_BGRA2GRAY);
 
   std::vector<cv::Rect> faces;
-  cascades->Face.detectMultiScale(grey, faces, 1.1, 3, 0, cv::Size(40, 40));
+  cascades->face_.detectMultiScale(grey, faces, 1.1, 3, 0, cv::Size(40, 40));
   if (faces.empty()) return false;
   // The largest face: a small false one beside the real face is common.
   const cv::Rect face = *std::max_element(faces.begin(), faces.end(),
                                           [](const cv::Rect& a, const cv::Rect& b) { return a.area() < b.area(); });
 
   std::vector<cv::Rect> found;
-  cascades->Eye.detectMultiScale(grey(face), found, 1.15, 3, 0, cv::Size(25, 15));
+  cascades->eye_.detectMultiScale(grey(face), found, 1.15, 3, 0, cv::Size(25, 15));
   // The two largest eyes in the upper half of the face, left to right.
   std::vector<cv::Rect> eyes;
   for (const cv::Rect& e : found)
@@ -212,10 +223,14 @@ bool DetectWithOpenCv(const Bitmap32& bitmap, TCropInfo& out) {
     centres[i] = {x + ew / 2, y + eh / 2};
     eyeTops[i] = y;
   }
+  // Two boxes on one eye: their centres lie close together, and the eye
+  // line between them is meaningless.
+  const double eyeDistance = std::hypot(double(centres[1].X) - centres[0].X, double(centres[1].Y) - centres[0].Y);
+  if (5 * eyeDistance < faceRight - faceLeft) return false;
   const int32_t crown = Round(faceTop - (eyes[0].x * r + eyes[1].x * r) / 2);
   const int32_t chin = std::max(eyeTops[0], eyeTops[1]) + std::abs(2 * (centres[1].X - centres[0].X));
   if (faceLeft == faceRight || crown == chin) return false;
-  FinishMarks(centres[0], centres[1], TPoint{faceLeft, crown}, TPoint{faceRight, chin}, out);
+  FinishMarks(centres[0], centres[1], crown, chin, out);
   return true;
 }
 
@@ -243,7 +258,7 @@ bool FaceLibraryBound() {
 bool DetectFace(const Bitmap32& bitmap, TCropInfo& cropInfo) {
   std::lock_guard lock(gMutex);
   try {
-    if (!gFace.Tried) BindLocked();
+    if (!gFace.tried_) BindLocked();
     TCropInfo marks = cropInfo;
     // A bound library's answer is final.
     const bool found = gFace.GetHead ? DetectWithLibrary(bitmap, marks) : DetectWithOpenCv(bitmap, marks);

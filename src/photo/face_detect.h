@@ -36,9 +36,10 @@ void ReleaseFaceLibrary();
 bool FaceLibraryBound();
 
 // True with LeftEye, RightEye, TopBorder, BottomBorder and CenterX filled
-// (AngleEye untouched); False, cropInfo untouched, when nothing usable was
-// found or anything failed. With the face library bound its answer is final.
-// One detection runs at a time.
+// (AngleEye untouched; the lines in the picture levelled about the left eye by
+// the eyes' angle, as the cut reads them); False, cropInfo untouched, when
+// nothing usable was found or anything failed. With the face library bound
+// its answer is final. One detection runs at a time.
 bool DetectFace(const Bitmap32& bitmap, TCropInfo& cropInfo);
 
 }  // namespace idsnap

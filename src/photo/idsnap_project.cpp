@@ -239,7 +239,8 @@ void TIdsnapProject::SetSrcFile(const QString& fileName) {
   FEffects.Clear();
   FSrcBitmap.Reset();
   FPreviewSrcBitmap.Reset();
-  FCroper.DstBitmap().Reset();
+  InvalidateCut();
+  FMarksOrigin.sourceSize_ = TPoint{};  // the marks are taken as made on the new photo
   FSrcOriginalSize = TPoint{};
   FSrcFile = fileName;
   PictureLoadRequest request{.source = fileName, .autoRotate = autoRotatePhoto_};
@@ -264,6 +265,7 @@ void TIdsnapProject::SetSrcFile(const QString& fileName) {
 }
 
 void TIdsnapProject::UpdatePreviewBitmap() {
+  InvalidateCut();
   if (FSrcBitmap.Empty()) return;
   const QSize screen = ScreenInfo::Current().ScreenSize();
   const int maxW = std::max(screen.width() - kPreviewMarginWidth, 1);
@@ -277,6 +279,25 @@ void TIdsnapProject::UpdatePreviewBitmap() {
   } catch (const std::exception&) {
     FPreviewSrcBitmap.Reset();
   }
+  FitMarksToSource();
+}
+
+void TIdsnapProject::FitMarksToSource() {
+  const TPoint source{FSrcBitmap.Width(), FSrcBitmap.Height()};
+  const TPoint preview{FPreviewSrcBitmap.Width(), FPreviewSrcBitmap.Height()};
+  MarksOrigin& origin = FMarksOrigin;
+  if (origin.sourceSize_ == TPoint{}) {
+    origin = MarksOrigin{FCropInfo, preview, FCroper.CropInfo(), source};
+    return;
+  }
+  auto carry = [](const TCropInfo& marks, TPoint from, TPoint to) {
+    if (from == to || from.X <= 0 || from.Y <= 0 || to.X <= 0 || to.Y <= 0) return marks;
+    TCropInfo carried;
+    ScaleCropInfo(marks, carried, float(to.X) / float(from.X), float(to.Y) / float(from.Y), 0, 0);
+    return carried;
+  };
+  FCropInfo = carry(origin.preview_, origin.previewSize_, preview);
+  FCroper.AsignCropInfo(carry(origin.source_, origin.sourceSize_, source));
 }
 
 float TIdsnapProject::PreviewScaleX() const {
@@ -289,19 +310,23 @@ float TIdsnapProject::PreviewScaleY() const {
   return float(FSrcBitmap.Height()) / float(FPreviewSrcBitmap.Height());
 }
 
+void TIdsnapProject::InvalidateCut() { FCroper.DstBitmap().Reset(); }
+
 void TIdsnapProject::SetDPI(int32_t dpi) {
   // Another resolution gives another cut.
-  if (dpi != FCroper.DPI()) FCroper.DstBitmap().Reset();
+  if (dpi != FCroper.DPI()) InvalidateCut();
   FCroper.SetDPI(dpi);
   FFinalEffects.SetDPI(dpi);
 }
 
 void TIdsnapProject::SetPreviewCropInfo(const TCropInfo& cropInfo) {
   FCropInfo = cropInfo;
-  FCroper.DstBitmap().Reset();
   TCropInfo scaled;
   ScaleCropInfo(cropInfo, scaled, PreviewScaleX(), PreviewScaleY(), 0, 0);
   FCroper.AsignCropInfo(scaled);
+  FMarksOrigin = MarksOrigin{cropInfo, TPoint{FPreviewSrcBitmap.Width(), FPreviewSrcBitmap.Height()}, scaled,
+                             TPoint{FSrcBitmap.Width(), FSrcBitmap.Height()}};
+  InvalidateCut();
   // New marks change the background mask.
   SwitchBackgroundOff();
 }
@@ -309,6 +334,8 @@ void TIdsnapProject::SetPreviewCropInfo(const TCropInfo& cropInfo) {
 void TIdsnapProject::SetNewAngleEye(double NewAngle) {
   FCropInfo.AngleEye = NewAngle;
   FCroper.SetCropAngle(NewAngle);
+  FMarksOrigin.preview_.AngleEye = NewAngle;
+  FMarksOrigin.source_.AngleEye = NewAngle;
 }
 
 void TIdsnapProject::SwitchBackgroundOff() {
@@ -317,30 +344,20 @@ void TIdsnapProject::SwitchBackgroundOff() {
   if (Bitmap32* layer = bg.BackgroundBitmap()) layer->Reset();
 }
 
-void TIdsnapProject::SetFormat(const TFormatInfo* format) {
-  if (FPrevFormat.Id != 0 && format && FEffects.BackgroundParams.Enabled && !SameFormatGeometry(FPrevFormat, *format))
+void TIdsnapProject::SetFormat(const TFormatInfo& format) {
+  if (FFormat && FFormat->Id != 0 && FEffects.BackgroundParams.Enabled && !SameFormatGeometry(*FFormat, format))
     SwitchBackgroundOff();
-  FPrevFormat.Assing(format);
   FFormat = format;
-  RefreshWorkFormat();
-  FCroper.DstBitmap().Reset();
-}
-
-void TIdsnapProject::RefreshWorkFormat() {
-  if (!FFormat) {
-    FCroper.SetDstFormat(nullptr);
-    FFinalEffects.SetDstFormat(nullptr);
-    return;
-  }
-  FWorkFormat.Assing(FFormat);
+  // Clamped once here: the format changes only through this call.
+  FWorkFormat = format;
   CheckFormatLimits(&FWorkFormat);
   FCroper.SetDstFormat(&FWorkFormat);
   FFinalEffects.SetDstFormat(&FWorkFormat);
+  InvalidateCut();
 }
 
 TRect TIdsnapProject::FinalRect() {
   if (FSrcBitmap.Empty()) return TRect{};
-  RefreshWorkFormat();
   const TRect r = FCroper.GetIdsnapRect();
   const double sx = PreviewScaleX(), sy = PreviewScaleY();
   return TRect{Round(r.Left / sx), Round(r.Top / sy), Round(r.Right / sx), Round(r.Bottom / sy)};
@@ -350,7 +367,6 @@ bool TIdsnapProject::Render(Bitmap32& photo, bool cached) {
   photo.Reset();
   FErrorsFormat.clear();
   FErrorsCrop.clear();
-  RefreshWorkFormat();
   if (FSrcBitmap.Empty()) return false;
 
   if (!cached || FCroper.DstBitmap().Empty()) {
@@ -358,14 +374,14 @@ bool TIdsnapProject::Render(Bitmap32& photo, bool cached) {
     if (FEnableCalibration) busy.emplace();
     try {
       TPoint offset;
-      FCroper.IdsnapCrop(FSrcBitmap, cmFull, nullptr, offset, float(FSrcOriginalSize.X) / float(FSrcBitmap.Width()),
-                         float(FSrcOriginalSize.Y) / float(FSrcBitmap.Height()));
+      // The marks already are in the current source's pixels.
+      FCroper.IdsnapCrop(FSrcBitmap, cmFull, nullptr, offset, 1.0f, 1.0f);
       // The cached background layer no longer fits a cut of another size.
       const Bitmap32& out = FCroper.DstBitmap();
       const Bitmap32* layer = FEffects.BackgroundParams.BackgroundBitmap();
       if (layer && (out.Width() != layer->Width() || out.Height() != layer->Height())) SwitchBackgroundOff();
     } catch (const std::exception&) {
-      FCroper.DstBitmap().Reset();
+      InvalidateCut();
     }
   }
 

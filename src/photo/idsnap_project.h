@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "foundation/bitmap32.h"
 #include "foundation/geometry.h"
@@ -98,7 +99,8 @@ class TIdsnapProject {
   // Editors write their results here, then call UpdatePreviewBitmap.
   Bitmap32& SrcBitmap() { return FSrcBitmap; }
   const Bitmap32& PreviewSrcBitmap() const { return FPreviewSrcBitmap; }
-  // Rebuilds the preview from the source.
+  // Rebuilds the preview from the source and drops the cut. Marks made on a
+  // source or preview of another size follow them to their new size.
   void UpdatePreviewBitmap();
   // Source width ÷ preview width (height ÷ height); 1 without a preview.
   float PreviewScaleX() const;
@@ -109,14 +111,17 @@ class TIdsnapProject {
 
   const TCropInfo& PreviewCropInfo() const { return FCropInfo; }
   // Marks in preview coordinates; the croper takes them in the source's.
-  // New marks switch background replacement off.
+  // Both belong to the source as it is now. New marks switch background
+  // replacement off.
   void SetPreviewCropInfo(const TCropInfo& cropInfo);
   // Turns the marks without invalidating anything.
   void SetNewAngleEye(double NewAngle);
 
-  // The caller's format (not owned; null for none).
-  const TFormatInfo* Format() const { return FFormat; }
-  void SetFormat(const TFormatInfo* format);
+  // The project's own copy of the format; null until one is set.
+  const TFormatInfo* Format() const { return FFormat ? &*FFormat : nullptr; }
+  // Copies the format; one of another geometry switches background
+  // replacement off.
+  void SetFormat(const TFormatInfo& format);
 
   TIdsnapEffects& Effects() { return FEffects; }
   TIdsnapFinalEffects& FinalEffects() { return FFinalEffects; }
@@ -140,9 +145,12 @@ class TIdsnapProject {
   const QString& ErrorsCrop() const { return FErrorsCrop; }
 
  private:
-  // The format the croper and the final effects work with: a copy of the
-  // caller's, clamped, so clamping never changes the caller's format.
-  void RefreshWorkFormat();
+  // Drops the cached cut. Everything the cut depends on (format, marks,
+  // resolution, source) changes through a path that calls this.
+  void InvalidateCut();
+  // Carries marks made on a source or preview of another size to the
+  // current sizes; marks bound to no source yet are taken as made on this one.
+  void FitMarksToSource();
   void SwitchBackgroundOff();
   // Cuts (unless the cache holds a cut and `cached`) and renders into photo.
   bool Render(Bitmap32& photo, bool cached);
@@ -161,11 +169,23 @@ class TIdsnapProject {
   QString FErrorsLoad;
   QString FErrorsFormat;
   QString FErrorsCrop;
-  const TFormatInfo* FFormat = nullptr;
-  TFormatInfo FPrevFormat;
+  // The format as last set; it also tells the next format whether the
+  // geometry changed.
+  std::optional<TFormatInfo> FFormat;
+  // The croper and the final effects work with this clamped copy.
   TFormatInfo FWorkFormat;
   Bitmap32 FFinalBitmap;
   Bitmap32 FElectronBitmap;
+
+  // The marks as last set and the sizes they were made on. Marks follow a
+  // resized source from here, so repeated resizes never add up rounding.
+  struct MarksOrigin {
+    TCropInfo preview_;
+    TPoint previewSize_;
+    TCropInfo source_;
+    TPoint sourceSize_;  // (0, 0): bound to no source yet
+  };
+  MarksOrigin FMarksOrigin;
 };
 
 }  // namespace idsnap

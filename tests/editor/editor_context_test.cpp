@@ -124,11 +124,13 @@ TEST_F(EditorContextTest, StartMakesTheObjectsSeedsTheDataFolderAndRecordsTheSta
               ctx->AppSkinManager && ctx->IdsnapProject && ctx->IdsnapPreview);
   EXPECT_EQ(ctx->OrdersManager->Folder(), DataFolder() + "Stat/");
   EXPECT_EQ(ctx->Format->Name, "Паспорт РФ") << "the default format of Russia";
-  EXPECT_EQ(ctx->IdsnapProject->Format(), ctx->Format.get());
+  ASSERT_NE(ctx->IdsnapProject->Format(), nullptr);
+  EXPECT_EQ(*ctx->IdsnapProject->Format(), *ctx->Format) << "a copy of the window's format";
   EXPECT_EQ(ctx->IdsnapProject->DPI(), 300);
   EXPECT_EQ(ctx->IdsnapPreview->DPI(), kPreviewProjectDPI);
   EXPECT_FALSE(ctx->IdsnapPreview->EnableCalibration());
-  EXPECT_NE(ctx->IdsnapPreview->Format(), ctx->Format.get()) << "the preview has a format of its own";
+  ASSERT_NE(ctx->IdsnapPreview->Format(), nullptr);
+  EXPECT_NE(ctx->IdsnapPreview->Format()->Name, ctx->Format->Name) << "the preview has a format of its own";
   EXPECT_EQ(ctx->ActiveCountry, "Россия");
   EXPECT_TRUE(skins_.Active());
   EXPECT_FALSE(ctx->ModifiedProject);

@@ -4,8 +4,10 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
+#include "foundation/numerics.h"
 #include "imaging/image_utils.h"
 #include "test_support.h"
 
@@ -23,6 +25,47 @@ TCropInfo Marks(TPoint left, TPoint right, int32_t top, int32_t bottom, int32_t 
   m.CenterX = centerX;
   m.AngleEye = angle;
   return m;
+}
+
+// The crop rectangle by the layout rules, written out from their formulas.
+TRect LayoutRect(const TFormatInfo& f, int32_t dpi, const TCropInfo& m, long double* scaleOut = nullptr) {
+  auto px = [&](long double v) { return ConvertUnits(f.Units, unPixels, v, dpi, dpi); };
+  const long double wpx = Round(px(f.W)), hpx = Round(px(f.H)), btpx = Round(px(f.BorderTop));
+  const long double bbpx = Round(px(f.BorderBottom));
+  TRect r;
+  long double scale = 1;
+  if (f.LayoutType == ltTwoPoints) {
+    const long double head = px((long double)f.H - f.BorderTop - f.BorderBottom);
+    if (head != 0) scale = (m.BottomBorder - m.TopBorder) / head;
+    r.Top = Round(m.TopBorder - btpx * scale);
+    r.Bottom = Round(m.BottomBorder + bbpx * scale);
+  } else {
+    const long double front = px(f.FrontSize);
+    if (front != 0) scale = (m.BottomBorder - m.LeftEye.Y) / front;
+    r.Top = Round(m.TopBorder - btpx * scale);
+    r.Bottom = r.Top + Round(hpx * scale);
+  }
+  r.Left = Round(m.CenterX - wpx * scale / 2);
+  r.Right = Round(m.CenterX + wpx * scale / 2);
+  if (scaleOut) *scaleOut = scale;
+  return r;
+}
+
+// 120 × 160 pixels, head 100 pixels between margins of 20 and 40.
+TFormatInfo PixelFormat() {
+  TFormatInfo f;
+  f.Units = unPixels;
+  f.W = 120, f.H = 160, f.BorderTop = 20, f.BorderBottom = 40, f.FrontSize = 60;
+  return f;
+}
+
+// Every pixel names its own column (red) and row (green), so a margin taken
+// from a wrong column or row shows; at most 256 × 256.
+Bitmap32 CoordinateCodedPhoto(int w, int h) {
+  Bitmap32 b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b.SetPixel(x, y, Argb(255, x, y, 0x55));
+  return b;
 }
 
 Bitmap32 Gradient(int w, int h) {
@@ -59,6 +102,57 @@ TEST(IdsnapRect, GostRuleIgnoresBottomMarginAndKeepsHeight) {
   EXPECT_EQ(c.DstBitmap().Height(), 1063);
 }
 
+// The face part runs from the left eye's line to the chin, whatever the
+// right eye and the angle: tilted eyes, both ways, in millimetres and pixels.
+TEST(IdsnapRect, GostRuleMeasuresFromTheLeftEyeOfTiltedEyes) {
+  TFormatInfo mm = Passport35x45();
+  mm.LayoutType = ltGOST;
+  TFormatInfo pixels = PixelFormat();
+  pixels.LayoutType = ltGOST;
+  struct Case {
+    const char* what;
+    const TFormatInfo* format;
+    int32_t dpi;
+    TCropInfo marks;
+  };
+  const Case cases[] = {
+      {"right eye lower", &mm, 600, Marks({450, 400}, {550, 440}, 100, 903, 505, 21.8)},
+      {"right eye higher", &mm, 300, Marks({450, 440}, {550, 400}, 100, 903, 495, -21.8)},
+      {"steep, pixels", &pixels, 600, Marks({300, 200}, {340, 260}, 80, 380, 330, 56.3)},
+      {"right eye higher, pixels", &pixels, 600, Marks({300, 260}, {340, 200}, 150, 380, 310, -56.3)},
+  };
+  const Bitmap32 src = Gradient(1200, 1500);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TIdsnapCroper croper;
+    croper.SetDstFormat(c.format);
+    croper.SetDPI(c.dpi);
+    croper.SetCropInfo(c.marks);
+    long double scale = 0;
+    const TRect expected = LayoutRect(*c.format, c.dpi, c.marks, &scale);
+    TRotateRect corners;
+    EXPECT_EQ(croper.GetIdsnapRect(&corners), expected);
+    EXPECT_NEAR(double(croper.Scale()), double(scale), 1e-12);
+    // The frame on the unrotated photo: each corner turned by −angle about
+    // the left eye, (x, y) → (x cos a − y sin a, x sin a + y cos a).
+    const double a = c.marks.AngleEye * M_PI / 180;
+    auto turned = [&](int32_t x, int32_t y) {
+      const double dx = x - c.marks.LeftEye.X, dy = y - c.marks.LeftEye.Y;
+      return TPoint{Round(c.marks.LeftEye.X + dx * std::cos(a) - dy * std::sin(a)),
+                    Round(c.marks.LeftEye.Y + dx * std::sin(a) + dy * std::cos(a))};
+    };
+    EXPECT_EQ(corners.LeftTop, turned(expected.Left, expected.Top));
+    EXPECT_EQ(corners.RightBottom, turned(expected.Right, expected.Bottom));
+
+    TPoint offset;
+    ASSERT_TRUE(croper.IdsnapCrop(src, cmFull, nullptr, offset)) << croper.ErrorsCrop().toStdString();
+    EXPECT_EQ(croper.DocRect(), expected);
+    const TFormatInfo& f = *c.format;
+    EXPECT_EQ(croper.DstBitmap().Width(), Round(ConvertUnits(f.Units, unPixels, f.W, c.dpi, c.dpi)));
+    EXPECT_EQ(croper.DstBitmap().Height(), Round(ConvertUnits(f.Units, unPixels, f.H, c.dpi, c.dpi)));
+  }
+}
+
 TEST(IdsnapRect, ZeroHeadHeightCropsWithScaleOne) {
   TFormatInfo f = Passport35x45();
   f.BorderTop = 20;
@@ -86,6 +180,43 @@ TEST(IdsnapRect, RotateRectCornersTurnAboutTheLeftEye) {
   c.GetIdsnapRect(&rr);
   // Turning by −90° about (450, 400): offset (x, y) goes to (−y, x).
   EXPECT_EQ(rr.LeftTop, (TPoint{450 + 394, 400 + (87 - 450)}));
+}
+
+// The measures from their formulas: the eye distance across the rectangle's
+// width, the head across its height, the area over the format's W × H.
+TEST(IdsnapInfo, MeasuresFollowTheirFormulas) {
+  TFormatInfo tall = Passport35x45();
+  TFormatInfo wide = PixelFormat();
+  wide.W = 300;  // W far from H: a wrong divisor shows
+  struct Case {
+    const char* what;
+    const TFormatInfo* format;
+    TCropInfo marks;
+  };
+  const Case cases[] = {
+      {"passport", &tall, Marks({450, 400}, {550, 400}, 100, 903, 500)},
+      {"eyes apart, tilted", &tall, Marks({400, 380}, {620, 420}, 150, 850, 510, 10.3)},
+      {"wide pixel format", &wide, Marks({200, 300}, {280, 300}, 200, 400, 240)},
+      {"eyes far apart: capped", &wide, Marks({100, 300}, {700, 300}, 200, 400, 400)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TFormatInfo& f = *c.format;
+    TIdsnapCroper croper;
+    croper.SetDstFormat(&f);
+    croper.SetCropInfo(c.marks);
+    const TRect r = LayoutRect(f, 600, c.marks);
+    const double rw = r.Width() == 0 ? 1 : std::abs(r.Width()), rh = r.Height() == 0 ? 1 : std::abs(r.Height());
+    const double eyes = std::abs(c.marks.RightEye.X - c.marks.LeftEye.X) / rw * f.W;
+    const double head = std::abs(c.marks.BottomBorder - c.marks.TopBorder) / rh * f.H;
+    const double area = head * eyes * 3.7;
+    const TIdsnapInfo i = croper.GetIdsnapInfo();
+    EXPECT_FLOAT_EQ(i.EyeDistance, float(eyes));
+    EXPECT_FLOAT_EQ(i.HeadSizeUnits, float(head));
+    EXPECT_FLOAT_EQ(i.HeadSizePercent, float(head / f.H * 100));
+    EXPECT_FLOAT_EQ(i.HeadAreaUnits, float(area));
+    EXPECT_FLOAT_EQ(i.HeadAreaPercent, float(std::min(100.0, area / (double(f.W) * f.H) * 100)));
+  }
 }
 
 TEST(IdsnapInfo, MeasuresHeadAndEyes) {
@@ -165,6 +296,54 @@ TEST(IdsnapCrop, MarginsAreStretchedFromTheEdgeRowsAndColumns) {
   // The corner takes the already widened top rows, not white.
   EXPECT_EQ(work.Pixel(0, 0), 0xFFFF0000u);
   EXPECT_EQ(work.Pixel(padL - 1, padT - 1), 0xFF00FF00u);
+}
+
+// Each margin of the extended photo is its nearest edge column or row
+// stretched: the outer half from the outermost one, the inner half from its
+// neighbour; the corners from both. Pads are even, so the halves are exact.
+TEST(IdsnapCrop, EveryMarginComesFromItsTwoEdgeColumnsOrRows) {
+  const int w = 200, h = 150;
+  const Bitmap32 src = CoordinateCodedPhoto(w, h);
+  const TFormatInfo f = PixelFormat();
+  struct Case {
+    const char* what;
+    TCropInfo marks;
+  };
+  const Case cases[] = {
+      {"right and bottom", Marks({150, 100}, {190, 100}, 60, 160, 170)},
+      {"left and top", Marks({30, 50}, {70, 50}, 10, 110, 40)},
+      {"all four", Marks({80, 100}, {120, 100}, 20, 220, 100)},  // scale 2
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TRect r = LayoutRect(f, 600, c.marks);
+    const int padL = std::max(0, -r.Left), padT = std::max(0, -r.Top);
+    const int padR = std::max(0, r.Right - w), padB = std::max(0, r.Bottom - h);
+    // Where a column (row) of the extended photo comes from in the photo.
+    auto from = [](int i, int pad0, int size, int pad1) {
+      if (i < pad0) return int(std::floor((i + 0.5) * 2 / pad0));
+      if (i >= pad0 + size) return size - 2 + int(std::floor((i - pad0 - size + 0.5) * 2 / pad1));
+      return i - pad0;
+    };
+    TIdsnapCroper croper;
+    croper.SetDstFormat(&f);
+    croper.SetCropInfo(c.marks);
+    TPoint offset;
+    Bitmap32 work;
+    ASSERT_TRUE(croper.IdsnapCrop(src, cmOnlyBuildSrc, &work, offset));
+    EXPECT_EQ(offset, (TPoint{padL, padT}));
+    ASSERT_EQ(work.Width(), w + padL + padR);
+    ASSERT_EQ(work.Height(), h + padT + padB);
+    int wrong = 0;
+    for (int y = 0; y < work.Height(); ++y)
+      for (int x = 0; x < work.Width(); ++x) {
+        const uint32_t expected = src.Pixel(from(x, padL, w, padR), from(y, padT, h, padB));
+        if (work.Pixel(x, y) != expected && ++wrong <= 3)
+          ADD_FAILURE() << "(" << x << ", " << y << ") comes from column " << RedOf(work.Pixel(x, y)) << ", row "
+                        << GreenOf(work.Pixel(x, y));
+      }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST(IdsnapCrop, TheCutWithoutTheRotatedSourceMatchesTheOneThatBuildsIt) {

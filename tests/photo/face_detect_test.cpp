@@ -11,8 +11,10 @@
 #include <opencv2/objdetect.hpp>
 
 #include "face_plugin/face_plugin.h"
+#include "foundation/numerics.h"
 #include "imaging/image_utils.h"
 #include "imaging/picture_files.h"
+#include "photo/crop_core.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -145,6 +147,117 @@ TEST_F(FaceDetectTest, RecoversTheAngleOfATurnedEnlargedPortrait) {
   }
 }
 
+// Where the cut made from the marks puts the magenta marker of the picture:
+// the centroid row of its pixels in the document photo.
+double MarkerRow(const Bitmap32& picture, const TCropInfo& marks) {
+  TFormatInfo f;
+  f.Units = unPixels;
+  f.W = 120, f.H = 160, f.BorderTop = 20, f.BorderBottom = 40;
+  TIdsnapCroper croper;
+  croper.SetDstFormat(&f);
+  croper.SetCropInfo(marks);
+  TPoint offset;
+  EXPECT_TRUE(croper.IdsnapCrop(picture, cmFull, nullptr, offset)) << croper.ErrorsCrop().toStdString();
+  const Bitmap32& out = croper.DstBitmap();
+  double count = 0, rows = 0;
+  for (int y = 0; y < out.Height(); ++y)
+    for (int x = 0; x < out.Width(); ++x) {
+      const uint32_t p = out.Pixel(x, y);
+      if (RedOf(p) > 200 && GreenOf(p) < 60 && BlueOf(p) > 200) count += 1, rows += y;
+    }
+  EXPECT_GT(count, 2);
+  return count > 0 ? rows / count : -1;
+}
+
+// A head rolled by about 10°: the chin that the detected marks cut must sit
+// where the true marks (the upright portrait's detected marks carried
+// through the same roll) put it.
+TEST_F(FaceDetectTest, RolledHeadKeepsItsChinInTheCut) {
+  InstallCascades(Paths::ProgramDir());
+  Bitmap32 upright = Astronaut();
+  // A marker on the chin, on the face's axis.
+  for (int y = int(kChinY) - 3; y <= int(kChinY) + 3; ++y)
+    for (int x = 221; x <= 227; ++x) upright.SetPixel(x, y, 0xFFFF00FFu);
+  TCropInfo found;
+  ASSERT_TRUE(DetectFace(upright, found));
+  found.AngleEye = GetEyesAngle(found.LeftEye, found.RightEye);
+  const double uprightRow = MarkerRow(upright, found);
+
+  for (double roll : {10.0, -10.0, 13.0}) {
+    SCOPED_TRACE(testing::Message() << "roll " << roll);
+    Bitmap32 rolled = upright;
+    RotateBitmap32(rolled, 256, 256, roll);
+    // The true marks: the eyes follow the roll; the levelled frame is the
+    // upright one shifted with the left eye.
+    const TRotation turn(256, 256, roll);
+    double lx, ly, rx, ry;
+    turn.Forward(found.LeftEye.X, found.LeftEye.Y, lx, ly);
+    turn.Forward(found.RightEye.X, found.RightEye.Y, rx, ry);
+    TCropInfo truth;
+    truth.LeftEye = {Round(lx), Round(ly)};
+    truth.RightEye = {Round(rx), Round(ry)};
+    const int32_t dx = truth.LeftEye.X - found.LeftEye.X, dy = truth.LeftEye.Y - found.LeftEye.Y;
+    truth.TopBorder = found.TopBorder + dy;
+    truth.BottomBorder = found.BottomBorder + dy;
+    truth.CenterX = found.CenterX + dx;
+    truth.AngleEye = found.AngleEye - roll;
+    const double trueRow = MarkerRow(rolled, truth);
+    EXPECT_NEAR(trueRow, uprightRow, 1.0) << "the true marks cut the rolled head as the upright one";
+
+    TCropInfo detected;
+    ASSERT_TRUE(DetectFace(rolled, detected));
+    detected.AngleEye = GetEyesAngle(detected.LeftEye, detected.RightEye);
+    const double detectedRow = MarkerRow(rolled, detected);
+    // Eye boxes and the chin estimate shift by a pixel or two on a turned
+    // picture: 2.5 rows of a 100-row head. Marks taken across the face box
+    // miss by 4 to 10 rows here.
+    EXPECT_NEAR(detectedRow, trueRow, 2.5);
+  }
+}
+
+// The astronaut with one eye: the right one blurred away, the left one shown
+// twice, one copy above the other, so the eye cascade finds two eyes that are
+// one.
+Bitmap32 AstronautWithOneEyeDoubled(int shift) {
+  Bitmap32 b = AstronautBlurred(cv::Rect(228, 86, 40, 30));
+  const Bitmap32 original = Astronaut();
+  const cv::Rect eye(182, 86, 42, 30);
+  MatView(original)(eye).copyTo(MatView(b)(eye - cv::Point(0, shift)));
+  return b;
+}
+
+// Two eye boxes a fifth of the face apart or closer are one eye seen twice:
+// no detection, as for one eye, rather than a head turned by 87°.
+TEST_F(FaceDetectTest, TwoEyesCloseTogetherAreOne) {
+  InstallCascades(Paths::ProgramDir());
+  cv::CascadeClassifier faces(QFile::encodeName(Paths::ProgramDir() + kFaceCascadeFileName).toStdString());
+  cv::CascadeClassifier eyes(QFile::encodeName(Paths::ProgramDir() + kEyeCascadeFileName).toStdString());
+  for (int shift : {18, 21}) {
+    SCOPED_TRACE(shift);
+    const Bitmap32 picture = AstronautWithOneEyeDoubled(shift);
+    // The cascades see a face with two eyes in its upper half, at most a
+    // fifth of its width apart, in the 800-pixel reduction.
+    cv::Mat reduced, grey;
+    cv::resize(MatView(picture), reduced, cv::Size(800, 800), 0, 0, cv::INTER_LINEAR);
+    cv::cvtColor(reduced, grey, cv::COLOR_BGRA2GRAY);
+    std::vector<cv::Rect> found, inFace;
+    faces.detectMultiScale(grey, found, 1.1, 3, 0, cv::Size(40, 40));
+    ASSERT_FALSE(found.empty());
+    const cv::Rect face = *std::max_element(found.begin(), found.end(),
+                                            [](const cv::Rect& a, const cv::Rect& b) { return a.area() < b.area(); });
+    eyes.detectMultiScale(grey(face), inFace, 1.15, 3, 0, cv::Size(25, 15));
+    std::erase_if(inFace, [&](const cv::Rect& e) { return 2 * e.y + e.height >= face.height; });
+    ASSERT_EQ(inFace.size(), 2u);
+    const cv::Point2d c0 = (inFace[0].tl() + inFace[0].br()) / 2, c1 = (inFace[1].tl() + inFace[1].br()) / 2;
+    ASSERT_LT(5 * cv::norm(c0 - c1), face.width);
+
+    TCropInfo marks;
+    marks.TopBorder = 77;
+    EXPECT_FALSE(DetectFace(picture, marks));
+    EXPECT_EQ(marks.TopBorder, 77);
+  }
+}
+
 TEST_F(FaceDetectTest, FailsWithoutAFaceOrItsEyes) {
   InstallCascades(Paths::ProgramDir());
   cv::CascadeClassifier faces(QFile::encodeName(Paths::ProgramDir() + kFaceCascadeFileName).toStdString());
@@ -228,21 +341,32 @@ TEST_F(FaceDetectTest, PluginAnswersAreCheckedAndFinished) {
   const Case cases[] = {
       {"level eyes", 0, {60, 50, 100, 50, 80, 10, 80, 120}, true, {{60, 50}, {100, 50}, 10, 120, 80, 0}},
       {"status above 0", 3, {60, 50, 100, 50, 80, 10, 80, 120}, true, {{60, 50}, {100, 50}, 10, 120, 80, 0}},
-      // atan(10 / 40) = 14.04 degrees about (80, 55): the crown's offset
-      // (10, -45) gives y 55 + 10 sin - 45 cos = 13.8, the chin's (-10, 65)
-      // gives 55 - 10 sin + 65 cos = 115.6.
-      {"tilted eyes", 0, {60, 50, 100, 60, 90, 10, 70, 120}, true, {{60, 50}, {100, 60}, 14, 116, 80, 0}},
+      // Eye angle atan(10 / 40) = 14.04°, eyes' middle (80, 55). Crown and
+      // chin are taken on the axis through the middle at heights 10 and 120
+      // and turned about the left eye: the middle goes to the eye row 50 at
+      // x 60 + √(20² + 5²) = 80.6; down the axis, heights grow by 1 / cos:
+      // 50 - 45 / 0.97014 = 3.6 and 50 + 65 / 0.97014 = 117.0. The points'
+      // own x does not count.
+      {"tilted eyes", 0, {60, 50, 100, 60, 90, 10, 70, 120}, true, {{60, 50}, {100, 60}, 4, 117, 81, 0}},
+      {"tilted eyes, other x", 0, {60, 50, 100, 60, 0, 10, 200, 120}, true, {{60, 50}, {100, 60}, 4, 117, 81, 0}},
       // Crown more than 1.45 eye-to-chin distances above the lower eye: moved
       // down to 60 - Round(20 x 1.45) = 31.
       {"crown clamped", 0, {60, 60, 100, 60, 80, 0, 80, 80}, true, {{60, 60}, {100, 60}, 31, 80, 80, 0}},
+      // A tight portrait: points beyond the picture still make a face.
+      {"crown above the picture", 0, {60, 50, 100, 50, 80, -5, 80, 120}, true, {{60, 50}, {100, 50}, -5, 120, 80, 0}},
+      {"chin below the picture", 0, {60, 50, 100, 50, 80, 10, 80, 150}, true, {{60, 50}, {100, 50}, 10, 150, 80, 0}},
+      {"eye right of the picture", 0, {60, 50, 201, 50, 80, 10, 80, 120}, true, {{60, 50}, {201, 50}, 10, 120, 130, 0}},
+      // Three picture sizes (603) above the top: clamped to 50 - Round(101.5).
+      {"crown far above", 0, {60, 50, 100, 50, 80, -603, 80, 120}, true, {{60, 50}, {100, 50}, -52, 120, 80, 0}},
       {"failure status", -1, {60, 50, 100, 50, 80, 10, 80, 120}, false, {}},
       {"chin above an eye", 0, {60, 50, 100, 70, 80, 10, 80, 65}, false, {}},
       {"crown below an eye", 0, {60, 50, 100, 50, 80, 55, 80, 120}, false, {}},
       {"crown under chin", 0, {60, 50, 100, 50, 80, 130, 80, 120}, false, {}},
-      {"eye right of the picture", 0, {60, 50, 201, 50, 80, 10, 80, 120}, false, {}},
-      {"eye left of the picture", 0, {-1, 50, 100, 50, 80, 10, 80, 120}, false, {}},
-      {"chin below the picture", 0, {60, 50, 100, 50, 80, 10, 80, 150}, false, {}},
-      {"crown above the picture", 0, {60, 50, 100, 50, 80, -5, 80, 120}, false, {}},
+      // Farther out than three picture sizes is no face, and no overflow.
+      {"crown beyond reach", 0, {60, 50, 100, 50, 80, -604, 80, 120}, false, {}},
+      {"chin beyond reach", 0, {60, 50, 100, 50, 80, 10, 80, 150 + 604}, false, {}},
+      {"eyes at the ends of the range", 0, {INT32_MIN, 50, INT32_MAX, 50, 80, 10, 80, 120}, false, {}},
+      {"chin at the end of the range", 0, {60, 50, 100, 50, 80, INT32_MIN, 80, INT32_MAX}, false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

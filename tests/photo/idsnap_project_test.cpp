@@ -6,11 +6,15 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include "fakes.h"
 #include "foundation/application_settings.h"
+#include "foundation/numerics.h"
 #include "foundation/paths.h"
+#include "imaging/image_utils.h"
 #include "imaging/photo_params_render.h"
 #include "imaging/picture_files.h"
 #include "test_support.h"
@@ -37,6 +41,41 @@ TCropInfo AstronautMarks() {
   return m;
 }
 
+// The rectangle of the pixel format by the two-point rule, from its formula.
+TRect PixelFormatRect(const TCropInfo& m) {
+  const double scale = (m.BottomBorder - m.TopBorder) / 100.0;
+  return TRect{Round(m.CenterX - 120 * scale / 2), Round(m.TopBorder - 20 * scale), Round(m.CenterX + 120 * scale / 2),
+               Round(m.BottomBorder + 40 * scale)};
+}
+
+TCropInfo Marks(TPoint left, TPoint right, int32_t top, int32_t bottom, int32_t centerX) {
+  TCropInfo m;
+  m.LeftEye = left, m.RightEye = right;
+  m.TopBorder = top, m.BottomBorder = bottom, m.CenterX = centerX;
+  return m;
+}
+
+Bitmap32 Resized(const Bitmap32& picture, QSize size) {
+  Bitmap32 src = picture;
+  src.Resampler = TResamplerKind::rkLinear;
+  Bitmap32 out;
+  EXPECT_TRUE(ResizeBitmap32To(src, out, size.width(), size.height(), false));
+  out.Resampler = TResamplerKind::rkDraft;
+  return out;
+}
+
+// Mean difference of the colour channels of two pictures of one size.
+double MeanDifference(const Bitmap32& a, const Bitmap32& b) {
+  double sum = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x) {
+      const uint32_t p = a.Pixel(x, y), q = b.Pixel(x, y);
+      sum += std::abs(int(RedOf(p)) - int(RedOf(q))) + std::abs(int(GreenOf(p)) - int(GreenOf(q))) +
+             std::abs(int(BlueOf(p)) - int(BlueOf(q)));
+    }
+  return sum / (3.0 * a.Width() * a.Height());
+}
+
 class IdsnapProjectTest : public test::TempDirTest {
  protected:
   void SetUp() override {
@@ -52,13 +91,13 @@ class IdsnapProjectTest : public test::TempDirTest {
   void Prepare(TIdsnapProject& p) {
     p.SetSrcFile(TempPath("astronaut.png"));
     ASSERT_TRUE(p.ErrorsLoad().isEmpty()) << p.ErrorsLoad().toStdString();
-    p.SetFormat(&format);
+    p.SetFormat(format_);
     p.SetPreviewCropInfo(AstronautMarks());
   }
   static qint64 CutKey(TIdsnapProject& p) { return p.Croper().DstBitmap().Image().cacheKey(); }
 
-  test::ScopedScreenInfo screen;  // 1920 × 1080
-  TFormatInfo format = PixelFormat();
+  test::ScopedScreenInfo screen_;  // 1920 × 1080
+  TFormatInfo format_ = PixelFormat();
 };
 
 TEST_F(IdsnapProjectTest, PreviewStaysWithinTheScreen) {
@@ -72,7 +111,7 @@ TEST_F(IdsnapProjectTest, PreviewStaysWithinTheScreen) {
       {{1280, 800}, {1100, 700}, {920, 585}},      // limits 920 × 760; 1100 is above 1012
   };
   for (const Case& c : cases) {
-    screen.size = c.screen;
+    screen_.size = c.screen;
     TIdsnapProject p;
     p.SrcBitmap() = Bitmap32(c.source.width(), c.source.height());
     p.UpdatePreviewBitmap();
@@ -106,7 +145,7 @@ TEST_F(IdsnapProjectTest, LoadingClearsTheAdjustmentsAndKeepsTheSize) {
   EXPECT_EQ(p.ErrorsLoad(), kErrFileNotFound);
   EXPECT_TRUE(p.SrcBitmap().Empty());
   EXPECT_TRUE(p.PreviewSrcBitmap().Empty());
-  p.SetFormat(&format);
+  p.SetFormat(format_);
   EXPECT_EQ(p.FinalBitmap(), nullptr);
   EXPECT_EQ(p.ElectronBitmap(), nullptr);
   EXPECT_TRUE(p.ErrorsFormat().isEmpty());
@@ -189,10 +228,11 @@ TEST_F(IdsnapProjectTest, TwoReadsCutOnceAndChangesCutAnew) {
       {"angle", [&] { p.SetNewAngleEye(3.0); }, false},
       {"highlight", [&] { p.FinalEffects().SetHighlightMode(hmHeadSize); }, false},
       {"marks", [&] { p.SetPreviewCropInfo(AstronautMarks()); }, true},
-      {"format", [&] { p.SetFormat(&other); }, true},
+      {"format", [&] { p.SetFormat(other); }, true},
       {"resolution", [&] { p.SetDPI(300); }, true},
       {"same resolution", [&] { p.SetDPI(300); }, false},
       {"source", [&] { Prepare(p); }, true},
+      {"source from an editor", [&] { p.UpdatePreviewBitmap(); }, true},
   };
   for (const Change& c : changes) {
     SCOPED_TRACE(c.what);
@@ -242,7 +282,7 @@ TEST_F(IdsnapProjectTest, DocumentPhotoIsTheCutWithTheEffects) {
   EXPECT_EQ(p.Croper().DstBitmap().Image(), cut.Image());  // the cache stays untouched
 
   // The same format through GetBitmap gives the same photo, draft resampler.
-  std::unique_ptr<Bitmap32> same = p.GetBitmap(&format);
+  std::unique_ptr<Bitmap32> same = p.GetBitmap(&format_);
   ASSERT_NE(same, nullptr);
   EXPECT_EQ(same->Image(), expected.Image());
   EXPECT_EQ(same->Resampler, TResamplerKind::rkDraft);
@@ -253,13 +293,144 @@ TEST_F(IdsnapProjectTest, FinalRectIsInPreviewCoordinates) {
   TIdsnapProject p;
   p.SrcBitmap() = Bitmap32(3120, 2080);  // preview 1560 × 1040: scale 2
   p.UpdatePreviewBitmap();
-  p.SetFormat(&format);
+  p.SetFormat(format_);
   TCropInfo marks;
   marks.TopBorder = 100, marks.BottomBorder = 200, marks.CenterX = 500;
   p.SetPreviewCropInfo(marks);
   // Source rectangle (880, 160, 1120, 480) at scale 2.
   EXPECT_EQ(p.FinalRect(), (TRect{440, 80, 560, 240}));
   EXPECT_EQ(p.Croper().CropInfo().BottomBorder, 400);
+}
+
+// Editors may hand back a source of another size. Marks made on the source
+// as it is stay where they are; marks made before follow the source, always
+// from the marks as made, so a resize and its undo give them back exactly.
+TEST_F(IdsnapProjectTest, MarksBelongToTheSourceTheyWereMadeOn) {
+  PictureLoadResult loaded = LoadPictureToBitmap32({.source = TempPath("astronaut.png")});
+  ASSERT_TRUE(loaded.Ok()) << loaded.error.toStdString();
+  const Bitmap32 astronaut = std::move(loaded.bitmap);
+  const TCropInfo marks = Marks({201, 101}, {251, 101}, 21, 121, 225);
+  const TCropInfo doubled = Marks({402, 202}, {502, 202}, 42, 242, 450);
+  struct Case {
+    const char* what;
+    QSize source;                // the source when marked
+    std::vector<QSize> resizes;  // what the editors hand back, in turn
+    bool markedAfter;            // `marks` set on the last source instead
+    TCropInfo cutMarks;          // the marks in the last source's pixels
+    TCropInfo previewMarks;
+    bool sameHead;  // the last source is the first one scaled evenly
+    QSize screen = {1920, 1080};
+  };
+  const Case cases[] = {
+      {"doubled", {512, 512}, {{1024, 1024}}, false, doubled, doubled, true},
+      {"doubled, then marked", {512, 512}, {{1024, 1024}}, true, marks, marks, false},
+      // 201 × 0.5 = 100.5 would round to 100 and come back as 200.
+      {"halved and restored", {512, 512}, {{256, 256}, {512, 512}}, false, marks, marks, true},
+      // 201, 251, 225 × 1.5 = 301.5, 376.5, 337.5: halves to even.
+      {"stretched across",
+       {512, 512},
+       {{768, 512}},
+       false,
+       Marks({302, 101}, {376, 101}, 21, 121, 338),
+       Marks({302, 101}, {376, 101}, 21, 121, 338),
+       false},
+      // Previews of 400 × 400 either way: the preview marks stay.
+      {"large, doubled",
+       {800, 800},
+       {{1600, 1600}},
+       false,
+       Marks({804, 404}, {1004, 404}, 84, 484, 900),
+       marks,
+       true,
+       {760, 440}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    screen_.size = c.screen;
+    // Loaded as a photo of that size, as the studio's photos are.
+    const QString file = TempPath(QStringLiteral("source%1x%2.png").arg(c.source.width()).arg(c.source.height()));
+    ASSERT_TRUE(Resized(astronaut, c.source).Image().save(file));
+    TIdsnapProject p;
+    p.SetEnableCalibration(false);
+    p.SetFormat(format_);
+    p.SetSrcFile(file);
+    ASSERT_EQ(p.SrcBitmap().Width(), c.source.width());
+    Bitmap32 before;
+    if (!c.markedAfter) {
+      p.SetPreviewCropInfo(marks);
+      ASSERT_NE(p.FinalBitmap(), nullptr);
+      before = *p.FinalBitmap();
+    }
+    for (QSize size : c.resizes) {
+      p.SrcBitmap() = Resized(astronaut, size);
+      p.UpdatePreviewBitmap();
+    }
+    if (c.markedAfter) p.SetPreviewCropInfo(marks);
+    EXPECT_EQ(p.Croper().CropInfo(), c.cutMarks);
+    EXPECT_EQ(p.PreviewCropInfo(), c.previewMarks);
+    ASSERT_NE(p.FinalBitmap(), nullptr);
+    const TRect cut = PixelFormatRect(c.cutMarks);
+    EXPECT_EQ(p.Croper().DocRect(), cut);
+    const double sx = p.PreviewScaleX(), sy = p.PreviewScaleY();
+    EXPECT_EQ(p.FinalRect(),
+              (TRect{Round(cut.Left / sx), Round(cut.Top / sy), Round(cut.Right / sx), Round(cut.Bottom / sy)}));
+    // The same head, resampled twice: a few levels of difference on average.
+    if (c.sameHead) {
+      EXPECT_LT(MeanDifference(*p.FinalBitmap(), before), 4.0);
+    }
+  }
+
+  // A new photo is no resize: the marks stay as they are.
+  screen_.size = {1920, 1080};
+  ASSERT_TRUE(Resized(astronaut, {1024, 1024}).Image().save(TempPath("big.png")));
+  TIdsnapProject p;
+  Prepare(p);
+  p.SetPreviewCropInfo(marks);
+  p.SetSrcFile(TempPath("big.png"));
+  ASSERT_EQ(p.SrcBitmap().Width(), 1024);
+  EXPECT_EQ(p.Croper().CropInfo(), marks);
+  EXPECT_EQ(p.PreviewCropInfo(), marks);
+  ASSERT_NE(p.FinalBitmap(), nullptr);
+  EXPECT_EQ(p.Croper().DocRect(), PixelFormatRect(marks));
+}
+
+// The face-part band starts on the eye line carried into the photo's pixels,
+// (eye y − rectangle top) ÷ scale, and runs the face part further down.
+TEST_F(IdsnapProjectTest, FacePartBandStartsOnTheEyeLineOfThePhoto) {
+  struct Case {
+    const char* what;
+    TLayoutType layout;
+    TCropInfo marks;
+  };
+  const Case cases[] = {
+      {"two points, top inside", ltTwoPoints, Marks({200, 150}, {250, 150}, 80, 180, 225)},
+      {"two points, scale 2", ltTwoPoints, Marks({220, 200}, {280, 200}, 100, 300, 250)},
+      {"two points, top above the source", ltTwoPoints, Marks({200, 100}, {250, 100}, 10, 110, 225)},
+      {"GOST, scale 2", ltGOST, Marks({200, 150}, {250, 150}, 60, 210, 225)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFormatInfo f = PixelFormat();
+    f.LayoutType = c.layout;
+    const double scale = c.layout == ltGOST ? (c.marks.BottomBorder - c.marks.LeftEye.Y) / double(f.FrontSize)
+                                            : (c.marks.BottomBorder - c.marks.TopBorder) / 100.0;
+    const int32_t top = Round(c.marks.TopBorder - f.BorderTop * scale);
+    ASSERT_NE(top, 0) << "a top of 0 hides the offset's sign";
+    const int32_t y1 = Round((c.marks.LeftEye.Y - top) / scale), y2 = Round(y1 + double(f.FrontSize));
+
+    TIdsnapProject p;
+    p.SetSrcFile(TempPath("astronaut.png"));
+    p.SetFormat(f);
+    p.SetPreviewCropInfo(c.marks);
+    p.FinalEffects().SetHighlightMode(hmFrontSize);
+    const Bitmap32* photo = p.FinalBitmap();
+    ASSERT_NE(photo, nullptr);
+    ASSERT_EQ(p.Croper().DocRect().Top, top);
+    std::vector<int> lines;
+    for (int y = 0; y < photo->Height(); ++y)
+      if (photo->Pixel(0, y) == 0xFFFF7200u && photo->Pixel(1, y) == 0xFFFF7200u) lines.push_back(y);
+    EXPECT_EQ(lines, (std::vector<int>{y1, y2}));
+  }
 }
 
 TEST_F(IdsnapProjectTest, FailedCutsLeaveTheirTexts) {
@@ -273,40 +444,55 @@ TEST_F(IdsnapProjectTest, FailedCutsLeaveTheirTexts) {
   EXPECT_TRUE(p.ErrorsCrop().contains(QStringLiteral("ECropError: ")));
   EXPECT_TRUE(p.ErrorsFormat().isEmpty());
   EXPECT_EQ(p.ElectronBitmap(), nullptr);
-  std::unique_ptr<Bitmap32> other = p.GetBitmap(&format);
+  std::unique_ptr<Bitmap32> other = p.GetBitmap(&format_);
   ASSERT_NE(other, nullptr);
   EXPECT_TRUE(other->Empty());
 
   TFormatInfo huge;  // 400 mm at 600 dpi is past the cut's limit
   huge.W = 400, huge.H = 400;
-  p.SetFormat(&huge);
+  p.SetFormat(huge);
   p.SetPreviewCropInfo(AstronautMarks());
   EXPECT_EQ(p.FinalBitmap(), nullptr);
   EXPECT_EQ(p.ErrorsFormat(), QStringLiteral("Указанные в формате размеры слишком велики."));
   EXPECT_TRUE(p.ErrorsCrop().isEmpty());
 
   // A good read clears the texts.
-  p.SetFormat(&format);
+  p.SetFormat(format_);
   EXPECT_NE(p.FinalBitmap(), nullptr);
   EXPECT_TRUE(p.ErrorsFormat().isEmpty());
 }
 
-// The cut clamps a copy of the format: the caller's format stays as it was.
-TEST_F(IdsnapProjectTest, ClampingNeverChangesTheCallersFormat) {
+// The project cuts with its own copy of the format: clamping never reaches
+// the caller's format, and a change of the caller's format counts only once
+// it is set again.
+TEST_F(IdsnapProjectTest, TheProjectOwnsItsFormat) {
   TIdsnapProject p;
+  EXPECT_EQ(p.Format(), nullptr);
   Prepare(p);
   TFormatInfo wide = PixelFormat();
   wide.W = 5000;  // pixels are clamped to 4000
   wide.CornerW = 0;
   const TFormatInfo before = wide;
-  p.SetFormat(&wide);
+  p.SetFormat(wide);
   Bitmap32* photo = p.FinalBitmap();
   ASSERT_NE(photo, nullptr);
   EXPECT_EQ(photo->Width(), 4000);
   EXPECT_EQ(wide, before);
-  EXPECT_EQ(p.Format(), &wide);
+  ASSERT_NE(p.Format(), nullptr);
+  EXPECT_NE(p.Format(), &wide);
+  EXPECT_EQ(*p.Format(), before) << "the format as set, not clamped";
   p.FinalRect();
   EXPECT_EQ(wide, before);
+
+  wide.W = 200;
+  const qint64 key = CutKey(p);
+  ASSERT_NE(p.FinalBitmap(), nullptr);
+  EXPECT_EQ(CutKey(p), key) << "the caller's change alone neither cuts nor shows";
+  EXPECT_EQ(p.FinalBitmap()->Width(), 4000);
+  EXPECT_EQ(p.FinalRect().Right - p.FinalRect().Left, 4000);
+  p.SetFormat(wide);
+  ASSERT_NE(p.FinalBitmap(), nullptr);
+  EXPECT_EQ(p.FinalBitmap()->Width(), 200);
 }
 
 TEST_F(IdsnapProjectTest, FormatChangeKeepsBackgroundOnlyForTheSameGeometry) {
@@ -334,27 +520,26 @@ TEST_F(IdsnapProjectTest, FormatChangeKeepsBackgroundOnlyForTheSameGeometry) {
     TFormatInfo previous = PixelFormat(1), next = PixelFormat(2);
     c.change(previous, next);
     TIdsnapProject p;
-    p.SetFormat(&previous);
+    p.SetFormat(previous);
     TBackgroundParams& bg = p.Effects().BackgroundParams;
     bg.Enabled = true;
     bg.BackgroundBitmap()->SetSize(120, 160);
-    p.SetFormat(&next);
+    p.SetFormat(next);
     EXPECT_EQ(bg.Enabled, c.keeps);
     EXPECT_EQ(bg.BackgroundBitmap()->Empty(), !c.keeps);
   }
-  // No new format, or replacement off: nothing changes.
+  // The first format has nothing to compare with; with replacement off the
+  // layer stays.
   TFormatInfo previous = PixelFormat(1), next = PixelFormat(2);
   next.W = 99;
   TIdsnapProject p;
-  p.SetFormat(&previous);
   TBackgroundParams& bg = p.Effects().BackgroundParams;
   bg.Enabled = true;
   bg.BackgroundBitmap()->SetSize(4, 4);
-  p.SetFormat(nullptr);
+  p.SetFormat(previous);
   EXPECT_TRUE(bg.Enabled);
-  p.SetFormat(&previous);
   bg.Enabled = false;
-  p.SetFormat(&next);
+  p.SetFormat(next);
   EXPECT_FALSE(bg.BackgroundBitmap()->Empty());
 }
 
@@ -401,7 +586,7 @@ class FinalEffectsTest : public test::TempDirTest {
     effects.ApplyEffects(&photo, marks);
     return photo;
   }
-  TFormatInfo format = PixelFormat();
+  TFormatInfo format_ = PixelFormat();
 };
 
 TEST_F(FinalEffectsTest, NothingWithoutAFormatOrWithPlainSettings) {
@@ -409,13 +594,13 @@ TEST_F(FinalEffectsTest, NothingWithoutAFormatOrWithPlainSettings) {
   Bitmap32 b = photo;
   TIdsnapFinalEffects().ApplyEffects(&b, TCropInfo{});
   EXPECT_EQ(b, photo);
-  EXPECT_EQ(Apply(photo, format), photo);
+  EXPECT_EQ(Apply(photo, format_), photo);
 }
 
 TEST_F(FinalEffectsTest, GrayscaleTakesTheIntensity) {
-  format.Grayscale = true;
+  format_.Grayscale = true;
   // (100 · 61 + 150 · 174 + 50 · 21) >> 8 = 129
-  EXPECT_EQ(Apply(Flat(Argb(200, 100, 150, 50)), format).Pixel(50, 50), Argb(200, 129, 129, 129));
+  EXPECT_EQ(Apply(Flat(Argb(200, 100, 150, 50)), format_).Pixel(50, 50), Argb(200, 129, 129, 129));
 }
 
 TEST_F(FinalEffectsTest, CornersTurnTheirDarkPartWhite) {
@@ -434,9 +619,9 @@ TEST_F(FinalEffectsTest, CornersTurnTheirDarkPartWhite) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
-    format.CornerType = c.type;
-    format.CornerW = 40, format.CornerH = 10;  // the height counts only for the oval
-    const Bitmap32 b = Apply(Flat(grey), format);
+    format_.CornerType = c.type;
+    format_.CornerW = 40, format_.CornerH = 10;  // the height counts only for the oval
+    const Bitmap32 b = Apply(Flat(grey), format_);
     for (TPoint w : c.white) EXPECT_EQ(b.Pixel(w.X, w.Y), kOpaqueWhite) << w.X << "," << w.Y;
     for (TPoint k : c.kept) EXPECT_EQ(b.Pixel(k.X, k.Y), grey) << k.X << "," << k.Y;
   }
@@ -445,8 +630,8 @@ TEST_F(FinalEffectsTest, CornersTurnTheirDarkPartWhite) {
 TEST_F(FinalEffectsTest, MissingCornerPictureLeavesThePhotoWhole) {
   const Bitmap32 photo = Flat(Argb(255, 90, 120, 150));
   for (int32_t type : {2, 3, 4, 5}) {
-    format.CornerType = type;
-    EXPECT_EQ(Apply(photo, format), photo) << type;
+    format_.CornerType = type;
+    EXPECT_EQ(Apply(photo, format_), photo) << type;
   }
 }
 
@@ -454,9 +639,9 @@ TEST_F(FinalEffectsTest, OvalKeepsTheMiddleAndWhitensTheRim) {
   const uint32_t grey = Argb(255, 90, 120, 150);
   for (int32_t type : {1, 6, -1}) {  // unknown types are ovals too
     SCOPED_TRACE(type);
-    format.CornerType = type;
-    format.CornerW = 40, format.CornerH = 45;  // half-axes
-    const Bitmap32 b = Apply(Flat(grey, 100, 100), format);
+    format_.CornerType = type;
+    format_.CornerW = 40, format_.CornerH = 45;  // half-axes
+    const Bitmap32 b = Apply(Flat(grey, 100, 100), format_);
     EXPECT_EQ(b.Pixel(50, 50), grey);
     EXPECT_EQ(b.Pixel(50, 30), grey);  // 20 of 45 rows out: under 63 %
     EXPECT_EQ(b.Pixel(0, 0), kOpaqueWhite);
@@ -477,7 +662,7 @@ TEST_F(FinalEffectsTest, OvalKeepsTheMiddleAndWhitensTheRim) {
 }
 
 TEST_F(FinalEffectsTest, HighlightBandByMode) {
-  format.BorderTop = 20, format.BorderBottom = 30, format.FrontSize = 25;
+  format_.BorderTop = 20, format_.BorderBottom = 30, format_.FrontSize = 25;
   TCropInfo marks;
   marks.LeftEye = {40, 40};
   const uint32_t black = 0xFF000000u, band = 0xFF401D00u;  // $40FF7200 over black
@@ -488,7 +673,7 @@ TEST_F(FinalEffectsTest, HighlightBandByMode) {
   const Case cases[] = {{hmTopBorder, 0, 20}, {hmBottomBorder, 70, 100}, {hmHeadSize, 20, 70}, {hmFrontSize, 40, 65}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    const Bitmap32 b = Apply(Flat(black), format, c.mode, marks);
+    const Bitmap32 b = Apply(Flat(black), format_, c.mode, marks);
     for (int y = 0; y < 100; ++y) {
       const bool inBand = y >= c.y1 && y < c.y2;
       const uint32_t fill = inBand ? band : black;

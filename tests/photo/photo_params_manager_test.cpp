@@ -57,7 +57,7 @@ class PhotoParamsManagerTest : public test::TempDirTest {
     ASSERT_TRUE(project_.ErrorsLoad().isEmpty());
     format_.Units = unPixels;
     format_.W = 120, format_.H = 160, format_.BorderTop = 20, format_.BorderBottom = 40;
-    project_.SetFormat(&format_);
+    project_.SetFormat(format_);
     TCropInfo marks;
     marks.LeftEye = {200, 100}, marks.RightEye = {250, 100};
     marks.TopBorder = 20, marks.BottomBorder = 120, marks.CenterX = 225;
