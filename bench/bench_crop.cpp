@@ -56,7 +56,7 @@ void BM_IdsnapCrop(benchmark::State& state) {
   TIdsnapCroper croper;
   croper.SetDstFormat(&format);
   croper.SetCropInfo(Marks(angle));
-  const TRect rect = croper.GetIdsnapRect();
+  const Rect rect = croper.GetIdsnapRect();
   TPoint offset;
 
   // Peak memory of one cut, the source included.

@@ -29,7 +29,7 @@ const Bitmap32& Photo() {
     Bitmap32 b(QImage(QStringLiteral(IDSNAP_TEST_DATA_DIR "/astronaut.png"))
                    .convertToFormat(QImage::Format_ARGB32)
                    .scaled(kWidth, kHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    b.Resampler = TResamplerKind::rkLinear;
+    b.Resampler = ResamplerKind::Linear;
     return b;
   }();
   return photo;

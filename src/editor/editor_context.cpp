@@ -84,7 +84,7 @@ void WriteMainFormValues(SettingsStore& store, const MainFormValues& v) {
 
 // --- Context ----------------------------------------------------------------------
 
-EditorContext::EditorContext(MainFormHost* host, TsSkinManager* skinManager) : FHost(host), FSkinManager(skinManager) {
+EditorContext::EditorContext(MainFormHost* host, SkinComponent* skinManager) : FHost(host), FSkinManager(skinManager) {
   WelcomePage = texts::SitePage(texts::PageWelcome);
   for (size_t i = 0; i < kEditorTimers.size(); ++i) {
     const EditorTimerSpec& spec = kEditorTimers[i];

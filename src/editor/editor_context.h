@@ -32,7 +32,7 @@ class TIdsnapProject;
 class TLogManager;
 class TOrdersManager;
 class TPhotoParamsManager;
-class TsSkinManager;
+class SkinComponent;
 
 // The window's name: its values in the store are this + a suffix.
 inline const QString kMainFormName = QStringLiteral("MainForm");
@@ -131,7 +131,7 @@ class EditorContext : public QObject {
  public:
   // Neither is owned; the host may be null (nothing of the window is asked).
   // The timers exist from here on; TimerShowNews is already running.
-  EditorContext(MainFormHost* host, TsSkinManager* skinManager);
+  EditorContext(MainFormHost* host, SkinComponent* skinManager);
   // FormDestroy when it has not run yet.
   ~EditorContext() override;
   EditorContext(const EditorContext&) = delete;
@@ -216,7 +216,7 @@ class EditorContext : public QObject {
   std::unique_ptr<TLogManager> LogManager;
 
   MainFormHost* Host() const { return FHost; }
-  TsSkinManager* SkinManager() const { return FSkinManager; }
+  SkinComponent* SkinManager() const { return FSkinManager; }
 
  private:
   // Runs one step; an exception becomes a start-up problem named `what`.
@@ -226,7 +226,7 @@ class EditorContext : public QObject {
   void Teardown(const QString& name, const std::function<void()>& step);
 
   MainFormHost* FHost;
-  TsSkinManager* FSkinManager;
+  SkinComponent* FSkinManager;
   std::array<QTimer*, kEditorTimers.size()> FTimers{};
   // The preview project's own format.
   std::unique_ptr<TFormatInfo> FPreviewFormat;

@@ -109,7 +109,7 @@ void FileBrowserModel::OnThumbnail(const QString& fileName, const QImage& thumbn
   emit dataChanged(i, i, {Qt::DecorationRole, ThumbnailRole});
 }
 
-bool FileBrowserModel::RotateFile(int row, TRotateKind kind) {
+bool FileBrowserModel::RotateFile(int row, RotateKind kind) {
   const QString path = PathAt(row);
   if (path.isEmpty()) return false;
   BusyCursor busy;
@@ -390,11 +390,11 @@ FileBrowser::FileBrowser(bool autoRotatePhoto, QWidget* parent) : QWidget(parent
     return imageBrowser_->selectionModel()->isSelected(i) ? i.row() : -1;
   };
   connect(itemRotatePhoto3_, &QAction::triggered, this,
-          [=, this] { model_->RotateFile(selectedRow(), TRotateKind::rk90Cw); });
+          [=, this] { model_->RotateFile(selectedRow(), RotateKind::Cw90); });
   connect(itemRotatePhoto2_, &QAction::triggered, this,
-          [=, this] { model_->RotateFile(selectedRow(), TRotateKind::rk90Ccw); });
+          [=, this] { model_->RotateFile(selectedRow(), RotateKind::Ccw90); });
   connect(itemRotatePhoto1_, &QAction::triggered, this,
-          [=, this] { model_->RotateFile(selectedRow(), TRotateKind::rk180); });
+          [=, this] { model_->RotateFile(selectedRow(), RotateKind::Turn180); });
   connect(itemDelPhoto_, &QAction::triggered, this, [=, this] { model_->DeleteFile(selectedRow()); });
   connect(itemPhotoFolder_, &QAction::triggered, this, [this] { model_->OpenFolder(); });
   connect(itemPhotoF5_, &QAction::triggered, this, [this] { model_->Refresh(); });

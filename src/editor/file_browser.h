@@ -44,7 +44,7 @@ inline const QString kMsgRotateFailed = QStringLiteral("Не удалось по
 inline const QString kMsgDeleteFailed = QStringLiteral("Не удалось удалить файл");
 
 // The rotations of the menu, in degrees clockwise.
-enum class TRotateKind { rk90Cw = 90, rk90Ccw = 270, rk180 = 180 };
+enum class RotateKind { Cw90 = 90, Ccw90 = 270, Turn180 = 180 };
 
 // The picture files of one folder with their thumbnails. Rows are added at
 // once (with an empty thumbnail) and filled as the loader reports; a file
@@ -81,7 +81,7 @@ class FileBrowserModel : public QAbstractListModel {
   // kMsgRotateFailed. Delete: asks kAskDeletePhoto, deletes from the disk
   // and removes the row; a failed delete reports kMsgDeleteFailed and keeps
   // the row. True when the file changed.
-  bool RotateFile(int row, TRotateKind kind);
+  bool RotateFile(int row, RotateKind kind);
   bool DeleteFile(int row);
   // The folder in the desktop's file manager.
   void OpenFolder() const;

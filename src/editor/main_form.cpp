@@ -51,7 +51,7 @@ namespace {
 const QString kMsgLoadPhotoFirst = QStringLiteral("Для начала работы необходимо загрузить фотографию");
 const QString kHintClosePanel = QStringLiteral("Убрать панель инструментов");
 
-// Object names and hints of the toolbar buttons, in TPanelButton order.
+// Object names and hints of the toolbar buttons, in PanelButtonId order.
 struct PanelButtonSpec {
   const char* name;
   const char* hint;
@@ -90,7 +90,7 @@ constexpr int kBigToolbarHeight = 76;    // 48-pixel icons
 constexpr int kClosePanelWidth = 20;
 constexpr int kPreviewMargin = 24;
 
-void PlaceRightOf(std::vector<TPanelButton>& order, TPanelButton button, TPanelButton other) {
+void PlaceRightOf(std::vector<PanelButtonId>& order, PanelButtonId button, PanelButtonId other) {
   order.erase(std::remove(order.begin(), order.end(), button), order.end());
   auto at = std::find(order.begin(), order.end(), other);
   order.insert(at == order.end() ? at : at + 1, button);
@@ -119,7 +119,7 @@ QString SizeText(const TFormatInfo& format, const QString& previous) {
 PanelButtons InitialPanelButtons() {
   PanelButtons buttons;
   buttons.visible.fill(true);
-  for (int i = 0; i < pbCount; ++i) buttons.order.push_back(TPanelButton(i));
+  for (int i = 0; i < pbCount; ++i) buttons.order.push_back(PanelButtonId(i));
   return buttons;
 }
 
@@ -180,11 +180,11 @@ FileRequest OpenImageDialogRequest() {
 // A view of one picture, fitted to its page as the middle pages want it:
 // the source photo fills the page less a margin; the cropped photo keeps
 // its own size while it is well inside the page.
-class TPhotoView : public QWidget {
+class PhotoView : public QWidget {
  public:
   enum class Fit { FillPage, KeepSmall };
 
-  TPhotoView(Fit fit, QWidget* parent) : QWidget(parent), FFit(fit) {}
+  PhotoView(Fit fit, QWidget* parent) : QWidget(parent), FFit(fit) {}
 
   void SetBitmap(const QImage& image) {
     FImage = image;
@@ -206,9 +206,9 @@ class TPhotoView : public QWidget {
       FBounds = QRect((w - FImage.width()) / 2, (h - FImage.height()) / 2, FImage.width(), FImage.height());
       return;
     }
-    const TRect page{kPreviewMargin, kPreviewMargin, std::max(kPreviewMargin, w - kPreviewMargin),
-                     std::max(kPreviewMargin, h - kPreviewMargin)};
-    const TRect fitted =
+    const Rect page{kPreviewMargin, kPreviewMargin, std::max(kPreviewMargin, w - kPreviewMargin),
+                    std::max(kPreviewMargin, h - kPreviewMargin)};
+    const Rect fitted =
         FitAspectRect(page, FImage.width(), FImage.height(), HorizontalAlign::Center, VerticalAlign::Center);
     FBounds = QRect(fitted.Left, fitted.Top, fitted.Width(), fitted.Height());
   }
@@ -237,7 +237,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   const QSize screen = ScreenInfo::Current().ScreenSize();
   resize(std::max(kMinWidth, Round(0.9 * screen.width())), std::max(kMinHeight, Round(0.8 * screen.height())));
 
-  FSkinManager = new TsSkinManager(this);
+  FSkinManager = new SkinComponent(this);
   FPanelState = InitialPanelButtons();
 
   auto* central = new QWidget(this);
@@ -399,20 +399,20 @@ void TMainForm::BuildMenu() {
 void TMainForm::BuildPages() {
   FPageControlProject = new QStackedWidget(this);
   FPageControlProject->setObjectName(QStringLiteral("PageControlProject"));
-  auto addViewPage = [this](const char* pageName, const char* viewName, TPhotoView::Fit fit) {
+  auto addViewPage = [this](const char* pageName, const char* viewName, PhotoView::Fit fit) {
     auto* page = new QWidget(FPageControlProject);
     page->setObjectName(QLatin1String(pageName));
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new TPhotoView(fit, page);
+    auto* view = new PhotoView(fit, page);
     view->setObjectName(QLatin1String(viewName));
     layout->addWidget(view);
     FPageControlProject->addWidget(page);
     return view;
   };
-  FImageProject = addViewPage("PageSrcImage", "ImageProject", TPhotoView::Fit::FillPage);
-  FImageCropProject = addViewPage("PageCropImage", "ImageCropProject", TPhotoView::Fit::KeepSmall);
-  FImagePrintProject = addViewPage("PagePrintImage", "ImagePrintProject", TPhotoView::Fit::FillPage);
+  FImageProject = addViewPage("PageSrcImage", "ImageProject", PhotoView::Fit::FillPage);
+  FImageCropProject = addViewPage("PageCropImage", "ImageCropProject", PhotoView::Fit::KeepSmall);
+  FImagePrintProject = addViewPage("PagePrintImage", "ImagePrintProject", PhotoView::Fit::FillPage);
   auto* compare = new QWidget(FPageControlProject);
   compare->setObjectName(QStringLiteral("PageSelectPhoto"));
   FPageControlProject->addWidget(compare);
@@ -503,7 +503,7 @@ void TMainForm::HidePanelBtns() {
 void TMainForm::LayoutPanelButtons() {
   const int height = FPanelTopParent->height() - 8;
   int x = 0;
-  for (TPanelButton id : FPanelState.order) {
+  for (PanelButtonId id : FPanelState.order) {
     QToolButton* button = FPanelButtons[id];
     if (!FPanelState.visible[id]) {
       button->hide();
@@ -610,7 +610,7 @@ void TMainForm::PageControlMainChange(QObject* Sender) {
 
 void TMainForm::ButtonFormatMouseDown() {
   if (!FFormSelectFormats) return;
-  FFormSelectFormats->Popup(TPickerSender::MainForm, FButtonFormat->mapToGlobal(QPoint(0, -1)));
+  FFormSelectFormats->Popup(PickerSender::MainForm, FButtonFormat->mapToGlobal(QPoint(0, -1)));
 }
 
 // --- Opening photos ------------------------------------------------------------------------

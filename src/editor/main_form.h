@@ -36,18 +36,18 @@ namespace idsnap {
 
 class FileBrowser;
 class TFormSelectFormats;
-class TPhotoView;
-class TsSkinManager;
+class PhotoView;
+class SkinComponent;
 
 // The toolbar's buttons, in their design order.
-enum TPanelButton { pbOpen, pbSave, pbPrint, pbRecents, pbInfo, pbSkins, pbHelp, pbTube, pbSite, pbCount };
+enum PanelButtonId { pbOpen, pbSave, pbPrint, pbRecents, pbInfo, pbSkins, pbHelp, pbTube, pbSite, pbCount };
 
 // Which buttons the toolbar shows and in which order, by the toolbar's
 // height and width (HidePanelBtns). `order` holds every button once; only
 // the buttons the rules name change visibility or place.
 struct PanelButtons {
   std::array<bool, pbCount> visible;
-  std::vector<TPanelButton> order;
+  std::vector<PanelButtonId> order;
 };
 PanelButtons InitialPanelButtons();
 void HidePanelBtns(PanelButtons& buttons, int parentHeight, int panelWidth);
@@ -112,7 +112,7 @@ class TMainForm : public QMainWindow,
   QWidget* PanelTopParent() const { return FPanelTopParent; }
   QWidget* PanelTop() const { return FPanelTop; }
   QWidget* PanelLeft() const { return FPanelLeft; }
-  QToolButton* PanelButton(TPanelButton button) const { return FPanelButtons[button]; }
+  QToolButton* PanelButton(PanelButtonId button) const { return FPanelButtons[button]; }
   const PanelButtons& PanelButtonsState() const { return FPanelState; }
   QTabWidget* PageControlMain() const { return FPageControlMain; }
   QStackedWidget* PageControlProject() const { return FPageControlProject; }
@@ -121,7 +121,7 @@ class TMainForm : public QMainWindow,
   QLabel* PanelNotFaceDetect() const { return FPanelNotFaceDetect; }
   QToolButton* ButtonFormat() const { return FButtonFormat; }
   QPushButton* ButtonOpenFile2() const { return FButtonOpenFile2; }
-  TsSkinManager* SkinManager() const { return FSkinManager; }
+  SkinComponent* SkinManager() const { return FSkinManager; }
 
   // --- MainFormHost -------------------------------------------------------------
   void LoadFormPlacement() override;
@@ -210,7 +210,7 @@ class TMainForm : public QMainWindow,
   // PageControlMainChanging: false refuses a user's change of page.
   bool PageControlMainChanging();
 
-  TsSkinManager* FSkinManager = nullptr;
+  SkinComponent* FSkinManager = nullptr;
   std::unique_ptr<EditorContext> FContext;
   QPointer<TFormSelectFormats> FFormSelectFormats;
 
@@ -228,9 +228,9 @@ class TMainForm : public QMainWindow,
   int FShellWidth = kDesignShellWidth;
   FileBrowser* FBrowser = nullptr;
   QStackedWidget* FPageControlProject = nullptr;
-  TPhotoView* FImageProject = nullptr;
-  TPhotoView* FImageCropProject = nullptr;
-  TPhotoView* FImagePrintProject = nullptr;
+  PhotoView* FImageProject = nullptr;
+  PhotoView* FImageCropProject = nullptr;
+  PhotoView* FImagePrintProject = nullptr;
   QLabel* FPanelNotFaceDetect = nullptr;
   QWidget* FPanelRight = nullptr;
   QTabWidget* FPageControlMain = nullptr;

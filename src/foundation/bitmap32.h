@@ -18,8 +18,8 @@ inline constexpr int64_t kMaxBitmapPixels = 400'000'000;
 // at start-up of every program and test run so large photos load.
 void RaiseImageAllocationLimit();
 
-enum class TResamplerKind { rkDraft, rkLinear };  // nearest neighbour / bilinear
-enum TDrawMode { dmOpaque, dmBlend };
+enum class ResamplerKind { Draft, Linear };  // nearest neighbour / bilinear
+enum DrawMode { dmOpaque, dmBlend };
 
 inline constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 inline constexpr uint32_t kTransparentBlack = 0x00000000u;
@@ -60,8 +60,8 @@ class Bitmap32 {
     other.image_ = QImage();
   }
 
-  TResamplerKind Resampler = TResamplerKind::rkDraft;
-  TDrawMode DrawMode = dmOpaque;
+  ResamplerKind Resampler = ResamplerKind::Draft;
+  idsnap::DrawMode DrawMode = dmOpaque;  // qualified: the field has its type's name
 
   friend bool operator==(const Bitmap32& a, const Bitmap32& b) { return a.image_ == b.image_; }
 

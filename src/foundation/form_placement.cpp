@@ -42,7 +42,7 @@ void SaveFormPlacement(const QString& Company, const QString& Product, QWidget* 
 }
 
 void LoadFormPlacement(SettingsStore& Store, const QString& Company, const QString& Product, QWidget* Window,
-                       TWindowState DefaultState) {
+                       WindowState DefaultState) {
   if (!Window) return;
   int32_t state = DefaultState;
   const QString name = Window->objectName();
@@ -68,7 +68,7 @@ void LoadFormPlacement(SettingsStore& Store, const QString& Company, const QStri
   Window->setWindowState(kept | (state == wsMaximized ? Qt::WindowMaximized : Qt::WindowNoState));
 }
 
-void LoadFormPlacement(const QString& Company, const QString& Product, QWidget* Window, TWindowState DefaultState) {
+void LoadFormPlacement(const QString& Company, const QString& Product, QWidget* Window, WindowState DefaultState) {
   LoadFormPlacement(SettingsStore::Instance(), Company, Product, Window, DefaultState);
 }
 

@@ -15,7 +15,7 @@ namespace idsnap {
 class SettingsStore;
 
 // The stored window states.
-enum TWindowState : int32_t { wsNormal = 0, wsMinimized = 1, wsMaximized = 2 };
+enum WindowState : int32_t { wsNormal = 0, wsMinimized = 1, wsMaximized = 2 };
 
 // Nothing for a null, unnamed, minimized or full-screen window; a normal
 // window writes "_W", "_H" and "_WS" = 0, a maximized one "_WS" = 2 only.
@@ -27,8 +27,8 @@ void SaveFormPlacement(SettingsStore& Store, const QString& Company, const QStri
 // present (sizes below 1 are ignored). The state is applied last, also when
 // nothing is stored.
 void LoadFormPlacement(const QString& Company, const QString& Product, QWidget* Window,
-                       TWindowState DefaultState = wsNormal);
+                       WindowState DefaultState = wsNormal);
 void LoadFormPlacement(SettingsStore& Store, const QString& Company, const QString& Product, QWidget* Window,
-                       TWindowState DefaultState = wsNormal);
+                       WindowState DefaultState = wsNormal);
 
 }  // namespace idsnap

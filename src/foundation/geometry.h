@@ -13,24 +13,24 @@ struct TPoint {
   friend bool operator==(const TPoint&, const TPoint&) = default;
 };
 
-struct TRect {
+struct Rect {
   int32_t Left = 0;
   int32_t Top = 0;
   int32_t Right = 0;
   int32_t Bottom = 0;
   int32_t Width() const { return Right - Left; }
   int32_t Height() const { return Bottom - Top; }
-  friend bool operator==(const TRect&, const TRect&) = default;
+  friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-struct TFloatRect {
+struct FloatRect {
   double Left = 0;
   double Top = 0;
   double Right = 0;
   double Bottom = 0;
   double Width() const { return Right - Left; }
   double Height() const { return Bottom - Top; }
-  friend bool operator==(const TFloatRect&, const TFloatRect&) = default;
+  friend bool operator==(const FloatRect&, const FloatRect&) = default;
 };
 
 }  // namespace idsnap

@@ -10,7 +10,7 @@ namespace idsnap {
 THistoryBase::THistoryBase(THistoryType HType, int32_t Size)
     : FPosition(HType == htType1 ? 0 : -1), FHistorySize(Size), FHistoryType(HType) {}
 
-void THistoryBase::AddRecord(std::unique_ptr<THistoryObject> Obj) {
+void THistoryBase::AddRecord(std::unique_ptr<HistoryObject> Obj) {
   if (!Obj) return;
   // The redo tail goes from the snapshot right after the position to the end.
   const size_t keep = size_t(std::max(FPosition + 1, 0));
@@ -23,13 +23,13 @@ void THistoryBase::AddRecord(std::unique_ptr<THistoryObject> Obj) {
   }
 }
 
-THistoryObject* THistoryBase::Undo() {
+HistoryObject* THistoryBase::Undo() {
   if (!UndoEnabled()) return nullptr;
   if (FHistoryType == htType1) return List[size_t(--FPosition)].get();
   return List[size_t(FPosition--)].get();
 }
 
-THistoryObject* THistoryBase::Redo() {
+HistoryObject* THistoryBase::Redo() {
   if (!RedoEnabled()) return nullptr;
   return List[size_t(++FPosition)].get();
 }
@@ -47,13 +47,13 @@ void THistoryBase::Clear() {
   FPosition = StartPosition();
 }
 
-THistoryObject* THistoryBase::GetRecord(int32_t Index) const {
+HistoryObject* THistoryBase::GetRecord(int32_t Index) const {
   if (Index < 0 || Index >= GetSize())
     throw Exception(QStringLiteral("EListError"), QStringLiteral("List index out of bounds (%1)").arg(Index));
   return List[size_t(Index)].get();
 }
 
-int32_t THistoryBase::GetRecordIndex(const THistoryObject* Obj) const {
+int32_t THistoryBase::GetRecordIndex(const HistoryObject* Obj) const {
   for (size_t i = 0; i < List.size(); ++i)
     if (List[i].get() == Obj) return int32_t(i);
   return -1;

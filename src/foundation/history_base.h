@@ -17,16 +17,16 @@ namespace idsnap {
 enum THistoryType { htType1 = 0, htType2 = 1 };
 
 // Base of every snapshot; the history deletes them.
-class THistoryObject {
+class HistoryObject {
  public:
-  virtual ~THistoryObject() = default;
+  virtual ~HistoryObject() = default;
 };
 
 // A snapshot that is just a copy of a value (a parameter set).
 template <typename T>
-class THistoryValue : public THistoryObject {
+class HistoryValue : public HistoryObject {
  public:
-  explicit THistoryValue(T value) : Value(std::move(value)) {}
+  explicit HistoryValue(T value) : Value(std::move(value)) {}
   T Value;
 };
 
@@ -39,18 +39,18 @@ class THistoryBase {
 
   // Drops the redo tail, appends Obj and points at it; past HistorySize the
   // oldest snapshot goes. Null does nothing.
-  void AddRecord(std::unique_ptr<THistoryObject> Obj);
+  void AddRecord(std::unique_ptr<HistoryObject> Obj);
   // Returned snapshots stay owned here: read them before the next AddRecord,
   // DelRecord or Clear. Null when not enabled.
-  THistoryObject* Undo();
-  THistoryObject* Redo();
+  HistoryObject* Undo();
+  HistoryObject* Redo();
   bool UndoEnabled() const;
   bool RedoEnabled() const;
   void Clear();
   int32_t GetSize() const { return int32_t(List.size()); }
   // Raises Exception("EListError") for an index outside the list.
-  THistoryObject* GetRecord(int32_t Index) const;
-  int32_t GetRecordIndex(const THistoryObject* Obj) const;
+  HistoryObject* GetRecord(int32_t Index) const;
+  int32_t GetRecordIndex(const HistoryObject* Obj) const;
   // Nothing for an index outside the list; a position at or after Index
   // moves back by one.
   void DelRecord(int32_t Index);
@@ -65,7 +65,7 @@ class THistoryBase {
   int32_t FPosition;
   int32_t FHistorySize;
   THistoryType FHistoryType;
-  std::vector<std::unique_ptr<THistoryObject>> List;
+  std::vector<std::unique_ptr<HistoryObject>> List;
 };
 
 }  // namespace idsnap

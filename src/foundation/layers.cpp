@@ -126,7 +126,7 @@ void BitmapLayer::Paint(QPainter& painter, double scale, QPointF offset) {
   const QImage opaque = bitmap_.DrawMode == dmOpaque ? OpaquePixels(image) : QImage();
   painter.save();
   painter.setOpacity(painter.opacity() * masterAlpha_ / 255.0);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, bitmap_.Resampler == TResamplerKind::rkLinear);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, bitmap_.Resampler == ResamplerKind::Linear);
   painter.drawImage(AdjustedLocation(scale, offset), opaque.isNull() ? image : opaque);
   painter.restore();
 }

@@ -148,7 +148,7 @@ bool TElementDocXML::Delete(qsizetype index) {
 void TElementDocXML::Clear() {
   if (FElements.empty()) return;
   // Flatten instead of recursing: each element dies with no children left.
-  TElementList work = std::move(FElements);
+  ElementList work = std::move(FElements);
   FElements.clear();
   while (!work.empty()) {
     std::unique_ptr<TElementDocXML> e = std::move(work.back());

@@ -35,7 +35,7 @@ bool ParseTags(QStringView text, TTagList& tags);
 class TElementDocXML;
 // Elements found by name; the elements stay owned by their parent.
 using TBlockDocXML = std::vector<TElementDocXML*>;
-using TElementList = std::vector<std::unique_ptr<TElementDocXML>>;
+using ElementList = std::vector<std::unique_ptr<TElementDocXML>>;
 
 class TElementDocXML {
  public:
@@ -50,7 +50,7 @@ class TElementDocXML {
   const QString& Text() const { return FText; }
   void SetText(QString text) { FText = std::move(text); }
   // The children in order, owned by this element.
-  const TElementList& Elements() const { return FElements; }
+  const ElementList& Elements() const { return FElements; }
   qsizetype Count() const { return qsizetype(FElements.size()); }
   TElementDocXML* Element(qsizetype index) const { return FElements[size_t(index)].get(); }
 
@@ -67,7 +67,7 @@ class TElementDocXML {
   friend class TSimploXML;
   QString FText;
   QString FName;
-  TElementList FElements;
+  ElementList FElements;
 };
 
 class TSimploXML : public QObject {

@@ -39,7 +39,7 @@ namespace idsnap {
 
 // --- Language table -----------------------------------------------------------
 
-bool TLanguageTable::LoadFromFile(const QString& path) {
+bool LanguageTexts::LoadFromFile(const QString& path) {
   constexpr qint64 kMaxBytes = 8 << 20;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxBytes) return false;
@@ -67,23 +67,23 @@ bool TLanguageTable::LoadFromFile(const QString& path) {
   return true;
 }
 
-void TLanguageTable::SetText(const QString& section, const QString& key, const QString& text) {
+void LanguageTexts::SetText(const QString& section, const QString& key, const QString& text) {
   FTexts[section.toLower()][key.toLower()] = text;
 }
 
-QString TLanguageTable::Text(const QString& section, const QString& key) const {
+QString LanguageTexts::Text(const QString& section, const QString& key) const {
   const auto s = FTexts.constFind(section.toLower());
   if (s == FTexts.constEnd()) return {};
   return s->value(key.toLower());
 }
 
 namespace {
-std::unique_ptr<TLanguageTable> gTable;
+std::unique_ptr<LanguageTexts> gTable;
 }
 
-const TLanguageTable* LanguageTable() { return gTable.get(); }
+const LanguageTexts* LanguageTable() { return gTable.get(); }
 
-std::unique_ptr<TLanguageTable> SetLanguageTable(std::unique_ptr<TLanguageTable> table) {
+std::unique_ptr<LanguageTexts> SetLanguageTable(std::unique_ptr<LanguageTexts> table) {
   std::swap(gTable, table);
   return table;
 }
@@ -161,7 +161,7 @@ bool SetRoleText(QObject* object, const QString& role, const QString& text) {
   return false;
 }
 
-void TranslateLines(QObject* object, const TLanguageTable& table, const QString& section, const QString& prefix) {
+void TranslateLines(QObject* object, const LanguageTexts& table, const QString& section, const QString& prefix) {
   auto* plain = qobject_cast<QPlainTextEdit*>(object);
   auto* rich = qobject_cast<QTextEdit*>(object);
   if (!plain && !rich) return;
@@ -180,7 +180,7 @@ void TranslateLines(QObject* object, const TLanguageTable& table, const QString&
     rich->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
-void TranslateItems(QObject* object, const TLanguageTable& table, const QString& section, const QString& prefix) {
+void TranslateItems(QObject* object, const LanguageTexts& table, const QString& section, const QString& prefix) {
   auto key = [&](int i) { return DecodeLangText(table.Text(section, prefix + QStringLiteral(".items[%1]").arg(i))); };
   if (auto* combo = qobject_cast<QComboBox*>(object)) {
     for (int i = 0; i < combo->count(); ++i)
@@ -191,7 +191,7 @@ void TranslateItems(QObject* object, const TLanguageTable& table, const QString&
   }
 }
 
-void TranslatePanels(QObject* object, const TLanguageTable& table, const QString& section, const QString& prefix) {
+void TranslatePanels(QObject* object, const LanguageTexts& table, const QString& section, const QString& prefix) {
   auto* bar = qobject_cast<QStatusBar*>(object);
   if (!bar) return;
   const QList<QLabel*> panels = bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
@@ -204,7 +204,7 @@ void TranslatePanels(QObject* object, const TLanguageTable& table, const QString
 }  // namespace
 
 void TranslateForm(QWidget* form, const QString& section) {
-  const TLanguageTable* table = LanguageTable();
+  const LanguageTexts* table = LanguageTable();
   if (!form || !table || table->IsEmpty()) return;
   const QString formName = form->objectName();
   const QString sect = section.isEmpty() ? formName : section;

@@ -108,7 +108,7 @@ namespace idsnap {
 
 // A language table: texts by section and key ("FormAbout.ButtonClose.Caption").
 // Sections and keys compare ignoring case.
-class TLanguageTable {
+class LanguageTexts {
  public:
   // An INI-style text file in UTF-8: "[Section]" lines and "Key=Text" lines;
   // ";" starts a comment. False (the table unchanged) when the file is
@@ -125,9 +125,9 @@ class TLanguageTable {
 };
 
 // The table TranslateForm reads; none is loaded by the program.
-const TLanguageTable* LanguageTable();
+const LanguageTexts* LanguageTable();
 // Installs a table (nullptr: none) and returns the previous one.
-std::unique_ptr<TLanguageTable> SetLanguageTable(std::unique_ptr<TLanguageTable> table);
+std::unique_ptr<LanguageTexts> SetLanguageTable(std::unique_ptr<LanguageTexts> table);
 
 // Trimmed, with each "||" turned into a line break.
 QString DecodeLangText(const QString& text);

@@ -438,7 +438,7 @@ T AlignedStart(T start, T end, T span, T size, Edge edge) {
 
 }  // namespace
 
-TRect FitAspectRect(const TRect& rect, int32_t w, int32_t h, HorizontalAlign hAlign, VerticalAlign vAlign) {
+Rect FitAspectRect(const Rect& rect, int32_t w, int32_t h, HorizontalAlign hAlign, VerticalAlign vAlign) {
   if (w < 1 || h < 1) return rect;
   const int64_t rw = rect.Width(), rh = rect.Height();
   int64_t fw, fh;
@@ -449,7 +449,7 @@ TRect FitAspectRect(const TRect& rect, int32_t w, int32_t h, HorizontalAlign hAl
     fw = rw;
     fh = Round(static_cast<double>(rw) * h / w);
   }
-  TRect r;
+  Rect r;
   r.Left = static_cast<int32_t>(AlignedStart<int64_t>(rect.Left, rect.Right, rw, fw, EdgeOf(hAlign)));
   r.Top = static_cast<int32_t>(AlignedStart<int64_t>(rect.Top, rect.Bottom, rh, fh, EdgeOf(vAlign)));
   r.Right = static_cast<int32_t>(r.Left + fw);
@@ -457,8 +457,7 @@ TRect FitAspectRect(const TRect& rect, int32_t w, int32_t h, HorizontalAlign hAl
   return r;
 }
 
-TFloatRect FitAspectFloatRect(const TFloatRect& rect, double w, double h, HorizontalAlign hAlign,
-                              VerticalAlign vAlign) {
+FloatRect FitAspectFloatRect(const FloatRect& rect, double w, double h, HorizontalAlign hAlign, VerticalAlign vAlign) {
   if (w < 1 || h < 1) return rect;
   const double rw = rect.Width(), rh = rect.Height();
   double fw, fh;
@@ -469,7 +468,7 @@ TFloatRect FitAspectFloatRect(const TFloatRect& rect, double w, double h, Horizo
     fw = rw;
     fh = std::nearbyint(rw * h / w);
   }
-  TFloatRect r;
+  FloatRect r;
   r.Left = AlignedStart(rect.Left, rect.Right, rw, fw, EdgeOf(hAlign));
   r.Top = AlignedStart(rect.Top, rect.Bottom, rh, fh, EdgeOf(vAlign));
   r.Right = r.Left + fw;
@@ -477,7 +476,7 @@ TFloatRect FitAspectFloatRect(const TFloatRect& rect, double w, double h, Horizo
   return r;
 }
 
-TFloatRect FitAspectFloatRectCentered(const TFloatRect& rect, double w, double h) {
+FloatRect FitAspectFloatRectCentered(const FloatRect& rect, double w, double h) {
   if (!(w > 0) || !(h > 0)) return rect;
   const double rw = rect.Width(), rh = rect.Height();
   double fw, fh;
@@ -493,7 +492,7 @@ TFloatRect FitAspectFloatRectCentered(const TFloatRect& rect, double w, double h
   return {left, top, left + fw, top + fh};
 }
 
-TFloatRect RotateFloatRect90(const TFloatRect& rect) {
+FloatRect RotateFloatRect90(const FloatRect& rect) {
   const double cx = (rect.Left + rect.Right) / 2, cy = (rect.Top + rect.Bottom) / 2;
   const double w = rect.Width(), h = rect.Height();
   return {cx - h / 2, cy - w / 2, cx + h / 2, cy + w / 2};

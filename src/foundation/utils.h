@@ -144,15 +144,15 @@ enum class VerticalAlign { Top, Bottom, Center };
 
 // The largest rectangle of aspect w:h inside `rect`, aligned; `rect` itself
 // when w or h is below 1.
-TRect FitAspectRect(const TRect& rect, int32_t w, int32_t h, HorizontalAlign hAlign, VerticalAlign vAlign);
+Rect FitAspectRect(const Rect& rect, int32_t w, int32_t h, HorizontalAlign hAlign, VerticalAlign vAlign);
 // The same on a floating rectangle; the fitted side is rounded to a whole
 // number, the offsets are not.
-TFloatRect FitAspectFloatRect(const TFloatRect& rect, double w, double h, HorizontalAlign hAlign, VerticalAlign vAlign);
+FloatRect FitAspectFloatRect(const FloatRect& rect, double w, double h, HorizontalAlign hAlign, VerticalAlign vAlign);
 // Centred fit, unrounded; equal aspects use the full height. `rect` itself
 // when w or h is not positive.
-TFloatRect FitAspectFloatRectCentered(const TFloatRect& rect, double w, double h);
+FloatRect FitAspectFloatRectCentered(const FloatRect& rect, double w, double h);
 // Width and height exchanged about the centre.
-TFloatRect RotateFloatRect90(const TFloatRect& rect);
+FloatRect RotateFloatRect90(const FloatRect& rect);
 
 // The scale that fits a picture into a view: the smaller of the two ratios;
 // nothing for an empty picture (the view keeps its scale).

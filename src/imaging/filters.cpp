@@ -464,14 +464,14 @@ void GBlur(Bitmap32& bitmap, double radius) {
   });
 }
 
-void SelectiveGaussianBlur(const Bitmap32& Source, Bitmap32& Dest, int Tolerance, const TFilterProgress& progress,
+void SelectiveGaussianBlur(const Bitmap32& Source, Bitmap32& Dest, int Tolerance, const FilterProgress& progress,
                            float radius) {
   auto report = [&](int percent) {
     if (progress) progress(percent);
   };
   // The last report is 0, also when an exception ends the work.
   struct ReportZeroAtEnd {
-    const TFilterProgress& progress;
+    const FilterProgress& progress;
     ~ReportZeroAtEnd() {
       if (progress) progress(0);
     }

@@ -12,7 +12,7 @@
 namespace idsnap {
 
 // Progress in percent; an empty function reports nothing.
-using TFilterProgress = std::function<void(int percent)>;
+using FilterProgress = std::function<void(int percent)>;
 
 // Blurs in place; radius is the Gaussian's standard deviation in pixels. The
 // result is fully opaque. A radius of 0 or less (or NaN) only makes it opaque,
@@ -28,7 +28,7 @@ int GBlurHalfSize(double radius);
 // y · 100 / (H − 1) after each row (100 for one row), then 0 at the end, also
 // when an exception ends the work early; the callback runs on the caller's
 // thread.
-void SelectiveGaussianBlur(const Bitmap32& Source, Bitmap32& Dest, int Tolerance, const TFilterProgress& progress,
+void SelectiveGaussianBlur(const Bitmap32& Source, Bitmap32& Dest, int Tolerance, const FilterProgress& progress,
                            float radius);
 
 // Stretches red, green and blue in place by one table from the luminance

@@ -102,13 +102,13 @@ bool HasTransparency(const Bitmap32& bitmap) {
 // neighbour. Linear is bilinear, except that shrinking by more than 2x uses
 // area averaging, which bilinear would alias. Pictures with transparency are
 // interpolated premultiplied so transparent black never darkens the edges.
-void StretchInto(const Bitmap32& src, Bitmap32& dst, TResamplerKind kind) {
+void StretchInto(const Bitmap32& src, Bitmap32& dst, ResamplerKind kind) {
   if (src.Empty() || dst.Empty()) return;
   const cv::Mat in = MatView(src);
   cv::Mat out = MatView(dst);
   const cv::Size size(dst.Width(), dst.Height());
   WithOpenCv([&] {
-    if (kind == TResamplerKind::rkDraft) {
+    if (kind == ResamplerKind::Draft) {
       cv::resize(in, out, size, 0, 0, cv::INTER_NEAREST);
       return;
     }
@@ -130,8 +130,8 @@ void StretchInto(const Bitmap32& src, Bitmap32& dst, TResamplerKind kind) {
 // are kept.
 void TargetSize(const Bitmap32& src, int& width, int& height, bool keepProportions) {
   if (!keepProportions) return;
-  TFloatRect fitted;
-  FitRectProportional(TFloatRect{0, 0, double(width), double(height)}, float(src.Width()), float(src.Height()), fitted,
+  FloatRect fitted;
+  FitRectProportional(FloatRect{0, 0, double(width), double(height)}, float(src.Width()), float(src.Height()), fitted,
                       2, 2);
   // Round the fitted size, not each side: a centred rectangle on half pixels
   // would lose a row to halves-to-even.
@@ -141,7 +141,7 @@ void TargetSize(const Bitmap32& src, int& width, int& height, bool keepProportio
 
 // Copies src's pixels at (x, y) into dst, clipped to clip; no blending (the
 // frames are drawn onto transparent areas).
-void CopyInto(Bitmap32& dst, const Bitmap32& src, int x, int y, const TRect& clip) {
+void CopyInto(Bitmap32& dst, const Bitmap32& src, int x, int y, const Rect& clip) {
   const int left = std::max({x, clip.Left, 0}), top = std::max({y, clip.Top, 0});
   const int right = std::min({x + src.Width(), clip.Right, dst.Width()});
   const int bottom = std::min({y + src.Height(), clip.Bottom, dst.Height()});
@@ -183,7 +183,7 @@ bool ResizeBitmap32(Bitmap32& bitmap, int width, int height, bool keepProportion
   if (bitmap.Width() == width && bitmap.Height() == height) return true;
   TargetSize(bitmap, width, height, keepProportions);
   Bitmap32 resized = bitmap.Empty() ? Bitmap32(width, height) : Uninitialized(width, height);
-  StretchInto(bitmap, resized, TResamplerKind::rkLinear);
+  StretchInto(bitmap, resized, ResamplerKind::Linear);
   bitmap.TakePixels(resized);
   return true;
 }
@@ -201,7 +201,7 @@ bool ResizeBitmap32To(const Bitmap32& src, Bitmap32& dst, int width, int height,
   return true;
 }
 
-void CropBitmap32(Bitmap32& bitmap, const TRect& rect) {
+void CropBitmap32(Bitmap32& bitmap, const Rect& rect) {
   try {
     const int64_t width = int64_t(rect.Right) - rect.Left, height = int64_t(rect.Bottom) - rect.Top;
     if (width > kMaxBitmapPixels || height > kMaxBitmapPixels) return;
@@ -250,7 +250,7 @@ void FitSizeProportional(float& outWidth, float& outHeight, float boxWidth, floa
   }
 }
 
-void FitRectProportional(const TFloatRect& box, float srcWidth, float srcHeight, TFloatRect& out, int hAlign,
+void FitRectProportional(const FloatRect& box, float srcWidth, float srcHeight, FloatRect& out, int hAlign,
                          int vAlign) {
   if (srcWidth < 1 || srcHeight < 1) {
     out = box;
@@ -294,8 +294,8 @@ void FitRectProportional(const TFloatRect& box, float srcWidth, float srcHeight,
   out.Bottom = out.Top + rh;
 }
 
-TRect FloatRectToRect(const TFloatRect& rect) {
-  return TRect{Round(rect.Left), Round(rect.Top), Round(rect.Right), Round(rect.Bottom)};
+Rect FloatRectToRect(const FloatRect& rect) {
+  return Rect{Round(rect.Left), Round(rect.Top), Round(rect.Right), Round(rect.Bottom)};
 }
 
 namespace {
@@ -304,10 +304,10 @@ struct RotationJob {
   ConstRows src;
   Rows dst;
   int w, h;
-  const TRotation* rotation;
+  const Rotation* rotation;
 };
 
-// Every pixel goes through TRotation::Source itself, so the crop that samples
+// Every pixel goes through Rotation::Source itself, so the crop that samples
 // through it agrees bit for bit.
 [[gnu::always_inline]] inline void RotateRowsBody(const RotationJob& job, int y0, int y1) {
   const int w = job.w, h = job.h;
@@ -344,7 +344,7 @@ void RotateBitmap32(Bitmap32& bitmap, double cx, double cy, double angleDegrees)
   if (bitmap.Empty() || angleDegrees == 0) return;
   const int w = bitmap.Width(), h = bitmap.Height();
   Bitmap32 rotated = Uninitialized(w, h);
-  const TRotation rotation(cx, cy, angleDegrees);
+  const Rotation rotation(cx, cy, angleDegrees);
   const RotationJob job{ConstRows(std::as_const(bitmap)), Rows(rotated), w, h, &rotation};
   auto rows = &RotateRows;
 #if defined(__x86_64__) || defined(__i386__)
@@ -352,7 +352,7 @@ void RotateBitmap32(Bitmap32& bitmap, double cx, double cy, double angleDegrees)
 #endif
   cv::parallel_for_(cv::Range(0, h), [&](const cv::Range& range) { rows(job, range.start, range.end); });
   bitmap.TakePixels(rotated);
-  bitmap.Resampler = TResamplerKind::rkDraft;
+  bitmap.Resampler = ResamplerKind::Draft;
   bitmap.DrawMode = dmBlend;
 }
 
@@ -429,7 +429,7 @@ void AddBorder(Bitmap32& bitmap, uint32_t color, double widthPercent) {
   const int64_t newW = int64_t(bitmap.Width()) + 2 * int64_t(w), newH = int64_t(bitmap.Height()) + 2 * int64_t(w);
   if (newW > kMaxBitmapPixels || newH > kMaxBitmapPixels) throw OutOfMemory();
   Bitmap32 framed{int(newW), int(newH)};
-  CopyInto(framed, bitmap, w, w, TRect{0, 0, int(newW), int(newH)});
+  CopyInto(framed, bitmap, w, w, Rect{0, 0, int(newW), int(newH)});
   // The w nested outlines fill exactly the band of width w on every side.
   for (int y = 0; y < int(newH); ++y) {
     uint32_t* row = framed.ScanLine(y);
@@ -441,7 +441,7 @@ void AddBorder(Bitmap32& bitmap, uint32_t color, double widthPercent) {
     }
   }
   bitmap.TakePixels(framed);
-  bitmap.Resampler = TResamplerKind::rkDraft;
+  bitmap.Resampler = ResamplerKind::Draft;
 }
 
 void AddPatternBorder(Bitmap32& bitmap, const Bitmap32& pattern, double widthPercent) {
@@ -454,7 +454,7 @@ void AddPatternBorder(Bitmap32& bitmap, const Bitmap32& pattern, double widthPer
   const int newW = int(newW64), newH = int(newH64);
 
   Bitmap32 framed(newW, newH);
-  CopyInto(framed, bitmap, a, a, TRect{0, 0, newW, newH});
+  CopyInto(framed, bitmap, a, a, Rect{0, 0, newW, newH});
 
   WithOpenCv([&] {
     const Bitmap32 tile = Stretched(pattern, a, a);
@@ -468,7 +468,7 @@ void AddPatternBorder(Bitmap32& bitmap, const Bitmap32& pattern, double widthPer
     const double stepX = double(innerW) / n;
     const Bitmap32 top = Stretched(tile, Round(stepX + 1), a);
     const Bitmap32 bottom = Stretched(tileBottom, Round(stepX + 1), a);
-    const TRect topBand{a, 0, newW - a, a}, bottomBand{a, newH - a, newW - a, newH};
+    const Rect topBand{a, 0, newW - a, a}, bottomBand{a, newH - a, newW - a, newH};
     for (int i = 0; i < n; ++i) {
       const int x = a + Round(i * stepX);
       CopyInto(framed, top, x, 0, topBand);
@@ -479,7 +479,7 @@ void AddPatternBorder(Bitmap32& bitmap, const Bitmap32& pattern, double widthPer
     const double stepY = double(innerH) / m;
     const Bitmap32 left = Stretched(side, a, Round(stepY + 1));
     const Bitmap32 right = Stretched(sideRight, a, Round(stepY + 1));
-    const TRect leftBand{0, a, a, newH - a}, rightBand{newW - a, a, newW, newH - a};
+    const Rect leftBand{0, a, a, newH - a}, rightBand{newW - a, a, newW, newH - a};
     for (int i = 0; i < m; ++i) {
       const int y = a + Round(i * stepY);
       CopyInto(framed, left, 0, y, leftBand);
@@ -495,7 +495,7 @@ void AddPatternBorder(Bitmap32& bitmap, const Bitmap32& pattern, double widthPer
       const uint32_t* unturned = tile.ScanLine(y);
       for (int x = y + 1; x < a; ++x) row[x] = unturned[x];
     }
-    const TRect all{0, 0, newW, newH};
+    const Rect all{0, 0, newW, newH};
     CopyInto(framed, corner, 0, 0, all);
     corner = Turned90(corner);
     CopyInto(framed, corner, newW - a, 0, all);
@@ -506,7 +506,7 @@ void AddPatternBorder(Bitmap32& bitmap, const Bitmap32& pattern, double widthPer
   });
 
   bitmap.TakePixels(framed);
-  bitmap.Resampler = TResamplerKind::rkDraft;
+  bitmap.Resampler = ResamplerKind::Draft;
 }
 
 void AdjustToneCurve(Bitmap32& bitmap, int brightness, int contrast, int saturation) {

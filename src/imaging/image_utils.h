@@ -22,9 +22,9 @@ cv::Mat MatView(const Bitmap32& bitmap);
 // downwards. Source() gives the pixel a destination pixel comes from. The crop
 // samples through this same function, so a rotated bitmap and a crop that
 // never builds it agree pixel for pixel.
-struct TRotation {
+struct Rotation {
   double Cx, Cy, Cos, Sin;
-  TRotation(double cx, double cy, double angleDegrees)
+  Rotation(double cx, double cy, double angleDegrees)
       : Cx(cx), Cy(cy), Cos(std::cos(angleDegrees * M_PI / 180.0)), Sin(std::sin(angleDegrees * M_PI / 180.0)) {}
   inline void Source(int x, int y, int& sx, int& sy) const {
     const double dx = x - Cx, dy = y - Cy;
@@ -53,14 +53,13 @@ bool ResizeBitmap32(Bitmap32& bitmap, int width, int height, bool keepProportion
 bool ResizeBitmap32To(const Bitmap32& src, Bitmap32& dst, int width, int height, bool keepProportions);
 // Cuts rect out in place; parts outside the picture become opaque white.
 // Failures leave the bitmap unchanged.
-void CropBitmap32(Bitmap32& bitmap, const TRect& rect);
+void CropBitmap32(Bitmap32& bitmap, const Rect& rect);
 
 void FitSizeProportional(float& outWidth, float& outHeight, float boxWidth, float boxHeight, float srcWidth,
                          float srcHeight);
 // Alignment: 0 left/top, 1 right/bottom, anything else centred.
-void FitRectProportional(const TFloatRect& box, float srcWidth, float srcHeight, TFloatRect& out, int hAlign,
-                         int vAlign);
-TRect FloatRectToRect(const TFloatRect& rect);
+void FitRectProportional(const FloatRect& box, float srcWidth, float srcHeight, FloatRect& out, int hAlign, int vAlign);
+Rect FloatRectToRect(const FloatRect& rect);
 
 // In place, same size, nearest neighbour; the picture is laid over opaque
 // white and uncovered corners are white. Nothing for an angle of 0.

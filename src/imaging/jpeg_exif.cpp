@@ -4,7 +4,7 @@
 
 namespace idsnap {
 
-TExifSegment FindExifSegment(const uint8_t* p, size_t size) {
+ExifSegment FindExifSegment(const uint8_t* p, size_t size) {
   static const uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
   if (size < 4 || p[0] != 0xFF || p[1] != 0xD8) return {};
   size_t pos = 2;
@@ -30,7 +30,7 @@ TExifSegment FindExifSegment(const uint8_t* p, size_t size) {
   return {};
 }
 
-ExifPtr LoadExif(const uint8_t* data, const TExifSegment& segment, bool keepUnknownTags) {
+ExifPtr LoadExif(const uint8_t* data, const ExifSegment& segment, bool keepUnknownTags) {
   if (!segment.Found()) return {};
   ExifPtr exif(exif_data_new());
   if (!exif) return {};

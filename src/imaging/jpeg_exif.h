@@ -13,14 +13,14 @@
 namespace idsnap {
 
 // The APP1 "Exif" segment: pos of the marker's 0xFF, length with the marker.
-struct TExifSegment {
+struct ExifSegment {
   qsizetype pos = -1;
   qsizetype length = 0;
   bool Found() const { return pos >= 0; }
 };
 
-TExifSegment FindExifSegment(const uint8_t* data, size_t size);
-inline TExifSegment FindExifSegment(const QByteArray& data) {
+ExifSegment FindExifSegment(const uint8_t* data, size_t size);
+inline ExifSegment FindExifSegment(const QByteArray& data) {
   return FindExifSegment(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()));
 }
 
@@ -30,8 +30,8 @@ struct ExifDeleter {
 using ExifPtr = std::unique_ptr<ExifData, ExifDeleter>;
 
 // The segment's block; keepUnknownTags when it is written back whole.
-ExifPtr LoadExif(const uint8_t* data, const TExifSegment& segment, bool keepUnknownTags);
-inline ExifPtr LoadExif(const QByteArray& data, const TExifSegment& segment, bool keepUnknownTags) {
+ExifPtr LoadExif(const uint8_t* data, const ExifSegment& segment, bool keepUnknownTags);
+inline ExifPtr LoadExif(const QByteArray& data, const ExifSegment& segment, bool keepUnknownTags) {
   return LoadExif(reinterpret_cast<const uint8_t*>(data.constData()), segment, keepUnknownTags);
 }
 

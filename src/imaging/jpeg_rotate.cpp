@@ -227,7 +227,7 @@ QByteArray RotateJpegData(const QByteArray& jpeg, int degreesCw, QString& error)
     error = QStringLiteral("Not a JPEG picture");
     return {};
   }
-  const TExifSegment seg = FindExifSegment(jpeg);
+  const ExifSegment seg = FindExifSegment(jpeg);
   ExifPtr exif = LoadExif(jpeg, seg, true);
   const int orientation = OrientationOf(exif.get());
   // The user turns what is shown: the picture made upright first.
@@ -247,7 +247,7 @@ QByteArray RotateJpegData(const QByteArray& jpeg, int degreesCw, QString& error)
     ExifPtr again = LoadExif(jpeg, seg, true);
     if (again) segment = RewriteExif(again.get(), op, true);
   }
-  const TExifSegment outSeg = FindExifSegment(out);
+  const ExifSegment outSeg = FindExifSegment(out);
   if (segment.isEmpty() || outSeg.pos < 0) {
     // The old block would turn the picture a second time.
     if (orientation != 1 || outSeg.pos >= 0) {

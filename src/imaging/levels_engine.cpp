@@ -14,19 +14,19 @@ namespace idsnap {
 
 namespace {
 
-TGimpLutTable IdentityTable() {
-  TGimpLutTable t;
+GimpLutTable IdentityTable() {
+  GimpLutTable t;
   for (int i = 0; i < 256; ++i) t[i] = uint8_t(i);
   return t;
 }
 
 // A 4-channel OpenCV table in memory order B, G, R, A.
 cv::Mat OpenCvLut(const TGimpLut& lut) {
-  static const TGimpLutTable identity = IdentityTable();
-  auto table = [&](int c) -> const TGimpLutTable& {
+  static const GimpLutTable identity = IdentityTable();
+  auto table = [&](int c) -> const GimpLutTable& {
     return c < lut.nchannels && c < int(lut.luts.size()) ? lut.luts[c] : identity;
   };
-  const TGimpLutTable &r = table(0), &g = table(1), &b = table(2);
+  const GimpLutTable &r = table(0), &g = table(1), &b = table(2);
   cv::Mat m(1, 256, CV_8UC4);
   for (int v = 0; v < 256; ++v) m.at<cv::Vec4b>(0, v) = cv::Vec4b(b[v], g[v], r[v], uint8_t(v));
   return m;
@@ -76,7 +76,7 @@ int32_t gimp_round_clamp(double value, int32_t low, int32_t high) { return gimp_
 
 double gimp_rgb_gray_value(uint8_t r, uint8_t g, uint8_t b) { return 0.30 * r + 0.59 * g + 0.11 * b; }
 
-void gimp_rgb_assign(TGimpRGB& rgb, double r, double g, double b) {
+void gimp_rgb_assign(GimpRGB& rgb, double r, double g, double b) {
   rgb.r = r;
   rgb.g = g;
   rgb.b = b;

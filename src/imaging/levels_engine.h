@@ -17,10 +17,10 @@ namespace idsnap {
 
 // ---- Lookup tables -------------------------------------------------------
 
-using TGimpLutTable = std::array<uint8_t, 256>;
+using GimpLutTable = std::array<uint8_t, 256>;
 
 struct TGimpLut {
-  std::vector<TGimpLutTable> luts;  // nchannels tables
+  std::vector<GimpLutTable> luts;  // nchannels tables
   int32_t nchannels = 0;
 };
 
@@ -39,10 +39,10 @@ int32_t gimp_round_clamp(double value, int32_t low, int32_t high);
 // 0.30 r + 0.59 g + 0.11 b
 double gimp_rgb_gray_value(uint8_t r, uint8_t g, uint8_t b);
 
-struct TGimpRGB {
+struct GimpRGB {
   double r = 0, g = 0, b = 0;
 };
-void gimp_rgb_assign(TGimpRGB& rgb, double r, double g, double b);
+void gimp_rgb_assign(GimpRGB& rgb, double r, double g, double b);
 
 // The value of channel 0..5 of a colour 0xAARRGGBB: 0 max(R, G, B), 1 R, 2 G,
 // 3 B, 4 alpha, 5 min(R, G, B); anything else 0.
@@ -112,7 +112,7 @@ class TLevels {
   std::array<int32_t, kChannels> f_high_input{};
   std::array<int32_t, kChannels> f_low_output{};
   std::array<int32_t, kChannels> f_high_output{};
-  std::array<TGimpLutTable, kChannels> f_input{};
+  std::array<GimpLutTable, kChannels> f_input{};
 
  private:
   void StretchChannel(const TGimpHistogram32& hist, int32_t channel);

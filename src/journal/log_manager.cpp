@@ -150,8 +150,8 @@ void TLogManager::MedicFiles() {
 void TLogManager::LoadAllRecords() {
   ClearList();
   try {
-    FFiles.ForEachFile([&](const TWeekFileData& file) {
-      ForEachWeekItem(file.Xml, [&](qsizetype j, const TWeekItem& item) {
+    FFiles.ForEachFile([&](const WeekFileData& file) {
+      ForEachWeekItem(file.Xml, [&](qsizetype j, const WeekItem& item) {
         // A record that cannot be dated is dropped alone, not the load.
         const std::optional<QDateTime> moment = item.Moment(u"D");
         if (!moment) return;

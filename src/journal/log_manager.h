@@ -143,7 +143,7 @@ class TLogManager {
   const QString& Folder() const { return FFiles.Folder(); }
 
  private:
-  TWeekFolder FFiles;
+  WeekFolder FFiles;
   std::vector<std::unique_ptr<TLogRecord>> FList;
 };
 

@@ -153,8 +153,8 @@ void TOrdersManager::MedicFiles() {
 void TOrdersManager::LoadAllOrders() {
   ClearList();
   try {
-    FFiles.ForEachFile([&](const TWeekFileData& file) {
-      ForEachWeekItem(file.Xml, [&](qsizetype j, const TWeekItem& item) {
+    FFiles.ForEachFile([&](const WeekFileData& file) {
+      ForEachWeekItem(file.Xml, [&](qsizetype j, const WeekItem& item) {
         const std::optional<QDateTime> moment = item.Moment(u"DT");
         if (!moment) return;
         auto order = std::make_unique<TOrderRecord>(*moment);

@@ -76,7 +76,7 @@ class TOrdersManager {
   const QString& Folder() const { return FFiles.Folder(); }
 
  private:
-  TWeekFolder FFiles;
+  WeekFolder FFiles;
   std::vector<std::unique_ptr<TOrderRecord>> FList;
 };
 

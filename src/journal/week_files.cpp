@@ -81,7 +81,7 @@ QString TextAt(const QByteArray& bytes, qsizetype pos, qsizetype units, bool scr
   return text;
 }
 
-std::optional<TWeekFileContent> TryContainer(const QByteArray& bytes, bool scrambled) {
+std::optional<WeekFileContent> TryContainer(const QByteArray& bytes, bool scrambled) {
   static const QByteArray kXmlStart = QByteArray("<\0?\0x\0m\0l\0", 10);
   const qsizetype size = bytes.size();
   if (size < 12 + kXmlStart.size()) return std::nullopt;
@@ -96,13 +96,13 @@ std::optional<TWeekFileContent> TryContainer(const QByteArray& bytes, bool scram
   if (qFromLittleEndian<qint64>(trailer.constData()) != 0) return std::nullopt;
   if (Slice(bytes, 4, kXmlStart.size(), scrambled) != kXmlStart) return std::nullopt;
 
-  TWeekFileContent content;
+  WeekFileContent content;
   content.Xml = TextAt(bytes, 4, units, scrambled);
   if (tail == 4) content.Stamp = FileDateToDateTime(qFromLittleEndian<quint32>(bytes.constData() + containerEnd));
   if (!scrambled)
-    content.Shape = TWeekFileShape::Plain;
+    content.Shape = WeekFileShape::Plain;
   else
-    content.Shape = content.Stamp ? TWeekFileShape::Sound : TWeekFileShape::Scrambled;
+    content.Shape = content.Stamp ? WeekFileShape::Sound : WeekFileShape::Scrambled;
   return content;
 }
 
@@ -192,7 +192,7 @@ bool Closes(QStringView tag, QStringView name) {
 // The writers' form read in place: the declaration, the root, and children
 // holding only fields of one text each, with nothing between the tags.
 // False for anything else, which the tree then reads.
-bool ReadWritersForm(QStringView xml, std::vector<TWeekItem::Field>& fields, std::vector<qsizetype>& ends) {
+bool ReadWritersForm(QStringView xml, std::vector<WeekItem::Field>& fields, std::vector<qsizetype>& ends) {
   qsizetype pos = 0;
   QStringView tag, root, child, name;
   if (!xml.startsWith(u"<?xml") || !TagAt(xml, pos, tag)) return false;
@@ -227,19 +227,19 @@ bool ReadWritersForm(QStringView xml, std::vector<TWeekItem::Field>& fields, std
 
 // --- Reading the children of a week file -----------------------------------
 
-const TWeekItem::Field* TWeekItem::Find(QStringView name) const {
+const WeekItem::Field* WeekItem::Find(QStringView name) const {
   for (const Field& f : Fields)
     if (f.Name.size() == name.size() && f.Name.compare(name, Qt::CaseInsensitive) == 0) return &f;
   return nullptr;
 }
 
-QString TWeekItem::String(QStringView name, const QString& defaultValue) const {
+QString WeekItem::String(QStringView name, const QString& defaultValue) const {
   const Field* f = Find(name);
   if (!f) return defaultValue;
   return f->Encoded ? DecodeEntities(f->Text) : f->Text.toString();
 }
 
-int64_t TWeekItem::Integer(QStringView name, int64_t defaultValue) const {
+int64_t WeekItem::Integer(QStringView name, int64_t defaultValue) const {
   const Field* f = Find(name);
   if (!f) return defaultValue;
   bool ok = false;
@@ -248,7 +248,7 @@ int64_t TWeekItem::Integer(QStringView name, int64_t defaultValue) const {
   return ok ? v : defaultValue;
 }
 
-double TWeekItem::Double(QStringView name, double defaultValue) const {
+double WeekItem::Double(QStringView name, double defaultValue) const {
   const Field* f = Find(name);
   if (!f) return defaultValue;
   QString t = (f->Encoded ? DecodeEntities(f->Text) : f->Text.toString()).trimmed();
@@ -259,11 +259,11 @@ double TWeekItem::Double(QStringView name, double defaultValue) const {
   return ok && std::isfinite(v) ? v : defaultValue;
 }
 
-bool ForEachWeekItem(const QString& xml, const std::function<void(qsizetype index, const TWeekItem& item)>& item) {
+bool ForEachWeekItem(const QString& xml, const std::function<void(qsizetype index, const WeekItem& item)>& item) {
   if (TextRefused(xml)) return false;
-  std::vector<TWeekItem::Field> fields;
+  std::vector<WeekItem::Field> fields;
   std::vector<qsizetype> ends;
-  TWeekItem current;
+  WeekItem current;
   if (ReadWritersForm(xml, fields, ends)) {
     qsizetype begin = 0;
     for (size_t j = 0; j < ends.size(); ++j) {
@@ -302,7 +302,7 @@ QByteArray EncodeWeekFile(const QString& xml, uint32_t stamp) {
   return bytes;
 }
 
-TWeekFileContent DecodeWeekFile(const QByteArray& bytes) {
+WeekFileContent DecodeWeekFile(const QByteArray& bytes) {
   if (auto scrambled = TryContainer(bytes, true)) return std::move(*scrambled);
   if (auto plain = TryContainer(bytes, false)) return std::move(*plain);
   return {};
@@ -318,7 +318,7 @@ WeekFileCommitHook SetWeekFileCommitHook(WeekFileCommitHook hook) {
 
 // The folder's lock, polled briefly rather than with QLockFile's growing
 // sleeps, so a second editor waits milliseconds, not seconds.
-class TWeekFolder::Lock {
+class WeekFolder::Lock {
  public:
   explicit Lock(const QString& path) : FFile(path) {}
   bool Take() {
@@ -335,14 +335,14 @@ class TWeekFolder::Lock {
   QLockFile FFile;
 };
 
-TWeekFolder::TWeekFolder(const QString& folder, const QString& ext)
+WeekFolder::WeekFolder(const QString& folder, const QString& ext)
     : FFolder(WithTrailingSlash(QDir::fromNativeSeparators(folder))), FExt(ext) {}
 
-TWeekFolder::~TWeekFolder() = default;
+WeekFolder::~WeekFolder() = default;
 
-bool TWeekFolder::Exists() const { return !FFolder.isEmpty() && QFileInfo(FFolder).isDir(); }
+bool WeekFolder::Exists() const { return !FFolder.isEmpty() && QFileInfo(FFolder).isDir(); }
 
-QStringList TWeekFolder::ListFiles() const {
+QStringList WeekFolder::ListFiles() const {
   QStringList files;
   FindFilesByExt(FFolder, files, {FExt.toLower()}, false);
   // Text order ignoring case, except that numbered names compare as numbers,
@@ -361,22 +361,22 @@ QStringList TWeekFolder::ListFiles() const {
   return files;
 }
 
-std::unique_ptr<TWeekFolder::Lock> TWeekFolder::TakeLock() {
+std::unique_ptr<WeekFolder::Lock> WeekFolder::TakeLock() {
   auto lock = std::make_unique<Lock>(FFolder + QStringLiteral("weeks.lock"));
   if (!lock->Take()) return nullptr;
   return lock;
 }
 
-bool TWeekFolder::SetAside(const QString& path) {
+bool WeekFolder::SetAside(const QString& path) {
   const QFileInfo info(path);
   const QString target = GetUniqueFileName(info.path(), info.fileName(), QStringLiteral(".bad"));
   return QFile::rename(path, target);
 }
 
-std::optional<TWeekFileData> TWeekFolder::ReadFile(const QString& path, bool repair) {
+std::optional<WeekFileData> WeekFolder::ReadFile(const QString& path, bool repair) {
   QFile file(path);
   if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-  TWeekFileContent content;
+  WeekFileContent content;
   if (file.size() <= kMaxWeekFileBytes) {
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) return std::nullopt;  // unreadable is not damaged
@@ -385,26 +385,26 @@ std::optional<TWeekFileData> TWeekFolder::ReadFile(const QString& path, bool rep
   file.close();
 
   // A text the XML tree refuses is as unreadable as broken bytes.
-  if (content.Shape == TWeekFileShape::Corrupt || TextRefused(content.Xml)) {
+  if (content.Shape == WeekFileShape::Corrupt || TextRefused(content.Xml)) {
     if (repair) SetAside(path);
     return std::nullopt;
   }
-  TWeekFileData data;
+  WeekFileData data;
   data.Path = path;
   data.Stamp = content.Stamp;
   data.Shape = content.Shape;
-  if (content.Shape == TWeekFileShape::Sound || !repair) {
+  if (content.Shape == WeekFileShape::Sound || !repair) {
     data.Xml = std::move(content.Xml);
     return data;
   }
 
   // A readable container keeps its text as it is; only its form is mended.
   // A plain file's stamp stays when it is a date; otherwise it is now.
-  std::optional<QDateTime> stamp = content.Shape == TWeekFileShape::Plain ? content.Stamp : std::nullopt;
+  std::optional<QDateTime> stamp = content.Shape == WeekFileShape::Plain ? content.Stamp : std::nullopt;
   const uint32_t raw = DateTimeToFileDate(stamp ? *stamp : Clock::Current().Now());
   if (WriteWeekFile(path, content.Xml, raw)) {
     data.Stamp = FileDateToDateTime(raw);
-    data.Shape = data.Stamp ? TWeekFileShape::Sound : TWeekFileShape::Scrambled;
+    data.Shape = data.Stamp ? WeekFileShape::Sound : WeekFileShape::Scrambled;
   } else {
     data.Stamp.reset();  // the file stays as it was: not to be appended to
   }
@@ -412,14 +412,14 @@ std::optional<TWeekFileData> TWeekFolder::ReadFile(const QString& path, bool rep
   return data;
 }
 
-TWeekFolder::Choice TWeekFolder::ChooseFile(const QDateTime& now) {
+WeekFolder::Choice WeekFolder::ChooseFile(const QDateTime& now) {
   Choice choice;
   choice.Xml = std::make_unique<TSimploXML>();
   if (!Exists()) return choice;
   QStringList files = ListFiles();
   while (!files.isEmpty()) {
     const QString last = files.takeLast();
-    std::optional<TWeekFileData> data = ReadFile(last, true);
+    std::optional<WeekFileData> data = ReadFile(last, true);
     if (!data) {
       // Set aside: the file before it decides. Still there: leave it be.
       if (QFileInfo::exists(last)) {
@@ -446,7 +446,7 @@ TWeekFolder::Choice TWeekFolder::ChooseFile(const QDateTime& now) {
   return choice;
 }
 
-QString TWeekFolder::NextFileName(const QString& lastPath) const {
+QString WeekFolder::NextFileName(const QString& lastPath) const {
   const QString name = ExtractFileNameWithoutExt(lastPath);
   qint64 number = 0;
   if (!IsWholeNumber(name, number)) return GetUniqueFileName(FFolder, name, FExt);
@@ -457,21 +457,21 @@ QString TWeekFolder::NextFileName(const QString& lastPath) const {
   return path;
 }
 
-QString TWeekFolder::FindXML() {
+QString WeekFolder::FindXML() {
   if (!Exists()) return {};
   const auto lock = TakeLock();
   if (!lock) return {};
   return ChooseFile(Clock::Current().Now()).Path;
 }
 
-void TWeekFolder::MedicFiles() {
+void WeekFolder::MedicFiles() {
   if (!Exists()) return;
   const auto lock = TakeLock();
   if (!lock) return;
   for (const QString& path : ListFiles()) ReadFile(path, true);
 }
 
-bool TWeekFolder::Append(const std::function<void(TElementDocXML& root, const QDateTime& now)>& fill) {
+bool WeekFolder::Append(const std::function<void(TElementDocXML& root, const QDateTime& now)>& fill) {
   if (!Exists()) return false;
   const auto lock = TakeLock();
   if (!lock) return false;
@@ -484,23 +484,23 @@ bool TWeekFolder::Append(const std::function<void(TElementDocXML& root, const QD
   return WriteWeekFile(choice.Path, choice.Xml->AsString(), DateTimeToFileDate(now));
 }
 
-void TWeekFolder::ForEachFile(const std::function<void(const TWeekFileData& file)>& visit) {
+void WeekFolder::ForEachFile(const std::function<void(const WeekFileData& file)>& visit) {
   if (!Exists()) return;
   for (const QString& path : ListFiles()) {
     // Sound files are read without the lock: a writer replaces a file
     // whole, so a reader sees either the old or the new one.
-    std::optional<TWeekFileData> data = ReadFile(path, false);
-    if (!data || data->Shape != TWeekFileShape::Sound) {
+    std::optional<WeekFileData> data = ReadFile(path, false);
+    if (!data || data->Shape != WeekFileShape::Sound) {
       if (const auto lock = TakeLock()) data = ReadFile(path, true);
     }
     if (data) visit(*data);
   }
 }
 
-bool TWeekFolder::Rewrite(const QString& path, const std::function<void(TSimploXML& xml)>& edit) {
+bool WeekFolder::Rewrite(const QString& path, const std::function<void(TSimploXML& xml)>& edit) {
   const auto lock = TakeLock();
   if (!lock) return false;
-  std::optional<TWeekFileData> data = ReadFile(path, true);
+  std::optional<WeekFileData> data = ReadFile(path, true);
   if (!data) return false;
   TSimploXML xml;
   xml.LoadFromString(data->Xml);

@@ -41,15 +41,15 @@ inline constexpr int kMaxWeekFileRecords = 30000;
 // Larger files are not ours and are set aside unread.
 inline constexpr qint64 kMaxWeekFileBytes = qint64(256) << 20;
 
-enum class TWeekFileShape {
+enum class WeekFileShape {
   Sound,      // scrambled container + a stamp that decodes
   Scrambled,  // scrambled container; stamp missing or no valid date
   Plain,      // container never scrambled (or scrambled twice); any stamp
   Corrupt,    // nothing readable
 };
 
-struct TWeekFileContent {
-  TWeekFileShape Shape = TWeekFileShape::Corrupt;
+struct WeekFileContent {
+  WeekFileShape Shape = WeekFileShape::Corrupt;
   QString Xml;                     // the index text; empty when Corrupt
   std::optional<QDateTime> Stamp;  // the decoded stamp, when there is one
 };
@@ -59,7 +59,7 @@ QByteArray EncodeWeekFile(const QString& xml, uint32_t stamp);
 // Judges bytes by their content: a container whose length field, Int64 0
 // trailer and "<?xml" text fit exactly, either scrambled or plain, followed
 // by nothing or by 4 stamp bytes.
-TWeekFileContent DecodeWeekFile(const QByteArray& bytes);
+WeekFileContent DecodeWeekFile(const QByteArray& bytes);
 
 // Test seam: called with the path just before each week file write commits;
 // false cancels the write (the old file stays). Returns the previous hook.
@@ -69,17 +69,17 @@ WeekFileCommitHook SetWeekFileCommitHook(WeekFileCommitHook hook);
 // --- A folder of week files ------------------------------------------------
 
 // A readable week file: its index text and stamp.
-struct TWeekFileData {
+struct WeekFileData {
   QString Path;
   QString Xml;
   std::optional<QDateTime> Stamp;  // only when the file on disk has it
-  TWeekFileShape Shape = TWeekFileShape::Sound;
+  WeekFileShape Shape = WeekFileShape::Sound;
 };
 
 // One child of a week file's root as the loaders see it: its children as
 // named fields. Lookups take the first field whose name matches ignoring
 // case, and read values as the data-file container's readers do.
-class TWeekItem {
+class WeekItem {
  public:
   struct Field {
     QStringView Name;
@@ -108,13 +108,13 @@ class TWeekItem {
 // writers make are read in place without building the tree; anything else
 // goes through the tree. False, without any call, when the tree would
 // refuse the text.
-bool ForEachWeekItem(const QString& xml, const std::function<void(qsizetype index, const TWeekItem& item)>& item);
+bool ForEachWeekItem(const QString& xml, const std::function<void(qsizetype index, const WeekItem& item)>& item);
 
-class TWeekFolder {
+class WeekFolder {
  public:
   // ext with its dot (".slg", ".stat"). The folder gets a trailing "/".
-  TWeekFolder(const QString& folder, const QString& ext);
-  ~TWeekFolder();
+  WeekFolder(const QString& folder, const QString& ext);
+  ~WeekFolder();
 
   const QString& Folder() const { return FFolder; }
   const QString& Ext() const { return FExt; }
@@ -134,7 +134,7 @@ class TWeekFolder {
   bool Append(const std::function<void(TElementDocXML& root, const QDateTime& now)>& fill);
   // Each readable file in order; a file needing repair is repaired first and
   // an unreadable one set aside and skipped.
-  void ForEachFile(const std::function<void(const TWeekFileData& file)>& visit);
+  void ForEachFile(const std::function<void(const WeekFileData& file)>& visit);
   // Reads, edits and writes back one existing file under the lock, keeping
   // its stamp. False when the file is missing, unreadable or not written.
   bool Rewrite(const QString& path, const std::function<void(TSimploXML& xml)>& edit);
@@ -150,7 +150,7 @@ class TWeekFolder {
   class Lock;
   std::unique_ptr<Lock> TakeLock();
   // The following expect the lock to be held.
-  std::optional<TWeekFileData> ReadFile(const QString& path, bool repair);
+  std::optional<WeekFileData> ReadFile(const QString& path, bool repair);
   struct Choice {
     QString Path;
     std::unique_ptr<TSimploXML> Xml;  // the file's tree; empty for a new file
@@ -167,7 +167,7 @@ class TWeekFolder {
 // keeps the stamp. Handled entries become null; entries of a missing or
 // unreadable file stay.
 template <class Record>
-void RemoveWeekRecords(TWeekFolder& folder, std::vector<Record*>& records) {
+void RemoveWeekRecords(WeekFolder& folder, std::vector<Record*>& records) {
   for (size_t i = 0; i < records.size(); ++i) {
     Record* first = records[i];
     if (!first) continue;

@@ -74,9 +74,9 @@ void TGimpLevels::ApplyToBitmap(Bitmap32* bitmap) const {
 // ---------------------------------------------------------------- shadows and lights
 
 bool TPhotoLightParams::IsNeutral() const {
-  return LightenDarkAreas == kLightenDarkAreas && DimmingLightAreas == kDimmingLightAreas && Detailing == kDetailing &&
-         Saturation == kSaturation && Realism == kRealism && DepthOfProcessing == kDepthOfProcessing &&
-         ContrastEnhancement == kContrastEnhancement;
+  return LightenDarkAreas == kLightenDarkAreas && DimmingLightAreas == kDimmingLightAreas &&
+         Specification == kSpecification && Saturation == kSaturation && Realism == kRealism &&
+         DepthOfProcessing == kDepthOfProcessing && ContrastEnhancement == kContrastEnhancement;
 }
 
 void TPhotoLightParams::ApplyToBitmap(Bitmap32*) const {}
@@ -87,7 +87,7 @@ TBackgroundParams::TBackgroundParams(bool createBitmap) {
   if (createBitmap) {
     FBackgroundBitmap.emplace();
     FBackgroundBitmap->DrawMode = dmBlend;
-    FBackgroundBitmap->Resampler = TResamplerKind::rkLinear;
+    FBackgroundBitmap->Resampler = ResamplerKind::Linear;
   }
   Clear();
 }

@@ -75,7 +75,7 @@ inline uint32_t Lerp2(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t f
 // whose pixels fetch(x, y) gives) onto all of dst. Both cut paths go through
 // here, so they agree pixel for pixel.
 template <typename Fetch>
-void StretchLinear(const TRect& rect, int32_t width, int32_t height, Bitmap32& dst, const Fetch& fetch) {
+void StretchLinear(const Rect& rect, int32_t width, int32_t height, Bitmap32& dst, const Fetch& fetch) {
   const int32_t dw = dst.Width(), dh = dst.Height();
   const double kx = double(rect.Width()) / dw, ky = double(rect.Height()) / dh;
   std::vector<int32_t> x0(dw), x1(dw);
@@ -119,8 +119,8 @@ TIdsnapCroper::Sizes TIdsnapCroper::ComputeSizes() const {
   return s;
 }
 
-TRect TIdsnapCroper::ComputeRect(const TCropInfo& marks, const Sizes& s) {
-  TRect r;
+Rect TIdsnapCroper::ComputeRect(const TCropInfo& marks, const Sizes& s) {
+  Rect r;
   long double scale = 1.0L;
   if (FDstFormat) {
     const TFormatInfo& f = *FDstFormat;
@@ -147,15 +147,15 @@ TRect TIdsnapCroper::ComputeRect(const TCropInfo& marks, const Sizes& s) {
   return r;
 }
 
-TRect TIdsnapCroper::GetIdsnapRect(PRotateRect rotateRect) {
-  const TRect r = ComputeRect(FCropInfo, ComputeSizes());
+Rect TIdsnapCroper::GetIdsnapRect(PRotateRect rotateRect) {
+  const Rect r = ComputeRect(FCropInfo, ComputeSizes());
   if (rotateRect) {
     rotateRect->LeftTop = {r.Left, r.Top};
     rotateRect->RightTop = {r.Right, r.Top};
     rotateRect->RightBottom = {r.Right, r.Bottom};
     rotateRect->LeftBottom = {r.Left, r.Bottom};
     if (FCropInfo.AngleEye != 0) {
-      const TRotation rot(FCropInfo.LeftEye.X, FCropInfo.LeftEye.Y, FCropInfo.AngleEye);
+      const Rotation rot(FCropInfo.LeftEye.X, FCropInfo.LeftEye.Y, FCropInfo.AngleEye);
       for (TPoint* p :
            {&rotateRect->LeftTop, &rotateRect->RightTop, &rotateRect->RightBottom, &rotateRect->LeftBottom}) {
         double x, y;
@@ -169,7 +169,7 @@ TRect TIdsnapCroper::GetIdsnapRect(PRotateRect rotateRect) {
 
 TIdsnapInfo TIdsnapCroper::GetIdsnapInfo() {
   TIdsnapInfo info;
-  const TRect r = GetIdsnapRect();
+  const Rect r = GetIdsnapRect();
   if (!FDstFormat) return info;
   const TFormatInfo& f = *FDstFormat;
   const double rw = r.Width() == 0 ? 1 : r.Width();
@@ -194,7 +194,7 @@ bool TIdsnapCroper::IdsnapCrop(const Bitmap32& bitmap, TCropMode mode, Bitmap32*
   if (bitmap.Empty()) return false;
 
   const Sizes sizes = ComputeSizes();
-  const TRect rect = ComputeRect(marks, sizes);
+  const Rect rect = ComputeRect(marks, sizes);
   if (sizes.wpx_ > kMaxFormatPixels || sizes.hpx_ > kMaxFormatPixels || sizes.btpx_ > kMaxFormatPixels ||
       sizes.bbpx_ > kMaxFormatPixels) {
     FErrorsFormat = kErrFormatTooLarge;
@@ -215,7 +215,7 @@ bool TIdsnapCroper::IdsnapCrop(const Bitmap32& bitmap, TCropMode mode, Bitmap32*
 }
 
 void TIdsnapCroper::Cut(const Bitmap32& bitmap, TCropMode mode, Bitmap32* newSrcBitmap, TPoint& offset,
-                        const TCropInfo& marks, const Sizes& sizes, const TRect& rect) {
+                        const TCropInfo& marks, const Sizes& sizes, const Rect& rect) {
   if (!FDstFormat) throw Exception(QStringLiteral("EInvalidOperation"), QStringLiteral("Формат не задан"));
   const bool cutting = !(mode == cmOnlyBuildSrc && newSrcBitmap);
   if (cutting) {
@@ -231,7 +231,7 @@ void TIdsnapCroper::Cut(const Bitmap32& bitmap, TCropMode mode, Bitmap32* newSrc
   int64_t needL = std::min(rect.Left, rect.Right), needR = std::max(rect.Left, rect.Right);
   int64_t needT = std::min(rect.Top, rect.Bottom), needB = std::max(rect.Top, rect.Bottom);
   if (marks.AngleEye != 0) {
-    const TRotation rot(marks.LeftEye.X, marks.LeftEye.Y, marks.AngleEye);
+    const Rotation rot(marks.LeftEye.X, marks.LeftEye.Y, marks.AngleEye);
     double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
     for (auto [cx, cy] : {std::pair{rect.Left, rect.Top}, std::pair{rect.Right, rect.Top},
                           std::pair{rect.Right, rect.Bottom}, std::pair{rect.Left, rect.Bottom}}) {
@@ -239,7 +239,7 @@ void TIdsnapCroper::Cut(const Bitmap32& bitmap, TCropMode mode, Bitmap32* newSrc
       rot.Backward(cx, cy, x, y);
       minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
     }
-    const TRect box = FloatRectToRect(TFloatRect{minX, minY, maxX, maxY});
+    const Rect box = FloatRectToRect(FloatRect{minX, minY, maxX, maxY});
     needL = std::min<int64_t>(needL, box.Left), needR = std::max<int64_t>(needR, box.Right);
     needT = std::min<int64_t>(needT, box.Top), needB = std::max<int64_t>(needB, box.Bottom);
   }
@@ -252,8 +252,8 @@ void TIdsnapCroper::Cut(const Bitmap32& bitmap, TCropMode mode, Bitmap32* newSrc
   ext.padL_ = int32_t(padL), ext.padT_ = int32_t(padT), ext.padR_ = int32_t(padR), ext.padB_ = int32_t(padB);
   ext.Build(w, h);
   const bool rotated = marks.AngleEye != 0;
-  const TRotation rot(marks.LeftEye.X + ext.padL_, marks.LeftEye.Y + ext.padT_, marks.AngleEye);
-  const TRect shifted{rect.Left + ext.padL_, rect.Top + ext.padT_, rect.Right + ext.padL_, rect.Bottom + ext.padT_};
+  const Rotation rot(marks.LeftEye.X + ext.padL_, marks.LeftEye.Y + ext.padT_, marks.AngleEye);
+  const Rect shifted{rect.Left + ext.padL_, rect.Top + ext.padT_, rect.Right + ext.padL_, rect.Bottom + ext.padT_};
 
   if (!newSrcBitmap) {
     // Nearest rotation is pointwise: sample only what the cut reads instead

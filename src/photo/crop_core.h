@@ -45,7 +45,7 @@ class TIdsnapCroper {
 
   // The crop rectangle for the current marks, format and DPI; also stored
   // with its scale. With rotateRect, its corners on the unrotated bitmap.
-  TRect GetIdsnapRect(PRotateRect rotateRect = nullptr);
+  Rect GetIdsnapRect(PRotateRect rotateRect = nullptr);
   TIdsnapInfo GetIdsnapInfo();
 
   // Cuts bitmap into DstBitmap (cmFull) or only builds the extended and
@@ -64,7 +64,7 @@ class TIdsnapCroper {
   Bitmap32& DstBitmap() { return FDstBitmap; }
   const QString& ErrorsFormat() const { return FErrorsFormat; }
   const QString& ErrorsCrop() const { return FErrorsCrop; }
-  const TRect& DocRect() const { return FDocRect; }
+  const Rect& DocRect() const { return FDocRect; }
   long double Scale() const { return FScale; }
 
  private:
@@ -73,12 +73,12 @@ class TIdsnapCroper {
   };
   Sizes ComputeSizes() const;
   // The rectangle by the layout rule for the given marks; sets FDocRect, FScale.
-  TRect ComputeRect(const TCropInfo& marks, const Sizes& sizes);
+  Rect ComputeRect(const TCropInfo& marks, const Sizes& sizes);
   long double Px(long double value) const;
   void Cut(const Bitmap32& bitmap, TCropMode mode, Bitmap32* newSrcBitmap, TPoint& offset, const TCropInfo& marks,
-           const Sizes& sizes, const TRect& rect);
+           const Sizes& sizes, const Rect& rect);
 
-  TRect FDocRect;
+  Rect FDocRect;
   long double FScale = 1.0L;
   Bitmap32 FDstBitmap;
   const TFormatInfo* FDstFormat = nullptr;

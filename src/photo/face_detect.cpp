@@ -26,7 +26,7 @@ std::mutex gMutex;
 
 struct FaceLibrary {
   std::unique_ptr<QLibrary> library_;
-  TGetHeadProc GetHead = nullptr;
+  GetHeadProc GetHead = nullptr;
   bool tried_ = false;  // bound, or found missing, since the last release
 };
 FaceLibrary gFace;
@@ -46,7 +46,7 @@ bool BindLocked() {
   if (!QFileInfo(path).isFile()) return false;
   auto library = std::make_unique<QLibrary>(path);
   if (!library->load()) return false;
-  auto getHead = reinterpret_cast<TGetHeadProc>(library->resolve("GetHead"));
+  auto getHead = reinterpret_cast<GetHeadProc>(library->resolve("GetHead"));
   if (!getHead) {
     library->unload();
     return false;
@@ -108,7 +108,7 @@ void FinishMarks(TPoint leftEye, TPoint rightEye, int32_t crownY, int32_t chinY,
   crownY = std::max<int32_t>(crownY, maxEye - Round(std::abs(double(maxEye) - chinY) * 1.45));
   const float angle = GetEyesAngle(leftEye, rightEye);
   const TPoint centre{(leftEye.X + rightEye.X) / 2, (leftEye.Y + rightEye.Y) / 2};
-  const TRotation level(leftEye.X, leftEye.Y, angle);
+  const Rotation level(leftEye.X, leftEye.Y, angle);
   double axisX, eyeLine;
   level.Forward(centre.X, centre.Y, axisX, eyeLine);
   // On the axis a height difference dy is a distance dy / cos(angle); the
@@ -187,7 +187,7 @@ bool DetectWithOpenCv(const Bitmap32& bitmap, TCropInfo& out) {
   // Reduced into 800 × 800 with proportions kept, and grey as the cascades
   // see it.
   Bitmap32 source = bitmap;  // shares the pixels
-  source.Resampler = TResamplerKind::rkLinear;
+  source.Resampler = ResamplerKind::Linear;
   Bitmap32 reduced;
   if (!ResizeBitmap32To(source, reduced, kReducedSize, kReducedSize, true) || reduced.Empty()) return false;
   const double r = bitmap.Width() >= bitmap.Height() ? double(bitmap.Width()) / reduced.Width()

@@ -21,10 +21,10 @@ extern "C" {
 // padding; the two cascade paths in the local 8-bit encoding without blanks;
 // then left eye x, y, right eye x, y, crown x, y, chin x, y. A status of 0 or
 // more is success.
-typedef int32_t (*TGetHeadProc)(const uint8_t* pixels, int32_t width, int32_t height, double param,
-                                const char* faceCascade, const char* eyeCascade, int32_t* leftEyeX, int32_t* leftEyeY,
-                                int32_t* rightEyeX, int32_t* rightEyeY, int32_t* crownX, int32_t* crownY,
-                                int32_t* chinX, int32_t* chinY);
+typedef int32_t (*GetHeadProc)(const uint8_t* pixels, int32_t width, int32_t height, double param,
+                               const char* faceCascade, const char* eyeCascade, int32_t* leftEyeX, int32_t* leftEyeY,
+                               int32_t* rightEyeX, int32_t* rightEyeY, int32_t* crownX, int32_t* crownY, int32_t* chinX,
+                               int32_t* chinY);
 }
 
 // Loads the face library from the program folder, dropping any library bound

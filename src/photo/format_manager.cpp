@@ -555,13 +555,13 @@ void TFormatManager::GetCategorys(QStringList& Strings, Qt::CaseSensitivity Dupl
     if (!Strings.contains(format->Category, Duplicates)) Strings.append(format->Category);
 }
 
-void TFormatManager::GetCategoryFormats(const QString& Category, TFormatEntries& Strings) const {
+void TFormatManager::GetCategoryFormats(const QString& Category, FormatEntries& Strings) const {
   Strings.clear();
   for (const auto& format : FFormats)
     if (format->Category == Category) Strings.push_back({format->Name, format.get()});
 }
 
-void TFormatManager::FindFormats(const QString& FindStr, const QString& Category, TFormatEntries& Strings) const {
+void TFormatManager::FindFormats(const QString& FindStr, const QString& Category, FormatEntries& Strings) const {
   Strings.clear();
   const QString key = FindStr.trimmed().toUpper();
   if (key.isEmpty()) return;
@@ -581,7 +581,7 @@ TFormatInfo* TFormatManager::GetDefaultFormat(const QString& Country) const {
 void TFormatManager::AddRecentFormat(TFormatInfo* Format) {
   if (!Format) return;
   const auto same = std::find_if(FRecentFormats.begin(), FRecentFormats.end(),
-                                 [&](const TFormatEntry& e) { return e.Format && e.Format->Id == Format->Id; });
+                                 [&](const FormatEntry& e) { return e.Format && e.Format->Id == Format->Id; });
   if (same != FRecentFormats.end()) FRecentFormats.erase(same);
   FRecentFormats.insert(FRecentFormats.begin(), {Format->Name, Format});
   CheckRecentCount();
@@ -604,7 +604,7 @@ void TFormatManager::LoadRecents(const QString& Folder) {
     TFormatInfo* format = GetFormat(id);
     if (!format || format->Name.isEmpty()) continue;
     const bool listed = std::any_of(FRecentFormats.begin(), FRecentFormats.end(),
-                                    [&](const TFormatEntry& e) { return e.Format == format; });
+                                    [&](const FormatEntry& e) { return e.Format == format; });
     if (!listed) FRecentFormats.push_back({format->Name, format});
   }
   CheckRecentCount();
@@ -613,7 +613,7 @@ void TFormatManager::LoadRecents(const QString& Folder) {
 void TFormatManager::SaveRecents(const QString& Folder) const {
   if (!FolderExists(Folder)) return;
   QByteArray bytes;
-  for (const TFormatEntry& entry : FRecentFormats) {
+  for (const FormatEntry& entry : FRecentFormats) {
     if (!entry.Format) continue;
     bytes += QByteArray::number(entry.Format->Id);
     bytes += "\r\n";
@@ -623,7 +623,7 @@ void TFormatManager::SaveRecents(const QString& Folder) const {
 }
 
 void TFormatManager::DropRecent(const TFormatInfo* Format) {
-  std::erase_if(FRecentFormats, [&](const TFormatEntry& e) { return e.Format == Format; });
+  std::erase_if(FRecentFormats, [&](const FormatEntry& e) { return e.Format == Format; });
 }
 
 }  // namespace idsnap

@@ -23,12 +23,12 @@ namespace idsnap {
 
 // A format's name with its record: the entries of the picker's and the
 // editor's lists. The record stays owned by its manager.
-struct TFormatEntry {
+struct FormatEntry {
   QString Name;
   TFormatInfo* Format = nullptr;
-  friend bool operator==(const TFormatEntry&, const TFormatEntry&) = default;
+  friend bool operator==(const FormatEntry&, const FormatEntry&) = default;
 };
-using TFormatEntries = std::vector<TFormatEntry>;
+using FormatEntries = std::vector<FormatEntry>;
 
 // Identities the catalogue gives: 1 … kMaxFormatId.
 inline constexpr int32_t kMaxFormatId = 9999998;
@@ -95,10 +95,10 @@ class TFormatManager {
   // Each distinct Category once, in order of first appearance.
   void GetCategorys(QStringList& Strings, Qt::CaseSensitivity Duplicates = Qt::CaseInsensitive) const;
   // The formats whose Category equals Category exactly, in list order.
-  void GetCategoryFormats(const QString& Category, TFormatEntries& Strings) const;
+  void GetCategoryFormats(const QString& Category, FormatEntries& Strings) const;
   // The formats of Category whose trimmed Name holds the trimmed FindStr,
   // both upper-cased by Unicode rules; an empty key finds nothing.
-  void FindFormats(const QString& FindStr, const QString& Category, TFormatEntries& Strings) const;
+  void FindFormats(const QString& FindStr, const QString& Category, FormatEntries& Strings) const;
   // The first format of Country (compared in Unicode lower case), else the
   // first format of the list; null for an empty list.
   TFormatInfo* GetDefaultFormat(const QString& Country) const;
@@ -106,8 +106,8 @@ class TFormatManager {
   // Recent formats, newest first, at most ApplicationSettings().MaxRecentsCount.
   // Moves the format (by Id) to the top; null does nothing.
   void AddRecentFormat(TFormatInfo* Format);
-  void GetRecentFormats(TFormatEntries& Strings) const { Strings = FRecentFormats; }
-  const TFormatEntries& RecentFormats() const { return FRecentFormats; }
+  void GetRecentFormats(FormatEntries& Strings) const { Strings = FRecentFormats; }
+  const FormatEntries& RecentFormats() const { return FRecentFormats; }
   void CheckRecentCount();
   // Reads Folder + "RecentsId.data"; a line that names no format with a
   // name (malformed, unknown or repeated) is dropped. Errors are swallowed.
@@ -125,7 +125,7 @@ class TFormatManager {
   void DropRecent(const TFormatInfo* Format);
 
   std::vector<std::unique_ptr<TFormatInfo>> FFormats;
-  TFormatEntries FRecentFormats;
+  FormatEntries FRecentFormats;
   QString FLastErr;
 };
 

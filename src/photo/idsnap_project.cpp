@@ -87,7 +87,7 @@ void DrawCornerPicture(Bitmap32& mask, const QString& file, bool mirrored, int w
     uint32_t* p = picture.ScanLine(y);
     for (int x = 0; x < picture.Width(); ++x) p[x] |= 0xFF000000u;
   }
-  picture.Resampler = TResamplerKind::rkLinear;
+  picture.Resampler = ResamplerKind::Linear;
   Bitmap32 scaled;
   if (!ResizeBitmap32To(picture, scaled, w, h, false) || scaled.Empty()) return;
   const int left = mirrored ? 0 : mask.Width() - w, top = mask.Height() - h;
@@ -259,7 +259,7 @@ void TIdsnapProject::SetSrcFile(const QString& fileName) {
   FErrorsLoad = loaded.error;
   if (!loaded.Ok()) return;
   FSrcBitmap = std::move(loaded.bitmap);
-  FSrcBitmap.Resampler = TResamplerKind::rkDraft;
+  FSrcBitmap.Resampler = ResamplerKind::Draft;
   FSrcOriginalSize = TPoint{FSrcBitmap.Width(), FSrcBitmap.Height()};
   UpdatePreviewBitmap();
 }
@@ -356,11 +356,11 @@ void TIdsnapProject::SetFormat(const TFormatInfo& format) {
   InvalidateCut();
 }
 
-TRect TIdsnapProject::FinalRect() {
-  if (FSrcBitmap.Empty()) return TRect{};
-  const TRect r = FCroper.GetIdsnapRect();
+Rect TIdsnapProject::FinalRect() {
+  if (FSrcBitmap.Empty()) return Rect{};
+  const Rect r = FCroper.GetIdsnapRect();
   const double sx = PreviewScaleX(), sy = PreviewScaleY();
-  return TRect{Round(r.Left / sx), Round(r.Top / sy), Round(r.Right / sx), Round(r.Bottom / sy)};
+  return Rect{Round(r.Left / sx), Round(r.Top / sy), Round(r.Right / sx), Round(r.Bottom / sy)};
 }
 
 bool TIdsnapProject::Render(Bitmap32& photo, bool cached) {
@@ -398,7 +398,7 @@ bool TIdsnapProject::Render(Bitmap32& photo, bool cached) {
     UnscaleCropInfo(FCroper.CropInfo(), marks, scale, scale, float(-FCroper.DocRect().Left),
                     float(-FCroper.DocRect().Top));
     FFinalEffects.ApplyEffects(&photo, marks);
-    photo.Resampler = TResamplerKind::rkLinear;
+    photo.Resampler = ResamplerKind::Linear;
   } catch (const std::exception&) {
     // The photo stays as far as it got.
   }
@@ -438,7 +438,7 @@ std::unique_ptr<Bitmap32> TIdsnapProject::GetBitmap(const TFormatInfo* FormatInf
     UnscaleCropInfo(croper.CropInfo(), marks, scale, scale, float(-croper.DocRect().Left),
                     float(-croper.DocRect().Top));
     finalEffects.ApplyEffects(result.get(), marks);
-    result->Resampler = TResamplerKind::rkDraft;
+    result->Resampler = ResamplerKind::Draft;
   } catch (const std::exception&) {
   }
   return result;

@@ -128,7 +128,7 @@ class TIdsnapProject {
   TIdsnapCroper& Croper() { return FCroper; }
 
   // The crop rectangle in preview coordinates; (0, 0, 0, 0) for no source.
-  TRect FinalRect();
+  Rect FinalRect();
   // The document photo, or null with the error texts set. Recomputed on
   // every read from the cached cut.
   Bitmap32* FinalBitmap();

@@ -12,7 +12,7 @@ int32_t Level(int64_t v) { return int32_t(EnsureRange<int64_t>(v, TPhotoParams::
 }  // namespace
 
 TPhotoParamsManager::TPhotoParamsManager(TIdsnapProject* project, PhotoParamsForm* form)
-    : TAdjustmentManager<TPhotoParams>(QStringLiteral("BCS.data")), FProject(project), FForm(form) {}
+    : AdjustmentManager<TPhotoParams>(QStringLiteral("BCS.data")), FProject(project), FForm(form) {}
 
 PhotoParamsFormState TPhotoParamsManager::ToFormState(const TPhotoParams& p) {
   PhotoParamsFormState s;
@@ -48,13 +48,13 @@ void TPhotoParamsManager::BeginPhotoParams() {
   AddToHistory();
 }
 
-void TPhotoParamsManager::FormToPhotoParams(TChangeSender Sender) {
+void TPhotoParamsManager::FormToPhotoParams(ChangeSender Sender) {
   if (FForm) FromFormState(FForm->ReadControls(), ActiveParams);
   switch (Sender) {
-    case TChangeSender::Gauge:
-    case TChangeSender::ColorShape:
-    case TChangeSender::SharpenCombo:
-    case TChangeSender::AutoModeCombo:
+    case ChangeSender::Gauge:
+    case ChangeSender::ColorShape:
+    case ChangeSender::SharpenCombo:
+    case ChangeSender::AutoModeCombo:
       // Hand-made values match no preset any more.
       ActiveParams.Name.clear();
       if (FForm) FForm->SelectPreset(GetActiveParamsIndex());

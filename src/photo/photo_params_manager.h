@@ -32,7 +32,7 @@ inline const QStringList kAutoModeNames = {QStringLiteral("Без изменен
 
 // Which kind of control raised a change; managers decide by it whether the
 // settings still match a preset.
-enum class TChangeSender {
+enum class ChangeSender {
   None,
   Gauge,
   ColorShape,
@@ -50,12 +50,12 @@ inline constexpr int32_t kAdjustmentHistorySize = 100;
 // The pattern every adjustment manager shares: presets, active and previous
 // settings, history. Params needs a default constructor, Assign and Name.
 template <typename Params>
-class TAdjustmentManager {
+class AdjustmentManager {
  public:
-  explicit TAdjustmentManager(QString presetsFileName) : presetsFileName_(std::move(presetsFileName)) {}
-  virtual ~TAdjustmentManager() = default;
-  TAdjustmentManager(const TAdjustmentManager&) = delete;
-  TAdjustmentManager& operator=(const TAdjustmentManager&) = delete;
+  explicit AdjustmentManager(QString presetsFileName) : presetsFileName_(std::move(presetsFileName)) {}
+  virtual ~AdjustmentManager() = default;
+  AdjustmentManager(const AdjustmentManager&) = delete;
+  AdjustmentManager& operator=(const AdjustmentManager&) = delete;
 
   void ClearParams() { List.clear(); }
 
@@ -146,13 +146,13 @@ class TAdjustmentManager {
   void RecordActive() {
     Params snapshot;
     snapshot.Assign(ActiveParams);
-    History.AddRecord(std::make_unique<THistoryValue<Params>>(std::move(snapshot)));
+    History.AddRecord(std::make_unique<HistoryValue<Params>>(std::move(snapshot)));
   }
   // Steps the history; the active settings take the snapshot it returns.
   // False when that step is not possible.
   bool StepHistory(bool undo) {
-    THistoryObject* record = undo ? History.Undo() : History.Redo();
-    auto* value = dynamic_cast<THistoryValue<Params>*>(record);
+    HistoryObject* record = undo ? History.Undo() : History.Redo();
+    auto* value = dynamic_cast<HistoryValue<Params>*>(record);
     if (!value) return false;
     ActiveParams.Assign(value->Value);
     return true;
@@ -192,7 +192,7 @@ class PhotoParamsForm {
 };
 
 // The brightness-contrast-colour manager: presets in "BCS.data".
-class TPhotoParamsManager : public TAdjustmentManager<TPhotoParams> {
+class TPhotoParamsManager : public AdjustmentManager<TPhotoParams> {
  public:
   // Either may be null; without a project or a form those steps are skipped.
   TPhotoParamsManager(TIdsnapProject* project = nullptr, PhotoParamsForm* form = nullptr);
@@ -206,7 +206,7 @@ class TPhotoParamsManager : public TAdjustmentManager<TPhotoParams> {
   // A control changed: the active settings take the page's values (a change
   // from a gauge, colour shape or mode combo box leaves the presets); the
   // project takes them, renders and a snapshot is recorded.
-  void FormToPhotoParams(TChangeSender Sender);
+  void FormToPhotoParams(ChangeSender Sender);
   void PhotoParamsToForm();
   // End of an edit keeping the changes.
   void SavePhotoParams();

@@ -66,7 +66,7 @@ class EditorContextTest : public test::TempDirTest {
 
   test::RecordingHost host_;
   QWidget skinTarget_;
-  TsSkinManager skins_;
+  SkinComponent skins_;
 };
 
 TEST_F(EditorContextTest, WelcomePageOnlyOnTheFirstStart) {

@@ -214,7 +214,7 @@ TEST_F(FileBrowserTest, RotatesJpegLosslessly) {
   WaitFill(model);
   ASSERT_EQ(model.Count(), 1);
 
-  ASSERT_TRUE(model.RotateFile(0, TRotateKind::rk90Cw));
+  ASSERT_TRUE(model.RotateFile(0, RotateKind::Cw90));
   EXPECT_TRUE(prompts.messages.empty());
   const QByteArray turned = Read(path);
   EXPECT_EQ(JpegOrientation(turned), 1);
@@ -230,8 +230,8 @@ TEST_F(FileBrowserTest, RotatesJpegLosslessly) {
   EXPECT_EQ(model.ThumbnailAt(0).size(), QSize(48, 64));  // small pictures are not enlarged
 
   // Three more quarter turns give the very same pixels: nothing was re-encoded.
-  ASSERT_TRUE(model.RotateFile(0, TRotateKind::rk180));
-  ASSERT_TRUE(model.RotateFile(0, TRotateKind::rk90Cw));
+  ASSERT_TRUE(model.RotateFile(0, RotateKind::Turn180));
+  ASSERT_TRUE(model.RotateFile(0, RotateKind::Cw90));
   EXPECT_EQ(Decode(Read(path)), Decode(jpeg));
   // The thumbnail's 24 rows are not whole 16-row blocks: it was re-encoded.
   const QImage back = Decode(ExifThumbnail(Read(path)));
@@ -262,14 +262,14 @@ TEST_F(FileBrowserTest, RotatesOtherPicturesAndReportsFailures) {
   model.SetFolder(folder);
   WaitFill(model);
   ASSERT_EQ(model.Count(), 2);
-  ASSERT_TRUE(model.RotateFile(0, TRotateKind::rk180));
+  ASSERT_TRUE(model.RotateFile(0, RotateKind::Turn180));
   EXPECT_EQ(QImage(png).convertToFormat(QImage::Format_RGB32),
             original.transformed(QTransform().rotate(180)).convertToFormat(QImage::Format_RGB32));
 
   // The file went bad after it was listed: a message, the file as it was.
   const QString jpg = model.PathAt(1);
   Put("r.jpg", "garbage");
-  EXPECT_FALSE(model.RotateFile(1, TRotateKind::rk90Ccw));
+  EXPECT_FALSE(model.RotateFile(1, RotateKind::Ccw90));
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0].text, kMsgRotateFailed);
   EXPECT_EQ(prompts.messages[0].flags.icon, MsgIcon::Information);

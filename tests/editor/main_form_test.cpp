@@ -42,13 +42,13 @@ class MainFormTest : public test::TempDirTest {
 TEST(PanelButtonsTest, ToolbarShowsAndOrdersButtonsByItsWidth) {
   auto shown = [](const PanelButtons& b) {
     QString s;
-    for (TPanelButton id : b.order)
+    for (PanelButtonId id : b.order)
       if (b.visible[id]) s += QString::number(int(id));
     return s;
   };
   struct Case {
     int height, width;
-    QString visibleInOrder;  // digits of TPanelButton
+    QString visibleInOrder;  // digits of PanelButtonId
   };
   // 56-pixel toolbar: skins above 580, help above 490, site above 440.
   // 76-pixel toolbar: skins 770, info 670, help 600, site 530, tube 460.
@@ -179,7 +179,7 @@ TEST_F(MainFormTest, FormatButtonDropsThePickerDownAndTheProgramHasItsIcon) {
   form.ButtonFormat()->setEnabled(true);
   test::LeftClick(form.ButtonFormat(), QPoint(5, 5));
   EXPECT_TRUE(picker.isVisible());
-  EXPECT_EQ(picker.SenderForm(), TPickerSender::MainForm);
+  EXPECT_EQ(picker.SenderForm(), PickerSender::MainForm);
   EXPECT_EQ(picker.pos(), form.ButtonFormat()->mapToGlobal(QPoint(0, -1)));
   picker.hide();
 

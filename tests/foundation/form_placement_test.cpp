@@ -67,7 +67,7 @@ TEST_F(FormPlacementTest, LoadingAppliesStoredOrDefaultState) {
   const struct {
     const char* what;
     std::optional<SettingsValue> ws, w, h;
-    TWindowState defaultState;
+    WindowState defaultState;
     bool maximized;
     QSize size;
   } cases[] = {

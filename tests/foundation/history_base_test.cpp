@@ -11,13 +11,13 @@ namespace {
 
 // Counts live snapshots, so freeing by the history is visible.
 int gLive = 0;
-struct Snap : THistoryObject {
+struct Snap : HistoryObject {
   explicit Snap(int id) : Id(id) { ++gLive; }
   ~Snap() override { --gLive; }
   int Id;
 };
 
-int IdOf(THistoryObject* o) { return o ? static_cast<Snap*>(o)->Id : -100; }
+int IdOf(HistoryObject* o) { return o ? static_cast<Snap*>(o)->Id : -100; }
 
 std::vector<int> Ids(const THistoryBase& h) {
   std::vector<int> ids;
@@ -97,7 +97,7 @@ TEST(HistoryBase, DeletingMovesThePositionAtOrAfterTheIndex) {
   }
   THistoryBase single(htType1, 100);
   auto first = std::make_unique<Snap>(0);
-  THistoryObject* raw = first.get();
+  HistoryObject* raw = first.get();
   single.AddRecord(std::move(first));
   EXPECT_EQ(single.GetRecordIndex(raw), 0);
   single.DelRecord(0);
@@ -107,9 +107,9 @@ TEST(HistoryBase, DeletingMovesThePositionAtOrAfterTheIndex) {
 
 TEST(HistoryBase, ValueSnapshotsCarryACopy) {
   THistoryBase h(htType1, 2);
-  h.AddRecord(std::make_unique<THistoryValue<QString>>("start"));
-  h.AddRecord(std::make_unique<THistoryValue<QString>>("changed"));
-  EXPECT_EQ(static_cast<THistoryValue<QString>*>(h.Undo())->Value, "start");
+  h.AddRecord(std::make_unique<HistoryValue<QString>>("start"));
+  h.AddRecord(std::make_unique<HistoryValue<QString>>("changed"));
+  EXPECT_EQ(static_cast<HistoryValue<QString>*>(h.Undo())->Value, "start");
 }
 
 }  // namespace

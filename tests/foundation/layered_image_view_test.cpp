@@ -199,7 +199,7 @@ class ViewRepaint : public ::testing::Test {
   void SetUp() override {
     view_.SetScaleMode(LayeredImageView::ScaleMode::Fit);
     Bitmap32 picture = Gradient(600, 400);
-    picture.Resampler = TResamplerKind::rkDraft;
+    picture.Resampler = ResamplerKind::Draft;
     Show(view_, {300, 200}, std::move(picture));
     ASSERT_EQ(view_.Scale(), 0.5);
     ASSERT_EQ(view_.Offset(), QPointF(0, 0));
@@ -292,7 +292,7 @@ TEST(LayeredImageView, AScrollShiftsTheCacheAndAZoomRebuildsIt) {
 }
 
 TEST(LayeredImageView, AShiftedCacheMatchesARebuiltOne) {
-  for (TResamplerKind resampler : {TResamplerKind::rkDraft, TResamplerKind::rkLinear}) {
+  for (ResamplerKind resampler : {ResamplerKind::Draft, ResamplerKind::Linear}) {
     SCOPED_TRACE(int(resampler));
     LayeredImageView view;
     Bitmap32 picture = Gradient(600, 400);
@@ -309,7 +309,7 @@ TEST(LayeredImageView, AShiftedCacheMatchesARebuiltOne) {
 }
 
 TEST(LayeredImageView, TheResamplerDecidesHowTheScaledPictureIsDrawn) {
-  for (TResamplerKind resampler : {TResamplerKind::rkDraft, TResamplerKind::rkLinear}) {
+  for (ResamplerKind resampler : {ResamplerKind::Draft, ResamplerKind::Linear}) {
     SCOPED_TRACE(int(resampler));
     Bitmap32 checker(2, 2);
     checker.Clear(0xFFFFFFFFu);
@@ -325,7 +325,7 @@ TEST(LayeredImageView, TheResamplerDecidesHowTheScaledPictureIsDrawn) {
       const int level = qRed(shown.pixel(x, 50));
       greys += level != 0 && level != 255;
     }
-    if (resampler == TResamplerKind::rkDraft)
+    if (resampler == ResamplerKind::Draft)
       EXPECT_EQ(greys, 0);
     else
       EXPECT_GT(greys, 50);
@@ -333,7 +333,7 @@ TEST(LayeredImageView, TheResamplerDecidesHowTheScaledPictureIsDrawn) {
 }
 
 TEST(LayeredImageView, OpaqueDrawingIgnoresAlphaAndBlendingShowsTheBackground) {
-  for (TDrawMode mode : {dmOpaque, dmBlend}) {
+  for (DrawMode mode : {dmOpaque, dmBlend}) {
     SCOPED_TRACE(int(mode));
     Bitmap32 picture(20, 20);
     picture.Clear(0xFF0000FFu);

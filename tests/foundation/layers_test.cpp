@@ -171,7 +171,7 @@ TEST(BitmapLayer, AlphaHitTestAndMasterAlpha) {
 
   struct Case {
     const char* name;
-    TDrawMode mode;
+    DrawMode mode;
     int masterAlpha;
     QRgb transparentCorner, blueQuarter;  // over white
   };

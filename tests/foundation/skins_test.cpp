@@ -25,9 +25,7 @@ namespace idsnap {
 namespace {
 
 // The sheets as the repository holds them (the build copies them).
-QString SourceSkinsDir() {
-  return QStringLiteral(IDSNAP_SOURCE_DIR "/data/skins/");
-}
+QString SourceSkinsDir() { return QStringLiteral(IDSNAP_SOURCE_DIR "/data/skins/"); }
 
 // Warnings Qt prints while it parses a sheet.
 QStringList* gWarnings = nullptr;
@@ -108,7 +106,7 @@ class SkinManagerTest : public test::TempDirTest {
   QString StoredSkin() { return SettingsStore::Instance().ReadString(kProductKey, "Skin").value_or("<none>"); }
 
   QWidget target_;
-  TsSkinManager skins_;
+  SkinComponent skins_;
 };
 
 TEST_F(SkinManagerTest, IndexFollowsTheSkinAndTheChoicePersists) {
@@ -132,7 +130,7 @@ TEST_F(SkinManagerTest, IndexFollowsTheSkinAndTheChoicePersists) {
   app.SaveSkin();
   EXPECT_EQ(StoredSkin(), "Leopard");
 
-  TsSkinManager next;
+  SkinComponent next;
   next.SetTarget(&target_);
   TAppSkinManager nextApp(kCompanyName, &next, kProductName);
   nextApp.LoadSkin();
@@ -148,12 +146,12 @@ TEST_F(SkinManagerTest, StoredSkinWithoutItsFileLeavesTheDefault) {
     SCOPED_TRACE(stored.toStdString());
     ASSERT_TRUE(SettingsStore::Instance().WriteString(kProductKey, "Skin", stored));
     if (stored == "Neutral") QFile::remove(SkinsFolder() + "Neutral.qss");
-    TsSkinManager skins;
+    SkinComponent skins;
     TAppSkinManager app(kCompanyName, &skins, kProductName);
     app.LoadSkin();
     EXPECT_EQ(skins.SkinName(), "Lucky (internal)");
   }
-  TsSkinManager skins;
+  SkinComponent skins;
   EXPECT_FALSE(skins.SetSkinName("Neutral")) << "its file is gone";
   EXPECT_EQ(skins.SkinName(), "Lucky (internal)");
 }
@@ -206,7 +204,7 @@ TEST_F(TranslateFormTest, WithoutATableNothingChanges) {
 }
 
 TEST_F(TranslateFormTest, TableTextsReachEveryKindOfProperty) {
-  auto table = std::make_unique<TLanguageTable>();
+  auto table = std::make_unique<LanguageTexts>();
   QTemporaryDir dir;
   QFile file(dir.filePath("en.lng"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));

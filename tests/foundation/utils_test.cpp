@@ -266,11 +266,11 @@ TEST(Utils, FitAspectRectAlignsTheLargestFit) {
   using H = HorizontalAlign;
   using V = VerticalAlign;
   struct Case {
-    TRect rect;
+    Rect rect;
     int32_t w, h;
     H hAlign;
     V vAlign;
-    TRect fit;
+    Rect fit;
   };
   const Case cases[] = {
       {{0, 0, 100, 50}, 1, 1, H::Center, V::Center, {25, 0, 75, 50}},
@@ -284,7 +284,7 @@ TEST(Utils, FitAspectRectAlignsTheLargestFit) {
       {{3, 4, 50, 60}, 0, 2, H::Center, V::Center, {3, 4, 50, 60}},      // no aspect: the rectangle itself
   };
   for (const auto& c : cases) {
-    const TRect r = FitAspectRect(c.rect, c.w, c.h, c.hAlign, c.vAlign);
+    const Rect r = FitAspectRect(c.rect, c.w, c.h, c.hAlign, c.vAlign);
     EXPECT_EQ(r, c.fit) << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom;
   }
 }
@@ -292,17 +292,17 @@ TEST(Utils, FitAspectRectAlignsTheLargestFit) {
 TEST(Utils, FloatRectFitsRoundTheFittedSideOnly) {
   using H = HorizontalAlign;
   using V = VerticalAlign;
-  EXPECT_EQ(FitAspectFloatRect({0, 0, 100, 33.3}, 1, 1, H::Center, V::Center), (TFloatRect{33.5, 0, 66.5, 33.3}));
-  EXPECT_EQ(FitAspectFloatRect({0, 0, 100, 33.3}, 1, 1, H::Right, V::Top), (TFloatRect{67, 0, 100, 33.3}));
-  EXPECT_EQ(FitAspectFloatRect({0, 0, 20, 50}, 1, 1, H::Left, V::Bottom), (TFloatRect{0, 30, 20, 50}));
-  EXPECT_EQ(FitAspectFloatRect({1, 2, 3, 4}, 0.5, 1, H::Center, V::Center), (TFloatRect{1, 2, 3, 4}));
+  EXPECT_EQ(FitAspectFloatRect({0, 0, 100, 33.3}, 1, 1, H::Center, V::Center), (FloatRect{33.5, 0, 66.5, 33.3}));
+  EXPECT_EQ(FitAspectFloatRect({0, 0, 100, 33.3}, 1, 1, H::Right, V::Top), (FloatRect{67, 0, 100, 33.3}));
+  EXPECT_EQ(FitAspectFloatRect({0, 0, 20, 50}, 1, 1, H::Left, V::Bottom), (FloatRect{0, 30, 20, 50}));
+  EXPECT_EQ(FitAspectFloatRect({1, 2, 3, 4}, 0.5, 1, H::Center, V::Center), (FloatRect{1, 2, 3, 4}));
 
-  EXPECT_EQ(FitAspectFloatRectCentered({0, 0, 100, 50}, 2, 1), (TFloatRect{0, 0, 100, 50}));
-  EXPECT_EQ(FitAspectFloatRectCentered({0, 0, 100, 50}, 1, 1), (TFloatRect{25, 0, 75, 50}));
-  EXPECT_EQ(FitAspectFloatRectCentered({0, 0, 50, 100}, 2, 1), (TFloatRect{0, 37.5, 50, 62.5}));
-  EXPECT_EQ(FitAspectFloatRectCentered({0, 0, 50, 100}, 0, 1), (TFloatRect{0, 0, 50, 100}));
+  EXPECT_EQ(FitAspectFloatRectCentered({0, 0, 100, 50}, 2, 1), (FloatRect{0, 0, 100, 50}));
+  EXPECT_EQ(FitAspectFloatRectCentered({0, 0, 100, 50}, 1, 1), (FloatRect{25, 0, 75, 50}));
+  EXPECT_EQ(FitAspectFloatRectCentered({0, 0, 50, 100}, 2, 1), (FloatRect{0, 37.5, 50, 62.5}));
+  EXPECT_EQ(FitAspectFloatRectCentered({0, 0, 50, 100}, 0, 1), (FloatRect{0, 0, 50, 100}));
 
-  EXPECT_EQ(RotateFloatRect90({10, 20, 50, 30}), (TFloatRect{25, 5, 35, 45}));
+  EXPECT_EQ(RotateFloatRect90({10, 20, 50, 30}), (FloatRect{25, 5, 35, 45}));
 }
 
 TEST(Utils, FitImage32ScaleTakesTheSmallerRatio) {

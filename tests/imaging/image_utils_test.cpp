@@ -62,10 +62,10 @@ TEST(FitSizeProportionalTest, Table) {
 
 TEST(FitRectProportionalTest, AlignmentsAndRounding) {
   struct Case {
-    TFloatRect box;
+    FloatRect box;
     float srcW, srcH;
     int hAlign, vAlign;
-    TFloatRect expected;
+    FloatRect expected;
   };
   const Case cases[] = {
       {{10, 20, 110, 220}, 100, 100, 2, 0, {10, 20, 110, 120}},
@@ -78,15 +78,15 @@ TEST(FitRectProportionalTest, AlignmentsAndRounding) {
       {{1, 2, 3, 4}, 0.5f, 100, 0, 0, {1, 2, 3, 4}},             // source below 1: the box
   };
   for (const Case& c : cases) {
-    TFloatRect out;
+    FloatRect out;
     FitRectProportional(c.box, c.srcW, c.srcH, out, c.hAlign, c.vAlign);
     EXPECT_EQ(out, c.expected) << out.Left << "," << out.Top << "," << out.Right << "," << out.Bottom;
   }
 }
 
 TEST(FloatRectToRectTest, RoundsEachSideHalvesToEven) {
-  EXPECT_EQ(FloatRectToRect({0.5, 1.5, 2.5, -0.5}), (TRect{0, 2, 2, 0}));
-  EXPECT_EQ(FloatRectToRect({-1.5, 3.49, 3.51, 4.5}), (TRect{-2, 3, 4, 4}));
+  EXPECT_EQ(FloatRectToRect({0.5, 1.5, 2.5, -0.5}), (Rect{0, 2, 2, 0}));
+  EXPECT_EQ(FloatRectToRect({-1.5, 3.49, 3.51, 4.5}), (Rect{-2, 3, 4, 4}));
 }
 
 TEST(GetEyesAngleTest, Table) {
@@ -130,7 +130,7 @@ TEST(RotateBitmap32Test, CornersWhiteAndTransparencyFlattened) {
   EXPECT_EQ(b.DrawMode, dmBlend);
 }
 
-// The crop samples through TRotation without building the rotated bitmap; the
+// The crop samples through Rotation without building the rotated bitmap; the
 // two must agree bit for bit, so the parallel loop may not drift from it.
 TEST(RotateBitmap32Test, AgreesWithTRotationPixelForPixel) {
   Bitmap32 src = Astronaut();
@@ -139,7 +139,7 @@ TEST(RotateBitmap32Test, AgreesWithTRotationPixelForPixel) {
   Bitmap32 rotated = src;
   const double cx = 200.5, cy = 300.25, angle = -7.3;
   RotateBitmap32(rotated, cx, cy, angle);
-  const TRotation r(cx, cy, angle);
+  const Rotation r(cx, cy, angle);
   int mismatches = 0;
   for (int y = 0; y < src.Height(); ++y)
     for (int x = 0; x < src.Width(); ++x) {
@@ -154,7 +154,7 @@ TEST(RotateBitmap32Test, AgreesWithTRotationPixelForPixel) {
 
 TEST(CropBitmap32Test, PartlyOutsideIsWhite) {
   Bitmap32 b = Numbered(4, 3);
-  CropBitmap32(b, TRect{-1, -1, 3, 2});
+  CropBitmap32(b, Rect{-1, -1, 3, 2});
   ASSERT_EQ(b.Width(), 4);
   ASSERT_EQ(b.Height(), 3);
   EXPECT_EQ(b.Pixel(0, 0), kOpaqueWhite);
@@ -167,19 +167,19 @@ TEST(CropBitmap32Test, PartlyOutsideIsWhite) {
 TEST(CropBitmap32Test, DrawModeDecidesHowTransparencyLands) {
   Bitmap32 opaque = Filled(4, 4, 0x40FF0000u);
   opaque.DrawMode = dmOpaque;
-  CropBitmap32(opaque, TRect{1, 1, 3, 3});
+  CropBitmap32(opaque, Rect{1, 1, 3, 3});
   EXPECT_EQ(opaque.Pixel(0, 0), 0x40FF0000u);
 
   Bitmap32 blend = Filled(4, 4, 0x40FF0000u);
   blend.DrawMode = dmBlend;
-  CropBitmap32(blend, TRect{1, 1, 3, 3});
+  CropBitmap32(blend, Rect{1, 1, 3, 3});
   EXPECT_EQ(blend.Pixel(0, 0), FlattenOnWhite(0x40FF0000u));
 }
 
 TEST(CropBitmap32Test, RefusedSizeLeavesBitmapUnchanged) {
   Bitmap32 b = Numbered(4, 3);
   const Bitmap32 before = b;
-  CropBitmap32(b, TRect{0, 0, 100000, 100000});
+  CropBitmap32(b, Rect{0, 0, 100000, 100000});
   EXPECT_EQ(b, before);
 }
 
@@ -216,10 +216,10 @@ TEST(ResizeBitmap32ToTest, DraftIsNearestNeighbour) {
   src.SetPixel(1, 0, kGreen);
   src.SetPixel(0, 1, kBlue);
   src.SetPixel(1, 1, kOpaqueWhite);
-  src.Resampler = TResamplerKind::rkDraft;
+  src.Resampler = ResamplerKind::Draft;
   Bitmap32 dst;
   ASSERT_TRUE(ResizeBitmap32To(src, dst, 4, 4, false));
-  EXPECT_EQ(dst.Resampler, TResamplerKind::rkDraft);
+  EXPECT_EQ(dst.Resampler, ResamplerKind::Draft);
   EXPECT_EQ(dst.Pixel(1, 1), kRed);
   EXPECT_EQ(dst.Pixel(2, 1), kGreen);
   EXPECT_EQ(dst.Pixel(1, 2), kBlue);
@@ -228,12 +228,12 @@ TEST(ResizeBitmap32ToTest, DraftIsNearestNeighbour) {
 
 TEST(ResizeBitmap32ToTest, KeepProportionsAndPlainCopy) {
   Bitmap32 src = Numbered(100, 300);
-  src.Resampler = TResamplerKind::rkLinear;
+  src.Resampler = ResamplerKind::Linear;
   Bitmap32 dst;
   ResizeBitmap32To(src, dst, 60, 60, true);
   EXPECT_EQ(dst.Width(), 20);
   EXPECT_EQ(dst.Height(), 60);
-  EXPECT_EQ(dst.Resampler, TResamplerKind::rkLinear);
+  EXPECT_EQ(dst.Resampler, ResamplerKind::Linear);
   ResizeBitmap32To(src, dst, 100, 300, true);
   EXPECT_EQ(dst, src);
 }
@@ -244,7 +244,7 @@ TEST(ResizeBitmap32ToTest, LinearKeepsColourAtTransparentEdges) {
   Bitmap32 src(2, 1);
   src.SetPixel(0, 0, kRed);
   src.SetPixel(1, 0, kTransparentBlack);
-  src.Resampler = TResamplerKind::rkLinear;
+  src.Resampler = ResamplerKind::Linear;
   Bitmap32 dst;
   ResizeBitmap32To(src, dst, 8, 1, false);
   int partial = 0;
@@ -264,7 +264,7 @@ TEST(ResizeBitmap32ToTest, StrongShrinkAveragesArea) {
   Bitmap32 src(64, 8);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 64; ++x) src.SetPixel(x, y, x % 8 == 0 ? kOpaqueWhite : kBlack);
-  src.Resampler = TResamplerKind::rkLinear;
+  src.Resampler = ResamplerKind::Linear;
   Bitmap32 dst;
   ResizeBitmap32To(src, dst, 8, 1, false);
   for (int x = 0; x < 8; ++x) EXPECT_NEAR(int(GreenOf(dst.Pixel(x, 0))), 32, 1) << x;
@@ -327,7 +327,7 @@ TEST(AddPatternBorderTest, BandsFaceOutwardAndCornersAreMitred) {
   const int a = 8, W = 116, H = 76;
   ASSERT_EQ(b.Width(), W);
   ASSERT_EQ(b.Height(), H);
-  EXPECT_EQ(b.Resampler, TResamplerKind::rkDraft);
+  EXPECT_EQ(b.Resampler, ResamplerKind::Draft);
 
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {

@@ -101,8 +101,8 @@ TEST_F(OrdersManagerTest, OrdersGoToWeekFilesDatedByTheOrderAndStampedByNow) {
   const TOrderRecord order = TwoPhotos(At(2024, 3, 5, 14, 20, 10));
   orders.AddRecord(&order);
   ASSERT_EQ(test::FileNames(folder_), QStringList{"0001.stat"});
-  const TWeekFileContent content = DecodeWeekFile(ReadBytes(folder_ + "0001.stat"));
-  EXPECT_EQ(content.Shape, TWeekFileShape::Sound);
+  const WeekFileContent content = DecodeWeekFile(ReadBytes(folder_ + "0001.stat"));
+  EXPECT_EQ(content.Shape, WeekFileShape::Sound);
   EXPECT_EQ(content.Stamp, now);
   EXPECT_TRUE(content.Xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-16\"?><Stats><Record><DT>" +
                                      QString::number(qint32(DateTimeToFileDate(order.DateTime))) +
@@ -144,7 +144,7 @@ TEST_F(OrdersManagerTest, LoadingRepairsStamplessFilesSetsAsideBadOnesAndDeletes
   EXPECT_EQ(orders.List()[0]->DateTime, weeks[0]);
   EXPECT_EQ(orders.List()[2]->DateTime, weeks[3]);
   EXPECT_EQ(test::FileNames(folder_), (QStringList{"0001.stat", "0002.stat.bad", "0003.stat"}));
-  EXPECT_EQ(DecodeWeekFile(ReadBytes(folder_ + "0001.stat")).Shape, TWeekFileShape::Sound);
+  EXPECT_EQ(DecodeWeekFile(ReadBytes(folder_ + "0001.stat")).Shape, WeekFileShape::Sound);
 
   TOrderDynArray doomed{orders.List()[0].get(), orders.List()[1].get()};
   orders.RemoveRecords(doomed);

@@ -66,7 +66,7 @@ TEST(DosDateTime, StoredTextsReadAsSixtyFourBitsKeepingTheLow32) {
                         {"abc", 0u},
                         {"", 0u}};
   for (const Case& c : cases) {
-    TWeekItem item;
+    WeekItem item;
     item.Fields = {{u"D", c.text}};
     EXPECT_EQ(item.FileDate(u"D"), c.value) << c.text.toStdString();
     EXPECT_EQ(item.FileDate(u"DT"), 0u);
@@ -89,8 +89,8 @@ TEST(WeekFileBytes, ScrambledContainerThenPlainStamp) {
   EXPECT_EQ(container.right(8), QByteArray(8, '\0'));
   EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(container.constData() + 4), xml.size()), xml);
 
-  const TWeekFileContent decoded = DecodeWeekFile(bytes);
-  EXPECT_EQ(decoded.Shape, TWeekFileShape::Sound);
+  const WeekFileContent decoded = DecodeWeekFile(bytes);
+  EXPECT_EQ(decoded.Shape, WeekFileShape::Sound);
   EXPECT_EQ(decoded.Xml, xml);
   ASSERT_TRUE(decoded.Stamp);
   EXPECT_EQ(*decoded.Stamp, At(2024, 3, 15, 10, 30, 0));
@@ -104,28 +104,28 @@ TEST(WeekFileBytes, ShapeIsJudgedByContent) {
   struct Case {
     const char* name;
     QByteArray bytes;
-    TWeekFileShape shape;
+    WeekFileShape shape;
     bool stamp;
   };
   const Case cases[] = {
-      {"sound", sound, TWeekFileShape::Sound, true},
-      {"scrambled, stamp 0", scrambled + test::Stamp(0), TWeekFileShape::Scrambled, false},
-      {"scrambled, 31 February", scrambled + test::Stamp(0x565F0000), TWeekFileShape::Scrambled, false},
-      {"scrambled, no stamp", scrambled, TWeekFileShape::Scrambled, false},
-      {"plain with stamp", plain + test::Stamp(0x586F53C0), TWeekFileShape::Plain, true},
-      {"plain, no stamp", plain, TWeekFileShape::Plain, false},
-      {"two stamps", sound + test::Stamp(0x586F53C0), TWeekFileShape::Corrupt, false},
-      {"truncated", sound.left(sound.size() / 2), TWeekFileShape::Corrupt, false},
-      {"empty", QByteArray(), TWeekFileShape::Corrupt, false},
-      {"garbage", QByteArray(300, 'Z'), TWeekFileShape::Corrupt, false},
-      {"length beyond the file", QByteArray("\xff\xff\xff\x7f", 4) + plain.mid(4), TWeekFileShape::Corrupt, false},
+      {"sound", sound, WeekFileShape::Sound, true},
+      {"scrambled, stamp 0", scrambled + test::Stamp(0), WeekFileShape::Scrambled, false},
+      {"scrambled, 31 February", scrambled + test::Stamp(0x565F0000), WeekFileShape::Scrambled, false},
+      {"scrambled, no stamp", scrambled, WeekFileShape::Scrambled, false},
+      {"plain with stamp", plain + test::Stamp(0x586F53C0), WeekFileShape::Plain, true},
+      {"plain, no stamp", plain, WeekFileShape::Plain, false},
+      {"two stamps", sound + test::Stamp(0x586F53C0), WeekFileShape::Corrupt, false},
+      {"truncated", sound.left(sound.size() / 2), WeekFileShape::Corrupt, false},
+      {"empty", QByteArray(), WeekFileShape::Corrupt, false},
+      {"garbage", QByteArray(300, 'Z'), WeekFileShape::Corrupt, false},
+      {"length beyond the file", QByteArray("\xff\xff\xff\x7f", 4) + plain.mid(4), WeekFileShape::Corrupt, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const TWeekFileContent d = DecodeWeekFile(c.bytes);
+    const WeekFileContent d = DecodeWeekFile(c.bytes);
     EXPECT_EQ(d.Shape, c.shape);
     EXPECT_EQ(d.Stamp.has_value(), c.stamp);
-    EXPECT_EQ(d.Xml, c.shape == TWeekFileShape::Corrupt ? QString() : xml);
+    EXPECT_EQ(d.Xml, c.shape == WeekFileShape::Corrupt ? QString() : xml);
   }
 }
 
@@ -162,7 +162,7 @@ TEST(WeekItems, ReadAsTheTreeReadsThem) {
       }
     }
     std::vector<QStringList> read;
-    EXPECT_TRUE(ForEachWeekItem(text, [&](qsizetype j, const TWeekItem& item) {
+    EXPECT_TRUE(ForEachWeekItem(text, [&](qsizetype j, const WeekItem& item) {
       EXPECT_EQ(j, qsizetype(read.size()));
       QStringList fields;
       for (const auto& f : item.Fields) fields << f.Name.toString() + "=" + item.String(f.Name, "<none>");
@@ -170,7 +170,7 @@ TEST(WeekItems, ReadAsTheTreeReadsThem) {
     }));
     EXPECT_EQ(read, expected);
   }
-  TWeekItem item;
+  WeekItem item;
   const QString d = "D", a = "A", tp = "TP", s = " 12,5 ", sa = "abc", n = "-1933490176";
   item.Fields = {{d, n}, {a, sa}, {tp, s}};
   EXPECT_EQ(item.Integer(u"d", 0), -1933490176);
@@ -188,14 +188,14 @@ TEST(WeekItems, TextsTheTreeRefusesAreRefusedWhole) {
   for (int i = 0; i < records; ++i) text += "<LR><D>1</D><A>1</A><M>m</M></LR>";
   text += "</Stats>";
   int calls = 0;
-  EXPECT_FALSE(ForEachWeekItem(text, [&](qsizetype, const TWeekItem&) { ++calls; }));
+  EXPECT_FALSE(ForEachWeekItem(text, [&](qsizetype, const WeekItem&) { ++calls; }));
   EXPECT_EQ(calls, 0);
 
   QTemporaryDir dir;
   test::WriteBytes(dir.filePath("0001.slg"), EncodeWeekFile(text, 0x586F53C0));
-  TWeekFolder folder(dir.path(), ".slg");
+  WeekFolder folder(dir.path(), ".slg");
   int files = 0;
-  folder.ForEachFile([&](const TWeekFileData&) { ++files; });
+  folder.ForEachFile([&](const WeekFileData&) { ++files; });
   EXPECT_EQ(files, 0);
   EXPECT_EQ(test::FileNames(dir.path()), QStringList{"0001.slg.bad"});
 }

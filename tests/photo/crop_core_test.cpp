@@ -28,11 +28,11 @@ TCropInfo Marks(TPoint left, TPoint right, int32_t top, int32_t bottom, int32_t 
 }
 
 // The crop rectangle by the layout rules, written out from their formulas.
-TRect LayoutRect(const TFormatInfo& f, int32_t dpi, const TCropInfo& m, long double* scaleOut = nullptr) {
+Rect LayoutRect(const TFormatInfo& f, int32_t dpi, const TCropInfo& m, long double* scaleOut = nullptr) {
   auto px = [&](long double v) { return ConvertUnits(f.Units, unPixels, v, dpi, dpi); };
   const long double wpx = Round(px(f.W)), hpx = Round(px(f.H)), btpx = Round(px(f.BorderTop));
   const long double bbpx = Round(px(f.BorderBottom));
-  TRect r;
+  Rect r;
   long double scale = 1;
   if (f.LayoutType == ltTwoPoints) {
     const long double head = px((long double)f.H - f.BorderTop - f.BorderBottom);
@@ -81,7 +81,7 @@ TEST(IdsnapRect, TwoPointRuleFromHandComputedMarks) {
   c.SetDstFormat(&f);
   c.SetCropInfo(Marks({450, 400}, {550, 400}, 100, 903, 500));
   // head = 34 mm = 803.1496 px, scale 0.99981
-  EXPECT_EQ(c.GetIdsnapRect(), (TRect{87, 6, 913, 1068}));
+  EXPECT_EQ(c.GetIdsnapRect(), (Rect{87, 6, 913, 1068}));
   EXPECT_NEAR(double(c.Scale()), 0.99981373, 1e-7);
 }
 
@@ -91,8 +91,8 @@ TEST(IdsnapRect, GostRuleIgnoresBottomMarginAndKeepsHeight) {
   TIdsnapCroper c;
   c.SetDstFormat(&f);
   c.SetCropInfo(Marks({450, 400}, {550, 400}, 100, 903, 500));
-  const TRect r = c.GetIdsnapRect();  // front 16 mm, scale 1.33085
-  EXPECT_EQ(r, (TRect{-50, -25, 1050, 1390}));
+  const Rect r = c.GetIdsnapRect();  // front 16 mm, scale 1.33085
+  EXPECT_EQ(r, (Rect{-50, -25, 1050, 1390}));
   f.BorderBottom = 20;
   EXPECT_EQ(c.GetIdsnapRect(), r);
 
@@ -129,7 +129,7 @@ TEST(IdsnapRect, GostRuleMeasuresFromTheLeftEyeOfTiltedEyes) {
     croper.SetDPI(c.dpi);
     croper.SetCropInfo(c.marks);
     long double scale = 0;
-    const TRect expected = LayoutRect(*c.format, c.dpi, c.marks, &scale);
+    const Rect expected = LayoutRect(*c.format, c.dpi, c.marks, &scale);
     TRotateRect corners;
     EXPECT_EQ(croper.GetIdsnapRect(&corners), expected);
     EXPECT_NEAR(double(croper.Scale()), double(scale), 1e-12);
@@ -172,7 +172,7 @@ TEST(IdsnapRect, RotateRectCornersTurnAboutTheLeftEye) {
   c.SetDstFormat(&f);
   c.SetCropInfo(Marks({450, 400}, {550, 400}, 100, 903, 500));
   TRotateRect rr;
-  const TRect r = c.GetIdsnapRect(&rr);
+  const Rect r = c.GetIdsnapRect(&rr);
   EXPECT_EQ(rr.LeftTop, (TPoint{r.Left, r.Top}));
   EXPECT_EQ(rr.RightBottom, (TPoint{r.Right, r.Bottom}));
 
@@ -205,7 +205,7 @@ TEST(IdsnapInfo, MeasuresFollowTheirFormulas) {
     TIdsnapCroper croper;
     croper.SetDstFormat(&f);
     croper.SetCropInfo(c.marks);
-    const TRect r = LayoutRect(f, 600, c.marks);
+    const Rect r = LayoutRect(f, 600, c.marks);
     const double rw = r.Width() == 0 ? 1 : std::abs(r.Width()), rh = r.Height() == 0 ? 1 : std::abs(r.Height());
     const double eyes = std::abs(c.marks.RightEye.X - c.marks.LeftEye.X) / rw * f.W;
     const double head = std::abs(c.marks.BottomBorder - c.marks.TopBorder) / rh * f.H;
@@ -253,7 +253,7 @@ TEST(IdsnapCrop, InsideThePhotoGivesExactFormatSizeWithoutExtension) {
   EXPECT_EQ(c.DstBitmap().Height(), 1063);
   EXPECT_TRUE(c.ErrorsCrop().isEmpty());
   // Scale ≈ 1: the top-left output pixel is the source pixel at the rect's corner.
-  const TRect r = c.DocRect();
+  const Rect r = c.DocRect();
   EXPECT_EQ(c.DstBitmap().Pixel(0, 0), src.Pixel(r.Left, r.Top));
 }
 
@@ -264,7 +264,7 @@ TEST(IdsnapCrop, ScaledMarksFollowTheBitmap) {
   c.SetCropInfo(Marks({575, 250}, {625, 250}, 150, 551, 600));  // marks on a half-size copy
   TPoint offset;
   ASSERT_TRUE(c.IdsnapCrop(Gradient(2400, 1600), cmFull, nullptr, offset, 2.0f, 2.0f));
-  EXPECT_EQ(c.DocRect(), (TRect{787, 206, 1613, 1267}));
+  EXPECT_EQ(c.DocRect(), (Rect{787, 206, 1613, 1267}));
   EXPECT_EQ(c.CropInfo().LeftEye, (TPoint{575, 250})) << "the stored marks stay unscaled";
 }
 
@@ -316,7 +316,7 @@ TEST(IdsnapCrop, EveryMarginComesFromItsTwoEdgeColumnsOrRows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const TRect r = LayoutRect(f, 600, c.marks);
+    const Rect r = LayoutRect(f, 600, c.marks);
     const int padL = std::max(0, -r.Left), padT = std::max(0, -r.Top);
     const int padR = std::max(0, r.Right - w), padB = std::max(0, r.Bottom - h);
     // Where a column (row) of the extended photo comes from in the photo.
@@ -364,7 +364,7 @@ TEST(IdsnapCrop, TheCutWithoutTheRotatedSourceMatchesTheOneThatBuildsIt) {
     EXPECT_TRUE(viaWork == c.DstBitmap()) << "angle " << angle;
     // The cut rectangle (shifted by the extension) lies inside the work bitmap,
     // even where the rotation turns it beyond the rotated bounding box.
-    const TRect r = c.DocRect();
+    const Rect r = c.DocRect();
     TPoint off;
     Bitmap32 built;
     ASSERT_TRUE(c.IdsnapCrop(src, cmOnlyBuildSrc, &built, off));
@@ -391,7 +391,7 @@ TEST(IdsnapCrop, RotatedPortraitHasItsEyesOnOneRow) {
   const double tilt = -9.0;
   RotateBitmap32(tilted, left.X, left.Y, tilt);  // the studio's crooked photo
   // Where the right eye went, and the angle that levels it again.
-  const TRotation rot(left.X, left.Y, tilt);
+  const Rotation rot(left.X, left.Y, tilt);
   double rx, ry;
   rot.Forward(right.X, right.Y, rx, ry);
   const TPoint tiltedRight{int32_t(std::lround(rx)), int32_t(std::lround(ry))};

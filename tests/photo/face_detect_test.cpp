@@ -189,7 +189,7 @@ TEST_F(FaceDetectTest, RolledHeadKeepsItsChinInTheCut) {
     RotateBitmap32(rolled, 256, 256, roll);
     // The true marks: the eyes follow the roll; the levelled frame is the
     // upright one shifted with the left eye.
-    const TRotation turn(256, 256, roll);
+    const Rotation turn(256, 256, roll);
     double lx, ly, rx, ry;
     turn.Forward(found.LeftEye.X, found.LeftEye.Y, lx, ly);
     turn.Forward(found.RightEye.X, found.RightEye.Y, rx, ry);

@@ -35,9 +35,9 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
   ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
-QStringList Names(const TFormatEntries& entries) {
+QStringList Names(const FormatEntries& entries) {
   QStringList names;
-  for (const TFormatEntry& e : entries) names << e.Name;
+  for (const FormatEntry& e : entries) names << e.Name;
   return names;
 }
 
@@ -214,10 +214,10 @@ TEST_F(FormatManagerTest, ListRoutines) {
   m.GetCategorys(categories, Qt::CaseSensitive);
   EXPECT_EQ(categories, (QStringList{"Россия", "россия", "Германия"}));
 
-  TFormatEntries entries;
+  FormatEntries entries;
   m.GetCategoryFormats("Россия", entries);
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0], (TFormatEntry{"A", a}));
+  EXPECT_EQ(entries[0], (FormatEntry{"A", a}));
 
   // Deleting a recent format drops its entry, so no entry points at freed memory.
   m.AddRecentFormat(a);
@@ -250,7 +250,7 @@ TEST_F(FormatManagerTest, SearchUpperCasesByUnicodeWithinOneCountry) {
   m.AddFormat(Format("Ёлочная виза", "Россия"));
   m.AddFormat(Format("Straße-Ausweis", "Германия"));
 
-  TFormatEntries found;
+  FormatEntries found;
   m.FindFormats("  виЗа ", "Россия", found);
   EXPECT_EQ(Names(found), (QStringList{"Виза США", " Шенгенская ВИЗА ", "Ёлочная виза"}));
   m.FindFormats("ёЛ", "Россия", found);
@@ -288,7 +288,7 @@ TEST_F(FormatManagerTest, RecentListKeepsTheNewestWithinTheLimit) {
   // Saved as Ids, newest first, and read back in that order.
   m.SaveRecents(folder_);
   QByteArray expected;
-  for (const TFormatEntry& e : m.RecentFormats()) expected += QByteArray::number(e.Format->Id) + "\r\n";
+  for (const FormatEntry& e : m.RecentFormats()) expected += QByteArray::number(e.Format->Id) + "\r\n";
   EXPECT_EQ(ReadBytes(folder_ + kRecentsFileName), expected);
   TFormatManager copy;
   for (TFormatInfo* format : f) copy.AddFormat(std::make_unique<TFormatInfo>(*format))->Id = format->Id;

@@ -50,9 +50,9 @@ class FakeHost : public FormatPickerHost, public PrintPageFormatHost {
 };
 
 // One row in a compact form: "[header] name" or "name"; recent rows end in " *".
-QStringList Describe(const TPickerList& list) {
+QStringList Describe(const PickerList& list) {
   QStringList rows;
-  for (const TPickerRow& r : list.Rows)
+  for (const PickerRow& r : list.Rows)
     rows << (r.Header.isEmpty() ? QString() : "[" + r.Header + "] ") + r.Name + (r.Recent ? " *" : "");
   return rows;
 }
@@ -114,11 +114,11 @@ TEST_F(FormatPickerTest, ListIsRecentsThenTheCountryOrTheSearchHits) {
       {"nothing at all", "Франция", "", 0, {}},
   };
   for (const Case& c : cases) {
-    const TPickerList list = BuildPickerList(host.manager, c.country, c.search, c.maxRecents);
+    const PickerList list = BuildPickerList(host.manager, c.country, c.search, c.maxRecents);
     EXPECT_EQ(Describe(list), c.rows) << c.what;
     EXPECT_EQ(list.NotFound, c.rows.isEmpty()) << c.what;
   }
-  const TPickerList list = BuildPickerList(host.manager, "Россия", "", 5);
+  const PickerList list = BuildPickerList(host.manager, "Россия", "", 5);
   EXPECT_EQ(list.Rows[1].Format, schengen);
   EXPECT_EQ(list.Rows[2].Format, passport);
 }
@@ -182,7 +182,7 @@ TEST_F(FormatPickerTest, WindowShowsSearchesAndChooses) {
   EXPECT_EQ(picker.size(), QSize(230, 420));
   EXPECT_EQ(picker.SearchEdit()->placeholderText(), QStringLiteral("Поиск..."));
   picker.SearchEdit()->setText("old text");
-  picker.Popup(TPickerSender::MainForm, QPoint(10, 10));
+  picker.Popup(PickerSender::MainForm, QPoint(10, 10));
   EXPECT_TRUE(picker.SearchEdit()->text().isEmpty());
   ASSERT_EQ(picker.ListFormats()->count(), 5);
   EXPECT_FALSE(picker.NotFoundLabel()->isVisibleTo(&picker));
@@ -222,7 +222,7 @@ TEST_F(FormatPickerTest, PrintPagePickerStaysOpenWhenTheUserDeclines) {
   prompts.messageAnswers = {MsgResult::No};
   visa->PaperType = psMatt;
   TFormSelectFormats picker(host, host);
-  picker.Popup(TPickerSender::ActionsPrint, QPoint(0, 0));
+  picker.Popup(PickerSender::ActionsPrint, QPoint(0, 0));
   picker.ListFormats()->setCurrentRow(4);  // "Виза в Россию"
   picker.ListFormatsClick();
   EXPECT_EQ(prompts.messages.size(), 1u);

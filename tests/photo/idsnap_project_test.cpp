@@ -42,10 +42,10 @@ TCropInfo AstronautMarks() {
 }
 
 // The rectangle of the pixel format by the two-point rule, from its formula.
-TRect PixelFormatRect(const TCropInfo& m) {
+Rect PixelFormatRect(const TCropInfo& m) {
   const double scale = (m.BottomBorder - m.TopBorder) / 100.0;
-  return TRect{Round(m.CenterX - 120 * scale / 2), Round(m.TopBorder - 20 * scale), Round(m.CenterX + 120 * scale / 2),
-               Round(m.BottomBorder + 40 * scale)};
+  return Rect{Round(m.CenterX - 120 * scale / 2), Round(m.TopBorder - 20 * scale), Round(m.CenterX + 120 * scale / 2),
+              Round(m.BottomBorder + 40 * scale)};
 }
 
 TCropInfo Marks(TPoint left, TPoint right, int32_t top, int32_t bottom, int32_t centerX) {
@@ -57,10 +57,10 @@ TCropInfo Marks(TPoint left, TPoint right, int32_t top, int32_t bottom, int32_t 
 
 Bitmap32 Resized(const Bitmap32& picture, QSize size) {
   Bitmap32 src = picture;
-  src.Resampler = TResamplerKind::rkLinear;
+  src.Resampler = ResamplerKind::Linear;
   Bitmap32 out;
   EXPECT_TRUE(ResizeBitmap32To(src, out, size.width(), size.height(), false));
-  out.Resampler = TResamplerKind::rkDraft;
+  out.Resampler = ResamplerKind::Draft;
   return out;
 }
 
@@ -121,7 +121,7 @@ TEST_F(IdsnapProjectTest, PreviewStaysWithinTheScreen) {
   TIdsnapProject empty;
   EXPECT_EQ(empty.PreviewScaleX(), 1.0f);
   EXPECT_EQ(empty.PreviewScaleY(), 1.0f);
-  EXPECT_EQ(empty.FinalRect(), TRect{});
+  EXPECT_EQ(empty.FinalRect(), Rect{});
 }
 
 TEST_F(IdsnapProjectTest, LoadingClearsTheAdjustmentsAndKeepsTheSize) {
@@ -138,7 +138,7 @@ TEST_F(IdsnapProjectTest, LoadingClearsTheAdjustmentsAndKeepsTheSize) {
   EXPECT_FALSE(p.Effects().PhotoLevels.IsActive());
   EXPECT_FALSE(p.Effects().BackgroundParams.Enabled);
   EXPECT_EQ(p.SrcBitmap().Width(), 512);
-  EXPECT_EQ(p.SrcBitmap().Resampler, TResamplerKind::rkDraft);
+  EXPECT_EQ(p.SrcBitmap().Resampler, ResamplerKind::Draft);
   EXPECT_EQ(p.PreviewSrcBitmap(), p.SrcBitmap());
 
   p.SetSrcFile(TempPath("missing.png"));
@@ -150,7 +150,7 @@ TEST_F(IdsnapProjectTest, LoadingClearsTheAdjustmentsAndKeepsTheSize) {
   EXPECT_EQ(p.ElectronBitmap(), nullptr);
   EXPECT_TRUE(p.ErrorsFormat().isEmpty());
   EXPECT_TRUE(p.ErrorsCrop().isEmpty());
-  EXPECT_EQ(p.FinalRect(), TRect{});
+  EXPECT_EQ(p.FinalRect(), Rect{});
 }
 
 // The calibration and the auto-rotation are what the editor passed in; the
@@ -267,8 +267,8 @@ TEST_F(IdsnapProjectTest, DocumentPhotoIsTheCutWithTheEffects) {
   EXPECT_EQ(photo, p.FinalBitmapLink());
   EXPECT_EQ(photo->Width(), 120);
   EXPECT_EQ(photo->Height(), 160);
-  EXPECT_EQ(photo->Resampler, TResamplerKind::rkLinear);
-  EXPECT_EQ(p.FinalRect(), (TRect{165, 0, 285, 160}));
+  EXPECT_EQ(photo->Resampler, ResamplerKind::Linear);
+  EXPECT_EQ(p.FinalRect(), (Rect{165, 0, 285, 160}));
   const Bitmap32 cut = p.Croper().DstBitmap();
   EXPECT_EQ(photo->Image(), cut.Image());
 
@@ -285,7 +285,7 @@ TEST_F(IdsnapProjectTest, DocumentPhotoIsTheCutWithTheEffects) {
   std::unique_ptr<Bitmap32> same = p.GetBitmap(&format_);
   ASSERT_NE(same, nullptr);
   EXPECT_EQ(same->Image(), expected.Image());
-  EXPECT_EQ(same->Resampler, TResamplerKind::rkDraft);
+  EXPECT_EQ(same->Resampler, ResamplerKind::Draft);
   EXPECT_EQ(p.GetBitmap(nullptr), nullptr);
 }
 
@@ -298,7 +298,7 @@ TEST_F(IdsnapProjectTest, FinalRectIsInPreviewCoordinates) {
   marks.TopBorder = 100, marks.BottomBorder = 200, marks.CenterX = 500;
   p.SetPreviewCropInfo(marks);
   // Source rectangle (880, 160, 1120, 480) at scale 2.
-  EXPECT_EQ(p.FinalRect(), (TRect{440, 80, 560, 240}));
+  EXPECT_EQ(p.FinalRect(), (Rect{440, 80, 560, 240}));
   EXPECT_EQ(p.Croper().CropInfo().BottomBorder, 400);
 }
 
@@ -369,11 +369,11 @@ TEST_F(IdsnapProjectTest, MarksBelongToTheSourceTheyWereMadeOn) {
     EXPECT_EQ(p.Croper().CropInfo(), c.cutMarks);
     EXPECT_EQ(p.PreviewCropInfo(), c.previewMarks);
     ASSERT_NE(p.FinalBitmap(), nullptr);
-    const TRect cut = PixelFormatRect(c.cutMarks);
+    const Rect cut = PixelFormatRect(c.cutMarks);
     EXPECT_EQ(p.Croper().DocRect(), cut);
     const double sx = p.PreviewScaleX(), sy = p.PreviewScaleY();
     EXPECT_EQ(p.FinalRect(),
-              (TRect{Round(cut.Left / sx), Round(cut.Top / sy), Round(cut.Right / sx), Round(cut.Bottom / sy)}));
+              (Rect{Round(cut.Left / sx), Round(cut.Top / sy), Round(cut.Right / sx), Round(cut.Bottom / sy)}));
     // The same head, resampled twice: a few levels of difference on average.
     if (c.sameHead) {
       EXPECT_LT(MeanDifference(*p.FinalBitmap(), before), 4.0);

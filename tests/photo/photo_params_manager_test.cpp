@@ -68,7 +68,7 @@ class PhotoParamsManagerTest : public test::TempDirTest {
     ResetApplicationSettings();
     TempDirTest::TearDown();
   }
-  void Move(PhotoParamsFormState state, TChangeSender sender = TChangeSender::Gauge) {
+  void Move(PhotoParamsFormState state, ChangeSender sender = ChangeSender::Gauge) {
     form_.controls = state;
     manager_.FormToPhotoParams(sender);
   }
@@ -100,13 +100,13 @@ TEST_F(PhotoParamsManagerTest, AGaugeAfterAPresetShowsTheUserEntry) {
   manager_.BeginPhotoParams();
   manager_.SelectParams(0);
   manager_.PhotoParamsToForm();
-  manager_.FormToPhotoParams(TChangeSender::PresetCombo);
+  manager_.FormToPhotoParams(ChangeSender::PresetCombo);
   EXPECT_EQ(manager_.ActiveParams.Name, QStringLiteral("Тёплый"));
   EXPECT_EQ(form_.preset, 0);
   EXPECT_EQ(project_.Effects().PhotoParams.Brightness, 60);
 
-  for (TChangeSender sender :
-       {TChangeSender::Gauge, TChangeSender::ColorShape, TChangeSender::SharpenCombo, TChangeSender::AutoModeCombo}) {
+  for (ChangeSender sender :
+       {ChangeSender::Gauge, ChangeSender::ColorShape, ChangeSender::SharpenCombo, ChangeSender::AutoModeCombo}) {
     manager_.SelectParams(0);
     PhotoParamsFormState s = form_.controls;
     s.Saturation = 20;
@@ -179,7 +179,7 @@ TEST_F(PhotoParamsManagerTest, SaveKeepsTheEditAndHistoryHoldsAHundredSteps) {
     PhotoParamsFormState s = form_.controls;
     s.Brightness = i % 101;
     form_.controls = s;
-    manager_.FormToPhotoParams(TChangeSender::Gauge);
+    manager_.FormToPhotoParams(ChangeSender::Gauge);
   }
   EXPECT_EQ(manager_.History.GetSize(), 100);
   int undos = 0;
@@ -196,7 +196,7 @@ TEST_F(PhotoParamsManagerTest, SaveKeepsTheEditAndHistoryHoldsAHundredSteps) {
 TEST_F(PhotoParamsManagerTest, HeadlessWithoutFormOrProject) {
   TPhotoParamsManager bare;
   bare.BeginPhotoParams();
-  bare.FormToPhotoParams(TChangeSender::Gauge);
+  bare.FormToPhotoParams(ChangeSender::Gauge);
   bare.Undo();
   bare.CancelPhotoParams();
   EXPECT_EQ(bare.History.GetSize(), 0);

@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
 
   bool ok = true;
   TFormSelectFormats picker(host, host);
-  picker.Popup(TPickerSender::MainForm, QPoint(40, 40));
+  picker.Popup(PickerSender::MainForm, QPoint(40, 40));
   app.processEvents();
   ok &= Save(picker, out + QStringLiteral("/picker.png"));
 

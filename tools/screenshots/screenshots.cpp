@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const QImage picture = SamplePicture();
-  TsSkinManager skins;
+  SkinComponent skins;
   skins.SetSkinDirectory(QStringLiteral(IDSNAP_PROGRAM_DIR) + QStringLiteral("/Skins"));
   skins.SetActive(true);
 

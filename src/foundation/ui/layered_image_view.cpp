@@ -386,7 +386,7 @@ void LayeredImageView::RenderCache(const QRegion& area) {
   } else {
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   }
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, bitmap_.Resampler == TResamplerKind::rkLinear);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, bitmap_.Resampler == ResamplerKind::Linear);
   // The whole picture under one transform and a clip: every patch samples
   // exactly as a full rebuild would, so patches leave no seams.
   const QPointF at = cacheOffset_ + QPointF(origin) * cacheScale_;

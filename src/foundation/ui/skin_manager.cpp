@@ -46,15 +46,15 @@ std::optional<QString> LoadSkinSheet(const QString& path) {
   return sheet;
 }
 
-// --- TsSkinManager ----------------------------------------------------------
+// --- SkinComponent ----------------------------------------------------------
 
-TsSkinManager::TsSkinManager(QObject* parent) : QObject(parent), skinDirectory_(SkinsFolder()), active_(false) {
+SkinComponent::SkinComponent(QObject* parent) : QObject(parent), skinDirectory_(SkinsFolder()), active_(false) {
   SetSkinName(TAppSkinManager::SkinNames().front() + kInternalSkinSuffix);
 }
 
-void TsSkinManager::SetSkinDirectory(const QString& folder) { skinDirectory_ = WithTrailingSlash(folder); }
+void SkinComponent::SetSkinDirectory(const QString& folder) { skinDirectory_ = WithTrailingSlash(folder); }
 
-bool TsSkinManager::SetSkinName(const QString& name) {
+bool SkinComponent::SetSkinName(const QString& name) {
   const QString trimmed = name.trimmed();
   // A name, never a path: a stored value cannot reach outside the folder.
   if (trimmed.isEmpty() || trimmed.contains(QLatin1Char('/')) || trimmed.contains(QLatin1Char('\\'))) return false;
@@ -69,18 +69,18 @@ bool TsSkinManager::SetSkinName(const QString& name) {
   return true;
 }
 
-void TsSkinManager::SetActive(bool active) {
+void SkinComponent::SetActive(bool active) {
   if (active == active_) return;
   active_ = active;
   Apply();
 }
 
-void TsSkinManager::SetTarget(QWidget* target) {
+void SkinComponent::SetTarget(QWidget* target) {
   target_ = target;
   Apply();
 }
 
-void TsSkinManager::Apply() {
+void SkinComponent::Apply() {
   const QString sheet = active_ ? styleSheet_ : QString();
   if (target_) {
     target_->setStyleSheet(sheet);
@@ -102,7 +102,7 @@ const QStringList& TAppSkinManager::SkinNames() {
   return names;
 }
 
-TAppSkinManager::TAppSkinManager(const QString& ACompanyName, TsSkinManager* ASkinManager, const QString& AProduct)
+TAppSkinManager::TAppSkinManager(const QString& ACompanyName, SkinComponent* ASkinManager, const QString& AProduct)
     : FCompanyName(ACompanyName), FProduct(AProduct), FSkinFiles(SkinNames()), FSkinManager(ASkinManager) {
   if (FSkinManager) FSkinManager->SetSkinDirectory(SkinsFolder());
 }

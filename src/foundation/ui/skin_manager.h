@@ -2,7 +2,7 @@
 // program folder's "Skins/" (name + ".qss"), and the choice remembered as the
 // string "Skin" under the product key.
 //
-// TsSkinManager stands in for the skin component a main window owns: it
+// SkinComponent stands in for the skin component a main window owns: it
 // holds the skin folder and the current skin name and applies the sheet to
 // the application (or to one widget tree, for previews and screenshots).
 // "<name> (internal)" names the copy of a skin built into the program, so a
@@ -32,10 +32,10 @@ inline const QString kInternalSkinSuffix = QStringLiteral(" (internal)");
 // nothing when the file is missing, larger than 1 MB or not UTF-8 text.
 std::optional<QString> LoadSkinSheet(const QString& path);
 
-class TsSkinManager : public QObject {
+class SkinComponent : public QObject {
   Q_OBJECT
  public:
-  explicit TsSkinManager(QObject* parent = nullptr);
+  explicit SkinComponent(QObject* parent = nullptr);
 
   // With a trailing "/"; SkinsFolder() at creation.
   QString SkinDirectory() const { return skinDirectory_; }
@@ -82,7 +82,7 @@ class TAppSkinManager {
   static const QStringList& SkinNames();
 
   // Points the skin component at SkinsFolder(); the component is not owned.
-  TAppSkinManager(const QString& ACompanyName, TsSkinManager* ASkinManager, const QString& AProduct);
+  TAppSkinManager(const QString& ACompanyName, SkinComponent* ASkinManager, const QString& AProduct);
 
   // The first name equal to the component's skin, or to it with
   // " (internal)", ignoring case; -1 when none is.
@@ -98,7 +98,7 @@ class TAppSkinManager {
 
   QString CompanyName() const { return FCompanyName; }
   QString Product() const { return FProduct; }
-  TsSkinManager* SkinManager() const { return FSkinManager; }
+  SkinComponent* SkinManager() const { return FSkinManager; }
   const QStringList& SkinFiles() const { return FSkinFiles; }
 
  private:
@@ -107,7 +107,7 @@ class TAppSkinManager {
   QString FCompanyName;
   QString FProduct;
   QStringList FSkinFiles;
-  TsSkinManager* FSkinManager;
+  SkinComponent* FSkinManager;
 };
 
 }  // namespace idsnap

@@ -258,9 +258,9 @@ void ShowFullScreenPicture(const QImage& Picture) { Prompts::Current().ShowFullS
 
 // --- Windows ----------------------------------------------------------------
 
-TModalForm::TModalForm(QWidget* parent) : QDialog(parent) { setWindowFlag(Qt::WindowContextHelpButtonHint, false); }
+ModalForm::ModalForm(QWidget* parent) : QDialog(parent) { setWindowFlag(Qt::WindowContextHelpButtonHint, false); }
 
-TFormYesNo::TFormYesNo(QWidget* parent) : TModalForm(parent) {
+TFormYesNo::TFormYesNo(QWidget* parent) : ModalForm(parent) {
   setObjectName(QStringLiteral("FormYesNo"));
   LabelMsg = MakeTextLabel(QStringLiteral("LabelMsg"), this, 320);
   ButtonYes = MakeButton(QStringLiteral("ButtonYes"), texts::ButtonYes, this);
@@ -283,10 +283,10 @@ void TFormYesNo::keyPressEvent(QKeyEvent* event) {
     Close(MsgResult::No);
     return;
   }
-  TModalForm::keyPressEvent(event);
+  ModalForm::keyPressEvent(event);
 }
 
-TFormConfirm::TFormConfirm(QWidget* parent) : TModalForm(parent) {
+TFormConfirm::TFormConfirm(QWidget* parent) : ModalForm(parent) {
   setObjectName(QStringLiteral("FormConfirm"));
   LabelText = MakeTextLabel(QStringLiteral("LabelText"), this, 320);
   Button1 = MakeButton(QStringLiteral("Button1"), QString(), this);
@@ -310,7 +310,7 @@ void TFormConfirm::Setup(const QString& caption, const QString& text, const QStr
   }
 }
 
-TFormFinalSave::TFormFinalSave(QWidget* parent) : TModalForm(parent) {
+TFormFinalSave::TFormFinalSave(QWidget* parent) : ModalForm(parent) {
   setObjectName(QStringLiteral("FormFinalSave"));
   setWindowTitle(texts::ProgramName);
   LabelText = MakeTextLabel(QStringLiteral("LabelText"), this, 340);
@@ -329,7 +329,7 @@ TFormFinalSave::TFormFinalSave(QWidget* parent) : TModalForm(parent) {
   });
 }
 
-TEditForm::TEditForm(QWidget* parent) : TModalForm(parent) {
+TEditForm::TEditForm(QWidget* parent) : ModalForm(parent) {
   setObjectName(QStringLiteral("EditForm"));
   MessageLabel = MakeTextLabel(QStringLiteral("MessageLabel"), this, 0);
   TextEdit = new QLineEdit(this);
@@ -372,7 +372,7 @@ void TEditForm::OkClicked() {
   Close(MsgResult::OK);
 }
 
-TFormSavePreset::TFormSavePreset(QWidget* parent) : TModalForm(parent) {
+TFormSavePreset::TFormSavePreset(QWidget* parent) : ModalForm(parent) {
   setObjectName(QStringLiteral("FormSavePreset"));
   setWindowTitle(texts::SavePresetCaption);
   LabelText = new QLabel(Display(texts::SavePresetText), this);
@@ -414,7 +414,7 @@ void TFormSavePreset::SaveClicked() {
   Close(MsgResult::OK);
 }
 
-TFormProgress::TFormProgress(QWidget* parent) : TModalForm(parent) {
+TFormProgress::TFormProgress(QWidget* parent) : ModalForm(parent) {
   setObjectName(QStringLiteral("FormProgress"));
   LabelText = MakeTextLabel(QStringLiteral("LabelText"), this, 0);
   ProgressBar = new QProgressBar(this);
@@ -450,7 +450,7 @@ MsgResult TFormProgress::ShowModalEx(const QString& Caption, const QString& Text
 }
 
 void TFormProgress::showEvent(QShowEvent* event) {
-  TModalForm::showEvent(event);
+  ModalForm::showEvent(event);
   if (FOnStart && FModalResult == MsgResult::None) TimerStart.start();
 }
 
@@ -472,7 +472,7 @@ void TFormProgress::SetModalResult(MsgResult result) {
 
 void TFormProgress::reject() { SetModalResult(MsgResult::Cancel); }
 
-TFormAbout::TFormAbout(QWidget* parent) : TModalForm(parent) {
+TFormAbout::TFormAbout(QWidget* parent) : ModalForm(parent) {
   setObjectName(QStringLiteral("FormAbout"));
   setWindowTitle(texts::AboutCaption);
   auto* name = new QLabel(texts::ProgramName, this);
@@ -526,7 +526,7 @@ TFormAbout::TFormAbout(QWidget* parent) : TModalForm(parent) {
   connect(ButtonClose, &QPushButton::clicked, this, [this] { Close(MsgResult::Cancel); });
 }
 
-TFormFullScreen::TFormFullScreen(const QImage& picture, QWidget* parent) : TModalForm(parent), FPicture(picture) {
+TFormFullScreen::TFormFullScreen(const QImage& picture, QWidget* parent) : ModalForm(parent), FPicture(picture) {
   setObjectName(QStringLiteral("FormFullScreen"));
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   setWindowState(Qt::WindowMaximized);

@@ -79,10 +79,10 @@ void ShowFullScreenPicture(const QImage& Picture);
 
 // The base of the windows: results are MsgResult numbers (closing the window
 // gives Cancel).
-class TModalForm : public QDialog {
+class ModalForm : public QDialog {
   Q_OBJECT
  public:
-  explicit TModalForm(QWidget* parent = nullptr);
+  explicit ModalForm(QWidget* parent = nullptr);
   void Close(MsgResult result) { done(static_cast<int>(result)); }
 
  protected:
@@ -90,7 +90,7 @@ class TModalForm : public QDialog {
 };
 
 // Yes/No with "Больше не показывать"; Esc answers No, closing Cancel.
-class TFormYesNo : public TModalForm {
+class TFormYesNo : public ModalForm {
   Q_OBJECT
  public:
   explicit TFormYesNo(QWidget* parent = nullptr);
@@ -106,7 +106,7 @@ class TFormYesNo : public TModalForm {
   void keyPressEvent(QKeyEvent* event) override;
 };
 
-class TFormConfirm : public TModalForm {
+class TFormConfirm : public ModalForm {
   Q_OBJECT
  public:
   explicit TFormConfirm(QWidget* parent = nullptr);
@@ -118,7 +118,7 @@ class TFormConfirm : public TModalForm {
   QPushButton* Button3;  // Cancel
 };
 
-class TFormFinalSave : public TModalForm {
+class TFormFinalSave : public ModalForm {
   Q_OBJECT
  public:
   explicit TFormFinalSave(QWidget* parent = nullptr);
@@ -132,7 +132,7 @@ class TFormFinalSave : public TModalForm {
   FinalSaveChoice FChoice = FinalSaveChoice::Closed;
 };
 
-class TEditForm : public TModalForm {
+class TEditForm : public ModalForm {
   Q_OBJECT
  public:
   explicit TEditForm(QWidget* parent = nullptr);
@@ -153,7 +153,7 @@ class TEditForm : public TModalForm {
   void OkClicked();
 };
 
-class TFormSavePreset : public TModalForm {
+class TFormSavePreset : public ModalForm {
   Q_OBJECT
  public:
   explicit TFormSavePreset(QWidget* parent = nullptr);
@@ -172,7 +172,7 @@ class TFormSavePreset : public TModalForm {
   void UpdateButtons();
 };
 
-class TFormProgress : public TModalForm, public ProgressHost {
+class TFormProgress : public ModalForm, public ProgressHost {
   Q_OBJECT
  public:
   static constexpr int kStartDelayMs = 200;
@@ -204,7 +204,7 @@ class TFormProgress : public TModalForm, public ProgressHost {
   MsgResult FModalResult = MsgResult::None;
 };
 
-class TFormAbout : public TModalForm {
+class TFormAbout : public ModalForm {
   Q_OBJECT
  public:
   explicit TFormAbout(QWidget* parent = nullptr);
@@ -216,7 +216,7 @@ class TFormAbout : public TModalForm {
 
 // Borderless, maximised and black; the picture centred and scaled to fit
 // with smooth resampling. Any key or mouse button closes it.
-class TFormFullScreen : public TModalForm {
+class TFormFullScreen : public ModalForm {
   Q_OBJECT
  public:
   explicit TFormFullScreen(const QImage& picture, QWidget* parent = nullptr);

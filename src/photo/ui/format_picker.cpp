@@ -24,11 +24,11 @@ namespace idsnap {
 
 // --- The list -----------------------------------------------------------------
 
-TPickerList BuildPickerList(const TFormatManager& manager, const QString& country, const QString& searchText,
-                            int maxRecentsCount) {
-  TPickerList list;
+PickerList BuildPickerList(const TFormatManager& manager, const QString& country, const QString& searchText,
+                           int maxRecentsCount) {
+  PickerList list;
   const bool searching = !searchText.trimmed().isEmpty();
-  TFormatEntries recents, formats;
+  FormatEntries recents, formats;
   if (searching) {
     manager.FindFormats(searchText, country, formats);
   } else {
@@ -99,12 +99,12 @@ class TFormSelectFormats::ItemDelegate : public QStyledItemDelegate {
   explicit ItemDelegate(TFormSelectFormats& form) : QStyledItemDelegate(&form), form_(form) {}
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const TPickerRow* row = Row(index);
+    const PickerRow* row = Row(index);
     return QSize(option.rect.width(), row && !row->Header.isEmpty() ? 2 * kItemHeight : kItemHeight);
   }
 
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const TPickerRow* row = Row(index);
+    const PickerRow* row = Row(index);
     if (!row) return;
     p->save();
     QRect item = option.rect;
@@ -129,7 +129,7 @@ class TFormSelectFormats::ItemDelegate : public QStyledItemDelegate {
   }
 
  private:
-  const TPickerRow* Row(const QModelIndex& index) const {
+  const PickerRow* Row(const QModelIndex& index) const {
     const int i = index.row();
     return i >= 0 && size_t(i) < form_.FList.Rows.size() ? &form_.FList.Rows[size_t(i)] : nullptr;
   }
@@ -186,7 +186,7 @@ TFormSelectFormats::TFormSelectFormats(FormatPickerHost& host, PrintPageFormatHo
 
 TFormSelectFormats::~TFormSelectFormats() = default;
 
-void TFormSelectFormats::Popup(TPickerSender sender, const QPoint& globalPos) {
+void TFormSelectFormats::Popup(PickerSender sender, const QPoint& globalPos) {
   FSenderForm = sender;
   move(globalPos);
   show();
@@ -220,7 +220,7 @@ void TFormSelectFormats::UpdateList() {
   FList = BuildPickerList(FHost.FormatManager(), FHost.ActiveCountry(), FSearch->text(),
                           ApplicationSettings().MaxRecentsCount);
   FListFormats->clear();
-  for (const TPickerRow& row : FList.Rows) {
+  for (const PickerRow& row : FList.Rows) {
     auto* item = new QListWidgetItem(row.Name, FListFormats);
     item->setSizeHint(QSize(0, row.Header.isEmpty() ? kItemHeight : 2 * kItemHeight));
     if (row.Format) item->setToolTip(row.Format->Info1);
@@ -229,7 +229,7 @@ void TFormSelectFormats::UpdateList() {
   FNotFound->setVisible(FList.NotFound);
 }
 
-const TPickerRow* TFormSelectFormats::SelectedRow() const {
+const PickerRow* TFormSelectFormats::SelectedRow() const {
   const int i = FListFormats->currentRow();
   if (i < 0 || size_t(i) >= FList.Rows.size() || !FListFormats->currentItem() ||
       !FListFormats->currentItem()->isSelected())
@@ -238,13 +238,13 @@ const TPickerRow* TFormSelectFormats::SelectedRow() const {
 }
 
 void TFormSelectFormats::ListFormatsClick() {
-  const TPickerRow* row = SelectedRow();
+  const PickerRow* row = SelectedRow();
   switch (FSenderForm) {
-    case TPickerSender::MainForm:
+    case PickerSender::MainForm:
       ChooseMainFormat(FHost, FPrintPage, row ? row->Format : nullptr);
       close();
       break;
-    case TPickerSender::ActionsPrint: {
+    case PickerSender::ActionsPrint: {
       if (!row || !row->Format) return;
       FAsking = true;
       const bool done = ChooseSheetFormat(FHost, FPrintPage, *row->Format);

@@ -31,18 +31,18 @@ namespace idsnap {
 inline const QString kPickerSearchCue = QStringLiteral("Поиск...");
 inline const QString kPickerNotFound = QStringLiteral("(Не найдено)");
 
-struct TPickerRow {
+struct PickerRow {
   // Text of the header band drawn above the row (the row is then twice as
   // high); empty for a plain row.
   QString Header;
   QString Name;
   TFormatInfo* Format = nullptr;
   bool Recent = false;
-  friend bool operator==(const TPickerRow&, const TPickerRow&) = default;
+  friend bool operator==(const PickerRow&, const PickerRow&) = default;
 };
 
-struct TPickerList {
-  std::vector<TPickerRow> Rows;
+struct PickerList {
+  std::vector<PickerRow> Rows;
   // "(Не найдено)" covers the list.
   bool NotFound = true;
 };
@@ -51,8 +51,8 @@ struct TPickerList {
 // the band "Результаты поиска", no recent part. Without: the recent formats
 // (when maxRecentsCount > 0, whatever their country) under "Недавние", then
 // every format of the country under the country's name.
-TPickerList BuildPickerList(const TFormatManager& manager, const QString& country, const QString& searchText,
-                            int maxRecentsCount);
+PickerList BuildPickerList(const TFormatManager& manager, const QString& country, const QString& searchText,
+                           int maxRecentsCount);
 
 // --- What the picker needs of the main window ------------------------------------
 
@@ -83,7 +83,7 @@ class PrintPageFormatHost {
 };
 
 // Who opened the picker.
-enum class TPickerSender { None, MainForm, ActionsPrint };
+enum class PickerSender { None, MainForm, ActionsPrint };
 
 inline const QString kAskPaperMismatch =
     QStringLiteral("Тип бумаги у данного формата не совпадает с основным. Продолжить?");
@@ -110,21 +110,21 @@ class TFormSelectFormats : public QWidget {
   ~TFormSelectFormats() override;
 
   // Shows the picker with its top-left corner at globalPos.
-  void Popup(TPickerSender sender, const QPoint& globalPos);
+  void Popup(PickerSender sender, const QPoint& globalPos);
 
   // Rebuilds the list from the search text.
   void UpdateList();
   // What a click on the list does with the selected entry.
   void ListFormatsClick();
 
-  TPickerSender SenderForm() const { return FSenderForm; }
-  void SetSenderForm(TPickerSender sender) { FSenderForm = sender; }
-  const TPickerList& List() const { return FList; }
+  PickerSender SenderForm() const { return FSenderForm; }
+  void SetSenderForm(PickerSender sender) { FSenderForm = sender; }
+  const PickerList& List() const { return FList; }
   QLineEdit* SearchEdit() const { return FSearch; }
   QListWidget* ListFormats() const { return FListFormats; }
   QLabel* NotFoundLabel() const { return FNotFound; }
   // The selected row, or null.
-  const TPickerRow* SelectedRow() const;
+  const PickerRow* SelectedRow() const;
 
   QColor BackgroundColor;
   QColor SelectionColor1;
@@ -147,8 +147,8 @@ class TFormSelectFormats : public QWidget {
 
   FormatPickerHost& FHost;
   PrintPageFormatHost& FPrintPage;
-  TPickerSender FSenderForm = TPickerSender::None;
-  TPickerList FList;
+  PickerSender FSenderForm = PickerSender::None;
+  PickerList FList;
   QLineEdit* FSearch = nullptr;
   QListWidget* FListFormats = nullptr;
   QLabel* FNotFound = nullptr;
