@@ -84,7 +84,7 @@ void WriteMainFormValues(SettingsStore& store, const MainFormValues& v) {
 
 // --- Context ----------------------------------------------------------------------
 
-EditorContext::EditorContext(MainFormHost* host, SkinComponent* skinManager) : FHost(host), FSkinManager(skinManager) {
+EditorContext::EditorContext(MainFormHost* host, SkinComponent* skinManager) : host_(host), skinManager_(skinManager) {
   WelcomePage = texts::SitePage(texts::PageWelcome);
   for (size_t i = 0; i < kEditorTimers.size(); ++i) {
     const EditorTimerSpec& spec = kEditorTimers[i];
@@ -113,33 +113,33 @@ void EditorContext::StartTimer(EditorTimer id) {
 
 void EditorContext::TimerFired(EditorTimer id) {
   if (QTimer* timer = Timer(id)) timer->stop();
-  if (FDestroyed) return;
+  if (destroyed_) return;
   switch (id) {
     case EditorTimer::FormatPreview:
-      if (!UpdatingComponents && FHost) FHost->UpdateIdsnapPreview();
+      if (!UpdatingComponents && host_) host_->UpdateIdsnapPreview();
       break;
     case EditorTimer::Help: {
       const int tag = HelpTag;
-      if (FHost) FHost->RunHelpAction(tag);
+      if (host_) host_->RunHelpAction(tag);
       HelpTag = 0;
       Timer(id)->setInterval(TimerSpec(id).interval);
       break;
     }
     case EditorTimer::OpenFile:
-      if (FHost) FHost->OpenFrameFile(FrameFileName);
+      if (host_) host_->OpenFrameFile(FrameFileName);
       break;
     case EditorTimer::CloseFrames:
-      if (FHost) FHost->CloseComparison();
+      if (host_) host_->CloseComparison();
       break;
     case EditorTimer::AutoUpdateFormats:
       // The user may have switched the updates off within the five seconds.
-      if (ApplicationSettings().CheckAutoUpdate && FHost) FHost->UpdateFormatsOnline();
+      if (ApplicationSettings().CheckAutoUpdate && host_) host_->UpdateFormatsOnline();
       break;
     case EditorTimer::ShowNews:
-      if (FHost && !FHost->ShowReviewRequest()) FHost->CheckOrvelNews();
+      if (host_ && !host_->ShowReviewRequest()) host_->CheckOrvelNews();
       break;
     case EditorTimer::RepaintForms:
-      if (FHost) FHost->RepaintForms();
+      if (host_) host_->RepaintForms();
       break;
   }
 }
@@ -157,12 +157,12 @@ void EditorContext::RunStep(const QString& what, const std::function<void()>& st
   try {
     step();
   } catch (const Exception& e) {
-    FStartupProblems << what + QStringLiteral(": ") + e.ClassName() + QStringLiteral(": ") + e.Message();
+    startupProblems_ << what + QStringLiteral(": ") + e.ClassName() + QStringLiteral(": ") + e.Message();
   } catch (const std::exception& e) {
-    FStartupProblems << what + QStringLiteral(": ") + QString::fromLatin1(typeid(e).name()) + QStringLiteral(": ") +
+    startupProblems_ << what + QStringLiteral(": ") + QString::fromLatin1(typeid(e).name()) + QStringLiteral(": ") +
                             QString::fromLocal8Bit(e.what());
   } catch (...) {
-    FStartupProblems << what;
+    startupProblems_ << what;
   }
 }
 
@@ -209,19 +209,19 @@ void EditorContext::FormCreate() {
   RunStep(kFormatsFileName, [this] {
     UpdateFormatManager();
     if (!FormatManager->LastErr().isEmpty())
-      FStartupProblems << kFormatsFileName + QStringLiteral(": ") + FormatManager->LastErr();
+      startupProblems_ << kFormatsFileName + QStringLiteral(": ") + FormatManager->LastErr();
   });
 
   IdsnapProject = std::make_unique<TIdsnapProject>();
   IdsnapProject->SetDPI(ApplicationSettings().GlobalDPI);
   PassSettings(IdsnapProject.get());
   IdsnapProject->SetFormat(*Format);
-  FPreviewFormat = std::make_unique<TFormatInfo>();
+  previewFormat_ = std::make_unique<TFormatInfo>();
   IdsnapPreview = std::make_unique<TIdsnapProject>();
   IdsnapPreview->SetEnableCalibration(false);
   IdsnapPreview->SetDPI(kPreviewProjectDPI);
   PassSettings(IdsnapPreview.get());
-  IdsnapPreview->SetFormat(*FPreviewFormat);
+  IdsnapPreview->SetFormat(*previewFormat_);
 
   PhotoParamsManager = std::make_unique<TPhotoParamsManager>(IdsnapProject.get(), nullptr);
   RunStep(PhotoParamsManager->PresetsFileName(), [this] { PhotoParamsManager->LoadFromFolder(DataFolder()); });
@@ -229,11 +229,11 @@ void EditorContext::FormCreate() {
   RunStep(QStringLiteral("UpdateFormat"), [this] { UpdateFormat(); });
   RunStep(QStringLiteral("APP_Country"), [this] { LoadAppSettings(this); });
 
-  if (FSkinManager) {
-    AppSkinManager = std::make_unique<TAppSkinManager>(kCompanyName, FSkinManager, kProductName);
+  if (skinManager_) {
+    AppSkinManager = std::make_unique<TAppSkinManager>(kCompanyName, skinManager_, kProductName);
     RunStep(QStringLiteral("Skin"), [this] {
       AppSkinManager->LoadSkin();
-      FSkinManager->SetActive(true);
+      skinManager_->SetActive(true);
     });
   }
 
@@ -252,18 +252,18 @@ void EditorContext::FormCreate() {
 void EditorContext::LoadSettings() {
   PassSettings(IdsnapProject.get());
   PassSettings(IdsnapPreview.get());
-  if (FHost) FHost->LoadFormPlacement();
+  if (host_) host_->LoadFormPlacement();
   SettingsStore& store = SettingsStore::Instance();
   const MainFormValues values = ReadMainFormValues(store);
-  if (FHost) FHost->ApplyWindowValues(values);
+  if (host_) host_->ApplyWindowValues(values);
   if (values.NeedResetPageFormats) NeedResetPageFormats = *values.NeedResetPageFormats;
   FirstRun = !store.ValueExists(kProductKey, kMainFormName + kFirstRun);
   if (FirstRun) store.WriteBool(kProductKey, kMainFormName + kFirstRun, true);
 }
 
 void EditorContext::SaveSettings() {
-  if (FHost) FHost->SaveFormPlacement();
-  MainFormValues values = FHost ? FHost->WindowValues() : MainFormValues{};
+  if (host_) host_->SaveFormPlacement();
+  MainFormValues values = host_ ? host_->WindowValues() : MainFormValues{};
   values.NeedResetPageFormats = NeedResetPageFormats;
   WriteMainFormValues(SettingsStore::Instance(), values);
 }
@@ -278,18 +278,18 @@ void EditorContext::UpdateFormatManager() {
 }
 
 void EditorContext::UpdateFormat() {
-  if (FHost) FHost->UpdateFormat();
+  if (host_) host_->UpdateFormat();
 }
 
 void EditorContext::ReportStartupProblems() {
-  if (FProblemsReported || FStartupProblems.isEmpty()) return;
-  FProblemsReported = true;
-  ShowMessageBox(kMsgStartupProblems + QStringLiteral("\n") + FStartupProblems.join(QLatin1Char('\n')),
+  if (problemsReported_ || startupProblems_.isEmpty()) return;
+  problemsReported_ = true;
+  ShowMessageBox(kMsgStartupProblems + QStringLiteral("\n") + startupProblems_.join(QLatin1Char('\n')),
                  {MsgButtons::OK, MsgIcon::Warning});
 }
 
 void EditorContext::FormShow() {
-  const bool checked = FHost && FHost->CheckForUpdatesAuto();
+  const bool checked = host_ && host_->CheckForUpdatesAuto();
   if (checked && ApplicationSettings().CheckAutoUpdate) StartTimer(EditorTimer::AutoUpdateFormats);
   if (FirstRun) {
     FirstRun = false;
@@ -304,17 +304,17 @@ void EditorContext::FormActivate() {
     news->setInterval(TimerSpec(EditorTimer::ShowNews).interval);
     news->start();
   }
-  if (FHost && !FHost->IsMaximized()) FHost->PageControlMainResize();
+  if (host_ && !host_->IsMaximized()) host_->PageControlMainResize();
 }
 
 void EditorContext::FormResize() { StartTimer(EditorTimer::RepaintForms); }
 
 bool EditorContext::FormCloseQuery() {
-  const int page = FHost ? FHost->MainPageIndex() : kPageFormat;
+  const int page = host_ ? host_->MainPageIndex() : kPageFormat;
   if (!ModifiedProject || page == kPageFormat || page == kPageLayout) return true;
   switch (ShowMessageBox(kAskSavePrepared, {MsgButtons::YesNoCancel, MsgIcon::Question})) {
     case MsgResult::Yes:
-      if (FHost) FHost->ClickSave();
+      if (host_) host_->ClickSave();
       return !ModifiedProject;
     case MsgResult::No:
       return true;
@@ -334,8 +334,8 @@ void EditorContext::Teardown(const QString& name, const std::function<void()>& s
 }
 
 void EditorContext::FormDestroy() {
-  if (FDestroyed) return;
-  FDestroyed = true;
+  if (destroyed_) return;
+  destroyed_ = true;
   for (QTimer* timer : FTimers)
     if (timer) timer->stop();
 
@@ -348,7 +348,7 @@ void EditorContext::FormDestroy() {
     if (AppSkinManager) AppSkinManager->SaveSkin();
   });
   Teardown(QStringLiteral("preview"), [this] {
-    FPreviewFormat.reset();
+    previewFormat_.reset();
     IdsnapPreview.reset();
   });
   Teardown(QStringLiteral("presets"), [this] {

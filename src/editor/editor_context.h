@@ -165,7 +165,7 @@ class EditorContext : public QObject {
   void UpdateFormat();
 
   // The start's failures ("<object>: <class>: <message>"), reported once.
-  const QStringList& StartupProblems() const { return FStartupProblems; }
+  const QStringList& StartupProblems() const { return startupProblems_; }
   // Shows the failures in one message (nothing when there were none, or
   // when they were already shown).
   void ReportStartupProblems();
@@ -215,8 +215,8 @@ class EditorContext : public QObject {
   std::unique_ptr<TOrdersManager> OrdersManager;
   std::unique_ptr<TLogManager> LogManager;
 
-  MainFormHost* Host() const { return FHost; }
-  SkinComponent* SkinManager() const { return FSkinManager; }
+  MainFormHost* Host() const { return host_; }
+  SkinComponent* SkinManager() const { return skinManager_; }
 
  private:
   // Runs one step; an exception becomes a start-up problem named `what`.
@@ -225,14 +225,14 @@ class EditorContext : public QObject {
   void ResetPageFormatFiles();
   void Teardown(const QString& name, const std::function<void()>& step);
 
-  MainFormHost* FHost;
-  SkinComponent* FSkinManager;
+  MainFormHost* host_;
+  SkinComponent* skinManager_;
   std::array<QTimer*, kEditorTimers.size()> FTimers{};
   // The preview project's own format.
-  std::unique_ptr<TFormatInfo> FPreviewFormat;
-  QStringList FStartupProblems;
-  bool FProblemsReported = false;
-  bool FDestroyed = false;
+  std::unique_ptr<TFormatInfo> previewFormat_;
+  QStringList startupProblems_;
+  bool problemsReported_ = false;
+  bool destroyed_ = false;
 };
 
 }  // namespace idsnap

@@ -336,15 +336,15 @@ class WeekFolder::Lock {
 };
 
 WeekFolder::WeekFolder(const QString& folder, const QString& ext)
-    : FFolder(WithTrailingSlash(QDir::fromNativeSeparators(folder))), FExt(ext) {}
+    : folder_(WithTrailingSlash(QDir::fromNativeSeparators(folder))), ext_(ext) {}
 
 WeekFolder::~WeekFolder() = default;
 
-bool WeekFolder::Exists() const { return !FFolder.isEmpty() && QFileInfo(FFolder).isDir(); }
+bool WeekFolder::Exists() const { return !folder_.isEmpty() && QFileInfo(folder_).isDir(); }
 
 QStringList WeekFolder::ListFiles() const {
   QStringList files;
-  FindFilesByExt(FFolder, files, {FExt.toLower()}, false);
+  FindFilesByExt(folder_, files, {ext_.toLower()}, false);
   // Text order ignoring case, except that numbered names compare as numbers,
   // so "10000.slg" follows "9999.slg" instead of hiding behind it.
   std::vector<std::pair<QString, QString>> keyed;
@@ -362,7 +362,7 @@ QStringList WeekFolder::ListFiles() const {
 }
 
 std::unique_ptr<WeekFolder::Lock> WeekFolder::TakeLock() {
-  auto lock = std::make_unique<Lock>(FFolder + QStringLiteral("weeks.lock"));
+  auto lock = std::make_unique<Lock>(folder_ + QStringLiteral("weeks.lock"));
   if (!lock->Take()) return nullptr;
   return lock;
 }
@@ -442,17 +442,17 @@ WeekFolder::Choice WeekFolder::ChooseFile(const QDateTime& now) {
     choice.Path = NextFileName(last);
     return choice;
   }
-  choice.Path = FFolder + IntToStrZero(1, 4) + FExt;
+  choice.Path = folder_ + IntToStrZero(1, 4) + ext_;
   return choice;
 }
 
 QString WeekFolder::NextFileName(const QString& lastPath) const {
   const QString name = ExtractFileNameWithoutExt(lastPath);
   qint64 number = 0;
-  if (!IsWholeNumber(name, number)) return GetUniqueFileName(FFolder, name, FExt);
+  if (!IsWholeNumber(name, number)) return GetUniqueFileName(folder_, name, ext_);
   QString path;
   do {
-    path = FFolder + IntToStrZero(++number, 4) + FExt;
+    path = folder_ + IntToStrZero(++number, 4) + ext_;
   } while (QFileInfo::exists(path));
   return path;
 }

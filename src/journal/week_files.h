@@ -116,8 +116,8 @@ class WeekFolder {
   WeekFolder(const QString& folder, const QString& ext);
   ~WeekFolder();
 
-  const QString& Folder() const { return FFolder; }
-  const QString& Ext() const { return FExt; }
+  const QString& Folder() const { return folder_; }
+  const QString& Ext() const { return ext_; }
   bool Exists() const;
   // Full paths of the week files directly in the folder, ascending ignoring
   // case, numbered names by their number.
@@ -157,8 +157,8 @@ class WeekFolder {
   };
   Choice ChooseFile(const QDateTime& now);
 
-  QString FFolder;
-  QString FExt;
+  QString folder_;
+  QString ext_;
 };
 
 // Deletes loaded records (anything with IndexInXML and FileNameXML) from
