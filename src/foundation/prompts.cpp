@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "foundation/seam_slot.h"
+#include "foundation/ui/help_windows.h"
 #include "foundation/ui/small_dialogs.h"
 
 namespace idsnap {
@@ -209,6 +210,22 @@ class QtPrompts final : public Prompts {
     if (!HaveWidgets()) return;
     TFormFullScreen form(picture, Owner());
     form.exec();
+  }
+
+  void ShowHelp(HelpWindow window) override {
+    if (!HaveWidgets()) return;
+    switch (window) {
+      case HelpWindow::InfoLayout: {
+        TFormInfoLayout form(Owner());
+        form.exec();
+        return;
+      }
+      case HelpWindow::Instruction: {
+        TFormInstruction form(Owner());
+        form.exec();
+        return;
+      }
+    }
   }
 
  private:

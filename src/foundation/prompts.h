@@ -64,6 +64,9 @@ struct ConfirmRequest {
 // What the "file saved" window was closed with.
 enum class FinalSaveChoice { Closed, OpenFile, OpenFolder };
 
+// The static help windows (foundation/ui/help_windows.h).
+enum class HelpWindow { InfoLayout, Instruction };
+
 // The one-line input window.
 struct EditRequest {
   QString title;
@@ -123,6 +126,7 @@ class Prompts {
   virtual void ShowAbout() = 0;
   // The picture fills a black borderless screen until a key or a click.
   virtual void ShowFullScreen(const QImage& picture) = 0;
+  virtual void ShowHelp(HelpWindow window) = 0;
 
   // The installed instance, else the production one (made on first use).
   static Prompts& Current();

@@ -94,12 +94,13 @@ class FakePrompts : public Prompts {
   std::vector<Progress> progresses;
   int aboutShown = 0;
   std::vector<QImage> fullScreenPictures;
+  std::vector<HelpWindow> helpWindows;
 
   // Every call of any kind.
   int CallCount() const {
     return static_cast<int>(messages.size() + choosers.size() + folders.size() + inputs.size() + yesNoQuestions.size() +
                             confirms.size() + finalSaves.size() + edits.size() + presetRequests.size() +
-                            progresses.size() + fullScreenPictures.size()) +
+                            progresses.size() + fullScreenPictures.size() + helpWindows.size()) +
            aboutShown;
   }
 
@@ -161,6 +162,7 @@ class FakePrompts : public Prompts {
   }
   void ShowAbout() override { ++aboutShown; }
   void ShowFullScreen(const QImage& picture) override { fullScreenPictures.push_back(picture); }
+  void ShowHelp(HelpWindow window) override { helpWindows.push_back(window); }
 
  private:
   class Host : public ProgressHost {

@@ -2,7 +2,8 @@
 // public-domain astronaut portrait of the test packages: the person is cut
 // from the studio backdrop, laid on a plain backdrop and warped so that the
 // pupils, the crown and the chin land exactly on each sample's marks. Also
-// writes each sample's grey twin and the markup help pictures.
+// writes each sample's grey twin, the markup help pictures and the pictures
+// of the help windows "Проверка правильности разметки" and "Подробнее...".
 //
 // Usage: make_samples <astronaut.png> <output folder>
 #include <QCoreApplication>
@@ -226,6 +227,86 @@ cv::Mat MakeHelp(const SampleSpec& s, const cv::Mat& sample, Help what) {
   return out;
 }
 
+// The crop frame of a 35 x 45 mm format on a sample: the head (crown to chin)
+// three quarters of its height, a tenth of the height above the crown,
+// centred between the pupils.
+cv::Rect2d FormatFrame(const SampleSpec& s) {
+  const double height = (s.chin - s.crown) / 0.75, width = height * 35 / 45;
+  return {(s.leftX + s.rightX) / 2 - width / 2, s.crown - height / 10, width, height};
+}
+
+cv::Point Fixed(cv::Point2d p) { return {cvRound(p.x * 16), cvRound(p.y * 16)}; }
+
+// The picture of the markup check: a sample around its format frame with the
+// lines of a correct markup (crown, eyes, chin, centre) and the frame well
+// inside the photo; what the frame leaves out is dimmed.
+cv::Mat MakeInstruction(const SampleSpec& s, const cv::Mat& sample) {
+  constexpr int kWidth = 300, kHeight = 375;
+  const cv::Rect2d frame = FormatFrame(s);
+  const double boxHeight = frame.height * 1.45, boxWidth = boxHeight * kWidth / kHeight;
+  const cv::Rect box(cvRound(frame.x + frame.width / 2 - boxWidth / 2),
+                     cvRound(frame.y + frame.height / 2 - boxHeight / 2), cvRound(boxWidth), cvRound(boxHeight));
+  if ((box & cv::Rect(0, 0, s.width, s.height)) != box) Fail(std::string("frame too large for sample ") + s.number);
+  cv::Mat out;
+  cv::resize(sample(box), out, cv::Size(kWidth, kHeight), 0, 0, cv::INTER_AREA);
+  const double sx = double(kWidth) / box.width, sy = double(kHeight) / box.height;
+  auto at = [&](double x, double y) { return cv::Point2d((x - box.x) * sx, (y - box.y) * sy); };
+
+  const cv::Point2d frameTopLeft = at(frame.x, frame.y), frameBottomRight = at(frame.br().x, frame.br().y);
+  cv::Mat outside(out.size(), CV_8U, cv::Scalar(255));
+  cv::rectangle(outside, Fixed(frameTopLeft), Fixed(frameBottomRight), cv::Scalar(0), cv::FILLED, cv::LINE_8, 4);
+  cv::Mat dimmed = out * 0.6;
+  dimmed.copyTo(out, outside);
+
+  const cv::Scalar green(60, 190, 60), yellow(0, 220, 255), white(250, 250, 250), blue(235, 150, 40);
+  const double eyeY = at(0, s.eyeY).y, centreX = at((s.leftX + s.rightX) / 2, 0).x;
+  DashedLine(out, {0, eyeY}, {double(kWidth), eyeY}, yellow, 8, 5);
+  DashedLine(out, {centreX, 0}, {centreX, double(kHeight)}, white, 2, 4);
+  for (double y : {s.crown, s.chin}) {
+    const double row = at(0, y).y;
+    DashedLine(out, {0, row}, {double(kWidth), row}, green, 8, 5);
+  }
+  cv::rectangle(out, Fixed(frameTopLeft), Fixed(frameBottomRight), blue, 2, cv::LINE_AA, 4);
+  return out;
+}
+
+// The picture of the automatic background extension: a sample shot too
+// tight for the format frame (the sides and the top cut inside it), extended
+// to the frame by repeating its edge under a blur, as the program does. The
+// extended band is hatched and the edge of the shot dashed.
+cv::Mat MakeInfoLayout(const SampleSpec& s, const cv::Mat& sample) {
+  constexpr int kWidth = 280, kHeight = 360;
+  const cv::Rect2d frame = FormatFrame(s);
+  const cv::Rect f(cvRound(frame.x), cvRound(frame.y), cvRound(frame.width), cvRound(frame.height));
+  if ((f & cv::Rect(0, 0, s.width, s.height)) != f) Fail(std::string("frame too large for sample ") + s.number);
+  const int side = cvRound(f.width * 0.14), above = cvRound(f.height * 0.07);
+  const cv::Rect shot(f.x + side, f.y + above, f.width - 2 * side, f.height - above);
+
+  cv::Mat extended, smooth;
+  cv::copyMakeBorder(sample(shot), extended, above, 0, side, side, cv::BORDER_REPLICATE);
+  cv::GaussianBlur(extended, smooth, cv::Size(0, 0), f.width * 0.03);
+  cv::Mat band(extended.size(), CV_8U, cv::Scalar(255));
+  band(cv::Rect(side, above, shot.width, shot.height)).setTo(0);
+  smooth.copyTo(extended, band);
+
+  cv::Mat out, bandOut;
+  cv::resize(extended, out, cv::Size(kWidth, kHeight), 0, 0, cv::INTER_AREA);
+  cv::resize(band, bandOut, out.size(), 0, 0, cv::INTER_NEAREST);
+  const cv::Scalar orange(30, 120, 245), red(40, 40, 230);
+  cv::Mat hatch = out.clone();
+  for (int d = -kHeight; d < kWidth; d += 9) cv::line(hatch, {d, kHeight}, {d + kHeight, 0}, orange, 2, cv::LINE_AA);
+  cv::Mat marked;
+  cv::addWeighted(out, 0.55, hatch, 0.45, 0, marked);
+  marked.copyTo(out, bandOut);
+
+  const double x0 = side * double(kWidth) / f.width, x1 = (side + shot.width) * double(kWidth) / f.width;
+  const double y0 = above * double(kHeight) / f.height;
+  DashedLine(out, {x0, y0}, {x1, y0}, red, 8, 5);
+  DashedLine(out, {x0, y0}, {x0, double(kHeight)}, red, 8, 5);
+  DashedLine(out, {x1, y0}, {x1, double(kHeight)}, red, 8, 5);
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -254,7 +335,9 @@ int main(int argc, char** argv) {
       if (&s == &kSamples[0]) {
         Save(MakeHelp(s, sample, Help::LeftEye), out.filePath("Step1.jpg"));
         Save(MakeHelp(s, sample, Help::RightEye), out.filePath("Step2.jpg"));
+        Save(MakeInstruction(s, sample), out.filePath("Instruction.jpg"));
       }
+      if (&s == &kSamples[2]) Save(MakeInfoLayout(s, sample), out.filePath("InfoLayout.jpg"));
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_samples: %s\n", e.what());

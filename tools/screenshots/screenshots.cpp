@@ -27,6 +27,7 @@
 #include <functional>
 
 #include "foundation/paths.h"
+#include "foundation/ui/help_windows.h"
 #include "foundation/ui/image_button.h"
 #include "foundation/ui/skin_manager.h"
 #include "foundation/ui/small_dialogs.h"
@@ -221,6 +222,8 @@ int main(int argc, char** argv) {
     QTextStream(stderr) << "cannot create " << out << "\n";
     return 1;
   }
+  // The help windows take their pictures from the built program folder.
+  PathsOverride paths(QStringLiteral(IDSNAP_PROGRAM_DIR), QString(), QString(), QString());
   const QImage picture = SamplePicture();
   SkinComponent skins;
   skins.SetSkinDirectory(QStringLiteral(IDSNAP_PROGRAM_DIR) + QStringLiteral("/Skins"));
@@ -274,6 +277,12 @@ int main(int argc, char** argv) {
     full.setWindowState(Qt::WindowNoState);
     full.resize(800, 500);
     shoot(&full, QStringLiteral("full_screen"));
+
+    TFormInfoLayout infoLayout;
+    shoot(&infoLayout, QStringLiteral("info_layout"));
+
+    TFormInstruction instruction;
+    shoot(&instruction, QStringLiteral("instruction"));
   }
   QTextStream(stdout) << "pictures in " << out << (failures ? " with failures" : "") << "\n";
   return failures == 0 ? 0 : 1;
