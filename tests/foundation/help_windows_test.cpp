@@ -127,7 +127,7 @@ TEST_F(HelpPictures, ProductionSeamShowsTheAskedWindow) {
     timer.setInterval(10);
     QObject::connect(&timer, &QTimer::timeout, [&] {
       for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* form = qobject_cast<TModalForm*>(w);
+        auto* form = qobject_cast<ModalForm*>(w);
         if (!form || !form->isVisible()) continue;
         shown = form->objectName();
         timer.stop();

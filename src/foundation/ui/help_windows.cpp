@@ -117,7 +117,7 @@ QString HelpPicturePath(HelpWindow window) {
   return {};
 }
 
-TFormInfoLayout::TFormInfoLayout(QWidget* parent) : TModalForm(parent) {
+TFormInfoLayout::TFormInfoLayout(QWidget* parent) : ModalForm(parent) {
   setObjectName(QStringLiteral("FormInfoLayout"));
   setWindowTitle(kInfoLayoutCaption);
   LabelTitle = MakeTitle(kInfoLayoutTitle, this);
@@ -132,7 +132,7 @@ TFormInfoLayout::TFormInfoLayout(QWidget* parent) : TModalForm(parent) {
   connect(ButtonClose, &QPushButton::clicked, this, [this] { Close(MsgResult::Cancel); });
 }
 
-TFormInstruction::TFormInstruction(QWidget* parent) : TModalForm(parent) {
+TFormInstruction::TFormInstruction(QWidget* parent) : ModalForm(parent) {
   setObjectName(QStringLiteral("FormInstruction"));
   setWindowTitle(kInstructionCaption);
   LabelTitle = MakeTitle(kInstructionTitle, this);

@@ -22,7 +22,7 @@ void ShowHelpWindow(HelpWindow window);
 // Paths::ProgramDir() + "Res/Samples/" + "InfoLayout.jpg" or "Instruction.jpg".
 QString HelpPicturePath(HelpWindow window);
 
-class TFormInfoLayout : public TModalForm {
+class TFormInfoLayout : public ModalForm {
   Q_OBJECT
  public:
   explicit TFormInfoLayout(QWidget* parent = nullptr);
@@ -33,7 +33,7 @@ class TFormInfoLayout : public TModalForm {
   QPushButton* ButtonClose;
 };
 
-class TFormInstruction : public TModalForm {
+class TFormInstruction : public ModalForm {
   Q_OBJECT
  public:
   explicit TFormInstruction(QWidget* parent = nullptr);
