@@ -305,15 +305,18 @@ RubberbandLayer::IntFrame RubberbandLayer::FrameAt(double scale, QPointF offset)
 }
 
 void RubberbandLayer::PaintStippledFrame(QPainter& painter, const IntFrame& f) const {
-  if (stipple_.empty() || f.right <= f.left || f.bottom <= f.top) return;
-  // The outline pixels clockwise from the top-left; runs of one colour are
-  // filled at once.
-  const int n = int(stipple_.size());
-  double counter = stippleCounter_;
+  idsnap::PaintStippledFrame(painter, f.left, f.top, f.right, f.bottom, stipple_, stippleStep_, stippleCounter_);
+}
+
+void PaintStippledFrame(QPainter& painter, int left, int top, int right, int bottom,
+                        const std::vector<uint32_t>& stipple, double step, double counter) {
+  if (stipple.empty() || right <= left || bottom <= top) return;
+  // Runs of one colour are filled at once.
+  const int n = int(stipple.size());
   auto colourAt = [&] {
     const long long i = static_cast<long long>(std::floor(counter));
-    counter += stippleStep_;
-    return stipple_[size_t(((i % n) + n) % n)];
+    counter += step;
+    return stipple[size_t(((i % n) + n) % n)];
   };
   auto flush = [&](QPoint from, QPoint to, uint32_t argb) {
     if (AlphaOf(argb) == 0) return;
@@ -321,12 +324,12 @@ void RubberbandLayer::PaintStippledFrame(QPainter& painter, const IntFrame& f) c
                            QPoint(std::max(from.x(), to.x()), std::max(from.y(), to.y()))),
                      QColor::fromRgba(argb));
   };
-  auto segment = [&](QPoint from, QPoint step, int count) {
+  auto segment = [&](QPoint from, QPoint direction, int count) {
     if (count <= 0) return;
     QPoint runStart = from, p = from;
     uint32_t runColour = colourAt();
     for (int i = 1; i < count; ++i) {
-      const QPoint next = p + step;
+      const QPoint next = p + direction;
       const uint32_t c = colourAt();
       if (c != runColour) {
         flush(runStart, p, runColour);
@@ -337,7 +340,7 @@ void RubberbandLayer::PaintStippledFrame(QPainter& painter, const IntFrame& f) c
     }
     flush(runStart, p, runColour);
   };
-  const int l = f.left, t = f.top, r = f.right - 1, b = f.bottom - 1;
+  const int l = left, t = top, r = right - 1, b = bottom - 1;
   segment({l, t}, {1, 0}, r - l + 1);
   segment({r, t + 1}, {0, 1}, b - t);
   if (b > t) segment({r - 1, b}, {-1, 0}, r - l);

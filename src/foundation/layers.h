@@ -149,6 +149,13 @@ class BitmapLayer : public PositionedLayer {
   int masterAlpha_ = 255;
 };
 
+// The one-pixel outline of a frame whose right and bottom lie one past its
+// last pixels, clockwise from the top-left, one pattern colour per pixel:
+// `step` advances the pattern per pixel, `counter` is where it starts.
+// Transparent entries leave the pixel as it is.
+void PaintStippledFrame(QPainter& painter, int left, int top, int right, int bottom,
+                        const std::vector<uint32_t>& stipple, double step, double counter);
+
 // A frame around a child layer with handles to move and resize it.
 class RubberbandLayer : public PositionedLayer {
  public:
