@@ -15,12 +15,12 @@ namespace idsnap::retouch {
 
 namespace {
 
-const TFloatRect kWholePicture{0, 0, 1, 1};
+const FloatRect kWholePicture{0, 0, 1, 1};
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 
 // The crop is held as four 32-bit floats.
-TFloatRect AsSingles(const TFloatRect& r) {
-  return TFloatRect{float(r.Left), float(r.Top), float(r.Right), float(r.Bottom)};
+FloatRect AsSingles(const FloatRect& r) {
+  return FloatRect{float(r.Left), float(r.Top), float(r.Right), float(r.Bottom)};
 }
 
 // A side for the loader's wanted size; sizes beyond any bitmap stay beyond it
@@ -38,13 +38,13 @@ Bitmap32 LoadOrEmpty(const QString& fileName) {
 
 // Stretches `rect` of src over the whole of dst with src's resampler; what
 // lies outside src stays transparent.
-void DrawStretched(const Bitmap32& src, const TRect& rect, Bitmap32& dst) {
+void DrawStretched(const Bitmap32& src, const Rect& rect, Bitmap32& dst) {
   if (src.Empty() || dst.Empty() || rect.Width() <= 0 || rect.Height() <= 0) return;
   // From a destination pixel centre to the source point it shows.
   const double kx = double(rect.Width()) / dst.Width(), ky = double(rect.Height()) / dst.Height();
   const cv::Mat m = (cv::Mat_<double>(2, 3) << kx, 0, rect.Left + 0.5 * kx - 0.5, 0, ky, rect.Top + 0.5 * ky - 0.5);
   cv::Mat out = MatView(dst);
-  if (src.Resampler == TResamplerKind::rkDraft) {
+  if (src.Resampler == ResamplerKind::Draft) {
     cv::warpAffine(MatView(src), out, m, out.size(), cv::INTER_NEAREST | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
                    cv::Scalar::all(0));
     return;
@@ -83,8 +83,8 @@ void TImageLayer::SetBorderFileName(const QString& fileName) {
   BorderBitmap = LoadOrEmpty(fileName);
 }
 
-void TImageLayer::SetCropLocation(const TFloatRect& crop) {
-  const TFloatRect stored = AsSingles(crop);
+void TImageLayer::SetCropLocation(const FloatRect& crop) {
+  const FloatRect stored = AsSingles(crop);
   if (stored == FCropLocation) return;
   ChangeCrop = true;
   FCropLocation = stored;
@@ -105,7 +105,7 @@ void TImageLayer::CalcAutoCrop() {
 bool TImageLayer::RepaintBitmap() {
   // A rebuild that fails leaves no trace: the source, the crop and the
   // bookkeeping go back to what they were, and the picture stays.
-  const TFloatRect crop = FCropLocation;
+  const FloatRect crop = FCropLocation;
   const bool changeFileName = ChangeFileName, changeCrop = ChangeCrop, autoCrop = FAutoCrop;
   const int32_t oldOriginalW = OldOriginalW, oldOriginalH = OldOriginalH, oldW = OldW, oldH = OldH;
   const double sx = Sx, sy = Sy;
@@ -154,14 +154,14 @@ void TImageLayer::Rebuild() {
   if (ChangeFileName) {
     // A new picture keeps the aspect ratio of the old one's crop.
     keptLocation = location;
-    TFloatRect fitted;
+    FloatRect fitted;
     FitRectProportional({0, 0, sourceW, sourceH}, float(OldW), float(OldH), fitted, 2, 2);
     FCropLocation =
         AsSingles({fitted.Left / sourceW, fitted.Top / sourceH, fitted.Right / sourceW, fitted.Bottom / sourceH});
     ChangeFileName = false;
   }
   if (ChangeCrop) {
-    TFloatRect fitted;
+    FloatRect fitted;
     FitRectProportional({0, 0, double(OldOriginalW), double(OldOriginalH)},
                         float(Round(FCropLocation.Width() * OldOriginalW)),
                         float(Round(FCropLocation.Height() * OldOriginalH)), fitted, 2, 2);
@@ -173,9 +173,9 @@ void TImageLayer::Rebuild() {
   FAutoCrop = FAutoCrop && Angle() == 0 && !FIsClipart;
   if (FAutoCrop) CalcAutoCrop();
   if (FCropLocation != kWholePicture) {
-    const TRect cut = FloatRectToRect({FCropLocation.Left * sourceW, FCropLocation.Top * sourceH,
-                                       FCropLocation.Right * sourceW, FCropLocation.Bottom * sourceH});
-    TFloatRect fitted;
+    const Rect cut = FloatRectToRect({FCropLocation.Left * sourceW, FCropLocation.Top * sourceH,
+                                      FCropLocation.Right * sourceW, FCropLocation.Bottom * sourceH});
+    FloatRect fitted;
     FitRectProportional({0, 0, sourceW, sourceH}, float(cut.Width()), float(cut.Height()), fitted, 2, 2);
     // At least a pixel: a sliver of a crop must not empty the source.
     Bitmap32 cropped(std::max(Round(fitted.Width()), 1), std::max(Round(fitted.Height()), 1));

@@ -63,8 +63,8 @@ class TImageLayer : public TVnBitmapLayer {
   void SetSaturation(int32_t value) { FSaturation = value; }
   // The part of the source kept, in fractions of its width and height; held
   // as 32-bit floats.
-  const TFloatRect& CropLocation() const { return FCropLocation; }
-  void SetCropLocation(const TFloatRect& crop);
+  const FloatRect& CropLocation() const { return FCropLocation; }
+  void SetCropLocation(const FloatRect& crop);
 
   // The crop becomes the location's aspect ratio fitted into the source,
   // centred on the current crop's centre.
@@ -103,7 +103,7 @@ class TImageLayer : public TVnBitmapLayer {
   int32_t FBrightness = 0;
   int32_t FContrast = 0;
   int32_t FSaturation = 0;
-  TFloatRect FCropLocation{0, 0, 1, 1};
+  FloatRect FCropLocation{0, 0, 1, 1};
 };
 
 }  // namespace idsnap::retouch

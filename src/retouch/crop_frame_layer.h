@@ -24,8 +24,8 @@ class TIdsnapRectLayer : public PositionedLayer {
   TIdsnapRectLayer();
 
   // The crop rectangle of the document photo, picture pixels.
-  const TRect& CropRect() const { return FCropRect; }
-  void SetCropRect(const TRect& rect) { FCropRect = rect; }
+  const Rect& CropRect() const { return FCropRect; }
+  void SetCropRect(const Rect& rect) { FCropRect = rect; }
   // Its four corners on the unturned picture.
   const TRotateRect& RotateRect() const { return FRotateRect; }
   void SetRotateRect(const TRotateRect& corners);
@@ -37,7 +37,7 @@ class TIdsnapRectLayer : public PositionedLayer {
   std::optional<QRectF> ControlArea() const override { return std::nullopt; }
 
  private:
-  TRect FCropRect;
+  Rect FCropRect;
   TRotateRect FRotateRect{};
 };
 

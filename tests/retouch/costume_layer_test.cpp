@@ -82,24 +82,24 @@ TEST_F(CostumeLayerTest, StartsWithTheDefaultsOfEveryField) {
   EXPECT_EQ(layer.Contrast(), 0);
   EXPECT_EQ(layer.Saturation(), 0);
   EXPECT_FALSE(layer.ChangeCrop);
-  EXPECT_EQ(layer.CropLocation(), (TFloatRect{0, 0, 1, 1}));
+  EXPECT_EQ(layer.CropLocation(), (FloatRect{0, 0, 1, 1}));
 }
 
 TEST_F(CostumeLayerTest, ANewFileNameResetsTheCropAndTheSameNameChangesNothing) {
   TImageLayer layer;
   layer.SetFileName("a.png");
-  EXPECT_EQ(layer.CropLocation(), (TFloatRect{0, 0, 1, 1}));
+  EXPECT_EQ(layer.CropLocation(), (FloatRect{0, 0, 1, 1}));
   EXPECT_TRUE(layer.ChangeCrop);
   EXPECT_TRUE(layer.ChangeFileName);
 
   // The crop is held in 32-bit floats.
   layer.SetCropLocation({0.1, 0.2, 0.7, 0.9});
-  EXPECT_EQ(layer.CropLocation(), (TFloatRect{0.1f, 0.2f, 0.7f, 0.9f}));
+  EXPECT_EQ(layer.CropLocation(), (FloatRect{0.1f, 0.2f, 0.7f, 0.9f}));
   layer.ChangeCrop = layer.ChangeFileName = false;
   layer.SetCropLocation({0.1f, 0.2f, 0.7f, 0.9f});
   EXPECT_FALSE(layer.ChangeCrop);
   layer.SetFileName("a.png");
-  EXPECT_EQ(layer.CropLocation(), (TFloatRect{0.1f, 0.2f, 0.7f, 0.9f}));
+  EXPECT_EQ(layer.CropLocation(), (FloatRect{0.1f, 0.2f, 0.7f, 0.9f}));
   EXPECT_FALSE(layer.ChangeCrop);
   EXPECT_FALSE(layer.ChangeFileName);
 
@@ -174,7 +174,7 @@ TEST_F(CostumeLayerTest, UnturnedAndUncroppedThePictureIsTheSourcePlacedWithSxSy
 TEST_F(CostumeLayerTest, TheCropIsCutAndFittedIntoTheSourceSizeAtItsAspect) {
   struct Case {
     const char* name;
-    TFloatRect crop;
+    FloatRect crop;
     QSize size;
     // Expected colours at the four corners of the result.
     uint32_t topLeft, topRight, bottomLeft, bottomRight;
@@ -209,7 +209,7 @@ TEST_F(CostumeLayerTest, TheAutomaticCropTakesTheLocationsAspectWhileUnturnedAnd
   Prepare(layer, Quadrants(8, 4), QRectF(0, 0, 40, 40));
   layer.SetAutoCrop(true);
   ASSERT_TRUE(layer.RepaintBitmap());
-  EXPECT_EQ(layer.CropLocation(), (TFloatRect{0.25, 0, 0.75, 1}));
+  EXPECT_EQ(layer.CropLocation(), (FloatRect{0.25, 0, 0.75, 1}));
   EXPECT_EQ(layer.Bitmap().Width(), 4);
   EXPECT_EQ(layer.Bitmap().Height(), 4);
 
@@ -223,7 +223,7 @@ TEST_F(CostumeLayerTest, TheAutomaticCropTakesTheLocationsAspectWhileUnturnedAnd
       other.SetIsClipart(true);
     ASSERT_TRUE(other.RepaintBitmap());
     EXPECT_FALSE(other.AutoCrop());
-    EXPECT_EQ(other.CropLocation(), (TFloatRect{0, 0, 1, 1}));
+    EXPECT_EQ(other.CropLocation(), (FloatRect{0, 0, 1, 1}));
   }
 }
 
@@ -241,7 +241,7 @@ TEST_F(CostumeLayerTest, ANewFileKeepsTheOldCropsAspectAndTheLocation) {
   layer.SetLocation(QRectF(5, 5, 80, 40));
   ASSERT_TRUE(layer.RepaintBitmap());
   // 2 : 1 centred in 4 × 8: rows 3 to 5.
-  EXPECT_EQ(layer.CropLocation(), (TFloatRect{0, 0.375, 1, 0.625}));
+  EXPECT_EQ(layer.CropLocation(), (FloatRect{0, 0.375, 1, 0.625}));
   EXPECT_FALSE(layer.ChangeFileName);
   EXPECT_EQ(layer.Bitmap().Width(), 4);
   EXPECT_EQ(layer.Bitmap().Height(), 2);
@@ -388,7 +388,7 @@ TEST_F(CostumeLayerTest, ARebuildAboveTheBitmapCapFailsAndKeepsEverything) {
     EXPECT_EQ(layer.Location(), QRectF(0, 0, 60000, 1));
     // The cut source went back as well, and the crop is still to be done.
     EXPECT_EQ(layer.SourceBitmap().Width(), 60000);
-    EXPECT_EQ(layer.CropLocation(), (TFloatRect{0, 0, 0.5, 1}));
+    EXPECT_EQ(layer.CropLocation(), (FloatRect{0, 0, 0.5, 1}));
     EXPECT_TRUE(layer.ChangeCrop);
     EXPECT_EQ(layer.OldW, 60000);
   }

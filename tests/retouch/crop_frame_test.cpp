@@ -106,7 +106,7 @@ TEST_F(UpdateIdsnapLayerTest, CreatesTheFrameOnceAndZoomsOntoItWhileTheViewIsTag
   TIdsnapRectLayer* frame = UpdateIdsnapLayer(view_, croper_, nullptr, false, refresh_);
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(view_.Layers().IndexOf(frame), 0);
-  EXPECT_EQ(frame->CropRect(), (TRect{100, 500, 1100, 2500}));
+  EXPECT_EQ(frame->CropRect(), (Rect{100, 500, 1100, 2500}));
   EXPECT_EQ(frame->RotateRect().RightBottom, (TPoint{1100, 2500}));
   EXPECT_FALSE(frame->Visible());
   // A 1000-pixel view over a 2000-pixel crop: 1000 / 2000 − 0.05.

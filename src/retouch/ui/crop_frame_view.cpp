@@ -8,7 +8,7 @@ TIdsnapRectLayer* UpdateIdsnapLayer(LayeredImageView& view, TIdsnapCroper& crope
                                     bool showFrame, const std::function<void()>& refreshZoomControls) {
   if (!layer) {
     TRotateRect corners{};
-    const TRect crop = croper.GetIdsnapRect(&corners);
+    const Rect crop = croper.GetIdsnapRect(&corners);
     layer = view.Layers().Add<TIdsnapRectLayer>();
     layer->SetLocation(QRectF(view.geometry()));
     layer->SetCropRect(crop);
@@ -16,7 +16,7 @@ TIdsnapRectLayer* UpdateIdsnapLayer(LayeredImageView& view, TIdsnapCroper& crope
     layer->SetVisible(showFrame);
   }
   if (view.Tag() != kViewTagFrameZoom) return layer;
-  const TRect& crop = layer->CropRect();
+  const Rect& crop = layer->CropRect();
   // The view clamps a zoom of 0 to its least.
   view.SetScale(crop.Height() != 0 ? double(view.height()) / crop.Height() - 0.05 : 0);
   view.ScrollToCenter(QPointF((crop.Left + crop.Right) / 2.0, (crop.Top + crop.Bottom) / 2.0));
