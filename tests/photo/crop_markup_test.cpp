@@ -599,11 +599,14 @@ TEST_F(CornerManagerTest, TinyViewsAndTinyPhotosDoNotBreakTheMarkup) {
   host->page.resize(30, 30);  // less than the margins
   MarkUp();
   EXPECT_EQ(Layer()->CropStep, csFinish);
-  for (int i = 0; i < 3; ++i) {
-    CornerHandle* crown = host->Corner(CornerId::TopLeft);
+  // A one-pixel view leaves the crown handle no room: it stays.
+  CornerHandle* crown = host->Corner(CornerId::TopLeft);
+  const QPoint before = crown->pos();
+  for (int dy : {-7, 0, 7}) {
     manager.CornerMouseDown(crown, QPoint(0, 0));
-    manager.CornerMouseMove(crown, QPoint(0, 7 * i - 7));
+    manager.CornerMouseMove(crown, QPoint(0, dy));
     manager.CornerMouseUp(crown);
+    EXPECT_EQ(crown->pos(), before);
   }
 
   host->page.resize(FakeMarkupHost::kPage, FakeMarkupHost::kPage);
@@ -611,8 +614,9 @@ TEST_F(CornerManagerTest, TinyViewsAndTinyPhotosDoNotBreakTheMarkup) {
   dot.Clear(0xFF808080u);
   ASSERT_TRUE(dot.Image().save(TempPath("dot.png")));
   host->project.SetSrcFile(TempPath("dot.png"));
-  MarkUp();  // every click outside the photo
+  MarkUp();  // every click outside the photo, and kept
   EXPECT_EQ(Layer()->CropStep, csFinish);
+  EXPECT_EQ(host->project.PreviewCropInfo().LeftEye, (TPoint{200, 100}));
   manager.StartCrop();
   manager.StopCrop();
   EXPECT_EQ(Layer()->CropStep, csFinish);
