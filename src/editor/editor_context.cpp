@@ -23,6 +23,7 @@
 #include "photo/idsnap_project.h"
 #include "photo/photo_params_manager.h"
 #include "photo/types.h"
+#include "photo/ui/crop_markup.h"
 
 namespace idsnap {
 
@@ -240,6 +241,7 @@ void EditorContext::FormCreate() {
   LogManager->AddRecord(LogKind::ProgramStart, LogText::ProgramStarted());
 
   RunStep(kMainFormName, [this] { LoadSettings(); });
+  CornerManager().UpdateEyeScale();
 
   if (NeedResetPageFormats) {
     RunStep(QStringLiteral("PageFormats.data"), [this] { ResetPageFormatFiles(); });

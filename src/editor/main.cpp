@@ -9,6 +9,7 @@
 #include "foundation/bitmap32.h"
 #include "foundation/temp_manager.h"
 #include "photo/face_detect.h"
+#include "photo/ui/crop_markup.h"
 #include "photo/ui/format_picker.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   idsnap::RaiseImageAllocationLimit();
   idsnap::InitApplicationSettings();
   idsnap::BindFaceLibrary();
+  idsnap::InitCornerManager();
 
   int result = 0;
   {
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
     mainForm.reset();
   }
 
+  idsnap::FinalizeCornerManager();
   idsnap::ReleaseFaceLibrary();
   idsnap::FinalizeApplicationSettings();
   idsnap::ResetTempManager();

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -36,7 +37,10 @@
 #include "foundation/numerics.h"
 #include "foundation/paths.h"
 #include "foundation/screen_info.h"
+#include "foundation/ui/help_windows.h"
+#include "foundation/ui/layered_image_view.h"
 #include "foundation/ui/skin_manager.h"
+#include "foundation/ui/spin_edits.h"
 #include "foundation/user_texts.h"
 #include "foundation/utils.h"
 #include "journal/log_manager.h"
@@ -50,6 +54,23 @@ namespace {
 
 const QString kMsgLoadPhotoFirst = QStringLiteral("Для начала работы необходимо загрузить фотографию");
 const QString kHintClosePanel = QStringLiteral("Убрать панель инструментов");
+
+// The markup page.
+const QString kEyeTitleLeft = QStringLiteral("Определите центр зрачка\nлевого глаза");
+const QString kEyeTitleRight = QStringLiteral("Определите центр зрачка\nправого глаза");
+const QString kChinTitle = QStringLiteral("Отметьте линию подбородка");
+const QString kCrownTitle = QStringLiteral("Отметьте верх головы");
+const QString kStopCrop = QStringLiteral("Отменить разметку");
+const QString kRestartCrop = QStringLiteral("Разметить снова");
+const QString kInfoCrop = QStringLiteral("Фон фотографии был расширен автоматически");
+const QString kInfoCropMore = QStringLiteral("Подробнее...");
+const QString kInfoLayout = QStringLiteral("Требования...");
+const QString kRotateLabel = QStringLiteral("Поворот фото:");
+constexpr double kMaxRotate = 45.0;
+// The help pictures of the markup steps, below the program folder.
+const QString kSamplesFolder = QStringLiteral("Res/Samples/");
+const QSize kHelpPictureSize(144, 180);  // the pictures are 240 × 300
+const QSize kEyeViewSize(240, 150);
 
 // Object names and hints of the toolbar buttons, in PanelButtonId order.
 struct PanelButtonSpec {
@@ -277,6 +298,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   connect(FBrowser, &FileBrowser::OpenFileRequested, this,
           [this](const QString& fileName) { OpenBrowserFile(*this, fileName); });
 
+  // The markup works on this window from the start (the eye view's zoom is
+  // set while the context starts).
+  CornerManager().SetHost(this);
   FContext = std::make_unique<EditorContext>(this, FSkinManager);
   FContext->FormCreate();
 
@@ -289,7 +313,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
         page, *this,
         page->objectName() == QLatin1String("PageSelectPhoto") ? DropTarget::Comparison : DropTarget::PhotoPage);
   }
-  InstallDropTarget(FImageProject, *this, DropTarget::PhotoPage);
+  InstallDropTarget(FImageProject->viewport(), *this, DropTarget::PhotoPage);
   InstallDropTarget(FImageCropProject, *this, DropTarget::PhotoPage);
 
   SetExceptionReportSource([this] { return ErrorReportLines(); });
@@ -300,6 +324,7 @@ TMainForm::~TMainForm() {
   // While every widget still exists: the window's values are read from them.
   FContext->FormDestroy();
   SetExceptionReportSource(nullptr);
+  if (CornerManager().Host() == this) CornerManager().SetHost(nullptr);
 }
 
 void TMainForm::BuildToolbar() {
@@ -410,7 +435,26 @@ void TMainForm::BuildPages() {
     FPageControlProject->addWidget(page);
     return view;
   };
-  FImageProject = addViewPage("PageSrcImage", "ImageProject", PhotoView::Fit::FillPage);
+  // The source photo is fitted into its page by UpdatePreview, with the
+  // markup's handles around it; the page has no layout.
+  FPageSrcImage = new QWidget(FPageControlProject);
+  FPageSrcImage->setObjectName(QStringLiteral("PageSrcImage"));
+  FPageSrcImage->installEventFilter(this);
+  FImageProject = new LayeredImageView(FPageSrcImage);
+  FImageProject->setObjectName(QStringLiteral("ImageProject"));
+  FImageProject->SetScaleMode(LayeredImageView::ScaleMode::Fit);
+  connect(FImageProject, &LayeredImageView::MouseDown, this,
+          [this](const LayerMouseEvent& event, Layer*) { ImageProjectMouseDown(event); });
+  connect(FImageProject, &LayeredImageView::MouseMove, this,
+          [this](const LayerMouseEvent& event, Layer*) { ImageProjectMouseMove(event); });
+  for (int i = 0; i < kCornerCount; ++i) {
+    auto* corner = new CornerHandle(CornerId(i), FPageSrcImage);
+    connect(corner, &CornerHandle::MouseDown, this, [this, corner](QPoint at) { CornerTopLeftMouseDown(corner, at); });
+    connect(corner, &CornerHandle::MouseMove, this, [this, corner](QPoint at) { CornerTopLeftMouseMove(corner, at); });
+    connect(corner, &CornerHandle::MouseUp, this, [this, corner](QPoint) { CornerTopLeftMouseUp(corner); });
+    FCorners[size_t(i)] = corner;
+  }
+  FPageControlProject->addWidget(FPageSrcImage);
   FImageCropProject = addViewPage("PageCropImage", "ImageCropProject", PhotoView::Fit::KeepSmall);
   FImagePrintProject = addViewPage("PagePrintImage", "ImagePrintProject", PhotoView::Fit::FillPage);
   auto* compare = new QWidget(FPageControlProject);
@@ -459,14 +503,142 @@ void TMainForm::BuildPages() {
   formatLayout->addWidget(FButtonOpenFile2);
   FPageControlMain->addTab(format, QStringLiteral("Формат"));
 
-  const std::array<std::pair<const char*, const char*>, 3> pages = {
-      {{"PageLayout", "Разметка"}, {"PageEditor", "Обработка"}, {"PagePrint", "Печать"}}};
+  FPageControlMain->addTab(BuildLayoutPage(), QStringLiteral("Разметка"));
+  const std::array<std::pair<const char*, const char*>, 2> pages = {
+      {{"PageEditor", "Обработка"}, {"PagePrint", "Печать"}}};
   for (const auto& [name, caption] : pages) {
     auto* page = new QWidget(FPageControlMain);
     page->setObjectName(QLatin1String(name));
     FPageControlMain->addTab(page, QString::fromUtf8(caption));
   }
   connect(FPageControlMain, &QTabWidget::currentChanged, this, [this] { PageControlMainChange(FPageControlMain); });
+}
+
+QWidget* TMainForm::BuildLayoutPage() {
+  auto* layout = new QWidget(FPageControlMain);
+  layout->setObjectName(QStringLiteral("PageLayout"));
+  auto* layoutBox = new QVBoxLayout(layout);
+  FPageControlCrop = new QTabWidget(layout);
+  FPageControlCrop->setObjectName(QStringLiteral("PageControlCrop"));
+  FPageControlCrop->tabBar()->hide();  // switched by the markup
+  layoutBox->addWidget(FPageControlCrop, 1);
+  // The next page comes with the processing page; until then it stays shut.
+  FButtonNext2 = new QPushButton(texts::ButtonNext, layout);
+  FButtonNext2->setObjectName(QStringLiteral("ButtonNext2"));
+  FButtonNext2->setMinimumHeight(40);
+  FButtonNext2->setEnabled(false);
+  layoutBox->addWidget(FButtonNext2);
+
+  auto button = [this](QWidget* parent, const QString& name, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    return b;
+  };
+  auto restart = [&](QWidget* parent, int number) {
+    QPushButton* b = button(parent, QStringLiteral("ButtonRestartCrop%1").arg(number), kRestartCrop);
+    connect(b, &QPushButton::clicked, this, [this] { ButtonRestartCrop1Click(); });
+    FButtonRestartCrop[size_t(number - 1)] = b;
+    return b;
+  };
+  // A step page: its title, its help picture, and the row of its buttons.
+  auto step = [&](int index, const QString& caption, const QString& title, int restartNumber) {
+    auto* page = new QWidget(FPageControlCrop);
+    page->setObjectName(QStringLiteral("PageCrop%1").arg(index + 1));
+    auto* box = new QVBoxLayout(page);
+    QLabel* label = new QLabel(title, page);
+    label->setObjectName(QStringLiteral("LabelCrop%1").arg(index + 1));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    QFont bold = label->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    label->setFont(bold);
+    box->addWidget(label);
+    QLabel* picture = new QLabel(page);
+    picture->setObjectName(QStringLiteral("ImageCrop%1").arg(index + 1));
+    picture->setFixedSize(kHelpPictureSize);
+    picture->setAlignment(Qt::AlignCenter);
+    box->addWidget(picture, 0, Qt::AlignHCenter);
+    FLabelCrop[size_t(index)] = label;
+    FImageCrop[size_t(index)] = picture;
+    if (index == 0) {
+      FImageEyeCrop = new LayeredImageView(page);
+      FImageEyeCrop->setObjectName(QStringLiteral("ImageEyeCrop"));
+      FImageEyeCrop->setFixedSize(kEyeViewSize);
+      FImageEyeCrop->setFrameShape(QFrame::Box);
+      FImageEyeCrop->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      FImageEyeCrop->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      box->addWidget(FImageEyeCrop, 0, Qt::AlignHCenter);
+    }
+    auto* row = new QHBoxLayout();
+    QPushButton* stop = button(page, QStringLiteral("ButtonStopCrop%1").arg(index + 1), kStopCrop);
+    connect(stop, &QPushButton::clicked, this, [this] { ButtonStopCrop1Click(); });
+    FButtonStopCrop[size_t(index)] = stop;
+    row->addWidget(stop);
+    row->addWidget(restart(page, restartNumber));
+    box->addLayout(row);
+    box->addStretch(1);
+    FPageControlCrop->addTab(page, caption);
+  };
+  // The first page's restart button is shut until there is a mark to undo
+  // (PageCrop1Show), hence its number.
+  step(0, QStringLiteral("Глаза"), kEyeTitleLeft, 4);
+  step(1, QStringLiteral("Подбородок"), kChinTitle, 2);
+  step(2, QStringLiteral("Верх"), kCrownTitle, 3);
+
+  // The correction: the notice about the extended background, the rotation
+  // field and the buttons.
+  auto* correction = new QWidget(FPageControlCrop);
+  correction->setObjectName(QStringLiteral("PageCrop4"));
+  auto* box = new QVBoxLayout(correction);
+  auto* notice = new QFrame(correction);
+  notice->setObjectName(QStringLiteral("PanelInfoCrop"));
+  notice->setFrameShape(QFrame::StyledPanel);
+  auto* noticeBox = new QVBoxLayout(notice);
+  auto* noticeText = new QLabel(kInfoCrop, notice);
+  noticeText->setObjectName(QStringLiteral("LabelInfoCrop"));
+  noticeText->setWordWrap(true);
+  noticeBox->addWidget(noticeText);
+  auto* more = new QLabel(QStringLiteral("<a href=\"more\">%1</a>").arg(kInfoCropMore), notice);
+  more->setObjectName(QStringLiteral("LabelInfoCropMore"));
+  more->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+  connect(more, &QLabel::linkActivated, this, [this] { LabelInfoCropMoreClick(); });
+  noticeBox->addWidget(more);
+  notice->hide();
+  FPanelInfoCrop = notice;
+  box->addWidget(notice);
+  auto* rotateRow = new QHBoxLayout();
+  auto* rotateLabel = new QLabel(kRotateLabel, correction);
+  rotateRow->addWidget(rotateLabel);
+  FSEditRotate = new TsVnDecimalSpinEdit(correction);
+  FSEditRotate->setObjectName(QStringLiteral("SEditRotate"));
+  FSEditRotate->SetMinValue(-kMaxRotate);
+  FSEditRotate->SetMaxValue(kMaxRotate);
+  FSEditRotate->SetIncrement(0.5L);
+  FSEditRotate->SetDecimalPlaces(1);
+  FSEditRotate->SetAddChar(QStringLiteral("°"));
+  FSEditRotate->SetValue(0);
+  rotateLabel->setBuddy(FSEditRotate);
+  connect(FSEditRotate, &TsBaseSpinEdit::Change, this, [this] { SEditRotateChange(); });
+  rotateRow->addWidget(FSEditRotate);
+  rotateRow->addStretch(1);
+  box->addLayout(rotateRow);
+  auto* buttons = new QHBoxLayout();
+  FButtonInfoLayout = button(correction, QStringLiteral("ButtonInfoLayout"), kInfoLayout);
+  connect(FButtonInfoLayout, &QPushButton::clicked, this, [this] { ButtonInfoLayoutClick(); });
+  buttons->addWidget(FButtonInfoLayout);
+  buttons->addWidget(restart(correction, 1));
+  box->addLayout(buttons);
+  box->addStretch(1);
+  FPageControlCrop->addTab(correction, QStringLiteral("Коррекция"));
+
+  FCropPageShown = FPageControlCrop->currentIndex();
+  connect(FPageControlCrop, &QTabWidget::currentChanged, this, [this](int index) {
+    PageCrop1Hide(FCropPageShown);
+    FCropPageShown = index;
+    PageCrop1Show();
+  });
+  return layout;
 }
 
 void TMainForm::BuildStatusBar() {
@@ -577,20 +749,46 @@ void TMainForm::UpdateComponents() {
 }
 
 void TMainForm::UpdatePreview() {
-  FImageProject->FitBounds();
+  // The photo's aspect fitted and centred into its page less the margin; the
+  // view's scale then fills it.
+  const Bitmap32& photo = FImageProject->Bitmap();
+  const Rect room{kPreviewMargin, kPreviewMargin, std::max(kPreviewMargin, FPageSrcImage->width() - kPreviewMargin),
+                  std::max(kPreviewMargin, FPageSrcImage->height() - kPreviewMargin)};
+  const Rect bounds =
+      FitAspectRect(room, photo.Width(), photo.Height(), HorizontalAlign::Center, VerticalAlign::Center);
+  FImageProject->setGeometry(bounds.Left, bounds.Top, std::max(1, bounds.Width()), std::max(1, bounds.Height()));
   FImageCropProject->FitBounds();
-  FImageProject->update();
   FImageCropProject->update();
 }
 
 void TMainForm::UpdateFormat() {
   if (!FContext || !FContext->Format) return;
   const TFormatInfo& format = *FContext->Format;
+  TIdsnapProject* project = FContext->IdsnapProject.get();
+  // The project takes its own copy first: the frame below is cut for it.
+  if (project) project->SetFormat(format);
+  // The finished markup shows the photo padded and turned as the cut needs
+  // it. (A wizard under way keeps the picture it is marking.)
+  TCropLayer* layer = CornerManager().CropLayer();
+  if (layer && project && layer->CropStep == csFinish) {
+    layer->CropRect = project->FinalRect();
+    std::optional<MarkupSource> source = BuildMarkupSource(*project);
+    if (!source) source = MarkupSource{project->PreviewSrcBitmap(), TPoint{}};
+    const QRectF picture(0, 0, source->picture.Width(), source->picture.Height());
+    FImageProject->SetBitmap(std::move(source->picture));
+    layer->OffsetX = source->offset.X;
+    layer->OffsetY = source->offset.Y;
+    layer->SetLocation(picture);
+    UpdatePreview();
+    FPanelInfoCrop->setVisible(source->offset.X > 0 || source->offset.Y > 0);
+    PageControlMainResize();
+    layer->Refresh();
+  }
+  FImageCropProject->Clear();
   FButtonFormat->setText(format.Name);
   FButtonFormat->setIcon(QIcon(DocumentTypeIcon(format.IconIndex, QSize(32, 32))));
   FButtonFormat->setEnabled(FContext->FormatManager && FContext->FormatManager->GetCountFormats() > 0);
-  FImageCropProject->Clear();
-  if (FContext->IdsnapProject) FContext->IdsnapProject->SetFormat(format);
+  CornerManager().UpdateImageCorners();
   UpdateComponents();
 }
 
@@ -603,10 +801,144 @@ bool TMainForm::PageControlMainChanging() {
 void TMainForm::PageControlMainChange(QObject* Sender) {
   if (Sender) LockWindowUpdates();
   const int page = FPageControlMain->currentIndex();
-  FPageControlProject->setCurrentIndex(page == kPageEditor ? 1 : page == kPagePrint ? 2 : 0);
-  FContext->LastPageControlIndex = page;
+  switch (page) {
+    case kPageFormat:
+      CornerManager().StopCrop();
+      FPageControlProject->setCurrentIndex(0);
+      UpdateIdsnapPreview();
+      break;
+    case kPageLayout:
+      FPageControlProject->setCurrentIndex(0);
+      if (CornerManager().CropLayer())
+        UpdateIdsnapPreview();
+      else
+        CornerManager().StartCrop();
+      break;
+    default:
+      FPageControlProject->setCurrentIndex(page == kPageEditor ? 1 : 2);
+      break;
+  }
+  FContext->LastPageControlIndex = FPageControlMain->currentIndex();
   if (Sender) UnlockWindowUpdates();
 }
+
+// --- The markup page ---------------------------------------------------------------------
+
+void TMainForm::ImageProjectMouseDown(const LayerMouseEvent& event) {
+  if (event.doubleClick) {
+    ButtonRestartCrop1Click();
+    return;
+  }
+  if (FPageControlMain->currentIndex() != kPageLayout) return;
+  TCornerManager& markup = CornerManager();
+  const TCropLayer* layer = markup.CropLayer();
+  if (!layer) return;
+  // Back through the view and the padding to the preview's pixels.
+  const CropViewMapping mapping = layer->Mapping();
+  markup.NextStepCrop(mapping.PreviewX(event.control.x()), mapping.PreviewY(event.control.y()));
+}
+
+void TMainForm::ImageProjectMouseMove(const LayerMouseEvent& event) {
+  if (FPageControlMain->currentIndex() != kPageLayout || FPageControlCrop->currentIndex() != 0 ||
+      FImageProject->Bitmap().Empty())
+    return;
+  FImageEyeCrop->SetOffset(EyeViewOffset(event.control, FImageProject->Offset(), FImageProject->Scale(),
+                                         FImageEyeCrop->Scale(), FImageEyeCrop->viewport()->size()));
+}
+
+void TMainForm::CornerTopLeftMouseDown(CornerHandle* corner, QPoint screen) {
+  CornerManager().CornerMouseDown(corner, screen);
+}
+
+void TMainForm::CornerTopLeftMouseMove(CornerHandle* corner, QPoint screen) {
+  CornerManager().CornerMouseMove(corner, screen);
+  FImageCropProject->Clear();
+}
+
+void TMainForm::CornerTopLeftMouseUp(CornerHandle* corner) { CornerManager().CornerMouseUp(corner); }
+
+void TMainForm::ButtonRestartCrop1Click() {
+  if (FContext->UpdatingComponents) return;
+  if (FContext->IdsnapProject->SrcBitmap().Empty()) {
+    FPanelButtons[pbOpen]->click();
+    return;
+  }
+  SetRotateSilently(0);
+  CornerManager().StartCrop();
+}
+
+void TMainForm::ButtonStopCrop1Click() { CornerManager().StopCrop(); }
+
+void TMainForm::SEditRotateChange() {
+  if (FSEditRotate->Text().isEmpty()) return;
+  TCropLayer* layer = CornerManager().CropLayer();
+  if (!layer) return;
+  TIdsnapProject& project = *FContext->IdsnapProject;
+  layer->CropInfo.AngleEye = project.Croper().CropInfo().AngleEye;
+  project.SetNewAngleEye(std::clamp(double(FSEditRotate->Value()), -kMaxRotate, kMaxRotate));
+  UpdateFormat();
+}
+
+void TMainForm::SetRotateSilently(double degrees) {
+  const QSignalBlocker blocker(FSEditRotate);
+  FSEditRotate->SetValue(degrees);
+}
+
+void TMainForm::PageCrop1Show() {
+  // A missing picture is left out; nothing here may stop the markup.
+  try {
+    const QString samples = Paths::ProgramDir() + kSamplesFolder;
+    const QString sample = QStringLiteral("%1").arg(ApplicationSettings().IndexPreviewPhoto, 3, 10, QLatin1Char('0'));
+    auto show = [this](int index, const QString& path) {
+      QLabel* picture = FImageCrop[size_t(index)];
+      const QPixmap pixmap = QFileInfo(path).isFile() ? QPixmap(path) : QPixmap();
+      if (pixmap.isNull()) return;
+      picture->setPixmap(pixmap.scaled(picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    };
+    switch (FPageControlCrop->currentIndex()) {
+      case 0: {
+        const TCropStep step = CornerManager().CropStep();
+        if (step != csEyeLeft && step != csEyeRight) break;
+        const bool left = step == csEyeLeft;
+        FLabelCrop[0]->setText(left ? kEyeTitleLeft : kEyeTitleRight);
+        show(0, samples + (left ? QStringLiteral("Step1.jpg") : QStringLiteral("Step2.jpg")));
+        FButtonRestartCrop[3]->setEnabled(!left);
+        break;
+      }
+      case 1:
+        show(1, samples + sample + QStringLiteral("_step3.jpg"));
+        break;
+      case 2:
+        show(2, samples + sample + QStringLiteral("_step4.jpg"));
+        break;
+      case 3:
+        UpdateIdsnapPreview();
+        break;
+      default:
+        break;
+    }
+  } catch (...) {
+  }
+}
+
+void TMainForm::PageCrop1Hide(int index) {
+  if (index >= 0 && index < int(FImageCrop.size())) FImageCrop[size_t(index)]->clear();
+}
+
+void TMainForm::ShowCropPage(int index) { FPageControlCrop->setCurrentIndex(index); }
+
+void TMainForm::ClearCroppedView() { FImageCropProject->Clear(); }
+
+void TMainForm::FocusMainForm() { FPageControlProject->setFocus(); }
+
+void TMainForm::PageControlProjectResize() {
+  UpdatePreview();
+  CornerManager().UpdateImageCorners();
+}
+
+void TMainForm::LabelInfoCropMoreClick() { ShowHelpWindow(HelpWindow::InfoLayout); }
+
+void TMainForm::ButtonInfoLayoutClick() { ShowHelpWindow(HelpWindow::Instruction); }
 
 void TMainForm::ButtonFormatMouseDown() {
   if (!FFormSelectFormats) return;
@@ -640,6 +972,7 @@ void TMainForm::OpenFrameFile(const QString& fileName) {
 }
 
 TIdsnapProject& TMainForm::IdsnapProject() { return *FContext->IdsnapProject; }
+MarkupStarter* TMainForm::Markup() { return &CornerManager(); }
 TLogManager* TMainForm::LogManager() { return FContext->LogManager.get(); }
 bool TMainForm::ModifiedProject() const { return FContext->ModifiedProject; }
 void TMainForm::SetModifiedProject(bool modified) { FContext->ModifiedProject = modified; }
@@ -654,15 +987,19 @@ void TMainForm::ShowPage(int index) {
 bool TMainForm::CroppedViewEmpty() const { return FImageCropProject->Empty(); }
 
 void TMainForm::ResetWorkflow() {
+  SetRotateSilently(0);
   FContext->IgnoreFaceArea = false;
   FContext->IgnoreEyeDistance = false;
   FImageCropProject->Clear();
   FImagePrintProject->Clear();
-  FImageProject->Clear();
+  // The source view's layers go, the markup layer with them.
+  FImageProject->Layers().Clear();
+  FImageProject->SetBitmap(Bitmap32());
+  CornerManager().UpdateImageCorners();
 }
 
 void TMainForm::ShowLoadedPhoto() {
-  FImageProject->SetBitmap(FContext->IdsnapProject->PreviewSrcBitmap().Image());
+  FImageProject->SetBitmap(FContext->IdsnapProject->PreviewSrcBitmap());
   UpdatePreview();
   UpdateComponents();
 }
@@ -694,6 +1031,7 @@ void TMainForm::UnlockWindowUpdates() {
 TFormatManager& TMainForm::FormatManager() { return *FContext->FormatManager; }
 QString TMainForm::ActiveCountry() const { return FContext->ActiveCountry; }
 TFormatInfo& TMainForm::Format() { return *FContext->Format; }
+TCropStep TMainForm::CropStep() const { return CornerManager().CropStep(); }
 void TMainForm::FocusProjectPages() { FPageControlProject->setFocus(); }
 
 // --- Print page format host -------------------------------------------------------------
@@ -814,6 +1152,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == FPanelTop && event->type() == QEvent::Resize) {
     HidePanelBtns();
+  } else if (watched == FPageSrcImage && event->type() == QEvent::Resize) {
+    PageControlProjectResize();
   } else if (FPageControlMain && watched == FPageControlMain->tabBar() && event->type() == QEvent::MouseButtonPress) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const int tab = FPageControlMain->tabBar()->tabAt(mouse->position().toPoint());

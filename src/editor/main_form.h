@@ -5,8 +5,9 @@
 // format picker (FormatPickerHost, and PrintPageFormatHost until the print
 // page has a controller of its own).
 //
-// The workflow pages exist with their tabs; their controls are added by the
-// workflow, markup and print parts of the program. Toolbar buttons whose
+// The workflow pages exist with their tabs; the markup page has its
+// controls (MarkupHost serves the markup manager), the others get theirs
+// from the workflow and print parts of the program. Toolbar buttons whose
 // commands are not part of the program yet stay disabled.
 #pragma once
 
@@ -21,6 +22,7 @@
 #include "editor/editor_context.h"
 #include "editor/open_file.h"
 #include "foundation/prompts.h"
+#include "photo/ui/crop_markup.h"
 #include "photo/ui/format_picker.h"
 
 class QAction;
@@ -35,8 +37,10 @@ class QPushButton;
 namespace idsnap {
 
 class FileBrowser;
+class LayeredImageView;
 class TFormSelectFormats;
 class PhotoView;
+class TsVnDecimalSpinEdit;
 class SkinComponent;
 
 // The toolbar's buttons, in their design order.
@@ -60,7 +64,8 @@ class TMainForm : public QMainWindow,
                   public MainFormHost,
                   public OpenFileHost,
                   public FormatPickerHost,
-                  public PrintPageFormatHost {
+                  public PrintPageFormatHost,
+                  public MarkupHost {
   Q_OBJECT
  public:
   static constexpr int kMinWidth = 800;
@@ -100,8 +105,9 @@ class TMainForm : public QMainWindow,
   void ItemPanel2Click();
   // The controls from the state of the project and the format.
   void UpdateComponents();
-  // The middle views fitted to their pages.
-  void UpdatePreview();
+  // The middle views fitted to their pages: the source photo fills its page
+  // less a margin, with the handles around it.
+  void UpdatePreview() override;
   // Finishes a change of workflow page (the middle page follows).
   void PageControlMainChange(QObject* Sender);
 
@@ -121,7 +127,40 @@ class TMainForm : public QMainWindow,
   QLabel* PanelNotFaceDetect() const { return FPanelNotFaceDetect; }
   QToolButton* ButtonFormat() const { return FButtonFormat; }
   QPushButton* ButtonOpenFile2() const { return FButtonOpenFile2; }
+  QTabWidget* PageControlCrop() const { return FPageControlCrop; }
+  // The step titles and help pictures of the first three markup pages.
+  QLabel* LabelCrop(int index) const { return FLabelCrop[size_t(index)]; }
+  QLabel* ImageCrop(int index) const { return FImageCrop[size_t(index)]; }
+  // ButtonStopCrop1 … 3 and ButtonRestartCrop1 … 4, by number.
+  QPushButton* ButtonStopCrop(int number) const { return FButtonStopCrop[size_t(number - 1)]; }
+  QPushButton* ButtonRestartCrop(int number) const { return FButtonRestartCrop[size_t(number - 1)]; }
+  QWidget* PanelInfoCrop() const { return FPanelInfoCrop; }
+  TsVnDecimalSpinEdit* SEditRotate() const { return FSEditRotate; }
   SkinComponent* SkinManager() const { return FSkinManager; }
+
+  // --- The markup page's handlers ---------------------------------------------------
+  // A click of the wizard on the source view, the double click restarts it.
+  void ImageProjectMouseDown(const LayerMouseEvent& event);
+  // The eye view follows the pointer during the eye step.
+  void ImageProjectMouseMove(const LayerMouseEvent& event);
+  // The eight handles (screen: the pointer's screen position).
+  void CornerTopLeftMouseDown(CornerHandle* corner, QPoint screen);
+  void CornerTopLeftMouseMove(CornerHandle* corner, QPoint screen);
+  void CornerTopLeftMouseUp(CornerHandle* corner);
+  // "Разметить снова": the wizard from the start (the open dialog without a photo).
+  void ButtonRestartCrop1Click();
+  // "Отменить разметку": back to the previous marks, or out of the wizard.
+  void ButtonStopCrop1Click();
+  void SEditRotateChange();
+  // The markup pages' hide event: their help picture goes.
+  void PageCrop1Hide(int index);
+  // The source page was resized: the photo and the handles follow.
+  void PageControlProjectResize();
+  // "Подробнее..." of the background notice and "Требования...": the help
+  // windows about the automatic extension and about good markup, shown
+  // modally through Prompts.
+  void LabelInfoCropMoreClick();
+  void ButtonInfoLayoutClick();
 
   // --- MainFormHost -------------------------------------------------------------
   void LoadFormPlacement() override;
@@ -155,8 +194,7 @@ class TMainForm : public QMainWindow,
   TLogManager* LogManager() override;
   // The recent files list is not part of the program yet.
   void AddRecentPhoto(const QString& fileName) override {}
-  // Null until the markup wizard is part of the program.
-  MarkupStarter* Markup() override { return nullptr; }
+  MarkupStarter* Markup() override;
   bool ModifiedProject() const override;
   void SetModifiedProject(bool modified) override;
   int PageIndex() const override;
@@ -167,8 +205,7 @@ class TMainForm : public QMainWindow,
   SaveImageResult SaveProjectImage() override { return SaveImageResult::Nothing; }
   void ResetWorkflow() override;
   void ShowLoadedPhoto() override;
-  // The rotation field comes with the markup page's controls.
-  void SetRotateSilently(double degrees) override {}
+  void SetRotateSilently(double degrees) override;
   void ShowFaceNotDetected(bool show) override;
   void ClickOpenFile2() override;
   // Null until the photo comparison is part of the program.
@@ -181,8 +218,7 @@ class TMainForm : public QMainWindow,
   TFormatManager& FormatManager() override;
   QString ActiveCountry() const override;
   TFormatInfo& Format() override;
-  // The markup wizard is not part of the program yet: no markup is finished.
-  TCropStep CropStep() const override { return csDoBegin; }
+  TCropStep CropStep() const override;
   void SetModifiedProject() override { SetModifiedProject(true); }
   void FocusProjectPages() override;
 
@@ -190,6 +226,15 @@ class TMainForm : public QMainWindow,
   void ClearPrintView() override;
   // The print controller is not part of the program yet.
   void ChangeImageFormat(const TFormatInfo& format) override {}
+
+  // --- MarkupHost -------------------------------------------------------------------------
+  LayeredImageView* ImageProject() override { return FImageProject; }
+  LayeredImageView* ImageEyeCrop() override { return FImageEyeCrop; }
+  CornerHandle* Corner(CornerId id) override { return FCorners[size_t(id)]; }
+  void PageCrop1Show() override;
+  void ShowCropPage(int index) override;
+  void ClearCroppedView() override;
+  void FocusMainForm() override;
 
  protected:
   bool event(QEvent* event) override;
@@ -202,6 +247,8 @@ class TMainForm : public QMainWindow,
   void BuildToolbar();
   void BuildMenu();
   void BuildPages();
+  // The markup page: the four step pages, the rotation field and the notice.
+  QWidget* BuildLayoutPage();
   void BuildStatusBar();
   void LayoutPanelButtons();
   // Gives the browser panel its remembered width.
@@ -228,7 +275,9 @@ class TMainForm : public QMainWindow,
   int FShellWidth = kDesignShellWidth;
   FileBrowser* FBrowser = nullptr;
   QStackedWidget* FPageControlProject = nullptr;
-  PhotoView* FImageProject = nullptr;
+  QWidget* FPageSrcImage = nullptr;
+  LayeredImageView* FImageProject = nullptr;
+  std::array<CornerHandle*, kCornerCount> FCorners{};
   PhotoView* FImageCropProject = nullptr;
   PhotoView* FImagePrintProject = nullptr;
   QLabel* FPanelNotFaceDetect = nullptr;
@@ -236,6 +285,17 @@ class TMainForm : public QMainWindow,
   QTabWidget* FPageControlMain = nullptr;
   QToolButton* FButtonFormat = nullptr;
   QPushButton* FButtonOpenFile2 = nullptr;
+  QTabWidget* FPageControlCrop = nullptr;
+  int FCropPageShown = -1;  // for the hide event of the page left
+  std::array<QLabel*, 3> FLabelCrop{};
+  std::array<QLabel*, 3> FImageCrop{};
+  LayeredImageView* FImageEyeCrop = nullptr;
+  std::array<QPushButton*, 3> FButtonStopCrop{};
+  std::array<QPushButton*, 4> FButtonRestartCrop{};
+  QWidget* FPanelInfoCrop = nullptr;
+  QPushButton* FButtonInfoLayout = nullptr;
+  TsVnDecimalSpinEdit* FSEditRotate = nullptr;
+  QPushButton* FButtonNext2 = nullptr;
   std::array<QLabel*, 3> FStatusPanels{};
 
   QAction* FItemPanel1 = nullptr;

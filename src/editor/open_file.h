@@ -10,6 +10,7 @@
 
 #include "foundation/bitmap32.h"
 #include "photo/crop_info.h"
+#include "photo/ui/crop_markup.h"
 
 class QMimeData;
 class QObject;
@@ -34,32 +35,11 @@ enum class SaveImageResult {
   Cancelled,  // the save dialog was cancelled
 };
 
-// The pages of PageControlMain.
-inline constexpr int kPageFormat = 0;
-inline constexpr int kPageLayout = 1;
-inline constexpr int kPageEditor = 2;
-inline constexpr int kPagePrint = 3;
-
 // Texts.
 inline const QString kMsgFileNotFound = QStringLiteral("Не удалось открыть фотографию. Файл не найден");
 inline const QString kAskSavePrepared = QStringLiteral("Сохранить подготовленную фотографию?");
 inline const QString kFaceNotDetected =
     QStringLiteral("Программе не удалось распознать лицо автоматически. Пожалуйста, используйте ручную разметку.");
-
-// The markup wizard's start and stop as opening a photo needs them (the
-// markup manager implements it).
-class MarkupStarter {
- public:
-  virtual ~MarkupStarter() = default;
-  // A new wizard at the first step (hides the "face not detected" notice).
-  virtual void StartCrop() = 0;
-  // Ends the wizard: with found marks it finishes with them, otherwise an
-  // unfinished wizard is dropped.
-  virtual void StopCrop() = 0;
-  // Marks that a previous crop was found and sets the wizard's marks
-  // (preview coordinates) and angle, which the next StopCrop finishes with.
-  virtual void SetFoundCrop(const TCropInfo& previewMarks) = 0;
-};
 
 // The photo comparison as opening and drops need it (the comparison's
 // controller implements it).
