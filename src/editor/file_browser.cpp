@@ -36,6 +36,18 @@ namespace idsnap {
 
 namespace {
 
+// `path` is `folder` or lies below it (both clean and absolute).
+bool IsInside(const QString& path, const QString& folder) {
+  if (folder.isEmpty()) return false;
+  if (path == folder) return true;
+  const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+  return path.startsWith(prefix);
+}
+
+}  // namespace
+
+namespace {
+
 constexpr int kHorizontalBorder = 7;
 constexpr int kSelectionFrame = 3;
 constexpr int kDefaultTreeHeight = 220;
@@ -452,19 +464,47 @@ void FileBrowser::SetRootFolder(const QString& folder) {
 
 void FileBrowser::SetFolder(const QString& folder) {
   const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+  // A folder outside the tree's root (a restored or dropped one) moves the
+  // root to the place that holds it, so the tree can show it selected.
+  const QString root = folderModel_->filePath(shellTreeView_->rootIndex());
+  if (!IsInside(clean, root)) {
+    QString holder = QDir::rootPath();
+    for (int i = 0; i < comboBoxFolders_->count(); ++i) {
+      const QString place = comboBoxFolders_->itemData(i).toString();
+      if (place.size() > holder.size() && IsInside(clean, place)) holder = place;
+    }
+    const QModelIndex holderIndex = folderModel_->index(holder);
+    if (holderIndex.isValid()) shellTreeView_->setRootIndex(holderIndex);
+  }
   const QModelIndex index = folderModel_->index(clean);
   if (index.isValid() && index != shellTreeView_->currentIndex() && index != shellTreeView_->rootIndex()) {
+    for (QModelIndex parent = index.parent(); parent.isValid() && parent != shellTreeView_->rootIndex();
+         parent = parent.parent())
+      shellTreeView_->expand(parent);
     shellTreeView_->setCurrentIndex(index);  // fills through OnTreeCurrentChanged
+    shellTreeView_->scrollTo(index);
     return;
   }
   model_->SetFolder(clean);
+  ShowFolderInBox(clean);
   emit FolderChanged(clean);
+}
+
+void FileBrowser::ShowFolderInBox(const QString& folder) {
+  const int place = comboBoxFolders_->findData(folder);
+  if (place >= 0) {
+    comboBoxFolders_->setCurrentIndex(place);
+  } else {
+    comboBoxFolders_->setCurrentIndex(-1);
+    comboBoxFolders_->setEditText(QDir::toNativeSeparators(folder));
+  }
 }
 
 void FileBrowser::OnTreeCurrentChanged() {
   const QString path = folderModel_->filePath(shellTreeView_->currentIndex());
   if (path.isEmpty()) return;
   model_->SetFolder(path);
+  ShowFolderInBox(path);
   emit FolderChanged(path);
 }
 

@@ -37,7 +37,7 @@ inline const QString kItemRotateCw = QStringLiteral("Повернуть по ч�
 inline const QString kItemRotateCcw = QStringLiteral("Повернуть против часовой стрелки");
 inline const QString kItemRotate180 = QStringLiteral("Повернуть на 180");
 inline const QString kItemDelete = QStringLiteral("Удалить фотографию");
-inline const QString kItemOpenFolder = QStringLiteral("Открыть папку в Windows");
+inline const QString kItemOpenFolder = QStringLiteral("Открыть папку");
 inline const QString kItemRefresh = QStringLiteral("Обновить папку");
 inline const QString kAskDeletePhoto = QStringLiteral("Фотография будет удалена с диска. Удалить выбранный файл?");
 inline const QString kMsgRotateFailed = QStringLiteral("Не удалось повернуть изображение");
@@ -158,6 +158,8 @@ class FileBrowser : public QWidget {
  private:
   void BuildPlaces();
   void OnTreeCurrentChanged();
+  // The folder box names the folder in use: its place, else its path.
+  void ShowFolderInBox(const QString& folder);
   void OnComboActivated(int index);
   void OnPopupAboutToShow();
   void ClickOpen();

@@ -5,16 +5,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QImageReader>
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QTreeView>
 #include <QtEndian>
 #include <algorithm>
 
@@ -306,6 +309,32 @@ TEST_F(FileBrowserTest, DeleteAsksAndKeepsTheThumbnailWhenItFails) {
   ASSERT_EQ(prompts.messages.size(), 2u);
   EXPECT_EQ(prompts.messages[1].text, kMsgDeleteFailed + ":\r\n" + b);
   EXPECT_EQ(model.Count(), 1);
+}
+
+// A folder restored at start (or set from outside) is what the box names and
+// the tree shows selected, whether or not it lies under the tree's root.
+TEST_F(FileBrowserTest, TheBoxAndTheTreeShowTheFolderInUse) {
+  ASSERT_TRUE(QDir(folder).mkpath("Клиенты/Иванов"));
+  const QString deep = folder + "/Клиенты/Иванов";
+  FileBrowser browser(true);
+  browser.resize(300, 700);
+  browser.show();
+  auto* box = browser.findChild<QComboBox*>("ComboBoxFolders");
+  auto* tree = browser.findChild<QTreeView*>("ShellTreeView");
+  ASSERT_TRUE(box && tree);
+  auto* folders = qobject_cast<QFileSystemModel*>(tree->model());
+  ASSERT_TRUE(folders);
+
+  for (const QString& shown : {deep, folder}) {
+    browser.SetFolder(shown);
+    WaitFill(browser.Model());
+    EXPECT_EQ(browser.Folder(), shown);
+    EXPECT_EQ(box->currentText(), QDir::toNativeSeparators(shown));
+    EXPECT_EQ(folders->filePath(tree->currentIndex()), shown);
+  }
+  // A place of the box is named by its caption.
+  browser.SetFolder(QDir::homePath());
+  EXPECT_EQ(box->currentText(), QStringLiteral("Домашняя папка"));
 }
 
 TEST_F(FileBrowserTest, PanelMenuOpenFolderAndDrag) {
