@@ -7,6 +7,7 @@
 #include "editor/main_form.h"
 #include "foundation/application_settings.h"
 #include "foundation/bitmap32.h"
+#include "foundation/qt_translations.h"
 #include "foundation/temp_manager.h"
 #include "photo/face_detect.h"
 #include "photo/ui/crop_markup.h"
@@ -14,6 +15,7 @@
 
 int main(int argc, char** argv) {
   idsnap::EditorApp app(argc, argv);
+  idsnap::InstallQtTranslations(app);
   idsnap::RaiseImageAllocationLimit();
   idsnap::InitApplicationSettings();
   idsnap::BindFaceLibrary();
