@@ -77,6 +77,31 @@ TEST(Skins, TableKeepsNamesOrderAndEverySheetParses) {
   }
 }
 
+// The "face not detected" notice lies over the photo: every skin gives it a
+// fill of its own and dark text (the skins' transparent label rule would
+// otherwise let the photo show through it).
+TEST(Skins, TheFaceNoticeIsReadableOverAPhoto) {
+  for (const QString& name : TAppSkinManager::SkinNames()) {
+    SCOPED_TRACE(name.toStdString());
+    const std::optional<QString> sheet = LoadSkinSheet(SourceSkinsDir() + name + ".qss");
+    ASSERT_TRUE(sheet.has_value());
+    QWidget photo;
+    photo.resize(200, 100);
+    photo.setStyleSheet(*sheet + "\nQWidget#Photo { background-color: #000000; }");
+    photo.setObjectName("Photo");
+    auto* notice = new QLabel("Лицо не найдено", &photo);
+    notice->setObjectName("PanelNotFaceDetect");
+    notice->setAutoFillBackground(true);
+    notice->setGeometry(20, 20, 160, 60);
+    photo.ensurePolished();
+    notice->ensurePolished();
+    const QImage shot = photo.grab().toImage();
+    const QColor fill = shot.pixelColor(25, 25);
+    EXPECT_GT(fill.lightness(), 180) << "the photo shows through the notice";
+    EXPECT_LT(notice->palette().color(QPalette::WindowText).lightness(), 90);
+  }
+}
+
 TEST(Skins, UnreadableSheetsAreRefused) {
   QTemporaryDir dir;
   auto write = [&](const QString& name, const QByteArray& bytes) {
