@@ -43,6 +43,8 @@ inline constexpr int32_t kDefaultTemplateDPI = 600;
 // on; the classic cut marks are drawn on these edges only.
 enum TImagePagePosItem : uint8_t { ipLeft = 1 << 0, ipTop = 1 << 1, ipRight = 1 << 2, ipBottom = 1 << 3 };
 Q_DECLARE_FLAGS(TImagePagePos, TImagePagePosItem)
+// In the namespace, so argument-dependent lookup finds them everywhere.
+Q_DECLARE_OPERATORS_FOR_FLAGS(TImagePagePos)
 
 // A picture on a sheet. The base has no size and paints opaque grey.
 class TPrintImage {
@@ -219,5 +221,3 @@ class TPrintManager {
 };
 
 }  // namespace idsnap::print
-
-Q_DECLARE_OPERATORS_FOR_FLAGS(idsnap::print::TImagePagePos)
