@@ -23,6 +23,7 @@
 #include "photo/idsnap_project.h"
 #include "photo/photo_params_manager.h"
 #include "photo/types.h"
+#include "print/page_formats.h"
 
 namespace idsnap {
 
@@ -228,6 +229,7 @@ void EditorContext::FormCreate() {
 
   RunStep(QStringLiteral("UpdateFormat"), [this] { UpdateFormat(); });
   RunStep(QStringLiteral("APP_Country"), [this] { LoadAppSettings(this); });
+  RunStep(print::kPageFormatsFile, [this] { InitPageManager(); });
 
   if (skinManager_) {
     AppSkinManager = std::make_unique<TAppSkinManager>(kCompanyName, skinManager_, kProductName);
@@ -242,7 +244,10 @@ void EditorContext::FormCreate() {
   RunStep(kMainFormName, [this] { LoadSettings(); });
 
   if (NeedResetPageFormats) {
-    RunStep(QStringLiteral("PageFormats.data"), [this] { ResetPageFormatFiles(); });
+    RunStep(QStringLiteral("PageFormats.data"), [this] {
+      ResetPageFormatFiles();
+      InitPageManager();
+    });
     NeedResetPageFormats = false;
   }
 
@@ -276,6 +281,8 @@ void EditorContext::UpdateFormatManager() {
   if (FormatManager->GetCountFormats() > 0 && Format->Name.isEmpty())
     Format->Assing(FormatManager->GetDefaultFormat(kDefaultFormatCountry));
 }
+
+void EditorContext::InitPageManager() { print::InitPageManager(PageManager, DataFolder()); }
 
 void EditorContext::UpdateFormat() {
   if (host_) host_->UpdateFormat();
@@ -358,6 +365,11 @@ void EditorContext::FormDestroy() {
   Teardown(QStringLiteral("formats"), [this] {
     if (FormatManager) FormatManager->SaveRecents(DataFolder());
     FormatManager.reset();
+  });
+  Teardown(QStringLiteral("pages"), [this] {
+    const QString data = DataFolder();
+    if (PageManager && !data.isEmpty()) PageManager->SaveToFile(data + print::kPageFormatsFile);
+    PageManager.reset();
   });
   Teardown(QStringLiteral("objects"), [this] {
     AppDataManager.reset();  // writes its list of deleted files
