@@ -24,6 +24,7 @@
 #include "photo/photo_params_manager.h"
 #include "photo/types.h"
 #include "photo/ui/crop_markup.h"
+#include "print/page_formats.h"
 
 namespace idsnap {
 
@@ -229,6 +230,7 @@ void EditorContext::FormCreate() {
 
   RunStep(QStringLiteral("UpdateFormat"), [this] { UpdateFormat(); });
   RunStep(QStringLiteral("APP_Country"), [this] { LoadAppSettings(this); });
+  RunStep(print::kPageFormatsFile, [this] { InitPageManager(); });
 
   if (skinManager_) {
     AppSkinManager = std::make_unique<TAppSkinManager>(kCompanyName, skinManager_, kProductName);
@@ -244,7 +246,10 @@ void EditorContext::FormCreate() {
   CornerManager().UpdateEyeScale();
 
   if (NeedResetPageFormats) {
-    RunStep(QStringLiteral("PageFormats.data"), [this] { ResetPageFormatFiles(); });
+    RunStep(QStringLiteral("PageFormats.data"), [this] {
+      ResetPageFormatFiles();
+      InitPageManager();
+    });
     NeedResetPageFormats = false;
   }
 
@@ -278,6 +283,8 @@ void EditorContext::UpdateFormatManager() {
   if (FormatManager->GetCountFormats() > 0 && Format->Name.isEmpty())
     Format->Assing(FormatManager->GetDefaultFormat(kDefaultFormatCountry));
 }
+
+void EditorContext::InitPageManager() { print::InitPageManager(PageManager, DataFolder()); }
 
 void EditorContext::UpdateFormat() {
   if (host_) host_->UpdateFormat();
@@ -360,6 +367,11 @@ void EditorContext::FormDestroy() {
   Teardown(QStringLiteral("formats"), [this] {
     if (FormatManager) FormatManager->SaveRecents(DataFolder());
     FormatManager.reset();
+  });
+  Teardown(QStringLiteral("pages"), [this] {
+    const QString data = DataFolder();
+    if (PageManager && !data.isEmpty()) PageManager->SaveToFile(data + print::kPageFormatsFile);
+    PageManager.reset();
   });
   Teardown(QStringLiteral("objects"), [this] {
     AppDataManager.reset();  // writes its list of deleted files

@@ -33,6 +33,9 @@ class TLogManager;
 class TOrdersManager;
 class TPhotoParamsManager;
 class SkinComponent;
+namespace print {
+class TPageManager;
+}
 
 // The window's name: its values in the store are this + a suffix.
 inline const QString kMainFormName = QStringLiteral("MainForm");
@@ -163,6 +166,9 @@ class EditorContext : public QObject {
   // unnamed current format, the default format of Russia becomes current.
   void UpdateFormatManager();
   void UpdateFormat();
+  // Makes PageManager when missing and loads the paper formats; an empty
+  // list gets the starting ones.
+  void InitPageManager();
 
   // The start's failures ("<object>: <class>: <message>"), reported once.
   const QStringList& StartupProblems() const { return startupProblems_; }
@@ -188,7 +194,8 @@ class EditorContext : public QObject {
   QString WelcomePage;
 
   // Lets a caller watch the end: called after each teardown step with its
-  // name ("journal", "settings", "preview", "presets", "formats", "objects").
+  // name ("journal", "settings", "preview", "presets", "formats", "pages",
+  // "objects").
   std::function<void(const QString& step)> OnTeardownStep;
 
   // --- The window's fields ------------------------------------------------------
@@ -204,6 +211,7 @@ class EditorContext : public QObject {
   std::unique_ptr<TIdsnapProject> IdsnapProject;
   std::unique_ptr<TIdsnapProject> IdsnapPreview;
   std::unique_ptr<TPhotoParamsManager> PhotoParamsManager;
+  std::unique_ptr<print::TPageManager> PageManager;
   std::unique_ptr<TAppSkinManager> AppSkinManager;
   bool UpdatingComponents = false;
   QString FrameFileName;

@@ -16,6 +16,7 @@
 #include "photo/format_manager.h"
 #include "photo/idsnap_project.h"
 #include "photo/photo_params_manager.h"
+#include "print/page_formats.h"
 #include "recording_host.h"
 #include "test_support.h"
 
@@ -184,12 +185,13 @@ TEST_F(EditorContextTest, TeardownRecordsTheEndThenSavesEverythingInOrder) {
   ctx->FormDestroy();
   ctx->FormDestroy();  // runs once
 
-  EXPECT_EQ(steps, (std::vector<QString>{"journal", "settings", "preview", "presets", "formats", "objects"}));
+  EXPECT_EQ(steps, (std::vector<QString>{"journal", "settings", "preview", "presets", "formats", "pages", "objects"}));
   const LogKind end = LogKind::ProgramEnd;
   EXPECT_EQ(seen, (std::vector<Seen>{{end, false, false, false, false},
                                      {end, true, false, false, false},
                                      {end, true, false, false, false},
                                      {end, true, true, false, false},
+                                     {end, true, true, true, false},
                                      {end, true, true, true, false},
                                      {end, true, true, true, true}}));
   EXPECT_EQ(Journal(), (std::vector<std::pair<LogKind, QString>>{{LogKind::ProgramStart, LogText::ProgramStarted()},
@@ -218,6 +220,42 @@ TEST_F(EditorContextTest, StoredResetBringsBackTheProgramsPaperFilesAndIsCleared
   EXPECT_FALSE(QFileInfo::exists(DataFolder() + "PageSettings.data"));
   ctx.reset();
   EXPECT_EQ(Store().ReadBool(kProductKey, "MainFormNeedResetPageFormats"), false);
+}
+
+TEST_F(EditorContextTest, PaperFormatsLoadAtStartAndAreSavedWhenThePagesGo) {
+  {
+    auto ctx = Start();
+    ASSERT_TRUE(ctx->PageManager);
+    EXPECT_EQ(ctx->PageManager->GetCount(), 6) << "a new user's list";
+    ctx->PageManager->DelFormat(0);
+    bool savedAtPages = false;
+    ctx->OnTeardownStep = [&](const QString& step) {
+      if (step == "pages") savedAtPages = QFileInfo::exists(DataFolder() + "PageFormats.data");
+    };
+    ctx.reset();
+    EXPECT_TRUE(savedAtPages);
+  }
+  auto ctx = Start();
+  EXPECT_EQ(ctx->PageManager->GetCount(), 5);
+  EXPECT_EQ(ctx->PageManager->GetFormat(0)->Name, "Лист 10x15 см");
+  ctx->FormDestroy();
+  EXPECT_FALSE(ctx->PageManager);
+}
+
+TEST_F(EditorContextTest, ResetPaperFormatsAreLoadedAgainFromTheProgramsCopy) {
+  print::TPageManager program;
+  program.AddFormat()->Name = "Программный лист";
+  QDir().mkpath(TempPath("program/Data"));
+  ASSERT_EQ(program.SaveToFile(TempPath("program/Data/PageFormats.data")), print::FileOutcome::Done);
+  print::TPageManager user;
+  user.AddBasicFormats("Моя бумага");
+  QDir().mkpath(DataFolder());
+  ASSERT_EQ(user.SaveToFile(DataFolder() + "PageFormats.data"), print::FileOutcome::Done);
+  ASSERT_TRUE(Store().WriteBool(kProductKey, "MainFormNeedResetPageFormats", true));
+
+  auto ctx = Start();
+  ASSERT_EQ(ctx->PageManager->GetCount(), 1);
+  EXPECT_EQ(ctx->PageManager->GetFormat(0)->Name, "Программный лист");
 }
 
 TEST_F(EditorContextTest, WindowValuesRoundTripAndAbsentOnesAreNotWritten) {

@@ -1,0 +1,158 @@
+// The sheet as it is shown and rendered, without a widget: the view of one
+// page on the shared layer model of foundation/layers.h, the picture layer
+// that paints a TPrintImage, the little of the page editor the sheet touches,
+// and the renderer that keeps the sheet's pixels between renders.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QSize>
+#include <functional>
+#include <memory>
+
+#include "foundation/bitmap32.h"
+#include "foundation/geometry.h"
+#include "foundation/layers.h"
+
+namespace idsnap::print {
+
+class TPrintImage;
+class TPrintManager;
+
+// One page as a view shows it: a logical bitmap size in view-bitmap pixels
+// (the sheet's own pixels, or the preview's) and the ordered layers over it.
+// No pixels of its own: the sheet is white wherever no layer paints.
+class SheetView {
+ public:
+  // With layers of its own.
+  SheetView();
+  // On the layers of the picture view that shows the sheet: one list of
+  // layers for both, never a copy. The collection must outlive the view.
+  explicit SheetView(LayerCollection& layers);
+  SheetView(const SheetView&) = delete;
+  SheetView& operator=(const SheetView&) = delete;
+
+  QSize Size() const { return size_; }
+  int Width() const { return size_.width(); }
+  int Height() const { return size_.height(); }
+  void SetSize(QSize size) { size_ = size.isValid() ? size : QSize(); }
+  LayerCollection& Layers() { return *layers_; }
+  const LayerCollection& Layers() const { return *layers_; }
+  // Frees every layer and empties the size.
+  void Clear();
+
+  // The white sheet and the visible layers, for a sheet shown at `scale` and
+  // `offset` (viewport = view-bitmap × scale + offset).
+  void Paint(QPainter& painter, double scale, QPointF offset) const;
+
+ private:
+  std::unique_ptr<LayerCollection> own_;
+  LayerCollection* layers_;
+  QSize size_;
+};
+
+// The layer of one picture of the sheet; its location is in view-bitmap
+// pixels. Takes mouse events, so a click selects it.
+class TImageLayer : public PositionedLayer {
+ public:
+  explicit TImageLayer(TPrintImage* image = nullptr);
+
+  // Not owned: the sheet owns its pictures.
+  TPrintImage* PrintImage() const { return FPrintImage; }
+  void SetPrintImage(TPrintImage* image);
+
+  // The picture at its adjusted location, each side rounded half to even.
+  void Paint(QPainter& painter, double scale, QPointF offset) override;
+
+ protected:
+  // The cut marks reach beyond the location.
+  double PaintMargin() const override;
+
+ private:
+  TPrintImage* FPrintImage;
+};
+
+// The page editor as far as the sheet touches it: the selected layer, the
+// rubber band around it, the sheet and its view. Selecting with the mouse,
+// moving and resizing belong to the sheet editor.
+class TPageEditor {
+ public:
+  TPageEditor() = default;
+  virtual ~TPageEditor() = default;
+  TPageEditor(const TPageEditor&) = delete;
+  TPageEditor& operator=(const TPageEditor&) = delete;
+
+  // Null when none. Nothing happens for the rubber band itself, the current
+  // selection or without a view; otherwise the band leaves its old child
+  // (hidden), follows the new one when there is one, and OnChangeSelection
+  // is raised.
+  PositionedLayer* Selection() const { return FSelection; }
+  void SetSelection(PositionedLayer* layer);
+  // Owned by the view's layers.
+  RubberbandLayer* RubLayer() const { return FRubLayer; }
+  void SetRubLayer(RubberbandLayer* layer) { FRubLayer = layer; }
+  TPrintManager* PrintManager() const { return FPrintManager; }
+  void SetPrintManager(TPrintManager* manager) { FPrintManager = manager; }
+  SheetView* Image32() const { return FImage32; }
+  virtual void SetImage32(SheetView* view) { FImage32 = view; }
+  std::function<void(TPageEditor* sender)> OnChangeSelection;
+
+  // Drops every pointer to a layer about to be freed, raising nothing.
+  void ForgetLayer(const Layer* layer);
+
+ private:
+  RubberbandLayer* FRubLayer = nullptr;
+  PositionedLayer* FSelection = nullptr;
+  TPrintManager* FPrintManager = nullptr;
+  SheetView* FImage32 = nullptr;
+};
+
+// Where a sheet is rendered: an RGB32 buffer kept from one render to the
+// next (allocated again only for another size), filled white, painted
+// without smoothing.
+class SheetRenderer {
+ public:
+  // The last render (its clipped part after a clip); null before the first
+  // render and after a failed one. Opaque: every alpha byte 0xFF.
+  const QImage& Image() const { return clipped_.isNull() ? buffer_ : clipped_; }
+  bool Empty() const { return Image().isNull(); }
+  // The render as a bitmap of the system (for saving); empty when there is none.
+  Bitmap32 ToBitmap32() const;
+  // Frees the pixels.
+  void Reset();
+
+  // A white buffer of the size, keeping the old one when the size is the
+  // same. False, with nothing kept, when the size is refused (under one
+  // pixel a side or above kMaxBitmapPixels) or the memory is not there;
+  // nothing is allocated for a refused size.
+  bool Begin(int width, int height);
+  // The buffer Begin prepared.
+  QImage& Buffer() { return buffer_; }
+  // The result becomes this part of the buffer; the buffer stays for the
+  // next render.
+  void Clip(const Rect& area);
+
+ private:
+  QImage buffer_;
+  QImage clipped_;
+};
+
+// The pixels a picture paints from, made once per change of its bitmap: an
+// RGB32 copy of a bitmap drawn opaque (its alpha ignored), a premultiplied
+// one of a blended bitmap. RGB32 onto the RGB32 sheet is a plain copy.
+class PaintCopy {
+ public:
+  const QImage& Of(const Bitmap32& bitmap);
+  void Reset() { copy_ = QImage(); }
+
+ private:
+  QImage copy_;
+  qint64 key_ = 0;
+  DrawMode mode_ = dmOpaque;
+};
+
+// Draws the bitmap stretched into the rectangle, nearest pixel, as its draw
+// mode says, through its kept copy.
+void DrawStretched(QPainter& painter, const Rect& target, const Bitmap32& bitmap, PaintCopy& copy);
+
+}  // namespace idsnap::print
