@@ -406,7 +406,8 @@ void DataFiles(const QString& scratch) {
     empty.AddElementXML(QStringLiteral("DataBase"));
     empty.FlushXML();
     empty.CloseFile();
-    Put(QStringLiteral("container"), QStringLiteral("root_only.data"), ReadAll(scratch + QStringLiteral("/empty.data")));
+    Put(QStringLiteral("container"), QStringLiteral("root_only.data"),
+        ReadAll(scratch + QStringLiteral("/empty.data")));
   }
   // XML texts.
   {

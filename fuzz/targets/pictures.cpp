@@ -76,9 +76,7 @@ int FuzzPictureQt(const uint8_t* data, size_t size) {
 
 int FuzzPicturePsd(const uint8_t* data, size_t size) { return LoadFile(QStringLiteral("picture.psd"), data, size); }
 
-int FuzzPictureMagick(const uint8_t* data, size_t size) {
-  return LoadFile(QStringLiteral("picture.pcx"), data, size);
-}
+int FuzzPictureMagick(const uint8_t* data, size_t size) { return LoadFile(QStringLiteral("picture.pcx"), data, size); }
 
 int FuzzPictureJp2(const uint8_t* data, size_t size) { return LoadFile(QStringLiteral("picture.jp2"), data, size); }
 
