@@ -457,9 +457,18 @@ TEST_F(PictureFilesTest, EnormousDeclaredSizeFailsQuicklyWithBoundedMemory) {
       .U32BE(0)
       .U16BE(0);
 
+  // Compressed rows of length 0: a 200 KB table for 400 megapixels.
+  Bytes emptyRows;
+  emptyRows.Str("8BPS").U16BE(1).Zeros(6).U16BE(4).U32BE(25000).U32BE(16000).U16BE(8).U16BE(3);
+  emptyRows.U32BE(0).U32BE(0).U32BE(6).U32BE(2).U16BE(0xFFFF).U16BE(1).Zeros(2 * 4 * 25000);
+
   const size_t rssBefore = PeakRssKb();
-  for (const auto& [name, bytes] :
-       {std::pair{"huge.png", png}, {"huge.jpg", jpeg}, {"huge.jp2", j2k}, {"huge.pcx", pcx}, {"huge.psd", psd.d}}) {
+  for (const auto& [name, bytes] : {std::pair{"huge.png", png},
+                                    {"huge.jpg", jpeg},
+                                    {"huge.jp2", j2k},
+                                    {"huge.pcx", pcx},
+                                    {"huge.psd", psd.d},
+                                    {"empty_rows.psd", emptyRows.d}}) {
     SCOPED_TRACE(name);
     const QString path = Put(name, bytes);
     QElapsedTimer timer;
