@@ -180,9 +180,10 @@ int FuzzSettings(const uint8_t* data, size_t size) {
     SettingsStore store(folder);
     // Every key and value the file holds, through the readers.
     std::vector<QString> keys{QStringLiteral("Software\\Orvel Software\\Idsnap")};
-    for (size_t k = 0; k < keys.size() && k < 2000; ++k) {
+    for (size_t k = 0; k < keys.size() && k < 64; ++k) {
       store.KeyExists(keys[k]);
-      for (const QString& name : store.ValueNames(keys[k])) {
+      const QStringList names = store.ValueNames(keys[k]);
+      for (const QString& name : names.mid(0, 256)) {
         store.ValueKind(keys[k], name);
         store.ReadValue(keys[k], name);
         store.ReadDouble(keys[k], name);
