@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QSaveFile>
 #include <QSet>
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -463,7 +464,7 @@ QByteArray ReadWhole(const QString& path, bool& ok, bool& tooBig) {
     tooBig = true;
     return {};
   }
-  QByteArray bytes = f.read(kMaxFileSize + 1);
+  QByteArray bytes = f.read(std::min(f.size(), kMaxFileSize) + 1);
   if (bytes.size() > kMaxFileSize) {
     tooBig = true;
     return {};
