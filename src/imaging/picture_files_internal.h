@@ -24,6 +24,13 @@ QByteArray ReadWholeFile(const QString& fileName);
 
 bool IsJpeg(const QByteArray& data);
 
+// Pictures cut short are refused (throw) rather than filled out: a BMP must
+// hold every row (or reach the end code of its run-length data), a PCX at
+// `at` (a DCX page) must decode to every byte of its rows. Anything else
+// is left to the decoder.
+void CheckBmpComplete(const QByteArray& data);
+void CheckPcxComplete(const QByteArray& data, qsizetype at);
+
 // The size a JPEG's frame header declares, checked against the picture cap
 // and against what the data can describe: every block of a component that is
 // coded at all costs at least one bit in Huffman coding (an eighth of a bit
