@@ -37,8 +37,14 @@ QImage FromExifThumbnail(const QByteArray& head, QSize box, bool autoRotatePhoto
   QImageReader photoReader(&headBuffer, "jpeg");
   const QSize photo = photoReader.size();
   if (!photo.isValid() || photo.isEmpty()) return {};
-  QImage image;
-  if (!image.loadFromData(thumb, "JPEG") || image.isNull()) return {};
+  // The thumbnail's header is not trusted either: it goes through the bounded
+  // JPEG decoder, at the smallest scale that still covers the box.
+  if (thumb.size() < 3 || uint8_t(thumb[0]) != 0xFF || uint8_t(thumb[1]) != 0xD8 || uint8_t(thumb[2]) != 0xFF)
+    return {};
+  const PictureLoadResult decoded =
+      LoadPictureToBitmap32({.source = thumb, .width = box.width(), .height = box.height(), .autoRotate = false});
+  if (!decoded.Ok()) return {};
+  const QImage image = decoded.bitmap.Image();
   if (std::max(image.width(), image.height()) < std::max(box.width(), box.height())) return {};
   const double a = double(photo.width()) / photo.height();
   const double b = double(image.width()) / image.height();

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 
 #include "foundation/files.h"
 #include "foundation/paths.h"
@@ -33,7 +34,8 @@ QStringList LoadDelList(const QString& fileName) {
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly)) return {};
   // UTF-8 here: the platform has no ANSI code page.
-  const QString text = QString::fromUtf8(file.read(kMaxDelListBytes));
+  // Only what is there is asked for: a read of the whole cap would reserve it.
+  const QString text = QString::fromUtf8(file.read(std::min(file.size(), kMaxDelListBytes)));
   QStringList list;
   for (QString line : text.split(QLatin1Char('\n'))) {
     if (line.endsWith(QLatin1Char('\r'))) line.chop(1);

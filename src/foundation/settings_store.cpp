@@ -4,9 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLockFile>
 #include <QMutex>
 #include <QSaveFile>
+#include <QSet>
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -33,7 +36,7 @@ bool SameName(const QString& a, const QString& b) { return QString::compare(a, b
 bool IsAtOrBelow(const QString& key, const QString& ancestor) {
   if (key.size() == ancestor.size()) return SameName(key, ancestor);
   return key.size() > ancestor.size() && key.at(ancestor.size()) == QLatin1Char('\\') &&
-         SameName(key.left(ancestor.size()), ancestor);
+         QStringView(key).first(ancestor.size()).compare(ancestor, Qt::CaseInsensitive) == 0;
 }
 
 // Readable file names: letters, digits and a few signs stay, the rest is
@@ -308,34 +311,62 @@ struct StoredValue {
   SettingsValue value;
 };
 
+// Names compare ignoring case: lookups go through the case-folded name, so a
+// file of many keys or values reads in linear time.
+QString Folded(const QString& name) { return name.toCaseFolded(); }
+
 struct StoredKey {
   QString path;  // normal form, spelled as first written
   std::vector<StoredValue> values;
+  QHash<QString, size_t> index;  // folded name -> position in values
 
   StoredValue* Find(const QString& name) {
-    for (auto& v : values)
-      if (SameName(v.name, name)) return &v;
-    return nullptr;
+    const auto it = index.constFind(Folded(name));
+    return it == index.constEnd() ? nullptr : &values[*it];
   }
   const StoredValue* Find(const QString& name) const { return const_cast<StoredKey*>(this)->Find(name); }
+  void Add(const QString& name, SettingsValue value) {
+    index.insert(Folded(name), values.size());
+    values.push_back({name, std::move(value)});
+  }
+  bool Erase(const QString& name) {
+    const auto it = index.constFind(Folded(name));
+    if (it == index.constEnd()) return false;
+    values.erase(values.begin() + qsizetype(*it));
+    index.clear();
+    for (size_t i = 0; i < values.size(); ++i) index.insert(Folded(values[i].name), i);
+    return true;
+  }
 };
 
 struct Tree {
-  std::vector<StoredKey> keys;  // file order
+  std::vector<StoredKey> keys;   // file order
+  QHash<QString, size_t> index;  // folded path -> position in keys
   int badLines = 0;
 
   StoredKey* Find(const QString& path) {
-    for (auto& k : keys)
-      if (SameName(k.path, path)) return &k;
-    return nullptr;
+    const auto it = index.constFind(Folded(path));
+    return it == index.constEnd() ? nullptr : &keys[*it];
   }
   const StoredKey* Find(const QString& path) const { return const_cast<Tree*>(this)->Find(path); }
 
   StoredKey& Ensure(const QString& path, bool& changed) {
     if (StoredKey* k = Find(path)) return *k;
-    keys.push_back({path, {}});
+    index.insert(Folded(path), keys.size());
+    keys.push_back({path, {}, {}});
     changed = true;
     return keys.back();
+  }
+
+  // Removes the keys `drop` picks; true when there were any.
+  template <class Pred>
+  bool EraseKeys(Pred drop) {
+    const auto before = keys.size();
+    std::erase_if(keys, drop);
+    if (keys.size() == before) return false;
+    index.clear();
+    for (size_t i = 0; i < keys.size(); ++i) index.insert(Folded(keys[i].path), i);
+    return true;
   }
 };
 
@@ -379,7 +410,7 @@ Tree Parse(const QByteArray& bytes) {
     if (StoredValue* v = current->Find(name))
       v->value = std::move(value);  // a repeated name: the later line holds
     else
-      current->values.push_back({name, std::move(value)});
+      current->Add(name, std::move(value));
   }
   return tree;
 }
@@ -433,7 +464,7 @@ QByteArray ReadWhole(const QString& path, bool& ok, bool& tooBig) {
     tooBig = true;
     return {};
   }
-  QByteArray bytes = f.read(kMaxFileSize + 1);
+  QByteArray bytes = f.read(std::min(f.size(), kMaxFileSize) + 1);
   if (bytes.size() > kMaxFileSize) {
     tooBig = true;
     return {};
@@ -513,27 +544,18 @@ void Apply(Tree& tree, const Change& c, bool& changed, bool& effect) {
           changed = true;
         }
       } else {
-        key.values.push_back({c.name, c.value});
+        key.Add(c.name, c.value);
         changed = true;
       }
       return;
     }
     case Change::Kind::DeleteValue: {
       StoredKey* key = tree.Find(c.key);
-      if (!key) return;
-      for (auto it = key->values.begin(); it != key->values.end(); ++it) {
-        if (SameName(it->name, c.name)) {
-          key->values.erase(it);
-          changed = effect = true;
-          return;
-        }
-      }
+      if (key && key->Erase(c.name)) changed = effect = true;
       return;
     }
     case Change::Kind::DeleteKey: {
-      const auto before = tree.keys.size();
-      std::erase_if(tree.keys, [&](const StoredKey& k) { return IsAtOrBelow(k.path, c.key); });
-      if (tree.keys.size() != before) changed = effect = true;
+      if (tree.EraseKeys([&](const StoredKey& k) { return IsAtOrBelow(k.path, c.key); })) changed = effect = true;
       return;
     }
   }
@@ -722,6 +744,7 @@ bool SettingsStore::KeyExists(const QString& key) const {
   QMutexLocker locker(&impl_->mutex);
   for (const QString& f : impl_->FilesBelow(KeyParts(k))) {
     const auto tree = impl_->Load(f);
+    if (tree->Find(k)) return true;
     for (const StoredKey& sk : tree->keys)
       if (IsAtOrBelow(sk.path, k)) return true;
   }
@@ -797,15 +820,18 @@ QStringList SettingsStore::SubKeyNames(const QString& key) const {
   QMutexLocker locker(&impl_->mutex);
   const QStringList files = parts.isEmpty() ? impl_->AllFiles() : impl_->FilesBelow(parts);
   QStringList names;
+  QSet<QString> seen;  // folded
   for (const QString& f : files) {
     const auto tree = impl_->Load(f);
     for (const StoredKey& sk : tree->keys) {
+      if (!parts.isEmpty() && !IsAtOrBelow(sk.path, k)) continue;
       const QStringList sub = KeyParts(sk.path);
       if (sub.size() <= parts.size()) continue;
-      if (!parts.isEmpty() && !IsAtOrBelow(sk.path, k)) continue;
       const QString child = sub[parts.size()];
-      if (!std::any_of(names.begin(), names.end(), [&](const QString& n) { return SameName(n, child); }))
+      if (!seen.contains(Folded(child))) {
+        seen.insert(Folded(child));
         names << child;
+      }
     }
   }
   return names;

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QWidget>
+#include <algorithm>
 
 #ifndef IDSNAP_SITE_URL
 #define IDSNAP_SITE_URL ""
@@ -43,7 +44,7 @@ bool LanguageTexts::LoadFromFile(const QString& path) {
   constexpr qint64 kMaxBytes = 8 << 20;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxBytes) return false;
-  QByteArray bytes = file.read(kMaxBytes + 1);
+  QByteArray bytes = file.read(std::min(file.size(), kMaxBytes) + 1);
   if (bytes.size() > kMaxBytes) return false;
   if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
   QStringDecoder decoder(QStringDecoder::Utf8);

@@ -124,16 +124,21 @@ QByteArray TransformJpeg(const QByteArray& jpeg, int op, QString& error, int opt
 // The thumbnail must keep every pixel row: moved losslessly when its size is
 // whole blocks, else decoded, turned and encoded again (it is only a preview).
 QByteArray TurnThumbnail(const QByteArray& thumb, int op) {
-  QString ignored;
-  QByteArray turned = TransformJpeg(thumb, op, ignored, TJXOPT_PERFECT);
-  if (!turned.isEmpty()) return turned;
   QImage image;
-  if (!image.loadFromData(thumb, "JPEG") || image.isNull()) return {};
   try {
-    image = ApplyExifOrientation(image, OrientationTurnedBy(op));
+    // A thumbnail declaring more than its bytes hold is dropped unread.
+    picture_files::CheckJpegDescribes(reinterpret_cast<const uint8_t*>(thumb.constData()), size_t(thumb.size()));
+    QString ignored;
+    QByteArray turned = TransformJpeg(thumb, op, ignored, TJXOPT_PERFECT);
+    if (!turned.isEmpty()) return turned;
+    image = ApplyExifOrientation(picture_files::DecodeJpeg(reinterpret_cast<const uint8_t*>(thumb.constData()),
+                                                           size_t(thumb.size()), -1, -1, false),
+                                 OrientationTurnedBy(op))
+                .Image();
   } catch (const std::exception&) {
     return {};
   }
+  QByteArray turned;
   QBuffer buffer(&turned);
   buffer.open(QIODevice::WriteOnly);
   if (!image.save(&buffer, "JPEG", kThumbnailQuality)) return {};
@@ -225,6 +230,14 @@ QByteArray RotateJpegData(const QByteArray& jpeg, int degreesCw, QString& error)
   }
   if (!picture_files::IsJpeg(jpeg)) {
     error = QStringLiteral("Not a JPEG picture");
+    return {};
+  }
+  try {
+    // Turning holds every coefficient of the picture at once: only what the
+    // data can describe, within the picture cap.
+    picture_files::CheckJpegDescribes(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()));
+  } catch (const Exception& e) {
+    error = e.Message();
     return {};
   }
   const ExifSegment seg = FindExifSegment(jpeg);

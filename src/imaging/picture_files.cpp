@@ -63,6 +63,7 @@ Bitmap32 DecodeByContent(const QByteArray& data, int width, int height, bool aut
   if (IsPsd(data)) return DecodePsd(data);
   if (IsEmf(data)) return RenderEmf(data, -1, -1);
   if (IsWmf(data)) return RenderWmf(data, -1, -1);
+  CheckBmpComplete(data);
   Bitmap32 bitmap;
   try {
     bitmap = DecodeWithQt(data, formatHint);

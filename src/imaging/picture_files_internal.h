@@ -23,6 +23,20 @@ Bitmap32 UninitialisedBitmap(int width, int height);
 QByteArray ReadWholeFile(const QString& fileName);
 
 bool IsJpeg(const QByteArray& data);
+
+// Pictures cut short are refused (throw) rather than filled out: a BMP must
+// hold every row (or reach the end code of its run-length data), a PCX at
+// `at` (a DCX page) must decode to every byte of its rows. Anything else
+// is left to the decoder.
+void CheckBmpComplete(const QByteArray& data);
+void CheckPcxComplete(const QByteArray& data, qsizetype at);
+
+// The size a JPEG's frame header declares, checked against the picture cap
+// and against what the data can describe: every block of a component that is
+// coded at all costs at least one bit in Huffman coding (an eighth of a bit
+// is allowed for arithmetic coding), so shorter data would be padded out into
+// a picture the file does not hold. Throws with the reason.
+QSize CheckJpegDescribes(const uint8_t* data, size_t size);
 bool IsJp2(const QByteArray& data);  // JP2 box file or raw J2K codestream
 bool IsPsd(const QByteArray& data);
 bool IsEmf(const QByteArray& data);

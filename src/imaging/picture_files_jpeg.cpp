@@ -2,7 +2,9 @@
 // reduced-scale decoding for previews and the EXIF orientation from libexif.
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "foundation/exception.h"
 #include "imaging/exif_orientation.h"
@@ -60,7 +62,56 @@ void CmykToArgbInPlace(Bitmap32& bitmap) {
   }
 }
 
+bool IsFrameMarker(uint8_t m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
+
 }  // namespace
+
+QSize CheckJpegDescribes(const uint8_t* p, size_t size) {
+  if (size < 4 || p[0] != 0xFF || p[1] != 0xD8) throw Exception(kJpegError, QStringLiteral("Not a JPEG picture"));
+  size_t pos = 2;
+  while (pos + 4 <= size) {
+    if (p[pos] != 0xFF) break;
+    const uint8_t marker = p[pos + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++pos;
+      continue;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // no length
+      pos += 2;
+      continue;
+    }
+    if (marker == 0xDA || marker == 0xD9) break;
+    const size_t length = (size_t(p[pos + 2]) << 8) | p[pos + 3];
+    if (length < 2 || length > size - pos - 2) break;
+    if (!IsFrameMarker(marker)) {
+      pos += 2 + length;
+      continue;
+    }
+    const uint8_t* f = p + pos + 4;
+    if (length < 8) break;
+    const int64_t height = (int64_t(f[1]) << 8) | f[2], width = (int64_t(f[3]) << 8) | f[4];
+    const int components = f[5];
+    if (components < 1 || length < size_t(8 + 3 * components)) break;
+    CheckPictureSize(width, height);
+    int hMax = 1, vMax = 1;
+    for (int c = 0; c < components; ++c) {
+      hMax = std::max(hMax, f[7 + 3 * c] >> 4);
+      vMax = std::max(vMax, f[7 + 3 * c] & 15);
+    }
+    int64_t fewest = std::numeric_limits<int64_t>::max();
+    for (int c = 0; c < components; ++c) {
+      const int h = std::max(1, f[7 + 3 * c] >> 4), v = std::max(1, f[7 + 3 * c] & 15);
+      const int64_t w = (width * h + hMax - 1) / hMax, hh = (height * v + vMax - 1) / vMax;
+      fewest = std::min(fewest, ((w + 7) / 8) * ((hh + 7) / 8));
+    }
+    const bool arithmetic = marker >= 0xC9;
+    const int64_t bits = int64_t(size) * 8 * (arithmetic ? 8 : 1);
+    if (bits < fewest)
+      throw Exception(kJpegError, QStringLiteral("JPEG data too short for a %1 x %2 picture").arg(width).arg(height));
+    return QSize(int(width), int(height));
+  }
+  throw Exception(kJpegError, QStringLiteral("JPEG frame header not found"));
+}
 
 bool IsJpeg(const QByteArray& data) {
   return data.size() >= 3 && uint8_t(data[0]) == 0xFF && uint8_t(data[1]) == 0xD8 && uint8_t(data[2]) == 0xFF;
@@ -72,6 +123,7 @@ Bitmap32 DecodeJpeg(const uint8_t* data, size_t size, int width, int height, boo
   if (tjDecompressHeader3(handle, data, static_cast<unsigned long>(size), &w, &h, &subsampling, &colorspace) != 0)
     Fail(handle);
   CheckPictureSize(w, h);
+  CheckJpegDescribes(data, size);
   const int orientation = autoRotate ? JpegExifOrientation(data, size) : 1;
 
   tjscalingfactor scale{1, 1};

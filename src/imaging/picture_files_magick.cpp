@@ -258,6 +258,9 @@ Bitmap32 DecodeWithMagick(const QByteArray& data, const QString& formatHint) {
   QByteArray format = detected ? QByteArray(detected) : QByteArray();
   if (!AllowedReaders().contains(format)) format = ReaderForExtension(formatHint);
   if (format.isEmpty()) return {};
+  if (format == "PCX") CheckPcxComplete(data, 0);
+  if (format == "DCX" && data.size() >= 8) CheckPcxComplete(data, qsizetype(U32At(data, 4)));
+  if (format == "BMP") CheckBmpComplete(data);
   ImageInfoPtr info;
   if (!info.info) throw OutOfMemory();
   SetFormat(info.info, format);

@@ -157,8 +157,14 @@ Bitmap32 DecodePsd(const QByteArray& bytes) {
     if (rowCount > in.Remaining() / countSize) Corrupt();
     counts.resize(rowCount);
     for (auto& n : counts) n = big ? in.U32() : in.U16();
+    // PackBits spends at least two bytes on 128 output bytes: a shorter row
+    // cannot fill its width, and is refused before the planes exist.
+    const uint64_t shortestRow = 2 * ((uint64_t(rowBytes) + 127) / 128);
     uint64_t usedBytes = 0;
-    for (size_t i = 0; i < size_t(used) * height; ++i) usedBytes += counts[i];
+    for (size_t i = 0; i < size_t(used) * height; ++i) {
+      if (counts[i] < shortestRow) Corrupt();
+      usedBytes += counts[i];
+    }
     if (usedBytes > in.Remaining()) Corrupt();
   }
   std::vector<std::vector<uint8_t>> planes(used, std::vector<uint8_t>(size_t(width) * height));

@@ -52,7 +52,7 @@ bool ReadSmallFile(const QString& path, qint64 cap, QByteArray& bytes) {
   QFile file(path);
   if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return false;
   if (file.size() > cap) return false;
-  bytes = file.read(cap + 1);
+  bytes = file.read(std::min(file.size(), cap) + 1);  // a read of the whole cap would reserve it
   return bytes.size() <= cap;
 }
 

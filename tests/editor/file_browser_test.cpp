@@ -256,6 +256,40 @@ TEST_F(FileBrowserTest, RotationStartsFromWhatIsShown) {
   EXPECT_EQ(Decode(ExifThumbnail(turned)), Decode(RedBlueThumbnail(32, 24)));
 }
 
+// The frame header's size is checked against the data before anything is
+// allocated: a JPEG declaring more than its bytes can hold gets no thumbnail
+// and no turn, and an EXIF thumbnail doing so is passed over (the photo is
+// decoded instead) and dropped when the photo turns.
+QByteArray WithDeclaredSize(QByteArray jpeg, int w, int h) {
+  const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+  EXPECT_GT(sof, 0);
+  qToBigEndian<quint16>(quint16(h), jpeg.data() + sof + 5);
+  qToBigEndian<quint16>(quint16(w), jpeg.data() + sof + 7);
+  return jpeg;
+}
+
+TEST_F(FileBrowserTest, JpegsDeclaringMoreThanTheyHoldCostNothing) {
+  const QByteArray small = EncodeJpeg(Pattern(64, 48), 60);
+  const QString huge = Put("huge.jpg", WithDeclaredSize(small, 20000, 20000));
+  const QString lyingThumb =
+      Put("thumb.jpg", test::JpegWithExif(small, 1, WithDeclaredSize(RedBlueThumbnail(160, 120), 24000, 18000)));
+  QElapsedTimer timer;
+  timer.start();
+  QString error;
+  EXPECT_TRUE(LoadThumbnail(huge, true, QSize(80, 80), &error).isNull());
+  EXPECT_TRUE(error.contains("too short")) << error.toStdString();
+  const QByteArray before = Read(huge);
+  EXPECT_FALSE(RotatePictureFile(huge, 90, error));
+  EXPECT_EQ(Read(huge), before);
+
+  const QImage thumb = LoadThumbnail(lyingThumb, true);
+  ASSERT_EQ(thumb.size(), QSize(64, 48));
+  EXPECT_FALSE(Bluish(thumb.pixel(56, 8))) << "the photo's green quadrant, not the thumbnail's blue half";
+  ASSERT_TRUE(RotatePictureFile(lyingThumb, 90, error)) << error.toStdString();
+  EXPECT_TRUE(ExifThumbnail(Read(lyingThumb)).isEmpty());
+  EXPECT_LT(timer.elapsed(), 2000);
+}
+
 TEST_F(FileBrowserTest, RotatesOtherPicturesAndReportsFailures) {
   const QImage original = Pattern(30, 20);
   const QString png = folder + "/p.png";

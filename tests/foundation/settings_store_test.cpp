@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -331,6 +332,32 @@ TEST_F(SettingsStoreTest, DamagedFilesReadWhatParsesAndAreNotDestroyed) {
     EXPECT_EQ(fresh.ReadInteger(kKey, "New"), 1);
     EXPECT_EQ(ReadBytes(ProductFile() + ".damaged"), bytes);
   }
+}
+
+// Keys and values are found by name, not by a search of the file's lists: a
+// file of 40000 keys and a key of 40000 values read in a fraction of the
+// minutes a search took, with lookups ignoring case and repeats keeping the
+// later line, as in a small file.
+TEST_F(SettingsStoreTest, ManyKeysAndValuesReadInLinearTime) {
+  constexpr int kCount = 40000;
+  QByteArray text;
+  for (int i = 0; i < kCount; ++i) text += "[Software\\Orvel Software\\Idsnap\\K" + QByteArray::number(i) + "]\n";
+  text += "[Software\\Orvel Software\\Idsnap]\n";
+  for (int i = 0; i < kCount; ++i) text += "\"V" + QByteArray::number(i) + "\"=int:" + QByteArray::number(i) + "\n";
+  text += "\"v7\"=int:-7\n[software\\orvel software\\idsnap\\k123]\n\"X\"=int:1\n";
+  WriteBytes(ProductFile(), text);
+  QElapsedTimer timer;
+  timer.start();
+  SettingsStore store(Folder());
+  EXPECT_EQ(store.ReadInteger(kKey, "v39999"), 39999);
+  EXPECT_EQ(store.ReadInteger(kKey, "V7"), -7);
+  EXPECT_EQ(store.ValueNames(kKey).size(), kCount);
+  EXPECT_EQ(store.SubKeyNames(kKey).size(), kCount);
+  EXPECT_EQ(store.ReadInteger(kKey + "\\K123", "x"), 1);
+  EXPECT_TRUE(store.KeyExists(kKey + "\\k39999"));
+  ASSERT_TRUE(store.DeleteValue(kKey, "V0"));
+  EXPECT_EQ(store.ReadInteger(kKey, "V39999"), 39999) << "positions after a deletion";
+  EXPECT_LT(timer.elapsed(), 5000);
 }
 
 TEST_F(SettingsStoreTest, AnUnreadableOrHugeFileReadsEmptyAndIsKept) {

@@ -197,6 +197,20 @@ QByteArray Dicom(int w, int h, const std::function<int(int, int)>& grey) {
   return b.d;
 }
 
+// A 4 x 2 RLE8 BMP of two colours; `rows` of its two rows are coded, then
+// the end-of-bitmap code when `ended`.
+QByteArray RleBmp(int rows, bool ended) {
+  Bytes rle;
+  if (rows > 0) rle.U8(4).U8(1).U8(0).U8(0);
+  if (rows > 1) rle.U8(4).U8(0).U8(0).U8(0);
+  if (ended) rle.U8(0).U8(1);
+  Bytes b;
+  b.Str("BM").U32(uint32_t(14 + 40 + 8 + rle.d.size())).U32(0).U32(14 + 40 + 8);
+  b.U32(40).U32(4).U32(2).U16(1).U16(8).U32(1).U32(uint32_t(rle.d.size())).U32(2835).U32(2835).U32(2).U32(0);
+  b.U32(0x00FF0000).U32(0x000000FF);
+  return b.d + rle.d;
+}
+
 // An EMF of 100 × 50 pixels at 96 dpi: a red rectangle (10,10)-(90,40) on
 // nothing.
 QByteArray Emf() {
@@ -386,6 +400,12 @@ TEST_F(PictureFilesTest, BadContentFailsCleanly) {
   QRandomGenerator rng(7);
   for (auto& c : random) c = char(rng.bounded(256));
   const QByteArray dng = Dng();
+  const Bitmap32 quads(Quadrants(24, 16));
+  QByteArray bmp, pcx, dcx;
+  for (auto [ext, bytes] : {std::pair{"bmp", &bmp}, {"pcx", &pcx}, {"dcx", &dcx}}) {
+    ASSERT_TRUE(SaveBitmap32ToFile(quads, TempPath(QString("whole.%1").arg(ext)), -1));
+    *bytes = ReadFile(TempPath(QString("whole.%1").arg(ext)));
+  }
   struct Case {
     const char* name;
     QByteArray bytes;
@@ -401,6 +421,11 @@ TEST_F(PictureFilesTest, BadContentFailsCleanly) {
       {"cut.dng", dng.left(dng.size() - 3000), "LoadPictureToBitmap32: "},
       {"notjpeg.mask", Encode(Quadrants(8, 8), "png"), "Invalid image format"},
       {"garbage.emf", QByteArray(100, 'e'), "Invalid image format"},
+      // Cut short: refused like a cut JPEG, not filled out with black.
+      {"cut.bmp", bmp.left(bmp.size() - 40), "LoadPictureToBitmap32: Premature end of the BMP data"},
+      {"cut_rle.bmp", RleBmp(1, false), "LoadPictureToBitmap32: Premature end of the BMP data"},
+      {"cut.pcx", pcx.left(200), "LoadPictureToBitmap32: Premature end of the PCX data"},
+      {"cut.dcx", dcx.left(dcx.size() - 900), "LoadPictureToBitmap32: Premature end of the PCX data"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -457,9 +482,18 @@ TEST_F(PictureFilesTest, EnormousDeclaredSizeFailsQuicklyWithBoundedMemory) {
       .U32BE(0)
       .U16BE(0);
 
+  // Compressed rows of length 0: a 200 KB table for 400 megapixels.
+  Bytes emptyRows;
+  emptyRows.Str("8BPS").U16BE(1).Zeros(6).U16BE(4).U32BE(25000).U32BE(16000).U16BE(8).U16BE(3);
+  emptyRows.U32BE(0).U32BE(0).U32BE(6).U32BE(2).U16BE(0xFFFF).U16BE(1).Zeros(2 * 4 * 25000);
+
   const size_t rssBefore = PeakRssKb();
-  for (const auto& [name, bytes] :
-       {std::pair{"huge.png", png}, {"huge.jpg", jpeg}, {"huge.jp2", j2k}, {"huge.pcx", pcx}, {"huge.psd", psd.d}}) {
+  for (const auto& [name, bytes] : {std::pair{"huge.png", png},
+                                    {"huge.jpg", jpeg},
+                                    {"huge.jp2", j2k},
+                                    {"huge.pcx", pcx},
+                                    {"huge.psd", psd.d},
+                                    {"empty_rows.psd", emptyRows.d}}) {
     SCOPED_TRACE(name);
     const QString path = Put(name, bytes);
     QElapsedTimer timer;
@@ -474,6 +508,18 @@ TEST_F(PictureFilesTest, EnormousDeclaredSizeFailsQuicklyWithBoundedMemory) {
 }
 
 // --- content and alpha -------------------------------------------------------
+
+// Run-length data may end early with its end-of-bitmap code (the rest
+// stays blank): that is a whole picture, unlike data that just stops.
+TEST_F(PictureFilesTest, RunLengthBmpMayEndWithItsEndCode) {
+  for (const int rows : {2, 1}) {
+    SCOPED_TRACE(rows);
+    const Bitmap32 b = Load(Put("rle.bmp", RleBmp(rows, true)));
+    ASSERT_EQ(QSize(b.Width(), b.Height()), QSize(4, 2));
+    EXPECT_EQ(b.Pixel(0, 1) & 0xFFFFFF, 0x0000FFu) << "the first coded row is the bottom one";
+    if (rows == 2) EXPECT_EQ(b.Pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+  }
+}
 
 TEST_F(PictureFilesTest, ContentDecidesOverExtensionAndAlphaIsKept) {
   QImage image = Quadrants(40, 20);

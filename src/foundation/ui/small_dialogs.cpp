@@ -17,6 +17,7 @@
 #include <QStringDecoder>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "foundation/paths.h"
 #include "foundation/user_texts.h"
@@ -39,7 +40,7 @@ std::optional<QString> ReadIniText(const QString& path, bool* missing = nullptr)
   QFile file(path);
   if (missing) *missing = !file.exists();
   if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxIniBytes) return std::nullopt;
-  const QByteArray bytes = file.read(kMaxIniBytes + 1);
+  const QByteArray bytes = file.read(std::min(file.size(), kMaxIniBytes) + 1);
   if (bytes.size() > kMaxIniBytes) return std::nullopt;
   if (bytes.startsWith("\xFF\xFE")) return QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2));
   QStringDecoder utf8(QStringDecoder::Utf8);
