@@ -1016,6 +1016,8 @@ void TMainForm::ShowFaceNotDetected(bool show) {
 
 void TMainForm::ClickOpenFile2() { ButtonOpenFile2Click(FButtonOpenFile2); }
 
+void TMainForm::ShowOpenDialog() { ButtonOpenFile2Click(FPanelButtons[pbOpen]); }
+
 void TMainForm::RestartCloseFramesTimer() { FContext->StartTimer(EditorTimer::CloseFrames); }
 
 void TMainForm::LockWindowUpdates() {

@@ -208,6 +208,7 @@ class TMainForm : public QMainWindow,
   void SetRotateSilently(double degrees) override;
   void ShowFaceNotDetected(bool show) override;
   void ClickOpenFile2() override;
+  void ShowOpenDialog() override;
   // Null until the photo comparison is part of the program.
   PhotoComparison* Comparison() override { return nullptr; }
   void RestartCloseFramesTimer() override;
