@@ -68,6 +68,7 @@ class BenchHost : public OpenFileHost {
   void SetRotateSilently(double) override {}
   void ShowFaceNotDetected(bool show) override { notice = show; }
   void ClickOpenFile2() override {}
+  void ShowOpenDialog() override {}
   PhotoComparison* Comparison() override { return nullptr; }
   void RestartCloseFramesTimer() override {}
   void LockWindowUpdates() override {}

@@ -3,12 +3,15 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCursor>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -18,6 +21,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -33,18 +37,22 @@
 #include "editor/editor_app.h"
 #include "editor/file_browser.h"
 #include "foundation/application_settings.h"
+#include "foundation/busy_cursor.h"
 #include "foundation/form_placement.h"
 #include "foundation/numerics.h"
 #include "foundation/paths.h"
 #include "foundation/screen_info.h"
+#include "foundation/ui/gauge.h"
 #include "foundation/ui/help_windows.h"
 #include "foundation/ui/layered_image_view.h"
 #include "foundation/ui/skin_manager.h"
+#include "foundation/ui/small_dialogs.h"
 #include "foundation/ui/spin_edits.h"
 #include "foundation/user_texts.h"
 #include "foundation/utils.h"
 #include "journal/log_manager.h"
 #include "photo/format_manager.h"
+#include "photo/format_preview.h"
 #include "photo/idsnap_project.h"
 #include "photo/types.h"
 
@@ -52,7 +60,6 @@ namespace idsnap {
 
 namespace {
 
-const QString kMsgLoadPhotoFirst = QStringLiteral("Для начала работы необходимо загрузить фотографию");
 const QString kHintClosePanel = QStringLiteral("Убрать панель инструментов");
 
 // The markup page.
@@ -249,6 +256,25 @@ class PhotoView : public QWidget {
   QRect FBounds;
 };
 
+namespace {
+
+// The workflow pages' tabs are all 88 × 36.
+class FixedTabBar : public QTabBar {
+ public:
+  using QTabBar::QTabBar;
+
+ protected:
+  QSize tabSizeHint(int) const override { return QSize(88, 36); }
+  QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+};
+
+class MainPageControl : public QTabWidget {
+ public:
+  explicit MainPageControl(QWidget* parent) : QTabWidget(parent) { setTabBar(new FixedTabBar(this)); }
+};
+
+}  // namespace
+
 // --- The window -----------------------------------------------------------------------
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
@@ -303,6 +329,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   CornerManager().SetHost(this);
   FContext = std::make_unique<EditorContext>(this, FSkinManager);
   FContext->FormCreate();
+  // The presets of the basic adjustment, with this window as its page.
+  if (FContext->PhotoParamsManager) {
+    FContext->PhotoParamsManager->SetForm(this);
+    FillPresets();
+  }
 
   // Files dropped from the desktop: the whole window takes them; the photo
   // pages also take thumbnails of the browser, the comparison page adds them.
@@ -314,10 +345,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
         page->objectName() == QLatin1String("PageSelectPhoto") ? DropTarget::Comparison : DropTarget::PhotoPage);
   }
   InstallDropTarget(FImageProject->viewport(), *this, DropTarget::PhotoPage);
-  InstallDropTarget(FImageCropProject, *this, DropTarget::PhotoPage);
+  InstallDropTarget(FImageCropProject->viewport(), *this, DropTarget::PhotoPage);
 
   SetExceptionReportSource([this] { return ErrorReportLines(); });
   UpdateComponents();
+  PageControlMainResize();
 }
 
 TMainForm::~TMainForm() {
@@ -409,6 +441,17 @@ void TMainForm::BuildMenu() {
   connect(close, &QAction::triggered, this, &QWidget::close);
 
   QMenu* view = menuBar()->addMenu(QStringLiteral("Вид"));
+  view->setObjectName(QStringLiteral("MenuView"));
+  const std::array<const char*, 4> pages = {"Формат", "Разметка", "Обработка", "Печать"};
+  for (int i = 0; i < 4; ++i) {
+    QAction* item = view->addAction(QString::fromUtf8(pages[size_t(i)]));
+    item->setObjectName(QStringLiteral("ItemPage%1").arg(i + 1));
+    item->setCheckable(true);
+    connect(item, &QAction::triggered, this, [this, i] { ItemPageClick(i); });
+    FItemPages[size_t(i)] = item;
+  }
+  connect(view, &QMenu::aboutToShow, this, [this] { MenuViewClick(); });
+  view->addSeparator();
   FItemPanel1 = view->addAction(QStringLiteral("Панель инструментов"));
   FItemPanel1->setObjectName(QStringLiteral("ItemPanel1"));
   FItemPanel1->setCheckable(true);
@@ -419,22 +462,24 @@ void TMainForm::BuildMenu() {
   FItemPanel2->setCheckable(true);
   FItemPanel2->setChecked(true);
   connect(FItemPanel2, &QAction::triggered, this, [this] { ItemPanel2Click(); });
+
+  QMenu* settings = menuBar()->addMenu(QStringLiteral("Настройки"));
+  settings->setObjectName(QStringLiteral("MenuSettings"));
+  // The catalogue editor is not part of the program yet.
+  FItemFormatEditor = settings->addAction(QStringLiteral("Редактор форматов"));
+  FItemFormatEditor->setObjectName(QStringLiteral("ItemFormatEditor"));
+  FItemFormatEditor->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  FItemFormatEditor->setEnabled(false);
+  FItemFullScreen = settings->addAction(QStringLiteral("Полноэкранный просмотр"));
+  FItemFullScreen->setObjectName(QStringLiteral("ItemFullScreen"));
+  connect(FItemFullScreen, &QAction::triggered, this, [this] { ItemFullScreenClick(); });
+  connect(settings, &QMenu::aboutToShow, this,
+          [this] { FItemFullScreen->setEnabled(!FContext->IdsnapProject->SrcBitmap().Empty()); });
 }
 
 void TMainForm::BuildPages() {
   FPageControlProject = new QStackedWidget(this);
   FPageControlProject->setObjectName(QStringLiteral("PageControlProject"));
-  auto addViewPage = [this](const char* pageName, const char* viewName, PhotoView::Fit fit) {
-    auto* page = new QWidget(FPageControlProject);
-    page->setObjectName(QLatin1String(pageName));
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new PhotoView(fit, page);
-    view->setObjectName(QLatin1String(viewName));
-    layout->addWidget(view);
-    FPageControlProject->addWidget(page);
-    return view;
-  };
   // The source photo is fitted into its page by UpdatePreview, with the
   // markup's handles around it; the page has no layout.
   FPageSrcImage = new QWidget(FPageControlProject);
@@ -455,8 +500,22 @@ void TMainForm::BuildPages() {
     FCorners[size_t(i)] = corner;
   }
   FPageControlProject->addWidget(FPageSrcImage);
-  FImageCropProject = addViewPage("PageCropImage", "ImageCropProject", PhotoView::Fit::KeepSmall);
-  FImagePrintProject = addViewPage("PagePrintImage", "ImagePrintProject", PhotoView::Fit::FillPage);
+  // The cropped photo, placed in its page by UpdatePreview as well.
+  FPageCropImage = new QWidget(FPageControlProject);
+  FPageCropImage->setObjectName(QStringLiteral("PageCropImage"));
+  FPageCropImage->installEventFilter(this);
+  FImageCropProject = new LayeredImageView(FPageCropImage);
+  FImageCropProject->setObjectName(QStringLiteral("ImageCropProject"));
+  FImageCropProject->SetScaleMode(LayeredImageView::ScaleMode::Fit);
+  FPageControlProject->addWidget(FPageCropImage);
+  auto* print = new QWidget(FPageControlProject);
+  print->setObjectName(QStringLiteral("PagePrintImage"));
+  auto* printLayout = new QVBoxLayout(print);
+  printLayout->setContentsMargins(0, 0, 0, 0);
+  FImagePrintProject = new PhotoView(PhotoView::Fit::FillPage, print);
+  FImagePrintProject->setObjectName(QStringLiteral("ImagePrintProject"));
+  printLayout->addWidget(FImagePrintProject);
+  FPageControlProject->addWidget(print);
   auto* compare = new QWidget(FPageControlProject);
   compare->setObjectName(QStringLiteral("PageSelectPhoto"));
   FPageControlProject->addWidget(compare);
@@ -474,43 +533,23 @@ void TMainForm::BuildPages() {
   FPanelRight->setFixedWidth(kRightPanelWidth);
   auto* rightLayout = new QVBoxLayout(FPanelRight);
   rightLayout->setContentsMargins(4, 4, 4, 4);
-  FPageControlMain = new QTabWidget(FPanelRight);
+  FPageControlMain = new MainPageControl(FPanelRight);
   FPageControlMain->setObjectName(QStringLiteral("PageControlMain"));
   FPageControlMain->tabBar()->setObjectName(QStringLiteral("PageControlMainTabs"));
   FPageControlMain->tabBar()->setExpanding(false);
+  // The captions fit the fixed tabs only without the skins' side padding.
+  FPageControlMain->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding-left: 0px; padding-right: 0px; }"));
   FPageControlMain->tabBar()->installEventFilter(this);
+  FPageControlMain->installEventFilter(this);
   rightLayout->addWidget(FPageControlMain);
 
-  // The format page: the format button and, at the bottom, the open button.
-  // The size fields, the information box and the preview come with the
-  // workflow pages.
-  auto* format = new QWidget(FPageControlMain);
-  format->setObjectName(QStringLiteral("PageFormat"));
-  auto* formatLayout = new QVBoxLayout(format);
-  FButtonFormat = new QToolButton(format);
-  FButtonFormat->setObjectName(QStringLiteral("ButtonFormat"));
-  FButtonFormat->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  FButtonFormat->setIconSize(QSize(32, 32));
-  FButtonFormat->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  FButtonFormat->setMinimumHeight(44);
-  connect(FButtonFormat, &QToolButton::pressed, this, [this] { ButtonFormatMouseDown(); });
-  formatLayout->addWidget(FButtonFormat);
-  formatLayout->addStretch(1);
-  FButtonOpenFile2 = new QPushButton(format);
-  FButtonOpenFile2->setObjectName(QStringLiteral("ButtonOpenFile2"));
-  FButtonOpenFile2->setMinimumHeight(40);
-  connect(FButtonOpenFile2, &QPushButton::clicked, this, [this] { ButtonOpenFile2Click(FButtonOpenFile2); });
-  formatLayout->addWidget(FButtonOpenFile2);
-  FPageControlMain->addTab(format, QStringLiteral("Формат"));
-
+  FPageControlMain->addTab(BuildFormatPage(), QStringLiteral("Формат"));
   FPageControlMain->addTab(BuildLayoutPage(), QStringLiteral("Разметка"));
-  const std::array<std::pair<const char*, const char*>, 2> pages = {
-      {{"PageEditor", "Обработка"}, {"PagePrint", "Печать"}}};
-  for (const auto& [name, caption] : pages) {
-    auto* page = new QWidget(FPageControlMain);
-    page->setObjectName(QLatin1String(name));
-    FPageControlMain->addTab(page, QString::fromUtf8(caption));
-  }
+  FPageControlMain->addTab(BuildEditorPage(), QStringLiteral("Обработка"));
+  // The print page comes with the print controller.
+  auto* printPage = new QWidget(FPageControlMain);
+  printPage->setObjectName(QStringLiteral("PagePrint"));
+  FPageControlMain->addTab(printPage, QStringLiteral("Печать"));
   connect(FPageControlMain, &QTabWidget::currentChanged, this, [this] { PageControlMainChange(FPageControlMain); });
 }
 
@@ -522,11 +561,10 @@ QWidget* TMainForm::BuildLayoutPage() {
   FPageControlCrop->setObjectName(QStringLiteral("PageControlCrop"));
   FPageControlCrop->tabBar()->hide();  // switched by the markup
   layoutBox->addWidget(FPageControlCrop, 1);
-  // The next page comes with the processing page; until then it stays shut.
   FButtonNext2 = new QPushButton(texts::ButtonNext, layout);
   FButtonNext2->setObjectName(QStringLiteral("ButtonNext2"));
   FButtonNext2->setMinimumHeight(40);
-  FButtonNext2->setEnabled(false);
+  connect(FButtonNext2, &QPushButton::clicked, this, [this] { ButtonNext2Click(); });
   layoutBox->addWidget(FButtonNext2);
 
   auto button = [this](QWidget* parent, const QString& name, const QString& caption) {
@@ -586,12 +624,20 @@ QWidget* TMainForm::BuildLayoutPage() {
   step(1, QStringLiteral("Подбородок"), kChinTitle, 2);
   step(2, QStringLiteral("Верх"), kCrownTitle, 3);
 
-  // The correction: the notice about the extended background, the rotation
-  // field and the buttons.
+  // The correction: the notice about the extended background, the sample
+  // markup, the measures, the rotation field and the buttons.
   auto* correction = new QWidget(FPageControlCrop);
   correction->setObjectName(QStringLiteral("PageCrop4"));
-  auto* box = new QVBoxLayout(correction);
-  auto* notice = new QFrame(correction);
+  auto* correctionBox = new QVBoxLayout(correction);
+  correctionBox->setContentsMargins(0, 0, 0, 0);
+  FScrollBoxCrop4 = new QScrollArea(correction);
+  FScrollBoxCrop4->setObjectName(QStringLiteral("ScrollBoxCrop4"));
+  FScrollBoxCrop4->setWidgetResizable(true);
+  FScrollBoxCrop4->setFrameShape(QFrame::NoFrame);
+  FScrollBoxCrop4->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* content = new QWidget(FScrollBoxCrop4);
+  auto* box = new QVBoxLayout(content);
+  auto* notice = new QFrame(content);
   notice->setObjectName(QStringLiteral("PanelInfoCrop"));
   notice->setFrameShape(QFrame::StyledPanel);
   auto* noticeBox = new QVBoxLayout(notice);
@@ -607,10 +653,18 @@ QWidget* TMainForm::BuildLayoutPage() {
   notice->hide();
   FPanelInfoCrop = notice;
   box->addWidget(notice);
+  box->addWidget(BuildFinalCrop(content));
+  auto* buttons = new QHBoxLayout();
+  FButtonInfoLayout = button(content, QStringLiteral("ButtonInfoLayout"), kInfoLayout);
+  connect(FButtonInfoLayout, &QPushButton::clicked, this, [this] { ButtonInfoLayoutClick(); });
+  buttons->addWidget(FButtonInfoLayout);
+  buttons->addWidget(restart(content, 1));
+  box->addLayout(buttons);
+  box->addWidget(BuildLayoutInfo(content));
   auto* rotateRow = new QHBoxLayout();
-  auto* rotateLabel = new QLabel(kRotateLabel, correction);
+  auto* rotateLabel = new QLabel(kRotateLabel, content);
   rotateRow->addWidget(rotateLabel);
-  FSEditRotate = new TsVnDecimalSpinEdit(correction);
+  FSEditRotate = new TsVnDecimalSpinEdit(content);
   FSEditRotate->setObjectName(QStringLiteral("SEditRotate"));
   FSEditRotate->SetMinValue(-kMaxRotate);
   FSEditRotate->SetMaxValue(kMaxRotate);
@@ -623,13 +677,10 @@ QWidget* TMainForm::BuildLayoutPage() {
   rotateRow->addWidget(FSEditRotate);
   rotateRow->addStretch(1);
   box->addLayout(rotateRow);
-  auto* buttons = new QHBoxLayout();
-  FButtonInfoLayout = button(correction, QStringLiteral("ButtonInfoLayout"), kInfoLayout);
-  connect(FButtonInfoLayout, &QPushButton::clicked, this, [this] { ButtonInfoLayoutClick(); });
-  buttons->addWidget(FButtonInfoLayout);
-  buttons->addWidget(restart(correction, 1));
-  box->addLayout(buttons);
   box->addStretch(1);
+  FScrollBoxCrop4->setWidget(content);
+  correctionBox->addWidget(FScrollBoxCrop4, 1);
+  correctionBox->addStretch(0);
   FPageControlCrop->addTab(correction, QStringLiteral("Коррекция"));
 
   FCropPageShown = FPageControlCrop->currentIndex();
@@ -724,7 +775,21 @@ void TMainForm::UpdateStatusBar() {
 
 void TMainForm::UpdateComponents() {
   EditorContext& ctx = *FContext;
+  const bool was = ctx.UpdatingComponents;
   ctx.UpdatingComponents = true;
+  if (ctx.Format) {
+    const TFormatInfo& format = *ctx.Format;
+    const int decimals = format.Units == unInch ? 2 : 0;
+    for (TsVnDecimalSpinEdit* edit : {FEditW, FEditH, FEditBorderTop, FEditFrontSize, FEditBorderBottom, FEditHeadSize})
+      edit->SetDecimalPlaces(decimals);
+    const bool gost = format.LayoutType == ltGOST;
+    FLabelFrontSize->setVisible(gost);
+    FEditFrontSize->setVisible(gost);
+    FLabelHeadSize->setVisible(!gost);
+    FEditHeadSize->setVisible(!gost);
+    FLabelBorderBottom->setEnabled(!gost);
+    FEditBorderBottom->setEnabled(!gost);
+  }
   const bool photo = ctx.IdsnapProject && !ctx.IdsnapProject->SrcBitmap().Empty();
   if (photo) {
     FButtonOpenFile2->setText(texts::ButtonNext);
@@ -735,8 +800,11 @@ void TMainForm::UpdateComponents() {
     FButtonOpenFile2->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
     FButtonOpenFile2->setLayoutDirection(Qt::LeftToRight);
   }
-  // Processing and print need a finished markup, which the markup brings.
-  FPageControlMain->setTabVisible(kPageEditor, false);
+  // Processing needs a finished markup (or the marks found before it); the
+  // print page comes with the print controller.
+  const TCornerManager& markup = CornerManager();
+  const bool marked = markup.CropLayer() && (markup.CropStep() == csFinish || markup.PreviousCropFound);
+  FPageControlMain->setTabVisible(kPageEditor, marked);
   FPageControlMain->setTabVisible(kPagePrint, false);
 
   FStatusPanels[0]->setText(ctx.IdsnapProject ? ctx.IdsnapProject->SrcFile() : QString());
@@ -745,7 +813,7 @@ void TMainForm::UpdateComponents() {
     FStatusPanels[2]->setText(SizeText(*ctx.Format, FStatusPanels[2]->text()));
   }
   UpdateStatusBar();
-  ctx.UpdatingComponents = false;
+  ctx.UpdatingComponents = was;
 }
 
 void TMainForm::UpdatePreview() {
@@ -757,8 +825,22 @@ void TMainForm::UpdatePreview() {
   const Rect bounds =
       FitAspectRect(room, photo.Width(), photo.Height(), HorizontalAlign::Center, VerticalAlign::Center);
   FImageProject->setGeometry(bounds.Left, bounds.Top, std::max(1, bounds.Width()), std::max(1, bounds.Height()));
-  FImageCropProject->FitBounds();
-  FImageCropProject->update();
+
+  // The cropped photo at its own size while it is well inside its page,
+  // else fitted like the source.
+  const Bitmap32& crop = FImageCropProject->Bitmap();
+  const int pw = FPageCropImage->width(), ph = FPageCropImage->height();
+  if (crop.Empty()) {
+    FImageCropProject->setGeometry(0, 0, std::max(1, pw), std::max(1, ph));
+  } else if (crop.Width() < pw - 2 * kPreviewMargin && crop.Height() < ph - 2 * kPreviewMargin) {
+    FImageCropProject->setGeometry((pw - crop.Width()) / 2, (ph - crop.Height()) / 2, crop.Width(), crop.Height());
+  } else {
+    const Rect page{kPreviewMargin, kPreviewMargin, std::max(kPreviewMargin, pw - kPreviewMargin),
+                    std::max(kPreviewMargin, ph - kPreviewMargin)};
+    const Rect fitted =
+        FitAspectRect(page, crop.Width(), crop.Height(), HorizontalAlign::Center, VerticalAlign::Center);
+    FImageCropProject->setGeometry(fitted.Left, fitted.Top, std::max(1, fitted.Width()), std::max(1, fitted.Height()));
+  }
 }
 
 void TMainForm::UpdateFormat() {
@@ -784,42 +866,237 @@ void TMainForm::UpdateFormat() {
     PageControlMainResize();
     layer->Refresh();
   }
-  FImageCropProject->Clear();
+  FImageCropProject->SetBitmap(Bitmap32());
   FButtonFormat->setText(format.Name);
   FButtonFormat->setIcon(QIcon(DocumentTypeIcon(format.IconIndex, QSize(32, 32))));
   FButtonFormat->setEnabled(FContext->FormatManager && FContext->FormatManager->GetCountFormats() > 0);
   CornerManager().UpdateImageCorners();
+  FPanelLayoutInfo->setVisible(ApplicationSettings().LayoutShowInfo);
+  ShowLayoutMeasures();
+  UpdateIdsnapPreview();
+  UpdateFormatInfo();
+}
+
+void TMainForm::UpdateIdsnapPreview() {
+  EditorContext& ctx = *FContext;
+  if (!ctx.Format || !ctx.IdsnapPreview) return;
+  TIdsnapProject& preview = *ctx.IdsnapPreview;
+  THighlightMode highlight = hmNone;
+  if (FFocusedSizeField == FEditBorderTop)
+    highlight = hmTopBorder;
+  else if (FFocusedSizeField == FEditBorderBottom)
+    highlight = hmBottomBorder;
+  else if (FFocusedSizeField == FEditHeadSize)
+    highlight = hmHeadSize;
+  else if (FFocusedSizeField == FEditFrontSize)
+    highlight = hmFrontSize;
+  const int32_t sample = ApplicationSettings().IndexPreviewPhoto;
+
+  if (FPageControlMain->currentIndex() == kPageFormat) {
+    const Bitmap32* picture = RenderFormatPreview(preview, *ctx.Format, sample, highlight);
+    ShowSampleMarkup(false);
+    FImageFormat->SetBitmap(picture ? *picture : Bitmap32());
+    FitImageFormat();
+  } else if (FPageControlMain->currentIndex() == kPageLayout && FPageControlCrop->currentIndex() == 3) {
+    preview.SetFormat(*ctx.Format);
+    preview.FinalEffects().SetHighlightMode(highlight);
+    const bool loaded = LoadPreviewSample(preview, PreviewSample(sample), SampleKind::Gray);
+    FImageFormat->SetBitmap(Bitmap32());
+    ShowSampleMarkup(loaded);
+  }
+
   UpdateComponents();
+  ShowFormatInFields();
+}
+
+void TMainForm::FitImageFormat() {
+  // The picture fitted and centred into its panel (its size plus one pixel).
+  const Bitmap32& picture = FImageFormat->Bitmap();
+  const Rect panel{0, 0, FPanelFormat->width() + 1, FPanelFormat->height() + 1};
+  const Rect fitted = picture.Empty() ? panel
+                                      : FitAspectRect(panel, picture.Width(), picture.Height(), HorizontalAlign::Center,
+                                                      VerticalAlign::Center);
+  FImageFormat->setGeometry(fitted.Left, fitted.Top, std::max(1, fitted.Width()), std::max(1, fitted.Height()));
+}
+
+void TMainForm::PageControlMainResize() {
+  if (!FScrollBoxFormat || !FScrollBoxCrop4 || !FScrollBoxEditor1 || !FContext) return;
+  // The pages' layouts keep each box above its page's bottom panel.
+  FScrollBoxFormat->setMaximumHeight(484);
+  FScrollBoxCrop4->setMaximumHeight(FPanelInfoCrop->isHidden() ? 455 : 500);
+  FScrollBoxEditor1->setMaximumHeight(450);
+  UpdateFormatInfo();
+}
+
+void TMainForm::CheckIdsnapImage(int PageIndexIfFail) {
+  if (!FImageCropProject->Bitmap().Empty()) return;
+  // The pages that need the cut cannot take the user back: the markup page does.
+  const int page = PageIndexIfFail >= kPageEditor ? kPageLayout : PageIndexIfFail;
+  ShowPage(page);
+  PageControlMainChange(nullptr);
+  ShowMessageBox(kMsgBadFormat.arg(FContext->Format ? FContext->Format->Name : QString()),
+                 {MsgButtons::OK, MsgIcon::Information});
+}
+
+bool TMainForm::CheckFormat() {
+  EditorContext& ctx = *FContext;
+  const bool faceOut = ctx.Format && ctx.Format->FaceSizeEnabled && FLabelInfoLayout[0]->property("Tag").toInt() == 1;
+  const bool eyeOut = FLabelInfoLayout[2]->property("Tag").toInt() == 1;
+  QString question;
+  if (faceOut && eyeOut && (!ctx.IgnoreFaceArea || !ctx.IgnoreEyeDistance))
+    question = kAskFixBoth;
+  else if (faceOut && !ctx.IgnoreFaceArea)
+    question = kAskFixFaceArea;
+  else if (eyeOut && !ctx.IgnoreEyeDistance)
+    question = kAskFixEyeDistance;
+  if (question.isEmpty()) return true;
+
+  const int entering = FPageControlMain->currentIndex();
+  ShowPage(ctx.LastPageControlIndex);
+  switch (ShowConfirmDialog(kProductName, question, kFixMarkup, kIgnoreDeviation, QString())) {
+    case MsgResult::Yes:
+      ShowPage(kPageLayout);
+      PageControlMainChange(nullptr);
+      return false;
+    case MsgResult::No:
+      ctx.IgnoreFaceArea = faceOut;
+      ctx.IgnoreEyeDistance = eyeOut;
+      ShowPage(entering);
+      PageControlMainChange(nullptr);
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool TMainForm::PageControlMainChanging() {
-  if (FContext->IdsnapProject && !FContext->IdsnapProject->SrcBitmap().Empty()) return true;
-  ShowMessageBox(kMsgLoadPhotoFirst, {MsgButtons::OK, MsgIcon::Information});
-  return false;
+  if (!FContext->IdsnapProject || FContext->IdsnapProject->SrcBitmap().Empty()) {
+    ShowMessageBox(kMsgLoadPhotoFirst, {MsgButtons::OK, MsgIcon::Information});
+    return false;
+  }
+  if (FPageControlMain->currentIndex() == kPageEditor) ApplyOpenSubPage(true);
+  return true;
+}
+
+void TMainForm::FillCroppedView() {
+  TIdsnapProject& project = *FContext->IdsnapProject;
+  const Bitmap32* photo = project.FinalBitmap();
+  FImageCropProject->SetBitmap(photo ? *photo : Bitmap32());
+  UpdatePreview();
 }
 
 void TMainForm::PageControlMainChange(QObject* Sender) {
   if (Sender) LockWindowUpdates();
+  EditorContext& ctx = *FContext;
+  // An adjustment left open is kept (the background only by a tab click).
+  ApplyOpenSubPage(false);
+  TCornerManager& markup = CornerManager();
+  // With the cut: the cropped view filled and checked.
+  auto enterWithCut = [&](bool showCropped) {
+    if (markup.PreviousCropFound && markup.CropLayer() && markup.CropStep() != csFinish) markup.StopCrop();
+    if (!markup.CropLayer() || markup.CropStep() != csFinish) return false;
+    if (showCropped) FPageControlProject->setCurrentIndex(1);
+    if (FImageCropProject->Bitmap().Empty()) {
+      FillCroppedView();
+      CheckIdsnapImage(ctx.LastPageControlIndex);
+    }
+    return true;
+  };
+  // An unfinished markup: back to the last page once, then to the markup.
+  auto retry = [&] {
+    if (FMarkupRetries == 0) {
+      ++FMarkupRetries;
+      ShowPage(ctx.LastPageControlIndex);
+      PageControlMainChange(Sender);
+      --FMarkupRetries;
+    } else {
+      ShowPage(kPageLayout);
+      PageControlMainChange(Sender);
+    }
+  };
+
   const int page = FPageControlMain->currentIndex();
-  switch (page) {
-    case kPageFormat:
-      CornerManager().StopCrop();
-      FPageControlProject->setCurrentIndex(0);
+  if (page == kPageFormat) {
+    markup.StopCrop();
+    FPageControlProject->setCurrentIndex(0);
+    UpdateIdsnapPreview();
+  } else if (page == kPageLayout) {
+    FPageControlProject->setCurrentIndex(0);
+    if (markup.CropLayer())
       UpdateIdsnapPreview();
-      break;
-    case kPageLayout:
-      FPageControlProject->setCurrentIndex(0);
-      if (CornerManager().CropLayer())
-        UpdateIdsnapPreview();
-      else
-        CornerManager().StartCrop();
-      break;
-    default:
-      FPageControlProject->setCurrentIndex(page == kPageEditor ? 1 : 2);
-      break;
+    else
+      markup.StartCrop();
+  } else if (page == kPageEditor && CheckFormat()) {
+    if (!enterWithCut(true)) retry();
+  } else if (FPageControlMain->currentIndex() == kPagePrint && CheckFormat()) {
+    if (enterWithCut(false)) {
+      // The sheet itself comes with the print controller.
+      if (FPageControlMain->currentIndex() == kPagePrint) FPageControlProject->setCurrentIndex(2);
+    } else {
+      retry();
+    }
   }
-  FContext->LastPageControlIndex = FPageControlMain->currentIndex();
+  ctx.LastPageControlIndex = FPageControlMain->currentIndex();
   if (Sender) UnlockWindowUpdates();
+}
+
+void TMainForm::MenuViewClick() {
+  const bool photo = FContext->IdsnapProject && !FContext->IdsnapProject->SrcBitmap().Empty();
+  const TCornerManager& markup = CornerManager();
+  const bool finished = markup.CropLayer() && markup.CropStep() == csFinish;
+  FItemPages[0]->setEnabled(true);
+  FItemPages[1]->setEnabled(photo);
+  FItemPages[2]->setEnabled(finished);
+  FItemPages[3]->setEnabled(false);  // the print page comes with the print controller
+  for (int i = 0; i < 4; ++i) FItemPages[size_t(i)]->setChecked(FPageControlMain->currentIndex() == i);
+  FItemPanel1->setChecked(!FPanelTop->isHidden());
+  FItemPanel2->setChecked(!FPanelLeft->isHidden());
+}
+
+void TMainForm::ItemPageClick(int index) {
+  if (FPageControlMain->currentIndex() == index) return;
+  ShowPage(index);
+  PageControlMainChange(nullptr);
+}
+
+void TMainForm::ButtonNext2Click() {
+  LockWindowUpdates();
+  ShowPage(kPageEditor);
+  PageControlMainChange(nullptr);
+  UnlockWindowUpdates();
+}
+
+void TMainForm::ButtonNext3Click() {
+  LockWindowUpdates();
+  ShowPage(kPagePrint);
+  PageControlMainChange(nullptr);
+  UnlockWindowUpdates();
+}
+
+QImage TMainForm::FullScreenPicture() const {
+  try {
+    switch (FPageControlMain->currentIndex()) {
+      case kPageFormat:
+      case kPageLayout:
+        return FImageProject->Bitmap().Image();
+      case kPageEditor:
+        return FImageCropProject->Bitmap().Image();
+      default:
+        // The first page of the sheet comes with the print controller.
+        return QImage();
+    }
+  } catch (...) {
+    return QImage();
+  }
+}
+
+void TMainForm::ItemFullScreenClick() {
+  QImage picture;
+  {
+    BusyCursor busy;
+    picture = FullScreenPicture();
+  }
+  if (!picture.isNull()) ShowFullScreenPicture(picture);
 }
 
 // --- The markup page ---------------------------------------------------------------------
@@ -852,7 +1129,7 @@ void TMainForm::CornerTopLeftMouseDown(CornerHandle* corner, QPoint screen) {
 
 void TMainForm::CornerTopLeftMouseMove(CornerHandle* corner, QPoint screen) {
   CornerManager().CornerMouseMove(corner, screen);
-  FImageCropProject->Clear();
+  FImageCropProject->SetBitmap(Bitmap32());
 }
 
 void TMainForm::CornerTopLeftMouseUp(CornerHandle* corner) { CornerManager().CornerMouseUp(corner); }
@@ -927,7 +1204,7 @@ void TMainForm::PageCrop1Hide(int index) {
 
 void TMainForm::ShowCropPage(int index) { FPageControlCrop->setCurrentIndex(index); }
 
-void TMainForm::ClearCroppedView() { FImageCropProject->Clear(); }
+void TMainForm::ClearCroppedView() { FImageCropProject->SetBitmap(Bitmap32()); }
 
 void TMainForm::FocusMainForm() { FPageControlProject->setFocus(); }
 
@@ -960,7 +1237,7 @@ void TMainForm::ButtonOpenFile2Click(QObject* Sender) {
     if (choice.accepted && !choice.files.isEmpty()) OpenFile(choice.files.first());
     return;
   }
-  FPageControlMain->setCurrentIndex(kPageLayout);
+  ShowPage(kPageLayout);
   PageControlMainChange(nullptr);
   UnlockWindowUpdates();
 }
@@ -984,18 +1261,20 @@ void TMainForm::ShowPage(int index) {
   FPageControlMain->setCurrentIndex(index);
 }
 
-bool TMainForm::CroppedViewEmpty() const { return FImageCropProject->Empty(); }
+bool TMainForm::CroppedViewEmpty() const { return FImageCropProject->Bitmap().Empty(); }
 
 void TMainForm::ResetWorkflow() {
   SetRotateSilently(0);
   FContext->IgnoreFaceArea = false;
   FContext->IgnoreEyeDistance = false;
-  FImageCropProject->Clear();
+  FImageCropProject->SetBitmap(Bitmap32());
   FImagePrintProject->Clear();
   // The source view's layers go, the markup layer with them.
   FImageProject->Layers().Clear();
   FImageProject->SetBitmap(Bitmap32());
   CornerManager().UpdateImageCorners();
+  // The processing page starts on its menu (an open edit is dropped with the photo).
+  ShowEditorPage(kEditorMenu);
 }
 
 void TMainForm::ShowLoadedPhoto() {
@@ -1015,6 +1294,8 @@ void TMainForm::ShowFaceNotDetected(bool show) {
 }
 
 void TMainForm::ClickOpenFile2() { ButtonOpenFile2Click(FButtonOpenFile2); }
+
+void TMainForm::ShowOpenDialog() { ButtonOpenFile2Click(FPanelButtons[pbOpen]); }
 
 void TMainForm::RestartCloseFramesTimer() { FContext->StartTimer(EditorTimer::CloseFrames); }
 
@@ -1149,11 +1430,40 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
+bool TMainForm::IsSizeField(const QObject* object) const {
+  return object && (object == FEditW || object == FEditH || object == FEditBorderTop || object == FEditFrontSize ||
+                    object == FEditBorderBottom || object == FEditHeadSize);
+}
+
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == FPanelTop && event->type() == QEvent::Resize) {
     HidePanelBtns();
-  } else if (watched == FPageSrcImage && event->type() == QEvent::Resize) {
+  } else if ((watched == FPageSrcImage || watched == FPageCropImage) && event->type() == QEvent::Resize) {
     PageControlProjectResize();
+  } else if ((watched == FPageControlMain || (FScrollBoxFormat && watched == FScrollBoxFormat->parentWidget())) &&
+             event->type() == QEvent::Resize) {
+    PageControlMainResize();
+  } else if (watched == FPanelFormat && event->type() == QEvent::Resize) {
+    FitImageFormat();
+  } else if (watched == FPanelFinalCrop && event->type() == QEvent::Resize) {
+    if (FImageCrop4->isVisible()) UpdateIdsnapPreview();
+  } else if (IsSizeField(watched)) {
+    QWidget* field = static_cast<QWidget*>(watched);
+    switch (event->type()) {
+      case QEvent::KeyPress: {
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (text.size() == 1 && text[0].isPrint() && !EditWKeyPress(text[0])) return true;
+        break;
+      }
+      case QEvent::FocusIn:
+        EditWEnter(field, true);
+        break;
+      case QEvent::FocusOut:
+        EditWEnter(field, false);
+        break;
+      default:
+        break;
+    }
   } else if (FPageControlMain && watched == FPageControlMain->tabBar() && event->type() == QEvent::MouseButtonPress) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const int tab = FPageControlMain->tabBar()->tabAt(mouse->position().toPoint());

@@ -5,10 +5,13 @@
 // format picker (FormatPickerHost, and PrintPageFormatHost until the print
 // page has a controller of its own).
 //
-// The workflow pages exist with their tabs; the markup page has its
-// controls (MarkupHost serves the markup manager), the others get theirs
-// from the workflow and print parts of the program. Toolbar buttons whose
-// commands are not part of the program yet stay disabled.
+// The workflow pages: the format page with its size fields and the preview
+// on a sample photo, the markup page (MarkupHost serves the markup manager)
+// with the measures against the format, and the processing page whose
+// adjustment sub-pages drive the adjustment managers (PhotoParamsForm serves
+// the brightness-contrast-colour manager). The print page comes with the
+// print controller; until then its tab stays hidden. Buttons and commands
+// whose windows are not part of the program yet stay disabled.
 #pragma once
 
 #include <QMainWindow>
@@ -16,17 +19,24 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "editor/editor_context.h"
 #include "editor/open_file.h"
 #include "foundation/prompts.h"
+#include "photo/photo_params_manager.h"
 #include "photo/ui/crop_markup.h"
 #include "photo/ui/format_picker.h"
 
+class QAbstractButton;
 class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
 class QLabel;
+class QScrollArea;
 class QMenu;
 class QSplitter;
 class QStackedWidget;
@@ -37,6 +47,7 @@ class QPushButton;
 namespace idsnap {
 
 class FileBrowser;
+class Gauge;
 class LayeredImageView;
 class TFormSelectFormats;
 class PhotoView;
@@ -60,12 +71,59 @@ void HidePanelBtns(PanelButtons& buttons, int parentHeight, int panelWidth);
 // "Все файлы"; default extension "jpg".
 FileRequest OpenImageDialogRequest();
 
+// The sub-pages of the processing page (PageControlEditor).
+inline constexpr int kEditorMenu = 0;        // PageEditor1 "Меню"
+inline constexpr int kEditorBasic = 1;       // PageEditor2 "Основные"
+inline constexpr int kEditorBackground = 2;  // PageEditor3 "Фон"
+inline constexpr int kEditorLevels = 3;      // PageEditor4 "Уровни"
+inline constexpr int kEditorLights = 4;      // PageEditor5 "Освещение"
+
+// What the buttons of one adjustment sub-page do, for the one table of
+// sub-pages: "Применить", "Отмена", "Отменить", "Повторить", the gauges of
+// its Tag, and when leaving the processing page applies it. An adjustment
+// that is not part of the program has no row; the window then keeps the
+// button that opens its sub-page disabled.
+struct EditorSubPage {
+  int index = kEditorBasic;  // in PageControlEditor
+  int gaugeTag = -1;         // gauges with this Tag apply through formToParams
+  // A tab click leaving the processing page applies the sub-page; any other
+  // change of workflow page applies it when applyOnPageChange.
+  bool applyOnTabLeave = true;
+  bool applyOnPageChange = true;
+  std::function<void()> begin;         // the opening button: the edit begins
+  std::function<void()> save;          // the manager keeps the edit
+  std::function<void()> cancel;        // the manager drops the edit
+  std::function<void()> undo, redo;    // the manager's history
+  std::function<void()> formToParams;  // a gauge of gaugeTag was released
+  std::function<void()> leave;         // the sub-page is being left (may be empty)
+};
+
+// The window's texts that tests and other parts compare against.
+inline const QString kMsgLoadPhotoFirst = QStringLiteral("Для начала работы необходимо загрузить фотографию");
+inline const QString kMsgBadFormat =
+    QStringLiteral("Не удалось установить формат \"%1\", возможно в нем установлены неверные значения.");
+inline const QString kAskFixBoth =
+    QStringLiteral("Площадь лица и расстояние между глазами не соответствуют формату. Исправить?");
+inline const QString kAskFixFaceArea = QStringLiteral("Площадь лица не соответствует формату. Исправить?");
+inline const QString kAskFixEyeDistance =
+    QStringLiteral("Расстояние между глазами не соответствует формату. Исправить?");
+inline const QString kFixMarkup = QStringLiteral("Исправить разметку");
+inline const QString kIgnoreDeviation = QStringLiteral("Игнорировать");
+inline const QString kAskResetAllEdits = QStringLiteral("Сбросить все параметры редактирования?");
+inline const QString kFormatInfoPrefix = QStringLiteral("\u25AA  ");
+inline const QString kFormatInfoBackground = QStringLiteral("Вы сможете заменить фон прямо в программе!");
+
+// The information box's lines: Info2 (each of its lines), Info1, the
+// background notice; each behind kFormatInfoPrefix.
+QStringList FormatInfoLines(const TFormatInfo& format);
+
 class TMainForm : public QMainWindow,
                   public MainFormHost,
                   public OpenFileHost,
                   public FormatPickerHost,
                   public PrintPageFormatHost,
-                  public MarkupHost {
+                  public MarkupHost,
+                  public PhotoParamsForm {
   Q_OBJECT
  public:
   static constexpr int kMinWidth = 800;
@@ -108,8 +166,65 @@ class TMainForm : public QMainWindow,
   // The middle views fitted to their pages: the source photo fills its page
   // less a margin, with the handles around it.
   void UpdatePreview() override;
-  // Finishes a change of workflow page (the middle page follows).
+  // Finishes a change of workflow page: applies an open adjustment
+  // sub-page, then by the page now shown stops or starts the markup, checks
+  // the marks against the format, fills the cropped view; the middle page
+  // follows. A null sender is a change made by code; with a sender window
+  // updates are locked meanwhile.
   void PageControlMainChange(QObject* Sender);
+  // A user's change of page: refused without a photo; leaving the
+  // processing page applies its open sub-page.
+  bool PageControlMainChanging();
+  // True when the marks may go on to processing or print; otherwise asks
+  // whether to correct the face area or eye distance (and has chosen the page).
+  bool CheckFormat();
+  // The cropped view is empty: back to PageIndexIfFail and the message.
+  void CheckIdsnapImage(int PageIndexIfFail);
+  // The format page's information box.
+  void UpdateFormatInfo();
+  // Menu "Вид": which page items are enabled and ticked.
+  void MenuViewClick();
+  // ItemPage1Click … ItemPage4Click: the page (0 … 3) by code.
+  void ItemPageClick(int index);
+  void ButtonNext2Click();
+  void ButtonNext3Click();
+  // Menu "Настройки" → "Полноэкранный просмотр": the picture of the page shown.
+  void ItemFullScreenClick();
+  // What the full-screen view shows on the page shown now; empty for none.
+  QImage FullScreenPicture() const;
+
+  // --- The format page ---------------------------------------------------------------
+  // A size field, the corner box or the grayscale box changed.
+  void EditWChange(QObject* Sender);
+  // Focus entered or left a size field.
+  void EditWEnter(QWidget* field, bool entered);
+  // Whether a typed character reaches a size field: digits, the locale's
+  // decimal separator and backspace.
+  static bool EditWKeyPress(QChar key);
+  // The size field with the focus (its band is highlighted), or null.
+  QWidget* FocusedSizeField() const { return FFocusedSizeField; }
+
+  // --- The processing page --------------------------------------------------------------
+  // The one table of sub-pages: a row per adjustment that is part of the
+  // program (replaces the row of the same index).
+  void RegisterEditorSubPage(EditorSubPage row);
+  const EditorSubPage* EditorSubPageAt(int index) const;
+  // Shows a sub-page of PageControlEditor (its leave runs for the one left).
+  void ShowEditorPage(int index);
+  // "Основные параметры": the edit begins on PageEditor2.
+  void ButtonEditor1Click();
+  // "Применить" and "Отмена" of a sub-page.
+  void ApplyEditorSubPage(int index);
+  void CancelEditorSubPage(int index);
+  void ButtonParamsResetClick();
+  void ComboBoxPresetsChange();
+  void ButtonSaveBCSClick();
+  // A gauge was released: applied by the row of its Tag.
+  void GaugeMouseUp(Gauge* gauge);
+  // The minus (-10) and plus (+10) shapes of a colour channel (Tag 1 red,
+  // 2 green, 3 blue).
+  void ShapeIntensityClick(int tag, int delta);
+  void ButtonAllResetClick();
 
   // The window's lines of the error report.
   QStringList ErrorReportLines() const;
@@ -127,6 +242,16 @@ class TMainForm : public QMainWindow,
   QLabel* PanelNotFaceDetect() const { return FPanelNotFaceDetect; }
   QToolButton* ButtonFormat() const { return FButtonFormat; }
   QPushButton* ButtonOpenFile2() const { return FButtonOpenFile2; }
+  QPushButton* ButtonNext2() const { return FButtonNext2; }
+  QTabWidget* PageControlEditor() const { return FPageControlEditor; }
+  LayeredImageView* ImageCropProject() const { return FImageCropProject; }
+  LayeredImageView* ImageFormat() const { return FImageFormat; }
+  LayeredImageView* ImageCrop4() const { return FImageCrop4; }
+  // The measure labels (0 face area, 1 head size, 2 eye distance) and their
+  // pictures; a marked one has the property "Tag" 1.
+  QLabel* LabelInfoLayout(int index) const { return FLabelInfoLayout[size_t(index)]; }
+  QLabel* ImageInfoLayout(int index) const { return FImageInfoLayout[size_t(index)]; }
+  QLabel* LabelFormatInfo1() const { return FLabelFormatInfo1; }
   QTabWidget* PageControlCrop() const { return FPageControlCrop; }
   // The step titles and help pictures of the first three markup pages.
   QLabel* LabelCrop(int index) const { return FLabelCrop[size_t(index)]; }
@@ -170,10 +295,11 @@ class TMainForm : public QMainWindow,
   int MainPageIndex() const override;
   bool IsMaximized() const override { return isMaximized(); }
   void UpdateFormat() override;
-  // The format page's preview comes with the format size fields.
-  void UpdateIdsnapPreview() override {}
-  // The workflow pages have no controls to lay out yet.
-  void PageControlMainResize() override {}
+  // The format on the sample photo: on the format page its picture, on the
+  // correction page the grey sample with its marks; then the controls.
+  void UpdateIdsnapPreview() override;
+  // The heights of the pages' scroll boxes; then the information box.
+  void PageControlMainResize() override;
   // Saving is not part of the program yet.
   void ClickSave() override {}
   // The print page's deferred actions come with the print page.
@@ -208,6 +334,7 @@ class TMainForm : public QMainWindow,
   void SetRotateSilently(double degrees) override;
   void ShowFaceNotDetected(bool show) override;
   void ClickOpenFile2() override;
+  void ShowOpenDialog() override;
   // Null until the photo comparison is part of the program.
   PhotoComparison* Comparison() override { return nullptr; }
   void RestartCloseFramesTimer() override;
@@ -226,6 +353,13 @@ class TMainForm : public QMainWindow,
   void ClearPrintView() override;
   // The print controller is not part of the program yet.
   void ChangeImageFormat(const TFormatInfo& format) override {}
+
+  // --- PhotoParamsForm ------------------------------------------------------------------
+  PhotoParamsFormState ReadControls() const override;
+  void WriteControls(const PhotoParamsFormState& state) override;
+  void SelectPreset(int32_t index) override;
+  void SetHistoryButtons(bool undoEnabled, bool redoEnabled) override;
+  void ShowCroppedPhoto(const Bitmap32* photo) override;
 
   // --- MarkupHost -------------------------------------------------------------------------
   LayeredImageView* ImageProject() override { return FImageProject; }
@@ -254,8 +388,34 @@ class TMainForm : public QMainWindow,
   // Gives the browser panel its remembered width.
   void ApplyShellWidth();
   void ButtonFormatMouseDown();
-  // PageControlMainChanging: false refuses a user's change of page.
-  bool PageControlMainChanging();
+  // The format page: format button, size fields, information, preview.
+  QWidget* BuildFormatPage();
+  // The correction page's sample markup and measures.
+  QWidget* BuildFinalCrop(QWidget* parent);
+  QWidget* BuildLayoutInfo(QWidget* parent);
+  // The processing page: the menu and the sub-page of the basic adjustment.
+  QWidget* BuildEditorPage();
+  QWidget* BuildEditorMenu();
+  QWidget* BuildEditorBasic();
+  // The size fields from the format (step 5 of the preview), under
+  // UpdatingComponents.
+  void ShowFormatInFields();
+  // The measures of a finished markup against the format.
+  void ShowLayoutMeasures();
+  void MarkMeasure(int index, bool marked);
+  // The correction page's sample with its marks, or empty.
+  void ShowSampleMarkup(bool show);
+  // The cropped view takes the project's document photo.
+  void FillCroppedView();
+  // The basic adjustment's row of the table.
+  void RegisterBasicSubPage();
+  void FillPresets();
+  // The gauge of a colour channel by its Tag (1 red, 2 green, 3 blue).
+  Gauge* IntensityGauge(int tag) const;
+  void ApplyOpenSubPage(bool tabLeave);
+  bool IsSizeField(const QObject* object) const;
+  void FitFormatScrollBox();
+  void FitImageFormat();
 
   SkinComponent* FSkinManager = nullptr;
   std::unique_ptr<EditorContext> FContext;
@@ -278,7 +438,8 @@ class TMainForm : public QMainWindow,
   QWidget* FPageSrcImage = nullptr;
   LayeredImageView* FImageProject = nullptr;
   std::array<CornerHandle*, kCornerCount> FCorners{};
-  PhotoView* FImageCropProject = nullptr;
+  QWidget* FPageCropImage = nullptr;
+  LayeredImageView* FImageCropProject = nullptr;
   PhotoView* FImagePrintProject = nullptr;
   QLabel* FPanelNotFaceDetect = nullptr;
   QWidget* FPanelRight = nullptr;
@@ -296,10 +457,61 @@ class TMainForm : public QMainWindow,
   QPushButton* FButtonInfoLayout = nullptr;
   TsVnDecimalSpinEdit* FSEditRotate = nullptr;
   QPushButton* FButtonNext2 = nullptr;
+  QScrollArea* FScrollBoxCrop4 = nullptr;
+  QWidget* FPanelFinalCrop = nullptr;
+  LayeredImageView* FImageCrop4 = nullptr;
+  TCropLayer* FCrop4Layer = nullptr;  // owned by the view's layers
+  QWidget* FPanelLayoutInfo = nullptr;
+  std::array<QLabel*, 3> FLabelInfoLayout{};
+  std::array<QLabel*, 3> FImageInfoLayout{};
   std::array<QLabel*, 3> FStatusPanels{};
+
+  // The format page.
+  QScrollArea* FScrollBoxFormat = nullptr;
+  QWidget* FPanelFormatBottom = nullptr;
+  QToolButton* FButtonCatalog = nullptr;
+  TsVnDecimalSpinEdit* FEditW = nullptr;
+  TsVnDecimalSpinEdit* FEditH = nullptr;
+  TsVnDecimalSpinEdit* FEditBorderTop = nullptr;
+  TsVnDecimalSpinEdit* FEditFrontSize = nullptr;
+  TsVnDecimalSpinEdit* FEditBorderBottom = nullptr;
+  TsVnDecimalSpinEdit* FEditHeadSize = nullptr;
+  QLabel* FLabelFrontSize = nullptr;
+  QLabel* FLabelBorderBottom = nullptr;
+  QLabel* FLabelHeadSize = nullptr;
+  QComboBox* FComboBoxCornerType = nullptr;
+  QCheckBox* FCheckBoxGrayscale = nullptr;
+  QFrame* FPanelFormat3 = nullptr;
+  QLabel* FLabelFormatInfo1 = nullptr;
+  QWidget* FPanelFormat = nullptr;
+  LayeredImageView* FImageFormat = nullptr;
+  QWidget* FFocusedSizeField = nullptr;
+
+  // The processing page.
+  QTabWidget* FPageControlEditor = nullptr;
+  QScrollArea* FScrollBoxEditor1 = nullptr;
+  QPushButton* FButtonEditor1 = nullptr;
+  QPushButton* FButtonAllReset = nullptr;
+  QPushButton* FButtonNext3 = nullptr;
+  std::array<Gauge*, 6> FGauges{};  // brightness, contrast, saturation, red, green, blue
+  QComboBox* FComboBoxSharpen = nullptr;
+  QComboBox* FComboBoxAutoMode = nullptr;
+  QComboBox* FComboBoxPresets = nullptr;
+  QPushButton* FButtonParamsUndo = nullptr;
+  QPushButton* FButtonParamsRedo = nullptr;
+  std::vector<EditorSubPage> FEditorSubPages;
+  // The button that opened the sub-page shown: its caption goes to the journal.
+  QAbstractButton* FEditorOpener = nullptr;
+  int FEditorPageShown = kEditorMenu;
+  // The markup is retried once on entering processing or print (a retry
+  // that finds it unfinished again goes to the markup page).
+  int FMarkupRetries = 0;
 
   QAction* FItemPanel1 = nullptr;
   QAction* FItemPanel2 = nullptr;
+  std::array<QAction*, 4> FItemPages{};
+  QAction* FItemFormatEditor = nullptr;
+  QAction* FItemFullScreen = nullptr;
 
   bool FShown = false;
   int FUpdateLocks = 0;

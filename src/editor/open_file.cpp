@@ -5,8 +5,6 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageIOHandler>
-#include <QImageReader>
 #include <QMimeData>
 #include <QPointer>
 #include <QUrl>
@@ -40,45 +38,6 @@ class UpdateLock {
 
 // The rotation field's range.
 constexpr double kMaxRotate = 45.0;
-
-// The end of a JPEG lies in its last bytes; cameras may pad after it.
-constexpr qint64 kJpegTailBytes = 64 * 1024;
-
-bool JpegHasEnd(QFile& file) {
-  const qint64 size = file.size();
-  const qint64 from = std::max<qint64>(0, size - kJpegTailBytes);
-  if (!file.seek(from)) return false;
-  const QByteArray tail = file.read(size - from);
-  return tail.contains(QByteArray("\xFF\xD9", 2));
-}
-
-// Whether a file that exists can be worth loading: a regular readable file,
-// not empty, and when Qt recognises its content, a header with a sane size
-// (and for a JPEG an end marker, since the loader refuses one cut short).
-// Content Qt does not know (camera RAW, PSD, metafiles, ...) is left to the
-// loader, unless the extension is one that only Qt reads.
-bool LooksLoadable(const QString& fileName) {
-  const QFileInfo info(fileName);
-  if (!info.isFile() || info.size() <= 0) return false;
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  QImageReader reader(&file);
-  reader.setDecideFormatFromContent(true);
-  if (reader.canRead()) {
-    const QByteArray format = reader.format();
-    const QSize size = reader.size();
-    if (size.isValid()) {
-      if (size.isEmpty() || qint64(size.width()) * size.height() > kMaxBitmapPixels) return false;
-    } else if (reader.supportsOption(QImageIOHandler::Size)) {
-      return false;  // a header its own reader cannot make sense of
-    }
-    if (format == "jpeg") return JpegHasEnd(file);
-    return true;
-  }
-  static const QStringList kQtOnly = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"),
-                                      QStringLiteral("png"), QStringLiteral("bmp"),  QStringLiteral("gif")};
-  return !kQtOnly.contains(info.suffix().toLower());
-}
 
 bool DetectWithProgram(const Bitmap32& bitmap, TCropInfo& cropInfo) { return DetectFace(bitmap, cropInfo); }
 
@@ -147,15 +106,6 @@ OpenFileResult OpenFile(OpenFileHost& host, const QString& fileName, const OpenF
     return OpenFileResult::Nothing;
   }
 
-  // A picture that cannot be loaded must not cost the photo that is open:
-  // it is refused before the save question and the reset. With nothing
-  // open, the full road runs (and shows the open dialog when asked to).
-  if (!project.SrcBitmap().Empty() && !LooksLoadable(fileName)) {
-    AddJournal(host, fileName);
-    if (ShownComparison(host)) host.RestartCloseFramesTimer();
-    return OpenFileResult::Nothing;
-  }
-
   if (host.ModifiedProject() && !project.SrcBitmap().Empty()) {
     const MsgResult answer =
         Prompts::Current().ShowMessageBox(kAskSavePrepared, {MsgButtons::YesNoCancel, MsgIcon::Question});
@@ -176,22 +126,50 @@ OpenFileResult OpenFile(OpenFileHost& host, const QString& fileName, const OpenF
     }
   }
 
-  // Step 4: the workflow starts over.
+  // The picture is read aside first: one that cannot be read must not cost
+  // the photo that is open, its marks or its page.
+  std::unique_ptr<TIdsnapProject> loaded = LoadLikeProject(project, fileName);
+  if (loaded->SrcBitmap().Empty()) {
+    ShowOpenFailed(loaded->ErrorsLoad());
+    if (ApplicationSettings().StartCropAfterOpen) host.ShowOpenDialog();
+    AddJournal(host, fileName);
+    if (ShownComparison(host)) host.RestartCloseFramesTimer();
+    return OpenFileResult::Nothing;
+  }
+
+  // The workflow starts over with the new photo.
   host.SetModifiedProject(false);
   if (MarkupStarter* markup = host.Markup()) markup->StopCrop();
   host.ResetWorkflow();
   host.ShowPage(kPageFormat);
   host.PageControlMainChange();
 
-  project.SetSrcFile(fileName);
-  const OpenFileResult result = project.SrcBitmap().Empty() ? OpenFileResult::Nothing : OpenFileResult::Loaded;
+  project.TakeSource(*loaded);
   host.ShowLoadedPhoto();
 
   ProposeMarks(host, options);
   if (ApplicationSettings().StartCropAfterOpen) host.ClickOpenFile2();
   AddJournal(host, fileName);
   if (ShownComparison(host)) host.RestartCloseFramesTimer();
-  return result;
+  return OpenFileResult::Loaded;
+}
+
+std::unique_ptr<TIdsnapProject> LoadLikeProject(const TIdsnapProject& like, const QString& fileName) {
+  auto loaded = std::make_unique<TIdsnapProject>();
+  loaded->SetEnableCalibration(like.EnableCalibration());
+  loaded->SetCalibrationParams(like.CalibrationParams());
+  loaded->SetAutoRotatePhoto(like.AutoRotatePhoto());
+  loaded->SetSrcFile(fileName);
+  return loaded;
+}
+
+QString OpenFailedText(const QString& loaderError) {
+  const QString reason = loaderError.trimmed();
+  return reason.isEmpty() ? kMsgOpenFailed : kMsgOpenFailed + QLatin1Char('\n') + reason;
+}
+
+void ShowOpenFailed(const QString& loaderError) {
+  Prompts::Current().ShowMessageBox(OpenFailedText(loaderError), {MsgButtons::OK, MsgIcon::Warning});
 }
 
 void OpenBrowserFile(OpenFileHost& host, const QString& fileName) {

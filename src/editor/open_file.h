@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "foundation/bitmap32.h"
 #include "photo/crop_info.h"
@@ -37,6 +38,8 @@ enum class SaveImageResult {
 
 // Texts.
 inline const QString kMsgFileNotFound = QStringLiteral("Не удалось открыть фотографию. Файл не найден");
+// A file that exists but cannot be read; the loader's reason follows.
+inline const QString kMsgOpenFailed = QStringLiteral("Не удалось открыть фотографию.");
 inline const QString kAskSavePrepared = QStringLiteral("Сохранить подготовленную фотографию?");
 inline const QString kFaceNotDetected =
     QStringLiteral("Программе не удалось распознать лицо автоматически. Пожалуйста, используйте ручную разметку.");
@@ -98,6 +101,8 @@ class OpenFileHost {
   // ButtonOpenFile2Click as sent by ButtonOpenFile2: the markup page with a
   // photo, the open dialog without one.
   virtual void ClickOpenFile2() = 0;
+  // The open dialog, whether a photo is open or not (ButtonOpen).
+  virtual void ShowOpenDialog() = 0;
 
   // Null until the comparison exists: nothing is then compared.
   virtual PhotoComparison* Comparison() = 0;
@@ -118,11 +123,22 @@ struct OpenFileOptions {
 };
 
 // TMainForm.OpenFile. Messages go through Prompts, the hourglass through
-// BusyCursor. A missing file changes nothing.
-// While a photo is open, a file whose header is bad or too large (or a JPEG
-// cut short) is refused before the save question and the reset, so that
-// photo stays; the journal and the recent list still name the file.
+// BusyCursor. A missing file changes nothing. After the save question the
+// picture is loaded into a project of its own; only when that succeeds is
+// the workflow reset and the new source moved into the working project. A
+// file that cannot be read leaves the open photo, its marks, page, views and
+// ModifiedProject as they were and says why (kMsgOpenFailed and the
+// loader's text); the journal and the recent list still name the file, and
+// with StartCropAfterOpen the open dialog shows.
 OpenFileResult OpenFile(OpenFileHost& host, const QString& fileName, const OpenFileOptions& options = {});
+
+// A project made like `like` (calibration, its values, EXIF rotation) with
+// fileName loaded: its source is empty and ErrorsLoad says why when the
+// file cannot be read.
+std::unique_ptr<TIdsnapProject> LoadLikeProject(const TIdsnapProject& like, const QString& fileName);
+// kMsgOpenFailed with the loader's reason on the next line.
+QString OpenFailedText(const QString& loaderError);
+void ShowOpenFailed(const QString& loaderError);
 
 // Whether the face detection can run at all (face library bound, or both
 // cascades in the program folder).

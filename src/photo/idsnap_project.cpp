@@ -264,6 +264,24 @@ void TIdsnapProject::SetSrcFile(const QString& fileName) {
   UpdatePreviewBitmap();
 }
 
+void TIdsnapProject::TakeSource(TIdsnapProject& loaded) {
+  if (&loaded == this) return;
+  FEffects.Clear();
+  InvalidateCut();
+  FSrcFile = loaded.FSrcFile;
+  FErrorsLoad = loaded.FErrorsLoad;
+  FSrcBitmap = std::move(loaded.FSrcBitmap);
+  FPreviewSrcBitmap = std::move(loaded.FPreviewSrcBitmap);
+  FSrcOriginalSize = loaded.FSrcOriginalSize;
+  loaded.FSrcBitmap.Reset();
+  loaded.FPreviewSrcBitmap.Reset();
+  loaded.FSrcOriginalSize = TPoint{};
+  loaded.InvalidateCut();
+  // The marks are taken as made on the new photo.
+  FMarksOrigin.sourceSize_ = TPoint{};
+  FitMarksToSource();
+}
+
 void TIdsnapProject::UpdatePreviewBitmap() {
   InvalidateCut();
   if (FSrcBitmap.Empty()) return;

@@ -95,6 +95,11 @@ class TIdsnapProject {
   // the adjustments and the cache. A failure leaves the source empty and
   // the loader's text in ErrorsLoad.
   void SetSrcFile(const QString& fileName);
+  // Takes the source another project loaded (file, picture, preview and
+  // loader text), as a successful SetSrcFile would: the adjustments and the
+  // cut go, the marks stay and belong to the new picture. `loaded` is left
+  // without a source.
+  void TakeSource(TIdsnapProject& loaded);
 
   // Editors write their results here, then call UpdatePreviewBitmap.
   Bitmap32& SrcBitmap() { return FSrcBitmap; }

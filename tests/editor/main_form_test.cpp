@@ -16,6 +16,7 @@
 #include "fakes.h"
 #include "foundation/application_settings.h"
 #include "foundation/settings_store.h"
+#include "foundation/ui/layered_image_view.h"
 #include "photo/idsnap_project.h"
 #include "recording_host.h"
 #include "test_support.h"
@@ -168,6 +169,30 @@ TEST_F(MainFormTest, WorkflowPagesNeedAPhotoAndTheMiddlePageFollows) {
   EXPECT_EQ(form.PageControlProject()->currentIndex(), 0);
   EXPECT_EQ(form.Context().LastPageControlIndex, kPageLayout);
   EXPECT_EQ(prompts_.messages.size(), 1u);
+}
+
+TEST_F(MainFormTest, AFailedLoadKeepsTheOpenPhotoOnItsPage) {
+  TMainForm form;
+  form.resize(1200, 800);
+  form.show();
+  const QString photo = test::TestPicture("astronaut.png");
+  ASSERT_EQ(form.OpenFile(photo), OpenFileResult::Loaded);
+  form.ButtonOpenFile2()->click();
+  ASSERT_EQ(form.PageControlMain()->currentIndex(), kPageLayout);
+  const QImage shown = form.ImageProject()->Bitmap().Image();
+  QFile bad(TempPath("bad.jpg"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("not a picture");
+  bad.close();
+  prompts_.messages.clear();
+
+  EXPECT_EQ(form.OpenFile(bad.fileName()), OpenFileResult::Nothing);
+  EXPECT_EQ(form.Context().IdsnapProject->SrcFile(), photo);
+  EXPECT_EQ(form.ImageProject()->Bitmap().Image(), shown);
+  EXPECT_EQ(form.PageControlMain()->currentIndex(), kPageLayout);
+  EXPECT_EQ(form.StatusPanel(0)->text(), photo);
+  ASSERT_EQ(prompts_.messages.size(), 1u);
+  EXPECT_TRUE(prompts_.messages[0].text.startsWith(kMsgOpenFailed));
 }
 
 TEST_F(MainFormTest, FormatButtonDropsThePickerDownAndTheProgramHasItsIcon) {

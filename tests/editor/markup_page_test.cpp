@@ -162,8 +162,9 @@ TEST_F(MarkupPageTest, FourClicksOnASampleFinishTheMarkupWithinOnePreviewPixel) 
   EXPECT_NEAR(marks.BottomBorder, kChin / sy, 1);
   EXPECT_NEAR(marks.TopBorder, kCrown / sy, 1);
   EXPECT_EQ(Layer()->CropRect, Project().FinalRect());
-  EXPECT_FALSE(form->PageControlMain()->findChild<QPushButton*>("ButtonNext2")->isEnabled())
-      << "the processing page comes later";
+  EXPECT_TRUE(form->ButtonNext2()->isEnabled());
+  EXPECT_TRUE(form->PageControlMain()->isTabVisible(kPageEditor)) << "a finished markup opens processing";
+  EXPECT_FALSE(form->PageControlMain()->isTabVisible(kPagePrint)) << "the print page comes later";
 }
 
 TEST_F(MarkupPageTest, TheAngleIsShownSilentlyAndTheFieldTurnsThePhoto) {

@@ -91,6 +91,7 @@ class FakeHost : public OpenFileHost {
   }
   void ShowFaceNotDetected(bool show) override { log.push_back(show ? "Notice on" : "Notice off"); }
   void ClickOpenFile2() override { log.push_back("OpenFile2"); }
+  void ShowOpenDialog() override { log.push_back("OpenDialog"); }
   PhotoComparison* Comparison() override { return &comparison; }
   void RestartCloseFramesTimer() override { log.push_back("CloseFrames"); }
   void LockWindowUpdates() override { ++locks; }
@@ -250,7 +251,10 @@ TEST_F(OpenFileTest, NoQuestionWhenUnmodifiedOrEmpty) {
   EXPECT_TRUE(prompts.messages.empty());
 }
 
-// Bad input never costs the photo that is open.
+// Bad input never costs the photo that is open: a missing file is told
+// before anything else; a file that cannot be read comes after the save
+// question (answered No here), is read aside and refused with the loader's
+// reason, and the photo, its marks and ModifiedProject stay.
 TEST_F(OpenFileTest, BadInputKeepsTheOpenPhoto) {
   QFile::copy(test::TestPicture("truncated.jpg"), TempPath("truncated.jpg"));
   QFile::copy(rocket, TempPath("vanishing.jpg"));
@@ -272,29 +276,46 @@ TEST_F(OpenFileTest, BadInputKeepsTheOpenPhoto) {
       {TempPath("truncated.jpg"), false},
   };
   OpenFirst();
+  TCropInfo marks;
+  marks.LeftEye = {10, 20};
+  marks.RightEye = {30, 20};
+  marks.BottomBorder = 60;
+  host->project.SetPreviewCropInfo(marks);
+  host->page = kPageLayout;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
     prompts.messages.clear();
+    prompts.messageAnswers = {MsgResult::No};
     host->log.clear();
+    host->recents.clear();
     EXPECT_EQ(OpenFile(*host, c.path), OpenFileResult::Nothing);
     EXPECT_EQ(host->project.SrcFile(), rocket);
     EXPECT_FALSE(host->project.SrcBitmap().Empty());
+    EXPECT_EQ(host->project.PreviewCropInfo(), marks);
     EXPECT_TRUE(host->modified);
+    EXPECT_EQ(host->page, kPageLayout);
     EXPECT_FALSE(host->Logged("Reset"));
+    EXPECT_FALSE(host->Logged("ShowLoaded"));
     if (c.notFoundMessage) {
       ASSERT_EQ(prompts.messages.size(), 1u);
       EXPECT_EQ(prompts.messages[0].text, kMsgFileNotFound);
       EXPECT_EQ(prompts.messages[0].flags.icon, MsgIcon::Information);
+      EXPECT_TRUE(host->recents.isEmpty());
     } else {
-      EXPECT_TRUE(prompts.messages.empty());  // not even the save question
-      EXPECT_TRUE(host->Logged("Recent"));    // the journal names the file all the same
+      ASSERT_EQ(prompts.messages.size(), 2u);
+      EXPECT_EQ(prompts.messages[0].text, kAskSavePrepared);
+      const QString failed = prompts.messages[1].text;
+      EXPECT_TRUE(failed.startsWith(kMsgOpenFailed + "\n")) << failed.toStdString();
+      EXPECT_GT(failed.size(), kMsgOpenFailed.size() + 1) << "the loader's reason follows";
+      EXPECT_EQ(host->recents, QStringList{c.path}) << "the journal names the file all the same";
     }
     EXPECT_EQ(host->locks, 0);
   }
 }
 
-// With nothing open the full road runs: empty project, journal, and with
-// StartCropAfterOpen the open dialog through ButtonOpenFile2.
+// With nothing open a failure leaves the project empty, says why, writes the
+// journal, and with StartCropAfterOpen shows the open dialog; nothing is
+// searched for a face.
 TEST_F(OpenFileTest, UnreadableWithNothingOpen) {
   ApplicationSettings().StartCropAfterOpen = true;
   ApplicationSettings().FaceDetect = true;
@@ -304,17 +325,33 @@ TEST_F(OpenFileTest, UnreadableWithNothingOpen) {
   for (const QString& path : {Write("text.jpg", "not a picture"), Write("huge.png", PngHeaderOnly(90000, 90000))}) {
     SCOPED_TRACE(path.toStdString());
     host->log.clear();
+    prompts.messages.clear();
     EXPECT_EQ(OpenFile(*host, path, options), OpenFileResult::Nothing);
     EXPECT_TRUE(host->project.SrcBitmap().Empty());
-    EXPECT_FALSE(host->project.ErrorsLoad().isEmpty());
-    EXPECT_TRUE(host->Logged("Reset"));
-    EXPECT_TRUE(host->Logged("OpenFile2"));
+    EXPECT_FALSE(host->Logged("Reset"));
+    EXPECT_TRUE(host->Logged("OpenDialog"));
+    EXPECT_FALSE(host->Logged("OpenFile2"));
     EXPECT_TRUE(host->Logged("Recent"));
-    EXPECT_TRUE(host->Logged("Notice off"));
-    EXPECT_FALSE(host->Logged("Notice on"));  // an empty picture is not searched
+    EXPECT_FALSE(host->Logged("Notice on"));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(prompts.messages[0].text.startsWith(kMsgOpenFailed));
   }
   EXPECT_EQ(detections, 0);
-  EXPECT_TRUE(prompts.messages.empty());
+}
+
+// The working project takes the loaded source as SetSrcFile gives it: the
+// adjustments go, the marks stay with the new picture.
+TEST_F(OpenFileTest, TakenSourceIsTheLoadedOne) {
+  OpenFirst();
+  host->project.Effects().PhotoParams.Brightness = 80;
+  TIdsnapProject direct;
+  direct.SetSrcFile(portrait);
+  ASSERT_EQ(OpenFile(*host, portrait), OpenFileResult::Loaded);
+  EXPECT_EQ(host->project.SrcFile(), portrait);
+  EXPECT_EQ(host->project.SrcBitmap().Image(), direct.SrcBitmap().Image());
+  EXPECT_EQ(host->project.PreviewSrcBitmap().Image(), direct.PreviewSrcBitmap().Image());
+  EXPECT_TRUE(host->project.ErrorsLoad().isEmpty());
+  EXPECT_EQ(host->project.Effects().PhotoParams.Brightness, TPhotoParams::kNeutral);
 }
 
 TEST_F(OpenFileTest, FoundFaceProposesTheMarks) {

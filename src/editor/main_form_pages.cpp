@@ -1,0 +1,811 @@
+// The main window's workflow pages: the format page with its size fields and
+// preview, the correction page's sample markup and measures, and the
+// processing page with its menu and the basic adjustment. The page machine
+// and the refresh operations are in main_form.cpp.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "editor/main_form.h"
+#include "foundation/application_settings.h"
+#include "foundation/busy_cursor.h"
+#include "foundation/numerics.h"
+#include "foundation/ui/gauge.h"
+#include "foundation/ui/layered_image_view.h"
+#include "foundation/ui/small_dialogs.h"
+#include "foundation/ui/spin_edits.h"
+#include "foundation/user_texts.h"
+#include "foundation/utils.h"
+#include "journal/log_manager.h"
+#include "photo/format_preview.h"
+#include "photo/idsnap_project.h"
+#include "photo/photo_params_manager.h"
+
+namespace idsnap {
+
+namespace {
+
+const QStringList kCornerTypes = {QStringLiteral("Без уголка"),    QStringLiteral("Растушёвка"),
+                                  QStringLiteral("Правый прямой"), QStringLiteral("Левый прямой"),
+                                  QStringLiteral("Левый круглый"), QStringLiteral("Правый круглый")};
+const QStringList kMeasureCaptions = {QStringLiteral("Площадь лица"), QStringLiteral("Размер головы"),
+                                      QStringLiteral("Расстояние между глазами")};
+// A marked measure is drawn on this background (the skins may draw their own).
+const QColor kMarkedBackground(255, 214, 214);
+
+constexpr int kInfoLineHeight = 16;
+constexpr int kFormatBoxHeight = 484;
+constexpr int kTabWidth = 88;
+constexpr int kTabHeight = 36;
+// The correction page's sample shows the frame with this much room around it.
+constexpr double kSampleRoom = 1.1;
+constexpr double kSampleMargin = 0.05;
+// A colour shape moves its gauge this far.
+constexpr int kShapeStep = 10;
+
+QLabel* Title(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  QFont bold = label->font();
+  bold.setBold(true);
+  label->setFont(bold);
+  return label;
+}
+
+QPushButton* Button(const QString& name, const QString& caption, QWidget* parent) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(name);
+  return b;
+}
+
+}  // namespace
+
+QStringList FormatInfoLines(const TFormatInfo& format) {
+  QStringList lines;
+  const QString info2 = format.Info2.trimmed();
+  if (!info2.isEmpty()) {
+    QString text = info2;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    for (const QString& line : text.split(QLatin1Char('\n'))) lines << kFormatInfoPrefix + line;
+  }
+  const QString info1 = format.Info1.trimmed();
+  if (!info1.isEmpty()) lines << kFormatInfoPrefix + info1;
+  lines << kFormatInfoPrefix + kFormatInfoBackground;
+  return lines;
+}
+
+// --- The format page -------------------------------------------------------------------
+
+QWidget* TMainForm::BuildFormatPage() {
+  auto* page = new QWidget(FPageControlMain);
+  page->setObjectName(QStringLiteral("PageFormat"));
+  page->installEventFilter(this);
+  auto* pageBox = new QVBoxLayout(page);
+  FScrollBoxFormat = new QScrollArea(page);
+  FScrollBoxFormat->setObjectName(QStringLiteral("ScrollBoxFormat"));
+  FScrollBoxFormat->setWidgetResizable(true);
+  FScrollBoxFormat->setFrameShape(QFrame::NoFrame);
+  FScrollBoxFormat->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* content = new QWidget(FScrollBoxFormat);
+  auto* box = new QVBoxLayout(content);
+  box->setContentsMargins(0, 0, 0, 0);
+
+  auto* formatRow = new QHBoxLayout();
+  FButtonFormat = new QToolButton(content);
+  FButtonFormat->setObjectName(QStringLiteral("ButtonFormat"));
+  FButtonFormat->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  FButtonFormat->setIconSize(QSize(32, 32));
+  FButtonFormat->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  FButtonFormat->setMinimumHeight(44);
+  connect(FButtonFormat, &QToolButton::pressed, this, [this] { ButtonFormatMouseDown(); });
+  formatRow->addWidget(FButtonFormat, 1);
+  // The catalogue editor is not part of the program yet.
+  FButtonCatalog = new QToolButton(content);
+  FButtonCatalog->setObjectName(QStringLiteral("ButtonCatalog"));
+  FButtonCatalog->setText(QStringLiteral("Настройка"));
+  FButtonCatalog->setMinimumHeight(44);
+  FButtonCatalog->setEnabled(false);
+  formatRow->addWidget(FButtonCatalog);
+  box->addLayout(formatRow);
+
+  auto* grid = new QGridLayout();
+  auto field = [&](const char* name, const QString& caption, int row, int column, QLabel** label) {
+    auto* l = new QLabel(caption, content);
+    auto* edit = new TsVnDecimalSpinEdit(content);
+    edit->setObjectName(QLatin1String(name));
+    edit->SetIncrement(1);
+    edit->SetDecimalPlaces(0);
+    edit->setMinimumWidth(60);
+    edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    l->setBuddy(edit);
+    grid->addWidget(l, row * 2, column);
+    grid->addWidget(edit, row * 2 + 1, column);
+    edit->installEventFilter(this);
+    connect(edit, &TsBaseSpinEdit::Change, this, [this, edit] { EditWChange(edit); });
+    if (label) *label = l;
+    return edit;
+  };
+  FEditW = field("EditW", QStringLiteral("Ширина:"), 0, 0, nullptr);
+  FEditH = field("EditH", QStringLiteral("Высота:"), 0, 1, nullptr);
+  FEditBorderTop = field("EditBorderTop", QStringLiteral("Верхнее поле:"), 1, 0, nullptr);
+  FEditBorderBottom = field("EditBorderBottom", QStringLiteral("Нижнее поле:"), 1, 1, &FLabelBorderBottom);
+  FEditFrontSize = field("EditFrontSize", QStringLiteral("Лицевая часть:"), 2, 0, &FLabelFrontSize);
+  FEditHeadSize = field("EditHeadSize", QStringLiteral("Размер головы:"), 2, 1, &FLabelHeadSize);
+  box->addLayout(grid);
+
+  auto* cornerRow = new QHBoxLayout();
+  auto* cornerLabel = new QLabel(QStringLiteral("Уголок на фото:"), content);
+  FComboBoxCornerType = new QComboBox(content);
+  FComboBoxCornerType->setObjectName(QStringLiteral("ComboBoxCornerType"));
+  FComboBoxCornerType->addItems(kCornerTypes);
+  cornerLabel->setBuddy(FComboBoxCornerType);
+  connect(FComboBoxCornerType, &QComboBox::currentIndexChanged, this, [this] { EditWChange(FComboBoxCornerType); });
+  cornerRow->addWidget(cornerLabel);
+  cornerRow->addWidget(FComboBoxCornerType, 1);
+  box->addLayout(cornerRow);
+  FCheckBoxGrayscale = new QCheckBox(QStringLiteral("Черно-белое фото"), content);
+  FCheckBoxGrayscale->setObjectName(QStringLiteral("CheckBoxGrayscale"));
+  connect(FCheckBoxGrayscale, &QCheckBox::toggled, this, [this] { EditWChange(FCheckBoxGrayscale); });
+  box->addWidget(FCheckBoxGrayscale);
+
+  FPanelFormat3 = new QFrame(content);
+  FPanelFormat3->setObjectName(QStringLiteral("PanelFormat3"));
+  FPanelFormat3->setFrameShape(QFrame::StyledPanel);
+  auto* infoBox = new QVBoxLayout(FPanelFormat3);
+  infoBox->setContentsMargins(6, 4, 6, 4);
+  infoBox->setSpacing(0);
+  infoBox->addWidget(Title(QStringLiteral("Информация:"), FPanelFormat3));
+  FLabelFormatInfo1 = new QLabel(FPanelFormat3);
+  FLabelFormatInfo1->setObjectName(QStringLiteral("LabelFormatInfo1"));
+  FLabelFormatInfo1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // Long requirements are cut at the panel's edge (the whole text is its hint).
+  FLabelFormatInfo1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  infoBox->addWidget(FLabelFormatInfo1);
+  infoBox->addStretch(1);
+  box->addWidget(FPanelFormat3);
+
+  box->addStretch(1);
+  FScrollBoxFormat->setWidget(content);
+  pageBox->addWidget(FScrollBoxFormat);
+
+  // The preview takes the room below the fields; it is fitted into its
+  // panel by hand (the panel has no layout).
+  FPanelFormat = new QFrame(page);
+  FPanelFormat->setObjectName(QStringLiteral("PanelFormat"));
+  FPanelFormat->setMinimumHeight(160);
+  FPanelFormat->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  FPanelFormat->installEventFilter(this);
+  FImageFormat = new LayeredImageView(FPanelFormat);
+  FImageFormat->setObjectName(QStringLiteral("ImageFormat"));
+  FImageFormat->SetScaleMode(LayeredImageView::ScaleMode::Fit);
+  FImageFormat->viewport()->setBackgroundRole(QPalette::Window);
+  FImageFormat->setAttribute(Qt::WA_TransparentForMouseEvents);
+  pageBox->addWidget(FPanelFormat, 1);
+
+  FPanelFormatBottom = new QWidget(page);
+  FPanelFormatBottom->setObjectName(QStringLiteral("PanelFormatBottom"));
+  auto* bottom = new QVBoxLayout(FPanelFormatBottom);
+  bottom->setContentsMargins(0, 0, 0, 0);
+  FButtonOpenFile2 = new QPushButton(FPanelFormatBottom);
+  FButtonOpenFile2->setObjectName(QStringLiteral("ButtonOpenFile2"));
+  FButtonOpenFile2->setMinimumHeight(40);
+  connect(FButtonOpenFile2, &QPushButton::clicked, this, [this] { ButtonOpenFile2Click(FButtonOpenFile2); });
+  bottom->addWidget(FButtonOpenFile2);
+  pageBox->addWidget(FPanelFormatBottom);
+  return page;
+}
+
+bool TMainForm::EditWKeyPress(QChar key) {
+  return key.isDigit() || key == LocaleDecimalSeparator() || key == QLatin1Char('\b');
+}
+
+void TMainForm::EditWEnter(QWidget* field, bool entered) {
+  if (entered)
+    FFocusedSizeField = field;
+  else if (FFocusedSizeField == field)
+    FFocusedSizeField = nullptr;
+  if (!FContext->UpdatingComponents) FContext->StartTimer(EditorTimer::FormatPreview);
+}
+
+void TMainForm::EditWChange(QObject* Sender) {
+  EditorContext& ctx = *FContext;
+  if (ctx.UpdatingComponents || !ctx.Format) return;
+  auto empty = [](TsVnDecimalSpinEdit* edit) { return edit->Text().trimmed().isEmpty(); };
+  if (empty(FEditW) || empty(FEditH) || empty(FEditFrontSize)) return;
+  TFormatInfo& format = *ctx.Format;
+  const long double w = FEditW->Value();
+  const long double h = FEditH->Value();
+  if (w == 0 || h == 0) return;
+  const long double front = std::clamp(FEditFrontSize->Value(), 0.05L * h, 0.95L * h);
+  if (format.LayoutType == ltGOST && front == 0) return;
+
+  format.W = float(w);
+  format.H = float(h);
+  format.BorderTop = float(std::clamp(FEditBorderTop->Value(), 0.0L, 0.7L * h));
+  format.FrontSize = float(front);
+  // The head size and the bottom margin follow each other; the written
+  // field must not answer back.
+  if (Sender == FEditBorderBottom) {
+    ctx.UpdatingComponents = true;
+    FEditHeadSize->SetValue(h - std::clamp(FEditBorderBottom->Value(), 0.0L, 0.7L * h) - format.BorderTop);
+    ctx.UpdatingComponents = false;
+  } else if (Sender == FEditHeadSize) {
+    ctx.UpdatingComponents = true;
+    FEditBorderBottom->SetValue(h - format.BorderTop - std::clamp(FEditHeadSize->Value(), 0.15L * h, 0.95L * h));
+    ctx.UpdatingComponents = false;
+  }
+  format.BorderBottom = float(std::clamp(FEditBorderBottom->Value(), 0.0L, 0.7L * h));
+  format.CornerType = std::max(0, FComboBoxCornerType->currentIndex());
+  format.Grayscale = FCheckBoxGrayscale->isChecked();
+
+  CheckFormatLimits(&format);
+  FImageCropProject->SetBitmap(Bitmap32());
+  UpdateFormat();
+  ctx.ModifiedProject = !ctx.IdsnapProject->SrcBitmap().Empty();
+}
+
+void TMainForm::ShowFormatInFields() {
+  EditorContext& ctx = *FContext;
+  const TFormatInfo& f = *ctx.Format;
+  const bool was = ctx.UpdatingComponents;
+  ctx.UpdatingComponents = true;
+  auto show = [](TsVnDecimalSpinEdit* edit, long double value) {
+    if (edit->Value() != value) edit->SetValue(value);
+  };
+  show(FEditW, f.W);
+  show(FEditH, f.H);
+  show(FEditBorderTop, f.BorderTop);
+  show(FEditBorderBottom, f.BorderBottom);
+  show(FEditFrontSize, f.FrontSize);
+  show(FEditHeadSize, FEditH->Value() - f.BorderBottom - f.BorderTop);
+  if (FComboBoxCornerType->currentIndex() != f.CornerType) FComboBoxCornerType->setCurrentIndex(f.CornerType);
+  if (FCheckBoxGrayscale->isChecked() != f.Grayscale) FCheckBoxGrayscale->setChecked(f.Grayscale);
+  ctx.UpdatingComponents = was;
+}
+
+void TMainForm::UpdateFormatInfo() {
+  if (!FContext || !FContext->Format) return;
+  const QStringList lines = FormatInfoLines(*FContext->Format);
+  FLabelFormatInfo1->setText(lines.join(QLatin1Char('\n')));
+  FLabelFormatInfo1->setToolTip(FLabelFormatInfo1->text());
+  FLabelFormatInfo1->setFixedHeight(kInfoLineHeight * int(lines.size()));
+  FPanelFormat3->setFixedHeight(kInfoLineHeight * int(lines.size()) + 32);
+  FitFormatScrollBox();
+}
+
+void TMainForm::FitFormatScrollBox() {
+  // As tall as its fields, at most 484 pixels and never over the preview's room.
+  const QWidget* page = FScrollBoxFormat->parentWidget();
+  const int room = page->height() - FPanelFormatBottom->sizeHint().height() - FPanelFormat->minimumHeight() - 24;
+  const int wanted = FScrollBoxFormat->widget()->sizeHint().height();
+  FScrollBoxFormat->setMinimumHeight(std::max(0, std::min({wanted, kFormatBoxHeight, room})));
+}
+
+// --- The correction page's sample and measures --------------------------------------
+
+QWidget* TMainForm::BuildFinalCrop(QWidget* parent) {
+  auto* frame = new QFrame(parent);
+  frame->setObjectName(QStringLiteral("PanelFinalCropFrame"));
+  auto* box = new QVBoxLayout(frame);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->addWidget(Title(QStringLiteral("Образец разметки"), frame), 0, Qt::AlignHCenter);
+  // The sample view is fitted into its panel by hand.
+  FPanelFinalCrop = new QWidget(frame);
+  FPanelFinalCrop->setObjectName(QStringLiteral("PanelFinalCrop"));
+  FPanelFinalCrop->setFixedHeight(220);
+  FPanelFinalCrop->installEventFilter(this);
+  FImageCrop4 = new LayeredImageView(FPanelFinalCrop);
+  FImageCrop4->setObjectName(QStringLiteral("ImageCrop4"));
+  FImageCrop4->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  FImageCrop4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  FImageCrop4->setAttribute(Qt::WA_TransparentForMouseEvents);
+  FImageCrop4->viewport()->setBackgroundRole(QPalette::Window);
+  FImageCrop4->hide();
+  box->addWidget(FPanelFinalCrop);
+  return frame;
+}
+
+QWidget* TMainForm::BuildLayoutInfo(QWidget* parent) {
+  FPanelLayoutInfo = new QFrame(parent);
+  FPanelLayoutInfo->setObjectName(QStringLiteral("PanelLayoutInfo"));
+  auto* grid = new QGridLayout(FPanelLayoutInfo);
+  grid->setContentsMargins(4, 4, 4, 4);
+  const QPixmap picture = style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16, 16);
+  for (int i = 0; i < 3; ++i) {
+    auto* image = new QLabel(FPanelLayoutInfo);
+    image->setObjectName(QStringLiteral("ImageInfoLayout%1").arg(i + 1));
+    image->setPixmap(picture);
+    auto* label = new QLabel(kMeasureCaptions[i], FPanelLayoutInfo);
+    label->setObjectName(QStringLiteral("LabelInfoLayout%1").arg(i + 1));
+    FImageInfoLayout[size_t(i)] = image;
+    FLabelInfoLayout[size_t(i)] = label;
+    grid->addWidget(image, i, 0);
+    grid->addWidget(label, i, 1);
+    MarkMeasure(i, false);
+  }
+  grid->setColumnStretch(1, 1);
+  return FPanelLayoutInfo;
+}
+
+void TMainForm::MarkMeasure(int index, bool marked) {
+  for (QLabel* w : {FLabelInfoLayout[size_t(index)], FImageInfoLayout[size_t(index)]}) {
+    w->setProperty("Tag", marked ? 1 : 0);
+    w->setAutoFillBackground(marked);
+    if (marked) {
+      QPalette palette = w->palette();
+      palette.setColor(QPalette::Window, kMarkedBackground);
+      w->setPalette(palette);
+    } else {
+      w->setPalette(QPalette());
+    }
+    w->setCursor(marked ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  }
+}
+
+void TMainForm::ShowLayoutMeasures() {
+  TCropLayer* layer = CornerManager().CropLayer();
+  TIdsnapProject* project = FContext->IdsnapProject.get();
+  if (!layer || layer->CropStep != csFinish || !project || !FContext->Format) return;
+  const LayoutMeasures m = MeasureLayout(project->Croper().GetIdsnapInfo(), *FContext->Format);
+  const std::array<QString, 3> values = {m.faceArea, m.headSize, m.eyeDistance};
+  for (int i = 0; i < 3; ++i) {
+    FLabelInfoLayout[size_t(i)]->setText(kMeasureCaptions[i] + QStringLiteral(": ") + values[size_t(i)]);
+    FLabelInfoLayout[size_t(i)]->adjustSize();
+  }
+  MarkMeasure(0, m.faceAreaOut);
+  MarkMeasure(2, m.eyeDistanceOut);
+}
+
+void TMainForm::ShowSampleMarkup(bool show) {
+  TIdsnapProject& preview = *FContext->IdsnapPreview;
+  const Rect r = show ? preview.FinalRect() : Rect{};
+  if (!show || r.Width() <= 0 || r.Height() <= 0 || preview.PreviewSrcBitmap().Empty()) {
+    FImageCrop4->SetBitmap(Bitmap32());
+    if (FCrop4Layer) FCrop4Layer->SetVisible(false);
+    FImageCrop4->hide();
+    return;
+  }
+  // The frame with a tenth of its size around it, fitted into the panel.
+  const Rect area{0, 0, FPanelFinalCrop->width(), FPanelFinalCrop->height()};
+  const Rect fitted = FitAspectRect(area, Round(kSampleRoom * r.Width()), Round(kSampleRoom * r.Height()),
+                                    HorizontalAlign::Center, VerticalAlign::Center);
+  FImageCrop4->setGeometry(fitted.Left, fitted.Top, std::max(1, fitted.Width()), std::max(1, fitted.Height()));
+  const Bitmap32& source = preview.PreviewSrcBitmap();
+  FImageCrop4->SetBitmap(source);
+  const double scale = double(fitted.Width()) / (kSampleRoom * r.Width());
+  FImageCrop4->SetScale(scale);
+  FImageCrop4->SetOffset(
+      QPointF(kSampleMargin * r.Width() * scale - r.Left * scale, kSampleMargin * r.Height() * scale - r.Top * scale));
+  FImageCrop4->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  FImageCrop4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  if (!FCrop4Layer) {
+    FCrop4Layer = FImageCrop4->Layers().Add<TCropLayer>();
+    FCrop4Layer->SetScaled(true);
+    FCrop4Layer->SetMouseEvents(false);
+    FCrop4Layer->DrawBlackBorder = false;
+    FCrop4Layer->CropStep = csFinish;
+    FCrop4Layer->OnDestroyed = [this](TCropLayer*) { FCrop4Layer = nullptr; };
+  }
+  FCrop4Layer->SetLocation(QRectF(0, 0, source.Width(), source.Height()));
+  FCrop4Layer->CropInfo = preview.PreviewCropInfo();
+  FCrop4Layer->CropRect = r;
+  FCrop4Layer->SetVisible(true);
+  FCrop4Layer->Refresh();
+  FImageCrop4->show();
+}
+
+// --- The processing page -------------------------------------------------------------------
+
+QWidget* TMainForm::BuildEditorPage() {
+  auto* page = new QWidget(FPageControlMain);
+  page->setObjectName(QStringLiteral("PageEditor"));
+  auto* box = new QVBoxLayout(page);
+  FPageControlEditor = new QTabWidget(page);
+  FPageControlEditor->setObjectName(QStringLiteral("PageControlEditor"));
+  FPageControlEditor->tabBar()->hide();  // switched by code
+  FPageControlEditor->addTab(BuildEditorMenu(), QStringLiteral("Меню"));
+  FPageControlEditor->addTab(BuildEditorBasic(), QStringLiteral("Основные"));
+  // The background, levels and lights adjustments place their panels here.
+  const std::array<std::pair<const char*, const char*>, 3> later = {
+      {{"PageEditor3", "Фон"}, {"PageEditor4", "Уровни"}, {"PageEditor5", "Освещение"}}};
+  for (const auto& [name, caption] : later) {
+    auto* sub = new QWidget(FPageControlEditor);
+    sub->setObjectName(QLatin1String(name));
+    FPageControlEditor->addTab(sub, QString::fromUtf8(caption));
+  }
+  box->addWidget(FPageControlEditor);
+  RegisterBasicSubPage();
+  return page;
+}
+
+QWidget* TMainForm::BuildEditorMenu() {
+  auto* page = new QWidget(FPageControlEditor);
+  page->setObjectName(QStringLiteral("PageEditor1"));
+  auto* pageBox = new QVBoxLayout(page);
+  FScrollBoxEditor1 = new QScrollArea(page);
+  FScrollBoxEditor1->setObjectName(QStringLiteral("ScrollBoxEditor1"));
+  FScrollBoxEditor1->setWidgetResizable(true);
+  FScrollBoxEditor1->setFrameShape(QFrame::NoFrame);
+  auto* content = new QWidget(FScrollBoxEditor1);
+  auto* box = new QVBoxLayout(content);
+  box->addWidget(Title(QStringLiteral("Функции редактирования"), content), 0, Qt::AlignHCenter);
+  struct Spec {
+    const char* name;
+    const char* caption;
+    int subPage;  // the sub-page it opens; -1: a window
+  };
+  // Buttons whose windows or adjustments are not part of the program stay
+  // disabled until those land.
+  const Spec specs[] = {
+      {"ButtonEditor1", "Основные параметры", kEditorBasic},
+      {"ButtonEditor2", "Замена\nфона", kEditorBackground},
+      {"ButtonEditor3", "Ретушь фотографии", -1},
+      {"BtnPlastic", "Пластическая коррекция", -1},
+      {"ButtonEditor5", "Замена одежды", -1},
+      {"ButtonEditor6", "Внешний редактор", -1},
+      {"ButtonEditor4", "Настройка уровней", kEditorLevels},
+      {"ButtonEditor7_Shadows", "Коррекция теней", kEditorLights},
+      {"BtnSaveElectron", "Электронная копия", -1},
+  };
+  for (const Spec& spec : specs) {
+    QPushButton* b = Button(QLatin1String(spec.name), QString::fromUtf8(spec.caption), content);
+    b->setMinimumHeight(36);
+    b->setEnabled(false);
+    b->setProperty("SubPage", spec.subPage);
+    if (spec.subPage >= 0) {
+      connect(b, &QPushButton::clicked, this, [this, b, index = spec.subPage] {
+        const EditorSubPage* row = EditorSubPageAt(index);
+        if (!row) return;
+        FEditorOpener = b;
+        if (row->begin) row->begin();
+        ShowEditorPage(index);
+      });
+    }
+    if (spec.subPage == kEditorBasic) FButtonEditor1 = b;
+    box->addWidget(b);
+  }
+  FButtonAllReset =
+      Button(QStringLiteral("ButtonAllReset"), QStringLiteral("Сбросить все настройки редактирования"), content);
+  FButtonAllReset->setMinimumHeight(36);
+  connect(FButtonAllReset, &QPushButton::clicked, this, [this] { ButtonAllResetClick(); });
+  box->addWidget(FButtonAllReset);
+  box->addStretch(1);
+  FScrollBoxEditor1->setWidget(content);
+  pageBox->addWidget(FScrollBoxEditor1, 1);
+  // The print page comes with the print controller; until then "Далее"
+  // leads nowhere and stays shut.
+  FButtonNext3 = Button(QStringLiteral("ButtonNext3"), texts::ButtonNext, page);
+  FButtonNext3->setMinimumHeight(40);
+  FButtonNext3->setEnabled(false);
+  connect(FButtonNext3, &QPushButton::clicked, this, [this] { ButtonNext3Click(); });
+  pageBox->addWidget(FButtonNext3);
+  return page;
+}
+
+QWidget* TMainForm::BuildEditorBasic() {
+  auto* page = new QWidget(FPageControlEditor);
+  page->setObjectName(QStringLiteral("PageEditor2"));
+  auto* box = new QVBoxLayout(page);
+  box->addWidget(Title(QStringLiteral("Основные параметры"), page), 0, Qt::AlignHCenter);
+
+  auto gauge = [&](QWidget* parent, QGridLayout* grid, int row, const char* name, const QString& caption, int column) {
+    auto* g = new Gauge(parent);
+    g->setObjectName(QLatin1String(name));
+    g->SetRange(0, 100);
+    g->SetProgress(TPhotoParams::kNeutral);
+    g->SetTag(0);
+    connect(g, &Gauge::Released, this, [this, g] { GaugeMouseUp(g); });
+    if (!caption.isEmpty()) grid->addWidget(new QLabel(caption, parent), row, 0);
+    grid->addWidget(g, row, column);
+    return g;
+  };
+
+  auto* basic = new QGroupBox(QStringLiteral("Основные настройки:"), page);
+  auto* basicGrid = new QGridLayout(basic);
+  FGauges[0] = gauge(basic, basicGrid, 0, "GaugeBrightness", QStringLiteral("Яркость:"), 1);
+  FGauges[1] = gauge(basic, basicGrid, 1, "GaugeContrast", QStringLiteral("Контраст:"), 1);
+  FGauges[2] = gauge(basic, basicGrid, 2, "GaugeSaturation", QStringLiteral("Насыщенность:"), 1);
+  box->addWidget(basic);
+
+  auto* colours = new QGroupBox(QStringLiteral("Коррекция цветов:"), page);
+  auto* colourGrid = new QGridLayout(colours);
+  const std::array<std::pair<char, QColor>, 3> channels = {
+      {{'R', QColor(220, 40, 40)}, {'G', QColor(40, 170, 40)}, {'B', QColor(40, 80, 220)}}};
+  for (int i = 0; i < 3; ++i) {
+    const char c = channels[size_t(i)].first;
+    const int tag = i + 1;
+    auto shape = [&](int number, const QString& text, int delta) {
+      auto* s = new QToolButton(colours);
+      s->setObjectName(QStringLiteral("ShapeIntensity%1%2").arg(QLatin1Char(c)).arg(number));
+      s->setText(text);
+      s->setProperty("Tag", tag);
+      s->setFixedSize(20, 18);
+      s->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(channels[size_t(i)].second.name()));
+      connect(s, &QToolButton::pressed, this, [this, tag, delta] { ShapeIntensityClick(tag, delta); });
+      return s;
+    };
+    colourGrid->addWidget(shape(1, QStringLiteral("−"), -kShapeStep), i, 0);
+    const QString name = QStringLiteral("GaugeIntensity%1").arg(QLatin1Char(c));
+    FGauges[size_t(3 + i)] = gauge(colours, colourGrid, i, name.toLatin1().constData(), QString(), 1);
+    colourGrid->addWidget(shape(2, QStringLiteral("+"), kShapeStep), i, 2);
+  }
+  box->addWidget(colours);
+
+  auto* more = new QGroupBox(QStringLiteral("Дополнительно:"), page);
+  auto* moreGrid = new QGridLayout(more);
+  moreGrid->addWidget(new QLabel(QStringLiteral("Резкость:"), more), 0, 0);
+  FComboBoxSharpen = new QComboBox(more);
+  FComboBoxSharpen->setObjectName(QStringLiteral("ComboBoxSharpen"));
+  FComboBoxSharpen->addItems(kSharpenModeNames);
+  moreGrid->addWidget(FComboBoxSharpen, 0, 1);
+  moreGrid->addWidget(new QLabel(QStringLiteral("Улучшение:"), more), 1, 0);
+  FComboBoxAutoMode = new QComboBox(more);
+  FComboBoxAutoMode->setObjectName(QStringLiteral("ComboBoxAutoMode"));
+  FComboBoxAutoMode->addItems(kAutoModeNames);
+  moreGrid->addWidget(FComboBoxAutoMode, 1, 1);
+  moreGrid->setColumnStretch(1, 1);
+  connect(FComboBoxSharpen, &QComboBox::currentIndexChanged, this, [this] {
+    if (!FContext->UpdatingComponents) FContext->PhotoParamsManager->FormToPhotoParams(ChangeSender::SharpenCombo);
+  });
+  connect(FComboBoxAutoMode, &QComboBox::currentIndexChanged, this, [this] {
+    if (!FContext->UpdatingComponents) FContext->PhotoParamsManager->FormToPhotoParams(ChangeSender::AutoModeCombo);
+  });
+  box->addWidget(more);
+
+  auto* presets = new QGroupBox(QStringLiteral("Пресеты:"), page);
+  auto* presetRow = new QHBoxLayout(presets);
+  FComboBoxPresets = new QComboBox(presets);
+  FComboBoxPresets->setObjectName(QStringLiteral("ComboBoxPresets"));
+  connect(FComboBoxPresets, &QComboBox::currentIndexChanged, this, [this] { ComboBoxPresetsChange(); });
+  presetRow->addWidget(FComboBoxPresets, 1);
+  auto* save = new QToolButton(presets);
+  save->setObjectName(QStringLiteral("ButtonSaveBCS"));
+  save->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+  save->setToolTip(QStringLiteral("Сохранить настройки"));
+  connect(save, &QToolButton::clicked, this, [this] { ButtonSaveBCSClick(); });
+  presetRow->addWidget(save);
+  box->addWidget(presets);
+
+  auto* history = new QHBoxLayout();
+  QPushButton* reset = Button(QStringLiteral("ButtonParamsReset"), QStringLiteral("Сброс"), page);
+  connect(reset, &QPushButton::clicked, this, [this] { ButtonParamsResetClick(); });
+  FButtonParamsUndo = Button(QStringLiteral("ButtonParamsUndo"), QStringLiteral("Отменить"), page);
+  FButtonParamsRedo = Button(QStringLiteral("ButtonParamsRedo"), QStringLiteral("Повторить"), page);
+  FButtonParamsUndo->setEnabled(false);
+  FButtonParamsRedo->setEnabled(false);
+  connect(FButtonParamsUndo, &QPushButton::clicked, this, [this] { FContext->PhotoParamsManager->Undo(); });
+  connect(FButtonParamsRedo, &QPushButton::clicked, this, [this] { FContext->PhotoParamsManager->Redo(); });
+  history->addWidget(reset);
+  history->addWidget(FButtonParamsUndo);
+  history->addWidget(FButtonParamsRedo);
+  box->addLayout(history);
+  box->addStretch(1);
+
+  auto* buttons = new QHBoxLayout();
+  QPushButton* apply = Button(QStringLiteral("ButtonSaveEditor1"), QStringLiteral("Применить"), page);
+  QPushButton* cancel = Button(QStringLiteral("ButtonCancelEditor1"), QStringLiteral("Отмена"), page);
+  apply->setMinimumHeight(36);
+  cancel->setMinimumHeight(36);
+  connect(apply, &QPushButton::clicked, this, [this] { ApplyEditorSubPage(kEditorBasic); });
+  connect(cancel, &QPushButton::clicked, this, [this] { CancelEditorSubPage(kEditorBasic); });
+  buttons->addWidget(apply);
+  buttons->addWidget(cancel);
+  box->addLayout(buttons);
+  return page;
+}
+
+void TMainForm::RegisterBasicSubPage() {
+  EditorSubPage row;
+  row.index = kEditorBasic;
+  row.gaugeTag = 0;
+  row.applyOnTabLeave = true;
+  row.applyOnPageChange = true;
+  auto manager = [this]() -> TPhotoParamsManager& { return *FContext->PhotoParamsManager; };
+  row.begin = [manager] { manager().BeginPhotoParams(); };
+  row.save = [manager] { manager().SavePhotoParams(); };
+  row.cancel = [manager] { manager().CancelPhotoParams(); };
+  row.undo = [manager] { manager().Undo(); };
+  row.redo = [manager] { manager().Redo(); };
+  row.formToParams = [manager] { manager().FormToPhotoParams(ChangeSender::Gauge); };
+  RegisterEditorSubPage(std::move(row));
+}
+
+void TMainForm::RegisterEditorSubPage(EditorSubPage row) {
+  const int index = row.index;
+  auto at = std::find_if(FEditorSubPages.begin(), FEditorSubPages.end(),
+                         [index](const EditorSubPage& r) { return r.index == index; });
+  if (at != FEditorSubPages.end())
+    *at = std::move(row);
+  else
+    FEditorSubPages.push_back(std::move(row));
+  // The button that opens the sub-page works from now on.
+  for (QPushButton* b : findChildren<QPushButton*>())
+    if (b->property("SubPage").isValid() && b->property("SubPage").toInt() == index) b->setEnabled(true);
+}
+
+const EditorSubPage* TMainForm::EditorSubPageAt(int index) const {
+  for (const EditorSubPage& r : FEditorSubPages)
+    if (r.index == index) return &r;
+  return nullptr;
+}
+
+void TMainForm::ShowEditorPage(int index) {
+  if (index == FPageControlEditor->currentIndex()) return;
+  if (const EditorSubPage* left = EditorSubPageAt(FPageControlEditor->currentIndex()); left && left->leave)
+    left->leave();
+  FPageControlEditor->setCurrentIndex(index);
+}
+
+void TMainForm::ButtonEditor1Click() { FButtonEditor1->click(); }
+
+void TMainForm::ApplyEditorSubPage(int index) {
+  const EditorSubPage* row = EditorSubPageAt(index);
+  if (!row) return;
+  if (row->save) row->save();
+  ShowEditorPage(kEditorMenu);
+  const QString caption = FEditorOpener ? FEditorOpener->text().simplified() : QString();
+  if (TLogManager* log = FContext->LogManager.get()) log->AddRecord(LogKind::Edit, LogText::PhotoEdited(caption));
+  FContext->ModifiedProject = true;
+}
+
+void TMainForm::CancelEditorSubPage(int index) {
+  const EditorSubPage* row = EditorSubPageAt(index);
+  if (!row) return;
+  if (row->cancel) row->cancel();
+  ShowEditorPage(kEditorMenu);
+}
+
+void TMainForm::ApplyOpenSubPage(bool tabLeave) {
+  const int index = FPageControlEditor->currentIndex();
+  if (index == kEditorMenu) return;
+  const EditorSubPage* row = EditorSubPageAt(index);
+  if (row && (tabLeave ? row->applyOnTabLeave : row->applyOnPageChange)) ApplyEditorSubPage(index);
+}
+
+void TMainForm::ButtonParamsResetClick() {
+  EditorContext& ctx = *FContext;
+  ctx.UpdatingComponents = true;
+  for (Gauge* g : FGauges) g->SetProgress(TPhotoParams::kNeutral);
+  FComboBoxSharpen->setCurrentIndex(0);
+  FComboBoxAutoMode->setCurrentIndex(0);
+  ctx.UpdatingComponents = false;
+  ctx.PhotoParamsManager->FormToPhotoParams(ChangeSender::ResetButton);
+}
+
+void TMainForm::FillPresets() {
+  EditorContext& ctx = *FContext;
+  if (!ctx.PhotoParamsManager) return;
+  QStringList names;
+  ctx.PhotoParamsManager->GetParamsNames(names);
+  const bool was = ctx.UpdatingComponents;
+  ctx.UpdatingComponents = true;
+  FComboBoxPresets->clear();
+  FComboBoxPresets->addItems(names);
+  FComboBoxPresets->setCurrentIndex(ctx.PhotoParamsManager->GetActiveParamsIndex());
+  ctx.UpdatingComponents = was;
+}
+
+void TMainForm::ComboBoxPresetsChange() {
+  EditorContext& ctx = *FContext;
+  if (ctx.UpdatingComponents || !ctx.PhotoParamsManager) return;
+  TPhotoParamsManager& manager = *ctx.PhotoParamsManager;
+  manager.SelectParams(FComboBoxPresets->currentIndex());
+  manager.PhotoParamsToForm();
+  manager.FormToPhotoParams(ChangeSender::PresetCombo);
+}
+
+void TMainForm::ButtonSaveBCSClick() {
+  const std::optional<QString> name = ShowSavePresetDialog();
+  if (!name) return;
+  FContext->PhotoParamsManager->SaveActiveParams(*name);
+  FillPresets();
+}
+
+void TMainForm::GaugeMouseUp(Gauge* gauge) {
+  for (const EditorSubPage& row : FEditorSubPages)
+    if (row.gaugeTag == gauge->Tag() && row.formToParams) {
+      row.formToParams();
+      return;
+    }
+}
+
+Gauge* TMainForm::IntensityGauge(int tag) const { return tag >= 1 && tag <= 3 ? FGauges[size_t(2 + tag)] : nullptr; }
+
+void TMainForm::ShapeIntensityClick(int tag, int delta) {
+  Gauge* gauge = IntensityGauge(tag);
+  if (!gauge) return;
+  gauge->SetProgress(gauge->Progress() + delta);
+  FContext->PhotoParamsManager->FormToPhotoParams(ChangeSender::ColorShape);
+}
+
+void TMainForm::ButtonAllResetClick() {
+  TIdsnapProject& project = *FContext->IdsnapProject;
+  if (project.SrcFile().isEmpty() || !QFileInfo(project.SrcFile()).isFile()) return;
+  if (ShowMessageBox(kAskResetAllEdits, {MsgButtons::YesNo, MsgIcon::Question}) != MsgResult::Yes) return;
+  bool failed = false;
+  QString failure;
+  {
+    BusyCursor busy;
+    LockWindowUpdates();
+    std::unique_ptr<TIdsnapProject> loaded = LoadLikeProject(project, project.SrcFile());
+    if (loaded->SrcBitmap().Empty()) {
+      // A photo that can no longer be read keeps everything as it was.
+      failed = true;
+      failure = loaded->ErrorsLoad();
+    } else {
+      project.TakeSource(*loaded);
+      UpdateFormat();
+      FillCroppedView();
+      if (TLogManager* log = FContext->LogManager.get()) log->AddRecord(LogKind::ResetEdits, LogText::EditsReset());
+    }
+    UnlockWindowUpdates();
+  }
+  if (failed) ShowOpenFailed(failure);
+}
+
+// --- PhotoParamsForm ---------------------------------------------------------------------
+
+PhotoParamsFormState TMainForm::ReadControls() const {
+  PhotoParamsFormState s;
+  s.Brightness = FGauges[0]->Progress();
+  s.Contrast = FGauges[1]->Progress();
+  s.Saturation = FGauges[2]->Progress();
+  s.IntensityR = FGauges[3]->Progress();
+  s.IntensityG = FGauges[4]->Progress();
+  s.IntensityB = FGauges[5]->Progress();
+  s.SharpenIndex = std::max(0, FComboBoxSharpen->currentIndex());
+  s.AutoModeIndex = std::max(0, FComboBoxAutoMode->currentIndex());
+  return s;
+}
+
+void TMainForm::WriteControls(const PhotoParamsFormState& s) {
+  EditorContext& ctx = *FContext;
+  const bool was = ctx.UpdatingComponents;
+  ctx.UpdatingComponents = true;
+  FGauges[0]->SetProgress(s.Brightness);
+  FGauges[1]->SetProgress(s.Contrast);
+  FGauges[2]->SetProgress(s.Saturation);
+  FGauges[3]->SetProgress(s.IntensityR);
+  FGauges[4]->SetProgress(s.IntensityG);
+  FGauges[5]->SetProgress(s.IntensityB);
+  FComboBoxSharpen->setCurrentIndex(s.SharpenIndex);
+  FComboBoxAutoMode->setCurrentIndex(s.AutoModeIndex);
+  ctx.UpdatingComponents = was;
+}
+
+void TMainForm::SelectPreset(int32_t index) {
+  EditorContext& ctx = *FContext;
+  const bool was = ctx.UpdatingComponents;
+  ctx.UpdatingComponents = true;
+  FComboBoxPresets->setCurrentIndex(index);
+  ctx.UpdatingComponents = was;
+}
+
+void TMainForm::SetHistoryButtons(bool undoEnabled, bool redoEnabled) {
+  FButtonParamsUndo->setEnabled(undoEnabled);
+  FButtonParamsRedo->setEnabled(redoEnabled);
+}
+
+void TMainForm::ShowCroppedPhoto(const Bitmap32* photo) {
+  FImageCropProject->SetBitmap(photo ? *photo : Bitmap32());
+  UpdatePreview();
+}
+
+}  // namespace idsnap
