@@ -63,11 +63,8 @@ QByteArray EncodeWithMagick(const Bitmap32& bitmap, const char* format, int dpi)
 // The GraphicsMagick writer of a lower-case extension, or nullptr.
 const char* MagickWriterFor(const QString& extension);
 
-// Size a metafile is rendered at: the given width and proportional height
-// when width > height, else the given height and proportional width; natural
-// size when the driving side is not above 0.
-QSize MetafileTargetSize(const QSizeF& natural, int width, int height);
-// Metafiles rendered with a transparent background.
+// Metafiles rendered with a transparent background by the metafile helpers,
+// at the size MetafileTargetSize gives (imaging/metafile/metafile_render.h).
 Bitmap32 RenderWmf(const QByteArray& data, int width, int height);
 Bitmap32 RenderEmf(const QByteArray& data, int width, int height);
 
