@@ -20,13 +20,15 @@ void Check(const metafile::Rendered& r, int64_t maxPixels) {
 #ifdef IDSNAP_FUZZ_METAFILE_EMF
 int FuzzPictureEmf(const uint8_t* data, size_t size) {
   Check(metafile::RenderEmf(Bytes(data, size), -1, -1, metafile::kMaxNaturalPixels), metafile::kMaxNaturalPixels);
-  Check(metafile::RenderEmf(Bytes(data, size), 300, 200, 400'000'000), 400'000'000);
+  const int64_t limit = metafile::MetafilePixelLimit(300, 200);
+  Check(metafile::RenderEmf(Bytes(data, size), 300, 200, limit), limit);
   return 0;
 }
 #else
 int FuzzPictureWmf(const uint8_t* data, size_t size) {
   Check(metafile::RenderWmf(Bytes(data, size), -1, -1, metafile::kMaxNaturalPixels), metafile::kMaxNaturalPixels);
-  Check(metafile::RenderWmf(Bytes(data, size), 300, 200, 400'000'000), 400'000'000);
+  const int64_t limit = metafile::MetafilePixelLimit(300, 200);
+  Check(metafile::RenderWmf(Bytes(data, size), 300, 200, limit), limit);
   return 0;
 }
 #endif

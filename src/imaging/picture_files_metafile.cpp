@@ -52,16 +52,15 @@ namespace {
 Bitmap32 RenderInHelper(const char* program, const QByteArray& data, int width, int height) {
   if (data.size() > metafile::kMaxMetafileBytes)
     throw Exception(kMetafileError, QStringLiteral("Metafile is too large"));
-  const bool sized = std::max(width, height) > 0;
-  const int64_t maxPixels = sized ? kMaxBitmapPixels : metafile::kMaxNaturalPixels;
-  const int64_t pictureBytes = sized ? int64_t(std::max(width, height)) * std::max(width, height) * 4 : maxPixels * 4;
+  const int64_t maxPixels = metafile::MetafilePixelLimit(width, height);
+  const int64_t pictureBytes = maxPixels * 4;
   ProcessRun run;
   run.program = QDir(HelperFolder()).filePath(QString::fromLatin1(program));
   run.arguments = {QString::number(width), QString::number(height), QString::number(maxPixels)};
   run.input = data;
-  run.memoryBytes = (int64_t(256) << 20) + 3 * std::min<int64_t>(pictureBytes, kMaxBitmapPixels * 4);
-  run.timeoutMs = int(std::min<int64_t>(
-      60000, 2000 + data.size() / 64 + std::min<int64_t>(pictureBytes, kMaxBitmapPixels * 4) / (16 << 20) * 1000));
+  run.memoryBytes = (int64_t(256) << 20) + 3 * pictureBytes;
+  // Generous for a busy machine; a drawing that needs more is refused.
+  run.timeoutMs = int(std::min<int64_t>(60000, 5000 + data.size() / 64 + pictureBytes / (16 << 20) * 1000));
   run.maxOutputBytes = 12 + maxPixels * 4;
   const ProcessResult result = ProcessLauncher::Current().Run(run);
   switch (result.end) {

@@ -873,7 +873,7 @@ TEST_F(PictureFilesTest, MetafilesRenderInAHelperUnderLimits) {
       const ProcessRun& run = launcher.runs.back();
       EXPECT_TRUE(
           run.program.endsWith(QString(name).endsWith("wmf") ? "/idsnap-metafile-wmf" : "/idsnap-metafile-emf"));
-      EXPECT_EQ(run.arguments, QStringList({"300", "40", QString::number(kMaxBitmapPixels)}));
+      EXPECT_EQ(run.arguments, QStringList({"300", "40", QString::number(metafile::kMaxNaturalPixels)}));
       EXPECT_EQ(run.input, bytes);
       EXPECT_GT(run.memoryBytes, 0);
       EXPECT_LE(run.timeoutMs, 60000);

@@ -24,6 +24,11 @@ inline constexpr qsizetype kMaxMetafileBytes = qsizetype(64) << 20;
 // scaled down to it: frames come from the file and are not trusted.
 inline constexpr int64_t kMaxNaturalPixels = 4'000'000;
 
+// Pixels a rendering may have: the natural-size cap, or for a given width
+// or height room for four times its square (a frame of extreme proportions
+// is refused rather than drawn a mile long), within the picture cap.
+int64_t MetafilePixelLimit(int width, int height);
+
 // The picture, or the reason it could not be made.
 struct Rendered {
   QImage image;  // Format_ARGB32, transparent where nothing is drawn

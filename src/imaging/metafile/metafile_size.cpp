@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/bitmap32.h"
 #include "foundation/numerics.h"
 #include "imaging/metafile/metafile_render.h"
 
@@ -19,6 +20,12 @@ QSize MetafileTargetSize(const QSizeF& natural, int width, int height) {
   const double pixels = natural.width() * natural.height();
   const double scale = pixels > double(kMaxNaturalPixels) ? std::sqrt(double(kMaxNaturalPixels) / pixels) : 1.0;
   return QSize(side(natural.width() * scale), side(natural.height() * scale));
+}
+
+int64_t MetafilePixelLimit(int width, int height) {
+  const int64_t side = std::max(width, height);
+  if (side <= 0) return kMaxNaturalPixels;
+  return std::clamp<int64_t>(4 * side * side, kMaxNaturalPixels, kMaxBitmapPixels);
 }
 
 }  // namespace idsnap::metafile
