@@ -24,6 +24,11 @@ QByteArray ReadWholeFile(const QString& fileName);
 
 bool IsJpeg(const QByteArray& data);
 
+// Refuses (throws) a declared size above the picture cap or above what
+// `bytes` of the format (a lower-case name: "png", "pcx", "jp2", "raw") can
+// describe in its densest form, before anything is allocated for it.
+void CheckDescribes(const QByteArray& format, int64_t width, int64_t height, int64_t bytes);
+
 // Pictures cut short are refused (throw) rather than filled out: a BMP must
 // hold every row (or reach the end code of its run-length data), a PCX at
 // `at` (a DCX page) must decode to every byte of its rows. Anything else

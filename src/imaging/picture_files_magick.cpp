@@ -93,7 +93,7 @@ Bitmap32 ReadFirstFrame(ImageInfo* info, const QByteArray& data) {
     ImagePtr pinged;
     pinged.image = PingBlob(info, data.constData(), size_t(data.size()), &ex.info);
     if (!pinged.image) throw Exception(kMagickError, ex.Text("Cannot read the picture header"));
-    CheckPictureSize(int64_t(pinged.image->columns), int64_t(pinged.image->rows));
+    CheckDescribes(QByteArray(info->magick), int64_t(pinged.image->columns), int64_t(pinged.image->rows), data.size());
   }
   Exceptions ex;
   ImagePtr read;

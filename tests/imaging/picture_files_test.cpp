@@ -495,6 +495,17 @@ TEST_F(PictureFilesTest, EnormousDeclaredSizeFailsQuicklyWithBoundedMemory) {
       .U32BE(0)
       .U16BE(0);
 
+  // A GIF's logical screen and a TGA's header of 19000 x 19000: Qt would
+  // allocate (and for GIF fill) the whole picture before reading its data.
+  QByteArray gif, tga;
+  for (auto [ext, bytes] : {std::pair{"gif", &gif}, {"tga", &tga}}) {
+    ASSERT_TRUE(SaveBitmap32ToFile(Bitmap32(Quadrants(16, 16)), TempPath(QString("small.%1").arg(ext)), -1));
+    *bytes = ReadFile(TempPath(QString("small.%1").arg(ext)));
+  }
+  qToLittleEndian<quint16>(19000, gif.data() + 6);
+  qToLittleEndian<quint16>(19000, gif.data() + 8);
+  qToLittleEndian<quint16>(19000, tga.data() + 12);
+  qToLittleEndian<quint16>(19000, tga.data() + 14);
   // Compressed rows of length 0: a 200 KB table for 400 megapixels.
   Bytes emptyRows;
   emptyRows.Str("8BPS").U16BE(1).Zeros(6).U16BE(4).U32BE(25000).U32BE(16000).U16BE(8).U16BE(3);
@@ -506,7 +517,9 @@ TEST_F(PictureFilesTest, EnormousDeclaredSizeFailsQuicklyWithBoundedMemory) {
                                     {"huge.jp2", j2k},
                                     {"huge.pcx", pcx},
                                     {"huge.psd", psd.d},
-                                    {"empty_rows.psd", emptyRows.d}}) {
+                                    {"empty_rows.psd", emptyRows.d},
+                                    {"screen.gif", gif},
+                                    {"huge.tga", tga}}) {
     SCOPED_TRACE(name);
     const QString path = Put(name, bytes);
     QElapsedTimer timer;
