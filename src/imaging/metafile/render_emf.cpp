@@ -94,6 +94,12 @@ QImage Render(const QByteArray& data, int width, int height, int64_t maxPixels) 
   if (!IsEmf(data)) throw Refused{QStringLiteral("Not an enhanced metafile")};
   if (data.size() > kMaxMetafileBytes) throw Refused{QStringLiteral("Metafile is too large")};
   QByteArray records = data.left(qsizetype(CheckedEmfLength(data)));
+  // The description and the pixel format play no part in the drawing, and
+  // the converter reads the description up to a NUL wherever it points: both
+  // are dropped from the header it gets.
+  const auto clear = [&records](size_t offset) { std::memset(records.data() + offset, 0, 8); };
+  clear(60);
+  if (U32At(records, 4) >= 100) clear(88);
 
   generatorOptions options;
   std::memset(&options, 0, sizeof(options));
