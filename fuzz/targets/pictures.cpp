@@ -82,8 +82,38 @@ int FuzzPictureJp2(const uint8_t* data, size_t size) { return LoadFile(QStringLi
 
 int FuzzPictureRaw(const uint8_t* data, size_t size) { return LoadFile(QStringLiteral("photo.dng"), data, size); }
 
-int FuzzPictureWmf(const uint8_t* data, size_t size) { return LoadFile(QStringLiteral("drawing.wmf"), data, size); }
+// Metafiles go to the helper programs as in the program; a helper that dies
+// (rather than refusing) is a fault. The libFuzzer programs of these two
+// targets run the helpers' renderer in process instead
+// (metafiles_in_process.cpp).
+class HelperWatch : public ProcessLauncher {
+ public:
+  HelperWatch() : inner_(ProcessLauncher::Current()), previous_(ProcessLauncher::Install(this)) {}
+  ~HelperWatch() override { ProcessLauncher::Install(previous_); }
+  bool StartDetached(const QString&, const QStringList&, const QString&) override {
+    Violated("a reader started a program");
+  }
+  ProcessResult Run(const ProcessRun& run) override {
+    ProcessResult result = inner_.Run(run);
+    if (result.end == ProcessEnd::Crashed) Violated("a metafile helper crashed");
+    return result;
+  }
 
-int FuzzPictureEmf(const uint8_t* data, size_t size) { return LoadFile(QStringLiteral("drawing.emf"), data, size); }
+ private:
+  ProcessLauncher& inner_;
+  ProcessLauncher* previous_;
+};
+
+int FuzzPictureWmf(const uint8_t* data, size_t size) {
+  HelperWatch watch;
+  LoadFile(QStringLiteral("drawing.wmf"), data, size, 300, 200);
+  return LoadFile(QStringLiteral("drawing.wmf"), data, size);
+}
+
+int FuzzPictureEmf(const uint8_t* data, size_t size) {
+  HelperWatch watch;
+  LoadFile(QStringLiteral("drawing.emf"), data, size, 300, 200);
+  return LoadFile(QStringLiteral("drawing.emf"), data, size);
+}
 
 }  // namespace idsnap::fuzz

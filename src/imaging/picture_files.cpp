@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <QSet>
 #include <new>
 
 #include "foundation/exception.h"
@@ -23,9 +24,18 @@ const QString kGraphicError = QStringLiteral("EInvalidGraphic");
 // Largest picture file read into memory.
 constexpr qint64 kMaxFileBytes = qint64(1) << 30;
 
-Bitmap32 ReadWithQt(QImageReader& reader) {
+// The Qt readers run on outside bytes: the picture formats only (the
+// vector formats' plug-ins would draw at any size a file names).
+bool QtReaderAllowed(const QByteArray& format) {
+  static const QSet<QByteArray> allowed = {"png", "gif", "bmp", "tiff", "tif", "webp", "ico", "cur",
+                                           "tga", "pbm", "pgm", "ppm",  "xbm", "xpm",  "wbmp"};
+  return allowed.contains(format.toLower());
+}
+
+Bitmap32 ReadWithQt(QImageReader& reader, qsizetype bytes) {
+  if (!QtReaderAllowed(reader.format())) return {};
   const QSize size = reader.size();
-  if (size.isValid()) CheckPictureSize(size.width(), size.height());
+  if (size.isValid()) CheckDescribes(reader.format(), size.width(), size.height(), bytes);
   QImage image;
   if (!reader.read(&image) || image.isNull()) throw Exception(kGraphicError, reader.errorString());
   CheckPictureSize(image.width(), image.height());
@@ -40,7 +50,7 @@ Bitmap32 DecodeWithQt(const QByteArray& data, const QString& formatHint) {
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
-    if (reader.canRead()) return ReadWithQt(reader);
+    if (reader.canRead()) return ReadWithQt(reader, data.size());
   }
   // Formats without a signature (TGA) are recognised by their name only.
   const QByteArray format = formatHint.toLatin1();
@@ -48,7 +58,7 @@ Bitmap32 DecodeWithQt(const QByteArray& data, const QString& formatHint) {
   buffer.seek(0);
   QImageReader reader(&buffer, format);
   reader.setAutoTransform(false);
-  if (reader.canRead()) return ReadWithQt(reader);
+  if (reader.canRead()) return ReadWithQt(reader, data.size());
   return {};
 }
 

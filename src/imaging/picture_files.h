@@ -56,6 +56,10 @@ struct PictureLoadResult {
 // with its reason; the bitmap is then empty.
 PictureLoadResult LoadPictureToBitmap32(const PictureLoadRequest& request);
 
+// Metafiles are rendered by helper programs of ours, looked for in this
+// folder; empty (the default) is the running program's own folder.
+void SetMetafileHelperFolder(const QString& folder);
+
 // Camera RAW kind 0..7 of an extension (with or without the dot, any case).
 int GetRawFileKind(const QString& extension);
 // Decodes a RAW file with the options of its kind. Throws idsnap::Exception.

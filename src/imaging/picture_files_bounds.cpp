@@ -47,7 +47,36 @@ void CheckBmpRle(const QByteArray& d, qsizetype pos, int64_t height, bool four) 
   }
 }
 
+// Pixels one byte of a file can describe at most, by format: the densest
+// form of its compression (1-bit rows deflated 1032:1, GIF's 12-bit codes of
+// 4096 pixels, run lengths of 128), or for coders without a useful bound
+// (TIFF's fax coding, JPEG 2000) a generous one no real photo comes near.
+struct Density {
+  const char* format;
+  int64_t pixelsPerByte;
+};
+constexpr Density kDensities[] = {
+    {"png", 8300}, {"gif", 2731}, {"bmp", 1024}, {"tiff", 65536}, {"tif", 65536}, {"webp", 8300},
+    {"ico", 8300}, {"cur", 8300}, {"tga", 64},   {"pbm", 8},      {"xbm", 8},     {"wbmp", 8},
+    {"pgm", 1},    {"ppm", 1},    {"xpm", 1},    {"pcx", 32},     {"dcx", 32},    {"dcm", 64},
+    {"sgi", 64},   {"sun", 86},   {"pnm", 8},    {"jp2", 1024},   {"raw", 512},
+};
+constexpr int64_t kUnknownDensity = 8300;
+// Small pictures pass whatever their bytes: headers alone can outweigh them.
+constexpr int64_t kAlwaysDescribed = 65536;
+
 }  // namespace
+
+void CheckDescribes(const QByteArray& format, int64_t width, int64_t height, int64_t bytes) {
+  CheckPictureSize(width, height);
+  const QByteArray name = format.toLower();
+  int64_t density = kUnknownDensity;
+  for (const Density& d : kDensities)
+    if (name == d.format) density = d.pixelsPerByte;
+  const int64_t pixels = width * height;
+  if (pixels > kAlwaysDescribed && pixels / density > bytes)
+    throw Exception(kGraphicError, QStringLiteral("Picture data too short for %1 x %2 pixels").arg(width).arg(height));
+}
 
 void CheckBmpComplete(const QByteArray& d) {
   if (d.size() < 26 || d[0] != 'B' || d[1] != 'M') return;

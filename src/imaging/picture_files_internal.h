@@ -24,6 +24,11 @@ QByteArray ReadWholeFile(const QString& fileName);
 
 bool IsJpeg(const QByteArray& data);
 
+// Refuses (throws) a declared size above the picture cap or above what
+// `bytes` of the format (a lower-case name: "png", "pcx", "jp2", "raw") can
+// describe in its densest form, before anything is allocated for it.
+void CheckDescribes(const QByteArray& format, int64_t width, int64_t height, int64_t bytes);
+
 // Pictures cut short are refused (throw) rather than filled out: a BMP must
 // hold every row (or reach the end code of its run-length data), a PCX at
 // `at` (a DCX page) must decode to every byte of its rows. Anything else
@@ -63,11 +68,8 @@ QByteArray EncodeWithMagick(const Bitmap32& bitmap, const char* format, int dpi)
 // The GraphicsMagick writer of a lower-case extension, or nullptr.
 const char* MagickWriterFor(const QString& extension);
 
-// Size a metafile is rendered at: the given width and proportional height
-// when width > height, else the given height and proportional width; natural
-// size when the driving side is not above 0.
-QSize MetafileTargetSize(const QSizeF& natural, int width, int height);
-// Metafiles rendered with a transparent background.
+// Metafiles rendered with a transparent background by the metafile helpers,
+// at the size MetafileTargetSize gives (imaging/metafile/metafile_render.h).
 Bitmap32 RenderWmf(const QByteArray& data, int width, int height);
 Bitmap32 RenderEmf(const QByteArray& data, int width, int height);
 

@@ -152,10 +152,12 @@ struct Channel {
   }
 };
 
-void CheckHeader(const opj_image_t* image, const opj_codestream_info_v2_t* info) {
+// OpenJPEG has no memory limit of its own: the header is checked against
+// the picture cap, the data's length and a cap on all samples together.
+void CheckHeader(const opj_image_t* image, const opj_codestream_info_v2_t* info, qsizetype bytes) {
   if (image->x1 <= image->x0 || image->y1 <= image->y0)
     throw Exception(kJp2Error, QStringLiteral("Empty JPEG 2000 picture"));
-  CheckPictureSize(int64_t(image->x1) - image->x0, int64_t(image->y1) - image->y0);
+  CheckDescribes("jp2", int64_t(image->x1) - image->x0, int64_t(image->y1) - image->y0, bytes);
   if (image->numcomps < 1 || image->numcomps > 16)
     throw Exception(kJp2Error, QStringLiteral("Unsupported JPEG 2000 component count %1").arg(image->numcomps));
   int64_t samples = 0;
@@ -244,11 +246,11 @@ Bitmap32 DecodeJp2(const QByteArray& data) {
 
   if (!opj_read_header(c.stream, c.codec, &c.image) || !c.image) c.Fail("Invalid JPEG 2000 header");
   c.info = opj_get_cstr_info(c.codec);
-  CheckHeader(c.image, c.info);
+  CheckHeader(c.image, c.info, data.size());
   if (!opj_decode(c.codec, c.stream, c.image) || !opj_end_decompress(c.codec, c.stream))
     c.Fail("Cannot decode the JPEG 2000 picture");
   // Decoding may reduce components (palettes, channel definitions).
-  CheckHeader(c.image, nullptr);
+  CheckHeader(c.image, nullptr, data.size());
   return ToBitmap(c.image);
 }
 

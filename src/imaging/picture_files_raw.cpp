@@ -62,10 +62,16 @@ void SetOptions(libraw_output_params_t& p, int kind) {
   }
 }
 
-void CheckSizes(const libraw_image_sizes_t& s) {
-  picture_files::CheckPictureSize(s.raw_width, s.raw_height);
+// The sensor's size against the cap and against what the file can hold:
+// even lossy DNG spends a bit on each 8 x 8 block.
+void CheckSizes(const libraw_image_sizes_t& s, int64_t fileBytes) {
+  picture_files::CheckDescribes("raw", s.raw_width, s.raw_height, fileBytes);
   picture_files::CheckPictureSize(s.width, s.height);
 }
+
+// LibRaw's own cap on what it allocates for the sensor data, near the
+// picture cap's bytes.
+constexpr unsigned kMaxRawMemoryMb = unsigned(kMaxBitmapPixels * 4 / (1 << 20));
 
 }  // namespace
 
@@ -90,6 +96,7 @@ Bitmap32 LoadRawPicture(const QString& fileName) {
   DataErrors errors;
   raw->set_dataerror_handler(&DataErrors::Record, &errors);
   SetOptions(raw->imgdata.params, kind);
+  raw->imgdata.params.max_raw_memory_mb = kMaxRawMemoryMb;
 
   // Kinds 3, 6 and 7 go through the file loader, the others through a
   // stream of the file's bytes; the buffer lives until the decoder is done.
@@ -104,7 +111,7 @@ Bitmap32 LoadRawPicture(const QString& fileName) {
     rc = raw->open_buffer(bytes.data(), size_t(bytes.size()));
   }
   if (rc != LIBRAW_SUCCESS) FailRaw(rc);
-  CheckSizes(raw->imgdata.sizes);
+  CheckSizes(raw->imgdata.sizes, bytes.isEmpty() ? QFileInfo(fileName).size() : bytes.size());
   if ((rc = raw->unpack()) != LIBRAW_SUCCESS) FailRaw(rc);
   if (!errors.first.isEmpty()) throw Exception(kRawError, errors.first);
   if ((rc = raw->dcraw_process()) != LIBRAW_SUCCESS) FailRaw(rc);

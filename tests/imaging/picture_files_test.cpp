@@ -18,9 +18,12 @@
 #include <QtEndian>
 #include <functional>
 
+#include "fakes.h"
 #include "foundation/exception.h"
 #include "foundation/numerics.h"
+#include "foundation/process_launcher.h"
 #include "imaging/exif_orientation.h"
+#include "imaging/metafile/metafile_render.h"
 #include "imaging/tone_ops.h"
 #include "test_support.h"
 
@@ -362,6 +365,16 @@ void ExpectNoPicture(const PictureLoadResult& r) {
 
 class PictureFilesTest : public TempDirTest {
  protected:
+  // The metafile helpers lie in the built program folder, not beside the
+  // test program.
+  void SetUp() override {
+    TempDirTest::SetUp();
+    SetMetafileHelperFolder(IDSNAP_BUILT_PROGRAM_DIR);
+  }
+  void TearDown() override {
+    SetMetafileHelperFolder(QString());
+    TempDirTest::TearDown();
+  }
   QString Put(const QString& name, const QByteArray& bytes) {
     const QString path = TempPath(name);
     WriteFile(path, bytes);
@@ -482,6 +495,17 @@ TEST_F(PictureFilesTest, EnormousDeclaredSizeFailsQuicklyWithBoundedMemory) {
       .U32BE(0)
       .U16BE(0);
 
+  // A GIF's logical screen and a TGA's header of 19000 x 19000: Qt would
+  // allocate (and for GIF fill) the whole picture before reading its data.
+  QByteArray gif, tga;
+  for (auto [ext, bytes] : {std::pair{"gif", &gif}, {"tga", &tga}}) {
+    ASSERT_TRUE(SaveBitmap32ToFile(Bitmap32(Quadrants(16, 16)), TempPath(QString("small.%1").arg(ext)), -1));
+    *bytes = ReadFile(TempPath(QString("small.%1").arg(ext)));
+  }
+  qToLittleEndian<quint16>(19000, gif.data() + 6);
+  qToLittleEndian<quint16>(19000, gif.data() + 8);
+  qToLittleEndian<quint16>(19000, tga.data() + 12);
+  qToLittleEndian<quint16>(19000, tga.data() + 14);
   // Compressed rows of length 0: a 200 KB table for 400 megapixels.
   Bytes emptyRows;
   emptyRows.Str("8BPS").U16BE(1).Zeros(6).U16BE(4).U32BE(25000).U32BE(16000).U16BE(8).U16BE(3);
@@ -493,7 +517,9 @@ TEST_F(PictureFilesTest, EnormousDeclaredSizeFailsQuicklyWithBoundedMemory) {
                                     {"huge.jp2", j2k},
                                     {"huge.pcx", pcx},
                                     {"huge.psd", psd.d},
-                                    {"empty_rows.psd", emptyRows.d}}) {
+                                    {"empty_rows.psd", emptyRows.d},
+                                    {"screen.gif", gif},
+                                    {"huge.tga", tga}}) {
     SCOPED_TRACE(name);
     const QString path = Put(name, bytes);
     QElapsedTimer timer;
@@ -818,6 +844,52 @@ TEST_F(PictureFilesTest, MetafilesRenderAtTheRequestedSize) {
       EXPECT_TRUE(Near(b.Pixel(b.Width() / 2, b.Height() / 2), kRed, 8))
           << std::hex << b.Pixel(b.Width() / 2, b.Height() / 2);
       EXPECT_EQ(AlphaOf(b.Pixel(1, 1)), 0u);
+    }
+  }
+}
+
+// Metafiles are rendered by a helper program of ours for each converter,
+// started with an argument list under a memory and time limit; whatever
+// stops it is the loader's error text. A frame of 20 x 20 metres gives no
+// more than the natural-size cap.
+TEST_F(PictureFilesTest, MetafilesRenderInAHelperUnderLimits) {
+  QByteArray huge = Emf();
+  Bytes frame;
+  frame.U32(0).U32(0).U32(50800000).U32(50800000);  // 0.01 mm
+  huge.replace(24, 16, frame.d);
+  const Bitmap32 capped = Load(Put("huge.emf", huge));
+  EXPECT_LE(capped.PixelCount(), metafile::kMaxNaturalPixels);
+  EXPECT_GT(capped.PixelCount(), metafile::kMaxNaturalPixels * 99 / 100);
+  EXPECT_NEAR(capped.Width(), capped.Height(), 2);  // the reference device is not quite square
+
+  test::ScopedProcessLauncher launcher;
+  struct Case {
+    ProcessEnd end;
+    int exitCode;
+    QByteArray errors;
+    QString error;
+  };
+  const Case cases[] = {
+      {ProcessEnd::FailedToStart, -1, {}, "Cannot start"},
+      {ProcessEnd::TimedOut, -1, {}, "Metafile takes too long to render"},
+      {ProcessEnd::Crashed, -1, {}, "Cannot render the metafile"},
+      {ProcessEnd::Exited, 2, "Corrupt metafile records", "Corrupt metafile records"},
+      {ProcessEnd::Exited, 0, "IDSM", "Cannot render the metafile"},
+  };
+  for (const Case& c : cases) {
+    launcher.runResult = {c.end, c.exitCode, c.errors == "IDSM" ? c.errors : QByteArray(), c.errors};
+    for (const auto& [name, bytes] : {std::pair{"r.wmf", Wmf()}, {"r.emf", Emf()}}) {
+      SCOPED_TRACE(name);
+      const PictureLoadResult r = LoadPictureToBitmap32({.source = Put(name, bytes), .width = 300, .height = 40});
+      ExpectNoPicture(r);
+      EXPECT_TRUE(r.error.startsWith("LoadPictureToBitmap32: " + c.error)) << r.error.toStdString();
+      const ProcessRun& run = launcher.runs.back();
+      EXPECT_TRUE(
+          run.program.endsWith(QString(name).endsWith("wmf") ? "/idsnap-metafile-wmf" : "/idsnap-metafile-emf"));
+      EXPECT_EQ(run.arguments, QStringList({"300", "40", QString::number(metafile::kMaxNaturalPixels)}));
+      EXPECT_EQ(run.input, bytes);
+      EXPECT_GT(run.memoryBytes, 0);
+      EXPECT_LE(run.timeoutMs, 60000);
     }
   }
 }

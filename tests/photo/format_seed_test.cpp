@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include "foundation/numerics.h"
 #include "photo/crop_core.h"
 #include "photo/format_manager.h"
 #include "test_support.h"
@@ -14,9 +15,7 @@
 namespace idsnap {
 namespace {
 
-QString SeedTable() {
-  return QStringLiteral(IDSNAP_SOURCE_DIR "/data/formats/formats.tsv");
-}
+QString SeedTable() { return QStringLiteral(IDSNAP_SOURCE_DIR "/data/formats/formats.tsv"); }
 
 class FormatSeedTest : public test::TempDirTest {
  protected:
@@ -93,6 +92,29 @@ TEST_F(FormatSeedTest, BuiltCatalogueIsTheTable) {
   EXPECT_EQ(passport->LayoutType, ltGOST);
   EXPECT_EQ(passport->BorderTop, 5.0f);
   EXPECT_EQ(passport->FrontSize, 12.0f);
+}
+
+// The formats of 2 x 2 inches (United States, the Indian visa) are kept in
+// inches: exactly 1200 pixels at 600 dpi, where 51 mm would give 1205.
+TEST_F(FormatSeedTest, TwoInchFormatsAreKeptInInches) {
+  TFormatManager built;
+  built.LoadFromFolder(QStringLiteral(IDSNAP_BUILT_PROGRAM_DIR "/Data"), kFormatsFileName);
+  int twoInch = 0;
+  for (const auto& f : built.Formats()) {
+    const std::string what = (f->Category + " / " + f->Name).toStdString();
+    if (f->Category == QStringLiteral("США") ||
+        (f->Category == QStringLiteral("Индия") && f->Name == QStringLiteral("Виза"))) {
+      ++twoInch;
+      EXPECT_EQ(f->Units, unInch) << what;
+      EXPECT_EQ(f->W, 2.0f) << what;
+      EXPECT_EQ(f->H, 2.0f) << what;
+      EXPECT_EQ(Round(ConvertUnits(f->Units, unPixels, f->W, 600, 600)), 1200) << what;
+      EXPECT_EQ(Round(ConvertUnits(f->Units, unPixels, f->H, 300, 300)), 600) << what;
+    } else {
+      EXPECT_FALSE(f->Units == unMm && f->W == 51.0f && f->H == 51.0f) << "two inches kept in millimetres: " << what;
+    }
+  }
+  EXPECT_EQ(twoInch, 4);
 }
 
 TEST_F(FormatSeedTest, BadTableRowsAreRefusedWithTheirLine) {

@@ -232,6 +232,13 @@ class FakeProcessLauncher : public ProcessLauncher {
     started.push_back({program, arguments, workingFolder});
     return result;
   }
+  // Programs run to their end: recorded, none started; `runResult` answers.
+  std::vector<ProcessRun> runs;
+  ProcessResult runResult;
+  ProcessResult Run(const ProcessRun& run) override {
+    runs.push_back(run);
+    return runResult;
+  }
 };
 
 class ScopedProcessLauncher : public FakeProcessLauncher {
