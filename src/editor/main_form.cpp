@@ -804,8 +804,8 @@ void TMainForm::UpdateComponents() {
   // print page comes with the print controller.
   const TCornerManager& markup = CornerManager();
   const bool marked = markup.CropLayer() && (markup.CropStep() == csFinish || markup.PreviousCropFound);
-  FPageControlMain->setTabVisible(kPageEditor, marked);
-  FPageControlMain->setTabVisible(kPagePrint, false);
+  ShowTab(kPageEditor, marked);
+  ShowTab(kPagePrint, false);
 
   FStatusPanels[0]->setText(ctx.IdsnapProject ? ctx.IdsnapProject->SrcFile() : QString());
   if (ctx.Format) {
@@ -814,6 +814,13 @@ void TMainForm::UpdateComponents() {
   }
   UpdateStatusBar();
   ctx.UpdatingComponents = was;
+}
+
+void TMainForm::ShowTab(int index, bool visible) {
+  // Hiding the shown page's tab would make the tab bar choose another page.
+  if (FPageControlMain->isTabVisible(index) == visible) return;
+  if (!visible && FPageControlMain->currentIndex() == index) return;
+  FPageControlMain->setTabVisible(index, visible);
 }
 
 void TMainForm::UpdatePreview() {
@@ -1467,7 +1474,14 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   } else if (FPageControlMain && watched == FPageControlMain->tabBar() && event->type() == QEvent::MouseButtonPress) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const int tab = FPageControlMain->tabBar()->tabAt(mouse->position().toPoint());
-    if (tab >= 0 && tab != FPageControlMain->currentIndex() && !PageControlMainChanging()) return true;
+    if (mouse->button() != Qt::LeftButton || tab < 0 || tab == FPageControlMain->currentIndex()) return true;
+    // The change is made here, so a change of page that the change itself
+    // makes (back to the last page) is not undone by the tab bar.
+    if (PageControlMainChanging()) {
+      ShowPage(tab);
+      PageControlMainChange(FPageControlMain);
+    }
+    return true;
   }
   return QMainWindow::eventFilter(watched, event);
 }

@@ -416,6 +416,7 @@ class TMainForm : public QMainWindow,
   bool IsSizeField(const QObject* object) const;
   void FitFormatScrollBox();
   void FitImageFormat();
+  void ShowTab(int index, bool visible);
 
   SkinComponent* FSkinManager = nullptr;
   std::unique_ptr<EditorContext> FContext;

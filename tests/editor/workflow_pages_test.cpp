@@ -1,0 +1,723 @@
+// The workflow pages of the main window, driven as a user drives them: the
+// format page's fields and preview, the measures and the format check, the
+// moves between pages, the processing page and the full-screen view.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "editor/main_form.h"
+#include "fakes.h"
+#include "foundation/application_settings.h"
+#include "foundation/ui/gauge.h"
+#include "foundation/ui/layered_image_view.h"
+#include "foundation/ui/spin_edits.h"
+#include "journal/log_manager.h"
+#include "photo/format_preview.h"
+#include "photo/idsnap_project.h"
+#include "photo/ui/crop_markup.h"
+#include "recording_host.h"
+#include "test_support.h"
+
+namespace idsnap {
+namespace {
+
+const QString kBuiltProgramDir = QStringLiteral(IDSNAP_BUILT_PROGRAM_DIR "/");
+
+void Settle() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+void Focus(QWidget* widget, bool in) {
+  QFocusEvent event(in ? QEvent::FocusIn : QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(widget, &event);
+}
+
+// How many pixels of a row carry the highlight band's line colour.
+int BandPixels(const Bitmap32& b, int y) {
+  int n = 0;
+  for (int x = 0; x < b.Width(); ++x) n += b.ScanLine(y)[x] == 0xFFFF7200u;
+  return n;
+}
+
+class WorkflowPagesTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    ResetApplicationSettings();
+    FinalizeCornerManager();
+    ApplicationSettings().FaceDetect = false;
+    QLocale::setDefault(QLocale(QLocale::Russian));
+    const QString program = TempPath("program") + "/";
+    ASSERT_TRUE(QDir().mkpath(program + "Data"));
+    ASSERT_TRUE(QFile::copy(kBuiltProgramDir + "Data/Formats.data", program + "Data/Formats.data"));
+    ASSERT_TRUE(QDir().mkpath(program + "Res/Samples"));
+    for (const QString& name : QDir(kBuiltProgramDir + "Res/Samples").entryList(QDir::Files))
+      ASSERT_TRUE(QFile::copy(kBuiltProgramDir + "Res/Samples/" + name, program + "Res/Samples/" + name));
+    photo = TempPath("photo.jpg");
+    ASSERT_TRUE(QFile::copy(program + "Res/Samples/001.jpg", photo));
+    form = std::make_unique<TMainForm>();
+    form->setWindowState(Qt::WindowNoState);
+    form->resize(1200, 800);
+    form->show();
+    Settle();
+    SetFormat(TFormatInfo());  // 35 × 45 mm, two points, no limits
+  }
+  void TearDown() override {
+    form.reset();
+    FinalizeCornerManager();
+    ResetApplicationSettings();
+    QLocale::setDefault(QLocale::c());
+    TempDirTest::TearDown();
+  }
+
+  EditorContext& Ctx() { return form->Context(); }
+  TIdsnapProject& Project() { return *Ctx().IdsnapProject; }
+  int Page() { return form->PageControlMain()->currentIndex(); }
+  template <typename W>
+  W* Child(const char* name) {
+    W* w = form->findChild<W*>(QLatin1String(name));
+    EXPECT_TRUE(w) << name;
+    return w;
+  }
+  TsVnDecimalSpinEdit* Field(const char* name) { return Child<TsVnDecimalSpinEdit>(name); }
+
+  void SetFormat(TFormatInfo format) {
+    if (format.Name.isEmpty()) format.Name = QStringLiteral("Проверочный");
+    *Ctx().Format = format;
+    form->UpdateFormat();
+  }
+  // The sample photo opened and marked where its marks are, as found marks
+  // finish the markup; the format page is shown, as after a detection.
+  void OpenAndMark() {
+    ASSERT_EQ(form->OpenFile(photo), OpenFileResult::Loaded);
+    const TCropInfo& s = PreviewSample(1).marks;
+    TCropInfo marks;
+    ScaleCropInfo(s, marks, 1.0f / Project().PreviewScaleX(), 1.0f / Project().PreviewScaleY(), 0, 0);
+    CornerManager().StartCrop();
+    CornerManager().SetFoundCrop(marks);
+    CornerManager().StopCrop();
+    ASSERT_EQ(CornerManager().CropStep(), csFinish);
+    form->ItemPageClick(kPageFormat);
+    Settle();
+  }
+  void ClickTab(int index) {
+    QTabBar* tabs = form->PageControlMain()->tabBar();
+    test::LeftClick(tabs, tabs->tabRect(index).center());
+    Settle();
+  }
+  bool Marked(int measure) { return form->LabelInfoLayout(measure)->property("Tag").toInt() == 1; }
+  std::vector<TLogRecord> Journal(LogKind kind) {
+    Ctx().LogManager->LoadAllRecords();
+    std::vector<TLogRecord> out;
+    for (const auto& r : Ctx().LogManager->List())
+      if (r->IdAction == kind) out.push_back(*r);
+    return out;
+  }
+
+  test::ScopedScreenInfo screen{QSize(1000, 600), 96};
+  test::ScopedPrompts prompts;
+  QString photo;
+  std::unique_ptr<TMainForm> form;
+};
+
+// --- The format page ------------------------------------------------------------------
+
+TEST_F(WorkflowPagesTest, FieldsShowTheFormatInItsUnitsAndLayout) {
+  QTabBar* tabs = form->PageControlMain()->tabBar();
+  EXPECT_EQ(tabs->tabRect(0).size(), QSize(88, 36));
+  EXPECT_EQ(tabs->tabRect(1).size(), QSize(88, 36));
+  EXPECT_EQ(Field("EditW")->Text(), "35");
+  EXPECT_EQ(Field("EditH")->Text(), "45");
+  EXPECT_EQ(Field("EditHeadSize")->Text(), "34") << "45 - 7 - 4";
+  EXPECT_TRUE(Field("EditFrontSize")->isHidden()) << "two points: no face part";
+  EXPECT_FALSE(Field("EditHeadSize")->isHidden());
+  EXPECT_FALSE(Child<QToolButton>("ButtonCatalog")->isEnabled()) << "the catalogue editor comes later";
+
+  TFormatInfo gost;
+  gost.LayoutType = ltGOST;
+  gost.Units = unInch;
+  gost.W = 2;
+  gost.H = 2;
+  gost.BorderTop = 0.25f;
+  gost.FrontSize = 0.75f;
+  gost.CornerType = 3;
+  gost.Grayscale = true;
+  gost.Info2 = QStringLiteral(" Фон белый\r\nБез очков ");
+  gost.Info1 = QStringLiteral("Светлый фон");
+  SetFormat(gost);
+  EXPECT_EQ(Field("EditW")->Text(), "2,00");
+  EXPECT_EQ(Field("EditFrontSize")->Text(), "0,75");
+  EXPECT_FALSE(Field("EditFrontSize")->isHidden());
+  EXPECT_TRUE(Field("EditHeadSize")->isHidden());
+  EXPECT_FALSE(Field("EditBorderBottom")->isEnabled());
+  EXPECT_EQ(Child<QComboBox>("ComboBoxCornerType")->currentText(), "Левый прямой");
+  EXPECT_TRUE(Child<QCheckBox>("CheckBoxGrayscale")->isChecked());
+  EXPECT_FALSE(Ctx().ModifiedProject) << "showing a format changes nothing";
+
+  // The information box: Info2 line by line, Info1, the background notice.
+  const QString p = QStringLiteral("\u25AA  ");
+  EXPECT_EQ(form->LabelFormatInfo1()->text(), p + "Фон белый\n" + p + "Без очков\n" + p + "Светлый фон\n" + p +
+                                                  "Вы сможете заменить фон прямо в программе!");
+  EXPECT_EQ(form->LabelFormatInfo1()->height(), 4 * 16);
+  EXPECT_EQ(Child<QWidget>("PanelFormat3")->height(), 4 * 16 + 32);
+}
+
+TEST_F(WorkflowPagesTest, TypingSizesAppliesThemWithinTheirLimitsAndWithoutALoop) {
+  TsVnDecimalSpinEdit* bottom = Field("EditBorderBottom");
+  TsVnDecimalSpinEdit* head = Field("EditHeadSize");
+  bottom->SetValue(10);
+  EXPECT_EQ(Ctx().Format->BorderBottom, 10);
+  EXPECT_EQ(head->Text(), "31") << "45 - 10 - 4";
+  head->SetValue(30);
+  EXPECT_EQ(bottom->Text(), "11");
+  EXPECT_EQ(Ctx().Format->BorderBottom, 11);
+  EXPECT_EQ(head->Text(), "30");
+  head->SetValue(1);  // below 0.15 H: the bottom margin takes 45 - 4 - 6.75
+  EXPECT_FLOAT_EQ(Ctx().Format->BorderBottom, 31.5f) << "then held at 0.7 H";
+
+  Field("EditBorderTop")->SetValue(40);
+  EXPECT_FLOAT_EQ(Ctx().Format->BorderTop, 31.5f) << "0.7 × 45";
+  EXPECT_FALSE(Ctx().ModifiedProject) << "no photo is open";
+
+  // Letters never reach a field; the separator is the locale's.
+  TsVnDecimalSpinEdit* w = Field("EditW");
+  w->SetText(QString());
+  QTest::keyClicks(w, "3x6");
+  EXPECT_EQ(w->Text(), "36");
+  EXPECT_EQ(Ctx().Format->W, 36);
+  EXPECT_TRUE(TMainForm::EditWKeyPress(QLatin1Char(',')));
+  EXPECT_FALSE(TMainForm::EditWKeyPress(QLatin1Char('.')));
+  EXPECT_FALSE(TMainForm::EditWKeyPress(QLatin1Char('-')));
+  EXPECT_TRUE(TMainForm::EditWKeyPress(QLatin1Char('\b')));
+
+  // Empty or zero sizes are not taken.
+  w->SetText(QString());
+  EXPECT_EQ(Ctx().Format->W, 36);
+  w->SetText("0");
+  EXPECT_EQ(Ctx().Format->W, 36);
+  Field("EditH")->SetText("0");
+  EXPECT_EQ(Ctx().Format->H, 45);
+
+  // With a photo open, a change of size is a change of the project.
+  ASSERT_EQ(form->OpenFile(photo), OpenFileResult::Loaded);
+  EXPECT_FALSE(Ctx().ModifiedProject);
+  Child<QComboBox>("ComboBoxCornerType")->setCurrentIndex(2);
+  EXPECT_EQ(Ctx().Format->CornerType, 2);
+  EXPECT_EQ(Project().Format()->CornerType, 2);
+  EXPECT_TRUE(Ctx().ModifiedProject);
+}
+
+TEST_F(WorkflowPagesTest, PreviewShowsTheFormatOnTheSampleAndBandsTheFocusedField) {
+  const Bitmap32& shown = form->ImageFormat()->Bitmap();
+  ASSERT_FALSE(shown.Empty());
+  EXPECT_EQ(shown.Width(), 248) << "35 mm at 180 dpi";
+  EXPECT_EQ(shown.Height(), 319);
+  const int topLine = 28;  // 4 mm at 180 dpi
+  EXPECT_EQ(BandPixels(shown, topLine), 0);
+
+  TsVnDecimalSpinEdit* top = Field("EditBorderTop");
+  Focus(top, true);
+  ASSERT_TRUE(test::WaitFor([&] { return BandPixels(form->ImageFormat()->Bitmap(), topLine) > 0; }, 2000))
+      << "TimerFormatPreview draws the band of the focused field";
+  Focus(top, false);
+  ASSERT_TRUE(test::WaitFor([&] { return BandPixels(form->ImageFormat()->Bitmap(), topLine) == 0; }, 2000));
+
+  // Another sample number; one outside 1 … 3 shows sample 1.
+  ApplicationSettings().IndexPreviewPhoto = 7;
+  form->UpdateIdsnapPreview();
+  EXPECT_TRUE(Ctx().IdsnapPreview->SrcFile().endsWith("Res/Samples/001.jpg"));
+  ApplicationSettings().IndexPreviewPhoto = 3;
+  form->UpdateIdsnapPreview();
+  EXPECT_TRUE(Ctx().IdsnapPreview->SrcFile().endsWith("Res/Samples/003.jpg"));
+
+  // A missing sample or a format that cannot be cut leaves the preview empty.
+  QFile::remove(TempPath("program") + "/Res/Samples/003.jpg");
+  form->UpdateIdsnapPreview();
+  EXPECT_TRUE(form->ImageFormat()->Bitmap().Empty());
+  ApplicationSettings().IndexPreviewPhoto = 1;
+  TFormatInfo impossible;
+  impossible.BorderTop = 30;
+  impossible.BorderBottom = 30;
+  SetFormat(impossible);
+  EXPECT_TRUE(form->ImageFormat()->Bitmap().Empty());
+}
+
+// --- The correction page -------------------------------------------------------------
+
+TEST_F(WorkflowPagesTest, CorrectionPageShowsTheGreySampleWithItsMarksAndTheMeasures) {
+  OpenAndMark();
+  form->ButtonOpenFile2()->click();  // to the markup page, on its correction
+  Settle();
+  ASSERT_EQ(Page(), kPageLayout);
+  ASSERT_EQ(form->PageControlCrop()->currentIndex(), 3);
+  LayeredImageView* sample = form->ImageCrop4();
+  ASSERT_TRUE(sample->isVisible());
+  TIdsnapProject& preview = *Ctx().IdsnapPreview;
+  EXPECT_TRUE(preview.SrcFile().endsWith("001_gray.jpg"));
+  const uint32_t p = sample->Bitmap().ScanLine(100)[100];
+  EXPECT_TRUE(((p >> 16) & 0xFF) == (p & 0xFF)) << "grey";
+  ASSERT_EQ(sample->Layers().Count(), 1);
+  auto* layer = dynamic_cast<TCropLayer*>(sample->Layers().At(0));
+  ASSERT_TRUE(layer);
+  const Rect r = preview.FinalRect();
+  EXPECT_EQ(layer->CropStep, csFinish);
+  EXPECT_EQ(layer->CropRect, r);
+  EXPECT_EQ(layer->CropInfo, preview.PreviewCropInfo());
+  EXPECT_FALSE(layer->DrawBlackBorder);
+  EXPECT_FALSE(layer->MouseEvents());
+  // The frame with five per cent of its size around it.
+  const double scale = sample->width() / (1.1 * r.Width());
+  EXPECT_NEAR(sample->Scale(), scale, 1e-9);
+  EXPECT_NEAR(sample->Offset().x(), 0.05 * r.Width() * scale - r.Left * scale, 1e-6);
+  EXPECT_NEAR(sample->Offset().y(), 0.05 * r.Height() * scale - r.Top * scale, 1e-6);
+
+  // The measures, none marked without limits.
+  EXPECT_TRUE(form->LabelInfoLayout(0)->text().startsWith("Площадь лица: "));
+  EXPECT_TRUE(form->LabelInfoLayout(1)->text().contains("мм ("));
+  EXPECT_TRUE(form->LabelInfoLayout(2)->text().endsWith("мм"));
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(Marked(i));
+
+  // Back on the format page the sample view empties.
+  form->ItemPageClick(kPageFormat);
+  EXPECT_TRUE(sample->Bitmap().Empty());
+  EXPECT_FALSE(form->ImageFormat()->Bitmap().Empty());
+}
+
+TEST_F(WorkflowPagesTest, MeasuresOutsideTheLimitsAreMarked) {
+  OpenAndMark();
+  const TIdsnapInfo info = Project().Croper().GetIdsnapInfo();
+  TFormatInfo f;
+  f.FaceSizeEnabled = true;
+  f.FaceSizeMin = 0;
+  f.FaceSizeMax = float(std::nearbyint(info.HeadAreaPercent));  // the rounded area is still inside
+  f.EyesDistanceEnabled = true;
+  f.EyesDistanceMin = info.EyeDistance;  // inclusive
+  f.EyesDistanceMax = 100;
+  SetFormat(f);
+  EXPECT_FALSE(Marked(0));
+  EXPECT_FALSE(Marked(2));
+  EXPECT_FALSE(form->LabelInfoLayout(0)->autoFillBackground());
+
+  f.FaceSizeMax = float(std::nearbyint(info.HeadAreaPercent)) - 1;
+  f.EyesDistanceMin = std::nextafter(info.EyeDistance, 100.0f);
+  SetFormat(f);
+  for (int i : {0, 2}) {
+    EXPECT_TRUE(Marked(i)) << i;
+    EXPECT_EQ(form->ImageInfoLayout(i)->property("Tag").toInt(), 1);
+    EXPECT_TRUE(form->LabelInfoLayout(i)->autoFillBackground()) << "drawn on its own background";
+    EXPECT_EQ(form->LabelInfoLayout(i)->cursor().shape(), Qt::PointingHandCursor);
+  }
+  EXPECT_FALSE(Marked(1)) << "the head size is never marked";
+
+  // The face area counts only while its check is on.
+  f.FaceSizeEnabled = false;
+  SetFormat(f);
+  EXPECT_FALSE(Marked(0));
+}
+
+// --- The format check and the page machine ---------------------------------------------
+
+class CheckFormatTest : public WorkflowPagesTest {
+ protected:
+  // Limits the marked sample cannot meet: the face area, the eye distance or both.
+  void Limits(bool face, bool eyes) {
+    TFormatInfo f;
+    f.FaceSizeEnabled = face;
+    f.FaceSizeMin = 99;
+    f.FaceSizeMax = 100;
+    f.EyesDistanceEnabled = eyes;
+    f.EyesDistanceMin = 30;
+    f.EyesDistanceMax = 31;
+    SetFormat(f);
+  }
+};
+
+TEST_F(CheckFormatTest, QuestionsOnTheWayToProcessingAndIgnoreUntilTheNextPhoto) {
+  OpenAndMark();
+  Limits(false, true);  // eye distance limits on, face limits off
+  form->ItemPageClick(kPageLayout);
+
+  prompts.confirmAnswers = {MsgResult::Yes};  // "Исправить разметку"
+  form->ButtonNext2()->click();
+  ASSERT_EQ(prompts.confirms.size(), 1u);
+  const ConfirmRequest& asked = prompts.confirms[0];
+  EXPECT_EQ(asked.caption, "Idsnap");
+  EXPECT_EQ(asked.text, "Расстояние между глазами не соответствует формату. Исправить?");
+  EXPECT_EQ(asked.yes, "Исправить разметку");
+  EXPECT_EQ(asked.no, "Игнорировать");
+  EXPECT_TRUE(asked.cancel.isEmpty()) << "two buttons";
+  EXPECT_EQ(Page(), kPageLayout);
+  EXPECT_EQ(Ctx().LastPageControlIndex, kPageLayout);
+
+  prompts.confirmAnswers = {MsgResult::No};  // "Игнорировать"
+  form->ButtonNext2()->click();
+  EXPECT_EQ(prompts.confirms.size(), 2u);
+  EXPECT_EQ(Page(), kPageEditor);
+  EXPECT_EQ(Ctx().LastPageControlIndex, kPageEditor);
+  EXPECT_EQ(form->PageControlProject()->currentIndex(), 1);
+  EXPECT_FALSE(form->ImageCropProject()->Bitmap().Empty()) << "the document photo";
+  EXPECT_TRUE(Ctx().IgnoreEyeDistance);
+  EXPECT_FALSE(Ctx().IgnoreFaceArea);
+
+  // Ignored: no question again for the same deviation.
+  ClickTab(kPageLayout);
+  form->ButtonNext2()->click();
+  EXPECT_EQ(prompts.confirms.size(), 2u);
+  EXPECT_EQ(Page(), kPageEditor);
+
+  // A deviation of the other kind still asks, about both.
+  Limits(true, true);
+  ClickTab(kPageLayout);
+  prompts.confirmAnswers = {MsgResult::No};
+  form->ButtonNext2()->click();
+  ASSERT_EQ(prompts.confirms.size(), 3u);
+  EXPECT_EQ(prompts.confirms[2].text, "Площадь лица и расстояние между глазами не соответствуют формату. Исправить?");
+  EXPECT_TRUE(Ctx().IgnoreFaceArea && Ctx().IgnoreEyeDistance);
+
+  // The next photo forgets what was ignored.
+  prompts.messageAnswers = {MsgResult::No};  // not saved
+  OpenAndMark();
+  EXPECT_FALSE(Ctx().IgnoreFaceArea || Ctx().IgnoreEyeDistance);
+  form->ItemPageClick(kPageLayout);
+  form->ButtonNext2()->click();
+  ASSERT_EQ(prompts.confirms.size(), 4u);
+  EXPECT_EQ(Page(), kPageLayout) << "closed without an answer: back where it came from";
+}
+
+TEST_F(CheckFormatTest, FaceAreaAloneAsksAboutTheFaceArea) {
+  OpenAndMark();
+  Limits(true, false);
+  form->ItemPageClick(kPageLayout);
+  form->ButtonNext2()->click();
+  ASSERT_EQ(prompts.confirms.size(), 1u);
+  EXPECT_EQ(prompts.confirms[0].text, "Площадь лица не соответствует формату. Исправить?");
+}
+
+// Closing the question while going from print to processing goes back to
+// print, which asks once more for itself.
+TEST_F(CheckFormatTest, ADismissedQuestionFromPrintToProcessingAsksOnceMore) {
+  OpenAndMark();
+  Limits(false, true);
+  prompts.confirmAnswers = {MsgResult::No};
+  form->ItemPageClick(kPagePrint);  // by code: the print page's tab is not shown yet
+  ASSERT_EQ(prompts.confirms.size(), 1u);
+  ASSERT_EQ(Page(), kPagePrint);
+  ASSERT_EQ(Ctx().LastPageControlIndex, kPagePrint);
+  EXPECT_EQ(form->PageControlProject()->currentIndex(), 2);
+
+  Limits(true, true);  // a new deviation: asked again
+  prompts.confirmAnswers = {MsgResult::Cancel, MsgResult::Cancel};
+  ClickTab(kPageEditor);
+  EXPECT_EQ(prompts.confirms.size(), 3u) << "processing asked, then print once more";
+  EXPECT_EQ(Page(), kPagePrint);
+  EXPECT_EQ(Ctx().LastPageControlIndex, kPagePrint);
+}
+
+TEST_F(WorkflowPagesTest, PagesNeedAPhotoAndAFinishedMarkup) {
+  QMenu* view = Child<QMenu>("MenuView");
+  emit view->aboutToShow();
+  auto item = [&](const char* name) { return Child<QAction>(name); };
+  EXPECT_TRUE(item("ItemPage1")->isEnabled());
+  EXPECT_FALSE(item("ItemPage2")->isEnabled());
+  EXPECT_FALSE(item("ItemPage3")->isEnabled());
+  EXPECT_TRUE(item("ItemPage1")->isChecked());
+  ClickTab(kPageLayout);
+  EXPECT_EQ(Page(), kPageFormat) << "refused without a photo";
+  EXPECT_EQ(prompts.messages.back().text, kMsgLoadPhotoFirst);
+
+  ASSERT_EQ(form->OpenFile(photo), OpenFileResult::Loaded);
+  EXPECT_FALSE(form->PageControlMain()->isTabVisible(kPageEditor));
+  emit view->aboutToShow();
+  EXPECT_TRUE(item("ItemPage2")->isEnabled());
+  EXPECT_FALSE(item("ItemPage3")->isEnabled());
+  OpenAndMark();
+  emit view->aboutToShow();
+  EXPECT_TRUE(item("ItemPage3")->isEnabled());
+  EXPECT_FALSE(item("ItemPage4")->isEnabled()) << "the print page comes later";
+  EXPECT_TRUE(form->PageControlMain()->isTabVisible(kPageEditor));
+  EXPECT_FALSE(form->PageControlMain()->isTabVisible(kPagePrint));
+  item("ItemPage3")->trigger();
+  EXPECT_EQ(Page(), kPageEditor);
+  emit view->aboutToShow();
+  EXPECT_TRUE(item("ItemPage3")->isChecked());
+  EXPECT_FALSE(Child<QPushButton>("ButtonNext3")->isEnabled()) << "leads to the print page";
+}
+
+// An unfinished markup on the way to processing goes back to the last page
+// once; when that is processing itself, the markup page ends it.
+TEST_F(WorkflowPagesTest, AnUnfinishedMarkupIsRetriedOnceThenTheMarkupPage) {
+  OpenAndMark();
+  form->ButtonNext2Click();
+  ASSERT_EQ(Ctx().LastPageControlIndex, kPageEditor);
+  CornerManager().StartCrop();  // the wizard anew, with nothing to go back to
+  CornerManager().PreviousCropFound = false;
+  form->ItemPageClick(kPageEditor);
+  EXPECT_EQ(Page(), kPageLayout);
+  EXPECT_EQ(Ctx().LastPageControlIndex, kPageLayout);
+  EXPECT_EQ(CornerManager().CropStep(), csEyeLeft);
+
+  // With marks to go back to, the wizard is stopped and processing entered.
+  prompts.messageAnswers = {MsgResult::No};  // the prepared photo is not saved
+  OpenAndMark();
+  form->ButtonNext2Click();
+  CornerManager().StartCrop();
+  ASSERT_TRUE(CornerManager().PreviousCropFound);
+  form->ItemPageClick(kPageEditor);
+  EXPECT_EQ(Page(), kPageEditor);
+  EXPECT_EQ(CornerManager().CropStep(), csFinish);
+}
+
+TEST_F(WorkflowPagesTest, AFormatThatCannotBeCutSendsTheUserBackAndSaysSo) {
+  OpenAndMark();
+  form->ItemPageClick(kPageLayout);
+  TFormatInfo impossible;
+  impossible.Name = QStringLiteral("Неверный");
+  impossible.BorderTop = 30;
+  impossible.BorderBottom = 30;
+  SetFormat(impossible);
+  form->ButtonNext2Click();
+  EXPECT_EQ(Page(), kPageLayout);
+  ASSERT_FALSE(prompts.messages.empty());
+  EXPECT_EQ(prompts.messages.back().text,
+            "Не удалось установить формат \"Неверный\", возможно в нем установлены неверные значения.");
+  EXPECT_EQ(prompts.messages.back().flags.icon, MsgIcon::Information);
+
+  // From processing itself the way back is the markup page.
+  SetFormat(TFormatInfo());
+  form->ButtonNext2Click();
+  ASSERT_EQ(Page(), kPageEditor);
+  prompts.messages.clear();
+  SetFormat(impossible);  // empties the cropped view
+  form->PageControlMainChange(nullptr);
+  EXPECT_EQ(Page(), kPageLayout);
+  EXPECT_EQ(prompts.messages.size(), 1u);
+}
+
+// --- The processing page ------------------------------------------------------------------
+
+class ProcessingTest : public WorkflowPagesTest {
+ protected:
+  void SetUp() override {
+    WorkflowPagesTest::SetUp();
+    OpenAndMark();
+    form->ButtonNext2Click();
+    ASSERT_EQ(Page(), kPageEditor);
+    before = form->ImageCropProject()->Bitmap().Image();
+    ASSERT_FALSE(before.isNull());
+  }
+  Gauge* GaugeNamed(const char* name) { return Child<Gauge>(name); }
+  void Drag(Gauge* gauge, int x) {
+    QTest::mousePress(gauge, Qt::LeftButton, {}, QPoint(x, gauge->height() / 2));
+    QTest::mouseRelease(gauge, Qt::LeftButton, {}, QPoint(x, gauge->height() / 2));
+  }
+  TPhotoParams& Params() { return Project().Effects().PhotoParams; }
+  QImage before;
+};
+
+TEST_F(ProcessingTest, BasicAdjustmentWithGaugesUndoRedoAndApply) {
+  Child<QPushButton>("ButtonEditor1")->click();
+  EXPECT_EQ(form->PageControlEditor()->currentIndex(), kEditorBasic);
+  EXPECT_FALSE(Child<QPushButton>("ButtonParamsUndo")->isEnabled()) << "one snapshot";
+  QComboBox* presets = Child<QComboBox>("ComboBoxPresets");
+  EXPECT_EQ(presets->currentText(), "Пользовательский");
+
+  Gauge* brightness = GaugeNamed("GaugeBrightness");
+  Drag(brightness, brightness->width() * 3 / 4);
+  EXPECT_EQ(Params().Brightness, brightness->PositionAt(brightness->width() * 3 / 4));
+  EXPECT_GT(Params().Brightness, 70);
+  EXPECT_NE(form->ImageCropProject()->Bitmap().Image(), before) << "the cropped view follows";
+  EXPECT_TRUE(Child<QPushButton>("ButtonParamsUndo")->isEnabled());
+
+  // A colour shape moves its gauge by ten.
+  Child<QToolButton>("ShapeIntensityR2")->click();
+  EXPECT_EQ(Params().IntensityR, 60);
+  EXPECT_EQ(GaugeNamed("GaugeIntensityR")->Progress(), 60);
+  Child<QToolButton>("ShapeIntensityB1")->click();
+  EXPECT_EQ(Params().IntensityB, 40);
+  Child<QComboBox>("ComboBoxSharpen")->setCurrentIndex(2);
+  EXPECT_EQ(Params().SharpenMode, 2);
+
+  Child<QPushButton>("ButtonParamsUndo")->click();
+  EXPECT_EQ(Params().SharpenMode, 0);
+  EXPECT_EQ(Child<QComboBox>("ComboBoxSharpen")->currentIndex(), 0);
+  Child<QPushButton>("ButtonParamsRedo")->click();
+  EXPECT_EQ(Params().SharpenMode, 2);
+
+  Child<QPushButton>("ButtonParamsReset")->click();
+  EXPECT_EQ(Params().Brightness, 50);
+  EXPECT_EQ(Params().SharpenMode, 0);
+  EXPECT_EQ(GaugeNamed("GaugeIntensityR")->Progress(), 50);
+  Drag(GaugeNamed("GaugeContrast"), 0);
+  EXPECT_EQ(Params().Contrast, 0);
+
+  Ctx().ModifiedProject = false;
+  Child<QPushButton>("ButtonSaveEditor1")->click();
+  EXPECT_EQ(form->PageControlEditor()->currentIndex(), kEditorMenu);
+  EXPECT_EQ(Params().Contrast, 0) << "kept";
+  EXPECT_TRUE(Ctx().ModifiedProject);
+  const auto edits = Journal(LogKind::Edit);
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_EQ(edits[0].Msg, "Редактирование фото: Основные параметры");
+}
+
+TEST_F(ProcessingTest, CancelRestoresAndPresetsAreSavedAndChosen) {
+  Child<QPushButton>("ButtonEditor1")->click();
+  Drag(GaugeNamed("GaugeSaturation"), 0);
+  ASSERT_EQ(Params().Saturation, 0);
+  prompts.presetAnswers = {QStringLiteral("Тусклый")};
+  Child<QToolButton>("ButtonSaveBCS")->click();
+  QComboBox* presets = Child<QComboBox>("ComboBoxPresets");
+  ASSERT_EQ(presets->count(), 2);
+  EXPECT_EQ(presets->itemText(0), "Тусклый");
+  EXPECT_EQ(presets->currentIndex(), 0);
+  // A gauge moved afterwards no longer matches the preset.
+  Drag(GaugeNamed("GaugeBrightness"), 10);
+  EXPECT_EQ(presets->currentText(), "Пользовательский");
+  presets->setCurrentIndex(0);
+  EXPECT_EQ(GaugeNamed("GaugeSaturation")->Progress(), 0);
+  EXPECT_EQ(GaugeNamed("GaugeBrightness")->Progress(), 50);
+  EXPECT_EQ(Params().Brightness, 50);
+
+  Child<QPushButton>("ButtonCancelEditor1")->click();
+  EXPECT_EQ(form->PageControlEditor()->currentIndex(), kEditorMenu);
+  EXPECT_EQ(Params().Saturation, 50) << "as before the edit";
+  EXPECT_EQ(form->ImageCropProject()->Bitmap().Image(), before);
+  EXPECT_TRUE(Journal(LogKind::Edit).empty());
+}
+
+// The table of sub-pages: a tab click leaving processing applies the open
+// sub-page when its row says so, a change by code when its row says so.
+TEST_F(ProcessingTest, LeavingProcessingAppliesTheOpenSubPageByItsRow) {
+  Child<QPushButton>("ButtonEditor1")->click();
+  Drag(GaugeNamed("GaugeBrightness"), 0);
+  ClickTab(kPageLayout);
+  EXPECT_EQ(Page(), kPageLayout);
+  EXPECT_EQ(form->PageControlEditor()->currentIndex(), kEditorMenu);
+  EXPECT_EQ(Journal(LogKind::Edit).size(), 1u);
+  EXPECT_EQ(Params().Brightness, 0);
+
+  // A background-like row: only a tab click applies it; a lights-like row:
+  // any change of page does.
+  int backgroundSaved = 0, lightsSaved = 0, lightsLeft = 0;
+  EditorSubPage background;
+  background.index = kEditorBackground;
+  background.gaugeTag = 2;
+  background.applyOnTabLeave = true;
+  background.applyOnPageChange = false;
+  background.save = [&] { ++backgroundSaved; };
+  form->RegisterEditorSubPage(background);
+  EditorSubPage lights;
+  lights.index = kEditorLights;
+  lights.gaugeTag = 4;
+  lights.applyOnTabLeave = false;
+  lights.applyOnPageChange = true;
+  lights.save = [&] { ++lightsSaved; };
+  lights.leave = [&] { ++lightsLeft; };
+  form->RegisterEditorSubPage(lights);
+  EXPECT_TRUE(Child<QPushButton>("ButtonEditor2")->isEnabled()) << "its row opens it";
+  EXPECT_FALSE(Child<QPushButton>("ButtonEditor4")->isEnabled()) << "no row for the levels";
+
+  form->ButtonNext2Click();
+  Child<QPushButton>("ButtonEditor2")->click();
+  ASSERT_EQ(form->PageControlEditor()->currentIndex(), kEditorBackground);
+  form->ItemPageClick(kPageLayout);
+  EXPECT_EQ(backgroundSaved, 0) << "not by code";
+  EXPECT_EQ(form->PageControlEditor()->currentIndex(), kEditorBackground);
+  form->ButtonNext2Click();
+  ClickTab(kPageLayout);
+  EXPECT_EQ(backgroundSaved, 1);
+  EXPECT_EQ(Journal(LogKind::Edit).back().Msg, "Редактирование фото: Замена фона");
+
+  form->ButtonNext2Click();
+  Child<QPushButton>("ButtonEditor7_Shadows")->click();
+  ClickTab(kPageLayout);
+  EXPECT_EQ(lightsSaved, 1) << "by the change that follows the tab click";
+  EXPECT_EQ(lightsLeft, 1);
+  EXPECT_EQ(form->PageControlEditor()->currentIndex(), kEditorMenu);
+
+  // The gauges of a Tag go to their row.
+  int lightsApplied = 0;
+  lights.formToParams = [&] { ++lightsApplied; };
+  form->RegisterEditorSubPage(lights);
+  Gauge probe;
+  probe.SetTag(4);
+  form->GaugeMouseUp(&probe);
+  EXPECT_EQ(lightsApplied, 1);
+}
+
+TEST_F(ProcessingTest, ResetAllReloadsThePhotoAndAFailureKeepsEverything) {
+  Child<QPushButton>("ButtonEditor1")->click();
+  Drag(GaugeNamed("GaugeBrightness"), 0);
+  Child<QPushButton>("ButtonSaveEditor1")->click();
+  ASSERT_EQ(Params().Brightness, 0);
+
+  prompts.messageAnswers = {MsgResult::No};
+  Child<QPushButton>("ButtonAllReset")->click();
+  EXPECT_EQ(prompts.messages.back().text, "Сбросить все параметры редактирования?");
+  EXPECT_EQ(prompts.messages.back().flags.buttons, MsgButtons::YesNo);
+  EXPECT_EQ(Params().Brightness, 0);
+
+  prompts.messageAnswers = {MsgResult::Yes};
+  Child<QPushButton>("ButtonAllReset")->click();
+  EXPECT_EQ(Params().Brightness, 50);
+  EXPECT_EQ(form->ImageCropProject()->Bitmap().Image(), before);
+  EXPECT_EQ(CornerManager().CropStep(), csFinish) << "the marks stay";
+  const auto resets = Journal(LogKind::ResetEdits);
+  ASSERT_EQ(resets.size(), 1u);
+  EXPECT_EQ(resets[0].Msg, "Все параметры редактирования сброшены.");
+
+  // The file went bad meanwhile: the photo and its edits stay, the reason shows.
+  Params().Brightness = 20;
+  QFile file(photo);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write("no longer a picture");
+  file.close();
+  prompts.messageAnswers = {MsgResult::Yes};
+  Child<QPushButton>("ButtonAllReset")->click();
+  EXPECT_TRUE(prompts.messages.back().text.startsWith(kMsgOpenFailed));
+  EXPECT_EQ(Params().Brightness, 20);
+  EXPECT_FALSE(Project().SrcBitmap().Empty());
+  EXPECT_EQ(Journal(LogKind::ResetEdits).size(), 1u);
+}
+
+// --- Full screen -----------------------------------------------------------------------------
+
+TEST_F(WorkflowPagesTest, FullScreenShowsThePicturesOfThePageShown) {
+  QAction* item = Child<QAction>("ItemFullScreen");
+  emit Child<QMenu>("MenuSettings")->aboutToShow();
+  EXPECT_FALSE(item->isEnabled()) << "needs a photo";
+  form->ItemFullScreenClick();
+  EXPECT_TRUE(prompts.fullScreenPictures.empty()) << "nothing to show";
+  EXPECT_FALSE(Child<QAction>("ItemFormatEditor")->isEnabled());
+
+  OpenAndMark();
+  emit Child<QMenu>("MenuSettings")->aboutToShow();
+  EXPECT_TRUE(item->isEnabled());
+  item->trigger();
+  ASSERT_EQ(prompts.fullScreenPictures.size(), 1u);
+  EXPECT_EQ(prompts.fullScreenPictures[0], form->ImageProject()->Bitmap().Image());
+
+  form->ButtonNext2Click();
+  item->trigger();
+  ASSERT_EQ(prompts.fullScreenPictures.size(), 2u);
+  EXPECT_EQ(prompts.fullScreenPictures[1], form->ImageCropProject()->Bitmap().Image());
+  EXPECT_EQ(prompts.fullScreenPictures[1].width(), 827) << "35 mm at 600 dpi";
+}
+
+}  // namespace
+}  // namespace idsnap
