@@ -15,6 +15,7 @@ PACKAGES=(
   zlib1g-dev libxlsxwriter-dev libisofs-dev libburn-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3-skimage python3-imageio
+  fonts-dejavu-core
 )
 
 missing=()
