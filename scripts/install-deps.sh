@@ -17,6 +17,7 @@ PACKAGES=(
   zlib1g-dev libxlsxwriter-dev libisofs-dev libburn-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3-skimage python3-imageio
+  fonts-dejavu-core
 )
 if [ "${1:-}" = "--fuzz" ]; then
   PACKAGES+=(clang-14 libclang-rt-14-dev llvm-14)

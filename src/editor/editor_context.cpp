@@ -24,6 +24,7 @@
 #include "photo/photo_params_manager.h"
 #include "photo/types.h"
 #include "photo/ui/crop_markup.h"
+#include "print/actions_print.h"
 #include "print/page_formats.h"
 
 namespace idsnap {
@@ -49,6 +50,19 @@ const EditorTimerSpec& TimerSpec(EditorTimer id) {
     if (spec.id == id) return spec;
   return kEditorTimers.front();
 }
+
+// The print controller reads the editor's working state through this.
+class EditorContext::PrintHost : public print::PrintPageHost {
+ public:
+  explicit PrintHost(EditorContext& context) : context_(context) {}
+  TIdsnapProject* Project() override { return context_.IdsnapProject.get(); }
+  const TFormatInfo* CurrentFormat() override { return context_.Format.get(); }
+  const TFormatManager* Catalogue() override { return context_.FormatManager.get(); }
+  print::TPageManager* PaperFormats() override { return context_.PageManager.get(); }
+
+ private:
+  EditorContext& context_;
+};
 
 // --- Window values ------------------------------------------------------------
 
@@ -231,6 +245,9 @@ void EditorContext::FormCreate() {
   RunStep(QStringLiteral("UpdateFormat"), [this] { UpdateFormat(); });
   RunStep(QStringLiteral("APP_Country"), [this] { LoadAppSettings(this); });
   RunStep(print::kPageFormatsFile, [this] { InitPageManager(); });
+  printHost_ = std::make_unique<PrintHost>(*this);
+  ActionsPrint = std::make_unique<print::TActionsPrint>(printHost_.get());
+  ActionsPrint->WriteToForm();
 
   if (skinManager_) {
     AppSkinManager = std::make_unique<TAppSkinManager>(kCompanyName, skinManager_, kProductName);
@@ -372,6 +389,8 @@ void EditorContext::FormDestroy() {
     const QString data = DataFolder();
     if (PageManager && !data.isEmpty()) PageManager->SaveToFile(data + print::kPageFormatsFile);
     PageManager.reset();
+    if (ActionsPrint && !data.isEmpty())
+      ActionsPrint->PrintManager()->PageSettings().SaveToFile(data + print::kPageSettingsFile);
   });
   Teardown(QStringLiteral("objects"), [this] {
     AppDataManager.reset();  // writes its list of deleted files
@@ -379,6 +398,9 @@ void EditorContext::FormDestroy() {
     LogManager.reset();
     IdsnapProject.reset();
     Format.reset();
+    // After the project: its pictures never touch it when they go.
+    ActionsPrint.reset();
+    printHost_.reset();
     AppSkinManager.reset();
   });
 }

@@ -34,8 +34,9 @@ class TOrdersManager;
 class TPhotoParamsManager;
 class SkinComponent;
 namespace print {
+class TActionsPrint;
 class TPageManager;
-}
+}  // namespace print
 
 // The window's name: its values in the store are this + a suffix.
 inline const QString kMainFormName = QStringLiteral("MainForm");
@@ -212,6 +213,9 @@ class EditorContext : public QObject {
   std::unique_ptr<TIdsnapProject> IdsnapPreview;
   std::unique_ptr<TPhotoParamsManager> PhotoParamsManager;
   std::unique_ptr<print::TPageManager> PageManager;
+  // The print page's controller, made after the paper formats; its page
+  // settings are saved with them at the end.
+  std::unique_ptr<print::TActionsPrint> ActionsPrint;
   std::unique_ptr<TAppSkinManager> AppSkinManager;
   bool UpdatingComponents = false;
   QString FrameFileName;
@@ -238,6 +242,9 @@ class EditorContext : public QObject {
   std::array<QTimer*, kEditorTimers.size()> FTimers{};
   // The preview project's own format.
   std::unique_ptr<TFormatInfo> previewFormat_;
+  // What the print controller reads of this state.
+  class PrintHost;
+  std::unique_ptr<PrintHost> printHost_;
   QStringList startupProblems_;
   bool problemsReported_ = false;
   bool destroyed_ = false;

@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 
 #include "foundation/seam_slot.h"
@@ -141,6 +143,13 @@ class QtPrompts final : public Prompts {
   QString ChooseFolder(const QString& caption, const QString& folder) override {
     if (!HaveWidgets()) return {};
     return QFileDialog::getExistingDirectory(Owner(), caption, folder);
+  }
+
+  PrintChoice ChoosePrinter(QPrinter& printer) override {
+    if (!HaveWidgets()) return {};
+    QPrintDialog dialog(&printer, Owner());
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return {true, printer.copyCount()};
   }
 
   std::optional<QString> InputText(const QString& caption, const QString& label, const QString& text) override {

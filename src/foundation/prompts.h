@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+class QPrinter;
+
 namespace idsnap {
 
 // The buttons, icon and default button of a message box.
@@ -46,6 +48,13 @@ struct FileChoice {
   bool accepted = false;
   QStringList files;  // absolute paths; empty when not accepted
   QString selectedFilter;
+};
+
+// What the print dialog was closed with. The dialog itself sets the chosen
+// printer, its options and the number of copies on the QPrinter it was given.
+struct PrintChoice {
+  bool accepted = false;
+  int copies = 1;  // the number of copies chosen; 1 when cancelled
 };
 
 // The answer of the yes/no window with "Больше не показывать".
@@ -105,6 +114,8 @@ class Prompts {
   virtual FileChoice SaveFile(const FileRequest& request) = 0;
   // The chosen folder, empty when cancelled.
   virtual QString ChooseFolder(const QString& caption, const QString& folder) = 0;
+  // The system's print dialog over `printer`.
+  virtual PrintChoice ChoosePrinter(QPrinter& printer) = 0;
   // The edited text, nothing when cancelled.
   virtual std::optional<QString> InputText(const QString& caption, const QString& label, const QString& text) = 0;
 

@@ -63,7 +63,7 @@ void TOrderRecord::AddPhoto(const QString& FileName, const QString& FormatName, 
   if (ok && std::isfinite(price)) TotalPrice += price;
 }
 
-void TOrderRecord::SaveToFile(const QString& FileName) const {
+bool TOrderRecord::SaveToFile(const QString& FileName) const {
   try {
     TProjectFile file;
     file.SetFileName(FileName);
@@ -80,8 +80,9 @@ void TOrderRecord::SaveToFile(const QString& FileName) const {
     file.WriteDouble(root, QStringLiteral("TotalPrice"), TotalPrice);
     file.FlushXML();
     file.CloseFile();
+    return true;
   } catch (...) {
-    // The block is saved without its order; printing it just records less.
+    return false;
   }
 }
 

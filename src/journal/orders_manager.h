@@ -29,8 +29,9 @@ class TOrderRecord {
   // DateTime becomes now; each text gets its value and CR LF; Price, read as
   // a number of the locale (0 when it is none), adds to TotalPrice.
   void AddPhoto(const QString& FileName, const QString& FormatName, const QString& Count, const QString& Price);
-  // A plain container with the root "OrderRecord"; failures are swallowed.
-  void SaveToFile(const QString& FileName) const;
+  // A plain container with the root "OrderRecord"; false when it could not
+  // be written.
+  bool SaveToFile(const QString& FileName) const;
   // Nothing for a missing file; otherwise every value read with the present
   // one as its default, the four list texts trimmed of blanks and control
   // characters. Failures are swallowed and keep what was read.

@@ -219,8 +219,9 @@ void TPrintManager::DeleteImage(int Index, SheetView* View) {
     for (int i = layers.Count() - 1; i >= 0; --i) {
       auto* layer = dynamic_cast<TImageLayer*>(layers.At(i));
       if (!layer || layer->PrintImage() != image) continue;
-      if (FPageEditor) FPageEditor->ForgetLayer(layer);
-      layers.Remove(layer);
+      // The view tells its editor first.
+      if (FPageEditor && FPageEditor->Image32() != View) FPageEditor->ForgetLayer(layer);
+      View->RemoveLayer(layer);
     }
   }
   // Whichever page holds it, so no page keeps a freed picture.

@@ -1,9 +1,14 @@
 #include "print/sheet_view.h"
 
+#include <QFileInfo>
+#include <algorithm>
 #include <new>
 
 #include "foundation/numerics.h"
+#include "foundation/paths.h"
+#include "imaging/picture_files.h"
 #include "print/print_sheet.h"
+#include "print/rubberband_layer_ex.h"
 
 namespace idsnap::print {
 
@@ -13,9 +18,21 @@ SheetView::SheetView() : own_(std::make_unique<LayerCollection>()), layers_(own_
 
 SheetView::SheetView(LayerCollection& layers) : layers_(&layers) {}
 
+SheetView::~SheetView() {
+  if (editor_) editor_->ViewGone(this);
+}
+
 void SheetView::Clear() {
+  if (editor_)
+    for (int i = 0; i < layers_->Count(); ++i) editor_->ForgetLayer(layers_->At(i));
   layers_->Clear();
   size_ = QSize();
+}
+
+void SheetView::RemoveLayer(Layer* layer) {
+  if (!layer || layers_->IndexOf(layer) < 0) return;
+  if (editor_) editor_->ForgetLayer(layer);
+  layers_->Remove(layer);
 }
 
 void SheetView::Paint(QPainter& painter, double scale, QPointF offset) const {
@@ -60,6 +77,38 @@ double TImageLayer::PaintMargin() const {
 
 // --- TPageEditor -------------------------------------------------------------
 
+TPageEditor::~TPageEditor() {
+  if (FImage32 && FImage32->editor_ == this) FImage32->editor_ = nullptr;
+}
+
+void TPageEditor::SetImage32(SheetView* view) {
+  if (view == FImage32) return;
+  if (FImage32 && FImage32->editor_ == this) FImage32->editor_ = nullptr;
+  FImage32 = view;
+  if (view) view->editor_ = this;
+}
+
+void TPageEditor::ViewGone(const SheetView* view) {
+  if (view != FImage32) return;
+  // Layers of the view's own collection go with it; those of a widget stay
+  // but are no longer this editor's.
+  FImage32 = nullptr;
+  FSelection = nullptr;
+  FRubLayer = nullptr;
+}
+
+TRubberbandLayerEx* TPageEditor::MakeRubLayer() {
+  auto* band = FImage32->Layers().Add<TRubberbandLayerEx>();
+  const QString marker = Paths::ProgramDir() + kRubMarkerFile;
+  if (QFileInfo(marker).isFile()) {
+    PictureLoadResult loaded = LoadPictureToBitmap32({marker});
+    if (loaded.Ok()) band->SetMarkerBitmap(loaded.bitmap);
+  }
+  band->SetMinWidth(1);
+  band->SetMinHeight(1);
+  return band;
+}
+
 void TPageEditor::SetSelection(PositionedLayer* layer) {
   if ((layer && layer == FRubLayer) || layer == FSelection || !FImage32) return;
   if (FRubLayer) {
@@ -67,24 +116,98 @@ void TPageEditor::SetSelection(PositionedLayer* layer) {
     if (FRubLayer->Visible()) FRubLayer->SetVisible(false);
   }
   FSelection = layer;
-  if (layer && FRubLayer) {
-    if (LayerCollection* layers = FRubLayer->Collection()) layers->BringToFront(FRubLayer);
+  if (layer) {
+    if (FRubLayer)
+      FImage32->Layers().BringToFront(FRubLayer);
+    else
+      FRubLayer = MakeRubLayer();
     FRubLayer->SetChildLayer(layer);
     FRubLayer->SetVisible(true);
     FRubLayer->SetMouseEvents(true);
+    using H = RubberbandLayer::Handle;
+    if (FOnlyMove && dynamic_cast<TImageLayer*>(layer))
+      FRubLayer->SetHandles(H::Center | H::Frame);
+    else
+      FRubLayer->SetHandles(H::Center | H::Sides | H::Corners | H::Frame);
+    FRubLayer->OnResizing = [this](RubberbandLayer& band, const QRectF& oldLocation, QRectF& proposed,
+                                   RubberbandLayer::DragState state, Qt::KeyboardModifiers modifiers) {
+      RubLayerResizing(band, oldLocation, proposed, state, modifiers);
+    };
   }
   if (OnChangeSelection) OnChangeSelection(this);
 }
 
+void TPageEditor::ImageMouseDown(const LayerMouseEvent& event, Layer* layer) {
+  SetSelection(dynamic_cast<PositionedLayer*>(layer));
+  if (OnMouseOnSheet) OnMouseOnSheet();
+}
+
+void TPageEditor::ImageMouseUp(const LayerMouseEvent& event, Layer* layer) {
+  if (OnMouseOnSheet) OnMouseOnSheet();
+}
+
+void TPageEditor::ImageMouseMove(const LayerMouseEvent& event, Layer* layer) {
+  if (OnMouseOnSheet) OnMouseOnSheet();
+}
+
+void TPageEditor::RubLayerResizing(RubberbandLayer& band, const QRectF& OldLocation, QRectF& NewLocation,
+                                   RubberbandLayer::DragState DragState, Qt::KeyboardModifiers Shift) {
+  if (FPrintManager) FPrintManager->SetHandPositions(true);
+  if (auto* picture = dynamic_cast<TImageLayer*>(FSelection)) {
+    // Pictures are only moved.
+    NewLocation = QRectF(NewLocation.topLeft(), OldLocation.size());
+    if (TPrintImage* image = picture->PrintImage()) {
+      const int viewWidth = FImage32 ? FImage32->Width() : 0;
+      const int sheetWidth = FPrintManager ? FPrintManager->PageSettings().GetSizeInPx().X : viewWidth;
+      const double k = viewWidth > 0 ? double(sheetWidth) / viewWidth : 1;
+      image->SetPosition({Round(NewLocation.left() * k), Round(NewLocation.top() * k)});
+    }
+    return;
+  }
+  if (OnAdsMoved) OnAdsMoved();
+  band.SetProportional(false);
+  if (Shift & Qt::ShiftModifier) {
+    band.SetProportional(true);
+  } else if (Shift & Qt::ControlModifier) {
+    using S = RubberbandLayer::DragState;
+    const QPointF c = OldLocation.center();
+    double hw = OldLocation.width() / 2, hh = OldLocation.height() / 2;
+    const bool left = DragState == S::SizeL || DragState == S::SizeTL || DragState == S::SizeBL;
+    const bool right = DragState == S::SizeR || DragState == S::SizeTR || DragState == S::SizeBR;
+    const bool top = DragState == S::SizeT || DragState == S::SizeTL || DragState == S::SizeTR;
+    const bool bottom = DragState == S::SizeB || DragState == S::SizeBL || DragState == S::SizeBR;
+    if (left) hw = c.x() - NewLocation.left();
+    if (right) hw = NewLocation.right() - c.x();
+    if (top) hh = c.y() - NewLocation.top();
+    if (bottom) hh = NewLocation.bottom() - c.y();
+    hw = std::max(hw, 2.0);
+    hh = std::max(hh, 2.0);
+    NewLocation = QRectF(QPointF(c.x() - hw, c.y() - hh), QPointF(c.x() + hw, c.y() + hh));
+  }
+}
+
 void TPageEditor::ForgetLayer(const Layer* layer) {
   if (!layer) return;
-  if (FSelection == layer) FSelection = nullptr;
+  if (FSelection == layer) {
+    FSelection = nullptr;
+    // The band shows nothing without its layer.
+    if (FRubLayer && FRubLayer != layer) {
+      FRubLayer->SetChildLayer(nullptr);
+      FRubLayer->SetVisible(false);
+    }
+  }
   if (FRubLayer == layer) FRubLayer = nullptr;
 }
 
 // --- SheetRenderer -----------------------------------------------------------
 
 Bitmap32 SheetRenderer::ToBitmap32() const { return Empty() ? Bitmap32() : Bitmap32(Image()); }
+
+QImage SheetRenderer::TakeImage() {
+  QImage taken = clipped_.isNull() ? std::move(buffer_) : std::move(clipped_);
+  Reset();
+  return taken;
+}
 
 void SheetRenderer::Reset() {
   buffer_ = QImage();

@@ -16,8 +16,10 @@
 
 namespace idsnap::print {
 
+class TPageEditor;
 class TPrintImage;
 class TPrintManager;
+class TRubberbandLayerEx;
 
 // One page as a view shows it: a logical bitmap size in view-bitmap pixels
 // (the sheet's own pixels, or the preview's) and the ordered layers over it.
@@ -29,6 +31,8 @@ class SheetView {
   // On the layers of the picture view that shows the sheet: one list of
   // layers for both, never a copy. The collection must outlive the view.
   explicit SheetView(LayerCollection& layers);
+  // Lets go of its editor first.
+  ~SheetView();
   SheetView(const SheetView&) = delete;
   SheetView& operator=(const SheetView&) = delete;
 
@@ -38,17 +42,25 @@ class SheetView {
   void SetSize(QSize size) { size_ = size.isValid() ? size : QSize(); }
   LayerCollection& Layers() { return *layers_; }
   const LayerCollection& Layers() const { return *layers_; }
-  // Frees every layer and empties the size.
+  // Frees every layer and empties the size; the editor forgets them first.
   void Clear();
+  // Frees one layer of the view; the editor forgets it first.
+  void RemoveLayer(Layer* layer);
+  // The editor working on this view (its Image32), told before a layer is
+  // freed; null when none.
+  TPageEditor* PageEditor() const { return editor_; }
 
   // The white sheet and the visible layers, for a sheet shown at `scale` and
   // `offset` (viewport = view-bitmap × scale + offset).
   void Paint(QPainter& painter, double scale, QPointF offset) const;
 
  private:
+  friend class TPageEditor;
+
   std::unique_ptr<LayerCollection> own_;
   LayerCollection* layers_;
   QSize size_;
+  TPageEditor* editor_ = nullptr;
 };
 
 // The layer of one picture of the sheet; its location is in view-bitmap
@@ -72,36 +84,67 @@ class TImageLayer : public PositionedLayer {
   TPrintImage* FPrintImage;
 };
 
-// The page editor as far as the sheet touches it: the selected layer, the
-// rubber band around it, the sheet and its view. Selecting with the mouse,
-// moving and resizing belong to the sheet editor.
+// The sheet editor: turns the mouse on a sheet view into selecting, moving
+// pictures and moving or resizing the advertising block. The widget that
+// shows the view hands it every mouse event in bitmap coordinates together
+// with the layer that took it (ConnectPageEditor in print/ui/sheet_widget.h).
 class TPageEditor {
  public:
+  // No view, no sheet, OnlyMove off.
   TPageEditor() = default;
-  virtual ~TPageEditor() = default;
+  virtual ~TPageEditor();
   TPageEditor(const TPageEditor&) = delete;
   TPageEditor& operator=(const TPageEditor&) = delete;
 
+  // Picture layers can only be moved: they get no resize handles.
+  bool OnlyMove() const { return FOnlyMove; }
+  void SetOnlyMove(bool on) { FOnlyMove = on; }
   // Null when none. Nothing happens for the rubber band itself, the current
-  // selection or without a view; otherwise the band leaves its old child
-  // (hidden), follows the new one when there is one, and OnChangeSelection
-  // is raised.
+  // selection or without a view. Otherwise the band leaves its old child
+  // (hidden); a layer becomes the band's child (the band is made on the
+  // first selection, with the marker picture of the program folder when it
+  // exists), with move handles only for a picture under OnlyMove, all
+  // handles otherwise; then OnChangeSelection is raised.
   PositionedLayer* Selection() const { return FSelection; }
   void SetSelection(PositionedLayer* layer);
   // Owned by the view's layers.
-  RubberbandLayer* RubLayer() const { return FRubLayer; }
-  void SetRubLayer(RubberbandLayer* layer) { FRubLayer = layer; }
+  TRubberbandLayerEx* RubLayer() const { return FRubLayer; }
+  void SetRubLayer(TRubberbandLayerEx* layer) { FRubLayer = layer; }
   TPrintManager* PrintManager() const { return FPrintManager; }
   void SetPrintManager(TPrintManager* manager) { FPrintManager = manager; }
   SheetView* Image32() const { return FImage32; }
-  virtual void SetImage32(SheetView* view) { FImage32 = view; }
+  // The view tells this editor before it frees a layer.
+  virtual void SetImage32(SheetView* view);
   std::function<void(TPageEditor* sender)> OnChangeSelection;
+
+  // Hooks that only the print page's controller sets: after every mouse
+  // event on the view (the marker reset of hand placement), and when the
+  // user moves or resizes the advertising block.
+  std::function<void()> OnMouseOnSheet;
+  std::function<void()> OnAdsMoved;
+
+  // The selection becomes the layer that took the press (none: the click
+  // hit nothing and the selection is cleared).
+  virtual void ImageMouseDown(const LayerMouseEvent& event, Layer* layer);
+  virtual void ImageMouseUp(const LayerMouseEvent& event, Layer* layer);
+  virtual void ImageMouseMove(const LayerMouseEvent& event, Layer* layer);
+  // Run on every step of a drag of the rubber band: a picture keeps its
+  // size and its Position follows the rounded top-left in sheet pixels;
+  // the advertising block resizes freely, with Shift in proportion, with
+  // Ctrl symmetrically about its centre. Every drag turns hand placement on.
+  virtual void RubLayerResizing(RubberbandLayer& band, const QRectF& OldLocation, QRectF& NewLocation,
+                                RubberbandLayer::DragState DragState, Qt::KeyboardModifiers Shift);
 
   // Drops every pointer to a layer about to be freed, raising nothing.
   void ForgetLayer(const Layer* layer);
 
  private:
-  RubberbandLayer* FRubLayer = nullptr;
+  friend class SheetView;
+  void ViewGone(const SheetView* view);
+  TRubberbandLayerEx* MakeRubLayer();
+
+  bool FOnlyMove = false;
+  TRubberbandLayerEx* FRubLayer = nullptr;
   PositionedLayer* FSelection = nullptr;
   TPrintManager* FPrintManager = nullptr;
   SheetView* FImage32 = nullptr;
@@ -118,6 +161,8 @@ class SheetRenderer {
   bool Empty() const { return Image().isNull(); }
   // The render as a bitmap of the system (for saving); empty when there is none.
   Bitmap32 ToBitmap32() const;
+  // Hands the render over without a copy; the renderer is empty afterwards.
+  QImage TakeImage();
   // Frees the pixels.
   void Reset();
 

@@ -8,6 +8,7 @@
 
 #include "foundation/application_settings.h"
 #include "print/print_sheet.h"
+#include "print/rubberband_layer_ex.h"
 #include "print_probes.h"
 #include "test_support.h"
 
@@ -110,7 +111,7 @@ TEST_F(SheetViewTest, ShowingAPageDropsTheEditorsSelectionAndBand) {
   m.GeneratePages(-1);
   SheetView view;
   m.UpdPage(0, &view, false);
-  auto* band = view.Layers().Add<RubberbandLayer>();
+  auto* band = view.Layers().Add<TRubberbandLayerEx>();
   editor.SetRubLayer(band);
   int changes = 0;
   editor.OnChangeSelection = [&](TPageEditor* sender) {
@@ -132,11 +133,15 @@ TEST_F(SheetViewTest, ShowingAPageDropsTheEditorsSelectionAndBand) {
   EXPECT_EQ(view.Layers().Count(), 1) << "the band went with the old layers";
   EXPECT_EQ(changes, 2);
 
-  // Deleting the picture frees its layer and the editor lets go of it.
+  // Deleting the picture frees its layer and the editor lets go of it; the
+  // band made for the new selection stays, hidden and empty.
   editor.SetSelection(dynamic_cast<PositionedLayer*>(view.Layers().At(0)));
+  ASSERT_NE(editor.RubLayer(), nullptr);
   m.DeleteImage(0, &view);
-  EXPECT_EQ(view.Layers().Count(), 0);
+  EXPECT_EQ(view.Layers().Count(), 1);
   EXPECT_EQ(editor.Selection(), nullptr);
+  EXPECT_FALSE(editor.RubLayer()->Visible());
+  EXPECT_EQ(editor.RubLayer()->ChildLayer(), nullptr);
   EXPECT_EQ(m.GetPage(0)->GetCount(), 0);
 }
 

@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -64,6 +66,11 @@ class FakePrompts : public Prompts {
   struct Input {
     QString caption, label, text;
   };
+  // The printer as the print dialog found it.
+  struct PrintDialog {
+    QPageLayout::Orientation orientation;
+    QString outputFileName;
+  };
 
   struct Progress {
     QString caption, text;
@@ -75,6 +82,8 @@ class FakePrompts : public Prompts {
   std::deque<FileChoice> fileAnswers;
   std::deque<QString> folderAnswers;
   std::deque<std::optional<QString>> inputAnswers;
+  // An accepted answer sets its copies on the printer, as the dialog does.
+  std::deque<PrintChoice> printAnswers;
   std::deque<YesNoAnswer> yesNoAnswers;
   std::deque<MsgResult> confirmAnswers;
   std::deque<FinalSaveChoice> finalSaveAnswers;
@@ -86,6 +95,7 @@ class FakePrompts : public Prompts {
   std::vector<Chooser> choosers;
   std::vector<Folder> folders;
   std::vector<Input> inputs;
+  std::vector<PrintDialog> printDialogs;
   std::vector<QString> yesNoQuestions;
   std::vector<ConfirmRequest> confirms;
   std::vector<QString> finalSaves;
@@ -98,9 +108,10 @@ class FakePrompts : public Prompts {
 
   // Every call of any kind.
   int CallCount() const {
-    return static_cast<int>(messages.size() + choosers.size() + folders.size() + inputs.size() + yesNoQuestions.size() +
-                            confirms.size() + finalSaves.size() + edits.size() + presetRequests.size() +
-                            progresses.size() + fullScreenPictures.size() + helpWindows.size()) +
+    return static_cast<int>(messages.size() + choosers.size() + folders.size() + inputs.size() + printDialogs.size() +
+                            yesNoQuestions.size() + confirms.size() + finalSaves.size() + edits.size() +
+                            presetRequests.size() + progresses.size() + fullScreenPictures.size() +
+                            helpWindows.size()) +
            aboutShown;
   }
 
@@ -119,6 +130,12 @@ class FakePrompts : public Prompts {
   QString ChooseFolder(const QString& caption, const QString& folder) override {
     folders.push_back({caption, folder});
     return Take(folderAnswers, QString());
+  }
+  PrintChoice ChoosePrinter(QPrinter& printer) override {
+    printDialogs.push_back({printer.pageLayout().orientation(), printer.outputFileName()});
+    const PrintChoice answer = Take(printAnswers, PrintChoice{});
+    if (answer.accepted) printer.setCopyCount(answer.copies);
+    return answer;
   }
   std::optional<QString> InputText(const QString& caption, const QString& label, const QString& text) override {
     inputs.push_back({caption, label, text});
