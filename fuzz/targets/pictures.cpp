@@ -17,6 +17,9 @@ namespace {
 // A load either gives a picture or an error text and nothing else.
 void CheckOutcome(const PictureLoadResult& r) {
   if (r.Ok() == r.bitmap.Empty()) Violated("a load gives a picture and an error, or neither");
+  if (!r.Ok() && r.error != kErrFileNotFound && r.error != kErrInvalidFormat &&
+      !(r.error.startsWith(kErrLoadPrefix) && r.error.size() > kErrLoadPrefix.size()))
+    Violated("a load fails with another text than the loader's");
   if (r.bitmap.DrawMode != dmBlend) Violated("a loaded bitmap is not in blend mode");
   if (!r.bitmap.Empty() && r.bitmap.PixelCount() > kMaxBitmapPixels) Violated("a picture above the size cap");
 }

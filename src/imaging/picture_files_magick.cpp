@@ -31,9 +31,11 @@ void EnsureMagick() {
     SetMagickResourceLimit(PixelsResource, kMaxBitmapPixels);
     SetMagickResourceLimit(WidthResource, 1 << 20);
     SetMagickResourceLimit(HeightResource, 1 << 20);
-    // Bounded heap, and no pixel cache spilled to disk.
-    SetMagickResourceLimit(MemoryResource, int64_t(4) << 30);
-    SetMagickResourceLimit(MapResource, int64_t(4) << 30);
+    // Heap for the largest picture at 8 bytes a pixel and a little more, and
+    // no pixel cache spilled to disk. (This GraphicsMagick has no time limit:
+    // the size checked against the data bounds the work.)
+    SetMagickResourceLimit(MemoryResource, kMaxBitmapPixels * 8 + (int64_t(64) << 20));
+    SetMagickResourceLimit(MapResource, kMaxBitmapPixels * 8 + (int64_t(64) << 20));
     SetMagickResourceLimit(DiskResource, 0);
   });
 }

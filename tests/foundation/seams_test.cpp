@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "fakes.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/clock.h"
+#include "foundation/process_launcher.h"
 #include "foundation/screen_info.h"
 #include "foundation/utils.h"
 
@@ -102,6 +104,42 @@ TEST(Seams, ShellOpenWithParamsPassesOneArgumentInTheProgramsFolder) {
   EXPECT_EQ(launcher.started[0].program, "/opt/editors/bin/gimp");
   EXPECT_EQ(launcher.started[0].arguments, QStringList{"/photos/my \"best\" photo.jpg"}) << "no shell quoting";
   EXPECT_EQ(launcher.started[0].workingFolder, "/opt/editors/bin");
+}
+
+// A program run to its end under the run's limits: its output, its exit
+// code, and how it ended when a limit stopped it. The heap limit is the
+// child's own (its shell reports it); time and output limits kill it.
+TEST(Seams, ProcessRunKeepsItsLimits) {
+  ProcessLauncher& production = ProcessLauncher::Current();
+  const auto run = [&](const QStringList& command, int timeoutMs = 10000, qint64 maxOutput = 1 << 20) {
+    ProcessRun r;
+    r.program = command.front();
+    r.arguments = command.mid(1);
+    r.input = "input bytes";
+    r.timeoutMs = timeoutMs;
+    r.memoryBytes = qint64(300) << 20;
+    r.maxOutputBytes = maxOutput;
+    return production.Run(r);
+  };
+  ProcessResult r = run({"/bin/cat"});
+  EXPECT_EQ(r.end, ProcessEnd::Exited);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.output, "input bytes");
+  r = run({"/bin/sh", "-c", "echo reason >&2; exit 3"});
+  EXPECT_EQ(r.end, ProcessEnd::Exited);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.errors, "reason\n");
+#ifndef IDSNAP_SANITIZED
+  r = run({"/bin/sh", "-c", "ulimit -d"});
+  EXPECT_EQ(r.output.trimmed(), QByteArray::number(300 * 1024));
+#endif
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_EQ(run({"/bin/sleep", "20"}, 300).end, ProcessEnd::TimedOut);
+  EXPECT_LT(timer.elapsed(), 5000);
+  EXPECT_EQ(run({"/bin/sh", "-c", "kill -SEGV $$"}).end, ProcessEnd::Crashed);
+  EXPECT_EQ(run({"/usr/bin/yes"}, 10000, 4096).end, ProcessEnd::OutputTooLarge);
+  EXPECT_EQ(run({"/no/such/program"}).end, ProcessEnd::FailedToStart);
 }
 
 TEST(Seams, ClockStandsWhereTheTestPutsIt) {

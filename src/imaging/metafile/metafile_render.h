@@ -24,6 +24,12 @@ inline constexpr qsizetype kMaxMetafileBytes = qsizetype(64) << 20;
 // scaled down to it: frames come from the file and are not trusted.
 inline constexpr int64_t kMaxNaturalPixels = 4'000'000;
 
+// A drawing longer than this many times its width (or the other way round),
+// or mapped onto its picture with scales differing by more, is refused: the
+// painter's work on it is out of all proportion to the picture.
+inline constexpr double kMaxProportion = 100;
+bool ProportionsInRange(double width, double height);
+
 // Pixels a rendering may have: the natural-size cap, or for a given width
 // or height room for four times its square (a frame of extreme proportions
 // is refused rather than drawn a mile long), within the picture cap.

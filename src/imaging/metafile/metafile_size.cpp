@@ -22,6 +22,10 @@ QSize MetafileTargetSize(const QSizeF& natural, int width, int height) {
   return QSize(side(natural.width() * scale), side(natural.height() * scale));
 }
 
+bool ProportionsInRange(double width, double height) {
+  return width > 0 && height > 0 && width <= height * kMaxProportion && height <= width * kMaxProportion;
+}
+
 int64_t MetafilePixelLimit(int width, int height) {
   const int64_t side = std::max(width, height);
   if (side <= 0) return kMaxNaturalPixels;

@@ -24,6 +24,9 @@ constexpr size_t kEmfHeaderSize = 88;
 // The SVG text grows several times over the records; real metafiles stay
 // far below this.
 constexpr qsizetype kMaxSvgBytes = qsizetype(64) << 20;
+// Sides of the SVG's view box in the metafile's logical units.
+constexpr double kMinViewBoxSide = 1e-3;
+constexpr double kMaxViewBoxSide = 1e9;
 
 struct Refused {
   QString reason;
@@ -123,11 +126,20 @@ QImage Render(const QByteArray& data, int width, int height, int64_t maxPixels) 
 
   QSvgRenderer renderer(svgText);
   if (!renderer.isValid()) throw Refused{QStringLiteral("Cannot render the metafile")};
+  // The drawing is mapped from its view box onto the picture: a box without
+  // area (or of absurd size) would scale every stroke beyond measure.
+  const QRectF box = renderer.viewBoxF();
+  if (!(box.width() >= kMinViewBoxSide && box.height() >= kMinViewBoxSide && box.width() <= kMaxViewBoxSide &&
+        box.height() <= kMaxViewBoxSide))
+    throw Refused{QStringLiteral("Metafile has no size")};
   QSizeF natural = NaturalSize(data);
   if (natural.isEmpty()) natural = renderer.defaultSize();
   if (natural.isEmpty()) natural = renderer.viewBoxF().size();
   const QSize target = MetafileTargetSize(natural, width, height);
   if (target.isEmpty()) throw Refused{QStringLiteral("Metafile has no size")};
+  if (!ProportionsInRange(natural.width(), natural.height()) ||
+      !ProportionsInRange(target.width() / box.width(), target.height() / box.height()))
+    throw Refused{QStringLiteral("Metafile proportions are out of range")};
   if (int64_t(target.width()) * target.height() > maxPixels)
     throw Refused{QStringLiteral("Picture is too large (%1 x %2)").arg(target.width()).arg(target.height())};
 

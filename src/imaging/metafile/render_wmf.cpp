@@ -264,6 +264,8 @@ QImage Render(const QByteArray& data, int width, int height, int64_t maxPixels) 
   }
   const QSize target = MetafileTargetSize(natural, width, height);
   if (target.isEmpty()) throw Refused{QStringLiteral("Metafile has no size")};
+  if (!ProportionsInRange(natural.width(), natural.height()))
+    throw Refused{QStringLiteral("Metafile proportions are out of range")};
   if (int64_t(target.width()) * target.height() > maxPixels)
     throw Refused{QStringLiteral("Picture is too large (%1 x %2)").arg(target.width()).arg(target.height())};
   const double resolution = resolutionPerPixel * target.width() / natural.width();
