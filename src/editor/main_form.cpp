@@ -1207,6 +1207,7 @@ void TMainForm::PageCrop1Show() {
 
 void TMainForm::PageCrop1Hide(int index) {
   if (index >= 0 && index < int(FImageCrop.size())) FImageCrop[size_t(index)]->clear();
+  if (index == 3) ShowSampleMarkup(false);
 }
 
 void TMainForm::ShowCropPage(int index) { FPageControlCrop->setCurrentIndex(index); }
