@@ -205,14 +205,11 @@ FileRequest OpenImageDialogRequest() {
 
 // --- The photo views ------------------------------------------------------------------
 
-// A view of one picture, fitted to its page as the middle pages want it:
-// the source photo fills the page less a margin; the cropped photo keeps
-// its own size while it is well inside the page.
+// The print sheet's view until the print page brings its own: the picture
+// fills the page less a margin.
 class PhotoView : public QWidget {
  public:
-  enum class Fit { FillPage, KeepSmall };
-
-  PhotoView(Fit fit, QWidget* parent) : QWidget(parent), FFit(fit) {}
+  explicit PhotoView(QWidget* parent) : QWidget(parent) {}
 
   void SetBitmap(const QImage& image) {
     FImage = image;
@@ -230,10 +227,6 @@ class PhotoView : public QWidget {
       return;
     }
     const int w = width(), h = height();
-    if (FFit == Fit::KeepSmall && FImage.width() < w - 2 * kPreviewMargin && FImage.height() < h - 2 * kPreviewMargin) {
-      FBounds = QRect((w - FImage.width()) / 2, (h - FImage.height()) / 2, FImage.width(), FImage.height());
-      return;
-    }
     const Rect page{kPreviewMargin, kPreviewMargin, std::max(kPreviewMargin, w - kPreviewMargin),
                     std::max(kPreviewMargin, h - kPreviewMargin)};
     const Rect fitted =
@@ -251,7 +244,6 @@ class PhotoView : public QWidget {
   void resizeEvent(QResizeEvent*) override { FitBounds(); }
 
  private:
-  Fit FFit;
   QImage FImage;
   QRect FBounds;
 };
@@ -512,7 +504,7 @@ void TMainForm::BuildPages() {
   print->setObjectName(QStringLiteral("PagePrintImage"));
   auto* printLayout = new QVBoxLayout(print);
   printLayout->setContentsMargins(0, 0, 0, 0);
-  FImagePrintProject = new PhotoView(PhotoView::Fit::FillPage, print);
+  FImagePrintProject = new PhotoView(print);
   FImagePrintProject->setObjectName(QStringLiteral("ImagePrintProject"));
   printLayout->addWidget(FImagePrintProject);
   FPageControlProject->addWidget(print);
@@ -1207,6 +1199,7 @@ void TMainForm::PageCrop1Show() {
 
 void TMainForm::PageCrop1Hide(int index) {
   if (index >= 0 && index < int(FImageCrop.size())) FImageCrop[size_t(index)]->clear();
+  if (index == 3) ShowSampleMarkup(false);
 }
 
 void TMainForm::ShowCropPage(int index) { FPageControlCrop->setCurrentIndex(index); }

@@ -488,7 +488,9 @@ QWidget* TMainForm::BuildEditorMenu() {
   box->addWidget(FButtonAllReset);
   box->addStretch(1);
   FScrollBoxEditor1->setWidget(content);
+  // Held at its height, it stays at the top of the page.
   pageBox->addWidget(FScrollBoxEditor1, 1);
+  pageBox->addStretch(0);
   // The print page comes with the print controller; until then "Далее"
   // leads nowhere and stays shut.
   FButtonNext3 = Button(QStringLiteral("ButtonNext3"), texts::ButtonNext, page);
