@@ -16,6 +16,8 @@
 #include "photo/format_manager.h"
 #include "photo/idsnap_project.h"
 #include "photo/photo_params_manager.h"
+#include "print/actions_print.h"
+#include "print/idsnap_image.h"
 #include "print/page_formats.h"
 #include "recording_host.h"
 #include "test_support.h"
@@ -240,6 +242,43 @@ TEST_F(EditorContextTest, PaperFormatsLoadAtStartAndAreSavedWhenThePagesGo) {
   EXPECT_EQ(ctx->PageManager->GetFormat(0)->Name, "Лист 10x15 см");
   ctx->FormDestroy();
   EXPECT_FALSE(ctx->PageManager);
+}
+
+TEST_F(EditorContextTest, ThePrintControllerSavesItsSheetWhenThePagesGoAndOutlivesTheProject) {
+  ApplicationSettings().GlobalDPI = 300;
+  auto ctx = Start();
+  ASSERT_TRUE(ctx->ActionsPrint);
+  print::TPrintManager& sheet = *ctx->ActionsPrint->PrintManager();
+  EXPECT_EQ(sheet.PageSettings().DPI, 300);
+  EXPECT_TRUE(ctx->ActionsPrint->PageEditor()->OnlyMove());
+  // Two copies of the context's photo on the sheet.
+  Bitmap32 photo(120, 160);
+  photo.Clear(0xFF808080u);
+  *ctx->IdsnapProject->FinalBitmapLink() = photo;
+  ctx->IdsnapProject->Croper().DstBitmap() = photo;
+  ctx->Format->PhotoCount = 2;
+  ctx->ActionsPrint->ShowPrintPage(true, true, false, false);
+  ASSERT_EQ(sheet.GetImageCount(), 2);
+  auto* picture = dynamic_cast<print::TIdsnapImage*>(sheet.GetImage(0));
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->Idsnap(), ctx->IdsnapProject.get());
+  sheet.PageSettings().Name = QStringLiteral("Мой лист");
+  sheet.PageSettings().MarkerType = print::mtLine;
+
+  bool savedAtPages = false, aliveAfterPages = false;
+  ctx->OnTeardownStep = [&](const QString& step) {
+    if (step != "pages") return;
+    savedAtPages = QFileInfo::exists(DataFolder() + print::kPageSettingsFile);
+    aliveAfterPages = ctx->ActionsPrint != nullptr;
+  };
+  ctx->FormDestroy();
+  EXPECT_TRUE(savedAtPages);
+  EXPECT_TRUE(aliveAfterPages) << "freed with the other objects, after the project";
+  EXPECT_FALSE(ctx->ActionsPrint);
+  print::TPageSettings stored;
+  EXPECT_EQ(stored.LoadFromFile(DataFolder() + print::kPageSettingsFile), print::FileOutcome::Done);
+  EXPECT_EQ(stored.Name, "Мой лист");
+  EXPECT_EQ(stored.MarkerType, print::mtLine);
 }
 
 TEST_F(EditorContextTest, ResetPaperFormatsAreLoadedAgainFromTheProgramsCopy) {
