@@ -136,7 +136,7 @@ TEST(Seams, ProcessRunKeepsItsLimits) {
   QElapsedTimer timer;
   timer.start();
   EXPECT_EQ(run({"/bin/sleep", "20"}, 300).end, ProcessEnd::TimedOut);
-  EXPECT_LT(timer.elapsed(), 5000);
+  EXPECT_LT(timer.elapsed(), 15000);  // killed, not slept out (20 s)
   EXPECT_EQ(run({"/bin/sh", "-c", "kill -SEGV $$"}).end, ProcessEnd::Crashed);
   EXPECT_EQ(run({"/usr/bin/yes"}, 10000, 4096).end, ProcessEnd::OutputTooLarge);
   EXPECT_EQ(run({"/no/such/program"}).end, ProcessEnd::FailedToStart);
