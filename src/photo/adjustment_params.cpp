@@ -75,7 +75,7 @@ void TGimpLevels::ApplyToBitmap(Bitmap32* bitmap) const {
 
 bool TPhotoLightParams::IsNeutral() const {
   return LightenDarkAreas == kLightenDarkAreas && DimmingLightAreas == kDimmingLightAreas &&
-         Specification == kSpecification && Saturation == kSaturation && Realism == kRealism &&
+         Detailing == kDetailing && Saturation == kSaturation && Realism == kRealism &&
          DepthOfProcessing == kDepthOfProcessing && ContrastEnhancement == kContrastEnhancement;
 }
 

@@ -53,7 +53,7 @@ class TPhotoLightParams {
  public:
   static constexpr int32_t kLightenDarkAreas = 20;
   static constexpr int32_t kDimmingLightAreas = 0;
-  static constexpr int32_t kSpecification = 85;
+  static constexpr int32_t kDetailing = 85;
   static constexpr int32_t kSaturation = 50;
   static constexpr int32_t kRealism = 170;
   static constexpr int32_t kDepthOfProcessing = 50;
@@ -72,7 +72,7 @@ class TPhotoLightParams {
 
   int32_t LightenDarkAreas = kLightenDarkAreas;
   int32_t DimmingLightAreas = kDimmingLightAreas;
-  int32_t Specification = kSpecification;  // the window shows it as "Детализация"
+  int32_t Detailing = kDetailing;  // the window shows it as "Детализация"
   int32_t Saturation = kSaturation;
   int32_t Realism = kRealism;
   int32_t DepthOfProcessing = kDepthOfProcessing;

@@ -95,7 +95,7 @@ TEST(PhotoLightParamsTest, NeutralValuesAssignClear) {
   EXPECT_TRUE(p.IsNeutral());
   EXPECT_EQ(p.LightenDarkAreas, 20);
   EXPECT_EQ(p.DimmingLightAreas, 0);
-  EXPECT_EQ(p.Specification, 85);
+  EXPECT_EQ(p.Detailing, 85);
   EXPECT_EQ(p.Saturation, 50);
   EXPECT_EQ(p.Realism, 170);
   EXPECT_EQ(p.DepthOfProcessing, 50);
@@ -106,7 +106,7 @@ TEST(PhotoLightParamsTest, NeutralValuesAssignClear) {
   const std::function<void(TPhotoLightParams&)> moves[] = {
       [](TPhotoLightParams& q) { q.LightenDarkAreas = 21; },
       [](TPhotoLightParams& q) { q.DimmingLightAreas = 1; },
-      [](TPhotoLightParams& q) { q.Specification = 84; },
+      [](TPhotoLightParams& q) { q.Detailing = 84; },
       [](TPhotoLightParams& q) { q.Saturation = 60; },
       [](TPhotoLightParams& q) { q.Realism = 0; },
       [](TPhotoLightParams& q) { q.DepthOfProcessing = 1; },
