@@ -438,6 +438,7 @@ void TActionsPrint::Clear() {
   // With their layers: the view must not show freed pictures.
   while (FPrintManager->GetImageCount() > 0) FPrintManager->DeleteImage(FPrintManager->GetImageCount() - 1, view_);
   FPrintManager->ClearPages();
+  renderer_.Reset();
   SheetChanged();
 }
 
@@ -673,12 +674,11 @@ bool TActionsPrint::FoundAds() const {
 
 bool TActionsPrint::PrintPage(QPrinter& Printer) {
   BusyCursor busy;
-  SheetRenderer renderer;
-  if (!FPrintManager->DrawPage(0, view_, &renderer, false)) {
+  if (!FPrintManager->DrawPage(0, view_, &renderer_, false)) {
     ShowMessageBox(kMsgCannotCreatePage, {MsgButtons::OK, MsgIcon::Information});
     return false;
   }
-  QImage sheet = renderer.TakeImage();
+  QImage sheet = renderer_.Image();
   // The sheet carries its own margins: it is laid from the paper's corner.
   Printer.setFullPage(true);
   const int32_t dpi = std::max(FPrintManager->PageSettings().DPI, 1);
@@ -702,23 +702,19 @@ bool TActionsPrint::PrintPage(QPrinter& Printer) {
 
 bool TActionsPrint::SavePageToFile(const QString& FileName, bool Clip) {
   BusyCursor busy;
-  SheetRenderer renderer;
-  if (!FPrintManager->DrawPage(0, view_, &renderer, Clip)) {
+  if (!FPrintManager->DrawPage(0, view_, &renderer_, Clip)) {
     ShowMessageBox(kMsgCannotCreatePage, {MsgButtons::OK, MsgIcon::Information});
     return false;
   }
   bool saved = false;
   if (SheetFileType(FileName)) {
-    // The sheet's own pixels, never copied: set while they are not shared, the
-    // writer's resolution changes nothing more. RGB32 words are opaque ARGB32
-    // words, and the writers store them without alpha.
-    QImage pixels = renderer.TakeImage();
+    // The sheet's own pixels, never copied: the resolution is set while they
+    // are not shared, so the writer's setting it again changes nothing. RGB32
+    // words are opaque ARGB32 words, and the writers store them without alpha.
     const int dpi = ApplicationSettings().GlobalDPI;
-    const int dpm = Round(dpi / 0.0254);
-    pixels.setDotsPerMeterX(dpm);
-    pixels.setDotsPerMeterY(dpm);
+    renderer_.SetDotsPerMeter(Round(dpi / 0.0254));
     Bitmap32 bitmap;
-    bitmap.Image() = std::move(pixels);
+    bitmap.Image() = renderer_.Image();
     saved = SaveBitmap32ToFile(bitmap, FileName, dpi);
   }
   if (!saved) ShowMessageBox(kMsgCannotCreateFile, {MsgButtons::OK, MsgIcon::Information});

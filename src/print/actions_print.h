@@ -199,6 +199,9 @@ class TActionsPrint : public SlotPositionsHost {
   bool FoundAds() const;
 
   // --- Output -----------------------------------------------------------------
+  // The sheet's pixels are kept from one print or save to the next (a sheet
+  // of the same size allocates nothing again) until Clear.
+  //
   // Page 0 on the printer as the print dialog set it up, from the paper's
   // corner. False, after its message, when the sheet cannot be made or the
   // printer fails.
@@ -255,6 +258,7 @@ class TActionsPrint : public SlotPositionsHost {
   int FTemplateNum = -1;
   QString FTemplateName;
   std::unique_ptr<TPageEditor> FPageEditor;
+  SheetRenderer renderer_;
 };
 
 }  // namespace idsnap::print

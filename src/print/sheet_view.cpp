@@ -209,6 +209,14 @@ QImage SheetRenderer::TakeImage() {
   return taken;
 }
 
+void SheetRenderer::SetDotsPerMeter(int dotsPerMeter) {
+  for (QImage* image : {&buffer_, &clipped_}) {
+    if (image->isNull()) continue;
+    image->setDotsPerMeterX(dotsPerMeter);
+    image->setDotsPerMeterY(dotsPerMeter);
+  }
+}
+
 void SheetRenderer::Reset() {
   buffer_ = QImage();
   clipped_ = QImage();

@@ -163,6 +163,9 @@ class SheetRenderer {
   Bitmap32 ToBitmap32() const;
   // Hands the render over without a copy; the renderer is empty afterwards.
   QImage TakeImage();
+  // The resolution written with the render (and with the buffer's next
+  // renders); set while the pixels are not shared, it copies nothing.
+  void SetDotsPerMeter(int dotsPerMeter);
   // Frees the pixels.
   void Reset();
 
