@@ -102,6 +102,7 @@ TEST_F(SheetEditorWidgetTest, AClickSelectsAndShowsTheBandWhichKeepsItUntilEmpty
 
   Click(where.center());
   EXPECT_EQ(editor_.Selection(), photo);
+  EXPECT_EQ(view_.window()->focusWidget(), &view_) << "the press gives the sheet the keyboard";
   TRubberbandLayerEx* band = editor_.RubLayer();
   ASSERT_NE(band, nullptr);
   EXPECT_TRUE(band->Visible());

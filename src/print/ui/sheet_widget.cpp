@@ -9,7 +9,11 @@ namespace idsnap::print {
 void ConnectPageEditor(LayeredImageView& view, TPageEditor& editor, QObject* context) {
   QObject* owner = context ? context : &view;
   QObject::connect(&view, &LayeredImageView::MouseDown, owner,
-                   [&editor](const LayerMouseEvent& event, Layer* layer) { editor.ImageMouseDown(event, layer); });
+                   [&view, &editor](const LayerMouseEvent& event, Layer* layer) {
+                     editor.ImageMouseDown(event, layer);
+                     // A press on the shown sheet takes the keyboard (Del, Ctrl+D).
+                     if (view.isVisible()) view.setFocus(Qt::MouseFocusReason);
+                   });
   QObject::connect(&view, &LayeredImageView::MouseMove, owner,
                    [&editor](const LayerMouseEvent& event, Layer* layer) { editor.ImageMouseMove(event, layer); });
   QObject::connect(&view, &LayeredImageView::MouseUp, owner,

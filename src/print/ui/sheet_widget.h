@@ -15,7 +15,8 @@ class SheetView;
 class TPageEditor;
 
 // Every press, move and release of the view, after its layers had it, goes
-// to the editor with the layer that took it. The connections end when
+// to the editor with the layer that took it; a press on the shown view gives
+// it the keyboard focus. The connections end when
 // `context` (the view itself when null) is freed: an editor that may go
 // before the view needs a context that goes with it.
 void ConnectPageEditor(LayeredImageView& view, TPageEditor& editor, QObject* context);
