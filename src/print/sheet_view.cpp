@@ -84,6 +84,13 @@ TPageEditor::~TPageEditor() {
 void TPageEditor::SetImage32(SheetView* view) {
   if (view == FImage32) return;
   if (FImage32 && FImage32->editor_ == this) FImage32->editor_ = nullptr;
+  // The band and the selection belong to the old view's layers.
+  if (FRubLayer) {
+    FRubLayer->SetChildLayer(nullptr);
+    FRubLayer->SetVisible(false);
+  }
+  FRubLayer = nullptr;
+  FSelection = nullptr;
   FImage32 = view;
   if (view) view->editor_ = this;
 }

@@ -113,7 +113,8 @@ class TPageEditor {
   TPrintManager* PrintManager() const { return FPrintManager; }
   void SetPrintManager(TPrintManager* manager) { FPrintManager = manager; }
   SheetView* Image32() const { return FImage32; }
-  // The view tells this editor before it frees a layer.
+  // The view tells this editor before it frees a layer. Another view drops
+  // the selection and the band (hidden, left in the old view's layers).
   virtual void SetImage32(SheetView* view);
   std::function<void(TPageEditor* sender)> OnChangeSelection;
 

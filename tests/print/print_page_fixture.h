@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 #include <memory>
 #include <vector>
@@ -81,6 +82,8 @@ class PrintPageTest : public idsnap::test::TempDirTest {
   void SetUp() override {
     TempDirTest::SetUp();
     ResetApplicationSettings();
+    // Prices and spin values are written with the locale's separator.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     ApplicationSettings().GlobalDPI = 300;
     MakeProject();
     format_ = PixelFormat(QStringLiteral("Паспорт"), kPhotoW, kPhotoH);
