@@ -247,6 +247,7 @@ void EditorContext::FormCreate() {
   RunStep(print::kPageFormatsFile, [this] { InitPageManager(); });
   printHost_ = std::make_unique<PrintHost>(*this);
   ActionsPrint = std::make_unique<print::TActionsPrint>(printHost_.get());
+  if (host_) host_->AttachActionsPrint(*ActionsPrint);
   ActionsPrint->WriteToForm();
 
   if (skinManager_) {
@@ -266,6 +267,7 @@ void EditorContext::FormCreate() {
     RunStep(QStringLiteral("PageFormats.data"), [this] {
       ResetPageFormatFiles();
       InitPageManager();
+      if (host_) host_->SelectPageFormat(ActionsPrint->PrintManager()->PageSettings().Tag, false, false);
     });
     NeedResetPageFormats = false;
   }

@@ -117,6 +117,12 @@ class MainFormHost {
   // ButtonSave: saves the photo and clears ModifiedProject when it did.
   virtual void ClickSave() = 0;
 
+  // The print controller was made: the window gives it its page and sheet view.
+  virtual void AttachActionsPrint(print::TActionsPrint& actions) = 0;
+  // Paper format Index for the print sheet (FirstSelect: the stored page
+  // settings are read).
+  virtual void SelectPageFormat(int Index, bool FirstSelect, bool FromTemplate) = 0;
+
   // Timer actions.
   virtual void RunHelpAction(int tag) = 0;
   virtual void OpenFrameFile(const QString& fileName) = 0;

@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -36,6 +37,7 @@
 
 #include "editor/editor_app.h"
 #include "editor/file_browser.h"
+#include "editor/main_form_print_page.h"
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/form_placement.h"
@@ -55,6 +57,8 @@
 #include "photo/format_preview.h"
 #include "photo/idsnap_project.h"
 #include "photo/types.h"
+#include "print/actions_print.h"
+#include "print/sheet_view.h"
 
 namespace idsnap {
 
@@ -205,49 +209,6 @@ FileRequest OpenImageDialogRequest() {
 
 // --- The photo views ------------------------------------------------------------------
 
-// The print sheet's view until the print page brings its own: the picture
-// fills the page less a margin.
-class PhotoView : public QWidget {
- public:
-  explicit PhotoView(QWidget* parent) : QWidget(parent) {}
-
-  void SetBitmap(const QImage& image) {
-    FImage = image;
-    FitBounds();
-    update();
-  }
-  void Clear() { SetBitmap(QImage()); }
-  bool Empty() const { return FImage.isNull(); }
-  const QImage& Image() const { return FImage; }
-  QRect Bounds() const { return FBounds; }
-
-  void FitBounds() {
-    if (FImage.isNull()) {
-      FBounds = QRect();
-      return;
-    }
-    const int w = width(), h = height();
-    const Rect page{kPreviewMargin, kPreviewMargin, std::max(kPreviewMargin, w - kPreviewMargin),
-                    std::max(kPreviewMargin, h - kPreviewMargin)};
-    const Rect fitted =
-        FitAspectRect(page, FImage.width(), FImage.height(), HorizontalAlign::Center, VerticalAlign::Center);
-    FBounds = QRect(fitted.Left, fitted.Top, fitted.Width(), fitted.Height());
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (FImage.isNull() || FBounds.isEmpty()) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(FBounds, FImage);
-  }
-  void resizeEvent(QResizeEvent*) override { FitBounds(); }
-
- private:
-  QImage FImage;
-  QRect FBounds;
-};
-
 namespace {
 
 // The workflow pages' tabs are all 88 × 36.
@@ -347,6 +308,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 TMainForm::~TMainForm() {
   // While every widget still exists: the window's values are read from them.
   FContext->FormDestroy();
+  // A controller that outlived the teardown lets go of the page and its sheet.
+  if (FContext->ActionsPrint) {
+    FContext->ActionsPrint->SetForm(nullptr);
+    FContext->ActionsPrint->SetView(nullptr);
+  }
   SetExceptionReportSource(nullptr);
   if (CornerManager().Host() == this) CornerManager().SetHost(nullptr);
 }
@@ -377,6 +343,10 @@ void TMainForm::BuildToolbar() {
   QToolButton* open = FPanelButtons[pbOpen];
   open->setEnabled(true);
   connect(open, &QToolButton::clicked, this, [this, open] { ButtonOpenFile2Click(open); });
+  FPanelButtons[pbSave]->setEnabled(true);
+  connect(FPanelButtons[pbSave], &QToolButton::clicked, this, [this] { SaveProjectImage(-1); });
+  FPanelButtons[pbPrint]->setEnabled(true);
+  connect(FPanelButtons[pbPrint], &QToolButton::clicked, this, [this] { ButtonPrintPageClick(); });
 
   FPopupMenuSkins = new QMenu(this);
   FPopupMenuSkins->setObjectName(QStringLiteral("PopupMenuSkins"));
@@ -426,6 +396,20 @@ void TMainForm::BuildMenu() {
   open->setObjectName(QStringLiteral("ItemOpen"));
   open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   connect(open, &QAction::triggered, this, [this, open] { ButtonOpenFile2Click(open); });
+  FItemSave = file->addAction(QStringLiteral("Сохранить файл"));
+  FItemSave->setObjectName(QStringLiteral("ItemSave"));
+  FItemSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  connect(FItemSave, &QAction::triggered, this, [this] { SaveProjectImage(-1); });
+  FItemPrint = file->addAction(QStringLiteral("Печать"));
+  FItemPrint->setObjectName(QStringLiteral("ItemPrint"));
+  FItemPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+  connect(FItemPrint, &QAction::triggered, this, [this] { ButtonPrintPageClick(); });
+  connect(file, &QMenu::aboutToShow, this, [this] {
+    const bool photo = !FContext->IdsnapProject->SrcBitmap().Empty();
+    const TCornerManager& markup = CornerManager();
+    FItemSave->setEnabled(photo);
+    FItemPrint->setEnabled(photo && markup.CropLayer() && markup.CropStep() == csFinish);
+  });
   file->addSeparator();
   QAction* close = file->addAction(QStringLiteral("Выход"));
   close->setObjectName(QStringLiteral("ItemClose"));
@@ -500,13 +484,18 @@ void TMainForm::BuildPages() {
   FImageCropProject->setObjectName(QStringLiteral("ImageCropProject"));
   FImageCropProject->SetScaleMode(LayeredImageView::ScaleMode::Fit);
   FPageControlProject->addWidget(FPageCropImage);
+  // The print sheet under the buttons that act on its selected photo.
   auto* print = new QWidget(FPageControlProject);
   print->setObjectName(QStringLiteral("PagePrintImage"));
   auto* printLayout = new QVBoxLayout(print);
   printLayout->setContentsMargins(0, 0, 0, 0);
-  FImagePrintProject = new PhotoView(print);
+  printLayout->setSpacing(0);
+  printLayout->addWidget(BuildPanelPrint1(print));
+  FImagePrintProject = new LayeredImageView(print);
   FImagePrintProject->setObjectName(QStringLiteral("ImagePrintProject"));
-  printLayout->addWidget(FImagePrintProject);
+  FImagePrintProject->SetScaleMode(LayeredImageView::ScaleMode::Fit);
+  FImagePrintProject->setFocusPolicy(Qt::ClickFocus);
+  printLayout->addWidget(FImagePrintProject, 1);
   FPageControlProject->addWidget(print);
   auto* compare = new QWidget(FPageControlProject);
   compare->setObjectName(QStringLiteral("PageSelectPhoto"));
@@ -538,10 +527,7 @@ void TMainForm::BuildPages() {
   FPageControlMain->addTab(BuildFormatPage(), QStringLiteral("Формат"));
   FPageControlMain->addTab(BuildLayoutPage(), QStringLiteral("Разметка"));
   FPageControlMain->addTab(BuildEditorPage(), QStringLiteral("Обработка"));
-  // The print page comes with the print controller.
-  auto* printPage = new QWidget(FPageControlMain);
-  printPage->setObjectName(QStringLiteral("PagePrint"));
-  FPageControlMain->addTab(printPage, QStringLiteral("Печать"));
+  FPageControlMain->addTab(BuildPrintPage(), QStringLiteral("Печать"));
   connect(FPageControlMain, &QTabWidget::currentChanged, this, [this] { PageControlMainChange(FPageControlMain); });
 }
 
@@ -792,12 +778,11 @@ void TMainForm::UpdateComponents() {
     FButtonOpenFile2->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
     FButtonOpenFile2->setLayoutDirection(Qt::LeftToRight);
   }
-  // Processing needs a finished markup (or the marks found before it); the
-  // print page comes with the print controller.
+  // Processing and print need a finished markup (or the marks found before it).
   const TCornerManager& markup = CornerManager();
   const bool marked = markup.CropLayer() && (markup.CropStep() == csFinish || markup.PreviousCropFound);
   ShowTab(kPageEditor, marked);
-  ShowTab(kPagePrint, false);
+  ShowTab(kPagePrint, marked);
 
   FStatusPanels[0]->setText(ctx.IdsnapProject ? ctx.IdsnapProject->SrcFile() : QString());
   if (ctx.Format) {
@@ -919,11 +904,12 @@ void TMainForm::FitImageFormat() {
 }
 
 void TMainForm::PageControlMainResize() {
-  if (!FScrollBoxFormat || !FScrollBoxCrop4 || !FScrollBoxEditor1 || !FContext) return;
+  if (!FScrollBoxFormat || !FScrollBoxCrop4 || !FScrollBoxEditor1 || !FScrollBoxPrint || !FContext) return;
   // The pages' layouts keep each box above its page's bottom panel.
   FScrollBoxFormat->setMaximumHeight(484);
   FScrollBoxCrop4->setMaximumHeight(FPanelInfoCrop->isHidden() ? 455 : 500);
   FScrollBoxEditor1->setMaximumHeight(450);
+  FScrollBoxPrint->setMaximumHeight(425);
   UpdateFormatInfo();
 }
 
@@ -1029,8 +1015,16 @@ void TMainForm::PageControlMainChange(QObject* Sender) {
     if (!enterWithCut(true)) retry();
   } else if (FPageControlMain->currentIndex() == kPagePrint && CheckFormat()) {
     if (enterWithCut(false)) {
-      // The sheet itself comes with the print controller.
-      if (FPageControlMain->currentIndex() == kPagePrint) FPageControlProject->setCurrentIndex(2);
+      if (FPageControlMain->currentIndex() == kPagePrint) {
+        FPageControlProject->setCurrentIndex(2);
+        // Coming back: the photos follow the edits; else the sheet is laid out.
+        if (print::TActionsPrint* actions = Actions()) {
+          if (FImagePrintProject->Layers().Count() > 0)
+            actions->UpdateLayers();
+          else
+            actions->ShowPrintPage(true, true, false, false);
+        }
+      }
     } else {
       retry();
     }
@@ -1046,7 +1040,7 @@ void TMainForm::MenuViewClick() {
   FItemPages[0]->setEnabled(true);
   FItemPages[1]->setEnabled(photo);
   FItemPages[2]->setEnabled(finished);
-  FItemPages[3]->setEnabled(false);  // the print page comes with the print controller
+  FItemPages[3]->setEnabled(finished);
   for (int i = 0; i < 4; ++i) FItemPages[size_t(i)]->setChecked(FPageControlMain->currentIndex() == i);
   FItemPanel1->setChecked(!FPanelTop->isHidden());
   FItemPanel2->setChecked(!FPanelLeft->isHidden());
@@ -1080,9 +1074,13 @@ QImage TMainForm::FullScreenPicture() const {
         return FImageProject->Bitmap().Image();
       case kPageEditor:
         return FImageCropProject->Bitmap().Image();
-      default:
-        // The first page of the sheet comes with the print controller.
-        return QImage();
+      default: {
+        // The first page of the sheet as it prints.
+        print::TActionsPrint* actions = Actions();
+        print::SheetRenderer renderer;
+        if (!actions || !actions->PrintManager()->DrawPage(0, FPrintSheet.get(), &renderer, false)) return QImage();
+        return renderer.Image();
+      }
     }
   } catch (...) {
     return QImage();
@@ -1268,7 +1266,11 @@ void TMainForm::ResetWorkflow() {
   FContext->IgnoreFaceArea = false;
   FContext->IgnoreEyeDistance = false;
   FImageCropProject->SetBitmap(Bitmap32());
-  FImagePrintProject->Clear();
+  if (print::TActionsPrint* actions = Actions()) {
+    actions->PageEditor()->SetSelection(nullptr);
+    actions->Clear();
+  }
+  ClearPrintView();
   // The source view's layers go, the markup layer with them.
   FImageProject->Layers().Clear();
   FImageProject->SetBitmap(Bitmap32());
@@ -1315,11 +1317,6 @@ TFormatInfo& TMainForm::Format() { return *FContext->Format; }
 TCropStep TMainForm::CropStep() const { return CornerManager().CropStep(); }
 void TMainForm::FocusProjectPages() { FPageControlProject->setFocus(); }
 
-// --- Print page format host -------------------------------------------------------------
-
-// The print view has no layers until the print page brings them.
-void TMainForm::ClearPrintView() { FImagePrintProject->Clear(); }
-
 // --- Settings --------------------------------------------------------------------------------
 
 void TMainForm::LoadFormPlacement() { idsnap::LoadFormPlacement(kCompanyName, kProductName, this, wsMaximized); }
@@ -1338,6 +1335,7 @@ void TMainForm::ApplyWindowValues(const MainFormValues& values) {
   QString folder = values.Path.value_or(QString());
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = Paths::ProgramDir() + QStringLiteral("Images/");
   if (QFileInfo(folder).isDir()) FBrowser->SetFolder(folder);
+  SelectPageFormat(values.PageIndex.value_or(-1), true, false);
 }
 
 MainFormValues TMainForm::WindowValues() const {
@@ -1350,6 +1348,7 @@ MainFormValues TMainForm::WindowValues() const {
   values.PanelT = !FPanelTop->isHidden();
   values.PanelL = !FPanelLeft->isHidden();
   values.Large = FLarge;
+  if (const print::TActionsPrint* actions = Actions()) values.PageIndex = actions->PrintManager()->PageSettings().Tag;
   return values;
 }
 
@@ -1438,6 +1437,8 @@ bool TMainForm::IsSizeField(const QObject* object) const {
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == FPanelTop && event->type() == QEvent::Resize) {
     HidePanelBtns();
+  } else if (watched == FPanelPrint1 && event->type() == QEvent::Resize) {
+    PanelPrint1Resize();
   } else if ((watched == FPageSrcImage || watched == FPageCropImage) && event->type() == QEvent::Resize) {
     PageControlProjectResize();
   } else if ((watched == FPageControlMain || (FScrollBoxFormat && watched == FScrollBoxFormat->parentWidget())) &&

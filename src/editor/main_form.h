@@ -2,15 +2,14 @@
 // the workflow pages and the status bar, over the working state of an
 // EditorContext. The window builds its widgets, answers the context's
 // questions (MainFormHost), serves photo opening (OpenFileHost) and the
-// format picker (FormatPickerHost, and PrintPageFormatHost until the print
-// page has a controller of its own).
+// format picker (FormatPickerHost and, for the print sheet, PrintPageFormatHost).
 //
 // The workflow pages: the format page with its size fields and the preview
 // on a sample photo, the markup page (MarkupHost serves the markup manager)
 // with the measures against the format, and the processing page whose
 // adjustment sub-pages drive the adjustment managers (PhotoParamsForm serves
-// the brightness-contrast-colour manager). The print page comes with the
-// print controller; until then its tab stays hidden. Buttons and commands
+// the brightness-contrast-colour manager). The print page shows the print
+// controller's sheet and drives it (main_form_print.cpp). Buttons and commands
 // whose windows are not part of the program yet stay disabled.
 #pragma once
 
@@ -21,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "editor/editor_context.h"
@@ -43,14 +43,20 @@ class QStackedWidget;
 class QTabWidget;
 class QToolButton;
 class QPushButton;
+class QPrinter;
+class QRadioButton;
 
 namespace idsnap {
+
+namespace print {
+class SheetView;
+class TActionsPrint;
+}  // namespace print
 
 class FileBrowser;
 class Gauge;
 class LayeredImageView;
 class TFormSelectFormats;
-class PhotoView;
 class TsVnDecimalSpinEdit;
 class SkinComponent;
 
@@ -98,6 +104,12 @@ struct EditorSubPage {
   std::function<void()> leave;         // the sub-page is being left (may be empty)
 };
 
+// The save dialog's picture types, in their order (the quick-save items
+// preselect 0 JPEG, 2 TIFF, 3 BMP).
+FileRequest SaveImageDialogRequest(int typeIndex);
+// The type a chosen file was saved as: by the dialog's chosen entry; -1 for none.
+int SaveImageTypeOf(const QString& selectedFilter);
+
 // The window's texts that tests and other parts compare against.
 inline const QString kMsgLoadPhotoFirst = QStringLiteral("Для начала работы необходимо загрузить фотографию");
 inline const QString kMsgBadFormat =
@@ -112,6 +124,15 @@ inline const QString kIgnoreDeviation = QStringLiteral("Игнорировать
 inline const QString kAskResetAllEdits = QStringLiteral("Сбросить все параметры редактирования?");
 inline const QString kFormatInfoPrefix = QStringLiteral("\u25AA  ");
 inline const QString kFormatInfoBackground = QStringLiteral("Вы сможете заменить фон прямо в программе!");
+inline const QString kMsgLoadPhotoToSave = QStringLiteral("Для начала необходимо загрузить фотографию.");
+inline const QString kMsgMarkPhotoToSave = QStringLiteral("Для начала необходимо разметить фотографию.");
+inline const QString kAskPrintSheet = QStringLiteral("Распечатать текущий лист с фотографиями?");
+inline const QString kAskResetSheet = QStringLiteral("Сбросить формат и расположение фотографий на листе?");
+inline const QString kMsgSelectToDelete = QStringLiteral("Для удаления выделите нужное фото,\nкликнув по нему мышью.");
+inline const QString kMsgSelectToRotate = QStringLiteral("Для поворота выделите нужное фото,\nкликнув по нему мышью.");
+inline const QString kMsgSelectToChangeFormat = QStringLiteral(
+    "Для смены формата одной из фотографий выделите нужный снимок на листе, кликнув по нему мышью.\n\nЕсли вы "
+    "хотите сменить формат всех фото на листе, перейдите на вкладку Формат.");
 
 // The information box's lines: Info2 (each of its lines), Info1, the
 // background notice; each behind kFormatInfoPrefix.
@@ -226,6 +247,38 @@ class TMainForm : public QMainWindow,
   void ShapeIntensityClick(int tag, int delta);
   void ButtonAllResetClick();
 
+  // --- The print page (main_form_print.cpp) -------------------------------------------
+  // Paper format Index for the sheet; FirstSelect reads the stored page
+  // settings; under hand placement asks first unless FromTemplate.
+  void SelectPageFormat(int Index, bool FirstSelect, bool FromTemplate) override;
+  void AttachActionsPrint(print::TActionsPrint& actions) override;
+  // A change of the print page's controls, applied by TimerHelp (Tag 0, 2, 4)
+  // so that a burst of changes is applied once.
+  void EditPageBorder1Change();
+  void CheckBoxAdsClick();
+  void ComboBoxMarkerChange();
+  void ImagePrintProjectDblClick();
+  // The commands on the selected photo of the sheet.
+  void ButtonSetFormatClick();
+  void ButtonPrintDeleteClick();
+  // Angle -90 (left) or 90 (right).
+  void ButtonPrintRotateClick(int32_t Angle);
+  void ItemPrintCopyClick();
+  void ButtonPrintResetClick();
+  // "Печать": the sheet through the print dialog; records the order on success.
+  void ButtonPrintPageClick();
+  // "Сохранить файл", "Сохранить лист"; sender: the quick-save type index or -1.
+  SaveImageResult SaveProjectImage(int typeIndex);
+  // PanelPrint1's buttons lose their captions when it is narrow.
+  void PanelPrint1Resize();
+  // Enables the items of the sheet's popup by the selection.
+  void MenuPrintLayersPopup();
+  LayeredImageView* ImagePrintProject() const { return FImagePrintProject; }
+  print::SheetView* PrintSheet() const { return FPrintSheet.get(); }
+  QMenu* MenuPrintLayers() const { return FMenuPrintLayers; }
+  // The one printer of the window, made on first use.
+  QPrinter& Printer();
+
   // The window's lines of the error report.
   QStringList ErrorReportLines() const;
 
@@ -300,10 +353,8 @@ class TMainForm : public QMainWindow,
   void UpdateIdsnapPreview() override;
   // The heights of the pages' scroll boxes; then the information box.
   void PageControlMainResize() override;
-  // Saving is not part of the program yet.
-  void ClickSave() override {}
-  // The print page's deferred actions come with the print page.
-  void RunHelpAction(int tag) override {}
+  void ClickSave() override { SaveProjectImage(-1); }
+  void RunHelpAction(int tag) override;
   void OpenFrameFile(const QString& fileName) override;
   // The photo comparison is not part of the program yet.
   void CloseComparison() override {}
@@ -327,8 +378,7 @@ class TMainForm : public QMainWindow,
   void ShowPage(int index) override;
   void PageControlMainChange() override { PageControlMainChange(nullptr); }
   bool CroppedViewEmpty() const override;
-  // Saving is not part of the program yet: nothing is saved.
-  SaveImageResult SaveProjectImage() override { return SaveImageResult::Nothing; }
+  SaveImageResult SaveProjectImage() override { return SaveProjectImage(-1); }
   void ResetWorkflow() override;
   void ShowLoadedPhoto() override;
   void SetRotateSilently(double degrees) override;
@@ -351,8 +401,7 @@ class TMainForm : public QMainWindow,
 
   // --- PrintPageFormatHost -----------------------------------------------------------
   void ClearPrintView() override;
-  // The print controller is not part of the program yet.
-  void ChangeImageFormat(const TFormatInfo& format) override {}
+  void ChangeImageFormat(const TFormatInfo& format) override;
 
   // --- PhotoParamsForm ------------------------------------------------------------------
   PhotoParamsFormState ReadControls() const override;
@@ -417,6 +466,22 @@ class TMainForm : public QMainWindow,
   void FitFormatScrollBox();
   void FitImageFormat();
   void ShowTab(int index, bool visible);
+  // The print page and the buttons over its sheet.
+  QWidget* BuildPrintPage();
+  QWidget* BuildPanelPrint1(QWidget* parent);
+  // The print page's state from its controls and back (the controller's form).
+  class PrintPageAdapter;
+  // A print control changed: TimerHelp runs `tag` unless the controller is
+  // writing the controls or the timer already runs.
+  void ArmHelpTimer(int tag, bool modifies);
+  // The selected layer is a photo of the sheet.
+  bool PhotoSelected() const;
+  // Needs a selection; else the message and false.
+  bool NeedSelection(const QString& message) const;
+  print::TActionsPrint* Actions() const;
+  // An order of the print controller's photos: their prices times the copies,
+  // or a fixed price for the whole output.
+  void RecordOrder(int action, int copies, std::optional<double> fixedPrice);
 
   SkinComponent* FSkinManager = nullptr;
   std::unique_ptr<EditorContext> FContext;
@@ -441,7 +506,11 @@ class TMainForm : public QMainWindow,
   std::array<CornerHandle*, kCornerCount> FCorners{};
   QWidget* FPageCropImage = nullptr;
   LayeredImageView* FImageCropProject = nullptr;
-  PhotoView* FImagePrintProject = nullptr;
+  LayeredImageView* FImagePrintProject = nullptr;
+  std::unique_ptr<print::SheetView> FPrintSheet;
+  std::unique_ptr<PrintPageAdapter> FPrintPage;
+  std::unique_ptr<QPrinter> FPrinter;
+  QWidget* FPanelPrint1 = nullptr;
   QLabel* FPanelNotFaceDetect = nullptr;
   QWidget* FPanelRight = nullptr;
   QTabWidget* FPageControlMain = nullptr;
@@ -507,6 +576,37 @@ class TMainForm : public QMainWindow,
   // The markup is retried once on entering processing or print (a retry
   // that finds it unfinished again goes to the markup page).
   int FMarkupRetries = 0;
+
+  // The print page.
+  QScrollArea* FScrollBoxPrint = nullptr;
+  std::array<TsVnDecimalSpinEdit*, 5> FEditPageBorder{};  // EditPageBorder1 … 5
+  QPushButton* FBtnSelectTemplate = nullptr;
+  QPushButton* FBtnSaveTemplate = nullptr;
+  QComboBox* FComboBoxPhotoCount = nullptr;
+  QCheckBox* FCheckBoxPrintRotate = nullptr;
+  QCheckBox* FCheckBoxAds = nullptr;
+  QPushButton* FButtonAds = nullptr;
+  QComboBox* FComboBoxMarker = nullptr;
+  QRadioButton* FButtonPortrait = nullptr;
+  QRadioButton* FButtonLandscape = nullptr;
+  QToolButton* FButtonPageFormat = nullptr;
+  QPushButton* FButtonPageCatalog = nullptr;
+  QLabel* FLabelInfoPaper = nullptr;
+  QPushButton* FButtonPrintPage = nullptr;
+  QPushButton* FButtonSavePhoto = nullptr;
+  QPushButton* FButtonExPrint = nullptr;
+  QPushButton* FButtonBurnPage = nullptr;
+  QToolButton* FButtonSetFormat = nullptr;
+  QToolButton* FButtonPrintRotate1 = nullptr;
+  QToolButton* FButtonPrintRotate2 = nullptr;
+  QToolButton* FButtonPrintDelete = nullptr;
+  QToolButton* FButtonPrintReset = nullptr;
+  QMenu* FMenuPrintLayers = nullptr;
+  std::array<QAction*, 5> FItemPrintLayers{};
+  // The save dialog's last picture type.
+  int FSaveTypeIndex = 0;
+  QAction* FItemSave = nullptr;
+  QAction* FItemPrint = nullptr;
 
   QAction* FItemPanel1 = nullptr;
   QAction* FItemPanel2 = nullptr;

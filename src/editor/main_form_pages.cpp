@@ -25,6 +25,7 @@
 #include <algorithm>
 
 #include "editor/main_form.h"
+#include "editor/main_form_widgets.h"
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/numerics.h"
@@ -60,20 +61,6 @@ constexpr double kSampleRoom = 1.1;
 constexpr double kSampleMargin = 0.05;
 // A colour shape moves its gauge this far.
 constexpr int kShapeStep = 10;
-
-QLabel* Title(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  QFont bold = label->font();
-  bold.setBold(true);
-  label->setFont(bold);
-  return label;
-}
-
-QPushButton* Button(const QString& name, const QString& caption, QWidget* parent) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  return b;
-}
 
 }  // namespace
 
@@ -491,11 +478,8 @@ QWidget* TMainForm::BuildEditorMenu() {
   // Held at its height, it stays at the top of the page.
   pageBox->addWidget(FScrollBoxEditor1, 1);
   pageBox->addStretch(0);
-  // The print page comes with the print controller; until then "Далее"
-  // leads nowhere and stays shut.
   FButtonNext3 = Button(QStringLiteral("ButtonNext3"), texts::ButtonNext, page);
   FButtonNext3->setMinimumHeight(40);
-  FButtonNext3->setEnabled(false);
   connect(FButtonNext3, &QPushButton::clicked, this, [this] { ButtonNext3Click(); });
   pageBox->addWidget(FButtonNext3);
   return page;

@@ -138,7 +138,7 @@ TEST_F(EditorContextTest, StartMakesTheObjectsSeedsTheDataFolderAndRecordsTheSta
   EXPECT_TRUE(skins_.Active());
   EXPECT_FALSE(ctx->ModifiedProject);
 
-  EXPECT_EQ(host_.calls, (QStringList{"UpdateFormat", "LoadFormPlacement", "ApplyWindowValues"}));
+  EXPECT_EQ(host_.calls, (QStringList{"UpdateFormat", "AttachActionsPrint", "LoadFormPlacement", "ApplyWindowValues"}));
   EXPECT_EQ(Journal(), (std::vector<std::pair<LogKind, QString>>{{LogKind::ProgramStart, LogText::ProgramStarted()}}));
 }
 

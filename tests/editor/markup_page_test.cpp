@@ -164,7 +164,7 @@ TEST_F(MarkupPageTest, FourClicksOnASampleFinishTheMarkupWithinOnePreviewPixel) 
   EXPECT_EQ(Layer()->CropRect, Project().FinalRect());
   EXPECT_TRUE(form->ButtonNext2()->isEnabled());
   EXPECT_TRUE(form->PageControlMain()->isTabVisible(kPageEditor)) << "a finished markup opens processing";
-  EXPECT_FALSE(form->PageControlMain()->isTabVisible(kPagePrint)) << "the print page comes later";
+  EXPECT_TRUE(form->PageControlMain()->isTabVisible(kPagePrint)) << "and print";
 }
 
 TEST_F(MarkupPageTest, TheAngleIsShownSilentlyAndTheFieldTurnsThePhoto) {

@@ -48,6 +48,10 @@ class RecordingHost : public MainFormHost {
     calls << "ClickSave";
     if (onSave) onSave();
   }
+  void AttachActionsPrint(print::TActionsPrint&) override { calls << "AttachActionsPrint"; }
+  void SelectPageFormat(int index, bool firstSelect, bool fromTemplate) override {
+    calls << QStringLiteral("SelectPageFormat %1 %2 %3").arg(index).arg(firstSelect).arg(fromTemplate);
+  }
   void RunHelpAction(int tag) override { helpTags.push_back(tag); }
   void OpenFrameFile(const QString& fileName) override { framesOpened << fileName; }
   void CloseComparison() override { calls << "CloseComparison"; }

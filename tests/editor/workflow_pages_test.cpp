@@ -445,17 +445,20 @@ TEST_F(WorkflowPagesTest, PagesNeedAPhotoAndAFinishedMarkup) {
   emit view->aboutToShow();
   EXPECT_TRUE(item("ItemPage2")->isEnabled());
   EXPECT_FALSE(item("ItemPage3")->isEnabled());
+  EXPECT_FALSE(item("ItemPage4")->isEnabled());
+  EXPECT_FALSE(form->PageControlMain()->isTabVisible(kPagePrint));
   OpenAndMark();
   emit view->aboutToShow();
   EXPECT_TRUE(item("ItemPage3")->isEnabled());
-  EXPECT_FALSE(item("ItemPage4")->isEnabled()) << "the print page comes later";
+  EXPECT_TRUE(item("ItemPage4")->isEnabled());
   EXPECT_TRUE(form->PageControlMain()->isTabVisible(kPageEditor));
-  EXPECT_FALSE(form->PageControlMain()->isTabVisible(kPagePrint));
+  EXPECT_TRUE(form->PageControlMain()->isTabVisible(kPagePrint));
   item("ItemPage3")->trigger();
   EXPECT_EQ(Page(), kPageEditor);
   emit view->aboutToShow();
   EXPECT_TRUE(item("ItemPage3")->isChecked());
-  EXPECT_FALSE(Child<QPushButton>("ButtonNext3")->isEnabled()) << "leads to the print page";
+  Child<QPushButton>("ButtonNext3")->click();
+  EXPECT_EQ(Page(), kPagePrint) << "Далее leads to the print page";
 }
 
 // An unfinished markup on the way to processing goes back to the last page
