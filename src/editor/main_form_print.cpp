@@ -364,6 +364,10 @@ QWidget* TMainForm::BuildPrintPage() {
     FImagePrintProject->addAction(a);
     FItemPrintLayers[i] = a;
   }
+  // The shortcuts stay live outside the popup; each command checks the selection.
+  connect(FMenuPrintLayers, &QMenu::aboutToHide, this, [this] {
+    for (QAction* a : FItemPrintLayers) a->setEnabled(true);
+  });
   FImagePrintProject->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(FImagePrintProject, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     MenuPrintLayersPopup();
