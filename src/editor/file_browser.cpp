@@ -355,6 +355,8 @@ FileBrowser::FileBrowser(bool autoRotatePhoto, QWidget* parent) : QWidget(parent
   buttonSelectPhoto_ = new QPushButton(kCaptionSelectPhoto, this);
   buttonSelectPhoto_->setObjectName(QStringLiteral("ButtonSelectPhoto"));
   buttonSelectPhoto_->setCheckable(true);
+  // The photo comparison is not part of the program yet.
+  buttonSelectPhoto_->setEnabled(false);
   layout->addWidget(buttonSelectPhoto_);
 
   imageBrowser_ = new ThumbnailView(this);

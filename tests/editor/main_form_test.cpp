@@ -212,6 +212,20 @@ TEST_F(MainFormTest, FormatButtonDropsThePickerDownAndTheProgramHasItsIcon) {
   EXPECT_FALSE(QIcon(":/idsnap/idsnap.svg").pixmap(64, 64).isNull());
 }
 
+TEST_F(MainFormTest, PiecesNotYetInTheProgramCannotBeReached) {
+  TMainForm form;
+  for (const char* name : {"ButtonSelectPhoto", "ButtonCatalog", "ButtonPageFormat", "ButtonPageCatalog",
+                           "BtnSelectTemplate", "BtnSaveTemplate", "CheckBoxAds", "ButtonAds", "ButtonExPrint",
+                           "ButtonBurnPage", "ButtonRecents", "ButtonInfo", "ButtonHelp"}) {
+    QWidget* w = form.findChild<QWidget*>(QLatin1String(name));
+    ASSERT_TRUE(w) << name;
+    EXPECT_FALSE(w->isEnabled()) << name;
+  }
+  QAction* editor = form.findChild<QAction*>(QStringLiteral("ItemFormatEditor"));
+  ASSERT_TRUE(editor);
+  EXPECT_FALSE(editor->isEnabled());
+}
+
 TEST_F(MainFormTest, StartProblemsAreShownOnceTheWindowIsUpAndClosingOnTheFormatPageNeverAsks) {
   const QString data = TempPath("appdata") + "/Orvel Software/Idsnap/Data/";
   QDir().mkpath(data);
