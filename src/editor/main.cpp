@@ -12,6 +12,7 @@
 #include "photo/face_detect.h"
 #include "photo/ui/crop_markup.h"
 #include "photo/ui/format_picker.h"
+#include "print/ui/paper_windows.h"
 
 int main(int argc, char** argv) {
   idsnap::EditorApp app(argc, argv);
@@ -24,8 +25,8 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     auto mainForm = std::make_unique<idsnap::TMainForm>();
-    // The paper format picker joins here, before the format picker, once
-    // the paper formats are part of the program.
+    auto formPageFormats = std::make_unique<idsnap::print::TFormPageFormats>();
+    mainForm->SetPagePicker(formPageFormats.get());
     auto formSelectFormats = std::make_unique<idsnap::TFormSelectFormats>(*mainForm, *mainForm);
     mainForm->SetFormatPicker(formSelectFormats.get());
     mainForm->show();

@@ -59,6 +59,7 @@
 #include "photo/types.h"
 #include "print/actions_print.h"
 #include "print/sheet_view.h"
+#include "print/ui/paper_windows.h"
 
 namespace idsnap {
 

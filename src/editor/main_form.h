@@ -29,6 +29,7 @@
 #include "photo/photo_params_manager.h"
 #include "photo/ui/crop_markup.h"
 #include "photo/ui/format_picker.h"
+#include "print/paper_catalog.h"
 
 class QAbstractButton;
 class QAction;
@@ -51,6 +52,7 @@ namespace idsnap {
 namespace print {
 class SheetView;
 class TActionsPrint;
+class TFormPageFormats;
 }  // namespace print
 
 class FileBrowser;
@@ -144,7 +146,8 @@ class TMainForm : public QMainWindow,
                   public FormatPickerHost,
                   public PrintPageFormatHost,
                   public MarkupHost,
-                  public PhotoParamsForm {
+                  public PhotoParamsForm,
+                  public print::PaperFormatSender {
   Q_OBJECT
  public:
   static constexpr int kMinWidth = 800;
@@ -165,6 +168,8 @@ class TMainForm : public QMainWindow,
   // The program block hands over the format picker it made (not owned).
   void SetFormatPicker(TFormSelectFormats* picker) { FFormSelectFormats = picker; }
   TFormSelectFormats* FormatPicker() const { return FFormSelectFormats; }
+  // The paper format picker, made by the program block as well (not owned).
+  void SetPagePicker(print::TFormPageFormats* picker);
 
   // OpenFile of the photo road.
   OpenFileResult OpenFile(const QString& FileName);
@@ -269,6 +274,14 @@ class TMainForm : public QMainWindow,
   void ButtonPrintPageClick();
   // "Сохранить файл", "Сохранить лист"; sender: the quick-save type index or -1.
   SaveImageResult SaveProjectImage(int typeIndex);
+  // The paper button drops the paper picker down; "Настройка" opens the
+  // paper catalogue and takes its selected paper.
+  void ButtonPageFormatMouseDown();
+  void ButtonPageCatalogClick();
+  // --- PaperFormatSender ---
+  int PaperIndex() const override;
+  QString PaperCaption() const override;
+  void PaperChosen(int index) override;
   // PanelPrint1's buttons lose their captions when it is narrow.
   void PanelPrint1Resize();
   // Enables the items of the sheet's popup by the selection.
@@ -486,6 +499,7 @@ class TMainForm : public QMainWindow,
   SkinComponent* FSkinManager = nullptr;
   std::unique_ptr<EditorContext> FContext;
   QPointer<TFormSelectFormats> FFormSelectFormats;
+  QPointer<print::TFormPageFormats> FFormPageFormats;
 
   QWidget* FPanelTopParent = nullptr;
   QWidget* FPanelTop = nullptr;

@@ -42,6 +42,7 @@
 #include "photo/ui/format_picker.h"
 #include "print/actions_print.h"
 #include "print/sheet_view.h"
+#include "print/ui/paper_windows.h"
 #include "print/ui/sheet_widget.h"
 
 namespace idsnap {
@@ -222,17 +223,18 @@ QWidget* TMainForm::BuildPrintPage() {
   auto* box = new QVBoxLayout(content);
   box->setContentsMargins(0, 0, 0, 0);
 
-  // The paper: its picker and catalogue come with the paper format windows.
   auto* paperRow = new QHBoxLayout();
   FButtonPageFormat = new QToolButton(content);
   FButtonPageFormat->setObjectName(QStringLiteral("ButtonPageFormat"));
   FButtonPageFormat->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   FButtonPageFormat->setMinimumHeight(36);
-  FButtonPageFormat->setEnabled(false);
+  FButtonPageFormat->setArrowType(Qt::DownArrow);
+  FButtonPageFormat->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  connect(FButtonPageFormat, &QToolButton::pressed, this, [this] { ButtonPageFormatMouseDown(); });
   paperRow->addWidget(FButtonPageFormat, 1);
   FButtonPageCatalog = Button(QStringLiteral("ButtonPageCatalog"), QStringLiteral("Настройка"), content);
   FButtonPageCatalog->setMinimumHeight(36);
-  FButtonPageCatalog->setEnabled(false);
+  connect(FButtonPageCatalog, &QPushButton::clicked, this, [this] { ButtonPageCatalogClick(); });
   paperRow->addWidget(FButtonPageCatalog);
   box->addLayout(paperRow);
 
@@ -433,6 +435,43 @@ void TMainForm::SelectPageFormat(int Index, bool FirstSelect, bool FromTemplate)
   }
   EditPageBorder1Change();
   actions->ShowPrintPage(true, true, false, false);
+}
+
+void TMainForm::SetPagePicker(print::TFormPageFormats* picker) { FFormPageFormats = picker; }
+
+int TMainForm::PaperIndex() const {
+  const print::TActionsPrint* actions = Actions();
+  return actions ? actions->PrintManager()->PageSettings().Tag : -1;
+}
+
+QString TMainForm::PaperCaption() const { return FButtonPageFormat->text(); }
+
+void TMainForm::PaperChosen(int index) {
+  if (index == PaperIndex()) return;
+  SelectPageFormat(index, false, false);
+  FContext->ModifiedProject = true;
+  if (FComboBoxPhotoCount->currentIndex() < 0 && FComboBoxPhotoCount->count() > 0) {
+    const QSignalBlocker blocker(FComboBoxPhotoCount);
+    FComboBoxPhotoCount->setCurrentIndex(0);
+  }
+  FContext->HelpTag = 0;
+  FContext->StartTimer(EditorTimer::Help);
+}
+
+void TMainForm::ButtonPageFormatMouseDown() {
+  FButtonPageFormat->setDown(false);
+  print::TPageManager* papers = FContext ? FContext->PageManager.get() : nullptr;
+  if (!FFormPageFormats || !papers) return;
+  FFormPageFormats->Popup(this, papers, FButtonPageFormat->mapToGlobal(QPoint(0, FButtonPageFormat->height() + 1)));
+}
+
+void TMainForm::ButtonPageCatalogClick() {
+  print::TPageManager* papers = FContext ? FContext->PageManager.get() : nullptr;
+  if (!papers) return;
+  // The paper catalogue is open to everyone until the password lock exists.
+  print::TFormPageCatalog catalogue(*papers, PaperIndex(), FContext->DataFolder(), FContext->LogManager.get(), this);
+  if (catalogue.exec() != QDialog::Accepted) return;
+  SelectPageFormat(catalogue.SelectedIndex(), false, false);
 }
 
 void TMainForm::ArmHelpTimer(int tag, bool modifies) {

@@ -21,6 +21,7 @@
 #include "main_window_fixture.h"
 #include "print/actions_print.h"
 #include "print/sheet_view.h"
+#include "print/ui/paper_windows.h"
 
 namespace idsnap {
 namespace {
@@ -268,6 +269,36 @@ TEST_F(PrintPageTest, SavingTheSheetOrThePhotoRecordsItsPrice) {
   // Cancelled.
   prompts.fileAnswers = {FileChoice{}};
   EXPECT_EQ(form->SaveProjectImage(-1), SaveImageResult::Cancelled);
+}
+
+TEST_F(PrintPageTest, ThePaperButtonDropsThePickerAndThePickSwitchesTheSheet) {
+  print::TFormPageFormats picker;
+  form->SetPagePicker(&picker);
+  EnterPrintPage();
+  QToolButton* paper = Child<QToolButton>("ButtonPageFormat");
+  paper->setDown(true);
+  emit paper->pressed();
+  ASSERT_TRUE(picker.isVisible());
+  // Under the button's bottom-left corner, one pixel lower (the offscreen
+  // platform may add its frame of a couple of pixels).
+  const QPoint below = paper->mapToGlobal(QPoint(0, paper->height() + 1));
+  EXPECT_LE((picker.pos() - below).manhattanLength(), 4);
+  EXPECT_EQ(picker.ListFormats()->currentRow(), 1);
+
+  // The paper in use only closes the picker.
+  Ctx().ModifiedProject = false;
+  picker.ListFormatsClick(1);
+  EXPECT_FALSE(picker.isVisible());
+  EXPECT_FALSE(Ctx().ModifiedProject);
+
+  emit paper->pressed();
+  const QString third = picker.ListFormats()->item(2)->text();
+  picker.ListFormatsClick(2);
+  EXPECT_EQ(Sheet().PageSettings().Tag, 2);
+  EXPECT_EQ(paper->text(), third);
+  EXPECT_TRUE(Ctx().ModifiedProject);
+  EXPECT_EQ(RunHelpTimer(), 0);
+  EXPECT_GT(Sheet().GetImageCount(), 0);
 }
 
 TEST_F(PrintPageTest, ThePanelOverTheSheetDropsCaptionsWhenNarrow) {
