@@ -3,7 +3,8 @@
 // An A4 sheet at 300 dpi with document photos cut from a sample portrait,
 // laid out by the flow and then by hand (moved, turned, copied), a selected
 // photo, each cut-mark type, and the advertising block's rubber band with and
-// without its marker picture. Prints the path of every file written; exits
+// without its marker picture; the paper catalogue with and without a
+// selection, and the paper picker. Prints the path of every file written; exits
 // non-zero when one fails.
 #include <QApplication>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include "print/actions_print.h"
 #include "print/rubberband_layer_ex.h"
 #include "print/sheet_view.h"
+#include "print/ui/paper_windows.h"
 #include "print/ui/sheet_widget.h"
 
 using namespace idsnap;
@@ -191,5 +193,35 @@ int main(int argc, char** argv) {
     ++failures;
   }
   shot(QStringLiteral("print_band_marker.png"));
+
+  // The paper windows over the starting list of paper formats.
+  auto grab = [&](QWidget& w, const QString& name) {
+    QApplication::processEvents();
+    const QString path = folder.filePath(name);
+    if (!w.grab().save(path)) {
+      err << "cannot write " << path << "\n";
+      ++failures;
+      return;
+    }
+    out << QDir::cleanPath(folder.absoluteFilePath(path)) << "\n";
+  };
+  std::unique_ptr<TPageManager> papers;
+  InitPageManager(papers, QString());
+  {
+    TFormPageCatalog catalogue(*papers, 1, QString(), nullptr);
+    catalogue.resize(640, 420);
+    catalogue.show();
+    grab(catalogue, QStringLiteral("paper_catalogue.png"));
+    catalogue.SelectIndex(-1);
+    grab(catalogue, QStringLiteral("paper_catalogue_nothing.png"));
+  }
+  struct Sender : PaperFormatSender {
+    int PaperIndex() const override { return 2; }
+    QString PaperCaption() const override { return QString(); }
+    void PaperChosen(int) override {}
+  } sender;
+  TFormPageFormats picker;
+  picker.Popup(&sender, papers.get(), QPoint(0, 0));
+  grab(picker, QStringLiteral("paper_picker.png"));
   return failures == 0 ? 0 : 1;
 }
