@@ -1,6 +1,7 @@
 #include "editor/editor_context.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTimer>
 #include <cstdlib>
@@ -214,7 +215,12 @@ void EditorContext::FormCreate() {
   IgnoreEyeDistance = false;
 
   AppDataManager = std::make_unique<TAppDataManager>(kProductName);
-  RunStep(QStringLiteral("Data"), [this] { PrepareDataFolder(); });
+  dataFolderMissing_ = !AppDataManager->FolderMade();
+  if (dataFolderMissing_)
+    startupProblems_ << QStringLiteral("Data: ") +
+                            kMsgNoDataFolder.arg(QDir::toNativeSeparators(AppDataManager->ApplicationDataPath()));
+  else
+    RunStep(QStringLiteral("Data"), [this] { PrepareDataFolder(); });
 
   // The statistics come before the journal.
   OrdersManager = std::make_unique<TOrdersManager>(AppDirectory() + QStringLiteral("Data/Stat/"));

@@ -47,6 +47,8 @@ inline const QString kDefaultFormatCountry = QStringLiteral("Россия");
 // Shown once the window is up when a step of the start failed.
 inline const QString kMsgStartupProblems =
     QStringLiteral("При запуске программы не удалось загрузить некоторые данные:");
+// The start-up problem when the data folder (%1) cannot be made.
+inline const QString kMsgNoDataFolder = QStringLiteral("Не удалось создать папку данных %1");
 
 // The main window's timers. Every handler stops its timer first, so each
 // fires once per start.
@@ -186,6 +188,9 @@ class EditorContext : public QObject {
   // The data folder (with "/") and its "Data/"; empty without a data folder.
   QString AppDirectory() const;
   QString DataFolder() const;
+  // The start could not make the data folder: nothing was loaded from it,
+  // so what the program remembers of it is left as it was at exit.
+  bool DataFolderMissing() const { return dataFolderMissing_; }
 
   // --- Timers -----------------------------------------------------------------
   QTimer* Timer(EditorTimer id) const;
@@ -253,6 +258,7 @@ class EditorContext : public QObject {
   std::unique_ptr<PrintHost> printHost_;
   QStringList startupProblems_;
   bool problemsReported_ = false;
+  bool dataFolderMissing_ = false;
   bool destroyed_ = false;
 };
 

@@ -108,7 +108,7 @@ void FileBrowserModel::OnThumbnail(const QString& fileName, const QImage& thumbn
   const int row = RowOf(fileName);
   if (row < 0) return;
   if (thumbnail.isNull()) {
-    // Files that cannot be shown leave the view.
+    // Gone since the folder was listed (undecodable files get a tile).
     beginRemoveRows(QModelIndex(), row, row);
     items_.erase(items_.begin() + row);
     endRemoveRows();

@@ -48,7 +48,8 @@ enum class RotateKind { Cw90 = 90, Ccw90 = 270, Turn180 = 180 };
 
 // The picture files of one folder with their thumbnails. Rows are added at
 // once (with an empty thumbnail) and filled as the loader reports; a file
-// that cannot be read leaves the list. Role Qt::DecorationRole gives the
+// whose picture cannot be decoded keeps its row with BrokenPictureThumbnail
+// (opening it says why), one that is gone leaves the list. Role Qt::DecorationRole gives the
 // thumbnail (a QPixmap), Qt::DisplayRole the file name, PathRole the path.
 class FileBrowserModel : public QAbstractListModel {
   Q_OBJECT

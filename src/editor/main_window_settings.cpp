@@ -44,7 +44,10 @@ void SaveAppSettings(SettingsStore& Store, const EditorContext* MainForm) {
   try {
     SettingsStore::Batch batch(Store);
     batch.WriteString(kProductKey, kAppCountry, MainForm->ActiveCountry);
-    if (const TFormatInfo* format = MainForm->Format.get()) {
+    // Without the data folder the catalogue never loaded and the format in
+    // hand is not the one remembered: that one stays.
+    const TFormatInfo* format = MainForm->DataFolderMissing() ? nullptr : MainForm->Format.get();
+    if (format) {
       batch.WriteInteger(kProductKey, kAppFmtId, format->Id);
       batch.WriteDouble(kProductKey, kAppFmtW, format->W);
       batch.WriteDouble(kProductKey, kAppFmtH, format->H);

@@ -31,7 +31,8 @@ void LoadAppSettings(EditorContext* MainForm);
 void LoadAppSettings(SettingsStore& Store, EditorContext* MainForm);
 
 // Nothing for null; writes "APP_Country" and the current format's values,
-// in one write, whole or not at all.
+// in one write, whole or not at all. The format's values are left as they
+// are when the start could not make the data folder.
 void SaveAppSettings(const EditorContext* MainForm);
 void SaveAppSettings(SettingsStore& Store, const EditorContext* MainForm);
 

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
 #include <QRunnable>
 #include <QSemaphore>
 #include <QThread>
@@ -57,7 +59,69 @@ QImage FromExifThumbnail(const QByteArray& head, QSize box, bool autoRotatePhoto
   }
 }
 
+// The file is there and may be read: whatever its bytes, it has a tile.
+bool Openable(const QString& fileName) {
+  QFile file(fileName);
+  return QFileInfo(fileName).isFile() && file.open(QIODevice::ReadOnly);
+}
+
 }  // namespace
+
+QImage BrokenPictureThumbnail(QSize box) {
+  QImage tile(box, QImage::Format_ARGB32_Premultiplied);
+  tile.fill(QColor(0xE4, 0xE4, 0xE4));
+  QPainter p(&tile);
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal w = box.width(), h = box.height();
+  p.setPen(QPen(QColor(0xA0, 0xA0, 0xA0), 1));
+  p.drawRect(QRectF(0.5, 0.5, w - 1, h - 1));
+  // A small landscape picture, torn along a zigzag with its halves apart.
+  const QRectF photo(w * 0.2, h * 0.25, w * 0.6, h * 0.5);
+  const qreal tear = photo.center().x();
+  QPolygonF zigzag;
+  for (int i = 0; i <= 4; ++i)
+    zigzag << QPointF(tear + ((i % 2) ? w * 0.04 : -w * 0.04), photo.top() + photo.height() * i / 4);
+  for (int side = 0; side < 2; ++side) {
+    QPolygonF half;
+    if (side == 0) {
+      half << photo.topLeft() << zigzag << photo.bottomLeft();
+    } else {
+      half << photo.topRight() << zigzag << photo.bottomRight();
+    }
+    p.save();
+    p.translate(side == 0 ? -w * 0.04 : w * 0.04, side == 0 ? h * 0.02 : -h * 0.02);
+    QPainterPath clip;
+    clip.addPolygon(half);
+    clip.closeSubpath();
+    p.setClipPath(clip);
+    p.fillRect(photo, QColor(0xFA, 0xFA, 0xFA));
+    QPolygonF hills;
+    hills << QPointF(photo.left(), photo.bottom())
+          << QPointF(photo.left() + photo.width() * 0.35, photo.top() + photo.height() * 0.45)
+          << QPointF(photo.left() + photo.width() * 0.6, photo.top() + photo.height() * 0.7)
+          << QPointF(photo.left() + photo.width() * 0.8, photo.top() + photo.height() * 0.5)
+          << QPointF(photo.right(), photo.bottom());
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x8C, 0x8C, 0x8C));
+    p.drawPolygon(hills);
+    p.setBrush(QColor(0xB4, 0xB4, 0xB4));
+    p.drawEllipse(QPointF(photo.left() + photo.width() * 0.75, photo.top() + photo.height() * 0.28), w * 0.05,
+                  w * 0.05);
+    p.setClipping(false);
+    p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(clip);
+    p.restore();
+  }
+  // A red mark: this one is not the photo itself.
+  p.setPen(QPen(QColor(0xD0, 0x30, 0x30), 2.5, Qt::SolidLine, Qt::RoundCap));
+  const QPointF mark(w * 0.78, h * 0.2);
+  const qreal r = w * 0.07;
+  p.drawLine(mark + QPointF(-r, -r), mark + QPointF(r, r));
+  p.drawLine(mark + QPointF(-r, r), mark + QPointF(r, -r));
+  p.end();
+  return tile;
+}
 
 QImage LoadThumbnail(const QString& fileName, bool autoRotatePhoto, QSize box, QString* error) {
   QImage image;
@@ -129,8 +193,9 @@ void ThumbnailLoader::Load(const QStringList& files, QSize box) {
       try {
         thumbnail = LoadThumbnail(file, autoRotate, box);
       } catch (...) {
-        // An unreadable file is reported as such.
+        // Reported below like any other file that cannot be decoded.
       }
+      if (thumbnail.isNull() && Openable(file)) thumbnail = BrokenPictureThumbnail(box);
       if (current->load() != generation) return;
       // Queued to this object: dropped if the loader is gone by then.
       QMetaObject::invokeMethod(

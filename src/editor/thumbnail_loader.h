@@ -24,6 +24,11 @@ inline constexpr int kThumbnailSize = 80;
 QImage LoadThumbnail(const QString& fileName, bool autoRotatePhoto, QSize box = QSize(kThumbnailSize, kThumbnailSize),
                      QString* error = nullptr);
 
+// The tile standing for a picture file whose contents cannot be shown
+// (damaged, cut short, or more than the loaders accept): a framed grey
+// square of `box` with a torn picture drawn on it.
+QImage BrokenPictureThumbnail(QSize box = QSize(kThumbnailSize, kThumbnailSize));
+
 // Decodes a list of files on its own thread pool and reports each one back
 // on the thread that owns the loader. A new Load or Cancel drops whatever an
 // earlier batch has not reported yet.
@@ -44,7 +49,9 @@ class ThumbnailLoader : public QObject {
   bool AutoRotatePhoto() const { return autoRotatePhoto_; }
 
  signals:
-  // `thumbnail` is null when the file cannot be read.
+  // A file that is there but cannot be decoded gets BrokenPictureThumbnail;
+  // `thumbnail` is null only when the file cannot be opened (gone, or not
+  // ours to read).
   void ThumbnailReady(const QString& fileName, const QImage& thumbnail);
   // Every file of the batch has been reported.
   void BatchFinished();

@@ -93,7 +93,8 @@ TAppDataManager::~TAppDataManager() {
 void TAppDataManager::UpdateAppDirectory() {
   FAppDirectory = GetAppDataFolder() + QStringLiteral("Orvel Software/") + FAppName + QLatin1Char('/');
   const QString delList = FAppDirectory + kDelListName;
-  if (CreatePath(FAppDirectory) && QFileInfo(delList).isFile())
+  FFolderMade = CreatePath(FAppDirectory);
+  if (FFolderMade && QFileInfo(delList).isFile())
     FDeletingFiles = LoadDelList(delList);
   else
     FDeletingFiles.clear();

@@ -41,6 +41,8 @@ class TAppDataManager {
   const QString& AppName() const { return FAppName; }
   // The data folder with a trailing "/".
   const QString& ApplicationDataPath() const { return FAppDirectory; }
+  // The data folder existed or was made by the last UpdateAppDirectory.
+  bool FolderMade() const { return FFolderMade; }
   const QStringList& DeletingFiles() const { return FDeletingFiles; }
 
  private:
@@ -50,6 +52,7 @@ class TAppDataManager {
   QString FAppName;
   QString FAppDirectory;
   QStringList FDeletingFiles;
+  bool FFolderMade = false;
 };
 
 // The user's application-data root with a trailing "/", created when missing.

@@ -2,7 +2,10 @@
 // install a recording double (ScopedDesktop in tests/support/fakes.h).
 #pragma once
 
+#include <QString>
 #include <QUrl>
+
+class QDBusConnection;
 
 namespace idsnap {
 
@@ -11,6 +14,9 @@ class Desktop {
   virtual ~Desktop() = default;
   // True when the desktop accepted the request.
   virtual bool Open(const QUrl& url) = 0;
+  // Shows the file selected in the desktop's file manager; true when one
+  // took the request (the caller opens the folder otherwise).
+  virtual bool ShowInFolder(const QString& path) = 0;
 
   // The installed instance, else the production one (made on first use).
   static Desktop& Current();
@@ -18,5 +24,12 @@ class Desktop {
   // installed one. The caller keeps ownership.
   static Desktop* Install(Desktop* desktop);
 };
+
+// The freedesktop file-manager interface: ShowItems with the file's URI on
+// `bus`, waiting at most kShowItemsTimeoutMs for the answer. False when the
+// bus is not connected, no file manager offers the interface, or it answers
+// with an error.
+inline constexpr int kShowItemsTimeoutMs = 2000;
+bool ShowItemsOverDBus(const QDBusConnection& bus, const QString& path);
 
 }  // namespace idsnap

@@ -1,8 +1,10 @@
 #include "foundation/process_launcher.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <algorithm>
 #include <cmath>
@@ -14,6 +16,25 @@ namespace idsnap {
 namespace {
 
 constexpr qint64 kMaxErrorBytes = 64 * 1024;
+
+// Processor time the process has used so far (user + system, in ms), from
+// /proc; -1 when it cannot be read.
+qint64 ProcessorMs(qint64 pid) {
+  QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!file.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray stat = file.read(4096);
+  // The command name in brackets may hold spaces: fields are counted after it.
+  const qsizetype close = stat.lastIndexOf(')');
+  if (close < 0) return -1;
+  const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+  // Field 3 of the line (state) comes first here; utime and stime are 14 and 15.
+  if (fields.size() < 13) return -1;
+  bool okUser = false, okSystem = false;
+  const qint64 ticks = fields[11].toLongLong(&okUser) + fields[12].toLongLong(&okSystem);
+  static const long perSecond = sysconf(_SC_CLK_TCK);
+  if (!okUser || !okSystem || perSecond <= 0) return -1;
+  return ticks * 1000 / perSecond;
+}
 
 class QtProcessLauncher final : public ProcessLauncher {
  public:
@@ -28,9 +49,12 @@ class QtProcessLauncher final : public ProcessLauncher {
     QProcess process;
     process.setProgram(run.program);
     process.setArguments(run.arguments);
-    // The limits are the child's own, set between fork and exec.
+    // The limits are the child's own, set between fork and exec. The
+    // processor limit of the system is a backstop a little above ours, which
+    // is watched below so that running out of it reads as a time-out.
     const rlim_t memory = rlim_t(std::max<qint64>(0, run.memoryBytes));
-    const rlim_t seconds = rlim_t(std::ceil(std::max(1, run.timeoutMs) / 1000.0)) + 1;
+    const int cpuMs = run.cpuMs > 0 ? run.cpuMs : run.timeoutMs;
+    const rlim_t seconds = rlim_t(std::ceil(std::max(1, cpuMs) / 1000.0)) + 2;
     process.setChildProcessModifier([memory, seconds] {
       const rlimit cpu{seconds, seconds};
       setrlimit(RLIMIT_CPU, &cpu);
@@ -53,9 +77,10 @@ class QtProcessLauncher final : public ProcessLauncher {
       const QByteArray errors = process.readAllStandardError();
       result.errors += errors.left(std::max<qint64>(0, kMaxErrorBytes - result.errors.size()));
     };
+    const qint64 pid = process.processId();
     while (process.state() != QProcess::NotRunning) {
       const qint64 left = run.timeoutMs - timer.elapsed();
-      if (left <= 0) {
+      if (left <= 0 || (run.cpuMs > 0 && ProcessorMs(pid) > run.cpuMs)) {
         result.end = ProcessEnd::TimedOut;
         break;
       }

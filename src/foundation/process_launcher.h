@@ -13,8 +13,12 @@ namespace idsnap {
 struct ProcessRun {
   QString program;
   QStringList arguments;
-  QByteArray input;                 // written to its standard input, which is then closed
-  int timeoutMs = 30000;            // wall-clock time before it is killed
+  QByteArray input;       // written to its standard input, which is then closed
+  int timeoutMs = 30000;  // wall-clock time before it is killed
+  // Processor time (user and system, all its threads) before it is killed;
+  // 0: timeoutMs. Work is bounded by this; the wall-clock limit only catches
+  // a program that waits forever, so it may be generous on a busy machine.
+  int cpuMs = 0;
   qint64 memoryBytes = 0;           // heap and other private memory it may take; 0: no limit
   qint64 maxOutputBytes = 1 << 20;  // standard output kept; a program writing more is killed
 };

@@ -59,8 +59,11 @@ Bitmap32 RenderInHelper(const char* program, const QByteArray& data, int width, 
   run.arguments = {QString::number(width), QString::number(height), QString::number(maxPixels)};
   run.input = data;
   run.memoryBytes = (int64_t(256) << 20) + 3 * pictureBytes;
-  // Generous for a busy machine; a drawing that needs more is refused.
-  run.timeoutMs = int(std::min<int64_t>(60000, 5000 + data.size() / 64 + pictureBytes / (16 << 20) * 1000));
+  // Processor time bounds the work: a drawing that needs more is refused. A
+  // busy machine stretches the wall clock, which only has to catch a helper
+  // that hangs.
+  run.cpuMs = int(std::min<int64_t>(60000, 5000 + data.size() / 64 + pictureBytes / (16 << 20) * 1000));
+  run.timeoutMs = 4 * run.cpuMs;
   run.maxOutputBytes = 12 + maxPixels * 4;
   const ProcessResult result = ProcessLauncher::Current().Run(run);
   switch (result.end) {

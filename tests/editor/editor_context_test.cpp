@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "editor/main_window_settings.h"
 #include "editor/open_file.h"
 #include "fakes.h"
 #include "foundation/application_settings.h"
@@ -158,6 +159,45 @@ TEST_F(EditorContextTest, DamagedCatalogueIsReportedOnceAndLeavesNoObjectMissing
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_TRUE(prompts.messages[0].text.startsWith(kMsgStartupProblems));
   EXPECT_TRUE(prompts.messages[0].text.contains(ctx->StartupProblems()[0]));
+}
+
+// A data folder that cannot be made (here: a file stands where its root
+// should be) is a start-up problem, and the format remembered from an
+// earlier run is not replaced by the blank one this run had.
+TEST_F(EditorContextTest, WithoutTheDataFolderTheStartSaysSoAndTheRememberedFormatStays) {
+  ASSERT_TRUE(QDir(TempPath("appdata")).removeRecursively());
+  WriteFile(TempPath("appdata"), "a file, not a folder");
+  ASSERT_TRUE(Store().WriteInteger(kProductKey, kAppFmtId, 4242));
+  ASSERT_TRUE(Store().WriteDouble(kProductKey, kAppFmtW, 35));
+  ASSERT_TRUE(Store().WriteDouble(kProductKey, kAppFmtH, 45));
+  ASSERT_TRUE(Store().WriteBool(kProductKey, kAppFmtGS, true));
+  test::ScopedPrompts prompts;
+  auto ctx = Start();
+  EXPECT_TRUE(ctx->DataFolderMissing());
+  const QString problem = "Data: " + kMsgNoDataFolder.arg(QDir::toNativeSeparators(AppFolder()));
+  ASSERT_FALSE(ctx->StartupProblems().isEmpty());
+  EXPECT_EQ(ctx->StartupProblems()[0], problem);
+  ctx->ReportStartupProblems();
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_TRUE(prompts.messages[0].text.startsWith(kMsgStartupProblems + "\n" + problem))
+      << prompts.messages[0].text.toStdString();
+
+  ctx->ActiveCountry = "Германия";
+  ctx->FormDestroy();
+  EXPECT_EQ(Store().ReadInteger(kProductKey, kAppFmtId), 4242);
+  EXPECT_EQ(Store().ReadDouble(kProductKey, kAppFmtW), 35.0);
+  EXPECT_EQ(Store().ReadDouble(kProductKey, kAppFmtH), 45.0);
+  EXPECT_EQ(Store().ReadBool(kProductKey, kAppFmtGS), true);
+  EXPECT_EQ(Store().ReadString(kProductKey, kAppCountry), "Германия") << "the rest is saved as always";
+  EXPECT_FALSE(QFileInfo(TempPath("appdata")).isDir());
+
+  // With the folder back the next run makes it and saves its format again.
+  ASSERT_TRUE(QFile::remove(TempPath("appdata")));
+  auto next = Start();
+  EXPECT_FALSE(next->DataFolderMissing());
+  EXPECT_FALSE(next->StartupProblems().contains(problem));
+  next->FormDestroy();
+  EXPECT_NE(Store().ReadInteger(kProductKey, kAppFmtId), 4242);
 }
 
 TEST_F(EditorContextTest, TeardownRecordsTheEndThenSavesEverythingInOrder) {

@@ -15,13 +15,16 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
 #include <QtEndian>
 #include <algorithm>
 
+#include "editor/open_file.h"
 #include "fakes.h"
 #include "imaging/jpeg_rotate.h"
+#include "photo/idsnap_project.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -123,7 +126,9 @@ class FileBrowserTest : public test::TempDirTest {
   ScopedPrompts prompts;
 };
 
-TEST_F(FileBrowserTest, ListsPicturesAndDropsUnreadableOnes) {
+// Files whose picture cannot be decoded keep their place with a tile of
+// their own; only files gone from the disk leave.
+TEST_F(FileBrowserTest, ListsPicturesWithATileForThoseThatCannotBeShown) {
   Copy("rocket.jpg", "rocket.jpg");
   Copy("astronaut.png", "Astronaut.PNG");
   Put("text.jpg", "not a picture");
@@ -134,18 +139,27 @@ TEST_F(FileBrowserTest, ListsPicturesAndDropsUnreadableOnes) {
   model.SetFolder(folder);
   EXPECT_EQ(model.Count(), 4);  // listed at once, thumbnails to come
   WaitFill(model);
-  ASSERT_EQ(model.Count(), 2);
+  ASSERT_EQ(model.Count(), 4);
   EXPECT_EQ(QFileInfo(model.PathAt(0)).fileName(), "Astronaut.PNG");
-  EXPECT_EQ(QFileInfo(model.PathAt(1)).fileName(), "rocket.jpg");
+  EXPECT_EQ(QFileInfo(model.PathAt(1)).fileName(), "empty.jpeg");
+  EXPECT_EQ(QFileInfo(model.PathAt(2)).fileName(), "rocket.jpg");
+  EXPECT_EQ(QFileInfo(model.PathAt(3)).fileName(), "text.jpg");
   EXPECT_EQ(model.ThumbnailAt(0).size(), QSize(80, 80));
-  EXPECT_EQ(model.ThumbnailAt(1).size(), QSize(80, 53));  // 640 x 427, aspect kept
-  EXPECT_FALSE(model.data(model.index(1), Qt::DecorationRole).isNull());
+  EXPECT_EQ(model.ThumbnailAt(2).size(), QSize(80, 53));  // 640 x 427, aspect kept
+  const QImage tile = BrokenPictureThumbnail();
+  EXPECT_EQ(tile.size(), QSize(80, 80));
+  EXPECT_EQ(model.ThumbnailAt(1), tile);
+  EXPECT_EQ(model.ThumbnailAt(3), tile);
+  EXPECT_NE(model.ThumbnailAt(0), tile);
+  for (int row = 0; row < 4; ++row) EXPECT_FALSE(model.data(model.index(row), Qt::DecorationRole).isNull());
 
   // A refresh sees what changed on disk; a missing folder lists nothing.
   Copy("coffee.png", "coffee.png");
+  ASSERT_TRUE(QFile::remove(folder + "/text.jpg"));
   model.Refresh();
   WaitFill(model);
-  EXPECT_EQ(model.Count(), 3);
+  EXPECT_EQ(model.Count(), 4);
+  EXPECT_EQ(model.RowOf(folder + "/text.jpg"), -1);
   model.SetFolder(folder + "/gone");
   WaitFill(model);
   EXPECT_EQ(model.Count(), 0);
@@ -284,6 +298,45 @@ TEST_F(FileBrowserTest, JpegsDeclaringMoreThanTheyHoldCostNothing) {
   EXPECT_FALSE(Bluish(thumb.pixel(56, 8))) << "the photo's green quadrant, not the thumbnail's blue half";
   ASSERT_TRUE(RotatePictureFile(lyingThumb, 90, error)) << error.toStdString();
   EXPECT_TRUE(ExifThumbnail(Read(lyingThumb)).isEmpty());
+}
+
+// A damaged or hostile picture shows the tile, and opening it still goes to
+// the loader, whose refusal is what the user is told.
+TEST_F(FileBrowserTest, PicturesThatCannotBeShownGetTheTileAndOpenWithTheLoadersReason) {
+  const QByteArray small = EncodeJpeg(Pattern(64, 48), 60);
+  const QString huge = Put("huge.jpg", WithDeclaredSize(small, 20000, 20000));
+  const QString cut = Put("cut.png", [] {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    Pattern(64, 48).save(&buffer, "PNG");
+    return png.left(png.size() / 2);
+  }());
+  FileBrowser browser(true);
+  browser.resize(300, 700);
+  browser.show();
+  browser.SetRootFolder(folder);
+  WaitFill(browser.Model());
+  ASSERT_EQ(browser.Model().Count(), 2);
+  QStringList opened;
+  QObject::connect(&browser, &FileBrowser::OpenFileRequested, [&](const QString& path) { opened << path; });
+  auto* open = browser.findChild<QPushButton*>("ButtonOpenFile1");
+  ASSERT_TRUE(open);
+  for (const QString& path : {huge, cut}) {
+    SCOPED_TRACE(path.toStdString());
+    EXPECT_EQ(browser.Model().ThumbnailAt(browser.Model().RowOf(path)), BrokenPictureThumbnail());
+    browser.SelectFile(path);
+    opened.clear();
+    open->click();
+    EXPECT_EQ(opened, QStringList{path});
+    const std::unique_ptr<TIdsnapProject> project = LoadLikeProject(TIdsnapProject(), path);
+    EXPECT_TRUE(project->SrcBitmap().Empty());
+    QString thumbnailError;
+    EXPECT_TRUE(LoadThumbnail(path, true, QSize(80, 80), &thumbnailError).isNull());
+    EXPECT_FALSE(project->ErrorsLoad().isEmpty());
+    EXPECT_TRUE(project->ErrorsLoad().contains(thumbnailError)) << "the same loader refuses both";
+    EXPECT_TRUE(OpenFailedText(project->ErrorsLoad()).startsWith(kMsgOpenFailed + "\n"));
+  }
 }
 
 TEST_F(FileBrowserTest, RotatesOtherPicturesAndReportsFailures) {

@@ -53,7 +53,22 @@ TEST_F(AppDataManagerTest, DataFolderIsBelowTheRootWithTheProductNameOrUnkown) {
     const QString expected = Paths::AppDataRoot() + "Orvel Software/" + c.folder + "/";
     EXPECT_EQ(m.ApplicationDataPath(), expected);
     EXPECT_TRUE(QFileInfo(expected).isDir());
+    EXPECT_TRUE(m.FolderMade());
   }
+}
+
+// A file where the product's folder should be: the manager says the folder
+// is not there, until it can be made.
+TEST_F(AppDataManagerTest, AFolderThatCannotBeMadeIsSaid) {
+  const QString blocker = Paths::AppDataRoot() + "Orvel Software/Idsnap";
+  WriteText(blocker, "a file, not a folder");
+  TAppDataManager m("Idsnap");
+  EXPECT_FALSE(m.FolderMade());
+  EXPECT_EQ(ReadBytes(blocker), "a file, not a folder");
+  ASSERT_TRUE(QFile::remove(blocker));
+  m.UpdateAppDirectory();
+  EXPECT_TRUE(m.FolderMade());
+  EXPECT_TRUE(QFileInfo(blocker).isDir());
 }
 
 TEST_F(AppDataManagerTest, AddPathMakesSubFoldersOrFallsBackToTheDataFolder) {

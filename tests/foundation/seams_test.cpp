@@ -138,6 +138,22 @@ TEST(Seams, ProcessRunKeepsItsLimits) {
   EXPECT_EQ(run({"/bin/sleep", "20"}, 300).end, ProcessEnd::TimedOut);
   EXPECT_LT(timer.elapsed(), 15000);  // killed, not slept out (20 s)
   EXPECT_EQ(run({"/bin/sh", "-c", "kill -SEGV $$"}).end, ProcessEnd::Crashed);
+
+  // With a processor limit, work beyond it is a time-out (not the system's
+  // kill, which would read as a crash), and waiting costs none of it.
+  ProcessRun busy;
+  busy.program = "/bin/sh";
+  busy.arguments = {"-c", "while :; do :; done"};
+  busy.cpuMs = 300;
+  busy.timeoutMs = 60000;
+  timer.restart();
+  EXPECT_EQ(production.Run(busy).end, ProcessEnd::TimedOut);
+  EXPECT_LT(timer.elapsed(), 30000);
+  ProcessRun idle = busy;
+  idle.arguments = {"-c", "sleep 1; echo done"};
+  const ProcessResult slept = production.Run(idle);
+  EXPECT_EQ(slept.end, ProcessEnd::Exited);
+  EXPECT_EQ(slept.output, "done\n");
   EXPECT_EQ(run({"/usr/bin/yes"}, 10000, 4096).end, ProcessEnd::OutputTooLarge);
   EXPECT_EQ(run({"/no/such/program"}).end, ProcessEnd::FailedToStart);
 }

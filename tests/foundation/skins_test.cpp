@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QStyleFactory>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -100,6 +104,81 @@ TEST(Skins, TheFaceNoticeIsReadableOverAPhoto) {
     EXPECT_GT(fill.lightness(), 180) << "the photo shows through the notice";
     EXPECT_LT(notice->palette().color(QPalette::WindowText).lightness(), 90);
   }
+}
+
+// A coloured toolbar picture: a red disc with a blue bar.
+QIcon ToolbarIcon() {
+  QPixmap picture(32, 32);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(220, 40, 30));
+  p.drawEllipse(QRectF(2, 2, 28, 28));
+  p.setBrush(QColor(30, 60, 220));
+  p.drawRect(QRectF(8, 13, 16, 6));
+  p.end();
+  return QIcon(picture);
+}
+
+// How far the button's picture stands out: the mean colour distance of its
+// middle from the button's own fill, and the mean saturation there.
+struct Look {
+  double contrast = 0;
+  double saturation = 0;
+};
+Look LookOf(const QImage& shot, QRect icon, QPoint fillAt) {
+  const QColor fill = shot.pixelColor(fillAt);
+  Look look;
+  int n = 0;
+  for (int y = icon.top(); y < icon.top() + icon.height(); ++y)
+    for (int x = icon.left(); x < icon.left() + icon.width(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      look.contrast +=
+          std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) + std::abs(c.blue() - fill.blue());
+      look.saturation += c.hsvSaturation();
+      ++n;
+    }
+  look.contrast /= n;
+  look.saturation /= n;
+  return look;
+}
+
+// The toolbar's buttons as the main window makes them: raised only under the
+// pointer, a 32-pixel picture on a 48-pixel button; once with a coloured
+// picture, once with the style's own grey one the toolbar falls back to. In
+// every skin the disabled picture loses its colour and most of its contrast
+// with the button (disabled pictures come from the application's style, so
+// the skin goes to the application here).
+TEST(Skins, DisabledToolbarButtonsLookDisabled) {
+  const QString previousStyle = QApplication::style()->name();
+  SkinComponent skins;
+  skins.SetSkinDirectory(SourceSkinsDir());
+  skins.SetActive(true);
+  for (const QString& name : TAppSkinManager::SkinNames()) {
+    ASSERT_TRUE(skins.SetSkinName(name));
+    for (const bool coloured : {true, false}) {
+      SCOPED_TRACE(name.toStdString() + (coloured ? " coloured" : " grey"));
+      QWidget bar;
+      bar.resize(120, 56);
+      QToolButton* buttons[2];
+      for (int i = 0; i < 2; ++i) {
+        buttons[i] = new QToolButton(&bar);
+        buttons[i]->setAutoRaise(true);
+        buttons[i]->setIcon(coloured ? ToolbarIcon() : bar.style()->standardIcon(QStyle::SP_DialogSaveButton));
+        buttons[i]->setIconSize(QSize(32, 32));
+        buttons[i]->setGeometry(4 + i * 52, 4, 48, 48);
+      }
+      buttons[1]->setEnabled(false);
+      const QImage shot = bar.grab().toImage();
+      const Look enabled = LookOf(shot, QRect(4 + 12, 4 + 12, 24, 24), QPoint(4 + 4, 4 + 24));
+      const Look disabled = LookOf(shot, QRect(56 + 12, 4 + 12, 24, 24), QPoint(56 + 4, 4 + 24));
+      EXPECT_LT(disabled.contrast, enabled.contrast * 0.6) << "the picture stands out like an enabled one";
+      if (coloured) EXPECT_LT(disabled.saturation, enabled.saturation * 0.3) << "the picture keeps its colours";
+    }
+  }
+  skins.SetActive(false);
+  QApplication::setStyle(QStyleFactory::create(previousStyle));
 }
 
 TEST(Skins, UnreadableSheetsAreRefused) {

@@ -190,14 +190,27 @@ TEST(SmallDialogs, ConfirmHidesBlankButtonsAndAnswersByButton) {
 TEST(SmallDialogs, FinalSaveOpensTheFileOrItsFolder) {
   ScopedPrompts prompts;
   ScopedDesktop desktop;
-  prompts.finalSaveAnswers = {FinalSaveChoice::OpenFile, FinalSaveChoice::OpenFolder, FinalSaveChoice::Closed};
+  prompts.finalSaveAnswers = {FinalSaveChoice::OpenFile, FinalSaveChoice::OpenFolder, FinalSaveChoice::OpenFolder,
+                              FinalSaveChoice::Closed};
   const QString path = "/photos/Иванов 35x45.jpg";
   EXPECT_EQ(ShowFinalSaveDialog(path), MsgResult::OK);
-  EXPECT_EQ(ShowFinalSaveDialog(path), MsgResult::OK);
-  EXPECT_EQ(ShowFinalSaveDialog(path), MsgResult::Cancel);
-  ASSERT_EQ(desktop.opened.size(), 2u);
+  ASSERT_EQ(desktop.opened.size(), 1u);
   EXPECT_EQ(desktop.opened[0].toLocalFile(), path);
+  EXPECT_TRUE(desktop.shownInFolder.empty());
+
+  // A file manager that takes the file shows it selected; none: its folder.
+  EXPECT_EQ(ShowFinalSaveDialog(path), MsgResult::OK);
+  EXPECT_EQ(desktop.shownInFolder, std::vector<QString>{path});
+  EXPECT_EQ(desktop.opened.size(), 1u);
+  desktop.showInFolderResult = false;
+  EXPECT_EQ(ShowFinalSaveDialog(path), MsgResult::OK);
+  EXPECT_EQ(desktop.shownInFolder, std::vector<QString>({path, path}));
+  ASSERT_EQ(desktop.opened.size(), 2u);
   EXPECT_EQ(desktop.opened[1].toLocalFile(), "/photos");
+
+  EXPECT_EQ(ShowFinalSaveDialog(path), MsgResult::Cancel);
+  EXPECT_EQ(desktop.opened.size(), 2u);
+  EXPECT_EQ(desktop.shownInFolder.size(), 2u);
 
   TFormFinalSave form;
   EXPECT_EQ(form.windowTitle(), texts::ProgramName);

@@ -885,7 +885,9 @@ TEST_F(PictureFilesTest, MetafilesRenderInAHelperUnderLimits) {
       EXPECT_EQ(run.arguments, QStringList({"300", "40", QString::number(metafile::kMaxNaturalPixels)}));
       EXPECT_EQ(run.input, bytes);
       EXPECT_GT(run.memoryBytes, 0);
-      EXPECT_LE(run.timeoutMs, 60000);
+      EXPECT_GT(run.cpuMs, 0);
+      EXPECT_LE(run.cpuMs, 60000) << "the work a drawing may cost";
+      EXPECT_GE(run.timeoutMs, 2 * run.cpuMs) << "a busy machine's wall clock is not the helper's fault";
     }
   }
 }

@@ -225,6 +225,13 @@ class FakeDesktop : public Desktop {
     opened.push_back(url);
     return result;
   }
+  // Files asked to be shown selected; showInFolderResult answers.
+  std::vector<QString> shownInFolder;
+  bool showInFolderResult = true;
+  bool ShowInFolder(const QString& path) override {
+    shownInFolder.push_back(path);
+    return showInFolderResult;
+  }
 };
 
 class ScopedDesktop : public FakeDesktop {

@@ -1,5 +1,5 @@
-// Renders the shared dialogs and a sample editor window under every skin
-// into PNG files:
+// Renders the shared dialogs, a sample editor window and the toolbar with
+// enabled and disabled buttons under every skin into PNG files:
 //   QT_QPA_PLATFORM=offscreen idsnap_screenshots <folder>
 // The skins come from the program folder's "Skins/" of this build.
 #include <QApplication>
@@ -23,6 +23,7 @@
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTextStream>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -188,6 +189,45 @@ std::unique_ptr<QMainWindow> SampleWindow(const QImage& picture) {
   return window;
 }
 
+// The editor's toolbar as the main window makes it: raised buttons with
+// 32-pixel pictures, most disabled until their commands exist, beside the
+// same buttons enabled so the two looks can be compared.
+std::unique_ptr<QWidget> SampleToolbar() {
+  struct Spec {
+    const char* themeIcon;
+    QStyle::StandardPixmap fallback;
+  };
+  const Spec specs[] = {
+      {"document-open", QStyle::SP_DialogOpenButton},           {"document-save", QStyle::SP_DialogSaveButton},
+      {"document-print", QStyle::SP_FileDialogContentsView},    {"document-open-recent", QStyle::SP_FileDialogListView},
+      {"dialog-information", QStyle::SP_MessageBoxInformation}, {"preferences-desktop-theme", QStyle::SP_DesktopIcon},
+      {"help-contents", QStyle::SP_DialogHelpButton},           {"media-playback-start", QStyle::SP_MediaPlay},
+  };
+  auto bar = std::make_unique<QWidget>();
+  bar->setObjectName(QStringLiteral("PanelTop"));
+  auto* rows = new QVBoxLayout(bar.get());
+  for (const bool allEnabled : {true, false}) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    int i = 0;
+    for (const Spec& spec : specs) {
+      auto* button = new QToolButton;
+      button->setAutoRaise(true);
+      button->setIcon(QIcon::fromTheme(QLatin1String(spec.themeIcon), bar->style()->standardIcon(spec.fallback)));
+      button->setIconSize(QSize(32, 32));
+      button->setFixedSize(48, 48);
+      // Below: only the first and the skins' button work, as in the editor.
+      button->setEnabled(allEnabled || i == 0 || i == 5);
+      row->addWidget(button);
+      ++i;
+    }
+    row->addStretch(1);
+    rows->addLayout(row);
+  }
+  bar->resize(480, 120);
+  return bar;
+}
+
 bool Save(QWidget* widget, const QString& file) {
   widget->show();
   QApplication::processEvents();
@@ -243,6 +283,9 @@ int main(int argc, char** argv) {
 
     auto window = SampleWindow(picture);
     shoot(window.get(), QStringLiteral("editor"));
+
+    auto toolbar = SampleToolbar();
+    shoot(toolbar.get(), QStringLiteral("toolbar"));
 
     TFormYesNo yesNo;
     yesNo.setWindowTitle(texts::ProgramName);

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
+#include <QPixmap>
+#include <QProxyStyle>
 #include <QStringDecoder>
 #include <QStyle>
 #include <QStyleFactory>
@@ -26,6 +29,33 @@ QString BuiltInSheetPath(const QString& name) {
     if (known.compare(base, Qt::CaseInsensitive) == 0) return kBuiltInFolder + known + QStringLiteral(".qss");
   return {};
 }
+
+// How much of a disabled picture shows: enough to make it out, little
+// enough that it never passes for a working button on a light or dark skin.
+constexpr qreal kDisabledPictureOpacity = 0.35;
+
+class SkinStyle final : public QProxyStyle {
+ public:
+  SkinStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+  QPixmap generatedIconPixmap(QIcon::Mode mode, const QPixmap& pixmap, const QStyleOption* option) const override {
+    const QPixmap base = QProxyStyle::generatedIconPixmap(mode, pixmap, option);
+    if (mode != QIcon::Disabled || base.isNull()) return base;
+    QPixmap faded(base.size());
+    faded.setDevicePixelRatio(base.devicePixelRatio());
+    faded.fill(Qt::transparent);
+    QPainter painter(&faded);
+    painter.setOpacity(kDisabledPictureOpacity);
+    painter.drawPixmap(0, 0, base);
+    painter.end();
+    return faded;
+  }
+};
+
+// The application's style while it is ours: the application deletes it when
+// another style takes its place. (QApplication::style() answers a wrapper
+// while a sheet is set, so it cannot be asked.)
+QPointer<QStyle> gApplicationSkinStyle;
 
 }  // namespace
 
@@ -87,8 +117,10 @@ void SkinComponent::Apply() {
   } else if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
     // The sheets are drawn over Fusion; a desktop's own style would show
     // through wherever a sheet leaves a part to the style.
-    if (active_ && QApplication::style()->name() != QLatin1String("fusion"))
-      QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (active_ && !gApplicationSkinStyle) {
+      gApplicationSkinStyle = new SkinStyle;
+      QApplication::setStyle(gApplicationSkinStyle);
+    }
     if (active_ || !app->styleSheet().isEmpty()) app->setStyleSheet(sheet);
   }
 }

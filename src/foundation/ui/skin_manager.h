@@ -50,7 +50,11 @@ class SkinComponent : public QObject {
   // Starts off, with "Lucky (internal)" chosen; the main window switches it
   // on once it has loaded the stored skin. Off takes the sheet away (the
   // plain look); on puts it back, and on the application also selects the
-  // Fusion style the sheets are drawn over.
+  // style the sheets are drawn over: Fusion, with a disabled button's
+  // picture greyed and faded into its button, so a disabled toolbar button
+  // reads as one in every skin (a sheet cannot fade a picture, and most
+  // toolbar pictures are grey already). Disabled pictures are made by the
+  // application's style, so a widget target keeps the plain ones.
   bool Active() const { return active_; }
   void SetActive(bool active);
 

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "foundation/desktop.h"
 #include "foundation/paths.h"
 #include "foundation/user_texts.h"
 #include "foundation/utils.h"
@@ -230,8 +231,9 @@ MsgResult ShowFinalSaveDialog(const QString& Path) {
       ShellOpen(Path);
       return MsgResult::OK;
     case FinalSaveChoice::OpenFolder:
-      // No portable way to preselect the file: its folder opens.
-      ShellOpen(QFileInfo(Path).absolutePath());
+      // The file selected where the desktop's file manager offers it, else
+      // just its folder.
+      if (!Desktop::Current().ShowInFolder(Path)) ShellOpen(QFileInfo(Path).absolutePath());
       return MsgResult::OK;
     case FinalSaveChoice::Closed:
       break;
