@@ -4,7 +4,11 @@
 //    on a 600 dpi document photo (827 × 1063) and a 24-megapixel source,
 //    beside one cv::LUT over the same picture;
 //  - loading a 6000 × 4000 JPEG with the monitor calibration, beside
-//    TurboJPEG decoding followed by one cv::LUT pass.
+//    TurboJPEG decoding followed by one cv::LUT pass;
+//  - shadows and lights (Realism 170, lighten 80, dimming 40) beside an
+//    OpenCV shadow lift: a grey copy reduced to the same size, blurred with
+//    the same sigma and taps, enlarged back as a mask that blends the photo
+//    with a brightened copy.
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
@@ -15,6 +19,7 @@
 #include <cstdio>
 #include <memory>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,9 +27,11 @@
 #include "bench_support.h"
 #include "foundation/bitmap32.h"
 #include "foundation/photo_params.h"
+#include "imaging/filters.h"
 #include "imaging/image_utils.h"
 #include "imaging/photo_params_render.h"
 #include "imaging/picture_files.h"
+#include "photo/adjustment_params.h"
 
 using namespace idsnap;
 
@@ -147,6 +154,42 @@ BENCHMARK(BM_BrightnessContrastIntensity)
     ->Args({6000, 4000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(40);
+void BM_ShadowsAndLights(benchmark::State& state) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  Bitmap32 ours = Portrait(w, h);
+  const cv::Mat src = MatView(ours).clone();
+  TPhotoLightParams params;
+  params.Realism = 170;
+  params.LightenDarkAreas = 80;
+  params.DimmingLightAreas = 40;
+  const double sigma = LightsBlurRadius(params.Realism);
+  const int taps = 2 * GBlurHalfSize(sigma) + 1;
+  const QSize reduced = LightsBlurSize(w, h);
+  cv::Mat lift(1, 256, CV_8UC4);
+  for (int v = 0; v < 256; ++v) {
+    const auto up = uint8_t(std::min(255, v + (255 - v) / 3));
+    lift.at<cv::Vec4b>(0, v) = cv::Vec4b(up, up, up, uint8_t(v));
+  }
+  cv::Mat grey, small, mask, weight, rest, bright, out;
+  bench::PairTimer timer;
+  for (auto _ : state) {
+    timer.Run([&] { params.ApplyToBitmap(&ours); },
+              [&] {
+                cv::cvtColor(src, grey, cv::COLOR_BGRA2GRAY);
+                cv::resize(grey, small, cv::Size(reduced.width(), reduced.height()), 0, 0, cv::INTER_AREA);
+                cv::GaussianBlur(small, small, cv::Size(taps, taps), sigma, sigma, cv::BORDER_REPLICATE);
+                cv::resize(small, mask, src.size(), 0, 0, cv::INTER_CUBIC);
+                mask.convertTo(weight, CV_32F, 1 / 255.0);
+                cv::subtract(cv::Scalar::all(1.0), weight, rest);
+                cv::LUT(src, lift, bright);
+                cv::blendLinear(src, bright, weight, rest, out);
+              });
+  }
+  timer.Report(state);
+  state.counters["taps"] = taps;
+}
+BENCHMARK(BM_ShadowsAndLights)->Args({827, 1063})->Args({6000, 4000})->Unit(benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK(BM_LoadWithCalibration)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 int main(int argc, char** argv) { return idsnap::bench::RunBenchmarks(argc, argv); }

@@ -2,7 +2,8 @@
 // doing the same work on the same picture: sharpening against a Gaussian blur
 // plus a weighted sum, the trimmed Gaussian blur against cv::GaussianBlur of
 // the same sigma and size, the selective blur at tolerance 255 against a
-// bilateral filter of the same diameter, and levels against cv::LUT. Sizes:
+// bilateral filter of the same diameter, and the levels adjustment against
+// cv::LUT with the same tables. Sizes:
 // a document photo of 35 × 45 mm at 600 dpi and a 24-megapixel source.
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include "imaging/image_utils.h"
 #include "imaging/levels_engine.h"
 #include "imaging/tone_ops.h"
+#include "photo/adjustment_params.h"
 
 using namespace idsnap;
 
@@ -103,23 +105,33 @@ BENCHMARK(BM_SelectiveGaussianBlur)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The levels adjustment as the project renders it (its three tables built
+// on every call) beside cv::LUT with the same tables built once.
 void BM_ApplyLevels(benchmark::State& state) {
   Bitmap32 ours = Picture(int(state.range(0)), int(state.range(1)));
   cv::Mat ref = MatView(ours).clone();
-  TLevels levels;
-  levels.f_low_input[0] = 12;
-  levels.f_high_input[0] = 240;
-  levels.f_gamma[0] = 1.2;
-  levels.f_low_input[1] = 5;
-  levels.f_high_output[3] = 230;
+  TGimpLevels levels;
+  levels.InputMinValues[0] = 12;
+  levels.InputMaxValues[0] = 240;
+  levels.InputGammaValues[0] = 1.2;
+  levels.InputMinValues[1] = 5;
+  levels.OutputMaxValues[3] = 230;
+  TLevels engine;
+  for (size_t c = 0; c < 4; ++c) {
+    engine.f_low_input[c] = levels.InputMinValues[c];
+    engine.f_high_input[c] = levels.InputMaxValues[c];
+    engine.f_low_output[c] = levels.OutputMinValues[c];
+    engine.f_high_output[c] = levels.OutputMaxValues[c];
+    engine.f_gamma[c] = levels.InputGammaValues[c];
+  }
   TGimpLut lut;
-  LevelsLutSetup(levels, lut);
+  LevelsLutSetup(engine, lut);
   cv::Mat table(1, 256, CV_8UC4);
   for (int v = 0; v < 256; ++v)
     table.at<cv::Vec4b>(0, v) = cv::Vec4b(lut.luts[2][v], lut.luts[1][v], lut.luts[0][v], uint8_t(v));
   bench::PairTimer timer;
   for (auto _ : state) {
-    timer.Run([&] { ApplyLevelsToBitmap(ours, levels); }, [&] { cv::LUT(ref, table, ref); });
+    timer.Run([&] { levels.ApplyToBitmap(&ours); }, [&] { cv::LUT(ref, table, ref); });
   }
   timer.Report(state);
 }

@@ -21,7 +21,9 @@
 #include "journal/log_manager.h"
 #include "journal/orders_manager.h"
 #include "photo/format_manager.h"
+#include "photo/gimp_levels_manager.h"
 #include "photo/idsnap_project.h"
+#include "photo/photo_light_params_manager.h"
 #include "photo/photo_params_manager.h"
 #include "photo/types.h"
 #include "photo/ui/crop_markup.h"
@@ -247,6 +249,10 @@ void EditorContext::FormCreate() {
 
   PhotoParamsManager = std::make_unique<TPhotoParamsManager>(IdsnapProject.get(), nullptr);
   RunStep(PhotoParamsManager->PresetsFileName(), [this] { PhotoParamsManager->LoadFromFolder(DataFolder()); });
+  PhotoLightParamsManager = std::make_unique<TPhotoLightParamsManager>(IdsnapProject.get(), nullptr);
+  RunStep(PhotoLightParamsManager->PresetsFileName(),
+          [this] { PhotoLightParamsManager->LoadFromFolder(DataFolder()); });
+  GimpLevelsManager = std::make_unique<TGimpLevelsManager>(IdsnapProject.get(), nullptr);
 
   RunStep(QStringLiteral("UpdateFormat"), [this] { UpdateFormat(); });
   RunStep(QStringLiteral("APP_Country"), [this] { LoadAppSettings(this); });
@@ -388,6 +394,9 @@ void EditorContext::FormDestroy() {
   Teardown(QStringLiteral("presets"), [this] {
     if (PhotoParamsManager) PhotoParamsManager->SaveToFolder(DataFolder());
     PhotoParamsManager.reset();
+    if (PhotoLightParamsManager) PhotoLightParamsManager->SaveToFolder(DataFolder());
+    PhotoLightParamsManager.reset();
+    GimpLevelsManager.reset();
   });
   Teardown(QStringLiteral("formats"), [this] {
     if (FormatManager) FormatManager->SaveRecents(DataFolder());

@@ -31,6 +31,8 @@ class TFormatManager;
 class TIdsnapProject;
 class TLogManager;
 class TOrdersManager;
+class TGimpLevelsManager;
+class TPhotoLightParamsManager;
 class TPhotoParamsManager;
 class SkinComponent;
 namespace print {
@@ -223,6 +225,8 @@ class EditorContext : public QObject {
   std::unique_ptr<TIdsnapProject> IdsnapProject;
   std::unique_ptr<TIdsnapProject> IdsnapPreview;
   std::unique_ptr<TPhotoParamsManager> PhotoParamsManager;
+  std::unique_ptr<TPhotoLightParamsManager> PhotoLightParamsManager;
+  std::unique_ptr<TGimpLevelsManager> GimpLevelsManager;
   std::unique_ptr<print::TPageManager> PageManager;
   // The print page's controller, made after the paper formats; its page
   // settings are saved with them at the end.

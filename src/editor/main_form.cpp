@@ -288,6 +288,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     FContext->PhotoParamsManager->SetForm(this);
     FillPresets();
   }
+  ConnectAdjustPanels();
 
   // Files dropped from the desktop: the whole window takes them; the photo
   // pages also take thumbnails of the browser, the comparison page adds them.

@@ -58,6 +58,8 @@ class TFormPageFormats;
 class FileBrowser;
 class Gauge;
 class LayeredImageView;
+class LevelsPanel;
+class LightsPanel;
 class TFormSelectFormats;
 class TsVnDecimalSpinEdit;
 class SkinComponent;
@@ -310,6 +312,9 @@ class TMainForm : public QMainWindow,
   QPushButton* ButtonOpenFile2() const { return FButtonOpenFile2; }
   QPushButton* ButtonNext2() const { return FButtonNext2; }
   QTabWidget* PageControlEditor() const { return FPageControlEditor; }
+  // The levels and lights sub-pages (PageEditor4, PageEditor5).
+  LevelsPanel* LevelsPage() const { return FLevelsPanel; }
+  LightsPanel* LightsPage() const { return FLightsPanel; }
   LayeredImageView* ImageCropProject() const { return FImageCropProject; }
   LayeredImageView* ImageFormat() const { return FImageFormat; }
   LayeredImageView* ImageCrop4() const { return FImageCrop4; }
@@ -471,6 +476,12 @@ class TMainForm : public QMainWindow,
   void FillCroppedView();
   // The basic adjustment's row of the table.
   void RegisterBasicSubPage();
+  // The levels and lights sub-pages and their rows (main_form_adjust.cpp);
+  // their managers take the panels as pages once the context exists.
+  QWidget* BuildEditorLevels();
+  QWidget* BuildEditorLights();
+  void RegisterAdjustSubPages();
+  void ConnectAdjustPanels();
   void FillPresets();
   // The gauge of a colour channel by its Tag (1 red, 2 green, 3 blue).
   Gauge* IntensityGauge(int tag) const;
@@ -584,6 +595,9 @@ class TMainForm : public QMainWindow,
   QPushButton* FButtonParamsUndo = nullptr;
   QPushButton* FButtonParamsRedo = nullptr;
   std::vector<EditorSubPage> FEditorSubPages;
+  // The levels and lights sub-pages; the levels panel is made on first use.
+  LevelsPanel* FLevelsPanel = nullptr;
+  LightsPanel* FLightsPanel = nullptr;
   // The button that opened the sub-page shown: its caption goes to the journal.
   QAbstractButton* FEditorOpener = nullptr;
   int FEditorPageShown = kEditorMenu;

@@ -409,16 +409,15 @@ QWidget* TMainForm::BuildEditorPage() {
   FPageControlEditor->tabBar()->hide();  // switched by code
   FPageControlEditor->addTab(BuildEditorMenu(), QStringLiteral("Меню"));
   FPageControlEditor->addTab(BuildEditorBasic(), QStringLiteral("Основные"));
-  // The background, levels and lights adjustments place their panels here.
-  const std::array<std::pair<const char*, const char*>, 3> later = {
-      {{"PageEditor3", "Фон"}, {"PageEditor4", "Уровни"}, {"PageEditor5", "Освещение"}}};
-  for (const auto& [name, caption] : later) {
-    auto* sub = new QWidget(FPageControlEditor);
-    sub->setObjectName(QLatin1String(name));
-    FPageControlEditor->addTab(sub, QString::fromUtf8(caption));
-  }
+  // The background adjustment places its panel here.
+  auto* background = new QWidget(FPageControlEditor);
+  background->setObjectName(QStringLiteral("PageEditor3"));
+  FPageControlEditor->addTab(background, QStringLiteral("Фон"));
+  FPageControlEditor->addTab(BuildEditorLevels(), QStringLiteral("Уровни"));
+  FPageControlEditor->addTab(BuildEditorLights(), QStringLiteral("Освещение"));
   box->addWidget(FPageControlEditor);
   RegisterBasicSubPage();
+  RegisterAdjustSubPages();
   return page;
 }
 

@@ -1,8 +1,13 @@
 #include "photo/adjustment_params.h"
 
+#include <cmath>
 #include <exception>
+#include <opencv2/imgproc.hpp>
 
+#include "imaging/filters.h"
+#include "imaging/image_utils.h"
 #include "imaging/levels_engine.h"
+#include "imaging/shadows_highlights.h"
 
 namespace idsnap {
 
@@ -74,12 +79,56 @@ void TGimpLevels::ApplyToBitmap(Bitmap32* bitmap) const {
 // ---------------------------------------------------------------- shadows and lights
 
 bool TPhotoLightParams::IsNeutral() const {
-  return LightenDarkAreas == kLightenDarkAreas && DimmingLightAreas == kDimmingLightAreas &&
-         Detailing == kDetailing && Saturation == kSaturation && Realism == kRealism &&
-         DepthOfProcessing == kDepthOfProcessing && ContrastEnhancement == kContrastEnhancement;
+  return LightenDarkAreas == kLightenDarkAreas && DimmingLightAreas == kDimmingLightAreas && Detailing == kDetailing &&
+         Saturation == kSaturation && Realism == kRealism && DepthOfProcessing == kDepthOfProcessing &&
+         ContrastEnhancement == kContrastEnhancement;
 }
 
-void TPhotoLightParams::ApplyToBitmap(Bitmap32*) const {}
+std::array<int32_t, 7> TPhotoLightParams::CorrectionBlock() const {
+  return {DimmingLightAreas, LightenDarkAreas, Detailing, Saturation, Saturation, 100 - DepthOfProcessing, Realism};
+}
+
+void TPhotoLightParams::ApplyToBitmap(Bitmap32* bitmap) const {
+  if (!bitmap || bitmap->Empty() || IsNeutral()) return;
+  try {
+    const Bitmap32& original = *bitmap;
+    Bitmap32 work;
+    MakeLightsWorkCopy(original, work, LightsBlurRadius(Realism));
+    const std::array<int32_t, 7> block = CorrectionBlock();
+    AdjustShadowsHighlights(original.Bits(), work.Bits(), original.Width(), original.Height(), block.data());
+    if (ContrastEnhancement == 1) AutoContrastLuminance(work);
+    bitmap->TakePixels(work);
+    bitmap->DrawMode = dmBlend;
+  } catch (const std::exception&) {
+    // The photo stays as it was.
+  }
+}
+
+double LightsBlurRadius(int32_t realism) { return realism / 100.0 * 10 + 0.01; }
+
+QSize LightsBlurSize(int width, int height) {
+  if (width < kLightsFullSizeBelow || height < kLightsFullSizeBelow) return {width, height};
+  auto side = [](int a, int b) { return std::max(1, int(std::nearbyint(double(kLightsReducedSide) * a / b))); };
+  if (height > width) return {side(width, height), kLightsReducedSide};
+  return {kLightsReducedSide, side(height, width)};
+}
+
+void MakeLightsWorkCopy(const Bitmap32& source, Bitmap32& dest, double radius) {
+  const QSize size = LightsBlurSize(source.Width(), source.Height());
+  if (size == QSize(source.Width(), source.Height())) {
+    dest.SetSize(source.Width(), source.Height());
+    MatView(source).copyTo(MatView(dest));
+    GBlur(dest, radius);
+    return;
+  }
+  Bitmap32 reduced(size.width(), size.height());
+  cv::Mat small = MatView(reduced);
+  cv::resize(MatView(source), small, small.size(), 0, 0, cv::INTER_CUBIC);
+  GBlur(reduced, radius);
+  dest.SetSize(source.Width(), source.Height());
+  cv::Mat full = MatView(dest);
+  cv::resize(small, full, full.size(), 0, 0, cv::INTER_CUBIC);
+}
 
 // ---------------------------------------------------------------- background
 

@@ -1,10 +1,11 @@
 // The parameter sets of three adjustments a project owns beside the
 // brightness-contrast-colour set: levels, shadows and lights, and background
 // replacement. Plain values with Assign, Clear and a neutral test; levels also
-// render. The shadows-and-lights correction and the background layer are not
-// built yet: those two sets render nothing for now.
+// render, and so do shadows and lights. The background layer is not built
+// yet: that set renders nothing for now.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -49,6 +50,21 @@ class TGimpLevels {
   TGimpFloatValues InputGammaValues;
 };
 
+// The blurred work copy that decides what is dark or light: pictures with a
+// side under kLightsFullSizeBelow pixels are blurred at full size, others on a
+// copy whose longer side is kLightsReducedSide pixels, enlarged back.
+inline constexpr int32_t kLightsFullSizeBelow = 375;
+inline constexpr int32_t kLightsReducedSide = 250;
+
+// Blur radius of the work copy: Realism ÷ 100 × 10 + 0.01 (170 gives 17.01).
+double LightsBlurRadius(int32_t realism);
+// The size the work copy is blurred at: the picture's own below the limit,
+// else reduced keeping its proportions (800 × 1000 → 200 × 250).
+QSize LightsBlurSize(int width, int height);
+// dest becomes source blurred with radius, through the reduced copy when
+// LightsBlurSize says so; both resamplings are cubic. Opaque.
+void MakeLightsWorkCopy(const Bitmap32& source, Bitmap32& dest, double radius);
+
 class TPhotoLightParams {
  public:
   static constexpr int32_t kLightenDarkAreas = 20;
@@ -65,8 +81,14 @@ class TPhotoLightParams {
   void Assign(const TPhotoLightParams& source) { *this = source; }
   // Every value at its neutral one (the name does not count): no correction.
   bool IsNeutral() const;
-  // The correction is not available yet: renders nothing.
+  // Corrects the bitmap in place: the work copy blurred from it, the
+  // shadows-and-highlights correction of both, then, with
+  // ContrastEnhancement, the automatic contrast by luminance; draw mode
+  // blend. Nothing for a null or empty bitmap or neutral values. The work is
+  // done on a copy that replaces the pixels only when all of it succeeded.
   void ApplyToBitmap(Bitmap32* bitmap) const;
+  // The seven values the correction takes, in its order.
+  std::array<int32_t, 7> CorrectionBlock() const;
 
   bool operator==(const TPhotoLightParams&) const = default;
 

@@ -92,7 +92,7 @@ void TPhotoParamsManager::Undo() { StepAndShow(true); }
 void TPhotoParamsManager::Redo() { StepAndShow(false); }
 
 void TPhotoParamsManager::StepAndShow(bool undo) {
-  if (!StepHistory(undo)) return;
+  if (!StepActive(undo)) return;
   PhotoParamsToForm();
   ProjectTakesActive();
   ShowHistoryButtons();

@@ -47,15 +47,43 @@ enum class ChangeSender {
 // Undo steps kept per edit.
 inline constexpr int32_t kAdjustmentHistorySize = 100;
 
-// The pattern every adjustment manager shares: presets, active and previous
-// settings, history. Params needs a default constructor, Assign and Name.
+// The undo half of every adjustment manager: the history of the current
+// edit, whose snapshots are copies of a parameter set. Params needs a default
+// constructor and Assign.
 template <typename Params>
-class AdjustmentManager {
+class AdjustmentHistory {
+ public:
+  AdjustmentHistory() = default;
+  virtual ~AdjustmentHistory() = default;
+  AdjustmentHistory(const AdjustmentHistory&) = delete;
+  AdjustmentHistory& operator=(const AdjustmentHistory&) = delete;
+
+  THistoryBase History{htType1, kAdjustmentHistorySize};
+
+ protected:
+  // A snapshot of params.
+  void Record(const Params& params) {
+    Params snapshot;
+    snapshot.Assign(params);
+    History.AddRecord(std::make_unique<HistoryValue<Params>>(std::move(snapshot)));
+  }
+  // Steps the history; params take the snapshot it returns. False when that
+  // step is not possible.
+  bool StepHistory(bool undo, Params& params) {
+    HistoryObject* record = undo ? History.Undo() : History.Redo();
+    auto* value = dynamic_cast<HistoryValue<Params>*>(record);
+    if (!value) return false;
+    params.Assign(value->Value);
+    return true;
+  }
+};
+
+// The pattern of the managers with presets: the history half, active and
+// previous settings and named presets in a data file. Params also needs Name.
+template <typename Params>
+class AdjustmentManager : public AdjustmentHistory<Params> {
  public:
   explicit AdjustmentManager(QString presetsFileName) : presetsFileName_(std::move(presetsFileName)) {}
-  virtual ~AdjustmentManager() = default;
-  AdjustmentManager(const AdjustmentManager&) = delete;
-  AdjustmentManager& operator=(const AdjustmentManager&) = delete;
 
   void ClearParams() { List.clear(); }
 
@@ -130,7 +158,6 @@ class AdjustmentManager {
   std::vector<std::unique_ptr<Params>> List;
   Params ActiveParams;
   Params PreviousParams;
-  THistoryBase History{htType1, kAdjustmentHistorySize};
 
  protected:
   // One preset from its element; values that are missing stay neutral.
@@ -143,20 +170,9 @@ class AdjustmentManager {
     return copy;
   }
   // A snapshot of the active settings.
-  void RecordActive() {
-    Params snapshot;
-    snapshot.Assign(ActiveParams);
-    History.AddRecord(std::make_unique<HistoryValue<Params>>(std::move(snapshot)));
-  }
+  void RecordActive() { this->Record(ActiveParams); }
   // Steps the history; the active settings take the snapshot it returns.
-  // False when that step is not possible.
-  bool StepHistory(bool undo) {
-    HistoryObject* record = undo ? History.Undo() : History.Redo();
-    auto* value = dynamic_cast<HistoryValue<Params>*>(record);
-    if (!value) return false;
-    ActiveParams.Assign(value->Value);
-    return true;
-  }
+  bool StepActive(bool undo) { return this->StepHistory(undo, ActiveParams); }
 
  private:
   QString PresetsPath(const QString& Folder) const { return QDir(Folder).filePath(presetsFileName_); }

@@ -15,7 +15,9 @@
 #include "journal/log_manager.h"
 #include "journal/orders_manager.h"
 #include "photo/format_manager.h"
+#include "photo/gimp_levels_manager.h"
 #include "photo/idsnap_project.h"
+#include "photo/photo_light_params_manager.h"
 #include "photo/photo_params_manager.h"
 #include "print/actions_print.h"
 #include "print/idsnap_image.h"
@@ -125,7 +127,8 @@ TEST_F(EditorContextTest, StartMakesTheObjectsSeedsTheDataFolderAndRecordsTheSta
   EXPECT_TRUE(QFileInfo::exists(AppFolder() + "Templates/t1.txt"));
 
   ASSERT_TRUE(ctx->OrdersManager && ctx->LogManager && ctx->FormatManager && ctx->PhotoParamsManager &&
-              ctx->AppSkinManager && ctx->IdsnapProject && ctx->IdsnapPreview);
+              ctx->PhotoLightParamsManager && ctx->GimpLevelsManager && ctx->AppSkinManager && ctx->IdsnapProject &&
+              ctx->IdsnapPreview);
   EXPECT_EQ(ctx->OrdersManager->Folder(), DataFolder() + "Stat/");
   EXPECT_EQ(ctx->Format->Name, "Паспорт РФ") << "the default format of Russia";
   ASSERT_NE(ctx->IdsnapProject->Format(), nullptr);
@@ -141,6 +144,27 @@ TEST_F(EditorContextTest, StartMakesTheObjectsSeedsTheDataFolderAndRecordsTheSta
 
   EXPECT_EQ(host_.calls, (QStringList{"UpdateFormat", "AttachActionsPrint", "LoadFormPlacement", "ApplyWindowValues"}));
   EXPECT_EQ(Journal(), (std::vector<std::pair<LogKind, QString>>{{LogKind::ProgramStart, LogText::ProgramStarted()}}));
+}
+
+TEST_F(EditorContextTest, LightsPresetsComeFromTheDataFolderAndGoBackToIt) {
+  QDir().mkpath(DataFolder());
+  {
+    TPhotoLightParamsManager seeded;
+    seeded.ActiveParams.LightenDarkAreas = 140;
+    seeded.SaveActiveParams(QStringLiteral("Светлые тени"));
+    seeded.SaveToFolder(DataFolder());
+  }
+  auto ctx = Start();
+  ASSERT_TRUE(ctx->PhotoLightParamsManager);
+  ASSERT_EQ(ctx->PhotoLightParamsManager->List.size(), 1u);
+  EXPECT_EQ(ctx->PhotoLightParamsManager->List[0]->LightenDarkAreas, 140);
+  ctx->PhotoLightParamsManager->SaveActiveParams(QStringLiteral("Ещё"));
+  ctx->FormDestroy();
+  EXPECT_FALSE(ctx->PhotoLightParamsManager);
+  EXPECT_FALSE(ctx->GimpLevelsManager);
+  TPhotoLightParamsManager saved;
+  saved.LoadFromFolder(DataFolder());
+  EXPECT_EQ(saved.List.size(), 2u);
 }
 
 TEST_F(EditorContextTest, DamagedCatalogueIsReportedOnceAndLeavesNoObjectMissing) {
@@ -221,8 +245,8 @@ TEST_F(EditorContextTest, TeardownRecordsTheEndThenSavesEverythingInOrder) {
     seen.push_back(
         {journal.empty() ? LogKind::None : journal.back().first,
          Store().ValueExists(kProductKey, "MainFormShellW") && Store().ValueExists(kProductKey, "APP_Country"),
-         QFileInfo::exists(DataFolder() + "BCS.data"), QFileInfo::exists(DataFolder() + "RecentsId.data"),
-         QFileInfo::exists(AppFolder() + "DelList.txt")});
+         QFileInfo::exists(DataFolder() + "BCS.data") && QFileInfo::exists(DataFolder() + "Light.data"),
+         QFileInfo::exists(DataFolder() + "RecentsId.data"), QFileInfo::exists(AppFolder() + "DelList.txt")});
   };
   ctx->FormDestroy();
   ctx->FormDestroy();  // runs once

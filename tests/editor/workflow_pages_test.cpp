@@ -539,6 +539,7 @@ TEST_F(ProcessingTest, LeavingProcessingAppliesTheOpenSubPageByItsRow) {
   // A background-like row: only a tab click applies it; a lights-like row:
   // any change of page does.
   int backgroundSaved = 0, lightsSaved = 0, lightsLeft = 0;
+  EXPECT_FALSE(Child<QPushButton>("ButtonEditor2")->isEnabled()) << "no row for the background";
   EditorSubPage background;
   background.index = kEditorBackground;
   background.gaugeTag = 2;
@@ -555,7 +556,6 @@ TEST_F(ProcessingTest, LeavingProcessingAppliesTheOpenSubPageByItsRow) {
   lights.leave = [&] { ++lightsLeft; };
   form->RegisterEditorSubPage(lights);
   EXPECT_TRUE(Child<QPushButton>("ButtonEditor2")->isEnabled()) << "its row opens it";
-  EXPECT_FALSE(Child<QPushButton>("ButtonEditor4")->isEnabled()) << "no row for the levels";
 
   form->ButtonNext2Click();
   Child<QPushButton>("ButtonEditor2")->click();

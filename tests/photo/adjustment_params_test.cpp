@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <array>
 #include <cstring>
 #include <functional>
+#include <opencv2/imgproc.hpp>
 
+#include "imaging/filters.h"
+#include "imaging/image_utils.h"
 #include "imaging/levels_engine.h"
+#include "imaging/shadows_highlights.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -124,14 +129,127 @@ TEST(PhotoLightParamsTest, NeutralValuesAssignClear) {
   }
 }
 
-TEST(PhotoLightParamsTest, RendersNothingYet) {
-  const Bitmap32 photo = Photo();
+// A photo of the size given, from the portrait.
+Bitmap32 PhotoOfSize(int w, int h) {
+  const Bitmap32 full = Photo();
+  Bitmap32 b(w, h);
+  cv::Mat dst = MatView(b);
+  cv::resize(MatView(full), dst, dst.size(), 0, 0, cv::INTER_AREA);
+  return b;
+}
+
+TEST(PhotoLightParamsTest, NeutralValuesLeaveThePhotoBitIdentical) {
+  const Bitmap32 photo = PhotoOfSize(120, 150);
   Bitmap32 b = photo;
   TPhotoLightParams p;
-  p.LightenDarkAreas = 150;
-  p.ContrastEnhancement = 1;
+  p.Name = QStringLiteral("Любое имя");
   p.ApplyToBitmap(&b);
   EXPECT_EQ(b, photo);
+  EXPECT_EQ(b.DrawMode, dmOpaque);
+  EXPECT_EQ(b.Image().constBits(), photo.Image().constBits());  // not even copied
+  p.ApplyToBitmap(nullptr);
+  Bitmap32 empty;
+  p.LightenDarkAreas = 150;
+  p.ApplyToBitmap(&empty);
+  EXPECT_TRUE(empty.Empty());
+}
+
+TEST(PhotoLightParamsTest, WorkCopySizeAndRadius) {
+  const struct {
+    int w, h, bw, bh;
+  } cases[] = {
+      {300, 1000, 300, 1000},  // narrower than 375: full size
+      {1000, 300, 1000, 300},  // lower than 375: full size
+      {374, 374, 374, 374},   {375, 375, 250, 250},
+      {800, 1000, 200, 250},  {1000, 800, 250, 200},  // wide pictures keep their proportions
+      {827, 1063, 194, 250},  {6000, 4000, 250, 167},
+      {400, 100000, 1, 250},  {1, 1, 1, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LightsBlurSize(c.w, c.h), QSize(c.bw, c.bh)) << c.w << "x" << c.h;
+  EXPECT_NEAR(LightsBlurRadius(170), 17.01, 1e-12);
+  EXPECT_NEAR(LightsBlurRadius(0), 0.01, 1e-12);
+  EXPECT_NEAR(LightsBlurRadius(200), 20.01, 1e-12);
+}
+
+TEST(PhotoLightParamsTest, WorkCopyIsTheBlurAtFullSizeOrThroughTheReducedCopy) {
+  // Full size: exactly the blur of the picture.
+  const Bitmap32 small = PhotoOfSize(300, 400);
+  Bitmap32 expected = small;
+  GBlur(expected, 7.01);
+  Bitmap32 work;
+  MakeLightsWorkCopy(small, work, 7.01);
+  EXPECT_EQ(work, expected);
+
+  // Reduced: the picture's size, opaque, close to the full-size blur of a
+  // four times larger radius (the copy is a quarter of the size).
+  const Bitmap32 large = PhotoOfSize(800, 1000);
+  Bitmap32 full = large;
+  GBlur(full, 12);
+  MakeLightsWorkCopy(large, work, 3);
+  ASSERT_EQ(work.Width(), 800);
+  ASSERT_EQ(work.Height(), 1000);
+  double diff = 0;
+  bool opaque = true;
+  for (int y = 0; y < 1000; ++y)
+    for (int x = 0; x < 800; ++x) {
+      opaque = opaque && AlphaOf(work.Pixel(x, y)) == 255;
+      diff += std::abs(int(IntensityOf(work.Pixel(x, y))) - int(IntensityOf(full.Pixel(x, y))));
+    }
+  EXPECT_TRUE(opaque);
+  // Resampled twice the blur differs a little at edges; the mean stays small.
+  EXPECT_LT(diff / (800 * 1000), 3.0);
+}
+
+TEST(PhotoLightParamsTest, RendersTheCorrectionOfTheWorkCopyWithItsValuesInOrder) {
+  const Bitmap32 photo = PhotoOfSize(200, 260);
+  TPhotoLightParams p;
+  p.LightenDarkAreas = 120;
+  p.DimmingLightAreas = 60;
+  p.Detailing = 70;
+  p.Saturation = 80;
+  p.Realism = 90;
+  p.DepthOfProcessing = 40;
+  EXPECT_EQ(p.CorrectionBlock(), (std::array<int32_t, 7>{60, 120, 70, 80, 80, 60, 90}));
+  const Bitmap32 kept(photo.Image().copy());
+  Bitmap32 b = photo;
+  p.ApplyToBitmap(&b);
+  EXPECT_EQ(b.DrawMode, dmBlend);
+  EXPECT_EQ(photo, kept);
+
+  Bitmap32 expected;
+  MakeLightsWorkCopy(photo, expected, 9.01);
+  const auto block = p.CorrectionBlock();
+  AdjustShadowsHighlights(photo.Bits(), expected.Bits(), 200, 260, block.data());
+  EXPECT_EQ(b, expected);
+
+  // With contrast enhancement: the same, then the automatic contrast.
+  p.ContrastEnhancement = 1;
+  Bitmap32 enhanced = photo;
+  p.ApplyToBitmap(&enhanced);
+  AutoContrastLuminance(expected);
+  EXPECT_EQ(enhanced, expected);
+  EXPECT_NE(enhanced, b);
+}
+
+TEST(PhotoLightParamsTest, TinyFlatAndUnblurredPhotosRender) {
+  TPhotoLightParams p;
+  p.LightenDarkAreas = 200;
+  p.DimmingLightAreas = 200;
+  p.Realism = 0;  // no blur at all
+  Bitmap32 one(1, 1);
+  one.SetPixel(0, 0, Argb(255, 30, 30, 30));
+  p.ApplyToBitmap(&one);
+  EXPECT_GT(RedOf(one.Pixel(0, 0)), 30u);
+
+  // One level in every channel: a flat picture stays flat.
+  Bitmap32 flat(500, 400);
+  flat.Clear(Argb(255, 90, 90, 90));
+  p.ContrastEnhancement = 1;
+  p.Realism = 200;
+  p.ApplyToBitmap(&flat);
+  const uint32_t first = flat.Pixel(0, 0);
+  for (int y = 0; y < 400; y += 7)
+    for (int x = 0; x < 500; x += 7) ASSERT_EQ(flat.Pixel(x, y), first);
 }
 
 TEST(BackgroundParamsTest, DefaultsAndTheLayer) {

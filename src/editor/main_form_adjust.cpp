@@ -1,0 +1,90 @@
+// The main window's levels and lights sub-pages: their panels, their rows of
+// the sub-page table and the managers bound to them.
+#include <QPushButton>
+
+#include "editor/main_form.h"
+#include "photo/gimp_levels_manager.h"
+#include "photo/idsnap_project.h"
+#include "photo/photo_light_params_manager.h"
+#include "photo/ui/frame_levels.h"
+#include "photo/ui/levels_panel.h"
+#include "photo/ui/lights_panel.h"
+
+namespace idsnap {
+
+QWidget* TMainForm::BuildEditorLevels() {
+  FLevelsPanel = new LevelsPanel(FPageControlEditor);
+  FLevelsPanel->setObjectName(QStringLiteral("PageEditor4"));
+  FLevelsPanel->OnShowCroppedPhoto = [this](const Bitmap32* photo) { ShowCroppedPhoto(photo); };
+  connect(FLevelsPanel, &LevelsPanel::ApplyClicked, this, [this] { ApplyEditorSubPage(kEditorLevels); });
+  connect(FLevelsPanel, &LevelsPanel::CancelClicked, this, [this] { CancelEditorSubPage(kEditorLevels); });
+  return FLevelsPanel;
+}
+
+QWidget* TMainForm::BuildEditorLights() {
+  FLightsPanel = new LightsPanel(FPageControlEditor);
+  FLightsPanel->setObjectName(QStringLiteral("PageEditor5"));
+  FLightsPanel->OnShowCroppedPhoto = [this](const Bitmap32* photo) { ShowCroppedPhoto(photo); };
+  connect(FLightsPanel, &LightsPanel::ApplyClicked, this, [this] { ApplyEditorSubPage(kEditorLights); });
+  connect(FLightsPanel, &LightsPanel::CancelClicked, this, [this] { CancelEditorSubPage(kEditorLights); });
+  return FLightsPanel;
+}
+
+void TMainForm::ConnectAdjustPanels() {
+  EditorContext& ctx = *FContext;
+  if (ctx.GimpLevelsManager) {
+    ctx.GimpLevelsManager->SetForm(FLevelsPanel);
+    FLevelsPanel->SetManager(ctx.GimpLevelsManager.get());
+  }
+  if (ctx.PhotoLightParamsManager) {
+    ctx.PhotoLightParamsManager->SetForm(FLightsPanel);
+    FLightsPanel->SetManager(ctx.PhotoLightParamsManager.get());
+    FLightsPanel->FillPresets();
+  }
+}
+
+void TMainForm::RegisterAdjustSubPages() {
+  EditorSubPage levels;
+  levels.index = kEditorLevels;
+  levels.applyOnTabLeave = true;
+  levels.applyOnPageChange = true;
+  auto levelsManager = [this]() -> TGimpLevelsManager& { return *FContext->GimpLevelsManager; };
+  levels.begin = [this, levelsManager] {
+    // The panel works on the cut before any adjustment.
+    TIdsnapProject& project = *FContext->IdsnapProject;
+    if (project.Croper().DstBitmap().Empty()) project.FinalBitmap();
+    FLevelsPanel->EnsureFrame()->FrameShow(project.Croper().DstBitmap());
+    levelsManager().BeginLevels();
+  };
+  levels.save = [this, levelsManager] {
+    if (TFrameLevels* frame = FLevelsPanel->Frame()) frame->RenderPending();
+    levelsManager().SaveLevels();
+  };
+  levels.cancel = [this, levelsManager] {
+    if (TFrameLevels* frame = FLevelsPanel->Frame()) frame->DropPending();
+    levelsManager().CancelLevels();
+  };
+  levels.undo = [levelsManager] { levelsManager().Undo(); };
+  levels.redo = [levelsManager] { levelsManager().Redo(); };
+  levels.leave = [this] {
+    if (TFrameLevels* frame = FLevelsPanel->Frame()) frame->FrameClose();
+  };
+  RegisterEditorSubPage(std::move(levels));
+
+  EditorSubPage lights;
+  lights.index = kEditorLights;
+  lights.gaugeTag = kLightsGaugeTag;
+  // A tab click leaves it to the change of page that follows.
+  lights.applyOnTabLeave = false;
+  lights.applyOnPageChange = true;
+  auto lightsManager = [this]() -> TPhotoLightParamsManager& { return *FContext->PhotoLightParamsManager; };
+  lights.begin = [lightsManager] { lightsManager().BeginPhotoParams(); };
+  lights.save = [lightsManager] { lightsManager().SavePhotoParams(); };
+  lights.cancel = [lightsManager] { lightsManager().CancelPhotoParams(); };
+  lights.undo = [lightsManager] { lightsManager().Undo(); };
+  lights.redo = [lightsManager] { lightsManager().Redo(); };
+  lights.formToParams = [lightsManager] { lightsManager().FormToPhotoParams(ChangeSender::Gauge); };
+  RegisterEditorSubPage(std::move(lights));
+}
+
+}  // namespace idsnap
