@@ -11,7 +11,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "imaging/metafile/metafile_render.h"
+#include "imaging/metafile/render_common.h"
 
 namespace idsnap::metafile {
 
@@ -27,10 +27,6 @@ constexpr qsizetype kMaxSvgBytes = qsizetype(64) << 20;
 // Sides of the SVG's view box in the metafile's logical units.
 constexpr double kMinViewBoxSide = 1e-3;
 constexpr double kMaxViewBoxSide = 1e9;
-
-struct Refused {
-  QString reason;
-};
 
 uint32_t U32At(const QByteArray& data, size_t offset) {
   uint32_t v;
@@ -135,13 +131,7 @@ QImage Render(const QByteArray& data, int width, int height, int64_t maxPixels) 
   QSizeF natural = NaturalSize(data);
   if (natural.isEmpty()) natural = renderer.defaultSize();
   if (natural.isEmpty()) natural = renderer.viewBoxF().size();
-  const QSize target = MetafileTargetSize(natural, width, height);
-  if (target.isEmpty()) throw Refused{QStringLiteral("Metafile has no size")};
-  if (!ProportionsInRange(natural.width(), natural.height()) ||
-      !ProportionsInRange(target.width() / box.width(), target.height() / box.height()))
-    throw Refused{QStringLiteral("Metafile proportions are out of range")};
-  if (int64_t(target.width()) * target.height() > maxPixels)
-    throw Refused{QStringLiteral("Picture is too large (%1 x %2)").arg(target.width()).arg(target.height())};
+  const QSize target = CheckedTargetSize(natural, width, height, maxPixels, box.size());
 
   QImage canvas(target, QImage::Format_ARGB32_Premultiplied);
   if (canvas.isNull()) throw Refused{QStringLiteral("Out of memory")};
@@ -157,16 +147,7 @@ QImage Render(const QByteArray& data, int width, int height, int64_t maxPixels) 
 }  // namespace
 
 Rendered RenderEmf(const QByteArray& data, int width, int height, int64_t maxPixels) {
-  Rendered out;
-  try {
-    out.image = Render(data, width, height, maxPixels);
-    if (out.image.isNull()) out.error = QStringLiteral("Out of memory");
-  } catch (const Refused& r) {
-    out.error = r.reason;
-  } catch (const std::bad_alloc&) {
-    out.error = QStringLiteral("Out of memory");
-  }
-  return out;
+  return RenderGuarded([&] { return Render(data, width, height, maxPixels); });
 }
 
 }  // namespace idsnap::metafile
