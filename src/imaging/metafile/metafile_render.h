@@ -18,6 +18,11 @@
 
 namespace idsnap::metafile {
 
+// By the first bytes: an enhanced metafile (its header record and signature),
+// a Windows metafile (placeable or bare).
+bool IsEmf(const QByteArray& data);
+bool IsWmf(const QByteArray& data);
+
 // Largest metafile read.
 inline constexpr qsizetype kMaxMetafileBytes = qsizetype(64) << 20;
 // A natural size (no width or height asked for) above this many pixels is

@@ -19,7 +19,6 @@ namespace {
 
 constexpr uint32_t kEmrHeader = 1;
 constexpr uint32_t kEmrEof = 14;
-constexpr uint32_t kEmfSignature = 0x464D4520;  // " EMF"
 constexpr size_t kEmfHeaderSize = 88;
 // The SVG text grows several times over the records; real metafiles stay
 // far below this.
@@ -34,10 +33,6 @@ uint32_t U32At(const QByteArray& data, size_t offset) {
   return qFromLittleEndian(v);
 }
 int32_t I32At(const QByteArray& data, size_t offset) { return int32_t(U32At(data, offset)); }
-
-bool IsEmf(const QByteArray& data) {
-  return size_t(data.size()) >= kEmfHeaderSize && U32At(data, 0) == kEmrHeader && U32At(data, 40) == kEmfSignature;
-}
 
 // A part of the header record (offset and byte count from the record's
 // start) lies inside it.

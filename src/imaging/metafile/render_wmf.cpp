@@ -31,14 +31,6 @@ uint32_t U32At(const QByteArray& d, qsizetype offset) {
   return U16At(d, offset) | (uint32_t(U16At(d, offset + 2)) << 16);
 }
 
-bool IsWmf(const QByteArray& data) {
-  if (data.size() < 18) return false;
-  const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
-  const bool placeable = p[0] == 0xD7 && p[1] == 0xCD && p[2] == 0xC6 && p[3] == 0x9A;
-  const bool plain = (p[0] == 1 || p[0] == 2) && p[1] == 0 && p[2] == 9 && p[3] == 0;
-  return placeable || plain;
-}
-
 struct PlaceableFrame {
   bool valid = false;
   int16_t left = 0, top = 0, right = 0, bottom = 0;
