@@ -48,18 +48,19 @@ int main(int argc, char** argv) {
     Mouse(viewport, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
   };
 
-  hover(at(314, 270));
-  shoot(QStringLiteral("markup_1_left_eye.png"));
-  click(at(314, 270));
-  hover(at(387, 270));
-  shoot(QStringLiteral("markup_2_right_eye.png"));
-  click(at(387, 270));
-  hover(at(350, 400));
-  shoot(QStringLiteral("markup_3_chin.png"));
-  click(at(350, 400));
-  hover(at(350, 131));
-  shoot(QStringLiteral("markup_4_crown.png"));
-  click(at(350, 131));
+  // The wizard with the pointer over each mark in turn, then a click on it.
+  const struct {
+    double x, y;
+    const char* picture;
+  } marks[] = {{314, 270, "markup_1_left_eye.png"},
+               {387, 270, "markup_2_right_eye.png"},
+               {350, 400, "markup_3_chin.png"},
+               {350, 131, "markup_4_crown.png"}};
+  for (const auto& mark : marks) {
+    hover(at(mark.x, mark.y));
+    shoot(QLatin1String(mark.picture));
+    click(at(mark.x, mark.y));
+  }
   hover(at(350, 560));
   shoot(QStringLiteral("markup_5_correction.png"));
 
