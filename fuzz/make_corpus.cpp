@@ -8,13 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QImageWriter>
 #include <QLocale>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <cstdio>
-#include <functional>
 
 #include "foundation/application_settings.h"
 #include "foundation/bitmap32.h"
@@ -29,8 +26,14 @@
 #include "journal/orders_manager.h"
 #include "journal/week_files.h"
 #include "photo/format_manager.h"
+#include "picture_bytes.h"
 
 using namespace idsnap;
+using picture_bytes::Bytes;
+using picture_bytes::Dicom;
+using picture_bytes::Dng;
+using picture_bytes::JpegWithExif;
+using picture_bytes::Psd;
 
 namespace {
 
@@ -50,63 +53,17 @@ QByteArray ReadAll(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-struct Bytes {
-  QByteArray d;
-  Bytes& U8(int v) {
-    d.append(char(v & 0xFF));
-    return *this;
-  }
-  Bytes& U16(int v) { return U8(v).U8(v >> 8); }
-  Bytes& U32(uint32_t v) { return U16(int(v & 0xFFFF)).U16(int(v >> 16)); }
-  Bytes& U16BE(int v) { return U8(v >> 8).U8(v); }
-  Bytes& U32BE(uint32_t v) { return U16BE(int(v >> 16)).U16BE(int(v & 0xFFFF)); }
-  Bytes& Str(const QByteArray& s) {
-    d.append(s);
-    return *this;
-  }
-  Bytes& Zeros(int n) {
-    d.append(QByteArray(n, '\0'));
-    return *this;
-  }
-};
-
 // Red, green, blue and white quadrants, a half-transparent corner.
 QImage Quadrants(int w, int h) {
-  QImage image(w, h, QImage::Format_ARGB32);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      image.setPixel(x, y, y < h / 2 ? (x < w / 2 ? 0xFFFF0000 : 0xFF00FF00) : (x < w / 2 ? 0xFF0000FF : 0xFFFFFFFF));
+  QImage image = picture_bytes::Quadrants(w, h);
   image.setPixel(0, 0, 0x80102030);
   return image;
 }
 
-QByteArray Encode(const QImage& image, const char* format, const std::function<void(QImageWriter&)>& tune = {}) {
-  QByteArray out;
-  QBuffer buffer(&out);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, format);
-  if (tune) tune(writer);
-  if (!writer.write(image)) std::fprintf(stderr, "no %s writer\n", format);
+QByteArray Encode(const QImage& image, const char* format, int quality = -1, bool progressive = false) {
+  const QByteArray out = picture_bytes::Encode(image, format, quality, progressive);
+  if (out.isEmpty()) std::fprintf(stderr, "no %s writer\n", format);
   return out;
-}
-
-// The EXIF block as cameras write it, after the start marker.
-QByteArray WithExif(const QByteArray& jpeg, int orientation, const QByteArray& thumbnail) {
-  Bytes t;
-  t.Str(QByteArray("II\x2A\x00\x08\x00\x00\x00", 8));
-  t.U16(1).U16(0x0112).U16(3).U32(1).U16(orientation).U16(0);
-  if (thumbnail.isEmpty()) {
-    t.U32(0);
-  } else {
-    t.U32(26).U16(2);
-    t.U16(0x0201).U16(4).U32(1).U32(56);
-    t.U16(0x0202).U16(4).U32(1).U32(uint32_t(thumbnail.size()));
-    t.U32(0).Str(thumbnail);
-  }
-  const int length = 2 + 6 + int(t.d.size());
-  QByteArray app1("\xFF\xE1", 2);
-  app1.append(char(length >> 8)).append(char(length & 0xFF)).append(QByteArray("Exif\0\0", 6)).append(t.d);
-  return jpeg.left(2) + app1 + jpeg.mid(2);
 }
 
 QByteArray CmykJpeg() {
@@ -124,18 +81,14 @@ QByteArray CmykJpeg() {
 }
 
 void Jpegs() {
-  const QByteArray plain = Encode(Quadrants(48, 32), "jpeg", [](QImageWriter& w) { w.setQuality(80); });
-  const QByteArray thumb = Encode(Quadrants(12, 8), "jpeg", [](QImageWriter& w) { w.setQuality(60); });
-  const QByteArray exif = WithExif(plain, 6, thumb);
-  const QByteArray progressive =
-      Encode(Quadrants(40, 24).convertToFormat(QImage::Format_Grayscale8), "jpeg", [](QImageWriter& w) {
-        w.setQuality(70);
-        w.setProgressiveScanWrite(true);
-      });
+  const QByteArray plain = Encode(Quadrants(48, 32), "jpeg", 80);
+  const QByteArray thumb = Encode(Quadrants(12, 8), "jpeg", 60);
+  const QByteArray exif = JpegWithExif(plain, 6, thumb);
+  const QByteArray progressive = Encode(Quadrants(40, 24).convertToFormat(QImage::Format_Grayscale8), "jpeg", 70, true);
   for (const QString& target : {QStringLiteral("picture_jpeg"), QStringLiteral("jpeg_rotate"),
                                 QStringLiteral("thumbnail"), QStringLiteral("exif")}) {
     Put(target, QStringLiteral("exif_thumbnail.jpg"), exif);
-    Put(target, QStringLiteral("orientation_3.jpg"), WithExif(plain, 3, {}));
+    Put(target, QStringLiteral("orientation_3.jpg"), JpegWithExif(plain, 3, {}));
   }
   for (const QString& target : {QStringLiteral("picture_jpeg"), QStringLiteral("jpeg_rotate")}) {
     Put(target, QStringLiteral("plain.jpg"), plain);
@@ -145,8 +98,7 @@ void Jpegs() {
   // A thumbnail of the photo's own size is used instead of a decode.
   const QImage big = Quadrants(160, 120);
   Put(QStringLiteral("thumbnail"), QStringLiteral("large_exif_thumbnail.jpg"),
-      WithExif(Encode(big, "jpeg", [](QImageWriter& w) { w.setQuality(50); }), 8,
-               Encode(Quadrants(96, 72), "jpeg", [](QImageWriter& w) { w.setQuality(50); })));
+      JpegWithExif(Encode(big, "jpeg", 50), 8, Encode(Quadrants(96, 72), "jpeg", 50)));
   Put(QStringLiteral("thumbnail"), QStringLiteral("png_named_jpg.jpg"), Encode(Quadrants(30, 20), "png"));
 }
 
@@ -162,88 +114,6 @@ void QtPictures() {
       picture_files::EncodeWithMagick(Bitmap32(image), "GIF", -1));
 }
 
-QByteArray PackBits(const QByteArray& row) {
-  QByteArray out;
-  int i = 0;
-  while (i < row.size()) {
-    int run = 1;
-    while (i + run < row.size() && run < 128 && row[i + run] == row[i]) ++run;
-    if (run >= 3) {
-      out.append(char(1 - run)).append(row[i]);
-      i += run;
-      continue;
-    }
-    const int start = i;
-    int n = 0;
-    while (i < row.size() && n < 128) {
-      if (i + 2 < row.size() && row[i] == row[i + 1] && row[i] == row[i + 2]) break;
-      ++i;
-      ++n;
-    }
-    out.append(char(n - 1)).append(row.mid(start, n));
-  }
-  return out;
-}
-
-QByteArray Psd(const QImage& image, bool gray, int depth, bool rle) {
-  const int w = image.width(), h = image.height();
-  const int channels = gray ? 1 : 4;
-  Bytes b;
-  b.Str("8BPS").U16BE(1).Zeros(6).U16BE(channels).U32BE(h).U32BE(w).U16BE(depth).U16BE(gray ? 1 : 3);
-  b.U32BE(0).U32BE(0);
-  if (gray)
-    b.U32BE(0);
-  else
-    b.U32BE(6).U32BE(2).U16BE(0xFFFF);
-  b.U16BE(rle ? 1 : 0);
-  QList<QByteArray> rows;
-  for (int c = 0; c < channels; ++c)
-    for (int y = 0; y < h; ++y) {
-      QByteArray row;
-      for (int x = 0; x < w; ++x) {
-        const QRgb p = image.pixel(x, y);
-        row.append(char(gray ? qRed(p) : (c == 0 ? qRed(p) : c == 1 ? qGreen(p) : c == 2 ? qBlue(p) : qAlpha(p))));
-        if (depth == 16) row.append(char(0x5A));
-      }
-      rows.append(rle ? PackBits(row) : row);
-    }
-  if (rle)
-    for (const auto& r : rows) b.U16BE(int(r.size()));
-  for (const auto& r : rows) b.Str(r);
-  return b.d;
-}
-
-QByteArray Dicom(int w, int h) {
-  auto element = [](Bytes& b, int group, int elem, const char* vr, const QByteArray& value) {
-    b.U16(group).U16(elem).Str(QByteArray(vr, 2));
-    if (QByteArray(vr) == "OB")
-      b.U16(0).U32(uint32_t(value.size()));
-    else
-      b.U16(int(value.size()));
-    b.Str(value);
-  };
-  auto us = [](int v) { return Bytes().U16(v).d; };
-  Bytes meta;
-  element(meta, 0x0002, 0x0010, "UI", QByteArray("1.2.840.10008.1.2.1", 20));
-  Bytes b;
-  b.Zeros(128).Str("DICM");
-  element(b, 0x0002, 0x0000, "UL", Bytes().U32(uint32_t(meta.d.size())).d);
-  b.Str(meta.d);
-  element(b, 0x0028, 0x0002, "US", us(1));
-  element(b, 0x0028, 0x0004, "CS", "MONOCHROME2 ");
-  element(b, 0x0028, 0x0010, "US", us(h));
-  element(b, 0x0028, 0x0011, "US", us(w));
-  element(b, 0x0028, 0x0100, "US", us(8));
-  element(b, 0x0028, 0x0101, "US", us(8));
-  element(b, 0x0028, 0x0102, "US", us(7));
-  element(b, 0x0028, 0x0103, "US", us(0));
-  QByteArray pixels;
-  for (int i = 0; i < w * h; ++i) pixels.append(char(i * 3));
-  if (pixels.size() % 2) pixels.append('\0');
-  element(b, 0x7FE0, 0x0010, "OB", pixels);
-  return b.d;
-}
-
 void OtherPictures() {
   const QImage image = Quadrants(24, 16);
   Put(QStringLiteral("picture_psd"), QStringLiteral("rgba_rle.psd"), Psd(image, false, 8, true));
@@ -253,121 +123,30 @@ void OtherPictures() {
   for (const char* format : {"PCX", "DCX", "TGA"})
     Put(QStringLiteral("picture_magick"), QStringLiteral("quadrants.%1").arg(QString::fromLatin1(format).toLower()),
         picture_files::EncodeWithMagick(bitmap, format, 300));
-  Put(QStringLiteral("picture_magick"), QStringLiteral("grey.dcm"), Dicom(12, 8));
+  Put(QStringLiteral("picture_magick"), QStringLiteral("grey.dcm"),
+      Dicom(12, 8, [](int x, int y) { return (y * 12 + x) * 3; }));
   Put(QStringLiteral("picture_jp2"), QStringLiteral("quadrants.jp2"), picture_files::EncodeJp2(bitmap, false));
   Put(QStringLiteral("picture_jp2"), QStringLiteral("quadrants.j2k"), picture_files::EncodeJp2(bitmap, true));
 }
 
-// A little-endian TIFF directory; the strip goes last.
-QByteArray Dng() {
-  const int w = 16, h = 12;
-  Bytes strip;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) strip.U16(x < w / 2 ? 3000 : 300);
-  struct Entry {
-    int tag, type;
-    uint32_t count;
-    QByteArray value;
-  };
-  QList<Entry> entries;
-  auto add = [&](int tag, int type, uint32_t count, const QByteArray& v) { entries.append({tag, type, count, v}); };
-  auto shortTag = [&](int tag, int v) { add(tag, 3, 1, Bytes().U16(v).d); };
-  auto longTag = [&](int tag, uint32_t v) { add(tag, 4, 1, Bytes().U32(v).d); };
-  auto ascii = [&](int tag, const QByteArray& s) { add(tag, 2, uint32_t(s.size() + 1), s + '\0'); };
-  longTag(254, 0);
-  longTag(256, w);
-  longTag(257, h);
-  shortTag(258, 16);
-  shortTag(259, 1);
-  shortTag(262, 32803);
-  ascii(271, "Idsnap");
-  ascii(272, "Fixture");
-  longTag(273, 0);
-  shortTag(277, 1);
-  longTag(278, h);
-  longTag(279, uint32_t(strip.d.size()));
-  shortTag(284, 1);
-  add(33421, 3, 2, Bytes().U16(2).U16(2).d);
-  add(33422, 1, 4, QByteArray("\x00\x01\x01\x02", 4));
-  add(50706, 1, 4, QByteArray("\x01\x04\x00\x00", 4));
-  ascii(50708, "Idsnap Fixture");
-  longTag(50717, 4095);
-  Bytes matrix;
-  for (int i = 0; i < 9; ++i) matrix.U32(i % 4 == 0 ? 1 : 0).U32(1);
-  add(50721, 10, 9, matrix.d);
-  Bytes neutral;
-  for (int i = 0; i < 3; ++i) neutral.U32(1).U32(1);
-  add(50728, 5, 3, neutral.d);
-  shortTag(50778, 21);
-
-  const int dirSize = 2 + 12 * int(entries.size()) + 4;
-  const int extra = 8 + dirSize;
-  QByteArray outOfLine;
-  Bytes dir;
-  dir.U16(int(entries.size()));
-  int stripEntry = -1;
-  for (const auto& e : entries) {
-    dir.U16(e.tag).U16(e.type).U32(e.count);
-    if (e.tag == 273) stripEntry = int(dir.d.size());
-    if (e.value.size() <= 4) {
-      dir.Str(e.value).Zeros(4 - int(e.value.size()));
-    } else {
-      dir.U32(uint32_t(extra + outOfLine.size()));
-      outOfLine.append(e.value);
-      if (outOfLine.size() % 2) outOfLine.append('\0');
-    }
-  }
-  dir.U32(0);
-  Bytes file;
-  file.Str("II").U16(42).U32(8).Str(dir.d).Str(outOfLine);
-  const uint32_t at = qToLittleEndian(uint32_t(file.d.size()));
-  std::memcpy(file.d.data() + 8 + stripEntry, &at, 4);
-  return file.d + strip.d;
-}
-
-// EMF of 100 × 50 pixels at 96 dpi: a red rectangle, an ellipse and a line.
+// An ellipse and a line on top of the rectangle.
 QByteArray Emf() {
-  Bytes r;
-  r.U32(39).U32(24).U32(1).U32(0).U32(0x000000FF).U32(0);
-  r.U32(37).U32(12).U32(1);
-  r.U32(43).U32(24).U32(10).U32(10).U32(90).U32(40);
-  r.U32(42).U32(24).U32(20).U32(15).U32(60).U32(35);  // ELLIPSE
-  r.U32(27).U32(16).U32(0).U32(0);                    // MOVETOEX
-  r.U32(54).U32(16).U32(99).U32(49);                  // LINETO
-  r.U32(14).U32(20).U32(0).U32(16).U32(20);
-  Bytes h;
-  h.U32(1).U32(88);
-  h.U32(0).U32(0).U32(99).U32(49);
-  h.U32(0).U32(0).U32(2645).U32(1322);
-  h.U32(0x464D4520).U32(0x10000);
-  h.U32(uint32_t(88 + r.d.size())).U32(7).U16(2).U16(0);
-  h.U32(0).U32(0).U32(0);
-  h.U32(1920).U32(1080).U32(508).U32(286);
-  return h.d + r.d;
+  Bytes more;
+  more.U32(42).U32(24).U32(20).U32(15).U32(60).U32(35);  // ELLIPSE
+  more.U32(27).U32(16).U32(0).U32(0);                    // MOVETOEX
+  more.U32(54).U32(16).U32(99).U32(49);                  // LINETO
+  return picture_bytes::Emf(more.d);
 }
 
+// An ellipse on top of the rectangle.
 QByteArray Wmf(bool placeable) {
-  Bytes rec;
-  rec.U32(5).U16(0x020B).U16(0).U16(0);
-  rec.U32(5).U16(0x020C).U16(50).U16(100);
-  rec.U32(7).U16(0x02FC).U16(0).U32(0x000000FF).U16(0);
-  rec.U32(4).U16(0x012D).U16(0);
-  rec.U32(7).U16(0x041B).U16(40).U16(90).U16(10).U16(10);
-  rec.U32(7).U16(0x0418).U16(35).U16(60).U16(15).U16(20);  // ELLIPSE
-  rec.U32(3).U16(0);
-  Bytes meta;
-  meta.U16(1).U16(9).U16(0x0300).U32(uint32_t(9 + rec.d.size() / 2)).U16(1).U32(7).U16(0);
-  if (!placeable) return meta.d + rec.d;
-  Bytes place;
-  place.U32(0x9AC6CDD7).U16(0).U16(0).U16(0).U16(100).U16(50).U16(96).U32(0);
-  uint16_t checksum = 0;
-  for (int i = 0; i < 20; i += 2) checksum ^= qFromLittleEndian<uint16_t>(place.d.constData() + i);
-  place.U16(checksum);
-  return place.d + meta.d + rec.d;
+  Bytes ellipse;
+  ellipse.U32(7).U16(0x0418).U16(35).U16(60).U16(15).U16(20);
+  return picture_bytes::Wmf(placeable, ellipse.d);
 }
 
 void CameraAndMetafiles() {
-  Put(QStringLiteral("picture_raw"), QStringLiteral("mosaic.dng"), Dng());
+  Put(QStringLiteral("picture_raw"), QStringLiteral("mosaic.dng"), Dng(16, 12));
   Put(QStringLiteral("picture_emf"), QStringLiteral("shapes.emf"), Emf());
   Put(QStringLiteral("picture_wmf"), QStringLiteral("placeable.wmf"), Wmf(true));
   Put(QStringLiteral("picture_wmf"), QStringLiteral("plain.wmf"), Wmf(false));

@@ -15,20 +15,23 @@ void Check(const metafile::Rendered& r, int64_t maxPixels) {
     Violated("a rendering above its pixel limit");
 }
 
+// At the natural size and at a size asked for, each under its limit.
+void RenderAtBothSizes(metafile::Rendered (*render)(const QByteArray&, int, int, int64_t), const QByteArray& data) {
+  Check(render(data, -1, -1, metafile::kMaxNaturalPixels), metafile::kMaxNaturalPixels);
+  const int64_t limit = metafile::MetafilePixelLimit(300, 200);
+  Check(render(data, 300, 200, limit), limit);
+}
+
 }  // namespace
 
 #ifdef IDSNAP_FUZZ_METAFILE_EMF
 int FuzzPictureEmf(const uint8_t* data, size_t size) {
-  Check(metafile::RenderEmf(Bytes(data, size), -1, -1, metafile::kMaxNaturalPixels), metafile::kMaxNaturalPixels);
-  const int64_t limit = metafile::MetafilePixelLimit(300, 200);
-  Check(metafile::RenderEmf(Bytes(data, size), 300, 200, limit), limit);
+  RenderAtBothSizes(metafile::RenderEmf, Bytes(data, size));
   return 0;
 }
 #else
 int FuzzPictureWmf(const uint8_t* data, size_t size) {
-  Check(metafile::RenderWmf(Bytes(data, size), -1, -1, metafile::kMaxNaturalPixels), metafile::kMaxNaturalPixels);
-  const int64_t limit = metafile::MetafilePixelLimit(300, 200);
-  Check(metafile::RenderWmf(Bytes(data, size), 300, 200, limit), limit);
+  RenderAtBothSizes(metafile::RenderWmf, Bytes(data, size));
   return 0;
 }
 #endif

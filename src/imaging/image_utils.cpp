@@ -250,6 +250,23 @@ void FitSizeProportional(float& outWidth, float& outHeight, float boxWidth, floa
   }
 }
 
+namespace {
+
+// Where a length starts along one side of the box: at its start (0), its end
+// (1) or centred.
+double Aligned(int align, float start, float end, double length) {
+  switch (align) {
+    case 0:
+      return start;
+    case 1:
+      return end - length;
+    default:
+      return start + (double(end - start) - length) / 2;
+  }
+}
+
+}  // namespace
+
 void FitRectProportional(const FloatRect& box, float srcWidth, float srcHeight, FloatRect& out, int hAlign,
                          int vAlign) {
   if (srcWidth < 1 || srcHeight < 1) {
@@ -268,28 +285,8 @@ void FitRectProportional(const FloatRect& box, float srcWidth, float srcHeight, 
     rh = h;
     rw = Round(h * double(srcWidth) / double(srcHeight));
   }
-  switch (hAlign) {
-    case 0:
-      out.Left = box.Left;
-      break;
-    case 1:
-      out.Left = box.Right - rw;
-      break;
-    default:
-      out.Left = box.Left + (box.Width() - rw) / 2;
-      break;
-  }
-  switch (vAlign) {
-    case 0:
-      out.Top = box.Top;
-      break;
-    case 1:
-      out.Top = box.Bottom - rh;
-      break;
-    default:
-      out.Top = box.Top + (box.Height() - rh) / 2;
-      break;
-  }
+  out.Left = float(Aligned(hAlign, box.Left, box.Right, rw));
+  out.Top = float(Aligned(vAlign, box.Top, box.Bottom, rh));
   out.Right = out.Left + rw;
   out.Bottom = out.Top + rh;
 }

@@ -4,12 +4,12 @@
 
 namespace idsnap {
 
-ExifSegment FindExifSegment(const uint8_t* p, size_t size) {
-  static const uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
-  if (size < 4 || p[0] != 0xFF || p[1] != 0xD8) return {};
+bool WalkJpegSegments(const uint8_t* p, size_t size,
+                      const std::function<bool(uint8_t marker, size_t pos, size_t length)>& visit) {
+  if (size < 4 || p[0] != 0xFF || p[1] != 0xD8) return false;
   size_t pos = 2;
   while (pos + 4 <= size) {
-    if (p[pos] != 0xFF) return {};
+    if (p[pos] != 0xFF) break;
     const uint8_t marker = p[pos + 1];
     if (marker == 0xFF) {  // fill byte
       ++pos;
@@ -19,15 +19,25 @@ ExifSegment FindExifSegment(const uint8_t* p, size_t size) {
       pos += 2;
       continue;
     }
-    if (marker == 0xDA || marker == 0xD9) return {};
+    if (marker == 0xDA || marker == 0xD9) break;
     const size_t length = (size_t(p[pos + 2]) << 8) | p[pos + 3];
-    if (length < 2 || pos + 2 + length > size) return {};
-    if (marker == 0xE1 && length >= 2 + sizeof(kExifHeader) &&
-        std::memcmp(p + pos + 4, kExifHeader, sizeof(kExifHeader)) == 0)
-      return {qsizetype(pos), qsizetype(2 + length)};
+    if (length < 2 || length > size - pos - 2 || !visit(marker, pos, length)) break;
     pos += 2 + length;
   }
-  return {};
+  return true;
+}
+
+ExifSegment FindExifSegment(const uint8_t* p, size_t size) {
+  static const uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
+  ExifSegment found;
+  WalkJpegSegments(p, size, [&](uint8_t marker, size_t pos, size_t length) {
+    if (marker != 0xE1 || length < 2 + sizeof(kExifHeader) ||
+        std::memcmp(p + pos + 4, kExifHeader, sizeof(kExifHeader)) != 0)
+      return true;
+    found = {qsizetype(pos), qsizetype(2 + length)};
+    return false;
+  });
+  return found;
 }
 
 ExifPtr LoadExif(const uint8_t* data, const ExifSegment& segment, bool keepUnknownTags) {

@@ -8,9 +8,19 @@
 #include <QByteArray>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace idsnap {
+
+// Walks the marker segments of a JPEG ahead of its first scan: visit(marker,
+// pos, length) for each one with a length (pos at its 0xFF, length counting
+// the two length bytes, inside the data) until visit returns false. Fill
+// bytes and markers without a length are stepped over; the walk ends at the
+// scan, the end or anything malformed. False when the data does not start
+// like a JPEG.
+bool WalkJpegSegments(const uint8_t* data, size_t size,
+                      const std::function<bool(uint8_t marker, size_t pos, size_t length)>& visit);
 
 // The APP1 "Exif" segment: pos of the marker's 0xFF, length with the marker.
 struct ExifSegment {

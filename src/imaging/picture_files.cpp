@@ -62,13 +62,15 @@ Bitmap32 DecodeWithQt(const QByteArray& data, const QString& formatHint) {
   return {};
 }
 
+Bitmap32 DecodeJpegData(const QByteArray& data, int width, int height, bool autoRotate) {
+  return DecodeJpeg(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), width, height, autoRotate);
+}
+
 // The general loader: the format comes from the content, the extension only
 // names formats that carry no signature.
 Bitmap32 DecodeByContent(const QByteArray& data, int width, int height, bool autoRotate, const QString& formatHint) {
   if (data.isEmpty()) return {};
-  if (IsJpeg(data))
-    return DecodeJpeg(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), width, height,
-                      autoRotate);
+  if (IsJpeg(data)) return DecodeJpegData(data, width, height, autoRotate);
   if (IsJp2(data)) return DecodeJp2(data);
   if (IsPsd(data)) return DecodePsd(data);
   if (IsEmf(data)) return RenderEmf(data, -1, -1);
@@ -96,11 +98,7 @@ Bitmap32 DecodeFile(const QString& fileName, int width, int height, bool autoRot
   const QByteArray data = ReadWholeFile(fileName);
   if (ext == QLatin1String("wmf")) return RenderWmf(data, width, height);
   if (ext == QLatin1String("emf")) return RenderEmf(data, width, height);
-  if (ext == QLatin1String("mask")) {
-    if (!IsJpeg(data)) return {};
-    return DecodeJpeg(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), width, height,
-                      autoRotate);
-  }
+  if (ext == QLatin1String("mask")) return IsJpeg(data) ? DecodeJpegData(data, width, height, autoRotate) : Bitmap32();
   return DecodeByContent(data, width, height, autoRotate, ext);
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "foundation/bitmap32.h"
+#include "imaging/metafile/metafile_render.h"
 
 namespace idsnap::picture_files {
 
@@ -44,8 +45,8 @@ void CheckPcxComplete(const QByteArray& data, qsizetype at);
 QSize CheckJpegDescribes(const uint8_t* data, size_t size);
 bool IsJp2(const QByteArray& data);  // JP2 box file or raw J2K codestream
 bool IsPsd(const QByteArray& data);
-bool IsEmf(const QByteArray& data);
-bool IsWmf(const QByteArray& data);
+using metafile::IsEmf;
+using metafile::IsWmf;
 
 // JPEG through TurboJPEG. With width and height above 0, decodes at the
 // smallest library scale that still covers the target (after the orientation

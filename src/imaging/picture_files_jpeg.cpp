@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "foundation/exception.h"
 #include "imaging/exif_orientation.h"
@@ -67,31 +68,14 @@ bool IsFrameMarker(uint8_t m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m 
 }  // namespace
 
 QSize CheckJpegDescribes(const uint8_t* p, size_t size) {
-  if (size < 4 || p[0] != 0xFF || p[1] != 0xD8) throw Exception(kJpegError, QStringLiteral("Not a JPEG picture"));
-  size_t pos = 2;
-  while (pos + 4 <= size) {
-    if (p[pos] != 0xFF) break;
-    const uint8_t marker = p[pos + 1];
-    if (marker == 0xFF) {  // fill byte
-      ++pos;
-      continue;
-    }
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // no length
-      pos += 2;
-      continue;
-    }
-    if (marker == 0xDA || marker == 0xD9) break;
-    const size_t length = (size_t(p[pos + 2]) << 8) | p[pos + 3];
-    if (length < 2 || length > size - pos - 2) break;
-    if (!IsFrameMarker(marker)) {
-      pos += 2 + length;
-      continue;
-    }
+  std::optional<QSize> described;
+  const bool jpeg = WalkJpegSegments(p, size, [&](uint8_t marker, size_t pos, size_t length) {
+    if (!IsFrameMarker(marker)) return true;
     const uint8_t* f = p + pos + 4;
-    if (length < 8) break;
+    if (length < 8) return false;
     const int64_t height = (int64_t(f[1]) << 8) | f[2], width = (int64_t(f[3]) << 8) | f[4];
     const int components = f[5];
-    if (components < 1 || length < size_t(8 + 3 * components)) break;
+    if (components < 1 || length < size_t(8 + 3 * components)) return false;
     CheckPictureSize(width, height);
     int hMax = 1, vMax = 1;
     for (int c = 0; c < components; ++c) {
@@ -108,9 +92,12 @@ QSize CheckJpegDescribes(const uint8_t* p, size_t size) {
     const int64_t bits = int64_t(size) * 8 * (arithmetic ? 8 : 1);
     if (bits < fewest)
       throw Exception(kJpegError, QStringLiteral("JPEG data too short for a %1 x %2 picture").arg(width).arg(height));
-    return QSize(int(width), int(height));
-  }
-  throw Exception(kJpegError, QStringLiteral("JPEG frame header not found"));
+    described = QSize(int(width), int(height));
+    return false;
+  });
+  if (!jpeg) throw Exception(kJpegError, QStringLiteral("Not a JPEG picture"));
+  if (!described) throw Exception(kJpegError, QStringLiteral("JPEG frame header not found"));
+  return *described;
 }
 
 bool IsJpeg(const QByteArray& data) {

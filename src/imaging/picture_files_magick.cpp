@@ -2,70 +2,24 @@
 // for writing PCX, DCX, GIF and TGA. GraphicsMagick knows hundreds of coders,
 // some of which run external programs or read other files; outside bytes only
 // ever reach the coders of an allow-list, chosen before any coder runs.
-#include <magick/api.h>
-
 #include <QSet>
 #include <QtEndian>
 #include <cstdio>
-#include <cstring>
-#include <mutex>
 
 #include "foundation/exception.h"
 #include "foundation/numerics.h"
+#include "imaging/metafile/magick_support.h"
 #include "imaging/picture_files_internal.h"
 
 namespace idsnap::picture_files {
 
 namespace {
 
+using magick::Exceptions;
+using magick::ImageInfoPtr;
+using magick::ImagePtr;
+
 const QString kMagickError = QStringLiteral("EMagickError");
-
-void EnsureMagick() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    ExceptionInfo exception;
-    GetExceptionInfo(&exception);
-    // The program keeps its own signal handling.
-    InitializeMagickEx(nullptr, MAGICK_OPT_NO_SIGNAL_HANDER, &exception);
-    DestroyExceptionInfo(&exception);
-    SetMagickResourceLimit(PixelsResource, kMaxBitmapPixels);
-    SetMagickResourceLimit(WidthResource, 1 << 20);
-    SetMagickResourceLimit(HeightResource, 1 << 20);
-    // Heap for the largest picture at 8 bytes a pixel and a little more, and
-    // no pixel cache spilled to disk. (This GraphicsMagick has no time limit:
-    // the size checked against the data bounds the work.)
-    SetMagickResourceLimit(MemoryResource, kMaxBitmapPixels * 8 + (int64_t(64) << 20));
-    SetMagickResourceLimit(MapResource, kMaxBitmapPixels * 8 + (int64_t(64) << 20));
-    SetMagickResourceLimit(DiskResource, 0);
-  });
-}
-
-struct Exceptions {
-  ExceptionInfo info;
-  Exceptions() { GetExceptionInfo(&info); }
-  ~Exceptions() { DestroyExceptionInfo(&info); }
-  QString Text(const char* fallback) const {
-    QString text = QString::fromLocal8Bit(info.reason ? info.reason : "");
-    if (info.description && *info.description)
-      text += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(info.description));
-    return text.isEmpty() ? QString::fromLatin1(fallback) : text;
-  }
-  bool Failed() const { return info.severity >= ErrorException; }
-};
-
-struct ImageInfoPtr {
-  ImageInfo* info = CloneImageInfo(nullptr);
-  ~ImageInfoPtr() {
-    if (info) DestroyImageInfo(info);
-  }
-};
-
-struct ImagePtr {
-  Image* image = nullptr;
-  ~ImagePtr() {
-    if (image) DestroyImageList(image);
-  }
-};
 
 const QSet<QByteArray>& AllowedReaders() {
   // WMF is rendered by the metafile helper, never here.
@@ -81,32 +35,20 @@ QByteArray ReaderForExtension(const QString& extension) {
   return {};
 }
 
-void SetFormat(ImageInfo* info, const QByteArray& format) {
-  std::snprintf(info->magick, MaxTextExtent, "%s", format.constData());
-  std::snprintf(info->filename, MaxTextExtent, "%s:", format.constData());
-}
-
-// Reads the first frame with the coder, after pinging the declared size.
+// Reads the first frame with the coder, after checking the declared size
+// against the data.
 Bitmap32 ReadFirstFrame(ImageInfo* info, const QByteArray& data) {
-  info->subimage = 0;
-  info->subrange = 1;
-  {
-    Exceptions ex;
-    ImagePtr pinged;
-    pinged.image = PingBlob(info, data.constData(), size_t(data.size()), &ex.info);
-    if (!pinged.image) throw Exception(kMagickError, ex.Text("Cannot read the picture header"));
-    CheckDescribes(QByteArray(info->magick), int64_t(pinged.image->columns), int64_t(pinged.image->rows), data.size());
-  }
-  Exceptions ex;
-  ImagePtr read;
-  read.image = BlobToImage(info, data.constData(), size_t(data.size()), &ex.info);
-  if (!read.image) throw Exception(kMagickError, ex.Text("Cannot read the picture"));
-  const Image* image = read.image;
-  CheckPictureSize(int64_t(image->columns), int64_t(image->rows));
-  Bitmap32 out = UninitialisedBitmap(int(image->columns), int(image->rows));
-  // ARGB32 rows are 4 × width bytes without padding, as DispatchImage writes.
-  if (DispatchImage(image, 0, 0, image->columns, image->rows, "BGRA", CharPixel, out.Bits(), &ex.info) != MagickPass)
-    throw Exception(kMagickError, ex.Text("Cannot convert the picture"));
+  Bitmap32 out;
+  const QString error = magick::ReadFirstFrame(
+      info, data, "picture",
+      [&](int64_t width, int64_t height) { CheckDescribes(QByteArray(info->magick), width, height, data.size()); },
+      [](int64_t width, int64_t height) { CheckPictureSize(width, height); },
+      [&](int width, int height) -> void* {
+        // ARGB32 rows are 4 × width bytes without padding, as the coder writes them.
+        out = UninitialisedBitmap(width, height);
+        return out.Bits();
+      });
+  if (!error.isEmpty()) throw Exception(kMagickError, error);
   return out;
 }
 
@@ -114,7 +56,7 @@ Bitmap32 ReadFirstFrame(ImageInfo* info, const QByteArray& data) {
 
 Bitmap32 DecodeWithMagick(const QByteArray& data, const QString& formatHint) {
   if (data.isEmpty()) return {};
-  EnsureMagick();
+  magick::Start(kMaxBitmapPixels);
   const char* detected = GetImageMagick(reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));
   QByteArray format = detected ? QByteArray(detected) : QByteArray();
   if (!AllowedReaders().contains(format)) format = ReaderForExtension(formatHint);
@@ -125,7 +67,7 @@ Bitmap32 DecodeWithMagick(const QByteArray& data, const QString& formatHint) {
   if (format == "BMP") CheckBmpComplete(data);
   ImageInfoPtr info;
   if (!info.info) throw OutOfMemory();
-  SetFormat(info.info, format);
+  magick::SetCoder(info.info, format.constData());
   return ReadFirstFrame(info.info, data);
 }
 
@@ -139,7 +81,7 @@ const char* MagickWriterFor(const QString& extension) {
 
 QByteArray EncodeWithMagick(const Bitmap32& bitmap, const char* format, int dpi) {
   if (bitmap.Empty()) throw Exception(kMagickError, QStringLiteral("Empty bitmap"));
-  EnsureMagick();
+  magick::Start(kMaxBitmapPixels);
   Exceptions ex;
   ImagePtr image;
   image.image = ConstituteImage(bitmap.Width(), bitmap.Height(), "BGRA", CharPixel, bitmap.Bits(), &ex.info);
@@ -160,7 +102,7 @@ QByteArray EncodeWithMagick(const Bitmap32& bitmap, const char* format, int dpi)
   }
   ImageInfoPtr info;
   if (!info.info) throw OutOfMemory();
-  SetFormat(info.info, format);
+  magick::SetCoder(info.info, format);
   std::snprintf(image.image->magick, MaxTextExtent, "%s", format);
   std::snprintf(image.image->filename, MaxTextExtent, "%s:", format);
   size_t length = 0;

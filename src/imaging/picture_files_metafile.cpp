@@ -96,18 +96,6 @@ Bitmap32 RenderInHelper(const char* program, const QByteArray& data, int width, 
 
 }  // namespace
 
-bool IsEmf(const QByteArray& data) {
-  return data.size() >= 88 && U32At(data, 0) == 1 && U32At(data, 40) == 0x464D4520;  // " EMF"
-}
-
-bool IsWmf(const QByteArray& data) {
-  if (data.size() < 18) return false;
-  const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
-  const bool placeable = p[0] == 0xD7 && p[1] == 0xCD && p[2] == 0xC6 && p[3] == 0x9A;
-  const bool plain = (p[0] == 1 || p[0] == 2) && p[1] == 0 && p[2] == 9 && p[3] == 0;
-  return placeable || plain;
-}
-
 Bitmap32 RenderEmf(const QByteArray& data, int width, int height) {
   if (!IsEmf(data)) return {};
   return RenderInHelper("idsnap-metafile-emf", data, width, height);

@@ -103,7 +103,7 @@ class WeekItem {
   }
 };
 
-// Calls item(j, fields) for every child j of the root of an index text, in
+// Calls item(j, its fields) for every child j of the root of an index text, in
 // order, exactly as the XML tree would read them. Texts in the form the
 // writers make are read in place without building the tree; anything else
 // goes through the tree. False, without any call, when the tree would

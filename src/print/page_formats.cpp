@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 #include "foundation/numerics.h"
 #include "foundation/project_file.h"
@@ -19,6 +20,117 @@ bool FolderOfExists(const QString& fileName) {
 
 // A damaged file can claim any number of children; no user keeps more.
 constexpr qsizetype kMaxPaperFormats = 10000;
+
+// One stored value, by its type: the writer's call, and the reader's with its
+// checks (enumerations within their ordinals, sizes that are finite Singles).
+void WriteValue(TProjectFile& file, TElementDocXML* element, const QString& key, const QString& value) {
+  file.WriteString(element, key, value);
+}
+void WriteValue(TProjectFile& file, TElementDocXML* element, const QString& key, float value) {
+  file.WriteDouble(element, key, value);
+}
+void WriteValue(TProjectFile& file, TElementDocXML* element, const QString& key, bool value) {
+  file.WriteBoolean(element, key, value);
+}
+// Enumerations too, as their ordinals.
+void WriteValue(TProjectFile& file, TElementDocXML* element, const QString& key, int32_t value) {
+  file.WriteInteger(element, key, value);
+}
+
+void ReadValue(const TProjectFile& file, const TElementDocXML* element, const QString& key, QString& value) {
+  value = file.ReadString(element, key, value);
+}
+void ReadValue(const TProjectFile& file, const TElementDocXML* element, const QString& key, float& value) {
+  value = ReadSingle(file, element, key, value);
+}
+void ReadValue(const TProjectFile& file, const TElementDocXML* element, const QString& key, bool& value) {
+  value = file.ReadBoolean(element, key, value);
+}
+void ReadValue(const TProjectFile& file, const TElementDocXML* element, const QString& key, int32_t& value) {
+  value = ReadInt32(file, element, key, value);
+}
+void ReadValue(const TProjectFile& file, const TElementDocXML* element, const QString& key, TUnits& value) {
+  value = ReadEnum(file, element, key, value, unMm, unPercent);
+}
+void ReadValue(const TProjectFile& file, const TElementDocXML* element, const QString& key, TMarkerType& value) {
+  value = ReadEnum(file, element, key, value, mtNone, mtLine);
+}
+
+// The stored keys of each class with their fields, in the files' order.
+template <class Format, class Visit>
+void EachFormatField(Format& f, Visit&& visit) {
+  visit(QStringLiteral("Name"), f.Name);
+  visit(QStringLiteral("W"), f.Width);
+  visit(QStringLiteral("H"), f.Height);
+  visit(QStringLiteral("Lnd"), f.IsLandscape);
+  visit(QStringLiteral("Un"), f.Units);
+  visit(QStringLiteral("BT"), f.BorderTop);
+  visit(QStringLiteral("BL"), f.BorderLeft);
+  visit(QStringLiteral("BR"), f.BorderRight);
+  visit(QStringLiteral("BB"), f.BorderBottom);
+}
+
+template <class Settings, class Visit>
+void EachSettingsField(Settings& s, Visit&& visit) {
+  visit(QStringLiteral("Name"), s.Name);
+  visit(QStringLiteral("Units"), s.Units);
+  visit(QStringLiteral("PageW"), s.PageW);
+  visit(QStringLiteral("PageH"), s.PageH);
+  visit(QStringLiteral("DPI"), s.DPI);
+  visit(QStringLiteral("Portrait"), s.Portrait);
+  visit(QStringLiteral("MarkerType"), s.MarkerType);
+  visit(QStringLiteral("BorderMarker"), s.BorderMarker);
+  visit(QStringLiteral("BorderBlocks"), s.BorderBlocks);
+  visit(QStringLiteral("BorderLeft"), s.BorderLeft);
+  visit(QStringLiteral("BorderTop"), s.BorderTop);
+  visit(QStringLiteral("BorderRight"), s.BorderRight);
+  visit(QStringLiteral("BorderBottom"), s.BorderBottom);
+  visit(QStringLiteral("Tag"), s.Tag);
+}
+
+// A new file whose root, named rootName, fill writes into; nothing when the
+// file's folder does not exist.
+FileOutcome WriteDataFile(const QString& fileName, const QString& rootName,
+                          const std::function<void(TProjectFile&, TElementDocXML*)>& fill) {
+  if (!FolderOfExists(fileName)) return FileOutcome::Missing;
+  try {
+    TProjectFile file;
+    file.SetFileName(fileName);
+    file.OpenFile(false);
+    fill(file, file.AddElementXML(rootName));
+    file.FlushXML();
+    file.CloseFile();
+    return FileOutcome::Done;
+  } catch (const std::exception&) {
+    return FileOutcome::Failed;
+  }
+}
+
+// Hands the file's root, when it has one, to read.
+FileOutcome ReadDataFile(const QString& fileName,
+                         const std::function<void(const TProjectFile&, const TElementDocXML*)>& read) {
+  if (fileName.isEmpty() || !QFileInfo(fileName).isFile()) return FileOutcome::Missing;
+  try {
+    TProjectFile file;
+    file.SetFileName(fileName);
+    file.OpenFile(true);
+    if (const TElementDocXML* root = file.GetRoot()) read(file, root);
+    file.CloseFile();
+    return FileOutcome::Done;
+  } catch (const std::exception&) {
+    return FileOutcome::Failed;
+  }
+}
+
+// A portrait format in millimetres.
+void AddPortraitMm(TPageManager& manager, const QString& name, float width, float height) {
+  TPageFormat* f = manager.AddFormat();
+  f->Name = name;
+  f->Units = unMm;
+  f->IsLandscape = false;
+  f->Width = width;
+  f->Height = height;
+}
 
 }  // namespace
 
@@ -36,10 +148,7 @@ void TPageFormat::Clear() {
   Width = 297;
   Height = 210;
   IsLandscape = true;
-  BorderTop = 3;
-  BorderLeft = 3;
-  BorderRight = 3;
-  BorderBottom = 3;
+  BorderTop = BorderLeft = BorderRight = BorderBottom = 3;
 }
 
 void TPageFormat::Assign(const TPageFormat* Format) {
@@ -52,29 +161,13 @@ void TPageFormat::Assign(const TPageFormat* Format) {
 
 void TPageFormat::SaveToXML(TProjectFile* File, TElementDocXML* Element) const {
   if (!File) return;
-  File->WriteString(Element, QStringLiteral("Name"), Name);
-  File->WriteDouble(Element, QStringLiteral("W"), Width);
-  File->WriteDouble(Element, QStringLiteral("H"), Height);
-  File->WriteBoolean(Element, QStringLiteral("Lnd"), IsLandscape);
-  File->WriteInteger(Element, QStringLiteral("Un"), Units);
-  File->WriteDouble(Element, QStringLiteral("BT"), BorderTop);
-  File->WriteDouble(Element, QStringLiteral("BL"), BorderLeft);
-  File->WriteDouble(Element, QStringLiteral("BR"), BorderRight);
-  File->WriteDouble(Element, QStringLiteral("BB"), BorderBottom);
+  EachFormatField(*this, [&](const QString& key, const auto& value) { WriteValue(*File, Element, key, value); });
 }
 
 void TPageFormat::LoadFormXML(const TProjectFile* File, const TElementDocXML* Element) {
   Clear();
   if (!File) return;
-  Name = File->ReadString(Element, u"Name", Name);
-  Width = ReadSingle(*File, Element, u"W", Width);
-  Height = ReadSingle(*File, Element, u"H", Height);
-  IsLandscape = File->ReadBoolean(Element, u"Lnd", IsLandscape);
-  Units = ReadEnum(*File, Element, u"Un", Units, unMm, unPercent);
-  BorderTop = ReadSingle(*File, Element, u"BT", BorderTop);
-  BorderLeft = ReadSingle(*File, Element, u"BL", BorderLeft);
-  BorderRight = ReadSingle(*File, Element, u"BR", BorderRight);
-  BorderBottom = ReadSingle(*File, Element, u"BB", BorderBottom);
+  EachFormatField(*this, [&](const QString& key, auto& value) { ReadValue(*File, Element, key, value); });
 }
 
 // --- TPageManager ------------------------------------------------------------
@@ -97,14 +190,7 @@ void TPageManager::AddBasicFormats(const QString& PageCaption) {
     float width, height;
   };
   static constexpr Size kSizes[] = {{" A3", 297, 420}, {" A4", 210, 297}, {" A5", 148, 210}, {" A6", 105, 148}};
-  for (const Size& s : kSizes) {
-    TPageFormat* f = AddFormat();
-    f->Name = PageCaption + QLatin1String(s.suffix);
-    f->Units = unMm;
-    f->IsLandscape = false;
-    f->Width = s.width;
-    f->Height = s.height;
-  }
+  for (const Size& s : kSizes) AddPortraitMm(*this, PageCaption + QLatin1String(s.suffix), s.width, s.height);
 }
 
 TPageFormat* TPageManager::GetFormat(int Index) const {
@@ -149,40 +235,18 @@ bool TPageManager::MoveFormat(int OldIndex, int NewIndex) {
 }
 
 FileOutcome TPageManager::SaveToFile(const QString& FileName) const {
-  if (!FolderOfExists(FileName)) return FileOutcome::Missing;
-  try {
-    TProjectFile file;
-    file.SetFileName(FileName);
-    file.OpenFile(false);
-    TElementDocXML* root = file.AddElementXML(QStringLiteral("PageManager"));
-    for (size_t i = 0; i < FList.size(); ++i) {
-      TElementDocXML* e = file.AddElementXML(QStringLiteral("Format") + QString::number(i), root);
-      FList[i]->SaveToXML(&file, e);
-    }
-    file.FlushXML();
-    file.CloseFile();
-    return FileOutcome::Done;
-  } catch (const std::exception&) {
-    return FileOutcome::Failed;
-  }
+  return WriteDataFile(FileName, QStringLiteral("PageManager"), [this](TProjectFile& file, TElementDocXML* root) {
+    for (size_t i = 0; i < FList.size(); ++i)
+      FList[i]->SaveToXML(&file, file.AddElementXML(QStringLiteral("Format") + QString::number(i), root));
+  });
 }
 
 FileOutcome TPageManager::LoadFromFile(const QString& FileName) {
   Clear();
-  if (FileName.isEmpty() || !QFileInfo(FileName).isFile()) return FileOutcome::Missing;
-  try {
-    TProjectFile file;
-    file.SetFileName(FileName);
-    file.OpenFile(true);
-    if (const TElementDocXML* root = file.GetRoot()) {
-      for (qsizetype i = 0; i < root->Count() && i < kMaxPaperFormats; ++i)
-        AddFormat()->LoadFormXML(&file, root->Element(i));
-    }
-    file.CloseFile();
-    return FileOutcome::Done;
-  } catch (const std::exception&) {
-    return FileOutcome::Failed;
-  }
+  return ReadDataFile(FileName, [this](const TProjectFile& file, const TElementDocXML* root) {
+    for (qsizetype i = 0; i < root->Count() && i < kMaxPaperFormats; ++i)
+      AddFormat()->LoadFormXML(&file, root->Element(i));
+  });
 }
 
 void InitPageManager(std::unique_ptr<TPageManager>& PageManager, const QString& DataFolder) {
@@ -195,14 +259,7 @@ void InitPageManager(std::unique_ptr<TPageManager>& PageManager, const QString& 
   };
   // The 9x12 cm sheet is 89 mm wide, the 10x15 cm one 102 by 152 mm.
   static constexpr Sheet kSheets[] = {{"Лист 9x12 см", 89, 127}, {"Лист 10x15 см", 102, 152}};
-  for (const Sheet& s : kSheets) {
-    TPageFormat* f = PageManager->AddFormat();
-    f->Name = QString::fromUtf8(s.name);
-    f->Units = unMm;
-    f->IsLandscape = false;
-    f->Width = s.width;
-    f->Height = s.height;
-  }
+  for (const Sheet& s : kSheets) AddPortraitMm(*PageManager, QString::fromUtf8(s.name), s.width, s.height);
   PageManager->AddBasicFormats(kBasicFormatsCaption);
 }
 
@@ -218,10 +275,7 @@ void TPageSettings::Clear() {
   MarkerType = mtNone;
   BorderMarker = 2;
   BorderBlocks = 2;
-  BorderLeft = 4;
-  BorderTop = 4;
-  BorderRight = 4;
-  BorderBottom = 4;
+  BorderLeft = BorderTop = BorderRight = BorderBottom = 4;
   Tag = -1;
 }
 
@@ -250,63 +304,16 @@ Rect TPageSettings::GetWorkArea() const {
 double TPageSettings::GetValueInPx(float Value) const { return Px(Value); }
 
 FileOutcome TPageSettings::SaveToFile(const QString& FileName) const {
-  if (!FolderOfExists(FileName)) return FileOutcome::Missing;
-  try {
-    TProjectFile file;
-    file.SetFileName(FileName);
-    file.OpenFile(false);
-    TElementDocXML* root = file.AddElementXML(QStringLiteral("PageSettings"));
-    file.WriteString(root, QStringLiteral("Name"), Name);
-    file.WriteInteger(root, QStringLiteral("Units"), Units);
-    file.WriteDouble(root, QStringLiteral("PageW"), PageW);
-    file.WriteDouble(root, QStringLiteral("PageH"), PageH);
-    file.WriteInteger(root, QStringLiteral("DPI"), DPI);
-    file.WriteBoolean(root, QStringLiteral("Portrait"), Portrait);
-    file.WriteInteger(root, QStringLiteral("MarkerType"), MarkerType);
-    file.WriteDouble(root, QStringLiteral("BorderMarker"), BorderMarker);
-    file.WriteDouble(root, QStringLiteral("BorderBlocks"), BorderBlocks);
-    file.WriteDouble(root, QStringLiteral("BorderLeft"), BorderLeft);
-    file.WriteDouble(root, QStringLiteral("BorderTop"), BorderTop);
-    file.WriteDouble(root, QStringLiteral("BorderRight"), BorderRight);
-    file.WriteDouble(root, QStringLiteral("BorderBottom"), BorderBottom);
-    file.WriteInteger(root, QStringLiteral("Tag"), Tag);
-    file.FlushXML();
-    file.CloseFile();
-    return FileOutcome::Done;
-  } catch (const std::exception&) {
-    return FileOutcome::Failed;
-  }
+  return WriteDataFile(FileName, QStringLiteral("PageSettings"), [this](TProjectFile& file, TElementDocXML* root) {
+    EachSettingsField(*this, [&](const QString& key, const auto& value) { WriteValue(file, root, key, value); });
+  });
 }
 
 FileOutcome TPageSettings::LoadFromFile(const QString& FileName) {
   Clear();
-  if (FileName.isEmpty() || !QFileInfo(FileName).isFile()) return FileOutcome::Missing;
-  try {
-    TProjectFile file;
-    file.SetFileName(FileName);
-    file.OpenFile(true);
-    const TElementDocXML* root = file.GetRoot();
-    if (root) {
-      Name = file.ReadString(root, u"Name", Name);
-      Units = ReadEnum(file, root, u"Units", Units, unMm, unPercent);
-      PageW = ReadSingle(file, root, u"PageW", PageW);
-      PageH = ReadSingle(file, root, u"PageH", PageH);
-      DPI = ReadInt32(file, root, u"DPI", DPI);
-      Portrait = file.ReadBoolean(root, u"Portrait", Portrait);
-      MarkerType = ReadEnum(file, root, u"MarkerType", MarkerType, mtNone, mtLine);
-      BorderMarker = ReadSingle(file, root, u"BorderMarker", BorderMarker);
-      BorderBlocks = ReadSingle(file, root, u"BorderBlocks", BorderBlocks);
-      BorderLeft = ReadSingle(file, root, u"BorderLeft", BorderLeft);
-      BorderTop = ReadSingle(file, root, u"BorderTop", BorderTop);
-      BorderRight = ReadSingle(file, root, u"BorderRight", BorderRight);
-      BorderBottom = ReadSingle(file, root, u"BorderBottom", BorderBottom);
-      Tag = ReadInt32(file, root, u"Tag", Tag);
-    }
-    file.CloseFile();
-    return FileOutcome::Done;
-  } catch (const std::exception&) {
-    return FileOutcome::Failed;
-  }
+  return ReadDataFile(FileName, [this](const TProjectFile& file, const TElementDocXML* root) {
+    EachSettingsField(*this, [&](const QString& key, auto& value) { ReadValue(file, root, key, value); });
+  });
 }
 
 }  // namespace idsnap::print

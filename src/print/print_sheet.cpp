@@ -271,8 +271,9 @@ int TPrintManager::GetMaxImageCount(const TPrintImage* Image) const {
   if (!Image) return 0;
   const LayoutValues v = ValuesOf(FPageSettings);
   const TPoint size = Image->GetSize();
+  if (size.X <= 0 || size.Y <= 0) return 0;  // a picture of no size has no count
   const int64_t cw = size.X + v.G + 2 * v.M, ch = size.Y + v.G + 2 * v.M;
-  if (cw <= 0 || ch <= 0) return 0;  // a picture of no size has no count
+  if (cw <= 0 || ch <= 0) return 0;
   // A work area smaller than nothing holds nothing (two negative counts must
   // not multiply into a positive one).
   const int64_t columns = std::max<int64_t>((v.right - v.left + v.G) / cw, 0);

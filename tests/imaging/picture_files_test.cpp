@@ -29,34 +29,22 @@
 namespace idsnap {
 namespace {
 
+using picture_bytes::Bytes;
+using picture_bytes::Dicom;
+using picture_bytes::Emf;
+using picture_bytes::kBlue;
+using picture_bytes::kGreen;
+using picture_bytes::kRed;
+using picture_bytes::kWhite;
+using picture_bytes::Psd;
+using picture_bytes::Quadrants;
+using picture_bytes::Wmf;
 using test::TempDirTest;
 using test::TestPicture;
 
 // --- byte builders -----------------------------------------------------------
 
-struct Bytes {
-  QByteArray d;
-  Bytes& U8(int v) {
-    d.append(char(v & 0xFF));
-    return *this;
-  }
-  Bytes& U16(int v) { return U8(v).U8(v >> 8); }
-  Bytes& U32(uint32_t v) { return U16(int(v & 0xFFFF)).U16(int(v >> 16)); }
-  Bytes& U16BE(int v) { return U8(v >> 8).U8(v); }
-  Bytes& U32BE(uint32_t v) { return U16BE(int(v >> 16)).U16BE(int(v & 0xFFFF)); }
-  Bytes& Str(const QByteArray& s) {
-    d.append(s);
-    return *this;
-  }
-  Bytes& Zeros(int n) {
-    d.append(QByteArray(n, '\0'));
-    return *this;
-  }
-  void SetU32(int offset, uint32_t v) {
-    const uint32_t le = qToLittleEndian(v);
-    std::memcpy(d.data() + offset, &le, 4);
-  }
-};
+QByteArray Dng() { return picture_bytes::Dng(64, 48); }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
@@ -69,25 +57,11 @@ QByteArray ReadFile(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Qt's writer, which must take the picture.
 QByteArray Encode(const QImage& image, const char* format, int quality = -1) {
-  QByteArray out;
-  QBuffer buffer(&out);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, format);
-  writer.setQuality(quality);
-  EXPECT_TRUE(writer.write(image)) << format;
+  QByteArray out = picture_bytes::Encode(image, format, quality);
+  EXPECT_FALSE(out.isEmpty()) << format;
   return out;
-}
-
-constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
-
-// Quadrants: red top left, green top right, blue bottom left, white bottom right.
-QImage Quadrants(int w, int h) {
-  QImage image(w, h, QImage::Format_ARGB32);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      image.setPixel(x, y, y < h / 2 ? (x < w / 2 ? kRed : kGreen) : (x < w / 2 ? kBlue : kWhite));
-  return image;
 }
 
 bool Near(uint32_t a, uint32_t b, int tolerance) {
@@ -106,99 +80,6 @@ Corners CornersOf(const Bitmap32& b) {
           b.Pixel(b.Width() - 1 - ix, b.Height() - 1 - iy)};
 }
 
-// PackBits as Photoshop writes it: runs of three or more repeat.
-QByteArray PackBits(const QByteArray& row) {
-  QByteArray out;
-  int i = 0;
-  while (i < row.size()) {
-    int run = 1;
-    while (i + run < row.size() && run < 128 && row[i + run] == row[i]) ++run;
-    if (run >= 3) {
-      out.append(char(1 - run)).append(row[i]);
-      i += run;
-      continue;
-    }
-    int start = i, n = 0;
-    while (i < row.size() && n < 128) {
-      if (i + 2 < row.size() && row[i] == row[i + 1] && row[i] == row[i + 2]) break;
-      ++i;
-      ++n;
-    }
-    out.append(char(n - 1)).append(row.mid(start, n));
-  }
-  return out;
-}
-
-// A Photoshop file of RGBA (with the transparency flag) or grey, 8 or 16
-// bits, raw or RLE.
-QByteArray Psd(const QImage& image, bool gray, int depth, bool rle) {
-  const int w = image.width(), h = image.height();
-  const int channels = gray ? 1 : 4;
-  Bytes b;
-  b.Str("8BPS").U16BE(1).Zeros(6).U16BE(channels).U32BE(h).U32BE(w).U16BE(depth).U16BE(gray ? 1 : 3);
-  b.U32BE(0).U32BE(0);
-  if (gray)
-    b.U32BE(0);
-  else
-    b.U32BE(6).U32BE(2).U16BE(0xFFFF);  // layer count −1: extra channel is transparency
-  b.U16BE(rle ? 1 : 0);
-  QList<QByteArray> rows;
-  for (int c = 0; c < channels; ++c)
-    for (int y = 0; y < h; ++y) {
-      QByteArray row;
-      for (int x = 0; x < w; ++x) {
-        const QRgb p = image.pixel(x, y);
-        const int v = gray ? qRed(p) : (c == 0 ? qRed(p) : c == 1 ? qGreen(p) : c == 2 ? qBlue(p) : qAlpha(p));
-        row.append(char(v));
-        if (depth == 16) row.append(char(0x5A));  // low byte, dropped
-      }
-      rows.append(rle ? PackBits(row) : row);
-    }
-  if (rle)
-    for (const auto& r : rows) b.U16BE(int(r.size()));
-  for (const auto& r : rows) b.Str(r);
-  return b.d;
-}
-
-// An 8-bit MONOCHROME2 DICOM file, explicit VR little endian.
-QByteArray Dicom(int w, int h, const std::function<int(int, int)>& grey) {
-  auto element = [](Bytes& b, int group, int elem, const char* vr, const QByteArray& value) {
-    b.U16(group).U16(elem).Str(QByteArray(vr, 2));
-    if (QByteArray(vr) == "OB")
-      b.U16(0).U32(uint32_t(value.size()));
-    else
-      b.U16(int(value.size()));
-    b.Str(value);
-  };
-  auto us = [](int v) {
-    Bytes b;
-    b.U16(v);
-    return b.d;
-  };
-  Bytes meta;
-  element(meta, 0x0002, 0x0010, "UI", QByteArray("1.2.840.10008.1.2.1", 20));
-  Bytes b;
-  b.Zeros(128).Str("DICM");
-  Bytes groupLength;
-  groupLength.U32(uint32_t(meta.d.size()));
-  element(b, 0x0002, 0x0000, "UL", groupLength.d);
-  b.Str(meta.d);
-  element(b, 0x0028, 0x0002, "US", us(1));
-  element(b, 0x0028, 0x0004, "CS", "MONOCHROME2 ");
-  element(b, 0x0028, 0x0010, "US", us(h));
-  element(b, 0x0028, 0x0011, "US", us(w));
-  element(b, 0x0028, 0x0100, "US", us(8));
-  element(b, 0x0028, 0x0101, "US", us(8));
-  element(b, 0x0028, 0x0102, "US", us(7));
-  element(b, 0x0028, 0x0103, "US", us(0));
-  QByteArray pixels;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) pixels.append(char(grey(x, y)));
-  if (pixels.size() % 2) pixels.append('\0');
-  element(b, 0x7FE0, 0x0010, "OB", pixels);
-  return b.d;
-}
-
 // A 4 x 2 RLE8 BMP of two colours; `rows` of its two rows are coded, then
 // the end-of-bitmap code when `ended`.
 QByteArray RleBmp(int rows, bool ended) {
@@ -211,131 +92,6 @@ QByteArray RleBmp(int rows, bool ended) {
   b.U32(40).U32(4).U32(2).U16(1).U16(8).U32(1).U32(uint32_t(rle.d.size())).U32(2835).U32(2835).U32(2).U32(0);
   b.U32(0x00FF0000).U32(0x000000FF);
   return b.d + rle.d;
-}
-
-// An EMF of 100 × 50 pixels at 96 dpi: a red rectangle (10,10)-(90,40) on
-// nothing.
-QByteArray Emf() {
-  Bytes r;
-  r.U32(39).U32(24).U32(1).U32(0).U32(0x000000FF).U32(0);  // CREATEBRUSHINDIRECT, red COLORREF
-  r.U32(37).U32(12).U32(1);                                // SELECTOBJECT
-  r.U32(43).U32(24).U32(10).U32(10).U32(90).U32(40);       // RECTANGLE
-  r.U32(14).U32(20).U32(0).U32(16).U32(20);                // EOF
-  Bytes h;
-  h.U32(1).U32(88);
-  h.U32(0).U32(0).U32(99).U32(49);      // bounds, device units
-  h.U32(0).U32(0).U32(2645).U32(1322);  // frame, 0.01 mm
-  h.U32(0x464D4520).U32(0x10000);
-  h.U32(uint32_t(88 + r.d.size())).U32(5).U16(2).U16(0);
-  h.U32(0).U32(0).U32(0);
-  h.U32(1920).U32(1080).U32(508).U32(286);  // 96 dpi device
-  return h.d + r.d;
-}
-
-// A placeable WMF of 100 × 50 units at 96 units per inch with the same red
-// rectangle.
-QByteArray Wmf() {
-  Bytes rec;
-  rec.U32(5).U16(0x020B).U16(0).U16(0);     // SETWINDOWORG y, x
-  rec.U32(5).U16(0x020C).U16(50).U16(100);  // SETWINDOWEXT y, x
-  rec.U32(7).U16(0x02FC).U16(0).U32(0x000000FF).U16(0);
-  rec.U32(4).U16(0x012D).U16(0);
-  rec.U32(7).U16(0x041B).U16(40).U16(90).U16(10).U16(10);  // RECTANGLE bottom, right, top, left
-  rec.U32(3).U16(0);
-  Bytes meta;
-  meta.U16(1).U16(9).U16(0x0300).U32(uint32_t(9 + rec.d.size() / 2)).U16(1).U32(7).U16(0);
-  Bytes place;
-  place.U32(0x9AC6CDD7).U16(0).U16(0).U16(0).U16(100).U16(50).U16(96).U32(0);
-  uint16_t checksum = 0;
-  for (int i = 0; i < 20; i += 2) checksum ^= qFromLittleEndian<uint16_t>(place.d.constData() + i);
-  place.U16(checksum);
-  return place.d + meta.d + rec.d;
-}
-
-// A little-endian TIFF directory builder for the DNG fixture.
-struct Tiff {
-  struct Entry {
-    int tag, type;
-    uint32_t count;
-    QByteArray value;
-  };
-  QList<Entry> entries;
-  void Add(int tag, int type, uint32_t count, const QByteArray& value) { entries.append({tag, type, count, value}); }
-  void Short(int tag, int v) {
-    Bytes b;
-    b.U16(v);
-    Add(tag, 3, 1, b.d);
-  }
-  void Long(int tag, uint32_t v) {
-    Bytes b;
-    b.U32(v);
-    Add(tag, 4, 1, b.d);
-  }
-  void Ascii(int tag, const QByteArray& s) { Add(tag, 2, uint32_t(s.size() + 1), s + '\0'); }
-  // Header, directory and out-of-line values; the strip goes last, at the
-  // offset given to StripOffsets by the caller.
-  QByteArray Build(const QByteArray& strip, int stripOffsetTag) {
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
-    const int dirSize = 2 + 12 * int(entries.size()) + 4;
-    int extra = 8 + dirSize;
-    QByteArray outOfLine;
-    Bytes dir;
-    dir.U16(int(entries.size()));
-    int stripEntry = -1;
-    for (const auto& e : entries) {
-      dir.U16(e.tag).U16(e.type).U32(e.count);
-      if (e.tag == stripOffsetTag) stripEntry = int(dir.d.size());
-      if (e.value.size() <= 4) {
-        dir.Str(e.value).Zeros(4 - int(e.value.size()));
-      } else {
-        dir.U32(uint32_t(extra + outOfLine.size()));
-        outOfLine.append(e.value);
-        if (outOfLine.size() % 2) outOfLine.append('\0');
-      }
-    }
-    dir.U32(0);
-    Bytes file;
-    file.Str("II").U16(42).U32(8).Str(dir.d).Str(outOfLine);
-    file.SetU32(8 + stripEntry, uint32_t(file.d.size()));
-    return file.d + strip;
-  }
-};
-
-// A 64 × 48 DNG of a Bayer mosaic: left half bright, right half dark.
-QByteArray Dng() {
-  const int w = 64, h = 48;
-  Bytes strip;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) strip.U16(x < w / 2 ? 3000 : 300);
-  Tiff t;
-  t.Long(254, 0);
-  t.Long(256, w);
-  t.Long(257, h);
-  t.Short(258, 16);
-  t.Short(259, 1);
-  t.Short(262, 32803);
-  t.Ascii(271, "Idsnap");
-  t.Ascii(272, "Fixture");
-  t.Long(273, 0);
-  t.Short(277, 1);
-  t.Long(278, h);
-  t.Long(279, uint32_t(strip.d.size()));
-  t.Short(284, 1);
-  Bytes dim;
-  dim.U16(2).U16(2);
-  t.Add(33421, 3, 2, dim.d);
-  t.Add(33422, 1, 4, QByteArray("\x00\x01\x01\x02", 4));
-  t.Add(50706, 1, 4, QByteArray("\x01\x04\x00\x00", 4));
-  t.Ascii(50708, "Idsnap Fixture");
-  t.Long(50717, 4095);
-  Bytes matrix;
-  for (int i = 0; i < 9; ++i) matrix.U32(i % 4 == 0 ? 1 : 0).U32(1);
-  t.Add(50721, 10, 9, matrix.d);
-  Bytes neutral;
-  for (int i = 0; i < 3; ++i) neutral.U32(1).U32(1);
-  t.Add(50728, 5, 3, neutral.d);
-  t.Short(50778, 21);
-  return t.Build(strip.d, 273);
 }
 
 uint32_t Luma(uint32_t c) { return (RedOf(c) * 61 + GreenOf(c) * 174 + BlueOf(c) * 21) >> 8; }

@@ -22,7 +22,7 @@ class PageFormatsTest : public test::TempDirTest {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   }
   void TearDown() override {
-    QLocale::setDefault(QLocale::c());
+    QLocale::setDefault(previousLocale_);
     TempDirTest::TearDown();
   }
 
@@ -47,6 +47,8 @@ class PageFormatsTest : public test::TempDirTest {
     for (const auto& child : e->Elements()) out << child->Name() + "=" + child->Text();
     return out;
   }
+
+  const QLocale previousLocale_;  // the default before the test, put back after it
 };
 
 TEST(MarkerTypeTest, ListTextsFollowTheOrdinals) {

@@ -62,6 +62,14 @@ TEST_F(PrintSheetTest, FourPhotosShareTheFirstRowOfDefaultA4) {
   EXPECT_EQ(m.GetMaxImageCount(nullptr), 0);
 }
 
+// The gap and the marker room alone would fit a huge count of pictures of
+// no width or height on the sheet: they count none.
+TEST_F(PrintSheetTest, APictureWithoutAreaCountsNone) {
+  TPrintManager m;
+  Fill(m, {{0, 0}, {0, 1063}, {827, 0}, {-827, 1063}, {827, -1063}, {-40, -40}});
+  for (int i = 0; i < m.GetImageCount(); ++i) EXPECT_EQ(m.GetMaxImageCount(m.GetImage(i)), 0) << "picture " << i;
+}
+
 TEST_F(PrintSheetTest, TheFlowFillsPagesOneAfterTheOther) {
   TPrintManager m;
   Fill(m, Photos(21));

@@ -12,6 +12,7 @@
 
 #include "foundation/paths.h"
 #include "foundation/temp_manager.h"
+#include "picture_bytes.h"
 
 namespace idsnap::test {
 
@@ -24,7 +25,7 @@ QByteArray Utf16LE(const QString& s);
 // `jpeg` with an EXIF block put right after its start marker, as cameras
 // write it: little-endian, IFD0 holding the orientation tag and, when a
 // thumbnail is given, IFD1 pointing at it.
-QByteArray JpegWithExif(const QByteArray& jpeg, int orientation, const QByteArray& thumbnail = {});
+using picture_bytes::JpegWithExif;
 
 // Folder of the public-domain pictures of the test packages (astronaut.png,
 // coffee.png, rocket.jpg, chelsea.png, camera.png, truncated.jpg).

@@ -3,32 +3,19 @@
 //   idsnap_markup_shots [folder] [width height]
 // markup_1_left_eye.png … markup_4_crown.png (the wizard, the pointer over
 // the next mark), markup_5_correction.png (the finished marks) and
-// markup_6_dragged.png (the chin line dragged down). Settings and data go to
-// a temporary folder, so the user's own are never touched.
+// markup_6_dragged.png (the chin line dragged down).
 #include <QApplication>
-#include <QDir>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <QTextStream>
-#include <memory>
 
 #include "editor/editor_app.h"
 #include "editor/main_form.h"
-#include "foundation/application_settings.h"
-#include "foundation/bitmap32.h"
-#include "foundation/paths.h"
-#include "foundation/temp_manager.h"
 #include "foundation/ui/layered_image_view.h"
 #include "photo/idsnap_project.h"
 #include "photo/ui/crop_markup.h"
-#include "photo/ui/format_picker.h"
+#include "shot_session.h"
 
 namespace {
-
-void Settle() {
-  for (int i = 0; i < 10; ++i) QApplication::processEvents();
-}
 
 void Mouse(QWidget* viewport, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
   QMouseEvent event(type, at, viewport->mapToGlobal(at), button, held, Qt::NoModifier);
@@ -40,92 +27,52 @@ void Mouse(QWidget* viewport, QEvent::Type type, QPointF at, Qt::MouseButton but
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   idsnap::EditorApp app(argc, argv);
-  const QStringList args = QCoreApplication::arguments();
-  const QString programDir = QStringLiteral(IDSNAP_PROGRAM_DIR);
-  const QDir folder(args.size() > 1 ? args[1] : QStringLiteral("."));
-  const int width = args.size() > 3 ? args[2].toInt() : 1366;
-  const int height = args.size() > 3 ? args[3].toInt() : 820;
-  const QString photo = programDir + QStringLiteral("/Res/Samples/001.jpg");
+  shots::Session session(820);
+  if (const int failed = session.Open()) return failed;
+  idsnap::TMainForm* form = &session.Form();
+  form->ButtonOpenFile2()->click();  // to the markup page
+  shots::Settle();
 
-  QTemporaryDir home;
-  if (!home.isValid() || !folder.exists()) return 2;
-  for (const char* sub : {"appdata", "config", "tmp"}) QDir(home.path()).mkpath(QLatin1String(sub));
-  idsnap::PathsOverride paths(programDir, home.filePath("appdata"), home.filePath("config"), home.filePath("tmp"));
-  idsnap::RaiseImageAllocationLimit();
-  idsnap::InitApplicationSettings();
-  idsnap::ApplicationSettings().FaceDetect = false;  // marked by hand here
-  idsnap::InitCornerManager();
+  idsnap::TIdsnapProject& project = form->IdsnapProject();
+  idsnap::LayeredImageView* view = form->ImageProject();
+  QWidget* viewport = view->viewport();
+  // The sample's marks (its own pixels) where the view shows them.
+  auto at = [&](double x, double y) {
+    return view->BitmapToControl(QPointF(x / project.PreviewScaleX(), y / project.PreviewScaleY()));
+  };
+  auto shoot = [&](const QString& name) { session.Save(form, name); };
+  auto hover = [&](QPointF p) { Mouse(viewport, QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton); };
+  auto click = [&](QPointF p) {
+    hover(p);
+    Mouse(viewport, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    Mouse(viewport, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+  };
 
-  QTextStream out(stdout);
-  int result = 0;
-  {
-    auto form = std::make_unique<idsnap::TMainForm>();
-    auto picker = std::make_unique<idsnap::TFormSelectFormats>(*form, *form);
-    form->SetFormatPicker(picker.get());
-    form->setWindowState(Qt::WindowNoState);
-    form->resize(width, height);
-    form->show();
-    Settle();
-    if (form->OpenFile(photo) != idsnap::OpenFileResult::Loaded) {
-      out << "could not open " << photo << "\n";
-      return 1;
-    }
-    form->ButtonOpenFile2()->click();  // to the markup page
-    Settle();
-
-    idsnap::TIdsnapProject& project = form->IdsnapProject();
-    idsnap::LayeredImageView* view = form->ImageProject();
-    QWidget* viewport = view->viewport();
-    // The sample's marks (its own pixels) where the view shows them.
-    auto at = [&](double x, double y) {
-      return view->BitmapToControl(QPointF(x / project.PreviewScaleX(), y / project.PreviewScaleY()));
-    };
-    auto shoot = [&](const QString& name) {
-      Settle();
-      const QString path = folder.filePath(name);
-      if (!form->grab().save(path)) {
-        out << "could not write " << path << "\n";
-        result = 1;
-      } else {
-        out << path << "\n";
-      }
-    };
-    auto hover = [&](QPointF p) { Mouse(viewport, QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton); };
-    auto click = [&](QPointF p) {
-      hover(p);
-      Mouse(viewport, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
-      Mouse(viewport, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
-    };
-
-    hover(at(314, 270));
-    shoot(QStringLiteral("markup_1_left_eye.png"));
-    click(at(314, 270));
-    hover(at(387, 270));
-    shoot(QStringLiteral("markup_2_right_eye.png"));
-    click(at(387, 270));
-    hover(at(350, 400));
-    shoot(QStringLiteral("markup_3_chin.png"));
-    click(at(350, 400));
-    hover(at(350, 131));
-    shoot(QStringLiteral("markup_4_crown.png"));
-    click(at(350, 131));
-    hover(at(350, 560));
-    shoot(QStringLiteral("markup_5_correction.png"));
-
-    // The chin line dragged 30 view pixels down.
-    const idsnap::TCropLayer* layer = idsnap::CornerManager().CropLayer();
-    if (layer) {
-      const QPointF chin(20, layer->AdjustedCropInfo.BottomBorder);
-      hover(chin);
-      Mouse(viewport, QEvent::MouseButtonPress, chin, Qt::LeftButton, Qt::LeftButton);
-      Mouse(viewport, QEvent::MouseMove, chin + QPointF(0, 30), Qt::NoButton, Qt::LeftButton);
-      Mouse(viewport, QEvent::MouseButtonRelease, chin + QPointF(0, 30), Qt::LeftButton, Qt::NoButton);
-    }
-    shoot(QStringLiteral("markup_6_dragged.png"));
-    form.reset();
+  // The wizard with the pointer over each mark in turn, then a click on it.
+  const struct {
+    double x, y;
+    const char* picture;
+  } marks[] = {{314, 270, "markup_1_left_eye.png"},
+               {387, 270, "markup_2_right_eye.png"},
+               {350, 400, "markup_3_chin.png"},
+               {350, 131, "markup_4_crown.png"}};
+  for (const auto& mark : marks) {
+    hover(at(mark.x, mark.y));
+    shoot(QLatin1String(mark.picture));
+    click(at(mark.x, mark.y));
   }
-  idsnap::FinalizeCornerManager();
-  idsnap::FinalizeApplicationSettings();
-  idsnap::ResetTempManager();
-  return result;
+  hover(at(350, 560));
+  shoot(QStringLiteral("markup_5_correction.png"));
+
+  // The chin line dragged 30 view pixels down.
+  const idsnap::TCropLayer* layer = idsnap::CornerManager().CropLayer();
+  if (layer) {
+    const QPointF chin(20, layer->AdjustedCropInfo.BottomBorder);
+    hover(chin);
+    Mouse(viewport, QEvent::MouseButtonPress, chin, Qt::LeftButton, Qt::LeftButton);
+    Mouse(viewport, QEvent::MouseMove, chin + QPointF(0, 30), Qt::NoButton, Qt::LeftButton);
+    Mouse(viewport, QEvent::MouseButtonRelease, chin + QPointF(0, 30), Qt::LeftButton, Qt::NoButton);
+  }
+  shoot(QStringLiteral("markup_6_dragged.png"));
+  return session.Result();
 }

@@ -7,7 +7,6 @@
 #include <QtEndian>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 #include "imaging/metafile/metafile_render.h"
 
@@ -53,7 +52,7 @@ int main(int argc, char** argv) {
   // Text in the drawing needs the font database of a GUI application.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
-  std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(qtArgc, argv);
+  QGuiApplication app(qtArgc, argv);
   const idsnap::metafile::Rendered r = idsnap::metafile::RenderEmf(ReadInput(), width, height, maxPixels);
 #else
   const idsnap::metafile::Rendered r = idsnap::metafile::RenderWmf(ReadInput(), width, height, maxPixels);

@@ -6,7 +6,8 @@
 //   idsnap-metafile-emf|wmf WIDTH HEIGHT MAX_PIXELS   (metafile on stdin)
 //   stdout: "IDSM", UInt32 width, UInt32 height, then the ARGB32 rows
 //   (little-endian 0xAARRGGBB words, straight alpha); exit code 0.
-//   On failure: the reason (UTF-8) on stderr, exit code 2.
+//   On failure: the reason (UTF-8) on stderr, exit code 2; exit code 3 when
+//   the picture cannot be written out.
 #pragma once
 
 #include <QByteArray>
@@ -17,6 +18,11 @@
 #include <cstdint>
 
 namespace idsnap::metafile {
+
+// By the first bytes: an enhanced metafile (its header record and signature),
+// a Windows metafile (placeable or bare).
+bool IsEmf(const QByteArray& data);
+bool IsWmf(const QByteArray& data);
 
 // Largest metafile read.
 inline constexpr qsizetype kMaxMetafileBytes = qsizetype(64) << 20;

@@ -1,3 +1,4 @@
+#include <QtEndian>
 #include <algorithm>
 #include <cmath>
 
@@ -20,6 +21,19 @@ QSize MetafileTargetSize(const QSizeF& natural, int width, int height) {
   const double pixels = natural.width() * natural.height();
   const double scale = pixels > double(kMaxNaturalPixels) ? std::sqrt(double(kMaxNaturalPixels) / pixels) : 1.0;
   return QSize(side(natural.width() * scale), side(natural.height() * scale));
+}
+
+bool IsEmf(const QByteArray& data) {
+  return data.size() >= 88 && qFromLittleEndian<uint32_t>(data.constData()) == 1 &&
+         qFromLittleEndian<uint32_t>(data.constData() + 40) == 0x464D4520;  // " EMF"
+}
+
+bool IsWmf(const QByteArray& data) {
+  if (data.size() < 18) return false;
+  const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
+  const bool placeable = p[0] == 0xD7 && p[1] == 0xCD && p[2] == 0xC6 && p[3] == 0x9A;
+  const bool plain = (p[0] == 1 || p[0] == 2) && p[1] == 0 && p[2] == 9 && p[3] == 0;
+  return placeable || plain;
 }
 
 bool ProportionsInRange(double width, double height) {

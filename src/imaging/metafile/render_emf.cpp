@@ -11,7 +11,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "imaging/metafile/metafile_render.h"
+#include "imaging/metafile/render_common.h"
 
 namespace idsnap::metafile {
 
@@ -19,7 +19,6 @@ namespace {
 
 constexpr uint32_t kEmrHeader = 1;
 constexpr uint32_t kEmrEof = 14;
-constexpr uint32_t kEmfSignature = 0x464D4520;  // " EMF"
 constexpr size_t kEmfHeaderSize = 88;
 // The SVG text grows several times over the records; real metafiles stay
 // far below this.
@@ -28,20 +27,12 @@ constexpr qsizetype kMaxSvgBytes = qsizetype(64) << 20;
 constexpr double kMinViewBoxSide = 1e-3;
 constexpr double kMaxViewBoxSide = 1e9;
 
-struct Refused {
-  QString reason;
-};
-
 uint32_t U32At(const QByteArray& data, size_t offset) {
   uint32_t v;
   std::memcpy(&v, data.constData() + offset, 4);
   return qFromLittleEndian(v);
 }
 int32_t I32At(const QByteArray& data, size_t offset) { return int32_t(U32At(data, offset)); }
-
-bool IsEmf(const QByteArray& data) {
-  return size_t(data.size()) >= kEmfHeaderSize && U32At(data, 0) == kEmrHeader && U32At(data, 40) == kEmfSignature;
-}
 
 // A part of the header record (offset and byte count from the record's
 // start) lies inside it.
@@ -135,13 +126,7 @@ QImage Render(const QByteArray& data, int width, int height, int64_t maxPixels) 
   QSizeF natural = NaturalSize(data);
   if (natural.isEmpty()) natural = renderer.defaultSize();
   if (natural.isEmpty()) natural = renderer.viewBoxF().size();
-  const QSize target = MetafileTargetSize(natural, width, height);
-  if (target.isEmpty()) throw Refused{QStringLiteral("Metafile has no size")};
-  if (!ProportionsInRange(natural.width(), natural.height()) ||
-      !ProportionsInRange(target.width() / box.width(), target.height() / box.height()))
-    throw Refused{QStringLiteral("Metafile proportions are out of range")};
-  if (int64_t(target.width()) * target.height() > maxPixels)
-    throw Refused{QStringLiteral("Picture is too large (%1 x %2)").arg(target.width()).arg(target.height())};
+  const QSize target = CheckedTargetSize(natural, width, height, maxPixels, box.size());
 
   QImage canvas(target, QImage::Format_ARGB32_Premultiplied);
   if (canvas.isNull()) throw Refused{QStringLiteral("Out of memory")};
@@ -157,16 +142,7 @@ QImage Render(const QByteArray& data, int width, int height, int64_t maxPixels) 
 }  // namespace
 
 Rendered RenderEmf(const QByteArray& data, int width, int height, int64_t maxPixels) {
-  Rendered out;
-  try {
-    out.image = Render(data, width, height, maxPixels);
-    if (out.image.isNull()) out.error = QStringLiteral("Out of memory");
-  } catch (const Refused& r) {
-    out.error = r.reason;
-  } catch (const std::bad_alloc&) {
-    out.error = QStringLiteral("Out of memory");
-  }
-  return out;
+  return RenderGuarded([&] { return Render(data, width, height, maxPixels); });
 }
 
 }  // namespace idsnap::metafile

@@ -1,88 +1,34 @@
 // Windows metafiles through GraphicsMagick's WMF coder. The records are
 // walked here first so the coder never reads outside the data, and the
 // coder's own limits bound what it allocates.
-#include <magick/api.h>
-
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
-#include "imaging/metafile/metafile_render.h"
+#include "imaging/metafile/magick_support.h"
+#include "imaging/metafile/render_common.h"
 
 namespace idsnap::metafile {
 
 namespace {
 
-struct Refused {
-  QString reason;
-};
+using magick::Exceptions;
+using magick::ImageInfoPtr;
+using magick::ImagePtr;
 
 constexpr double kScreenDpi = 96.0;
 constexpr double kCoderDefaultDpi = 72.0;
 constexpr qsizetype kPlaceableSize = 22;
 constexpr qsizetype kWmfHeaderSize = 18;
 
-void EnsureMagick(int64_t maxPixels) {
-  static std::once_flag once;
-  std::call_once(once, [maxPixels] {
-    ExceptionInfo exception;
-    GetExceptionInfo(&exception);
-    InitializeMagickEx(nullptr, MAGICK_OPT_NO_SIGNAL_HANDER, &exception);
-    DestroyExceptionInfo(&exception);
-    SetMagickResourceLimit(PixelsResource, maxPixels);
-    SetMagickResourceLimit(WidthResource, std::min<int64_t>(maxPixels, 1 << 20));
-    SetMagickResourceLimit(HeightResource, std::min<int64_t>(maxPixels, 1 << 20));
-    // Heap for the pixels at 8 bytes each with room for the drawing, and no
-    // pixel cache on disk.
-    SetMagickResourceLimit(MemoryResource, maxPixels * 8 + (int64_t(64) << 20));
-    SetMagickResourceLimit(MapResource, maxPixels * 8 + (int64_t(64) << 20));
-    SetMagickResourceLimit(DiskResource, 0);
-  });
-}
-
-struct Exceptions {
-  ExceptionInfo info;
-  Exceptions() { GetExceptionInfo(&info); }
-  ~Exceptions() { DestroyExceptionInfo(&info); }
-  QString Text(const char* fallback) const {
-    QString text = QString::fromLocal8Bit(info.reason ? info.reason : "");
-    if (info.description && *info.description)
-      text += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(info.description));
-    return text.isEmpty() ? QString::fromLatin1(fallback) : text;
-  }
-};
-
-struct ImageInfoPtr {
-  ImageInfo* info = CloneImageInfo(nullptr);
-  ~ImageInfoPtr() {
-    if (info) DestroyImageInfo(info);
-  }
-};
-
-struct ImagePtr {
-  Image* image = nullptr;
-  ~ImagePtr() {
-    if (image) DestroyImageList(image);
-  }
-};
-
 uint16_t U16At(const QByteArray& d, qsizetype offset) {
   return uint16_t(uint8_t(d[offset]) | (uint8_t(d[offset + 1]) << 8));
 }
 uint32_t U32At(const QByteArray& d, qsizetype offset) {
   return U16At(d, offset) | (uint32_t(U16At(d, offset + 2)) << 16);
-}
-
-bool IsWmf(const QByteArray& data) {
-  if (data.size() < 18) return false;
-  const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
-  const bool placeable = p[0] == 0xD7 && p[1] == 0xCD && p[2] == 0xC6 && p[3] == 0x9A;
-  const bool plain = (p[0] == 1 || p[0] == 2) && p[1] == 0 && p[2] == 9 && p[3] == 0;
-  return placeable || plain;
 }
 
 struct PlaceableFrame {
@@ -206,43 +152,31 @@ QByteArray WithFrameRectangle(const QByteArray& d, const PlaceableFrame& f) {
 
 // The first frame as ARGB32, after pinging the size the coder will make.
 QImage ReadFrame(ImageInfo* info, const QByteArray& data, int64_t maxPixels) {
-  info->subimage = 0;
-  info->subrange = 1;
-  {
-    Exceptions ex;
-    ImagePtr pinged;
-    pinged.image = PingBlob(info, data.constData(), size_t(data.size()), &ex.info);
-    if (!pinged.image) throw Refused{ex.Text("Cannot read the metafile header")};
-    if (pinged.image->columns == 0 || pinged.image->rows == 0 ||
-        double(pinged.image->columns) * double(pinged.image->rows) > double(maxPixels))
+  const auto fits = [maxPixels](int64_t columns, int64_t rows) {
+    if (columns == 0 || rows == 0 || double(columns) * double(rows) > double(maxPixels))
       throw Refused{QStringLiteral("Picture is too large")};
-  }
-  Exceptions ex;
-  ImagePtr read;
-  read.image = BlobToImage(info, data.constData(), size_t(data.size()), &ex.info);
-  if (!read.image) throw Refused{ex.Text("Cannot read the metafile")};
-  const Image* image = read.image;
-  if (image->columns == 0 || image->rows == 0 || double(image->columns) * double(image->rows) > double(maxPixels))
-    throw Refused{QStringLiteral("Picture is too large")};
-  QImage out(int(image->columns), int(image->rows), QImage::Format_ARGB32);
-  if (out.isNull()) throw Refused{QStringLiteral("Out of memory")};
-  if (DispatchImage(image, 0, 0, image->columns, image->rows, "BGRA", CharPixel, out.bits(), &ex.info) != MagickPass)
-    throw Refused{ex.Text("Cannot convert the metafile")};
+  };
+  QImage out;
+  const QString error = magick::ReadFirstFrame(info, data, "metafile", fits, fits, [&out](int width, int height) {
+    out = QImage(width, height, QImage::Format_ARGB32);
+    if (out.isNull()) throw Refused{QStringLiteral("Out of memory")};
+    return static_cast<void*>(out.bits());
+  });
+  if (!error.isEmpty()) throw Refused{error};
   return out;
 }
 
 QImage Render(const QByteArray& data, int width, int height, int64_t maxPixels) {
   if (!IsWmf(data)) throw Refused{QStringLiteral("Not a Windows metafile")};
   if (data.size() > kMaxMetafileBytes) throw Refused{QStringLiteral("Metafile is too large")};
-  EnsureMagick(maxPixels);
+  magick::Start(maxPixels);
   const PlaceableFrame frame = ReadPlaceableFrame(data);
   const bool placeable = U32At(data, 0) == 0x9AC6CDD7u;
   EndRecordOffset(data, placeable ? kPlaceableSize : 0);
   const QByteArray metafile = frame.valid ? WithFrameRectangle(data, frame) : data;
   ImageInfoPtr info;
   if (!info.info) throw Refused{QStringLiteral("Out of memory")};
-  std::snprintf(info.info->magick, MaxTextExtent, "WMF");
-  std::snprintf(info.info->filename, MaxTextExtent, "WMF:");
+  magick::SetCoder(info.info, "WMF");
   Exceptions colour;
   QueryColorDatabase("none", &info.info->background_color, &colour.info);
 
@@ -262,12 +196,7 @@ QImage Render(const QByteArray& data, int width, int height, int64_t maxPixels) 
                      double(std::min<unsigned long>(pinged.image->rows, 1u << 30)));
     resolutionPerPixel = kCoderDefaultDpi;
   }
-  const QSize target = MetafileTargetSize(natural, width, height);
-  if (target.isEmpty()) throw Refused{QStringLiteral("Metafile has no size")};
-  if (!ProportionsInRange(natural.width(), natural.height()))
-    throw Refused{QStringLiteral("Metafile proportions are out of range")};
-  if (int64_t(target.width()) * target.height() > maxPixels)
-    throw Refused{QStringLiteral("Picture is too large (%1 x %2)").arg(target.width()).arg(target.height())};
+  const QSize target = CheckedTargetSize(natural, width, height, maxPixels);
   const double resolution = resolutionPerPixel * target.width() / natural.width();
   char density[64];
   std::snprintf(density, sizeof(density), "%.6fx%.6f", resolution, resolution);
@@ -284,16 +213,7 @@ QImage Render(const QByteArray& data, int width, int height, int64_t maxPixels) 
 }  // namespace
 
 Rendered RenderWmf(const QByteArray& data, int width, int height, int64_t maxPixels) {
-  Rendered out;
-  try {
-    out.image = Render(data, width, height, maxPixels);
-    if (out.image.isNull()) out.error = QStringLiteral("Out of memory");
-  } catch (const Refused& r) {
-    out.error = r.reason;
-  } catch (const std::bad_alloc&) {
-    out.error = QStringLiteral("Out of memory");
-  }
-  return out;
+  return RenderGuarded([&] { return Render(data, width, height, maxPixels); });
 }
 
 }  // namespace idsnap::metafile

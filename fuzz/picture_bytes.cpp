@@ -1,0 +1,258 @@
+#include "picture_bytes.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QList>
+#include <QtEndian>
+#include <algorithm>
+#include <cstring>
+
+namespace idsnap::picture_bytes {
+
+namespace {
+
+// A little-endian TIFF directory.
+struct Tiff {
+  struct Entry {
+    int tag, type;
+    uint32_t count;
+    QByteArray value;
+  };
+  QList<Entry> entries;
+  void Add(int tag, int type, uint32_t count, const QByteArray& value) { entries.append({tag, type, count, value}); }
+  void Short(int tag, int v) { Add(tag, 3, 1, Bytes().U16(v).d); }
+  void Long(int tag, uint32_t v) { Add(tag, 4, 1, Bytes().U32(v).d); }
+  void Ascii(int tag, const QByteArray& s) { Add(tag, 2, uint32_t(s.size() + 1), s + '\0'); }
+  // Header, directory and out-of-line values; the strip goes last, its
+  // offset written into the entry of stripOffsetTag.
+  QByteArray Build(const QByteArray& strip, int stripOffsetTag) {
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+    const int dirSize = 2 + 12 * int(entries.size()) + 4;
+    const int extra = 8 + dirSize;
+    QByteArray outOfLine;
+    Bytes dir;
+    dir.U16(int(entries.size()));
+    int stripEntry = -1;
+    for (const auto& e : entries) {
+      dir.U16(e.tag).U16(e.type).U32(e.count);
+      if (e.tag == stripOffsetTag) stripEntry = int(dir.d.size());
+      if (e.value.size() <= 4) {
+        dir.Str(e.value).Zeros(4 - int(e.value.size()));
+      } else {
+        dir.U32(uint32_t(extra + outOfLine.size()));
+        outOfLine.append(e.value);
+        if (outOfLine.size() % 2) outOfLine.append('\0');
+      }
+    }
+    dir.U32(0);
+    Bytes file;
+    file.Str("II").U16(42).U32(8).Str(dir.d).Str(outOfLine);
+    file.SetU32(8 + stripEntry, uint32_t(file.d.size()));
+    return file.d + strip;
+  }
+};
+
+}  // namespace
+
+void Bytes::SetU32(int offset, uint32_t v) {
+  const uint32_t le = qToLittleEndian(v);
+  std::memcpy(d.data() + offset, &le, 4);
+}
+
+QImage Quadrants(int w, int h) {
+  QImage image(w, h, QImage::Format_ARGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      image.setPixel(x, y, y < h / 2 ? (x < w / 2 ? kRed : kGreen) : (x < w / 2 ? kBlue : kWhite));
+  return image;
+}
+
+QByteArray Encode(const QImage& image, const char* format, int quality, bool progressive) {
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  writer.setQuality(quality);
+  writer.setProgressiveScanWrite(progressive);
+  if (!writer.write(image)) return {};
+  buffer.close();
+  return out;
+}
+
+QByteArray JpegWithExif(const QByteArray& jpeg, int orientation, const QByteArray& thumbnail) {
+  Bytes tiff;
+  tiff.Str(QByteArray("II\x2A\x00\x08\x00\x00\x00", 8));
+  tiff.U16(1).U16(0x0112).U16(3).U32(1).U16(orientation).U16(0);  // IFD0 at 8: one entry
+  if (thumbnail.isEmpty()) {
+    tiff.U32(0);
+  } else {
+    tiff.U32(26).U16(2);  // IFD1 at 26: offset and length of the thumbnail behind it
+    tiff.U16(0x0201).U16(4).U32(1).U32(56);
+    tiff.U16(0x0202).U16(4).U32(1).U32(uint32_t(thumbnail.size()));
+    tiff.U32(0).Str(thumbnail);
+  }
+  const int length = 2 + 6 + int(tiff.d.size());
+  Bytes app1;
+  app1.Str("\xFF\xE1").U16BE(length).Str(QByteArray("Exif\0\0", 6)).Str(tiff.d);
+  return jpeg.left(2) + app1.d + jpeg.mid(2);
+}
+
+QByteArray PackBits(const QByteArray& row) {
+  QByteArray out;
+  int i = 0;
+  while (i < row.size()) {
+    int run = 1;
+    while (i + run < row.size() && run < 128 && row[i + run] == row[i]) ++run;
+    if (run >= 3) {
+      out.append(char(1 - run)).append(row[i]);
+      i += run;
+      continue;
+    }
+    const int start = i;
+    int n = 0;
+    while (i < row.size() && n < 128) {
+      if (i + 2 < row.size() && row[i] == row[i + 1] && row[i] == row[i + 2]) break;
+      ++i;
+      ++n;
+    }
+    out.append(char(n - 1)).append(row.mid(start, n));
+  }
+  return out;
+}
+
+QByteArray Psd(const QImage& image, bool gray, int depth, bool rle) {
+  const int w = image.width(), h = image.height();
+  const int channels = gray ? 1 : 4;
+  Bytes b;
+  b.Str("8BPS").U16BE(1).Zeros(6).U16BE(channels).U32BE(h).U32BE(w).U16BE(depth).U16BE(gray ? 1 : 3);
+  b.U32BE(0).U32BE(0);
+  if (gray)
+    b.U32BE(0);
+  else
+    b.U32BE(6).U32BE(2).U16BE(0xFFFF);  // layer count −1: extra channel is transparency
+  b.U16BE(rle ? 1 : 0);
+  QList<QByteArray> rows;
+  for (int c = 0; c < channels; ++c)
+    for (int y = 0; y < h; ++y) {
+      QByteArray row;
+      for (int x = 0; x < w; ++x) {
+        const QRgb p = image.pixel(x, y);
+        const int v = gray ? qRed(p) : (c == 0 ? qRed(p) : c == 1 ? qGreen(p) : c == 2 ? qBlue(p) : qAlpha(p));
+        row.append(char(v));
+        if (depth == 16) row.append(char(0x5A));  // low byte, dropped
+      }
+      rows.append(rle ? PackBits(row) : row);
+    }
+  if (rle)
+    for (const auto& r : rows) b.U16BE(int(r.size()));
+  for (const auto& r : rows) b.Str(r);
+  return b.d;
+}
+
+QByteArray Dicom(int w, int h, const std::function<int(int, int)>& grey) {
+  auto element = [](Bytes& b, int group, int elem, const char* vr, const QByteArray& value) {
+    b.U16(group).U16(elem).Str(QByteArray(vr, 2));
+    if (QByteArray(vr) == "OB")
+      b.U16(0).U32(uint32_t(value.size()));
+    else
+      b.U16(int(value.size()));
+    b.Str(value);
+  };
+  auto us = [](int v) { return Bytes().U16(v).d; };
+  Bytes meta;
+  element(meta, 0x0002, 0x0010, "UI", QByteArray("1.2.840.10008.1.2.1", 20));
+  Bytes b;
+  b.Zeros(128).Str("DICM");
+  element(b, 0x0002, 0x0000, "UL", Bytes().U32(uint32_t(meta.d.size())).d);
+  b.Str(meta.d);
+  element(b, 0x0028, 0x0002, "US", us(1));
+  element(b, 0x0028, 0x0004, "CS", "MONOCHROME2 ");
+  element(b, 0x0028, 0x0010, "US", us(h));
+  element(b, 0x0028, 0x0011, "US", us(w));
+  element(b, 0x0028, 0x0100, "US", us(8));
+  element(b, 0x0028, 0x0101, "US", us(8));
+  element(b, 0x0028, 0x0102, "US", us(7));
+  element(b, 0x0028, 0x0103, "US", us(0));
+  QByteArray pixels;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) pixels.append(char(grey(x, y)));
+  if (pixels.size() % 2) pixels.append('\0');
+  element(b, 0x7FE0, 0x0010, "OB", pixels);
+  return b.d;
+}
+
+QByteArray Dng(int w, int h) {
+  Bytes strip;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) strip.U16(x < w / 2 ? 3000 : 300);
+  Tiff t;
+  t.Long(254, 0);
+  t.Long(256, w);
+  t.Long(257, h);
+  t.Short(258, 16);
+  t.Short(259, 1);
+  t.Short(262, 32803);
+  t.Ascii(271, "Idsnap");
+  t.Ascii(272, "Fixture");
+  t.Long(273, 0);
+  t.Short(277, 1);
+  t.Long(278, h);
+  t.Long(279, uint32_t(strip.d.size()));
+  t.Short(284, 1);
+  t.Add(33421, 3, 2, Bytes().U16(2).U16(2).d);
+  t.Add(33422, 1, 4, QByteArray("\x00\x01\x01\x02", 4));
+  t.Add(50706, 1, 4, QByteArray("\x01\x04\x00\x00", 4));
+  t.Ascii(50708, "Idsnap Fixture");
+  t.Long(50717, 4095);
+  Bytes matrix;
+  for (int i = 0; i < 9; ++i) matrix.U32(i % 4 == 0 ? 1 : 0).U32(1);
+  t.Add(50721, 10, 9, matrix.d);
+  Bytes neutral;
+  for (int i = 0; i < 3; ++i) neutral.U32(1).U32(1);
+  t.Add(50728, 5, 3, neutral.d);
+  t.Short(50778, 21);
+  return t.Build(strip.d, 273);
+}
+
+QByteArray Emf(const QByteArray& moreRecords) {
+  Bytes r;
+  r.U32(39).U32(24).U32(1).U32(0).U32(0x000000FF).U32(0);  // CREATEBRUSHINDIRECT, red COLORREF
+  r.U32(37).U32(12).U32(1);                                // SELECTOBJECT
+  r.U32(43).U32(24).U32(10).U32(10).U32(90).U32(40);       // RECTANGLE
+  r.Str(moreRecords);
+  r.U32(14).U32(20).U32(0).U32(16).U32(20);  // EOF
+  int records = 1;                           // the header
+  for (qsizetype at = 0; at + 8 <= r.d.size(); ++records)
+    at += qMax<qsizetype>(8, qFromLittleEndian<uint32_t>(r.d.constData() + at + 4));
+  Bytes h;
+  h.U32(1).U32(88);
+  h.U32(0).U32(0).U32(99).U32(49);      // bounds, device units
+  h.U32(0).U32(0).U32(2645).U32(1322);  // frame, 0.01 mm
+  h.U32(0x464D4520).U32(0x10000);
+  h.U32(uint32_t(88 + r.d.size())).U32(uint32_t(records)).U16(2).U16(0);
+  h.U32(0).U32(0).U32(0);
+  h.U32(1920).U32(1080).U32(508).U32(286);  // 96 dpi device
+  return h.d + r.d;
+}
+
+QByteArray Wmf(bool placeable, const QByteArray& moreRecords) {
+  Bytes rec;
+  rec.U32(5).U16(0x020B).U16(0).U16(0);     // SETWINDOWORG y, x
+  rec.U32(5).U16(0x020C).U16(50).U16(100);  // SETWINDOWEXT y, x
+  rec.U32(7).U16(0x02FC).U16(0).U32(0x000000FF).U16(0);
+  rec.U32(4).U16(0x012D).U16(0);
+  rec.U32(7).U16(0x041B).U16(40).U16(90).U16(10).U16(10);  // RECTANGLE bottom, right, top, left
+  rec.Str(moreRecords);
+  rec.U32(3).U16(0);
+  Bytes meta;
+  meta.U16(1).U16(9).U16(0x0300).U32(uint32_t(9 + rec.d.size() / 2)).U16(1).U32(7).U16(0);
+  if (!placeable) return meta.d + rec.d;
+  Bytes place;
+  place.U32(0x9AC6CDD7).U16(0).U16(0).U16(0).U16(100).U16(50).U16(96).U32(0);
+  uint16_t checksum = 0;
+  for (int i = 0; i < 20; i += 2) checksum ^= qFromLittleEndian<uint16_t>(place.d.constData() + i);
+  place.U16(checksum);
+  return place.d + meta.d + rec.d;
+}
+
+}  // namespace idsnap::picture_bytes
