@@ -15,7 +15,7 @@ int32_t In(int64_t v, LightsRange r) { return int32_t(EnsureRange<int64_t>(v, r.
 }  // namespace
 
 TPhotoLightParamsManager::TPhotoLightParamsManager(TIdsnapProject* project, PhotoLightParamsForm* form)
-    : AdjustmentManager<TPhotoLightParams>(QStringLiteral("Light.data")), FProject(project), FForm(form) {}
+    : AdjustmentEditor(QStringLiteral("Light.data"), form), FProject(project) {}
 
 PhotoLightParamsFormState TPhotoLightParamsManager::ToFormState(const TPhotoLightParams& p) {
   PhotoLightParamsFormState s;
@@ -39,74 +39,15 @@ void TPhotoLightParamsManager::FromFormState(const PhotoLightParamsFormState& s,
   p.ContrastEnhancement = s.ContrastEnhancement ? 1 : 0;
 }
 
-void TPhotoLightParamsManager::BeginPhotoParams() {
-  if (FProject) {
-    PreviousParams.Assign(FProject->Effects().PhotoLightParams);
-    ActiveParams.Assign(FProject->Effects().PhotoLightParams);
-  }
-  PhotoParamsToForm();
-  History.Clear();
-  AddToHistory();
+bool TPhotoLightParamsManager::LeavesPresets(ChangeSender sender) {
+  return sender == ChangeSender::Gauge || sender == ChangeSender::ColorShape || sender == ChangeSender::CheckBox;
 }
 
-void TPhotoLightParamsManager::FormToPhotoParams(ChangeSender Sender) {
-  if (FForm) FromFormState(FForm->ReadControls(), ActiveParams);
-  switch (Sender) {
-    case ChangeSender::Gauge:
-    case ChangeSender::ColorShape:
-    case ChangeSender::CheckBox:
-      // Hand-made values match no preset any more.
-      ActiveParams.Name.clear();
-      if (FForm) FForm->SelectPreset(GetActiveParamsIndex());
-      break;
-    default:
-      break;
-  }
-  ProjectTakesActive();
-  AddToHistory();
+TPhotoLightParams* TPhotoLightParamsManager::ProjectParams() {
+  return FProject ? &FProject->Effects().PhotoLightParams : nullptr;
 }
 
-void TPhotoLightParamsManager::PhotoParamsToForm() {
-  if (!FForm) return;
-  FForm->WriteControls(ToFormState(ActiveParams));
-  FForm->SelectPreset(GetActiveParamsIndex());
-}
-
-void TPhotoLightParamsManager::SavePhotoParams() { History.Clear(); }
-
-void TPhotoLightParamsManager::CancelPhotoParams() {
-  if (FProject) {
-    FProject->Effects().PhotoLightParams.Assign(PreviousParams);
-    if (FForm) FForm->ShowCroppedPhoto(FProject->FinalBitmap());
-  }
-  History.Clear();
-}
-
-void TPhotoLightParamsManager::AddToHistory() {
-  RecordActive();
-  ShowHistoryButtons();
-}
-
-void TPhotoLightParamsManager::Undo() { StepAndShow(true); }
-
-void TPhotoLightParamsManager::Redo() { StepAndShow(false); }
-
-void TPhotoLightParamsManager::StepAndShow(bool undo) {
-  if (!StepActive(undo)) return;
-  PhotoParamsToForm();
-  ProjectTakesActive();
-  ShowHistoryButtons();
-}
-
-void TPhotoLightParamsManager::ProjectTakesActive() {
-  if (!FProject) return;
-  FProject->Effects().PhotoLightParams.Assign(ActiveParams);
-  if (FForm) FForm->ShowCroppedPhoto(FProject->FinalBitmap());
-}
-
-void TPhotoLightParamsManager::ShowHistoryButtons() {
-  if (FForm) FForm->SetHistoryButtons(History.UndoEnabled(), History.RedoEnabled());
-}
+const Bitmap32* TPhotoLightParamsManager::RenderedPhoto() { return FProject ? FProject->FinalBitmap() : nullptr; }
 
 bool TPhotoLightParamsManager::FindPreset(const QString& Name) const {
   return std::any_of(List.begin(), List.end(), [&](const auto& p) { return p->Name == Name; });

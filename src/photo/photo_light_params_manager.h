@@ -58,24 +58,13 @@ class PhotoLightParamsForm {
   virtual void ShowCroppedPhoto(const Bitmap32* photo) = 0;
 };
 
-class TPhotoLightParamsManager : public AdjustmentManager<TPhotoLightParams> {
+class TPhotoLightParamsManager
+    : public AdjustmentEditor<TPhotoLightParamsManager, TPhotoLightParams, PhotoLightParamsForm> {
  public:
   // Either may be null; without a project or a form those steps are skipped.
   TPhotoLightParamsManager(TIdsnapProject* project = nullptr, PhotoLightParamsForm* form = nullptr);
 
   void SetProject(TIdsnapProject* project) { FProject = project; }
-  void SetForm(PhotoLightParamsForm* form) { FForm = form; }
-
-  // The steps of the adjustment pattern (see TPhotoParamsManager); a gauge or
-  // the check box takes the settings off their preset.
-  void BeginPhotoParams();
-  void FormToPhotoParams(ChangeSender Sender);
-  void PhotoParamsToForm();
-  void SavePhotoParams();
-  void CancelPhotoParams();
-  void AddToHistory();
-  void Undo();
-  void Redo();
 
   // A preset of that name exists.
   bool FindPreset(const QString& Name) const;
@@ -91,18 +80,17 @@ class TPhotoLightParamsManager : public AdjustmentManager<TPhotoLightParams> {
   static PhotoLightParamsFormState ToFormState(const TPhotoLightParams& params);
   // Values out of range are clamped.
   static void FromFormState(const PhotoLightParamsFormState& state, TPhotoLightParams& params);
+  // A gauge or the check box.
+  static bool LeavesPresets(ChangeSender sender);
+  TPhotoLightParams* ProjectParams();
+  const Bitmap32* RenderedPhoto();
 
  protected:
   void ReadParams(const TProjectFile& file, const TElementDocXML* element, TPhotoLightParams& params) const override;
   void WriteParams(TProjectFile& file, TElementDocXML* element, const TPhotoLightParams& params) const override;
 
  private:
-  void ProjectTakesActive();
-  void ShowHistoryButtons();
-  void StepAndShow(bool undo);
-
   TIdsnapProject* FProject;
-  PhotoLightParamsForm* FForm;
 };
 
 }  // namespace idsnap

@@ -12,7 +12,7 @@ int32_t Level(int64_t v) { return int32_t(EnsureRange<int64_t>(v, TPhotoParams::
 }  // namespace
 
 TPhotoParamsManager::TPhotoParamsManager(TIdsnapProject* project, PhotoParamsForm* form)
-    : AdjustmentManager<TPhotoParams>(QStringLiteral("BCS.data")), FProject(project), FForm(form) {}
+    : AdjustmentEditor(QStringLiteral("BCS.data"), form), FProject(project) {}
 
 PhotoParamsFormState TPhotoParamsManager::ToFormState(const TPhotoParams& p) {
   PhotoParamsFormState s;
@@ -38,75 +38,14 @@ void TPhotoParamsManager::FromFormState(const PhotoParamsFormState& s, TPhotoPar
   p.AutoMode = EnsureRange(s.AutoModeIndex, 0, TPhotoParams::kAutoModeMax);
 }
 
-void TPhotoParamsManager::BeginPhotoParams() {
-  if (FProject) {
-    PreviousParams.Assign(FProject->Effects().PhotoParams);
-    ActiveParams.Assign(FProject->Effects().PhotoParams);
-  }
-  PhotoParamsToForm();
-  History.Clear();
-  AddToHistory();
+bool TPhotoParamsManager::LeavesPresets(ChangeSender sender) {
+  return sender == ChangeSender::Gauge || sender == ChangeSender::ColorShape || sender == ChangeSender::SharpenCombo ||
+         sender == ChangeSender::AutoModeCombo;
 }
 
-void TPhotoParamsManager::FormToPhotoParams(ChangeSender Sender) {
-  if (FForm) FromFormState(FForm->ReadControls(), ActiveParams);
-  switch (Sender) {
-    case ChangeSender::Gauge:
-    case ChangeSender::ColorShape:
-    case ChangeSender::SharpenCombo:
-    case ChangeSender::AutoModeCombo:
-      // Hand-made values match no preset any more.
-      ActiveParams.Name.clear();
-      if (FForm) FForm->SelectPreset(GetActiveParamsIndex());
-      break;
-    default:
-      break;
-  }
-  ProjectTakesActive();
-  AddToHistory();
-}
+TPhotoParams* TPhotoParamsManager::ProjectParams() { return FProject ? &FProject->Effects().PhotoParams : nullptr; }
 
-void TPhotoParamsManager::PhotoParamsToForm() {
-  if (!FForm) return;
-  FForm->WriteControls(ToFormState(ActiveParams));
-  FForm->SelectPreset(GetActiveParamsIndex());
-}
-
-void TPhotoParamsManager::SavePhotoParams() { History.Clear(); }
-
-void TPhotoParamsManager::CancelPhotoParams() {
-  if (FProject) {
-    FProject->Effects().PhotoParams.Assign(PreviousParams);
-    if (FForm) FForm->ShowCroppedPhoto(FProject->FinalBitmap());
-  }
-  History.Clear();
-}
-
-void TPhotoParamsManager::AddToHistory() {
-  RecordActive();
-  ShowHistoryButtons();
-}
-
-void TPhotoParamsManager::Undo() { StepAndShow(true); }
-
-void TPhotoParamsManager::Redo() { StepAndShow(false); }
-
-void TPhotoParamsManager::StepAndShow(bool undo) {
-  if (!StepActive(undo)) return;
-  PhotoParamsToForm();
-  ProjectTakesActive();
-  ShowHistoryButtons();
-}
-
-void TPhotoParamsManager::ProjectTakesActive() {
-  if (!FProject) return;
-  FProject->Effects().PhotoParams.Assign(ActiveParams);
-  if (FForm) FForm->ShowCroppedPhoto(FProject->FinalBitmap());
-}
-
-void TPhotoParamsManager::ShowHistoryButtons() {
-  if (FForm) FForm->SetHistoryButtons(History.UndoEnabled(), History.RedoEnabled());
-}
+const Bitmap32* TPhotoParamsManager::RenderedPhoto() { return FProject ? FProject->FinalBitmap() : nullptr; }
 
 void TPhotoParamsManager::ReadParams(const TProjectFile& file, const TElementDocXML* element,
                                      TPhotoParams& params) const {

@@ -180,6 +180,87 @@ class AdjustmentManager : public AdjustmentHistory<Params> {
   QString presetsFileName_;
 };
 
+// The editing steps of a presets manager over one kind of the project's
+// settings shown on one page (Form). Derived gives ToFormState,
+// FromFormState, LeavesPresets(sender) (a change that takes the settings off
+// their preset), ProjectParams() (the project's settings of this kind, null
+// without a project) and RenderedPhoto().
+template <typename Derived, typename Params, typename Form>
+class AdjustmentEditor : public AdjustmentManager<Params> {
+ public:
+  AdjustmentEditor(QString presetsFileName, Form* form)
+      : AdjustmentManager<Params>(std::move(presetsFileName)), FForm(form) {}
+
+  void SetForm(Form* form) { FForm = form; }
+
+  // Start of an edit: previous and active settings become the project's,
+  // the page shows them, the history restarts with one snapshot.
+  void BeginPhotoParams() {
+    if (Params* project = Self().ProjectParams()) {
+      this->PreviousParams.Assign(*project);
+      this->ActiveParams.Assign(*project);
+    }
+    PhotoParamsToForm();
+    this->History.Clear();
+    AddToHistory();
+  }
+  // A control changed: the active settings take the page's values (a change
+  // that LeavesPresets leaves the presets); the project takes them, renders
+  // and a snapshot is recorded.
+  void FormToPhotoParams(ChangeSender Sender) {
+    if (FForm) Derived::FromFormState(FForm->ReadControls(), this->ActiveParams);
+    if (Derived::LeavesPresets(Sender)) {
+      // Hand-made values match no preset any more.
+      this->ActiveParams.Name.clear();
+      if (FForm) FForm->SelectPreset(this->GetActiveParamsIndex());
+    }
+    ProjectTakesActive();
+    AddToHistory();
+  }
+  void PhotoParamsToForm() {
+    if (!FForm) return;
+    FForm->WriteControls(Derived::ToFormState(this->ActiveParams));
+    FForm->SelectPreset(this->GetActiveParamsIndex());
+  }
+  // End of an edit keeping the changes.
+  void SavePhotoParams() { this->History.Clear(); }
+  // End of an edit discarding them: the project takes the previous settings.
+  void CancelPhotoParams() {
+    if (Params* project = Self().ProjectParams()) {
+      project->Assign(this->PreviousParams);
+      if (FForm) FForm->ShowCroppedPhoto(Self().RenderedPhoto());
+    }
+    this->History.Clear();
+  }
+  void AddToHistory() {
+    this->RecordActive();
+    ShowHistoryButtons();
+  }
+  void Undo() { StepAndShow(true); }
+  void Redo() { StepAndShow(false); }
+
+ protected:
+  Form* FForm;
+
+ private:
+  Derived& Self() { return static_cast<Derived&>(*this); }
+  void ProjectTakesActive() {
+    Params* project = Self().ProjectParams();
+    if (!project) return;
+    project->Assign(this->ActiveParams);
+    if (FForm) FForm->ShowCroppedPhoto(Self().RenderedPhoto());
+  }
+  void ShowHistoryButtons() {
+    if (FForm) FForm->SetHistoryButtons(this->History.UndoEnabled(), this->History.RedoEnabled());
+  }
+  void StepAndShow(bool undo) {
+    if (!this->StepActive(undo)) return;
+    PhotoParamsToForm();
+    ProjectTakesActive();
+    ShowHistoryButtons();
+  }
+};
+
 // What the brightness-contrast-colour page shows, in the units of its
 // controls: gauges 0..100, combo box indices.
 struct PhotoParamsFormState {
@@ -208,45 +289,27 @@ class PhotoParamsForm {
 };
 
 // The brightness-contrast-colour manager: presets in "BCS.data".
-class TPhotoParamsManager : public AdjustmentManager<TPhotoParams> {
+class TPhotoParamsManager : public AdjustmentEditor<TPhotoParamsManager, TPhotoParams, PhotoParamsForm> {
  public:
   // Either may be null; without a project or a form those steps are skipped.
   TPhotoParamsManager(TIdsnapProject* project = nullptr, PhotoParamsForm* form = nullptr);
 
   void SetProject(TIdsnapProject* project) { FProject = project; }
-  void SetForm(PhotoParamsForm* form) { FForm = form; }
-
-  // Start of an edit: previous and active settings become the project's,
-  // the page shows them, the history restarts with one snapshot.
-  void BeginPhotoParams();
-  // A control changed: the active settings take the page's values (a change
-  // from a gauge, colour shape or mode combo box leaves the presets); the
-  // project takes them, renders and a snapshot is recorded.
-  void FormToPhotoParams(ChangeSender Sender);
-  void PhotoParamsToForm();
-  // End of an edit keeping the changes.
-  void SavePhotoParams();
-  // End of an edit discarding them: the project takes the previous settings.
-  void CancelPhotoParams();
-  void AddToHistory();
-  void Undo();
-  void Redo();
 
   static PhotoParamsFormState ToFormState(const TPhotoParams& params);
   // Values out of range are clamped.
   static void FromFormState(const PhotoParamsFormState& state, TPhotoParams& params);
+  // A gauge, colour shape or mode combo box.
+  static bool LeavesPresets(ChangeSender sender);
+  TPhotoParams* ProjectParams();
+  const Bitmap32* RenderedPhoto();
 
  protected:
   void ReadParams(const TProjectFile& file, const TElementDocXML* element, TPhotoParams& params) const override;
   void WriteParams(TProjectFile& file, TElementDocXML* element, const TPhotoParams& params) const override;
 
  private:
-  void ProjectTakesActive();
-  void ShowHistoryButtons();
-  void StepAndShow(bool undo);
-
   TIdsnapProject* FProject;
-  PhotoParamsForm* FForm;
 };
 
 }  // namespace idsnap
