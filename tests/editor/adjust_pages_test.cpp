@@ -30,88 +30,29 @@
 #include "photo/ui/frame_levels.h"
 #include "photo/ui/levels_panel.h"
 #include "photo/ui/lights_panel.h"
+#include "main_window_fixture.h"
 #include "recording_host.h"
 #include "test_support.h"
 
 namespace idsnap {
 namespace {
 
-const QString kBuiltProgramDir = QStringLiteral(IDSNAP_BUILT_PROGRAM_DIR "/");
-
-void Settle() {
-  for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
+using test::Settle;
 
 // The window on the processing page with a sample photo marked.
-class AdjustPagesTest : public test::TempDirTest {
+class AdjustPagesTest : public test::MainWindowTest {
  protected:
   void SetUp() override {
-    TempDirTest::SetUp();
-    ResetApplicationSettings();
-    FinalizeCornerManager();
-    ApplicationSettings().FaceDetect = false;
-    QLocale::setDefault(QLocale(QLocale::Russian));
-    const QString program = TempPath("program") + "/";
-    ASSERT_TRUE(QDir().mkpath(program + "Data"));
-    ASSERT_TRUE(QFile::copy(kBuiltProgramDir + "Data/Formats.data", program + "Data/Formats.data"));
-    ASSERT_TRUE(QDir().mkpath(program + "Res/Samples"));
-    const QString photo = TempPath("photo.jpg");
-    ASSERT_TRUE(QFile::copy(kBuiltProgramDir + "Res/Samples/001.jpg", photo));
-    form = std::make_unique<TMainForm>();
-    form->setWindowState(Qt::WindowNoState);
-    form->resize(1200, 800);
-    form->show();
-    Settle();
-    TFormatInfo format;
-    format.Name = QStringLiteral("Проверочный");
-    *Ctx().Format = format;
-    form->UpdateFormat();
-
-    ASSERT_EQ(form->OpenFile(photo), OpenFileResult::Loaded);
-    const TCropInfo& s = PreviewSample(1).marks;
-    TCropInfo marks;
-    ScaleCropInfo(s, marks, 1.0f / Project().PreviewScaleX(), 1.0f / Project().PreviewScaleY(), 0, 0);
-    CornerManager().StartCrop();
-    CornerManager().SetFoundCrop(marks);
-    CornerManager().StopCrop();
-    ASSERT_EQ(CornerManager().CropStep(), csFinish);
+    MainWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    OpenAndMark();
+    if (HasFatalFailure()) return;
     form->ButtonNext2Click();
     ASSERT_EQ(form->PageControlMain()->currentIndex(), kPageEditor);
     before = form->ImageCropProject()->Bitmap().Image();
     ASSERT_FALSE(before.isNull());
   }
-  void TearDown() override {
-    form.reset();
-    FinalizeCornerManager();
-    ResetApplicationSettings();
-    QLocale::setDefault(QLocale::c());
-    TempDirTest::TearDown();
-  }
 
-  EditorContext& Ctx() { return form->Context(); }
-  TIdsnapProject& Project() { return *Ctx().IdsnapProject; }
-  template <typename W>
-  W* Child(const char* name) {
-    W* w = form->findChild<W*>(QLatin1String(name));
-    EXPECT_TRUE(w) << name;
-    return w;
-  }
-  std::vector<TLogRecord> Journal(LogKind kind) {
-    Ctx().LogManager->LoadAllRecords();
-    std::vector<TLogRecord> out;
-    for (const auto& r : Ctx().LogManager->List())
-      if (r->IdAction == kind) out.push_back(*r);
-    return out;
-  }
-  void ClickTab(int index) {
-    QTabBar* tabs = form->PageControlMain()->tabBar();
-    test::LeftClick(tabs, tabs->tabRect(index).center());
-    Settle();
-  }
-
-  test::ScopedScreenInfo screen{QSize(1000, 600), 96};
-  test::ScopedPrompts prompts;
-  std::unique_ptr<TMainForm> form;
   QImage before;
 };
 
