@@ -108,14 +108,23 @@ Bitmap32 TActionsEditor::RebuildBase() const {
 void TActionsEditor::Fold(int k) {
   k = std::min(k, FHistory.GetSize() - 1);
   if (k < 1) return;
-  // Folded onto the rebuild's base, so a rebuild from the folded record
-  // shows what the rebuilds before it showed.
-  Bitmap32 full = RebuildBase();
-  for (int i = 0; i <= k; ++i) DrawRecord(*static_cast<THistoryRecord*>(FHistory.GetRecord(i)), full);
   auto* first = static_cast<THistoryRecord*>(FHistory.GetRecord(0));
-  first->DstPoint = QPoint(0, 0);
-  first->MemorySize = RecordMemorySize(full.Width(), full.Height());
-  first->DstBitmap = std::move(full);
+  const Bitmap32& picture = Owner.EditedPicture();
+  // A first record that already is a whole picture takes the next ones in
+  // place: it was drawn over the rebuild's base, so nothing else changes.
+  const bool whole = first->DstPoint == QPoint(0, 0) && !first->DstBitmap.Empty() &&
+                     first->DstBitmap.Width() == picture.Width() && first->DstBitmap.Height() == picture.Height();
+  if (whole) {
+    for (int i = 1; i <= k; ++i) DrawRecord(*static_cast<THistoryRecord*>(FHistory.GetRecord(i)), first->DstBitmap);
+  } else {
+    // Folded onto the rebuild's base, so a rebuild from the folded record
+    // shows what the rebuilds before it showed.
+    Bitmap32 full = RebuildBase();
+    for (int i = 0; i <= k; ++i) DrawRecord(*static_cast<THistoryRecord*>(FHistory.GetRecord(i)), full);
+    first->DstPoint = QPoint(0, 0);
+    first->MemorySize = RecordMemorySize(full.Width(), full.Height());
+    first->DstBitmap = std::move(full);
+  }
   for (int i = 0; i < k; ++i) FHistory.DelRecord(1);
 }
 

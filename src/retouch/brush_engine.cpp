@@ -1,5 +1,7 @@
 #include "retouch/brush_engine.h"
 
+#include <immintrin.h>
+
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -231,20 +233,107 @@ void DabLoop(Blend blend, bool firstBlend, const Bitmap32& mask, const PictureSo
 
 }  // namespace
 
+namespace {
+
+// The default blend without its two shortcuts: F equal to B, or a weight of
+// 0, give B back through the formula too, so the row runs without branches.
+inline uint32_t Mix(uint32_t F, uint32_t B, uint32_t a) {
+  const uint32_t na = 256 - a;
+  const uint32_t rb = (((F & 0xFF00FFu) * a + (B & 0xFF00FFu) * na) >> 8) & 0xFF00FFu;
+  const uint32_t g = (((F & 0xFF00u) * a + (B & 0xFF00u) * na) >> 8) & 0xFF00u;
+  return rb | g;
+}
+
+// One row of a dab with the default blend: the effect b over the source s by
+// the opacity, then over the destination d by the tip m.
+void DabRowScalar(const uint32_t* b, const uint32_t* s, const uint32_t* m, uint32_t* d, int n, uint32_t opacity) {
+  for (int j = 0; j < n; ++j) {
+    const uint32_t c = (s[j] & 0xFF000000u) | Mix(b[j], s[j], (opacity * (b[j] >> 24)) >> 8);
+    const uint32_t w = 255 - (m[j] & 0xFF);
+    d[j] = (d[j] & 0xFF000000u) | Mix(c | 0xFF000000u, d[j], (w * 255) >> 8);
+  }
+}
+
+#define IDSNAP_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+IDSNAP_AVX2 __m256i Mix8(__m256i F, __m256i B, __m256i a) {
+  const __m256i rbMask = _mm256_set1_epi32(0xFF00FF), gMask = _mm256_set1_epi32(0xFF00);
+  const __m256i na = _mm256_sub_epi32(_mm256_set1_epi32(256), a);
+  const __m256i rb =
+      _mm256_and_si256(_mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(F, rbMask), a),
+                                                          _mm256_mullo_epi32(_mm256_and_si256(B, rbMask), na)),
+                                         8),
+                       rbMask);
+  const __m256i g =
+      _mm256_and_si256(_mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(F, gMask), a),
+                                                          _mm256_mullo_epi32(_mm256_and_si256(B, gMask), na)),
+                                         8),
+                       gMask);
+  return _mm256_or_si256(rb, g);
+}
+
+__attribute__((target("avx2"))) void DabRowAvx2(const uint32_t* b, const uint32_t* s, const uint32_t* m, uint32_t* d,
+                                                int n, uint32_t opacity) {
+  const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u)), k255 = _mm256_set1_epi32(255);
+  const __m256i op = _mm256_set1_epi32(int(opacity));
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const __m256i bv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + j));
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + j));
+    const __m256i mv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m + j));
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + j));
+    const __m256i a1 = _mm256_srli_epi32(_mm256_mullo_epi32(op, _mm256_srli_epi32(bv, 24)), 8);
+    const __m256i c = _mm256_or_si256(_mm256_and_si256(sv, alpha), Mix8(bv, sv, a1));
+    const __m256i w = _mm256_sub_epi32(k255, _mm256_and_si256(mv, k255));
+    const __m256i a2 = _mm256_srli_epi32(_mm256_mullo_epi32(w, k255), 8);
+    const __m256i out = _mm256_or_si256(_mm256_and_si256(dv, alpha), Mix8(_mm256_or_si256(c, alpha), dv, a2));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + j), out);
+  }
+  DabRowScalar(b + j, s + j, m + j, d + j, n - j, opacity);
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+}  // namespace
+
 void TGTBrush::PaintBuffered(Bitmap32& Dest, int SrcX, int SrcY, int DstX, int DstY) {
   if (FMask.Empty() || Dest.Empty()) return;
   PrepareBuffer(Dest, SrcX, SrcY, DstX, DstY);
   if (FBuffer.Empty()) return;
   const int bx0 = FBuffer.Width() / 2 - FHalfWidth, by0 = FBuffer.Height() / 2 - FHalfHeight;
+  const int sx0 = SrcX - FHalfWidth, sy0 = SrcY - FHalfHeight, dx0 = DstX - FHalfWidth, dy0 = DstY - FHalfHeight;
+  if (FBlendFunc == &DefaultBrushBlend) {
+    const PictureSource& source = *source_;
+    const Span span = Columns(FMask.Width(), bx0, FBuffer.Width(), sx0, source.Width(), dx0, Dest.Width());
+    if (span.j0 >= span.j1) return;
+    const int n = span.j1 - span.j0;
+    std::vector<uint32_t> src(static_cast<size_t>(n));
+    const bool avx2 = HasAvx2();
+    for (int i = 0; i < FMask.Height(); ++i) {
+      const int by = by0 + i, sy = sy0 + i, dy = dy0 + i;
+      if (by < 0 || by >= FBuffer.Height() || sy < 0 || sy >= source.Height() || dy < 0 || dy >= Dest.Height())
+        continue;
+      source.ReadRow(sx0 + span.j0, sy, n, src.data());
+      const uint32_t* b = FBuffer.ScanLine(by) + bx0 + span.j0;
+      const uint32_t* m = FMask.ScanLine(i) + span.j0;
+      uint32_t* d = Dest.ScanLine(dy) + dx0 + span.j0;
+      if (avx2)
+        DabRowAvx2(b, src.data(), m, d, n, FOpacity);
+      else
+        DabRowScalar(b, src.data(), m, d, n, FOpacity);
+    }
+    return;
+  }
   const Bitmap32& buffer = FBuffer;
   auto effect = [&](int i, int j) -> std::optional<uint32_t> { return buffer.ScanLine(by0 + i)[bx0 + j]; };
-  const bool first = FBlendFunc != nullptr;
-  const int sx0 = SrcX - FHalfWidth, sy0 = SrcY - FHalfHeight, dx0 = DstX - FHalfWidth, dy0 = DstY - FHalfHeight;
-  if (FBlendFunc == &DefaultBrushBlend || FBlendFunc == nullptr)
-    DabLoop(InlineDefaultBlend{}, first, FMask, *source_, Dest, sx0, sy0, dx0, dy0, bx0, by0, FBuffer.Width(),
+  if (FBlendFunc == nullptr)
+    DabLoop(InlineDefaultBlend{}, false, FMask, *source_, Dest, sx0, sy0, dx0, dy0, bx0, by0, FBuffer.Width(),
             FBuffer.Height(), FOpacity, effect);
   else
-    DabLoop(PointerBlend{FBlendFunc}, first, FMask, *source_, Dest, sx0, sy0, dx0, dy0, bx0, by0, FBuffer.Width(),
+    DabLoop(PointerBlend{FBlendFunc}, true, FMask, *source_, Dest, sx0, sy0, dx0, dy0, bx0, by0, FBuffer.Width(),
             FBuffer.Height(), FOpacity, effect);
 }
 

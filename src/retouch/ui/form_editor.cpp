@@ -133,7 +133,7 @@ void TFormEditor::BuildControls() {
 
   auto* panel = new QWidget(this);
   panel->setObjectName(QStringLiteral("PanelTools"));
-  panel->setFixedWidth(300);
+  panel->setFixedWidth(400);
   auto* right = new QVBoxLayout(panel);
   root->addWidget(panel);
 
@@ -157,6 +157,7 @@ void TFormEditor::BuildControls() {
     b->setCheckable(true);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setMinimumSize(88, 44);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const int index = int(info.tool) - 1;
     FToolButtons[size_t(index)] = b;
     FToolGroup->addButton(b, int(info.tool));
