@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRandomGenerator>
 #include <cmath>
 
 #include "retouch_probes.h"
@@ -47,6 +48,30 @@ TEST(GTBrush, AWhiteDabOnBlackGives251AndApproachesWhite) {
   EXPECT_EQ(dest.Pixel(12, 10), kBlack) << "outside the tip";
   brush.Paint(dest, 10, 10, 10, 10);
   EXPECT_EQ(dest.Pixel(10, 10), Grey(252));
+}
+
+// The same blend behind another pointer takes the per-pixel path.
+void SameBlend(TColor32 F, TColor32& B, TColor32 M) { DefaultBrushBlend(F, B, M); }
+
+TEST(GTBrush, TheRowPathOfTheDefaultBlendGivesThePixelsOfThePerPixelPath) {
+  QRandomGenerator rng(11);
+  const Bitmap32 source = test::Picture(50, 40, [&](int, int) { return rng.generate(); });
+  const Bitmap32 tip = test::Picture(23, 23, [&](int, int) { return Grey(rng.bounded(256)); });
+  for (QPoint at : {QPoint(20, 20), QPoint(2, 38), QPoint(49, 0)}) {
+    Bitmap32 fast = source, slow = source;
+    TContrastBrush a, b;
+    for (TContrastBrush* brush : {&a, &b}) {
+      brush->SetMask(tip);
+      brush->SetSource(source);
+      brush->SetOpacity(uint8_t(rng.bounded(256)));
+    }
+    b.SetOpacity(a.Opacity());
+    b.SetBlendFunc(&SameBlend);
+    a.Paint(fast, at.x(), at.y(), at.x(), at.y());
+    b.Paint(slow, at.x(), at.y(), at.x(), at.y());
+    EXPECT_EQ(fast, slow) << at.x() << "," << at.y();
+    EXPECT_NE(fast, source);
+  }
 }
 
 TEST(GTBrush, AWhiteTipPixelAndATransparentEffectChangeNothing) {
