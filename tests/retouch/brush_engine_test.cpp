@@ -129,6 +129,28 @@ TEST(GTBrush, DabsPastTheEdgesPaintOnlyTheInsidePart) {
   EXPECT_EQ(dest, test::Solid(4, 4, kBlack));
 }
 
+TEST(PaintLayerBrush, PaintsOverTheLayerByTheTipAndAnEraserColourLowersItsAlpha) {
+  Bitmap32 tip = Tip(3);
+  tip.SetPixel(0, 1, Grey(155));  // weight 100
+  Bitmap32 layer = test::Solid(10, 10, 0x00000000u);
+  TPaintLayerBrush paint;
+  paint.SetMask(tip);
+  paint.SetColor(0xFF3366CCu);
+  paint.SetSource(layer);
+  paint.Paint(layer, 5, 5, 5, 5);
+  EXPECT_EQ(layer.Pixel(5, 5), 0xFF3366CCu) << "full weight over a transparent layer";
+  EXPECT_EQ(layer.Pixel(4, 5), 0x643366CCu) << "the tip's weight becomes the alpha";
+  EXPECT_EQ(layer.Pixel(8, 5), 0u);
+
+  TPaintLayerBrush eraser;
+  eraser.SetMask(tip);
+  eraser.SetColor(0x00000000u);
+  eraser.SetSource(layer);
+  eraser.Paint(layer, 5, 5, 5, 5);
+  EXPECT_EQ(layer.Pixel(5, 5), 0x003366CCu) << "colour kept, alpha gone";
+  EXPECT_EQ(layer.Pixel(4, 5), 0x003366CCu) << "not below 0";
+}
+
 TEST(CopyArea, ClipsMirrorsOrWrapsOnce) {
   // Source row 0..4 holds values 10..14; a 9-wide buffer from x = -3.
   const Bitmap32 src = test::Picture(5, 1, [](int x, int) { return Grey(10 + x); });
@@ -382,6 +404,9 @@ TEST_F(BrushTip, AGivenPictureIsStretchedAndUsedAsItIs) {
   const Bitmap32 drawn = BuildBrushTip(16, 5, folder);
   ASSERT_EQ(drawn.Width(), 16);
   EXPECT_EQ(drawn, BuildBrushTip(16, 5, TempPath("nowhere")));
+  // A picture too large to be a tip is not decoded: the drawn tip serves.
+  ASSERT_TRUE(QImage(5000, 8, QImage::Format_Grayscale8).save(folder + "/Res/Brush/6.png"));
+  EXPECT_EQ(BuildBrushTip(16, 6, folder), BuildBrushTip(16, 6, TempPath("nowhere")));
 }
 
 }  // namespace

@@ -173,8 +173,13 @@ TEST_F(FormEditorTest, A100PixelDragAtSize40DabsEveryTenPixels) {
   form->GaugeHardness()->SetProgress(0);
   form->UpdateMask();
   // With a hard tip the painted run ends 19 pixels right of the last dab.
+  QApplication::processEvents();  // nothing left to repaint
   Mouse(*form, QEvent::MouseButtonPress, {50, 150}, Qt::LeftButton, Qt::LeftButton);
   const Bitmap32 afterFirst = form->Image32()->Bitmap();
+  const QRectF dab = form->Image32()->BitmapToControl(QRectF(30, 130, 40, 40)).adjusted(-2, -2, 2, 2);
+  const QRect pending = form->Image32()->PendingRepaint().boundingRect();
+  EXPECT_FALSE(pending.isEmpty());
+  EXPECT_TRUE(dab.contains(pending)) << "only the dab's square repaints";
   int lastRight = 50 + 19;
   for (int step = 1; step <= 10; ++step) {
     // Moves of 9 pixels past the last dab paint nothing; the 10th does.
