@@ -287,6 +287,49 @@ TEST(CloneStamp, NotReadyBeforeAnAltPointThenClonesWithAKeptOffset) {
   EXPECT_EQ(stamp.Dy(), -5);
 }
 
+TEST(PatternBrushes, TheRestoreBrushBringsBackThePatternAndTheGradientReadsItByTheTip) {
+  const Bitmap32 original = test::Picture(30, 30, [](int x, int y) { return Argb(255, x * 8, y * 8, 100); });
+  const Bitmap32 painted = test::Solid(30, 30, Grey(255));
+  TPatternBrush restore;
+  restore.SetMask(Tip(9));
+  restore.SetPattern(original);
+  restore.SetSource(painted);
+  Bitmap32 dest = painted;
+  for (int i = 0; i < 4; ++i) restore.Paint(dest, 15, 15, 15, 15);
+  for (QPoint p : {QPoint(15, 15), QPoint(11, 19)}) {
+    EXPECT_NEAR(int(RedOf(dest.Pixel(p.x(), p.y()))), int(RedOf(original.Pixel(p.x(), p.y()))), 3);
+    EXPECT_NEAR(int(GreenOf(dest.Pixel(p.x(), p.y()))), int(GreenOf(original.Pixel(p.x(), p.y()))), 3);
+  }
+  EXPECT_EQ(dest.Pixel(5, 5), Grey(255));
+  // At the edge the part inside is restored.
+  Bitmap32 edge = painted;
+  for (int i = 0; i < 4; ++i) restore.Paint(edge, 1, 15, 1, 15);
+  EXPECT_NEAR(int(RedOf(edge.Pixel(0, 15))), int(RedOf(original.Pixel(0, 15))), 3);
+
+  // The gradient brush takes the pattern at the tip's own coordinates.
+  TGradientBrush gradient;
+  gradient.SetMask(Tip(5));
+  gradient.SetPattern(test::Picture(3, 5, [](int x, int) { return Grey(x == 0 ? 0 : 200); }));
+  gradient.SetSource(painted);
+  Bitmap32 ramp = painted;
+  gradient.Paint(ramp, 10, 10, 10, 10);
+  EXPECT_LT(RedOf(ramp.Pixel(8, 10)), 10u) << "tip column 0: pattern column 0";
+  EXPECT_NEAR(int(RedOf(ramp.Pixel(9, 10))), 200, 2);
+  EXPECT_EQ(ramp.Pixel(11, 10), Grey(255)) << "tip column 3 lies beyond the pattern";
+}
+
+TEST(SharpenBrush, ADabSharpensAnEdge) {
+  const Bitmap32 edge = test::Picture(20, 20, [](int x, int) { return Grey(x < 10 ? 80 : 160); });
+  TSharpenBrush brush;
+  brush.SetMask(Tip(9));
+  brush.SetSource(edge);
+  Bitmap32 dest = edge;
+  brush.Paint(dest, 10, 10, 10, 10);
+  EXPECT_LT(RedOf(dest.Pixel(9, 10)), 80u);
+  EXPECT_GT(RedOf(dest.Pixel(10, 10)), 160u);
+  EXPECT_EQ(dest.Pixel(7, 10), Grey(80)) << "a flat area stays";
+}
+
 TEST(RetouchingBrush, ContinuesTheStripesAroundAFilledBlot) {
   // Vertical stripes, 4 dark and 4 light, with a red blot under the brush.
   const auto stripe = [](int x) { return Grey((x / 4) % 2 ? 200 : 30); };

@@ -228,6 +228,19 @@ TEST_F(FormEditorTest, TheStampWantsASourcePointAndAnAltDragPaintsNothing) {
   EXPECT_EQ(form->ActionsEditor().History().GetSize(), 1);
 }
 
+TEST_F(FormEditorTest, TheRestoreBrushPaintsThePhotoAsTheWindowFoundIt) {
+  auto form = Open();
+  form->GaugeHardness()->SetProgress(0);
+  form->UpdateMask();
+  Drag(*form, {100, 100}, {100, 100});
+  ASSERT_NE(form->Image32()->Bitmap().Pixel(100, 100), kGrey);
+  form->SelectTool(RetouchTool::Restore);
+  for (int i = 0; i < 3; ++i) Drag(*form, {100, 100}, {100, 100});
+  const uint32_t back = form->Image32()->Bitmap().Pixel(100, 100);
+  EXPECT_NEAR(int(RedOf(back)), int(RedOf(kGrey)), 2);
+  EXPECT_EQ(form->ActionsEditor().History().GetSize(), 4);
+}
+
 TEST_F(FormEditorTest, ApplyPutsTheOpaqueViewIntoTheProjectAndJournals) {
   auto form = Open();
   Drag(*form, {100, 100}, {120, 100});
