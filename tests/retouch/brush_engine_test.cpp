@@ -151,6 +151,44 @@ TEST(PaintLayerBrush, PaintsOverTheLayerByTheTipAndAnEraserColourLowersItsAlpha)
   EXPECT_EQ(layer.Pixel(4, 5), 0x003366CCu) << "not below 0";
 }
 
+TEST(GTBrush, EveryBrushKeepsItsDabsInsideTheTipAndThePicture) {
+  QRandomGenerator rng(5);
+  const Bitmap32 pic = test::Picture(20, 20, [&](int, int) { return rng.generate() | 0xFF000000u; });
+  TPaintBrush paint;
+  TPaintLayerBrush layer;
+  TBlurBrush blur;
+  TSharpenBrush sharpen;
+  TBurnBrush burn;
+  TContrastBrush contrast;
+  TPatternBrush pattern;
+  TCloneStampBrush stamp;
+  TGradientBrush gradient;
+  TSaturationBrush saturation;
+  TRetouchingBrush retouching;
+  stamp.SetAltPoint(3, 17);
+  saturation.SetSaturation(100);
+  pattern.SetPattern(pic);
+  stamp.SetPattern(pic);
+  gradient.SetPattern(pic);
+  paint.SetColor(0xFF102030u);
+  layer.SetColor(0xFF102030u);
+  std::vector<TGTBrush*> brushes{&paint,   &layer, &blur,     &sharpen,    &burn,      &contrast,
+                                 &pattern, &stamp, &gradient, &saturation, &retouching};
+  for (QPoint at : {QPoint(0, 0), QPoint(19, 0), QPoint(0, 19), QPoint(19, 19), QPoint(-4, 10), QPoint(30, 30)})
+    for (size_t k = 0; k < brushes.size(); ++k) {
+      SCOPED_TRACE(testing::Message() << "brush " << k << " at " << at.x() << "," << at.y());
+      TGTBrush& brush = *brushes[k];
+      brush.SetMask(Tip(9));
+      brush.SetSource(pic);
+      Bitmap32 dest = pic;
+      brush.Paint(dest, at.x(), at.y(), at.x(), at.y());
+      ASSERT_EQ(dest.Width(), 20);
+      for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+          if (std::abs(x - at.x()) > 4 || std::abs(y - at.y()) > 4) ASSERT_EQ(dest.Pixel(x, y), pic.Pixel(x, y));
+    }
+}
+
 TEST(CopyArea, ClipsMirrorsOrWrapsOnce) {
   // Source row 0..4 holds values 10..14; a 9-wide buffer from x = -3.
   const Bitmap32 src = test::Picture(5, 1, [](int x, int) { return Grey(10 + x); });
