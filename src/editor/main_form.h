@@ -30,6 +30,7 @@
 #include "photo/ui/crop_markup.h"
 #include "photo/ui/format_picker.h"
 #include "print/paper_catalog.h"
+#include "retouch/editor_host.h"
 
 class QAbstractButton;
 class QAction;
@@ -149,7 +150,8 @@ class TMainForm : public QMainWindow,
                   public PrintPageFormatHost,
                   public MarkupHost,
                   public PhotoParamsForm,
-                  public print::PaperFormatSender {
+                  public print::PaperFormatSender,
+                  public retouch::EditorHost {
   Q_OBJECT
  public:
   static constexpr int kMinWidth = 800;
@@ -296,6 +298,15 @@ class TMainForm : public QMainWindow,
 
   // The window's lines of the error report.
   QStringList ErrorReportLines() const;
+
+  // --- The editor windows (main_form_editors.cpp) ---------------------------------------
+  // "Ретушь фотографии": the retouch window over the project's photo, modal.
+  void ButtonEditor3Click();
+  void UpdateImageCorners() override;
+  void PressButtonNext2() override;
+  void PressButtonSaveBg() override;
+  LayeredImageView& CroppedView() override { return *FImageCropProject; }
+  QString EditorButtonCaption(retouch::EditorButton button) const override;
 
   // Controls by their names, for the program's other parts and for tests.
   QWidget* PanelTopParent() const { return FPanelTopParent; }
@@ -482,6 +493,8 @@ class TMainForm : public QMainWindow,
   QWidget* BuildEditorLights();
   void RegisterAdjustSubPages();
   void ConnectAdjustPanels();
+  // The menu's buttons that open the editor windows.
+  void ConnectEditorWindows();
   void FillPresets();
   // The gauge of a colour channel by its Tag (1 red, 2 green, 3 blue).
   Gauge* IntensityGauge(int tag) const;

@@ -467,6 +467,7 @@ QWidget* TMainForm::BuildEditorMenu() {
     if (spec.subPage == kEditorBasic) FButtonEditor1 = b;
     box->addWidget(b);
   }
+  ConnectEditorWindows();
   FButtonAllReset =
       Button(QStringLiteral("ButtonAllReset"), QStringLiteral("Сбросить все настройки редактирования"), content);
   FButtonAllReset->setMinimumHeight(36);

@@ -13,11 +13,13 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "editor/main_form.h"
@@ -32,6 +34,7 @@
 #include "photo/idsnap_project.h"
 #include "photo/ui/crop_markup.h"
 #include "recording_host.h"
+#include "retouch/ui/form_editor.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -527,6 +530,39 @@ TEST_F(ProcessingTest, CancelRestoresAndPresetsAreSavedAndChosen) {
 
 // The table of sub-pages: a tab click leaving processing applies the open
 // sub-page when its row says so, a change by code when its row says so.
+TEST_F(ProcessingTest, TheRetouchButtonOpensTheRetouchWindowAndItsApplyComesBack) {
+  QPushButton* button = Child<QPushButton>("ButtonEditor3");
+  ASSERT_TRUE(button->isEnabled());
+  EXPECT_EQ(form->EditorButtonCaption(retouch::EditorButton::Retouch), "Ретушь фотографии");
+  const Bitmap32 source = Project().SrcBitmap();
+  bool seen = false;
+  // The window is modal: it is driven from inside its own loop.
+  QTimer::singleShot(0, [&] {
+    auto* editor = qobject_cast<retouch::TFormEditor*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(editor);
+    seen = true;
+    EXPECT_EQ(editor->windowTitle(), "Ретушь фотографий");
+    EXPECT_EQ(editor->Image32()->Bitmap().DrawMode, dmOpaque);
+    EXPECT_EQ(editor->Image32()->Bitmap().Resampler, ResamplerKind::Draft);
+    QWidget* viewport = editor->Image32()->viewport();
+    const QPointF at = editor->Image32()->BitmapToControl(QPointF(source.Width() / 2, source.Height() / 2));
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(viewport, &event);
+    }
+    editor->ButtonSave()->click();
+  });
+  button->click();
+  ASSERT_TRUE(seen);
+  EXPECT_NE(Project().SrcBitmap(), source) << "the painted photo came back";
+  EXPECT_EQ(Page(), kPageEditor);
+  const std::vector<TLogRecord> edits = Journal(LogKind::Edit);
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_EQ(edits[0].Msg, "Редактирование фото: Ретушь фотографии");
+  EXPECT_TRUE(Ctx().ModifiedProject);
+}
+
 TEST_F(ProcessingTest, LeavingProcessingAppliesTheOpenSubPageByItsRow) {
   Child<QPushButton>("ButtonEditor1")->click();
   Drag(GaugeNamed("GaugeBrightness"), 0);

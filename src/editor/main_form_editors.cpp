@@ -1,0 +1,49 @@
+// The main window's side of the editor windows: opening them from the
+// processing menu and what they ask of the window after "Применить".
+#include <QPushButton>
+
+#include "editor/main_form.h"
+#include "foundation/application_settings.h"
+#include "photo/ui/crop_markup.h"
+#include "retouch/ui/form_editor.h"
+
+namespace idsnap {
+
+void TMainForm::ConnectEditorWindows() {
+  if (auto* retouchButton = findChild<QPushButton*>(QStringLiteral("ButtonEditor3"))) {
+    retouchButton->setEnabled(true);
+    connect(retouchButton, &QPushButton::clicked, this, [this] { ButtonEditor3Click(); });
+  }
+}
+
+void TMainForm::ButtonEditor3Click() {
+  retouch::OpenRetouchEditor(*this, ApplicationSettings().EditorLinearResampler, this);
+}
+
+void TMainForm::UpdateImageCorners() { CornerManager().UpdateImageCorners(); }
+
+void TMainForm::PressButtonNext2() { ButtonNext2Click(); }
+
+void TMainForm::PressButtonSaveBg() { ApplyEditorSubPage(kEditorBackground); }
+
+QString TMainForm::EditorButtonCaption(retouch::EditorButton button) const {
+  const char* name = "ButtonEditor3";
+  switch (button) {
+    case retouch::EditorButton::Retouch:
+      name = "ButtonEditor3";
+      break;
+    case retouch::EditorButton::Background:
+      name = "ButtonEditor2";
+      break;
+    case retouch::EditorButton::Clothes:
+      name = "ButtonEditor5";
+      break;
+    case retouch::EditorButton::Plastic:
+      name = "BtnPlastic";
+      break;
+  }
+  const auto* b = findChild<QPushButton*>(QLatin1String(name));
+  return b ? b->text().simplified() : QString();
+}
+
+}  // namespace idsnap

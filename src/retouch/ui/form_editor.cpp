@@ -1,0 +1,623 @@
+#include "retouch/ui/form_editor.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QColor>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "foundation/application_settings.h"
+#include "foundation/busy_cursor.h"
+#include "foundation/desktop.h"
+#include "foundation/form_placement.h"
+#include "foundation/numerics.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/settings_store.h"
+#include "foundation/ui/gauge.h"
+#include "foundation/ui/layered_image_view.h"
+#include "foundation/user_texts.h"
+#include "journal/log_manager.h"
+#include "photo/idsnap_project.h"
+#include "retouch/crop_frame_layer.h"
+#include "retouch/ui/crop_frame_view.h"
+
+namespace idsnap::retouch {
+
+namespace {
+
+const QString kCaption = QStringLiteral("Ретушь фотографий");
+const QString kMsgPickSource = QStringLiteral(
+    "Для начала необходимо выбрать область на фотографии.\r\nНажмите клавишу ALT и щелкните мышью в нужной точке.");
+const QString kAskReset = QStringLiteral("Отменить все последние действия?");
+const QString kAskSave = QStringLiteral("Фотография была изменена. Сохранить изменения?");
+const QString kPageVideo = QStringLiteral("tube05.php");
+constexpr int kPreviewSide = 200;
+constexpr int kTimerInterval = 50;
+constexpr uint32_t kTipDelay = 450;
+
+QPushButton* Button(const QString& name, const QString& text, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(name);
+  return b;
+}
+
+QLabel* Label(const QString& name, const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(name);
+  return l;
+}
+
+// Captions break lines with "\r\n"; a widget shows "\n".
+QString Shown(const QString& text) {
+  QString s = text;
+  return s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+}  // namespace
+
+TFormEditor::TFormEditor(EditorHost& host, bool linearResampler, QWidget* parent)
+    : QDialog(parent), Host(host), FProgramFolder(Paths::ProgramDir()) {
+  setObjectName(kFormEditorName);
+  setWindowTitle(kCaption);
+  BuildControls();
+
+  // The photo, drawn opaque, in the view.
+  Bitmap32 photo = Host.IdsnapProject().SrcBitmap();
+  photo.DrawMode = dmOpaque;
+  photo.Resampler = linearResampler ? ResamplerKind::Linear : ResamplerKind::Draft;
+  FImage32->SetBitmap(std::move(photo));
+
+  b08.OnCalc = [this] {
+    QApplication::processEvents();
+    return !FBreak;
+  };
+  FBrushLayer = FImage32->Layers().Add<TBrushLayer>();
+  FActionsEditor = std::make_unique<TActionsEditor>(static_cast<ActionsOwner&>(*this));
+  FActionsEditor->SetSrcBitmap(&Host.IdsnapProject().SrcBitmap());
+  FPainter = std::make_unique<StrokePainter>(FImage32->Bitmap(), *FActionsEditor);
+  FProjectSource.Reset(&Host.IdsnapProject().SrcBitmap());
+  FImage32->SetTag(kViewTagFrameZoom);
+  LoadSettings();
+  UpdateMask();
+  FModified = false;
+}
+
+TFormEditor::~TFormEditor() {
+  FTmrUpdate->stop();
+  SaveSettings();
+}
+
+void TFormEditor::BuildControls() {
+  auto* root = new QHBoxLayout(this);
+  auto* left = new QVBoxLayout;
+  root->addLayout(left, 1);
+
+  auto* zoomBar = new QHBoxLayout;
+  FScale100Button = Button(QStringLiteral("Scale100Button"), QStringLiteral("100%"), this);
+  FFitButton = Button(QStringLiteral("FitButton"), QStringLiteral("Уместить"), this);
+  FFitButton->setCheckable(true);
+  FButtonPhotoLayer = Button(QStringLiteral("ButtonPhotoLayer"), QStringLiteral("Показывать рамку"), this);
+  FButtonPhotoLayer->setCheckable(true);
+  FScaleDownButton = Button(QStringLiteral("ScaleDownButton"), QStringLiteral("−"), this);
+  FScaleTrackBar = new QSlider(Qt::Horizontal, this);
+  FScaleTrackBar->setObjectName(QStringLiteral("ScaleTrackBar"));
+  FScaleTrackBar->setRange(-20, 20);
+  FScaleTrackBar->setMinimumWidth(160);
+  FScaleUpButton = Button(QStringLiteral("ScaleUpButton"), QStringLiteral("+"), this);
+  FLabelScale = Label(QStringLiteral("LabelScale"), QStringLiteral("100%"), this);
+  for (QWidget* w : std::initializer_list<QWidget*>{FScale100Button, FFitButton, FButtonPhotoLayer, FScaleDownButton,
+                                                    FScaleTrackBar, FScaleUpButton, FLabelScale})
+    zoomBar->addWidget(w);
+  zoomBar->addStretch(1);
+  left->addLayout(zoomBar);
+
+  FImage32 = new LayeredImageView(this);
+  FImage32->setObjectName(QStringLiteral("Image32"));
+  FImage32->setStyleSheet(QStringLiteral("background: #808080"));
+  FImage32->viewport()->installEventFilter(this);
+  left->addWidget(FImage32, 1);
+
+  auto* panel = new QWidget(this);
+  panel->setObjectName(QStringLiteral("PanelTools"));
+  panel->setFixedWidth(400);
+  auto* right = new QVBoxLayout(panel);
+  root->addWidget(panel);
+
+  auto* history = new QHBoxLayout;
+  FButtonUndo = Button(QStringLiteral("ButtonUndo"), QStringLiteral("Отменить"), panel);
+  FButtonRedo = Button(QStringLiteral("ButtonRedo"), QStringLiteral("Повторить"), panel);
+  FButtonReset = Button(QStringLiteral("ButtonReset"), QStringLiteral("Сбросить все"), panel);
+  for (QPushButton* b : {FButtonUndo, FButtonRedo, FButtonReset}) {
+    b->setEnabled(false);
+    history->addWidget(b);
+  }
+  right->addLayout(history);
+
+  auto* tools = new QGridLayout;
+  FToolGroup = new QButtonGroup(this);
+  FToolGroup->setExclusive(true);
+  for (const RetouchToolInfo& info : RetouchTools()) {
+    auto* b = new QToolButton(panel);
+    b->setObjectName(info.button);
+    b->setText(Shown(info.caption));
+    b->setCheckable(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setMinimumSize(88, 44);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    const int index = int(info.tool) - 1;
+    FToolButtons[size_t(index)] = b;
+    FToolGroup->addButton(b, int(info.tool));
+    tools->addWidget(b, index / 3, index % 3);
+    connect(b, &QToolButton::clicked, this, [this, tool = info.tool] { SelectTool(tool); });
+  }
+  ToolButton(RetouchTool::Paint)->setChecked(true);
+  right->addLayout(tools);
+
+  auto gauge = [&](const QString& name, const QString& caption, int min, int max, int value) {
+    right->addWidget(Label(QStringLiteral("Label") + name, caption, panel));
+    auto* g = new Gauge(panel);
+    g->setObjectName(name);
+    g->SetRange(min, max);
+    g->SetProgress(value);
+    g->setFixedHeight(18);
+    right->addWidget(g);
+    connect(g, &Gauge::Released, this, [this] { FTmrUpdate->start(); });
+    return g;
+  };
+  FGaugeBrushSize = gauge(QStringLiteral("GaugeBrushSize"), QStringLiteral("Размер кисти:"),
+                          FormEditorSettings::kMinSize, FormEditorSettings::kMaxSize, FormEditorSettings::kDefaultSize);
+  FGaugeHardness = gauge(QStringLiteral("GaugeHardness"), QStringLiteral("Мягкость:"), 0,
+                         FormEditorSettings::kMaxHardness, FormEditorSettings::kDefaultHardness);
+  FGaugeOpacity = gauge(QStringLiteral("GaugeOpacity"), QStringLiteral("Нажим:"), FormEditorSettings::kMinOpacity,
+                        FormEditorSettings::kMaxOpacity, FormEditorSettings::kMaxOpacity);
+
+  FColorPanel = new QWidget(panel);
+  FColorPanel->setObjectName(QStringLiteral("PanelColor"));
+  auto* colorRow = new QHBoxLayout(FColorPanel);
+  colorRow->setContentsMargins(0, 0, 0, 0);
+  colorRow->addWidget(Label(QStringLiteral("LabelColor"), QStringLiteral("Цвет кисти:"), FColorPanel));
+  FColoras = Button(QStringLiteral("Coloras"), QString(), FColorPanel);
+  FColoras->setFixedSize(60, 22);
+  colorRow->addWidget(FColoras);
+  colorRow->addStretch(1);
+  right->addWidget(FColorPanel);
+  connect(FColoras, &QPushButton::clicked, this, [this] { ColorasClick(); });
+
+  FPanelMask = new QWidget(panel);
+  FPanelMask->setObjectName(QStringLiteral("PanelMask"));
+  auto* maskBox = new QVBoxLayout(FPanelMask);
+  maskBox->setContentsMargins(0, 0, 0, 0);
+  maskBox->addWidget(Label(QStringLiteral("LabelMask"), QStringLiteral("Вид кисти:"), FPanelMask));
+  FImgMask = Label(QStringLiteral("ImgMask"), QString(), FPanelMask);
+  FImgMask->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  maskBox->addWidget(FImgMask);
+  right->addWidget(FPanelMask);
+
+  FWhatThis = Label(QStringLiteral("WhatThis"), QString(), panel);
+  QFont heading = FWhatThis->font();
+  heading.setBold(true);
+  FWhatThis->setFont(heading);
+  FPlana = Label(QStringLiteral("Plana"), QString(), panel);
+  right->addWidget(FWhatThis);
+  right->addWidget(FPlana);
+  right->addStretch(1);
+
+  FButtonVideo = Button(QStringLiteral("ButtonVideo"), QStringLiteral("Видеоурок по ретуши"), panel);
+  right->addWidget(FButtonVideo);
+  auto* closeRow = new QHBoxLayout;
+  FButtonSave = Button(QStringLiteral("ButtonSave"), QStringLiteral("Применить"), panel);
+  FButtonCancelLevels = Button(QStringLiteral("ButtonCancelLevels"), QStringLiteral("Отмена"), panel);
+  closeRow->addWidget(FButtonSave);
+  closeRow->addWidget(FButtonCancelLevels);
+  right->addLayout(closeRow);
+
+  FTmrUpdate = new QTimer(this);
+  FTmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
+  FTmrUpdate->setInterval(kTimerInterval);
+  connect(FTmrUpdate, &QTimer::timeout, this, [this] { TimerTick(); });
+
+  connect(FScale100Button, &QPushButton::clicked, this, [this] { SetZoom(1, 0); });
+  connect(FFitButton, &QPushButton::clicked, this, [this] { FitToWindow(); });
+  connect(FScaleDownButton, &QPushButton::clicked, this, [this] { ZoomOut(); });
+  connect(FScaleUpButton, &QPushButton::clicked, this, [this] { ZoomIn(); });
+  connect(FScaleTrackBar, &QSlider::valueChanged, this, [this](int p) { ScaleTrackBarChange(p); });
+  connect(FButtonPhotoLayer, &QPushButton::toggled, this, [this](bool on) {
+    if (FIdsnapLayer) FIdsnapLayer->SetVisible(on);
+  });
+  connect(FButtonUndo, &QPushButton::clicked, this, [this] {
+    if (FActionsEditor->History().UndoEnabled()) FActionsEditor->Undo();
+  });
+  connect(FButtonRedo, &QPushButton::clicked, this, [this] {
+    if (FActionsEditor->History().RedoEnabled()) FActionsEditor->Redo();
+  });
+  connect(FButtonReset, &QPushButton::clicked, this, [this] { ButtonResetClick(); });
+  connect(FButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
+  connect(FButtonCancelLevels, &QPushButton::clicked, this, [this] { reject(); });
+  connect(FButtonVideo, &QPushButton::clicked, this, [this] { ButtonVideoClick(); });
+
+  connect(FImage32, &LayeredImageView::MouseDown, this,
+          [this](const LayerMouseEvent& e, Layer*) { ImageMouseDown(e); });
+  connect(FImage32, &LayeredImageView::MouseMove, this,
+          [this](const LayerMouseEvent& e, Layer*) { ImageMouseMove(e); });
+  connect(FImage32, &LayeredImageView::MouseUp, this, [this](const LayerMouseEvent& e, Layer*) { ImageMouseUp(e); });
+}
+
+// ---- Settings --------------------------------------------------------------------
+
+void TFormEditor::LoadSettings() {
+  LoadFormPlacement(kCompanyName, kProductName, this, wsMaximized);
+  const FormEditorSettings s = LoadFormEditorSettings(SettingsStore::Instance());
+  FButtonPhotoLayer->setChecked(s.showFrame);
+  FBrushColor = s.brushColor;
+  FGaugeBrushSize->SetProgress(s.size);
+  FGaugeHardness->SetProgress(s.hardness);
+  FGaugeOpacity->SetProgress(s.opacity);
+  ToolButton(s.tool)->setChecked(true);
+  UpdateSettings();
+}
+
+void TFormEditor::SaveSettings() {
+  SaveFormPlacement(kCompanyName, kProductName, this);
+  FormEditorSettings s;
+  s.showFrame = FButtonPhotoLayer->isChecked();
+  s.brushColor = FBrushColor;
+  s.size = FGaugeBrushSize->Progress();
+  s.hardness = FGaugeHardness->Progress();
+  s.opacity = FGaugeOpacity->Progress();
+  s.tool = PressedTool();
+  SaveFormEditorSettings(SettingsStore::Instance(), s);
+}
+
+// ---- Tools -----------------------------------------------------------------------
+
+RetouchTool TFormEditor::PressedTool() const {
+  const int id = FToolGroup->checkedId();
+  return id >= 1 && id <= 9 ? RetouchTool(id) : RetouchTool::Paint;
+}
+
+void TFormEditor::SelectTool(RetouchTool tool) {
+  ToolButton(tool)->setChecked(true);
+  FGaugeOpacity->SetProgress(tool == RetouchTool::CloneStamp ? DefaultOpacityStamp : DefaultOpacityBrush);
+  if (tool == RetouchTool::CloneStamp)
+    FTmrUpdate->start();
+  else
+    UpdateSettings();
+}
+
+void TFormEditor::UpdateSettings() {
+  setUpdatesEnabled(false);
+  b04.SetStrength(100);
+  b05.SetStrength(100);
+  b06.SetExposure(100);
+  b07.SetStrength(100);
+  const RetouchTool tool = PressedTool();
+  FColorPanel->setVisible(tool == RetouchTool::Paint);
+  FColoras->setStyleSheet(QStringLiteral("background: %1").arg(QColor::fromRgb(Color32FromTColor(FBrushColor)).name()));
+  FPainting = false;
+  switch (tool) {
+    case RetouchTool::Paint:
+      b01.SetColor(Color32FromTColor(FBrushColor));
+      cur = &b01;
+      break;
+    case RetouchTool::CloneStamp:
+      cur = &BrushCloneStamp;
+      break;
+    case RetouchTool::Burn:
+    case RetouchTool::Dodge:
+      b06.SetBurn(tool == RetouchTool::Burn);
+      cur = &b06;
+      break;
+    case RetouchTool::Blur:
+      cur = &b04;
+      break;
+    case RetouchTool::Sharpen:
+      cur = &b05;
+      break;
+    case RetouchTool::RedEye:
+      b11.SetSaturation(kRedEyeSaturation);
+      cur = &b11;
+      break;
+    case RetouchTool::Contrast:
+      cur = &b07;
+      break;
+    case RetouchTool::Restore:
+      cur = &b02;
+      break;
+  }
+  const RetouchToolInfo& info = ToolInfo(tool);
+  FWhatThis->setText(Shown(info.whatThis));
+  FPlana->setText(Shown(info.plana));
+  FPainting = true;
+  if (tool == RetouchTool::CloneStamp)
+    DefaultOpacityStamp = FGaugeOpacity->Progress();
+  else
+    DefaultOpacityBrush = FGaugeOpacity->Progress();
+  setUpdatesEnabled(true);
+}
+
+void TFormEditor::TimerTick() {
+  // The tip waits until the gauges have rested.
+  const uint32_t now = uint32_t(QDateTime::currentMSecsSinceEpoch());
+  if (now - FLastChanged < kTipDelay) return;
+  FTmrUpdate->stop();
+  UpdateMask();
+}
+
+void TFormEditor::UpdateMask() {
+  const int size = FGaugeBrushSize->Progress();
+  FBrushLayer->SetRadius(Round(size / 2.0 * Zoom()));
+  FMask = BuildBrushTip(size, FGaugeHardness->Progress(), FProgramFolder);
+  FPreview = QImage(kPreviewSide, kPreviewSide, QImage::Format_ARGB32);
+  FPreview.fill(Qt::white);
+  {
+    QPainter p(&FPreview);
+    p.drawImage(QPointF((kPreviewSide - size) / 2.0, (kPreviewSide - size) / 2.0), FMask.Image());
+  }
+  // The preview shows the tip's left part when the panel is narrower.
+  const int shownWidth = std::min(size, FGaugeBrushSize->width());
+  const int shownHeight = std::min(size, kPreviewSide);
+  FImgMask->setPixmap(QPixmap::fromImage(
+      FPreview.copy((kPreviewSide - shownWidth) / 2, (kPreviewSide - shownHeight) / 2, shownWidth, shownHeight)));
+  FImgMask->setFixedSize(shownWidth, shownHeight);
+  FPanelMask->setFixedHeight(size + 6 + FPanelMask->layout()->itemAt(0)->sizeHint().height());
+  UpdateSettings();
+}
+
+void TFormEditor::ColorasClick() {
+  const std::optional<QColor> chosen = Prompts::Current().ChooseColor(QColor::fromRgb(Color32FromTColor(FBrushColor)));
+  if (!chosen) return;
+  FBrushColor = TColorFromColor32(chosen->rgb());
+  UpdateSettings();
+}
+
+// ---- Zoom ------------------------------------------------------------------------
+
+double TFormEditor::Zoom() const { return FImage32->Scale(); }
+
+void TFormEditor::SetZoom(double zoom, int mode) {
+  FImage32->SetTag(mode);
+  FImage32->SetScale(zoom);
+  ZoomChanged();
+}
+
+void TFormEditor::ZoomOut() {
+  const double z = Zoom();
+  if (!(z > 0)) return;
+  SetZoom(std::max(z * kZoomStep, kZoomMin), 0);
+}
+
+void TFormEditor::ZoomIn() {
+  const double z = Zoom();
+  if (z >= kZoomMax) return;
+  SetZoom(std::min(z / kZoomStep, kZoomMax), 0);
+}
+
+void TFormEditor::FitToWindow() {
+  const Bitmap32& b = FImage32->Bitmap();
+  if (b.Empty()) return;
+  const QSize v = FImage32->viewport()->size();
+  SetZoom(kFitShare * std::min(double(v.width()) / b.Width(), double(v.height()) / b.Height()), 1);
+}
+
+void TFormEditor::ScaleTrackBarChange(int position) { SetZoom(ZoomPercentFromBar(position) / 100, 0); }
+
+void TFormEditor::ZoomChanged() {
+  const double percent = Zoom() * 100;
+  {
+    const QSignalBlocker detached(FScaleTrackBar);
+    FScaleTrackBar->setValue(BarFromZoomPercent(percent));
+  }
+  FLabelScale->setText(ZoomLabel(percent));
+  FFitButton->setChecked(FImage32->Tag() == 1);
+  FBrushLayer->SetRadius(Round(FGaugeBrushSize->Progress() / 2.0 * Zoom()));
+  FImage32->viewport()->update();
+}
+
+void TFormEditor::UpdateIdsnapLayer() {
+  FIdsnapLayer = retouch::UpdateIdsnapLayer(*FImage32, Host.IdsnapProject().Croper(), FIdsnapLayer,
+                                            FButtonPhotoLayer->isChecked(), [this] { ZoomChanged(); });
+  FImage32->Layers().BringToFront(FBrushLayer);
+}
+
+// ---- Window events --------------------------------------------------------------------
+
+void TFormEditor::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (FShown) return;
+  FShown = true;
+  FActionsEditor->UpdateComponents();
+  UpdateIdsnapLayer();
+  Activated();
+}
+
+void TFormEditor::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && FShown) Activated();
+}
+
+void TFormEditor::Activated() {
+  FPreview = QImage(kPreviewSide, kPreviewSide, QImage::Format_ARGB32);
+  FPreview.fill(Qt::white);
+  UpdateSettings();
+  FTmrUpdate->start();
+}
+
+void TFormEditor::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  if (!FShown) return;
+  if (FImage32->Tag() == 1) FitToWindow();
+  UpdateIdsnapLayer();
+}
+
+bool TFormEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FImage32->viewport() && event->type() == QEvent::Wheel) {
+    const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+    if (delta < 0)
+      FScaleDownButton->click();
+    else if (delta > 0)
+      FScaleUpButton->click();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TFormEditor::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() & Qt::ControlModifier) {
+    if (event->key() == Qt::Key_Z) {
+      if (FButtonUndo->isEnabled()) FButtonUndo->click();
+      return;
+    }
+    if (event->key() == Qt::Key_R) {
+      if (FButtonRedo->isEnabled()) FButtonRedo->click();
+      return;
+    }
+  }
+  if (event->key() == Qt::Key_Alt && PressedTool() == RetouchTool::CloneStamp) {
+    FImage32->SetViewCursor(Qt::CrossCursor);
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void TFormEditor::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Alt && PressedTool() == RetouchTool::CloneStamp) {
+    FImage32->SetViewCursor(Qt::ArrowCursor);
+    return;
+  }
+  QDialog::keyReleaseEvent(event);
+}
+
+void TFormEditor::closeEvent(QCloseEvent* event) {
+  if (FModified && isVisible()) {
+    const MsgResult answer = Prompts::Current().ShowMessageBox(kAskSave, {MsgButtons::YesNoCancel, MsgIcon::Question});
+    if (answer == MsgResult::Cancel || answer == MsgResult::None) {
+      event->ignore();
+      return;
+    }
+    if (answer == MsgResult::Yes) {
+      ButtonSaveClick();
+      event->accept();
+      return;
+    }
+  }
+  QDialog::closeEvent(event);
+}
+
+// ---- Painting --------------------------------------------------------------------
+
+QPoint TFormEditor::ToPicture(QPointF p) const { return QPoint(int(std::floor(p.x())), int(std::floor(p.y()))); }
+
+void TFormEditor::ImageMouseDown(const LayerMouseEvent& event) {
+  if (!FPainting || event.button != Qt::LeftButton || !cur || FMask.Empty()) return;
+  const QPoint point = ToPicture(event.bitmap);
+  if (cur == &BrushCloneStamp) {
+    BrushCloneStamp.SetPatternView(&FPainter->Snapshot());
+    if (event.modifiers & Qt::AltModifier) {
+      BrushCloneStamp.SetAltPoint(point.x(), point.y());
+      return;
+    }
+    if (!BrushCloneStamp.IsReady()) {
+      Prompts::Current().ShowMessageBox(kMsgPickSource, {MsgButtons::OK, MsgIcon::Information});
+      return;
+    }
+  }
+  if (cur == &b02) b02.SetPatternView(&FProjectSource);
+  FBreak = false;
+  cur->SetOpacity(uint8_t(FGaugeOpacity->Progress()));
+  cur->SetMask(FMask);
+  cur->SetBlendFunc(FBlendFunc);
+  const QRect painted = FPainter->Begin(*cur, point, FGaugeBrushSize->Progress());
+  if (!painted.isEmpty()) FImage32->Changed(painted);
+  FModified = true;
+}
+
+void TFormEditor::ImageMouseMove(const LayerMouseEvent& event) {
+  FBrushLayer->SetCenter(QPoint(int(std::floor(event.control.x())), int(std::floor(event.control.y()))));
+  // Only a press that began a stroke paints: an Alt-click or a refused press does not.
+  if (!FPainting || !(event.buttons & Qt::LeftButton) || !FPainter->Active()) return;
+  const QRect painted = FPainter->Move(ToPicture(event.bitmap));
+  if (!painted.isEmpty()) FImage32->Changed(painted);
+  FModified = true;
+}
+
+void TFormEditor::ImageMouseUp(const LayerMouseEvent& event) {
+  if (event.button != Qt::LeftButton) return;
+  BrushCloneStamp.SetPatternView(nullptr);
+  b02.SetPatternView(nullptr);
+  FImage32->SetViewCursor(Qt::ArrowCursor);
+  FPainter->End();
+}
+
+// ---- History ---------------------------------------------------------------------
+
+Bitmap32& TFormEditor::EditedPicture() { return FImage32->Bitmap(); }
+
+void TFormEditor::SetHistoryButtons(bool undo, bool redo, bool reset) {
+  FButtonUndo->setEnabled(undo);
+  FButtonRedo->setEnabled(redo);
+  FButtonReset->setEnabled(reset);
+}
+
+void TFormEditor::EditedPictureRebuilt() { FImage32->Changed(); }
+
+void TFormEditor::ButtonResetClick() {
+  if (Prompts::Current().ShowMessageBox(kAskReset, {MsgButtons::YesNo, MsgIcon::Question}) != MsgResult::Yes) return;
+  FActionsEditor->Reset();
+  FImage32->Changed();
+}
+
+// ---- Closing ---------------------------------------------------------------------
+
+void TFormEditor::ApplyChanges() {
+  BusyCursor busy;
+  setUpdatesEnabled(false);
+  TIdsnapProject& project = Host.IdsnapProject();
+  Bitmap32& src = project.SrcBitmap();
+  src.TakePixels(FImage32->Bitmap());
+  for (int y = 0; y < src.Height(); ++y) {
+    uint32_t* row = src.ScanLine(y);
+    for (int x = 0; x < src.Width(); ++x) row[x] |= 0xFF000000u;
+  }
+  src.Resampler = ResamplerKind::Draft;
+  project.UpdatePreviewBitmap();
+  FImage32->Changed();
+  Host.UpdateFormat();
+  Host.UpdateImageCorners();
+  Host.PressButtonNext2();
+  if (TLogManager* log = Host.LogManager())
+    log->AddRecord(LogKind::Edit, LogText::PhotoEdited(Host.EditorButtonCaption(EditorButton::Retouch)));
+  Host.SetModifiedProject(true);
+  FModified = false;
+  setUpdatesEnabled(true);
+}
+
+void TFormEditor::ButtonSaveClick() {
+  if (FModified) ApplyChanges();
+  accept();
+}
+
+void TFormEditor::ButtonVideoClick() {
+  const QString page = texts::SitePage(kPageVideo);
+  if (!page.isEmpty()) Desktop::Current().Open(QUrl(page));
+}
+
+void OpenRetouchEditor(EditorHost& host, bool linearResampler, QWidget* parent) {
+  TFormEditor form(host, linearResampler, parent);
+  form.exec();
+}
+
+}  // namespace idsnap::retouch

@@ -1,0 +1,194 @@
+// The retouch window "Ретушь фотографий": nine brush tools on the project's
+// source photo, zoom and scroll, stroke undo and redo, and "Применить" that
+// writes the result back into the project.
+#pragma once
+
+#include <QDialog>
+#include <QPoint>
+#include <array>
+#include <memory>
+
+#include "retouch/actions_editor.h"
+#include "retouch/brush_engine.h"
+#include "retouch/brush_layer.h"
+#include "retouch/editor_host.h"
+#include "retouch/form_editor_model.h"
+#include "retouch/stroke_painter.h"
+
+class QAbstractButton;
+class QButtonGroup;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QTimer;
+class QToolButton;
+class QWidget;
+
+namespace idsnap {
+class Gauge;
+class LayeredImageView;
+struct LayerMouseEvent;
+class Layer;
+}  // namespace idsnap
+
+namespace idsnap::retouch {
+
+class TIdsnapRectLayer;
+
+class TFormEditor : public QDialog, private ActionsOwner {
+  Q_OBJECT
+ public:
+  // The view shows a copy of the project's source photo, drawn opaque, with
+  // the nearest-pixel resampler unless `linearResampler`.
+  TFormEditor(EditorHost& host, bool linearResampler, QWidget* parent = nullptr);
+  // Saves the window's values.
+  ~TFormEditor() override;
+
+  // The crop frame over the view; on its first call it is created, and while
+  // the view is in its first mode it is zoomed onto.
+  void UpdateIdsnapLayer();
+
+  // The tool buttons' selection: opacity from the tool's default, then the settings.
+  void SelectTool(RetouchTool tool);
+  RetouchTool PressedTool() const;
+  // Applies the tool pressed, its brush and texts.
+  void UpdateSettings();
+  // The tip and its preview from size and softness.
+  void UpdateMask();
+  // Zoom as the zoom bar's buttons do it.
+  void SetZoom(double zoom, int mode);
+  void ZoomOut();
+  void ZoomIn();
+  void FitToWindow();
+  double Zoom() const;
+  // "Применить" and the title bar's close.
+  void ButtonSaveClick();
+  bool Modified() const { return FModified; }
+
+  // Controls by their names, for tests and the screenshot tool.
+  LayeredImageView* Image32() const { return FImage32; }
+  QToolButton* ToolButton(RetouchTool tool) const { return FToolButtons[size_t(int(tool) - 1)]; }
+  Gauge* GaugeBrushSize() const { return FGaugeBrushSize; }
+  Gauge* GaugeHardness() const { return FGaugeHardness; }
+  Gauge* GaugeOpacity() const { return FGaugeOpacity; }
+  QPushButton* Coloras() const { return FColoras; }
+  QWidget* ColorPanel() const { return FColorPanel; }
+  QLabel* ImgMask() const { return FImgMask; }
+  QLabel* WhatThis() const { return FWhatThis; }
+  QLabel* Plana() const { return FPlana; }
+  QPushButton* ButtonUndo() const { return FButtonUndo; }
+  QPushButton* ButtonRedo() const { return FButtonRedo; }
+  QPushButton* ButtonReset() const { return FButtonReset; }
+  QPushButton* ButtonSave() const { return FButtonSave; }
+  QPushButton* ButtonCancelLevels() const { return FButtonCancelLevels; }
+  QPushButton* ButtonVideo() const { return FButtonVideo; }
+  QPushButton* Scale100Button() const { return FScale100Button; }
+  QPushButton* FitButton() const { return FFitButton; }
+  QPushButton* ButtonPhotoLayer() const { return FButtonPhotoLayer; }
+  QPushButton* ScaleDownButton() const { return FScaleDownButton; }
+  QPushButton* ScaleUpButton() const { return FScaleUpButton; }
+  QSlider* ScaleTrackBar() const { return FScaleTrackBar; }
+  QLabel* LabelScale() const { return FLabelScale; }
+  QTimer* TmrUpdate() const { return FTmrUpdate; }
+  TBrushLayer* BrushLayer() const { return FBrushLayer; }
+  TIdsnapRectLayer* IdsnapLayer() const { return FIdsnapLayer; }
+  const Bitmap32& BrushTip() const { return FMask; }
+  TActionsEditor& ActionsEditor() { return *FActionsEditor; }
+  uint32_t BrushColor() const { return FBrushColor; }
+  TCloneStampBrush& CloneStamp() { return BrushCloneStamp; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // ActionsOwner
+  Kind OwnerKind() const override { return Kind::Retouch; }
+  Bitmap32& EditedPicture() override;
+  void SetHistoryButtons(bool undo, bool redo, bool reset) override;
+  void EditedPictureRebuilt() override;
+
+  void BuildControls();
+  void LoadSettings();
+  void SaveSettings();
+  void Activated();
+  void TimerTick();
+  void ZoomChanged();
+  void ScaleTrackBarChange(int position);
+  void ButtonResetClick();
+  void ColorasClick();
+  void ButtonVideoClick();
+  void ImageMouseDown(const LayerMouseEvent& event);
+  void ImageMouseMove(const LayerMouseEvent& event);
+  void ImageMouseUp(const LayerMouseEvent& event);
+  QPoint ToPicture(QPointF bitmapPoint) const;
+  void ApplyChanges();
+
+  EditorHost& Host;
+  QString FProgramFolder;
+
+  LayeredImageView* FImage32 = nullptr;
+  QPushButton* FScale100Button = nullptr;
+  QPushButton* FFitButton = nullptr;
+  QPushButton* FButtonPhotoLayer = nullptr;
+  QPushButton* FScaleDownButton = nullptr;
+  QSlider* FScaleTrackBar = nullptr;
+  QPushButton* FScaleUpButton = nullptr;
+  QLabel* FLabelScale = nullptr;
+  QPushButton* FButtonUndo = nullptr;
+  QPushButton* FButtonRedo = nullptr;
+  QPushButton* FButtonReset = nullptr;
+  std::array<QToolButton*, 9> FToolButtons{};
+  QButtonGroup* FToolGroup = nullptr;
+  Gauge* FGaugeBrushSize = nullptr;
+  Gauge* FGaugeHardness = nullptr;
+  Gauge* FGaugeOpacity = nullptr;
+  QWidget* FColorPanel = nullptr;
+  QPushButton* FColoras = nullptr;
+  QWidget* FPanelMask = nullptr;
+  QLabel* FImgMask = nullptr;
+  QLabel* FWhatThis = nullptr;
+  QLabel* FPlana = nullptr;
+  QPushButton* FButtonSave = nullptr;
+  QPushButton* FButtonCancelLevels = nullptr;
+  QPushButton* FButtonVideo = nullptr;
+  QTimer* FTmrUpdate = nullptr;
+
+  TPixelCombineEvent FBlendFunc = &DefaultBrushBlend;
+  TGTBrush* cur = nullptr;
+  TPaintBrush b01;
+  TPatternBrush b02;
+  TBlurBrush b04;
+  TSharpenBrush b05;
+  TBurnBrush b06;
+  TContrastBrush b07;
+  TRetouchingBrush b08;
+  TGradientBrush b10;
+  TSaturationBrush b11;
+  TCloneStampBrush BrushCloneStamp;
+  int32_t DefaultOpacityStamp = 255;
+  int32_t DefaultOpacityBrush = 255;
+  TBrushLayer* FBrushLayer = nullptr;  // owned by the view's layers
+  Bitmap32 FMask;
+  QImage FPreview;
+  uint32_t FLastChanged = 0;
+  bool FBreak = false;
+  bool FPainting = false;  // the painting mouse handlers are on
+  bool FModified = false;
+  bool FShown = false;
+  uint32_t FBrushColor = 0xFFFFFF;  // $00BBGGRR
+  std::unique_ptr<TActionsEditor> FActionsEditor;
+  std::unique_ptr<StrokePainter> FPainter;
+  BitmapSource FProjectSource;               // the photo as it was when the window opened
+  TIdsnapRectLayer* FIdsnapLayer = nullptr;  // owned by the view's layers
+};
+
+// ButtonEditor3Click: the window over the project's photo, modal, freed after.
+void OpenRetouchEditor(EditorHost& host, bool linearResampler, QWidget* parent);
+
+}  // namespace idsnap::retouch
