@@ -424,7 +424,14 @@ void GBlur(Bitmap32& bitmap, double radius) {
     for (int y = 0; y < h; ++y) ForceOpaque(bitmap.ScanLine(y), w);
     return;
   }
-  const TrimmedKernel k = GBlurKernel(radius);
+  // A brush blurs dab after dab at one radius: its kernel is made once.
+  thread_local double lastRadius = -1;
+  thread_local TrimmedKernel lastKernel;
+  if (radius != lastRadius) {
+    lastKernel = GBlurKernel(radius);
+    lastRadius = radius;
+  }
+  const TrimmedKernel& k = lastKernel;
   const int K = k.K, taps = 2 * K + 1;
   const int n = 4 * w;
 
