@@ -911,7 +911,9 @@ void TMainForm::PageControlMainResize() {
   FScrollBoxFormat->setMaximumHeight(484);
   FScrollBoxCrop4->setMaximumHeight(FPanelInfoCrop->isHidden() ? 455 : 500);
   FScrollBoxEditor1->setMaximumHeight(450);
-  FScrollBoxPrint->setMaximumHeight(425);
+  // At least the original's height, and no taller than its controls need:
+  // the paper notice and the buttons follow right below.
+  FScrollBoxPrint->setMaximumHeight(std::max(425, FScrollBoxPrint->widget()->sizeHint().height()));
   UpdateFormatInfo();
 }
 

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QPrinter>
@@ -191,11 +192,13 @@ QWidget* TMainForm::BuildPanelPrint1(QWidget* parent) {
   FButtonSetFormat = tool("ButtonSetFormat", kSetFormatCaption, QString(), QStyle::SP_FileDialogDetailedView);
   connect(FButtonSetFormat, &QToolButton::clicked, this, [this] { ButtonSetFormatClick(); });
   FButtonPrintRotate1 =
-      tool("ButtonPrintRotate1", QString(), QStringLiteral("Повернуть фото влево"), QStyle::SP_BrowserReload);
+      tool("ButtonPrintRotate1", QString(), QStringLiteral("Повернуть фото влево"), QStyle::SP_ArrowLeft);
   connect(FButtonPrintRotate1, &QToolButton::clicked, this, [this] { ButtonPrintRotateClick(-90); });
   FButtonPrintRotate2 =
-      tool("ButtonPrintRotate2", QString(), QStringLiteral("Повернуть фото вправо"), QStyle::SP_BrowserReload);
+      tool("ButtonPrintRotate2", QString(), QStringLiteral("Повернуть фото вправо"), QStyle::SP_ArrowRight);
   connect(FButtonPrintRotate2, &QToolButton::clicked, this, [this] { ButtonPrintRotateClick(90); });
+  FButtonPrintRotate1->setIcon(QIcon::fromTheme(QStringLiteral("object-rotate-left"), FButtonPrintRotate1->icon()));
+  FButtonPrintRotate2->setIcon(QIcon::fromTheme(QStringLiteral("object-rotate-right"), FButtonPrintRotate2->icon()));
   FButtonPrintDelete =
       tool("ButtonPrintDelete", QString(), QStringLiteral("Удалить выбранное фото"), QStyle::SP_TrashIcon);
   connect(FButtonPrintDelete, &QToolButton::clicked, this, [this] { ButtonPrintDeleteClick(); });
@@ -323,6 +326,7 @@ QWidget* TMainForm::BuildPrintPage() {
   FLabelInfoPaper->setObjectName(QStringLiteral("LabelInfoPaper"));
   FLabelInfoPaper->setWordWrap(true);
   pageBox->addWidget(FLabelInfoPaper);
+  pageBox->addStretch(0);
 
   auto* bottom = new QGridLayout();
   FButtonPrintPage = Button(QStringLiteral("ButtonPrintPage"), QStringLiteral("Печать листа"), page);

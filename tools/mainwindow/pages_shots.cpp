@@ -4,7 +4,8 @@
 // and its band on the preview), pages_2_correction_marked.png (the
 // correction page with the eye distance outside the format), pages_3_menu.png
 // (the processing menu), pages_4_basic.png ("Основные" after a change of
-// brightness) and pages_5_check_format.png (the format check's question).
+// brightness), pages_5_check_format.png (the format check's question) and
+// pages_6_print.png (the print page with its sheet and a selected photo).
 #include <QApplication>
 #include <QFocusEvent>
 #include <QMouseEvent>
@@ -14,12 +15,15 @@
 #include "editor/main_form.h"
 #include "foundation/application_settings.h"
 #include "foundation/ui/gauge.h"
+#include "foundation/ui/layered_image_view.h"
 #include "foundation/ui/small_dialogs.h"
 #include "foundation/ui/spin_edits.h"
 #include "foundation/user_texts.h"
 #include "photo/format_preview.h"
 #include "photo/idsnap_project.h"
 #include "photo/ui/crop_markup.h"
+#include "print/actions_print.h"
+#include "print/sheet_view.h"
 #include "shot_session.h"
 
 namespace {
@@ -90,5 +94,17 @@ int main(int argc, char** argv) {
   question.adjustSize();
   session.Save(&question, QStringLiteral("pages_5_check_format.png"));
   question.hide();
+
+  // The print page: the sheet laid out, one photo selected.
+  form->ButtonNext3Click();
+  if (idsnap::print::TActionsPrint* actions = form->Context().ActionsPrint.get()) {
+    idsnap::LayerCollection& layers = form->ImagePrintProject()->Layers();
+    for (int i = 0; i < layers.Count(); ++i)
+      if (auto* photo = dynamic_cast<idsnap::print::TImageLayer*>(layers.At(i))) {
+        actions->PageEditor()->SetSelection(photo);
+        break;
+      }
+  }
+  session.Save(form, QStringLiteral("pages_6_print.png"));
   return session.Result();
 }
