@@ -20,6 +20,7 @@
 #include "foundation/utils.h"
 #include "journal/log_manager.h"
 #include "journal/orders_manager.h"
+#include "photo/background_params_manager.h"
 #include "photo/format_manager.h"
 #include "photo/gimp_levels_manager.h"
 #include "photo/idsnap_project.h"
@@ -253,6 +254,8 @@ void EditorContext::FormCreate() {
   RunStep(PhotoLightParamsManager->PresetsFileName(),
           [this] { PhotoLightParamsManager->LoadFromFolder(DataFolder()); });
   GimpLevelsManager = std::make_unique<TGimpLevelsManager>(IdsnapProject.get(), nullptr);
+  AutoBgManager = std::make_unique<TBackgroundParamsManager>(IdsnapProject.get(), nullptr);
+  RunStep(AutoBgManager->PresetsFileName(), [this] { AutoBgManager->LoadFromFolder(DataFolder()); });
 
   RunStep(QStringLiteral("UpdateFormat"), [this] { UpdateFormat(); });
   RunStep(QStringLiteral("APP_Country"), [this] { LoadAppSettings(this); });
@@ -397,6 +400,8 @@ void EditorContext::FormDestroy() {
     if (PhotoLightParamsManager) PhotoLightParamsManager->SaveToFolder(DataFolder());
     PhotoLightParamsManager.reset();
     GimpLevelsManager.reset();
+    if (AutoBgManager) AutoBgManager->SaveToFolder(DataFolder());
+    AutoBgManager.reset();
   });
   Teardown(QStringLiteral("formats"), [this] {
     if (FormatManager) FormatManager->SaveRecents(DataFolder());

@@ -33,6 +33,7 @@ class TLogManager;
 class TOrdersManager;
 class TGimpLevelsManager;
 class TPhotoLightParamsManager;
+class TBackgroundParamsManager;
 class TPhotoParamsManager;
 class SkinComponent;
 namespace print {
@@ -227,6 +228,7 @@ class EditorContext : public QObject {
   std::unique_ptr<TPhotoParamsManager> PhotoParamsManager;
   std::unique_ptr<TPhotoLightParamsManager> PhotoLightParamsManager;
   std::unique_ptr<TGimpLevelsManager> GimpLevelsManager;
+  std::unique_ptr<TBackgroundParamsManager> AutoBgManager;
   std::unique_ptr<print::TPageManager> PageManager;
   // The print page's controller, made after the paper formats; its page
   // settings are saved with them at the end.

@@ -58,6 +58,7 @@ class TFormPageFormats;
 
 class FileBrowser;
 class Gauge;
+class BackgroundPanel;
 class LayeredImageView;
 class LevelsPanel;
 class LightsPanel;
@@ -326,6 +327,8 @@ class TMainForm : public QMainWindow,
   // The levels and lights sub-pages (PageEditor4, PageEditor5).
   LevelsPanel* LevelsPage() const { return FLevelsPanel; }
   LightsPanel* LightsPage() const { return FLightsPanel; }
+  // The background sub-page (PageEditor3).
+  BackgroundPanel* BackgroundPage() const { return FBackgroundPanel; }
   LayeredImageView* ImageCropProject() const { return FImageCropProject; }
   LayeredImageView* ImageFormat() const { return FImageFormat; }
   LayeredImageView* ImageCrop4() const { return FImageCrop4; }
@@ -495,6 +498,12 @@ class TMainForm : public QMainWindow,
   void ConnectAdjustPanels();
   // The menu's buttons that open the editor windows.
   void ConnectEditorWindows();
+  // The background sub-page and its row (main_form_background.cpp); the
+  // dropper's cursor over the cropped view and its pick there.
+  QWidget* BuildEditorBackground();
+  void RegisterBackgroundSubPage();
+  void ButtonBgDropperClick();
+  void ImageCropProjectDropperDown(const LayerMouseEvent& event);
   void FillPresets();
   // The gauge of a colour channel by its Tag (1 red, 2 green, 3 blue).
   Gauge* IntensityGauge(int tag) const;
@@ -611,6 +620,7 @@ class TMainForm : public QMainWindow,
   // The levels and lights sub-pages; the levels panel is made on first use.
   LevelsPanel* FLevelsPanel = nullptr;
   LightsPanel* FLightsPanel = nullptr;
+  BackgroundPanel* FBackgroundPanel = nullptr;
   // The button that opened the sub-page shown: its caption goes to the journal.
   QAbstractButton* FEditorOpener = nullptr;
   int FEditorPageShown = kEditorMenu;

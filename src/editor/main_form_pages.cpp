@@ -409,15 +409,13 @@ QWidget* TMainForm::BuildEditorPage() {
   FPageControlEditor->tabBar()->hide();  // switched by code
   FPageControlEditor->addTab(BuildEditorMenu(), QStringLiteral("Меню"));
   FPageControlEditor->addTab(BuildEditorBasic(), QStringLiteral("Основные"));
-  // The background adjustment places its panel here.
-  auto* background = new QWidget(FPageControlEditor);
-  background->setObjectName(QStringLiteral("PageEditor3"));
-  FPageControlEditor->addTab(background, QStringLiteral("Фон"));
+  FPageControlEditor->addTab(BuildEditorBackground(), QStringLiteral("Фон"));
   FPageControlEditor->addTab(BuildEditorLevels(), QStringLiteral("Уровни"));
   FPageControlEditor->addTab(BuildEditorLights(), QStringLiteral("Освещение"));
   box->addWidget(FPageControlEditor);
   RegisterBasicSubPage();
   RegisterAdjustSubPages();
+  RegisterBackgroundSubPage();
   return page;
 }
 

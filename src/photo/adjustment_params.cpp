@@ -4,10 +4,12 @@
 #include <exception>
 #include <opencv2/imgproc.hpp>
 
+#include "imaging/draw_over.h"
 #include "imaging/filters.h"
 #include "imaging/image_utils.h"
 #include "imaging/levels_engine.h"
 #include "imaging/shadows_highlights.h"
+#include "photo/background_layer.h"
 
 namespace idsnap {
 
@@ -171,7 +173,17 @@ void TBackgroundParams::Assign(const TBackgroundParams& source) {
   DepthBorder = source.DepthBorder;
 }
 
-void TBackgroundParams::ApplyToBitmap(Bitmap32*, bool) {
+void TBackgroundParams::ApplyToBitmap(Bitmap32* bitmap, bool autoBgEnabled) {
+  if (bitmap && !bitmap->Empty() && Enabled && FBackgroundBitmap) {
+    Bitmap32& layer = *FBackgroundBitmap;
+    auto fits = [&] { return layer.Width() == bitmap->Width() && layer.Height() == bitmap->Height(); };
+    bool draw = true;
+    if ((layer.Empty() || FChangeParams || !fits()) && autoBgEnabled)
+      draw = RebuildBackgroundLayer(*bitmap, layer, *this);
+    else if (FChangeColor)
+      RecolourBackgroundLayer(NewColor, layer);
+    if (draw && fits()) DrawOver(*bitmap, layer, 0, 0);
+  }
   FChangeParams = false;
   FChangeColor = false;
 }

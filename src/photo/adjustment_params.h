@@ -1,8 +1,8 @@
 // The parameter sets of three adjustments a project owns beside the
 // brightness-contrast-colour set: levels, shadows and lights, and background
 // replacement. Plain values with Assign, Clear and a neutral test; levels also
-// render, and so do shadows and lights. The background layer is not built
-// yet: that set renders nothing for now.
+// render, and so do shadows and lights, and background replacement, which
+// caches its layer.
 #pragma once
 
 #include <QSize>
@@ -123,8 +123,11 @@ class TBackgroundParams {
   void Assign(const TBackgroundParams& source);
   // Replacement switched off: renders nothing.
   bool IsNeutral() const { return !Enabled; }
-  // The layer is not built yet, so nothing is drawn; the change flags are
-  // cleared in every case, as after a rendering.
+  // Replacement on a non-empty photo: with autoBgEnabled, an empty layer, one
+  // of another size or changed shaping values rebuild it from the photo;
+  // otherwise a changed new colour only recolours it (a hand-made shape
+  // stays). The layer is then merged over the photo when it has its size.
+  // Both change flags are cleared in every case.
   void ApplyToBitmap(Bitmap32* bitmap, bool autoBgEnabled);
 
   bool ChangeColor() const { return FChangeColor; }

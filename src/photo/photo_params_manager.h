@@ -42,6 +42,7 @@ enum class ChangeSender {
   AutoModeCombo,
   PresetCombo,
   ResetButton,
+  Dropper,  // a pixel picked from the cropped photo
 };
 
 // Undo steps kept per edit.

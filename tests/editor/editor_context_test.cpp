@@ -245,7 +245,8 @@ TEST_F(EditorContextTest, TeardownRecordsTheEndThenSavesEverythingInOrder) {
     seen.push_back(
         {journal.empty() ? LogKind::None : journal.back().first,
          Store().ValueExists(kProductKey, "MainFormShellW") && Store().ValueExists(kProductKey, "APP_Country"),
-         QFileInfo::exists(DataFolder() + "BCS.data") && QFileInfo::exists(DataFolder() + "Light.data"),
+         QFileInfo::exists(DataFolder() + "BCS.data") && QFileInfo::exists(DataFolder() + "Light.data") &&
+             QFileInfo::exists(DataFolder() + "Backgrounds.data"),
          QFileInfo::exists(DataFolder() + "RecentsId.data"), QFileInfo::exists(AppFolder() + "DelList.txt")});
   };
   ctx->FormDestroy();

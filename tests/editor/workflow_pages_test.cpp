@@ -575,7 +575,7 @@ TEST_F(ProcessingTest, LeavingProcessingAppliesTheOpenSubPageByItsRow) {
   // A background-like row: only a tab click applies it; a lights-like row:
   // any change of page does.
   int backgroundSaved = 0, lightsSaved = 0, lightsLeft = 0;
-  EXPECT_FALSE(Child<QPushButton>("ButtonEditor2")->isEnabled()) << "no row for the background";
+  EXPECT_TRUE(Child<QPushButton>("ButtonEditor2")->isEnabled()) << "the background's own row";
   EditorSubPage background;
   background.index = kEditorBackground;
   background.gaugeTag = 2;

@@ -310,11 +310,16 @@ TEST(BackgroundParamsTest, AssignFlagsWhatChangedAndNeverCopiesTheLayer) {
     EXPECT_EQ(target.Name, source.Name);
     EXPECT_EQ(target.BackgroundBitmap()->Width(), 3);  // the layer stays
 
-    // Rendering, which draws nothing yet, clears both flags.
+    // Rendering clears both flags; switched off it draws nothing, switched on
+    // it rebuilds the layer that no longer fits.
     const Bitmap32 photo = Photo();
     Bitmap32 b = photo;
     target.ApplyToBitmap(&b, true);
-    EXPECT_EQ(b, photo);
+    if (target.Enabled) {
+      EXPECT_EQ(target.BackgroundBitmap()->Width(), photo.Width());
+    } else {
+      EXPECT_EQ(b, photo);
+    }
     EXPECT_FALSE(target.ChangeColor());
     EXPECT_FALSE(target.ChangeParams());
   }

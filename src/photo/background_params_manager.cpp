@@ -1,0 +1,166 @@
+#include "photo/background_params_manager.h"
+
+#include "foundation/numerics.h"
+#include "foundation/utils.h"
+#include "photo/background_layer.h"
+#include "photo/idsnap_project.h"
+
+namespace idsnap {
+
+namespace {
+
+int32_t In(int64_t v, BackgroundRange r) { return int32_t(EnsureRange<int64_t>(v, r.min, r.max)); }
+
+}  // namespace
+
+TBackgroundParamsManager::TBackgroundParamsManager(TIdsnapProject* project, BackgroundParamsForm* form)
+    : AdjustmentManager<TBackgroundParams>(QStringLiteral("Backgrounds.data")), FProject(project), FForm(form) {}
+
+BackgroundParamsFormState TBackgroundParamsManager::ToFormState(const TBackgroundParams& p) {
+  BackgroundParamsFormState s;
+  s.NewColor = p.NewColor;
+  s.ReplaceColor = p.ReplaceColor;
+  s.FullFill = p.Method == bmFull;
+  s.StepColor = p.StepColor;
+  s.StepTone = p.StepTone;
+  s.DepthBorder = p.DepthBorder;
+  return s;
+}
+
+void TBackgroundParamsManager::FromFormState(const BackgroundParamsFormState& s, TBackgroundParams& p) {
+  p.NewColor = s.NewColor;
+  p.ReplaceColor = s.ReplaceColor;
+  p.Method = s.FullFill ? bmFull : bmBorder;
+  p.StepColor = In(s.StepColor, kStepColorRange);
+  p.StepTone = In(s.StepTone, kStepToneRange);
+  p.DepthBorder = In(s.DepthBorder, kDepthBorderRange);
+}
+
+void TBackgroundParamsManager::SaveActiveParams(const QString& Name) {
+  ActiveParams.Name = Name;
+  auto copy = Copy(ActiveParams);
+  copy->Enabled = true;
+  List.push_back(std::move(copy));
+}
+
+void TBackgroundParamsManager::SelectParams(int32_t Index) {
+  AdjustmentManager<TBackgroundParams>::SelectParams(Index);
+  if (Index >= 0 && Index < int32_t(List.size())) ActiveParams.Enabled = true;
+}
+
+void TBackgroundParamsManager::BeginBackgroundParams() {
+  if (FProject) {
+    TBackgroundParams& project = FProject->Effects().BackgroundParams;
+    PreviousParams.Assign(project);
+    ActiveParams.Assign(project);
+    if (!ActiveParams.Enabled) {
+      // The guess is taken from the cut before any adjustment.
+      if (FProject->Croper().DstBitmap().Empty()) FProject->FinalBitmap();
+      ActiveParams.ReplaceColor = DetectBackgroundColor(FProject->Croper().DstBitmap());
+    }
+  }
+  BackgroundParamsToForm();
+  History.Clear();
+  AddToHistory();
+}
+
+void TBackgroundParamsManager::BackgroundParamsToForm() {
+  if (!FForm) return;
+  FForm->WriteControls(ToFormState(ActiveParams));
+  FForm->SelectPreset(GetActiveParamsIndex());
+}
+
+void TBackgroundParamsManager::FormToBackgroundParams(ChangeSender Sender) {
+  // 1. A hand-corrected layer is only recoloured without asking.
+  if (ActiveParams.HandMade && Sender != ChangeSender::ColorShape && Sender != ChangeSender::ColorButton) {
+    if (ShowMessageBox(kMsgResetHandMadeBackground, {MsgButtons::YesNo, MsgIcon::Question}) == MsgResult::No) {
+      BackgroundParamsToForm();
+      return;
+    }
+  }
+  // 2, 3.
+  if (FForm) FromFormState(FForm->ReadControls(), ActiveParams);
+  ActiveParams.Enabled = Sender != ChangeSender::None && Sender != ChangeSender::ResetButton;
+  // 4, 5. Changed shaping values rebuild the layer over the hand-made one.
+  if (FProject) {
+    TBackgroundParams& project = FProject->Effects().BackgroundParams;
+    project.Assign(ActiveParams);
+    if (project.ChangeParams()) ActiveParams.HandMade = false;
+    ShowFinalBitmap();
+  }
+  // 6.
+  if (Sender != ChangeSender::PresetCombo) {
+    ActiveParams.Name.clear();
+    if (FForm) FForm->SelectPreset(GetActiveParamsIndex());
+  }
+  // 7.
+  AddToHistory();
+}
+
+void TBackgroundParamsManager::SaveBackgroundParams() { History.Clear(); }
+
+void TBackgroundParamsManager::CancelBackgroundParams() {
+  if (FProject) {
+    FProject->Effects().BackgroundParams.Assign(PreviousParams);
+    ShowFinalBitmap();
+  }
+  History.Clear();
+}
+
+void TBackgroundParamsManager::Clear() {
+  ActiveParams.Clear();
+  BackgroundParamsToForm();
+  FormToBackgroundParams(ChangeSender::None);
+}
+
+void TBackgroundParamsManager::AddToHistory() {
+  RecordActive();
+  ShowHistoryButtons();
+}
+
+void TBackgroundParamsManager::Undo() { StepAndShow(true); }
+
+void TBackgroundParamsManager::Redo() { StepAndShow(false); }
+
+void TBackgroundParamsManager::StepAndShow(bool undo) {
+  if (!StepActive(undo)) return;
+  BackgroundParamsToForm();
+  if (FProject) {
+    FProject->Effects().BackgroundParams.Assign(ActiveParams);
+    ShowFinalBitmap();
+  }
+  ShowHistoryButtons();
+}
+
+void TBackgroundParamsManager::ShowFinalBitmap() {
+  if (FProject && FForm) FForm->ShowCroppedPhoto(FProject->FinalBitmap());
+}
+
+void TBackgroundParamsManager::ShowHistoryButtons() {
+  if (FForm) FForm->SetHistoryButtons(History.UndoEnabled(), History.RedoEnabled());
+}
+
+void TBackgroundParamsManager::ReadParams(const TProjectFile& file, const TElementDocXML* element,
+                                          TBackgroundParams& p) const {
+  p.Clear();
+  p.Name = file.ReadString(element, u"Name", QString());
+  p.NewColor = TColor(int32_t(file.ReadInteger(element, u"NewColor", int32_t(p.NewColor))));
+  p.ReplaceColor = TColor(int32_t(file.ReadInteger(element, u"ReplaceColor", int32_t(p.ReplaceColor))));
+  p.Method = In(file.ReadInteger(element, u"Method", p.Method), {bmBorder, bmFull}) == bmFull ? bmFull : bmBorder;
+  p.StepColor = In(file.ReadInteger(element, u"StepColor", p.StepColor), kStepColorRange);
+  p.StepTone = In(file.ReadInteger(element, u"StepTone", p.StepTone), kStepToneRange);
+  p.DepthBorder = In(file.ReadInteger(element, u"DepthBorder", p.DepthBorder), kDepthBorderRange);
+}
+
+void TBackgroundParamsManager::WriteParams(TProjectFile& file, TElementDocXML* element,
+                                           const TBackgroundParams& p) const {
+  file.WriteString(element, QStringLiteral("Name"), p.Name);
+  file.WriteInteger(element, QStringLiteral("NewColor"), int32_t(p.NewColor));
+  file.WriteInteger(element, QStringLiteral("ReplaceColor"), int32_t(p.ReplaceColor));
+  file.WriteInteger(element, QStringLiteral("Method"), p.Method);
+  file.WriteInteger(element, QStringLiteral("StepColor"), p.StepColor);
+  file.WriteInteger(element, QStringLiteral("StepTone"), p.StepTone);
+  file.WriteInteger(element, QStringLiteral("DepthBorder"), p.DepthBorder);
+}
+
+}  // namespace idsnap
