@@ -88,6 +88,8 @@ TEST_F(FormatCatalogueEditorTest, OpensOnTheMainWindowsFormatAndCountry) {
   EXPECT_EQ(editor.PageControl->currentIndex(), 2);
   EXPECT_EQ(editor.StringGridPrice->rowCount(), 29);
   EXPECT_EQ(editor.StringGridPrice->currentRow(), 3);  // four photos a set
+  EXPECT_EQ(editor.StringGridPrice->item(3, 0)->text(), "4");
+  EXPECT_EQ(editor.StringGridPrice->item(3, 1)->text(), "0,00");
   EXPECT_EQ(editor.StringGridPrice->item(3, 1)->background().color(), QColor(142, 206, 243));
   EXPECT_FALSE(editor.ImagePreview->pixmap().isNull());
   EXPECT_TRUE(editor.LabelErrors->isHidden());

@@ -316,6 +316,8 @@ void TFormFormats::BuildWindow() {
   StringGridPrice->horizontalHeader()->setStretchLastSection(true);
   StringGridPrice->setItemDelegateForColumn(1, new PriceDelegate(this, StringGridPrice));
   StringGridPrice->setFixedWidth(200);
+  StringGridPrice->setColumnWidth(0, 70);
+  StringGridPrice->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   right->addWidget(StringGridPrice, 1);
 
   auto* bottom = new QHBoxLayout;
@@ -496,7 +498,7 @@ void TFormFormats::FillPrices(const TFormatInfo& format) {
   const QSignalBlocker block(StringGridPrice);
   for (int row = 0; row < kFormatPriceCount; ++row) {
     auto* count = new QTableWidgetItem(QString::number(row + 1));
-    count->setFlags(Qt::ItemIsEnabled);
+    count->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     StringGridPrice->setItem(row, 0, count);
     const float price = row < int(format.PriceArray.size()) ? format.PriceArray[size_t(row)] : 0.0f;
     StringGridPrice->setItem(row, 1, new QTableWidgetItem(QLocale().toString(double(price), 'f', 2)));
