@@ -443,16 +443,15 @@ void TMainForm::BuildMenu() {
 
   QMenu* settings = menuBar()->addMenu(QStringLiteral("Настройки"));
   settings->setObjectName(QStringLiteral("MenuSettings"));
-  // The catalogue editor is not part of the program yet.
   FItemFormatEditor = settings->addAction(QStringLiteral("Редактор форматов"));
   FItemFormatEditor->setObjectName(QStringLiteral("ItemFormatEditor"));
   FItemFormatEditor->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-  FItemFormatEditor->setEnabled(false);
   FItemFullScreen = settings->addAction(QStringLiteral("Полноэкранный просмотр"));
   FItemFullScreen->setObjectName(QStringLiteral("ItemFullScreen"));
   connect(FItemFullScreen, &QAction::triggered, this, [this] { ItemFullScreenClick(); });
   connect(settings, &QMenu::aboutToShow, this,
           [this] { FItemFullScreen->setEnabled(!FContext->IdsnapProject->SrcBitmap().Empty()); });
+  BuildOnlineItems(settings);
 }
 
 void TMainForm::BuildPages() {

@@ -63,6 +63,9 @@ class LayeredImageView;
 class LevelsPanel;
 class LightsPanel;
 class TFormSelectFormats;
+class TFormUpdate;
+class TFormUpdateFormat;
+class NewsFetch;
 class TsVnDecimalSpinEdit;
 class SkinComponent;
 
@@ -390,12 +393,11 @@ class TMainForm : public QMainWindow,
   void OpenFrameFile(const QString& fileName) override;
   // The photo comparison is not part of the program yet.
   void CloseComparison() override {}
-  // The formats update, the news and the program update check are not
-  // part of the program yet.
-  void UpdateFormatsOnline() override {}
-  bool ShowReviewRequest() override { return false; }
-  void CheckOrvelNews() override {}
-  bool CheckForUpdatesAuto() override { return false; }
+  // The online services (main_form_online.cpp).
+  void UpdateFormatsOnline() override;
+  bool ShowReviewRequest() override;
+  void CheckOrvelNews() override;
+  bool CheckForUpdatesAuto() override;
   void RepaintForms() override;
 
   // --- OpenFileHost ---------------------------------------------------------------
@@ -531,6 +533,16 @@ class TMainForm : public QMainWindow,
 
   SkinComponent* FSkinManager = nullptr;
   std::unique_ptr<EditorContext> FContext;
+  // --- Online services and the catalogue editor (main_form_online.cpp) ---
+  void BuildOnlineItems(QMenu* settings);
+  // "Редактор форматов", ButtonCatalog and the marked measures.
+  void ButtonCatalogClick(QObject* Sender);
+  void ItemCheckUpdatesClick();
+  // Null Sender: the automatic update, shown only when it offers something.
+  void ItemFormatUpdateClick(QObject* Sender);
+  QPointer<TFormUpdate> FFormUpdate;
+  QPointer<TFormUpdateFormat> FFormUpdateFormat;
+  QPointer<NewsFetch> FNewsFetch;
   QPointer<TFormSelectFormats> FFormSelectFormats;
   QPointer<print::TFormPageFormats> FFormPageFormats;
 

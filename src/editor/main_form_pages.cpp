@@ -103,12 +103,10 @@ QWidget* TMainForm::BuildFormatPage() {
   FButtonFormat->setMinimumHeight(44);
   connect(FButtonFormat, &QToolButton::pressed, this, [this] { ButtonFormatMouseDown(); });
   formatRow->addWidget(FButtonFormat, 1);
-  // The catalogue editor is not part of the program yet.
   FButtonCatalog = new QToolButton(content);
   FButtonCatalog->setObjectName(QStringLiteral("ButtonCatalog"));
   FButtonCatalog->setText(QStringLiteral("Настройка"));
   FButtonCatalog->setMinimumHeight(44);
-  FButtonCatalog->setEnabled(false);
   formatRow->addWidget(FButtonCatalog);
   box->addLayout(formatRow);
 

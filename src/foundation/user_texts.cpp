@@ -14,6 +14,7 @@
 #include <QTextEdit>
 #include <QWidget>
 #include <algorithm>
+#include <optional>
 
 #ifndef IDSNAP_SITE_URL
 #define IDSNAP_SITE_URL ""
@@ -21,8 +22,27 @@
 
 namespace idsnap::texts {
 
+namespace {
+std::optional<QString>& SiteUrlInstalled() {
+  static std::optional<QString> installed;
+  return installed;
+}
+}  // namespace
+
+SiteUrlOverride::SiteUrlOverride(const QString& url)
+    : hadSaved_(SiteUrlInstalled().has_value()), saved_(SiteUrlInstalled().value_or(QString())) {
+  SiteUrlInstalled() = url;
+}
+
+SiteUrlOverride::~SiteUrlOverride() {
+  if (hadSaved_)
+    SiteUrlInstalled() = saved_;
+  else
+    SiteUrlInstalled().reset();
+}
+
 QString SiteUrl() {
-  QString url = QStringLiteral(IDSNAP_SITE_URL);
+  QString url = SiteUrlInstalled().value_or(QStringLiteral(IDSNAP_SITE_URL));
   if (!url.isEmpty() && !url.endsWith(QLatin1Char('/'))) url += QLatin1Char('/');
   return url;
 }

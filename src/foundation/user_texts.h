@@ -28,6 +28,19 @@ inline const QString DefaultCountry = QStringLiteral("Россия");
 QString SiteUrl();
 // SiteUrl() + page ("support.php"); empty without a site.
 QString SitePage(const QString& page);
+// Puts another site address in place of the build's for its lifetime (tests
+// point it at a local server); an empty address means no site.
+class SiteUrlOverride {
+ public:
+  explicit SiteUrlOverride(const QString& url);
+  ~SiteUrlOverride();
+  SiteUrlOverride(const SiteUrlOverride&) = delete;
+  SiteUrlOverride& operator=(const SiteUrlOverride&) = delete;
+
+ private:
+  bool hadSaved_;
+  QString saved_;
+};
 inline const QString PageSupport = QStringLiteral("support.php");
 inline const QString PageUpdates = QStringLiteral("updates.txt");
 inline const QString PageDownload = QStringLiteral("download2.php");

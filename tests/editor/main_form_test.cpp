@@ -214,16 +214,12 @@ TEST_F(MainFormTest, FormatButtonDropsThePickerDownAndTheProgramHasItsIcon) {
 
 TEST_F(MainFormTest, PiecesNotYetInTheProgramCannotBeReached) {
   TMainForm form;
-  for (const char* name :
-       {"ButtonSelectPhoto", "ButtonCatalog", "BtnSelectTemplate", "BtnSaveTemplate", "CheckBoxAds", "ButtonAds",
-        "ButtonExPrint", "ButtonBurnPage", "ButtonRecents", "ButtonInfo", "ButtonHelp"}) {
+  for (const char* name : {"ButtonSelectPhoto", "BtnSelectTemplate", "BtnSaveTemplate", "CheckBoxAds", "ButtonAds",
+                           "ButtonExPrint", "ButtonBurnPage", "ButtonRecents", "ButtonInfo", "ButtonHelp"}) {
     QWidget* w = form.findChild<QWidget*>(QLatin1String(name));
     ASSERT_TRUE(w) << name;
     EXPECT_FALSE(w->isEnabled()) << name;
   }
-  QAction* editor = form.findChild<QAction*>(QStringLiteral("ItemFormatEditor"));
-  ASSERT_TRUE(editor);
-  EXPECT_FALSE(editor->isEnabled());
 }
 
 TEST_F(MainFormTest, StartProblemsAreShownOnceTheWindowIsUpAndClosingOnTheFormatPageNeverAsks) {

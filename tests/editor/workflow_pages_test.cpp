@@ -71,7 +71,7 @@ TEST_F(WorkflowPagesTest, FieldsShowTheFormatInItsUnitsAndLayout) {
   EXPECT_EQ(Field("EditHeadSize")->Text(), "34") << "45 - 7 - 4";
   EXPECT_TRUE(Field("EditFrontSize")->isHidden()) << "two points: no face part";
   EXPECT_FALSE(Field("EditHeadSize")->isHidden());
-  EXPECT_FALSE(Child<QToolButton>("ButtonCatalog")->isEnabled()) << "the catalogue editor comes later";
+  EXPECT_TRUE(Child<QToolButton>("ButtonCatalog")->isEnabled()) << "opens the catalogue editor";
 
   TFormatInfo gost;
   gost.LayoutType = ltGOST;
@@ -664,7 +664,6 @@ TEST_F(WorkflowPagesTest, FullScreenShowsThePicturesOfThePageShown) {
   EXPECT_FALSE(item->isEnabled()) << "needs a photo";
   form->ItemFullScreenClick();
   EXPECT_TRUE(prompts.fullScreenPictures.empty()) << "nothing to show";
-  EXPECT_FALSE(Child<QAction>("ItemFormatEditor")->isEnabled());
 
   OpenAndMark();
   emit Child<QMenu>("MenuSettings")->aboutToShow();

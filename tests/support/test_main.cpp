@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "foundation/bitmap32.h"
+#include "foundation/user_texts.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   idsnap::RaiseImageAllocationLimit();
+  // No test reaches the maker's site, whatever the build names; the tests of
+  // the online services point it at their own loopback server.
+  idsnap::texts::SiteUrlOverride noSite{QString()};
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,235 @@
+// The catalogue editor driven as a user would: limits, linked fields, units,
+// the list buttons, the preview's errors and saving.
+#include "photo/ui/format_catalogue_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+
+#include "fakes.h"
+#include "foundation/paths.h"
+#include "journal/log_manager.h"
+#include "test_support.h"
+
+namespace idsnap {
+namespace {
+
+const QString kBuiltProgramDir = QStringLiteral(IDSNAP_BUILT_PROGRAM_DIR "/");
+
+class RecordingEditorHost : public FormatsEditorHost {
+ public:
+  QString country = QStringLiteral("Россия");
+  QString formatName;
+  QString data;
+  int reloads = 0;
+  std::optional<TFormatInfo> format;
+  std::unique_ptr<TLogManager> log;
+
+  QString ActiveCountry() const override { return country; }
+  QString CurrentFormatName() const override { return formatName; }
+  QString DataFolder() const override { return data; }
+  void UpdateFormatManager() override { ++reloads; }
+  void SetActiveCountry(const QString& c) override { country = c; }
+  void SetCurrentFormat(const TFormatInfo& f) override { format = f; }
+  TLogManager* LogManager() override { return log.get(); }
+};
+
+std::unique_ptr<TFormatInfo> Format(const QString& name, const QString& category) {
+  auto f = std::make_unique<TFormatInfo>();
+  f->Name = name;
+  f->Category = category;
+  return f;
+}
+
+class FormatCatalogueEditorTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    const QString samples = TempPath("program") + "/Res/Samples/";
+    ASSERT_TRUE(QDir().mkpath(samples));
+    for (const QString& name : QDir(kBuiltProgramDir + "Res/Samples").entryList({"00?*.jpg"}, QDir::Files))
+      ASSERT_TRUE(QFile::copy(kBuiltProgramDir + "Res/Samples/" + name, samples + name));
+    host_.data = TempPath("data/");
+    ASSERT_TRUE(QDir().mkpath(host_.data));
+    host_.log = std::make_unique<TLogManager>(TempPath("log/"));
+    TFormatManager catalogue;
+    for (const char* name : {"Паспорт РФ", "Виза", "Права"}) catalogue.AddFormat(Format(name, "Россия"));
+    catalogue.AddFormat(Format("Паспорт Украины", "Украина"));
+    ASSERT_TRUE(catalogue.SaveToFolder(host_.data));
+    host_.formatName = "Виза";
+  }
+  static void Type(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  }
+  RecordingEditorHost host_;
+  test::ScopedPrompts prompts_;
+};
+
+TEST_F(FormatCatalogueEditorTest, OpensOnTheMainWindowsFormatAndCountry) {
+  host_.country = "Беларусь";  // not in the box: the first country
+  TFormFormats editor(host_, nullptr, TFormFormats::Page::More);
+  EXPECT_EQ(editor.ComboBoxCountry->currentText(), "Россия");
+  EXPECT_EQ(editor.ListFormats->count(), 3);
+  EXPECT_EQ(editor.ListFormats->currentItem()->text(), "Виза");
+  EXPECT_EQ(editor.EditW->text(), "35");
+  EXPECT_EQ(editor.EditHeadSize->text(), "34");  // 45 - 4 - 7
+  EXPECT_EQ(editor.PageControl->currentIndex(), 2);
+  EXPECT_EQ(editor.StringGridPrice->rowCount(), 29);
+  EXPECT_EQ(editor.StringGridPrice->currentRow(), 3);  // four photos a set
+  EXPECT_EQ(editor.StringGridPrice->item(3, 0)->text(), "4");
+  EXPECT_EQ(editor.StringGridPrice->item(3, 1)->text(), "0,00");
+  EXPECT_EQ(editor.StringGridPrice->item(3, 1)->background().color(), QColor(142, 206, 243));
+  EXPECT_FALSE(editor.ImagePreview->pixmap().isNull());
+  EXPECT_TRUE(editor.LabelErrors->isHidden());
+  editor.ComboBoxCountry->setCurrentIndex(1);
+  EXPECT_EQ(editor.ListFormats->count(), 1);
+  EXPECT_EQ(editor.ListFormats->currentRow(), 0);
+}
+
+TEST_F(FormatCatalogueEditorTest, LimitsAndLinkedFields) {
+  TFormFormats editor(host_);
+  editor.show();
+  TFormatInfo* visa = editor.SelectedFormat();
+  ASSERT_TRUE(visa);
+  Type(editor.EditBorderTop, "40");
+  EXPECT_EQ(visa->BorderTop, 31.5f);                                        // 0.7 × 45
+  EXPECT_EQ(editor.EditHeadSize->text(), QLocale().toString(6.5, 'f', 0));  // clamp(45 - 31.5 - 7, 1 … 38)
+  Type(editor.EditBorderTop, "4");
+  Type(editor.EditHeadSize, "30");  // the bottom margin follows
+  EXPECT_EQ(visa->BorderBottom, 11.0f);
+  EXPECT_TRUE(editor.Modified());
+
+  editor.CheckBoxFaceSize->setChecked(true);
+  editor.EditFaceSize2->setValue(70);
+  editor.EditFaceSize1->setValue(80);
+  EXPECT_EQ(visa->FaceSizeMin, 70.0f);
+  EXPECT_EQ(visa->FaceSizeMax, 70.0f);
+
+  // Digits and one separator; "." becomes the locale's ",".
+  Type(editor.EditW, "3a5.5.x");
+  EXPECT_EQ(editor.EditW->text(), "35,5");
+  EXPECT_EQ(visa->W, 35.5f);
+  // A price that is no number reads 0.
+  editor.StringGridPrice->item(0, 1)->setText("12,5");
+  editor.StringGridPrice->item(1, 1)->setText("abc");
+  EXPECT_EQ(visa->PriceArray[0], 12.5f);
+  EXPECT_EQ(visa->PriceArray[1], 0.0f);
+}
+
+TEST_F(FormatCatalogueEditorTest, InchesShowTwoDecimalsAndConvertTheEyeLimits) {
+  TFormFormats editor(host_);
+  TFormatInfo* visa = editor.SelectedFormat();
+  visa->EyesDistanceMin = 25.4f;
+  visa->EyesDistanceMax = 35;
+  editor.FormatToComponents();
+  editor.ComboBoxUnits2->setCurrentIndex(1);
+  EXPECT_EQ(editor.ComboBoxUnits1->currentIndex(), 1);
+  EXPECT_EQ(editor.EditW->text(), "1,38");
+  EXPECT_EQ(editor.EditH->text(), "1,77");
+  EXPECT_EQ(editor.EditEyeDist1->text(), "1,00");
+  EXPECT_EQ(editor.LabelEyeUnits->text(), "дюймы");
+  EXPECT_EQ(visa->Units, unInch);
+  EXPECT_NEAR(visa->EyesDistanceMin, 1.0, 1e-6);
+}
+
+TEST_F(FormatCatalogueEditorTest, AddDuplicateAndDelete) {
+  TFormFormats editor(host_);
+  editor.ListFormats->setCurrentRow(2);
+  editor.ButtonDuplicate->click();
+  ASSERT_EQ(editor.ListFormats->count(), 4);
+  EXPECT_EQ(editor.ListFormats->item(2)->text(), editor.ListFormats->item(3)->text());
+  EXPECT_EQ(editor.ListFormats->currentRow(), 3);
+  EXPECT_NE(editor.FormatsManager().GetFormatIDx(2)->Id, editor.FormatsManager().GetFormatIDx(3)->Id);
+
+  editor.ButtonAdd->click();
+  EXPECT_EQ(editor.ListFormats->currentItem()->text(), "Новый формат");
+  EXPECT_EQ(editor.SelectedFormat()->Category, "Россия");
+
+  editor.ListFormats->setCurrentRow(1);
+  prompts_.messageAnswers = {MsgResult::No, MsgResult::Yes};
+  editor.ButtonDelete->click();
+  EXPECT_EQ(editor.ListFormats->count(), 5);
+  editor.ButtonDelete->click();
+  EXPECT_EQ(editor.ListFormats->count(), 4);
+  EXPECT_EQ(editor.ListFormats->currentRow(), 1);
+  EXPECT_EQ(prompts_.messages.at(0).text, "Удалить выбранный формат?");
+}
+
+TEST_F(FormatCatalogueEditorTest, APreviewThatCannotBeCutShowsTheErrors) {
+  TFormFormats editor(host_);
+  // Margins that leave no room for the head.
+  editor.EditBorderBottom->setText("31,5");
+  editor.EditBorderTop->setText("31,5");
+  editor.CheckBoxGray->setChecked(true);  // a change that redraws the preview
+  EXPECT_TRUE(editor.ImagePreview->pixmap().isNull());
+  EXPECT_FALSE(editor.LabelErrors->isHidden());
+  EXPECT_TRUE(editor.LabelErrors->text().contains("ECropError"));
+  editor.EditBorderTop->setText("4");
+  editor.CheckBoxGray->setChecked(false);
+  EXPECT_TRUE(editor.LabelErrors->isHidden());
+}
+
+TEST_F(FormatCatalogueEditorTest, SavingWritesSortedJournalsAndHandsOverTheFormat) {
+  TFormFormats editor(host_);
+  editor.EditName->setText("Аа виза");
+  emit editor.EditName->textEdited("Аа виза");
+  editor.ButtonSave->click();
+  EXPECT_EQ(editor.result(), QDialog::Accepted);
+  TFormatManager saved;
+  saved.LoadFromFolder(host_.data, kFormatsFileName);
+  EXPECT_EQ(saved.GetFormatIDx(0)->Name, "Аа виза");
+  EXPECT_EQ(host_.reloads, 1);
+  ASSERT_TRUE(host_.format);
+  EXPECT_EQ(host_.format->Name, "Аа виза");
+  EXPECT_EQ(host_.country, "Россия");
+}
+
+TEST_F(FormatCatalogueEditorTest, SavingWithNothingSelectedStillWritesButLeavesTheFormat) {
+  host_.formatName = "нет такого";
+  TFormFormats editor(host_);
+  EXPECT_EQ(editor.SelectedFormat(), nullptr);
+  EXPECT_TRUE(editor.LabelNoSelection->isVisibleTo(&editor));
+  QFile::remove(host_.data + kFormatsFileName);
+  EXPECT_TRUE(editor.SaveFormats());
+  EXPECT_TRUE(QFile::exists(host_.data + kFormatsFileName));
+  EXPECT_FALSE(host_.format);
+}
+
+TEST_F(FormatCatalogueEditorTest, AFailedSaveIsSaidAndKeepsTheWindowOpen) {
+  TFormFormats editor(host_);
+  editor.show();
+  host_.data = TempPath("gone/");  // no such folder
+  EXPECT_FALSE(editor.SaveFormats());
+  ASSERT_EQ(prompts_.messages.size(), 1u);
+  EXPECT_TRUE(editor.isVisible());
+  EXPECT_EQ(host_.reloads, 0);
+  EXPECT_FALSE(host_.format);
+}
+
+TEST_F(FormatCatalogueEditorTest, CloseBoxAsksAfterAChangeAndCancelDoesNot) {
+  TFormFormats editor(host_);
+  editor.show();
+  Type(editor.EditW, "30");
+  prompts_.messageAnswers = {MsgResult::Cancel};
+  editor.close();
+  EXPECT_TRUE(editor.isVisible());
+  EXPECT_EQ(prompts_.messages.at(0).text, "Сохранить внесенные изменения в форматы?");
+  editor.ButtonCancel->click();
+  EXPECT_EQ(editor.result(), kFormatsEditorCancelled);
+  EXPECT_EQ(prompts_.messages.size(), 1u);
+}
+
+}  // namespace
+}  // namespace idsnap
