@@ -343,3 +343,166 @@ TEST_F(SimCameraTest, PowerShotBackendsServeTheirCameras) {
 
 }  // namespace
 }  // namespace remote
+
+namespace remote {
+namespace {
+
+const char kPowerShots[] = R"({"cameras": [
+  {"sdk": "cd", "name": "PowerShot G7", "owner": "Studio", "battery": "0x20000006",
+   "properties": {"AvValue": {"value": "0x20", "desc": ["0x20", "0x23", "0x25"]},
+                  "ImageFormatAttribute": {"value": "0x30000", "desc": ["0x30000", "0x30001"]}},
+   "cdRelCamSettings": {"0x08000008": {"type": "int32", "value": 0, "desc": [-1, 0, 1]}}},
+  {"sdk": "cd", "name": "PowerShot A620", "cdEnumerationsOff": true,
+   "properties": {"AvValue": {"value": "0x20", "accepts": ["0x20", "0x28"]}}},
+  {"sdk": "pr", "name": "PowerShot G9", "prOperations": ["0x9008", "0x900B"],
+   "properties": {"0xD01C": {"value": "0x48", "desc": [0, "0x48", "0x50"]},
+                  "0xD02A": {"value": 3, "range": [0, 14, 1]}}}
+]})";
+
+class PowerShotSimTest : public SimCameraTest {
+ protected:
+  void SetUp() override {
+    SimCameraTest::SetUp();
+    LoadCDSDK();
+    LoadPRSDK();
+    cd_ = std::make_unique<test::SimControl>(SdkKind::CD);
+    pr_ = std::make_unique<test::SimControl>(SdkKind::PR);
+    ASSERT_EQ(cd_->Reset(kPowerShots), 0u);
+    ASSERT_EQ(pr_->Reset(kPowerShots), 0u);
+  }
+  void TearDown() override {
+    cd_->Reset(nullptr);
+    pr_->Reset(nullptr);
+    cd_.reset();
+    pr_.reset();
+    SimCameraTest::TearDown();
+  }
+  static cdHSource OpenCD(int index) {
+    cdVersionInfo version{40, 7, 3, {}};
+    EXPECT_EQ(REMOTE_CD(CDStartSDK)(&version, 0), 0u);
+    cdHEnum devices = nullptr;
+    EXPECT_EQ(REMOTE_CD(CDEnumDeviceReset)(1, &devices), 0u);
+    cdSourceInfo info{};
+    for (int i = 0; i <= index; ++i) EXPECT_EQ(REMOTE_CD(CDEnumDeviceNext)(devices, &info), 0u);
+    EXPECT_EQ(REMOTE_CD(CDEnumDeviceRelease)(devices), 0u);
+    cdHSource source = nullptr;
+    EXPECT_EQ(REMOTE_CD(CDOpenSource)(&info, &source), 0u);
+    return source;
+  }
+  std::unique_ptr<test::SimControl> cd_, pr_;
+};
+
+TEST_F(PowerShotSimTest, CDPropertiesSettingsAndValueFamilies) {
+  cdHSource source = OpenCD(0);
+  // The device property enumeration leads to the owner name and the battery word.
+  cdHEnum props = nullptr;
+  ASSERT_EQ(REMOTE_CD(CDEnumDevicePropertyReset)(source, 0, &props), 0u);
+  cdDevicePropertyStruct prop{};
+  QList<cdUInt32> ids;
+  while (REMOTE_CD(CDEnumDevicePropertyNext)(props, &prop) == 0) ids.append(prop.DevPropID);
+  EXPECT_TRUE(ids.contains(0x0800000Cu) && ids.contains(0x0Fu));
+  ASSERT_EQ(REMOTE_CD(CDEnumDevicePropertyRelease)(props), 0u);
+  char owner[32];
+  cdUInt32 size = sizeof owner;
+  ASSERT_EQ(REMOTE_CD(CDGetDevicePropertyData)(source, 0x0800000C, &size, owner, 0), 0u);
+  EXPECT_STREQ(owner, "Studio");
+  uint32_t battery = 0;
+  size = 2;
+  EXPECT_EQ(REMOTE_CD(CDGetDevicePropertyData)(source, 0x0F, &size, &battery, 0), 0x64u);
+  size = 4;
+  ASSERT_EQ(REMOTE_CD(CDGetDevicePropertyData)(source, 0x0F, &size, &battery, 0), 0u);
+  EXPECT_EQ(battery, 0x20000006u);
+
+  // A signed one-byte release-camera setting: listed, written at its width.
+  cdHEnum levels = nullptr;
+  ASSERT_EQ(REMOTE_CD(CDEnumRelCamSettingDataReset)(source, 0x08000008, &levels), 0u);
+  cdUInt32 count = 0;
+  ASSERT_EQ(REMOTE_CD(CDGetRelCamSettingDataCount)(levels, &count), 0u);
+  EXPECT_EQ(count, 3u);
+  int8_t level = 0;
+  ASSERT_EQ(REMOTE_CD(CDEnumRelCamSettingDataNext)(levels, 1, &level), 0u);
+  EXPECT_EQ(level, -1);
+  ASSERT_EQ(REMOTE_CD(CDEnumRelCamSettingDataRelease)(levels), 0u);
+  EXPECT_EQ(REMOTE_CD(CDSetRelCamSettingData)(source, 0x08000008, 1, &level), 0u);
+  EXPECT_EQ(REMOTE_CD(CDSetRelCamSettingData)(source, 0x08000008, 2, &level), 0x64u);
+  int8_t two = 2;
+  EXPECT_EQ(REMOTE_CD(CDSetRelCamSettingData)(source, 0x08000008, 1, &two), 0x86u);
+  int8_t back = 0;
+  size = 1;
+  ASSERT_EQ(REMOTE_CD(CDGetRelCamSettingData)(source, 0x08000008, &size, &back), 0u);
+  EXPECT_EQ(back, -1);
+
+  // A value family and the image-format pairs.
+  cdHEnum avs = nullptr;
+  ASSERT_EQ(REMOTE_CD(CDEnumAvValueReset)(source, &avs), 0u);
+  cdUInt32 av = 0;
+  QList<cdUInt32> listed;
+  while (REMOTE_CD(CDEnumAvValueNext)(avs, &av) == 0) listed.append(av);
+  EXPECT_EQ(listed, (QList<cdUInt32>{0x20, 0x23, 0x25}));
+  ASSERT_EQ(REMOTE_CD(CDEnumAvValueRelease)(avs), 0u);
+  EXPECT_EQ(REMOTE_CD(CDEnumAvValueRelease)(avs), 0x61u);
+  cdHEnum formats = nullptr;
+  ASSERT_EQ(REMOTE_CD(CDEnumImageFormatAttributeReset)(source, &formats), 0u);
+  cdUInt32 quality = 0, imageSize = 0;
+  ASSERT_EQ(REMOTE_CD(CDEnumImageFormatAttributeNext)(formats, &quality, &imageSize), 0u);
+  ASSERT_EQ(REMOTE_CD(CDEnumImageFormatAttributeNext)(formats, &quality, &imageSize), 0u);
+  EXPECT_EQ(quality, 3u);
+  EXPECT_EQ(imageSize, 1u);
+  EXPECT_EQ(REMOTE_CD(CDEnumTvValueReset)(source, &formats), 0x07u);  // no such family on this camera
+}
+
+TEST_F(PowerShotSimTest, CDEnumerationsOffLeaveTrialWrites) {
+  cdHSource source = OpenCD(1);
+  cdHEnum avs = nullptr;
+  EXPECT_NE(REMOTE_CD(CDEnumAvValueReset)(source, &avs), 0u);
+  EXPECT_EQ(REMOTE_CD(CDSetAvValue)(source, 0x28), 0u);
+  EXPECT_NE(REMOTE_CD(CDSetAvValue)(source, 0x23), 0u);
+  cdUInt32 av = 0;
+  ASSERT_EQ(REMOTE_CD(CDGetAvValue)(source, &av), 0u);
+  EXPECT_EQ(av, 0x28u);
+}
+
+uint32_t Le(const QByteArray& b, int at, int width) {
+  uint32_t v = 0;
+  for (int i = 0; i < width; ++i) v |= uint32_t{static_cast<uint8_t>(b[at + i])} << (8 * i);
+  return v;
+}
+
+TEST_F(PowerShotSimTest, PRDeviceInfoAndPropertyDescriptionsArePtpDatasets) {
+  ASSERT_EQ(REMOTE_PR(PR_StartSDK)(), 0u);
+  std::vector<char> buffer(110604);
+  auto* list = reinterpret_cast<prDeviceList*>(buffer.data());
+  prUInt32 size = static_cast<prUInt32>(buffer.size());
+  ASSERT_EQ(REMOTE_PR(PR_GetDeviceList)(&size, list), 0u);
+  prHandle camera = 0;
+  ASSERT_EQ(REMOTE_PR(PR_CreateCameraObject)(&list->DeviceInfo[0], &camera), 0u);
+  ASSERT_EQ(REMOTE_PR(PR_ConnectCamera)(camera), 0u);
+
+  QByteArray info(1 << 20, '\0');
+  prUInt32 infoSize = 8;
+  EXPECT_EQ(REMOTE_PR(PR_GetDeviceInfo)(camera, &infoSize, info.data()), 0x63u);  // too small: asks for room
+  infoSize = static_cast<prUInt32>(info.size());
+  ASSERT_EQ(REMOTE_PR(PR_GetDeviceInfo)(camera, &infoSize, info.data()), 0u);
+  // version 2, vendor 4, vendor version 2, description "Canon" (1 + 6 * 2), functional mode 2
+  int at = 2 + 4 + 2 + 1 + 12 + 2;
+  ASSERT_EQ(Le(info, at, 4), 2u);
+  EXPECT_EQ(Le(info, at + 4, 2), 0x9008u);
+  EXPECT_EQ(Le(info, at + 6, 2), 0x900Bu);
+
+  QByteArray desc(1 << 20, '\0');
+  prUInt32 descSize = static_cast<prUInt32>(desc.size());
+  ASSERT_EQ(REMOTE_PR(PR_GetDevicePropDesc)(camera, 0xD01C, &descSize, desc.data()), 0u);
+  // code 2, type 2, get/set 1, default 2, current 2, form 1, count 2, values of 2 bytes
+  EXPECT_EQ(Le(desc, 0, 2), 0xD01Cu);
+  EXPECT_EQ(Le(desc, 7, 2), 0x48u);
+  EXPECT_EQ(static_cast<uint8_t>(desc[9]), 2);  // enumeration form
+  EXPECT_EQ(Le(desc, 10, 2), 3u);
+  EXPECT_EQ(Le(desc, 16, 2), 0x50u);
+  ASSERT_EQ(REMOTE_PR(PR_GetDevicePropDesc)(camera, 0xD02A, &descSize, desc.data()), 0u);
+  EXPECT_EQ(static_cast<uint8_t>(desc[9]), 1);  // range form
+  EXPECT_EQ(Le(desc, 12, 2), 14u);              // maximum
+  EXPECT_EQ(REMOTE_PR(PR_GetDevicePropDesc)(camera, 0xD0FF, &descSize, desc.data()), 0x200Au);
+}
+
+}  // namespace
+}  // namespace remote

@@ -31,11 +31,13 @@ struct prDeviceList {
   prDeviceInfoTable DeviceInfo[1];  // NumList entries
 };
 
-// An event of the camera: its code and parameters.
+// An event of the camera as the SDK hands it to the event callback.
 struct prSetEventCBType {
+  prUInt32 InterruptDataLength;
+  prUInt16 ContainerType;
   prUInt16 EventCode;
-  prUInt32 NumOfParameters;
-  prUInt32 Parameters[8];
+  prUInt32 TransactionID;
+  prUInt32 Parameters[100];
 };
 
 using prSetEventCB = prResponse (*)(prHandle camera, prContext context, void* eventData);
@@ -49,6 +51,10 @@ prResponse PR_ConnectCamera(prHandle camera);
 prResponse PR_DisconnectCamera(prHandle camera);
 prResponse PR_SetEventCallBack(prHandle camera, prContext context, prSetEventCB callback);
 prResponse PR_ClearEventCallBack(prHandle camera);
+// The camera's PTP DeviceInfo dataset.
+prResponse PR_GetDeviceInfo(prHandle camera, prUInt32* bufferSize, void* buffer);
+// The PTP DevicePropDesc dataset of a property.
+prResponse PR_GetDevicePropDesc(prHandle camera, prUInt16 property, prUInt32* bufferSize, void* buffer);
 prResponse PR_GetDevicePropValue(prHandle camera, prUInt16 property, prUInt32* bufferSize, void* buffer);
 prResponse PR_SetDevicePropValue(prHandle camera, prUInt16 property, prUInt32 size, const void* buffer);
 

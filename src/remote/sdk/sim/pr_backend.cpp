@@ -37,11 +37,94 @@ void FireEvent(World& world, int camera, prUInt16 code, prUInt32 param) {
     if (it != world.cameraHandles().end()) handle = static_cast<prHandle>(it->second);
   }
   prSetEventCBType record{};
+  record.InterruptDataLength = 12 + 2 * 4;  // header and two parameters
+  record.ContainerType = 4;                 // an event container
   record.EventCode = code;
-  record.NumOfParameters = 2;
   record.Parameters[1] = param;
   FireHandler(world, camera, kFamilyEvent,
               [&](const Handler& h) { reinterpret_cast<prSetEventCB>(h.function)(handle, h.contextWord, &record); });
+}
+
+// Value widths of the PTP properties the program uses; others are 32-bit.
+int Width(prUInt16 property) {
+  switch (property) {
+    case 0xD009:
+    case 0xD012:
+    case 0xD01C:
+    case 0xD01D:
+    case 0xD01E:
+    case 0xD029:
+    case 0xD02A:
+    case 0xD040:
+    case 0xD041:
+    case 0xD002:
+      return 2;
+    case 0xD006:
+    case 0xD007:
+    case 0xD008:
+    case 0xD00A:
+    case 0xD00B:
+    case 0xD00C:
+    case 0xD00E:
+    case 0xD010:
+    case 0xD011:
+    case 0xD013:
+    case 0xD017:
+    case 0xD018:
+    case 0xD019:
+    case 0xD01F:
+    case 0xD020:
+    case 0xD036:
+    case 0xD03D:
+      return 1;
+    default:
+      return 4;
+  }
+}
+
+// PTP datasets: little-endian integers, strings as a length byte and UTF-16.
+class Dataset {
+ public:
+  void U8(uint32_t v) { bytes_.append(static_cast<char>(v & 0xFF)); }
+  void U16(uint32_t v) {
+    U8(v);
+    U8(v >> 8);
+  }
+  void U32(uint32_t v) {
+    U16(v);
+    U16(v >> 16);
+  }
+  void Value(int width, uint32_t v) {
+    for (int i = 0; i < width; ++i) U8(v >> (8 * i));
+  }
+  void String(const QString& text) {
+    if (text.isEmpty()) {
+      U8(0);
+      return;
+    }
+    U8(static_cast<uint32_t>(text.size() + 1));
+    for (QChar c : text) U16(c.unicode());
+    U16(0);
+  }
+  void Codes(const QList<uint16_t>& codes) {
+    U32(static_cast<uint32_t>(codes.size()));
+    for (uint16_t c : codes) U16(c);
+  }
+  const QByteArray& bytes() const { return bytes_; }
+
+ private:
+  QByteArray bytes_;
+};
+
+// Copies a dataset to the caller's buffer, or asks for room.
+prResponse Hand(const QByteArray& bytes, prUInt32* bufferSize, void* buffer) {
+  if (*bufferSize < static_cast<prUInt32>(bytes.size())) {
+    *bufferSize = static_cast<prUInt32>(bytes.size());
+    return kErrInsufficientBuffer;
+  }
+  std::memcpy(buffer, bytes.constData(), static_cast<size_t>(bytes.size()));
+  *bufferSize = static_cast<prUInt32>(bytes.size());
+  return 0;
 }
 
 void CopyName(char16_t* to, size_t capacity, const QString& name) {
@@ -178,6 +261,61 @@ REMOTE_EXPORT prResponse PR_ClearEventCallBack(prHandle camera) {
   if (const prResponse e = Usable(call, camera, false, &c, &index)) return call.Result(e);
   W().handlers().erase({index, kFamilyEvent});
   return call.Result(0);
+}
+
+REMOTE_EXPORT prResponse PR_GetDeviceInfo(prHandle camera, prUInt32* bufferSize, void* buffer) {
+  World::Call call(W(), "PR_GetDeviceInfo", Hex(camera));
+  Camera* c = nullptr;
+  if (const prResponse e = Usable(call, camera, true, &c, nullptr)) return call.Result(e);
+  if (!bufferSize || !buffer) return call.Result(kErrInvalidParameter);
+  Dataset d;
+  d.U16(100);         // standard version
+  d.U32(0x0000000B);  // vendor extension
+  d.U16(100);
+  d.String(QStringLiteral("Canon"));
+  d.U16(0);  // functional mode
+  d.Codes(c->prOperations);
+  d.Codes({0x4006, 0xC001, 0xC00A, 0xD001});
+  QList<uint16_t> properties;
+  for (const auto& [id, p] : c->properties)
+    if (id >= 0x5000 && id <= 0xFFFF) properties.append(static_cast<uint16_t>(id));
+  d.Codes(properties);
+  d.Codes({0x3801});  // capture formats: JPEG
+  d.Codes({0x3801});
+  d.String(QStringLiteral("Canon Inc."));
+  d.String(c->name);
+  d.String(QStringLiteral("1-0.0.0"));
+  d.String(c->port);
+  return call.Result(Hand(d.bytes(), bufferSize, buffer));
+}
+
+REMOTE_EXPORT prResponse PR_GetDevicePropDesc(prHandle camera, prUInt16 property, prUInt32* bufferSize, void* buffer) {
+  World::Call call(W(), "PR_GetDevicePropDesc", Hex(camera) + QStringLiteral(", ") + Hex(property));
+  Camera* c = nullptr;
+  if (const prResponse e = Usable(call, camera, true, &c, nullptr)) return call.Result(e);
+  if (!bufferSize || !buffer) return call.Result(kErrInvalidParameter);
+  auto it = c->properties.find(property);
+  if (it == c->properties.end() || it->second.type == ValueType::String || it->second.type == ValueType::Bytes)
+    return call.Result(kErrDevicePropNotSupported);
+  const Property& p = it->second;
+  const int width = Width(property);
+  Dataset d;
+  d.U16(property);
+  d.U16(width == 1 ? 0x0002 : width == 2 ? 0x0004 : 0x0006);  // unsigned 8, 16 or 32 bits
+  d.U8(1);                                                    // get and set
+  d.Value(width, WordAt(p.value));                            // factory default
+  d.Value(width, WordAt(p.value));                            // current
+  if (!p.range.isEmpty()) {
+    d.U8(1);
+    for (int32_t v : p.range) d.Value(width, static_cast<uint32_t>(v));
+  } else if (!p.desc.isEmpty()) {
+    d.U8(2);
+    d.U16(static_cast<uint32_t>(p.desc.size()));
+    for (int32_t v : p.desc) d.Value(width, static_cast<uint32_t>(v));
+  } else {
+    d.U8(0);
+  }
+  return call.Result(Hand(d.bytes(), bufferSize, buffer));
 }
 
 REMOTE_EXPORT prResponse PR_GetDevicePropValue(prHandle camera, prUInt16 property, prUInt32* bufferSize, void* buffer) {

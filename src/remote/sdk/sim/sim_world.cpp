@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <cstdio>
 
+#include "remote/sdk/cd_api.h"
 #include "remote/sdk/entry_points.h"
 
 namespace remote::sim {
@@ -68,7 +69,7 @@ QList<int32_t> Int32List(const QJsonValue& v, const QString& where) {
 Property ParseProperty(const QJsonValue& v, const QString& where) {
   if (!v.isObject()) Fail(where, QStringLiteral("not an object"));
   const QJsonObject o = v.toObject();
-  OnlyKeys(o, where, {"type", "value", "desc", "accepts", "readback", "size"});
+  OnlyKeys(o, where, {"type", "value", "desc", "accepts", "readback", "size", "range"});
   Property p;
   const QString type = o.value(QStringLiteral("type")).toString(QStringLiteral("uint32"));
   const QJsonValue value = o.value(QStringLiteral("value"));
@@ -92,6 +93,11 @@ Property ParseProperty(const QJsonValue& v, const QString& where) {
   if (o.contains(QStringLiteral("desc"))) {
     p.desc = Int32List(o.value(QStringLiteral("desc")), where + QStringLiteral(".desc"));
     if (p.desc.size() > 128) Fail(where + QStringLiteral(".desc"), QStringLiteral("more than 128 values"));
+  }
+  if (o.contains(QStringLiteral("range"))) {
+    p.range = Int32List(o.value(QStringLiteral("range")), where + QStringLiteral(".range"));
+    if (p.range.size() != 3 || p.range[0] > p.range[1] || p.range[2] <= 0)
+      Fail(where + QStringLiteral(".range"), QStringLiteral("not [minimum, maximum, step]"));
   }
   if (o.contains(QStringLiteral("accepts"))) {
     const QList<int32_t> list = Int32List(o.value(QStringLiteral("accepts")), where + QStringLiteral(".accepts"));
@@ -149,13 +155,60 @@ void Put(Camera& c, uint32_t id, ValueType type, const QByteArray& value) {
   c.properties[id] = p;
 }
 
+// Property identifiers: a number, or the name of a CD value family.
+uint32_t PropertyId(const QString& key, const QString& where) {
+  static const std::pair<const char*, uint32_t> kFamilies[] = {
+      {"ShootingMode", cd::kValueShootingMode},
+      {"DriveMode", cd::kValueDriveMode},
+      {"AvValue", cd::kValueAvValue},
+      {"TvValue", cd::kValueTvValue},
+      {"ExposureComp", cd::kValueExposureComp},
+      {"WBSetting", cd::kValueWBSetting},
+      {"AFDistanceSetting", cd::kValueAFDistanceSetting},
+      {"FlashSetting", cd::kValueFlashSetting},
+      {"FlashComp", cd::kValueFlashComp},
+      {"ImageFormatAttribute", cd::kValueImageFormatAttribute},
+  };
+  for (const auto& [name, id] : kFamilies)
+    if (key == QLatin1String(name)) return id;
+  return static_cast<uint32_t>(Number(key, where, 0, UINT32_MAX));
+}
+
+std::map<uint32_t, Property> ParseProperties(const QJsonValue& v, const QString& where) {
+  if (!v.isObject()) Fail(where, QStringLiteral("not an object"));
+  std::map<uint32_t, Property> properties;
+  const QJsonObject props = v.toObject();
+  for (auto it = props.begin(); it != props.end(); ++it) {
+    const QString at = where + QLatin1Char('.') + it.key();
+    properties[PropertyId(it.key(), at)] = ParseProperty(it.value(), at);
+  }
+  return properties;
+}
+
 Camera ParseCamera(const QJsonValue& v, const QString& where, QList<Fault>* faults, int index) {
   if (!v.isObject()) Fail(where, QStringLiteral("not an object"));
   const QJsonObject o = v.toObject();
-  OnlyKeys(
-      o, where,
-      {"sdk", "name", "port", "owner", "battery", "bodyId", "firmware", "subtype", "properties", "cdEnumerationsOff",
-       "cdFaculty", "prOperations", "card", "pictureSize", "frameSize", "picture", "eventDelayMs", "faults", "script"});
+  OnlyKeys(o, where,
+           {"sdk",
+            "name",
+            "port",
+            "owner",
+            "battery",
+            "bodyId",
+            "firmware",
+            "subtype",
+            "properties",
+            "cdRelCamSettings",
+            "cdEnumerationsOff",
+            "cdFaculty",
+            "prOperations",
+            "card",
+            "pictureSize",
+            "frameSize",
+            "picture",
+            "eventDelayMs",
+            "faults",
+            "script"});
   Camera c;
   const QString sdk = Text(o.value(QStringLiteral("sdk")), where + QStringLiteral(".sdk"));
   if (sdk == QLatin1String("cd"))
@@ -177,16 +230,11 @@ Camera ParseCamera(const QJsonValue& v, const QString& where, QList<Fault>* faul
   if (o.contains(QStringLiteral("eventDelayMs")))
     c.eventDelayMs = static_cast<int>(
         Number(o.value(QStringLiteral("eventDelayMs")), where + QStringLiteral(".eventDelayMs"), 0, 60000));
-  if (o.contains(QStringLiteral("properties"))) {
-    const QJsonValue pv = o.value(QStringLiteral("properties"));
-    if (!pv.isObject()) Fail(where + QStringLiteral(".properties"), QStringLiteral("not an object"));
-    const QJsonObject props = pv.toObject();
-    for (auto it = props.begin(); it != props.end(); ++it) {
-      const QString at = where + QStringLiteral(".properties.") + it.key();
-      const auto id = static_cast<uint32_t>(Number(it.key(), at, 0, UINT32_MAX));
-      c.properties[id] = ParseProperty(it.value(), at);
-    }
-  }
+  if (o.contains(QStringLiteral("properties")))
+    c.properties = ParseProperties(o.value(QStringLiteral("properties")), where + QStringLiteral(".properties"));
+  if (o.contains(QStringLiteral("cdRelCamSettings")))
+    c.cdRelCamSettings =
+        ParseProperties(o.value(QStringLiteral("cdRelCamSettings")), where + QStringLiteral(".cdRelCamSettings"));
   c.cdEnumerationsOff = o.value(QStringLiteral("cdEnumerationsOff")).toBool(false);
   if (o.contains(QStringLiteral("cdFaculty")))
     c.cdFaculty = static_cast<uint32_t>(
@@ -381,20 +429,27 @@ uint32_t World::Start() {
 }
 
 uint32_t World::ControlReset(const char* scenario) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  threaded_ = true;
-  if (!scenario) {
-    pinned_.reset();
-    ClearRunState();
-    return 0;
+  uint32_t result = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    threaded_ = true;
+    QString error;
+    if (!scenario) {
+      pinned_.reset();
+      ClearRunState();
+    } else if (LoadScenario(QByteArray(scenario), &error)) {
+      pinned_ = QByteArray(scenario);
+    } else {
+      std::fprintf(stderr, "simulated camera: scenario text: %s\n", error.toLocal8Bit().constData());
+      result = 0x2;
+    }
   }
-  QString error;
-  if (!LoadScenario(QByteArray(scenario), &error)) {
-    std::fprintf(stderr, "simulated camera: scenario text: %s\n", error.toLocal8Bit().constData());
-    return 0x2;
+  // A reset is a barrier: no callback of the old scenario runs after it.
+  if (std::this_thread::get_id() != dispatcher_.get_id()) {
+    std::unique_lock<std::mutex> lock(queueMutex_);
+    queueSignal_.wait(lock, [this] { return !delivering_; });
   }
-  pinned_ = QByteArray(scenario);
-  return 0;
+  return result;
 }
 
 Camera* World::CameraAt(int index) {
@@ -431,6 +486,7 @@ int World::ReleaseHandle(uintptr_t handle) {
 
 bool World::Accepts(const Property& p, int32_t value) {
   if (p.accepts) return p.accepts->contains(value);
+  if (!p.range.isEmpty()) return value >= p.range[0] && value <= p.range[1];
   if (!p.desc.isEmpty()) return p.desc.contains(value);
   return true;
 }
@@ -522,9 +578,12 @@ void World::DispatchLoop() {
     }
     Timed t = std::move(queue_.front());
     queue_.pop_front();
+    delivering_ = true;
     lock.unlock();
     t.deliver();  // never under a lock: it may call back in
     lock.lock();
+    delivering_ = false;
+    queueSignal_.notify_all();
   }
 }
 

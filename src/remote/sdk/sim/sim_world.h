@@ -32,6 +32,7 @@ struct Property {
   std::optional<QSet<int32_t>> accepts;  // trial writes that succeed; unset: the desc, or anything
   QHash<int32_t, int32_t> readback;      // a value written reads back as another (older EOS)
   uint32_t fixedSize = 0;                // Bytes: the buffer size the SDK expects
+  QList<int32_t> range;                  // PTP range form: minimum, maximum, step
 };
 
 enum class ScriptEventKind { State, Property, Object, Shutter, Disconnect };
@@ -58,6 +59,7 @@ struct Camera {
   uint32_t subtype = 0;
   int eventDelayMs = 0;
   std::map<uint32_t, Property> properties;
+  std::map<uint32_t, Property> cdRelCamSettings;
   bool cdEnumerationsOff = false;
   uint32_t cdFaculty = 0;
   QList<uint16_t> prOperations;
@@ -185,6 +187,7 @@ class World {
   std::deque<Timed> queue_;
   uint64_t order_ = 0;
   bool stopping_ = false;
+  bool delivering_ = false;
   std::thread dispatcher_;
 };
 
