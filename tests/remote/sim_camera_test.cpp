@@ -141,6 +141,12 @@ TEST_F(SimCameraTest, SessionsPropertiesTrialsAndReadback) {
   EdsUInt32 size = 0;
   ASSERT_EQ(REMOTE_EDS(EdsGetPropertySize)(camera, eds::kPropOwnerName, 0, &type, &size), 0u);
   EXPECT_EQ(type, 2u);  // text
+  ASSERT_EQ(REMOTE_EDS(EdsGetPropertySize)(camera, eds::kPropDateTime, 0, &type, &size), 0u);
+  EXPECT_EQ(type, 23u);  // time: seven 32-bit values
+  EXPECT_EQ(size, 28u);
+  const uint32_t when[7] = {2026, 12, 13, 21, 45, 0, 0};
+  EXPECT_EQ(REMOTE_EDS(EdsSetPropertyData)(camera, eds::kPropDateTime, 0, sizeof when, when), 0u);
+  EXPECT_EQ(REMOTE_EDS(EdsSetPropertyData)(camera, eds::kPropDateTime, 0, 4, when), 0x64u);
   EXPECT_EQ(Read32(camera, eds::kPropBatteryLevel), 49u);
 
   // The value list, trial writes the camera refuses, and an older body's readback.

@@ -491,7 +491,7 @@ static cdError WriteFrom(Property& p, cdUInt32 size, const void* buffer, int wid
     p.value = end < 0 ? bytes : bytes.left(end);
     return 0;
   }
-  if (p.type == ValueType::Bytes || p.type == ValueType::Int32Array) {
+  if (p.type == ValueType::Bytes || p.type == ValueType::Int32Array || p.type == ValueType::Time) {
     if (size != DeviceDataSize(p)) return kErrInvalidLength;
     p.value = bytes;
     return 0;

@@ -49,8 +49,10 @@ EdsDataType DataType(const Property& p) {
       return kDataTypeUInt32;
     case ValueType::Int32Array:
       return kDataTypeInt32Array;
+    case ValueType::Time:
+      return kDataTypeTime;
     case ValueType::Bytes:
-      return p.fixedSize == 28 ? kDataTypeTime : 1;
+      return 1;
   }
   return 0;
 }
@@ -299,6 +301,7 @@ REMOTE_EXPORT EdsError EdsSetPropertyData(EdsBaseRef ref, EdsPropertyID property
       break;
     }
     case ValueType::Int32Array:
+    case ValueType::Time:
     case ValueType::Bytes:
       if (size != Size(p)) return call.Result(kErrInvalidLength);
       p.value = bytes;

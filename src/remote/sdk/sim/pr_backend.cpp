@@ -295,7 +295,8 @@ REMOTE_EXPORT prResponse PR_GetDevicePropDesc(prHandle camera, prUInt16 property
   if (const prResponse e = Usable(call, camera, true, &c, nullptr)) return call.Result(e);
   if (!bufferSize || !buffer) return call.Result(kErrInvalidParameter);
   auto it = c->properties.find(property);
-  if (it == c->properties.end() || it->second.type == ValueType::String || it->second.type == ValueType::Bytes)
+  if (it == c->properties.end() || it->second.type == ValueType::String || it->second.type == ValueType::Bytes ||
+      it->second.type == ValueType::Time)
     return call.Result(kErrDevicePropNotSupported);
   const Property& p = it->second;
   const int width = Width(property);
@@ -358,7 +359,7 @@ REMOTE_EXPORT prResponse PR_SetDevicePropValue(prHandle camera, prUInt16 propert
     p.value = end < 0 ? bytes : bytes.left(end);
     return call.Result(0);
   }
-  if (p.type == ValueType::Bytes || p.type == ValueType::Int32Array) {
+  if (p.type == ValueType::Bytes || p.type == ValueType::Int32Array || p.type == ValueType::Time) {
     p.value = bytes;
     return call.Result(0);
   }

@@ -84,6 +84,12 @@ Property ParseProperty(const QJsonValue& v, const QString& where) {
     p.type = ValueType::Int32Array;
     for (int32_t n : Int32List(value, where + QStringLiteral(".value"))) p.value += Word(static_cast<uint32_t>(n));
     if (p.value.isEmpty()) Fail(where, QStringLiteral("an empty array"));
+  } else if (type == QLatin1String("time")) {
+    p.type = ValueType::Time;
+    const QList<int32_t> parts =
+        value.isUndefined() ? QList<int32_t>(7, 0) : Int32List(value, where + QStringLiteral(".value"));
+    if (parts.size() != 7) Fail(where + QStringLiteral(".value"), QStringLiteral("not seven values"));
+    for (int32_t n : parts) p.value += Word(static_cast<uint32_t>(n));
   } else if (type == QLatin1String("bytes")) {
     p.type = ValueType::Bytes;
     p.value = QByteArray::fromHex(Text(value, where + QStringLiteral(".value")).toLatin1());
@@ -300,6 +306,7 @@ Camera ParseCamera(const QJsonValue& v, const QString& where, QList<Fault>* faul
   switch (c.sdk) {
     case Sdk::EDS:
       Put(c, 0x04, ValueType::String, owner.toLatin1());
+      Put(c, 0x06, ValueType::Time, QByteArray(28, '\0'));
       Put(c, 0x07, ValueType::String, firmware.toLatin1());
       Put(c, 0x08, ValueType::UInt32, Word(battery));
       Put(c, 0x15, ValueType::String, bodyId.toLatin1());

@@ -23,7 +23,8 @@ namespace remote::sim {
 
 enum class Sdk { CD, PR, EDS };
 
-enum class ValueType { UInt32, Int32, String, Int32Array, Bytes };
+// Time: seven 32-bit values (year, month, day, hour, minute, second, millisecond).
+enum class ValueType { UInt32, Int32, String, Int32Array, Bytes, Time };
 
 struct Property {
   ValueType type = ValueType::UInt32;
