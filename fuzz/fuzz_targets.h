@@ -29,7 +29,8 @@
   X(picture_jp2, FuzzPictureJp2)       \
   X(picture_raw, FuzzPictureRaw)       \
   X(picture_wmf, FuzzPictureWmf)       \
-  X(picture_emf, FuzzPictureEmf)
+  X(picture_emf, FuzzPictureEmf)       \
+  X(supported_param_cache, FuzzSupportedParamCache)
 
 namespace idsnap::fuzz {
 

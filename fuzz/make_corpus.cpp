@@ -27,6 +27,7 @@
 #include "journal/week_files.h"
 #include "photo/format_manager.h"
 #include "picture_bytes.h"
+#include "remote/supported_param_cache.h"
 
 using namespace idsnap;
 using picture_bytes::Bytes;
@@ -150,6 +151,18 @@ void CameraAndMetafiles() {
   Put(QStringLiteral("picture_emf"), QStringLiteral("shapes.emf"), Emf());
   Put(QStringLiteral("picture_wmf"), QStringLiteral("placeable.wmf"), Wmf(true));
   Put(QStringLiteral("picture_wmf"), QStringLiteral("plain.wmf"), Wmf(false));
+}
+
+// The camera program's supported-values cache: one written by its writer.
+void CameraCache(const QString& scratch) {
+  remote::RemoteReleaseAvailParametersType avail;
+  avail.ISO[5] = 1;
+  avail.Tv[38] = 1;
+  avail.PictureStyle = 1;
+  avail.Beep[0] = 1;
+  const QString path = scratch + QStringLiteral("/Tetherio/Canon EOS 5D Mode16");
+  remote::WriteSupportedParamCache(path, avail);
+  Put(QStringLiteral("supported_param_cache"), QStringLiteral("eos-5d-mode16"), ReadAll(path));
 }
 
 void DataFiles(const QString& scratch) {
@@ -279,6 +292,7 @@ int main(int argc, char** argv) {
   OtherPictures();
   CameraAndMetafiles();
   DataFiles(scratch.path());
+  CameraCache(scratch.path());
   ResetTempManager();
   return 0;
 }
