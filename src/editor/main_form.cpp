@@ -57,6 +57,7 @@
 #include "photo/format_preview.h"
 #include "photo/idsnap_project.h"
 #include "photo/types.h"
+#include "photo/ui/background_panel.h"
 #include "print/actions_print.h"
 #include "print/sheet_view.h"
 #include "print/ui/paper_windows.h"
@@ -1280,6 +1281,9 @@ void TMainForm::ResetWorkflow() {
   CornerManager().UpdateImageCorners();
   // The processing page starts on its menu (an open edit is dropped with the photo).
   ShowEditorPage(kEditorMenu);
+  // The background dropper is released.
+  if (FBackgroundPanel && FBackgroundPanel->ButtonBgDropper) FBackgroundPanel->ButtonBgDropper->setChecked(false);
+  ButtonBgDropperClick();
 }
 
 void TMainForm::ShowLoadedPhoto() {
