@@ -17,7 +17,7 @@ PACKAGES=(
   zlib1g-dev libpng-dev libxlsxwriter-dev libisofs-dev libburn-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3-skimage python3-imageio
-  fonts-dejavu-core
+  fonts-dejavu-core unzip
   dbus-daemon
 )
 if [ "${1:-}" = "--fuzz" ]; then
