@@ -14,10 +14,10 @@ PACKAGES=(
   qt6-image-formats-plugins qt6-svg-dev
   libturbojpeg0-dev libexif-dev libraw-dev libopenjp2-7-dev
   libgraphicsmagick++1-dev libemf2svg-dev
-  zlib1g-dev libxlsxwriter-dev libisofs-dev libburn-dev
+  zlib1g-dev libpng-dev libxlsxwriter-dev libisofs-dev libburn-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3-skimage python3-imageio
-  fonts-dejavu-core
+  fonts-dejavu-core unzip
   dbus-daemon
 )
 if [ "${1:-}" = "--fuzz" ]; then

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "journal/xlsx_table_writer.h"
+#include "test_support.h"
+
+namespace idsnap {
+namespace {
+
+QString Unzipped(const QString& zip, const QString& member) {
+  QProcess p;
+  p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, member});
+  EXPECT_TRUE(p.waitForFinished(20000));
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class XlsxExportTest : public test::TempDirTest {};
+
+TEST_F(XlsxExportTest, OrdersSheetHoldsHeaderWidthsDatesTextsAndBlocks) {
+  TOrderRecord disc(QDateTime(QDate(2026, 5, 20), QTime(14, 35)));
+  disc.IdAction = idaBurnCD;
+  disc.Formats = "Готовая фотография\r\nТекущий макет для печати";
+  disc.PhotosCount = "1\r\n1";
+  disc.PhotosPrice = "200";
+  disc.TotalPrice = 200;
+  TOrderRecord formula(QDateTime(QDate(2026, 5, 21), QTime(9, 5)));
+  formula.IdAction = idaPrint;
+  formula.PageFormat = "=1+1";
+  formula.Formats = "3x4\r\n";
+  formula.PhotosCount = "x\r\n";  // not a number: 0
+  formula.PhotosPrice = "12,5\r\n";
+  formula.TotalPrice = 12.5;
+  const QString path = TempPath("orders.xlsx");
+  ASSERT_EQ(QString(), ExportExcel(TOrderDynArray{&disc, &formula}, path));
+
+  const QString sheet = Unzipped(path, "xl/worksheets/sheet1.xml");
+  const QString strings = Unzipped(path, "xl/sharedStrings.xml");
+  const QString styles = Unzipped(path, "xl/styles.xml");
+  ASSERT_FALSE(sheet.isEmpty());
+  for (const char* caption : {"Дата", "Действие", "Бумага", "Копии", "Форматы фото", "Кол-во", "Цены", "Сумма",
+                              "Запись диска", "Текущий макет для печати", "=1+1"})
+    EXPECT_TRUE(strings.contains(QString::fromUtf8(caption))) << caption;
+  EXPECT_FALSE(sheet.contains("<f>"));  // "=1+1" stays a text
+  // Widths 20, 20, 20, 10, 25, 10, 10, 10 (the library adds its padding).
+  const QRegularExpression col(R"re(<col min="(\d)" max="\d" width="([\d.]+)")re");
+  std::vector<int> widths;
+  for (auto it = col.globalMatch(sheet); it.hasNext();) widths.push_back(int(it.next().captured(2).toDouble()));
+  EXPECT_EQ((std::vector<int>{20, 20, 20, 10, 25, 10, 10, 10}), widths);
+  EXPECT_TRUE(QRegularExpression(R"re(<row r="1" [^>]*ht="30")re").match(sheet).hasMatch());
+  EXPECT_TRUE(styles.contains(R"(formatCode="dd.mm.yy hh:mm")"));
+  // The disc order spans rows 2 and 3 (two format lines); the next starts at 4.
+  EXPECT_TRUE(sheet.contains(R"(<c r="E3")"));
+  EXPECT_TRUE(sheet.contains(R"(<c r="F3")"));
+  EXPECT_FALSE(sheet.contains(R"(<c r="G3")"));
+  EXPECT_TRUE(sheet.contains(R"(<c r="C4")"));
+  EXPECT_TRUE(QRegularExpression(R"(<c r="F4"[^>]*><v>0</v>)").match(sheet).hasMatch());
+  EXPECT_TRUE(QRegularExpression(R"(<c r="G4"[^>]*><v>12.5</v>)").match(sheet).hasMatch());
+  // 20 May 2026 14:35 as a serial date.
+  EXPECT_TRUE(QRegularExpression(R"(<c r="A2" s="\d+"><v>46162.6076388)").match(sheet).hasMatch())
+      << sheet.left(3000).toStdString();
+}
+
+TEST_F(XlsxExportTest, JournalSheetAndAFailedExportLeavesNothing) {
+  TLogRecord r(QDateTime(QDate(2026, 5, 20), QTime(8, 0)));
+  r.SetValues(LogKind::OpenFile, "=SUM(A1)");
+  const QString path = TempPath("log.xlsx");
+  ASSERT_EQ(QString(), ExportExcel(TLogDynArray{&r}, path));
+  const QString sheet = Unzipped(path, "xl/worksheets/sheet1.xml");
+  EXPECT_TRUE(Unzipped(path, "xl/sharedStrings.xml").contains("=SUM(A1)"));
+  EXPECT_FALSE(sheet.contains("<f>"));
+  EXPECT_TRUE(sheet.contains(R"(<col min="3" max="3" width="70.)"));
+
+  // A target folder that does not exist: the message, no file, no leftovers.
+  const QString bad = TempPath("missing/log.xlsx");
+  const QString error = ExportExcel(TLogDynArray{&r}, bad);
+  EXPECT_TRUE(error.startsWith("Не удалось сохранить файл Excel.\n")) << error.toStdString();
+  EXPECT_FALSE(QFile::exists(bad));
+  // A target that cannot be replaced (a folder here) stays as it was, and
+  // the temporary file goes.
+  ASSERT_TRUE(QDir(TempRoot()).mkpath("out/taken.xlsx/inside"));
+  EXPECT_TRUE(ExportExcel(TLogDynArray{&r}, TempPath("out/taken.xlsx")).startsWith("Не удалось сохранить файл Excel."));
+  EXPECT_TRUE(QDir(TempPath("out/taken.xlsx/inside")).exists());
+  EXPECT_EQ(QStringList{"taken.xlsx"},
+            QDir(TempPath("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+}  // namespace
+}  // namespace idsnap
