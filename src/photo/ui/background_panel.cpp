@@ -19,6 +19,7 @@
 #include "foundation/ui/gauge.h"
 #include "foundation/ui/small_dialogs.h"
 #include "photo/background_layer.h"
+#include "photo/ui/adjust_rows.h"
 
 namespace idsnap {
 
@@ -143,21 +144,10 @@ BackgroundPanel::BackgroundPanel(QWidget* parent) : QWidget(parent) {
   connect(ComboBoxPresetsBg, &QComboBox::currentIndexChanged, this, [this] { PresetChanged(); });
   connect(ButtonSaveAutoBg, &QToolButton::clicked, this, [this] { SaveClick(); });
 
-  auto button = [this](const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, this);
-    b->setObjectName(QLatin1String(name));
-    return b;
-  };
-  auto* history = new QHBoxLayout();
-  ButtonResetBg = button("ButtonResetBg", QStringLiteral("Сброс"));
-  ButtonUndoBg = button("ButtonUndoBg", QStringLiteral("Отменить"));
-  ButtonRedoBg = button("ButtonRedoBg", QStringLiteral("Повторить"));
-  ButtonUndoBg->setEnabled(false);
-  ButtonRedoBg->setEnabled(false);
-  history->addWidget(ButtonResetBg);
-  history->addWidget(ButtonUndoBg);
-  history->addWidget(ButtonRedoBg);
-  box->addLayout(history);
+  const HistoryRow history = AddHistoryRow(this, box, "ButtonResetBg", "ButtonUndoBg", "ButtonRedoBg");
+  ButtonResetBg = history.reset;
+  ButtonUndoBg = history.undo;
+  ButtonRedoBg = history.redo;
   connect(ButtonResetBg, &QPushButton::clicked, this, [this] {
     if (FManager) FManager->Clear();
   });
@@ -169,14 +159,9 @@ BackgroundPanel::BackgroundPanel(QWidget* parent) : QWidget(parent) {
   });
   box->addStretch(1);
 
-  auto* end = new QHBoxLayout();
-  ButtonSaveBg = button("ButtonSaveBg", QStringLiteral("Применить"));
-  ButtonCancelBg = button("ButtonCancelBg", QStringLiteral("Отмена"));
-  ButtonSaveBg->setMinimumHeight(36);
-  ButtonCancelBg->setMinimumHeight(36);
-  end->addWidget(ButtonSaveBg);
-  end->addWidget(ButtonCancelBg);
-  box->addLayout(end);
+  const EndRow end = AddEndRow(this, box, "ButtonSaveBg", "ButtonCancelBg");
+  ButtonSaveBg = end.apply;
+  ButtonCancelBg = end.cancel;
   connect(ButtonSaveBg, &QPushButton::clicked, this, &BackgroundPanel::ApplyClicked);
   connect(ButtonCancelBg, &QPushButton::clicked, this, &BackgroundPanel::CancelClicked);
 

@@ -14,6 +14,7 @@
 
 #include "foundation/ui/gauge.h"
 #include "foundation/ui/small_dialogs.h"
+#include "photo/ui/adjust_rows.h"
 
 namespace idsnap {
 
@@ -100,21 +101,10 @@ LightsPanel::LightsPanel(QWidget* parent) : QWidget(parent) {
   connect(ButtonDebugLightPresetEdit, &QPushButton::clicked, this, [this] { RenameClick(); });
   connect(ButtonDebugLightPresetDel, &QPushButton::clicked, this, [this] { DeleteClick(); });
 
-  auto button = [this](const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, this);
-    b->setObjectName(QLatin1String(name));
-    return b;
-  };
-  auto* history = new QHBoxLayout();
-  ButtonLightsReset = button("ButtonLightsReset", QStringLiteral("Сброс"));
-  ButtonLightsUndo = button("ButtonLightsUndo", QStringLiteral("Отменить"));
-  ButtonLightsRedo = button("ButtonLightsRedo", QStringLiteral("Повторить"));
-  ButtonLightsUndo->setEnabled(false);
-  ButtonLightsRedo->setEnabled(false);
-  history->addWidget(ButtonLightsReset);
-  history->addWidget(ButtonLightsUndo);
-  history->addWidget(ButtonLightsRedo);
-  box->addLayout(history);
+  const HistoryRow history = AddHistoryRow(this, box, "ButtonLightsReset", "ButtonLightsUndo", "ButtonLightsRedo");
+  ButtonLightsReset = history.reset;
+  ButtonLightsUndo = history.undo;
+  ButtonLightsRedo = history.redo;
   connect(ButtonLightsReset, &QPushButton::clicked, this, [this] { ResetClick(); });
   connect(ButtonLightsUndo, &QPushButton::clicked, this, [this] {
     if (FManager) FManager->Undo();
@@ -124,14 +114,9 @@ LightsPanel::LightsPanel(QWidget* parent) : QWidget(parent) {
   });
   box->addStretch(1);
 
-  auto* end = new QHBoxLayout();
-  ButtonApplyLight = button("ButtonApplyLight", QStringLiteral("Применить"));
-  ButtonCancelLight = button("ButtonCancelLight", QStringLiteral("Отмена"));
-  ButtonApplyLight->setMinimumHeight(36);
-  ButtonCancelLight->setMinimumHeight(36);
-  end->addWidget(ButtonApplyLight);
-  end->addWidget(ButtonCancelLight);
-  box->addLayout(end);
+  const EndRow end = AddEndRow(this, box, "ButtonApplyLight", "ButtonCancelLight");
+  ButtonApplyLight = end.apply;
+  ButtonCancelLight = end.cancel;
   connect(ButtonApplyLight, &QPushButton::clicked, this, &LightsPanel::ApplyClicked);
   connect(ButtonCancelLight, &QPushButton::clicked, this, &LightsPanel::CancelClicked);
 
