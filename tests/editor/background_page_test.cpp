@@ -25,57 +25,25 @@
 #include "photo/idsnap_project.h"
 #include "photo/ui/background_panel.h"
 #include "photo/ui/crop_markup.h"
+#include "main_window_fixture.h"
 #include "test_support.h"
 
 namespace idsnap {
 namespace {
 
-const QString kBuiltProgramDir = QStringLiteral(IDSNAP_BUILT_PROGRAM_DIR "/");
+using test::Settle;
 
-void Settle() {
-  for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
-
-class BackgroundPageTest : public test::TempDirTest {
+// The window on the processing page with a sample photo marked.
+class BackgroundPageTest : public test::MainWindowTest {
  protected:
   void SetUp() override {
-    TempDirTest::SetUp();
-    ResetApplicationSettings();
-    FinalizeCornerManager();
-    ApplicationSettings().FaceDetect = false;
-    QLocale::setDefault(QLocale(QLocale::Russian));
-    const QString program = TempPath("program") + "/";
-    ASSERT_TRUE(QDir().mkpath(program + "Data"));
-    ASSERT_TRUE(QFile::copy(kBuiltProgramDir + "Data/Formats.data", program + "Data/Formats.data"));
-    const QString photo = TempPath("photo.jpg");
-    ASSERT_TRUE(QFile::copy(kBuiltProgramDir + "Res/Samples/001.jpg", photo));
-    form = std::make_unique<TMainForm>();
-    form->setWindowState(Qt::WindowNoState);
-    form->resize(1200, 800);
-    form->show();
-    Settle();
-    TFormatInfo format;
-    format.Name = QStringLiteral("Проверочный");
-    *form->Context().Format = format;
-    form->UpdateFormat();
-    ASSERT_EQ(form->OpenFile(photo), OpenFileResult::Loaded);
-    const TCropInfo& s = PreviewSample(1).marks;
-    TCropInfo marks;
-    ScaleCropInfo(s, marks, 1.0f / Project().PreviewScaleX(), 1.0f / Project().PreviewScaleY(), 0, 0);
-    CornerManager().StartCrop();
-    CornerManager().SetFoundCrop(marks);
-    CornerManager().StopCrop();
+    MainWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    OpenAndMark();
+    if (HasFatalFailure()) return;
     form->ButtonNext2Click();
     ASSERT_EQ(form->PageControlMain()->currentIndex(), kPageEditor);
   }
-  void TearDown() override {
-    form.reset();
-    FinalizeCornerManager();
-    ResetApplicationSettings();
-    QLocale::setDefault(QLocale::c());
-    TempDirTest::TearDown();
-  }
-  TIdsnapProject& Project() { return *form->Context().IdsnapProject; }
   TBackgroundParams& Params() { return Project().Effects().BackgroundParams; }
   QPushButton* OpenButton() { return form->findChild<QPushButton*>(QStringLiteral("ButtonEditor2")); }
   size_t EditRecords() {
@@ -84,10 +52,6 @@ class BackgroundPageTest : public test::TempDirTest {
     for (const auto& r : form->Context().LogManager->List()) n += r->IdAction == LogKind::Edit;
     return n;
   }
-
-  test::ScopedScreenInfo screen{QSize(1000, 600), 96};
-  test::ScopedPrompts prompts;
-  std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(BackgroundPageTest, ASwatchReplacesTheBackdropAndApplyKeepsIt) {
