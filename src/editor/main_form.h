@@ -498,8 +498,10 @@ class TMainForm : public QMainWindow,
   QWidget* BuildEditorLights();
   void RegisterAdjustSubPages();
   void ConnectAdjustPanels();
-  // The menu's buttons that open the editor windows.
+  // The menu's buttons that open the editor windows and the electronic copy.
   void ConnectEditorWindows();
+  // "Электронная копия": the window "Сохранение фото" over the finished photo.
+  void BtnSaveElectronClick();
   // The background sub-page and its row (main_form_background.cpp); the
   // dropper's cursor over the cropped view and its pick there.
   QWidget* BuildEditorBackground();

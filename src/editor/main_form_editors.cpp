@@ -5,6 +5,10 @@
 #include "editor/main_form.h"
 #include "foundation/application_settings.h"
 #include "photo/ui/crop_markup.h"
+#include "foundation/settings_store.h"
+#include "photo/idsnap_project.h"
+#include "print/actions_print.h"
+#include "print/ui/form_save_electron.h"
 #include "retouch/ui/form_editor.h"
 
 namespace idsnap {
@@ -14,6 +18,30 @@ void TMainForm::ConnectEditorWindows() {
     retouchButton->setEnabled(true);
     connect(retouchButton, &QPushButton::clicked, this, [this] { ButtonEditor3Click(); });
   }
+  if (auto* electron = findChild<QPushButton*>(QStringLiteral("BtnSaveElectron"))) {
+    electron->setEnabled(true);
+    connect(electron, &QPushButton::clicked, this, [this] { BtnSaveElectronClick(); });
+  }
+}
+
+void TMainForm::BtnSaveElectronClick() {
+  EditorContext& ctx = *FContext;
+  TIdsnapProject& project = *ctx.IdsnapProject;
+  const Bitmap32* electron = project.ElectronBitmap();
+  if (!electron || electron->Empty()) return;
+  print::SaveElectronSources sources;
+  sources.ElectronBitmap = *electron;
+  if (const Bitmap32* final = project.FinalBitmapLink()) sources.FinalResampler = final->Resampler;
+  if (ctx.Format) sources.Format = *ctx.Format;
+  sources.SourceFileName = project.SrcFile();
+  sources.GlobalDPI = ApplicationSettings().GlobalDPI;
+  sources.PriceSavePhoto = ApplicationSettings().PriceSavePhoto;
+  if (print::TActionsPrint* actions = ctx.ActionsPrint.get())
+    sources.SetOrderInfo = [actions](TOrderRecord* order) { actions->SetOrderInfo(order); };
+  sources.Orders = ctx.OrdersManager.get();
+  sources.Log = ctx.LogManager.get();
+  print::TFormSaveElectron window(std::move(sources), SettingsStore::Instance(), nullptr, this);
+  window.exec();
 }
 
 void TMainForm::ButtonEditor3Click() {

@@ -30,6 +30,7 @@
 #include "foundation/ui/spin_edits.h"
 #include "journal/log_manager.h"
 #include "main_window_fixture.h"
+#include "print/ui/form_save_electron.h"
 #include "photo/format_preview.h"
 #include "photo/idsnap_project.h"
 #include "photo/ui/crop_markup.h"
@@ -530,6 +531,21 @@ TEST_F(ProcessingTest, CancelRestoresAndPresetsAreSavedAndChosen) {
 
 // The table of sub-pages: a tab click leaving processing applies the open
 // sub-page when its row says so, a change by code when its row says so.
+TEST_F(ProcessingTest, TheElectronicCopyButtonOpensItsWindowOverTheFinishedPhoto) {
+  QPushButton* button = Child<QPushButton>("BtnSaveElectron");
+  ASSERT_TRUE(button->isEnabled());
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* window = qobject_cast<print::TFormSaveElectron*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(window);
+    seen = true;
+    EXPECT_EQ(window->windowTitle(), "Сохранение фото");
+    window->reject();
+  });
+  button->click();
+  EXPECT_TRUE(seen);
+}
+
 TEST_F(ProcessingTest, TheRetouchButtonOpensTheRetouchWindowAndItsApplyComesBack) {
   QPushButton* button = Child<QPushButton>("ButtonEditor3");
   ASSERT_TRUE(button->isEnabled());
