@@ -1,6 +1,7 @@
 #include "foundation/prompts.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -150,6 +151,13 @@ class QtPrompts final : public Prompts {
     QPrintDialog dialog(&printer, Owner());
     if (dialog.exec() != QDialog::Accepted) return {};
     return {true, printer.copyCount()};
+  }
+
+  std::optional<QColor> ChooseColor(const QColor& initial) override {
+    if (!HaveWidgets()) return std::nullopt;
+    const QColor chosen = QColorDialog::getColor(initial, Owner());
+    if (!chosen.isValid()) return std::nullopt;
+    return chosen;
   }
 
   std::optional<QString> InputText(const QString& caption, const QString& label, const QString& text) override {

@@ -3,6 +3,7 @@
 // in tests/support/fakes.h) and no test ever waits in a modal loop.
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -116,6 +117,8 @@ class Prompts {
   virtual QString ChooseFolder(const QString& caption, const QString& folder) = 0;
   // The system's print dialog over `printer`.
   virtual PrintChoice ChoosePrinter(QPrinter& printer) = 0;
+  // The system's colour dialog starting at `initial`; nothing when cancelled.
+  virtual std::optional<QColor> ChooseColor(const QColor& initial) = 0;
   // The edited text, nothing when cancelled.
   virtual std::optional<QString> InputText(const QString& caption, const QString& label, const QString& text) = 0;
 

@@ -84,6 +84,7 @@ class FakePrompts : public Prompts {
   std::deque<std::optional<QString>> inputAnswers;
   // An accepted answer sets its copies on the printer, as the dialog does.
   std::deque<PrintChoice> printAnswers;
+  std::deque<std::optional<QColor>> colorAnswers;
   std::deque<YesNoAnswer> yesNoAnswers;
   std::deque<MsgResult> confirmAnswers;
   std::deque<FinalSaveChoice> finalSaveAnswers;
@@ -96,6 +97,7 @@ class FakePrompts : public Prompts {
   std::vector<Folder> folders;
   std::vector<Input> inputs;
   std::vector<PrintDialog> printDialogs;
+  std::vector<QColor> colorDialogs;  // the colour each colour dialog started at
   std::vector<QString> yesNoQuestions;
   std::vector<ConfirmRequest> confirms;
   std::vector<QString> finalSaves;
@@ -136,6 +138,10 @@ class FakePrompts : public Prompts {
     const PrintChoice answer = Take(printAnswers, PrintChoice{});
     if (answer.accepted) printer.setCopyCount(answer.copies);
     return answer;
+  }
+  std::optional<QColor> ChooseColor(const QColor& initial) override {
+    colorDialogs.push_back(initial);
+    return Take(colorAnswers, std::optional<QColor>());
   }
   std::optional<QString> InputText(const QString& caption, const QString& label, const QString& text) override {
     inputs.push_back({caption, label, text});
