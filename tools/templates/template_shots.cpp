@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
 
   Host host;
   host.project.SetEnableCalibration(false);
-  host.project.SetDPI(kDpi);
   host.project.SetSrcFile(QStringLiteral(IDSNAP_SAMPLE_PICTURE));
+  host.project.SetDPI(kDpi);  // after loading, as the renderer's project has it
   host.format.Name = QStringLiteral("35x45");
   host.format.Id = 1;
   host.format.PhotoCount = 6;
@@ -84,6 +84,10 @@ int main(int argc, char** argv) {
   marks.BottomBorder = 200;
   marks.CenterX = 230;
   host.project.SetPreviewCropInfo(marks);
+  if (!host.project.FinalBitmap()) {
+    err << "the cut failed\n";
+    return 1;
+  }
   Form form;
   TActionsPrint actions(&host);
   actions.SetForm(&form);

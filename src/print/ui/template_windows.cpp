@@ -222,6 +222,7 @@ TFormPrintTemplates::TFormPrintTemplates(TTemplateList& list, int appliedNum, co
   FListBoxTemplates->setItemDelegate(new TemplateItemDelegate(*this));
   FListBoxTemplates->setMinimumWidth(420);
   FListBoxTemplates->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  FListBoxTemplates->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   FListBoxTemplates->setMouseTracking(true);
   FListBoxTemplates->viewport()->setMouseTracking(true);
   FListBoxTemplates->viewport()->installEventFilter(this);
