@@ -12,6 +12,7 @@
 #include "editor/open_file.h"
 #include "foundation/app_data_manager.h"
 #include "foundation/application_settings.h"
+#include "foundation/clock.h"
 #include "foundation/exception.h"
 #include "foundation/paths.h"
 #include "foundation/settings_store.h"
@@ -29,7 +30,9 @@
 #include "photo/types.h"
 #include "photo/ui/crop_markup.h"
 #include "print/actions_print.h"
+#include "print/ads_design.h"
 #include "print/page_formats.h"
+#include "print/template_list.h"
 
 namespace idsnap {
 
@@ -262,6 +265,16 @@ void EditorContext::FormCreate() {
   RunStep(print::kPageFormatsFile, [this] { InitPageManager(); });
   printHost_ = std::make_unique<PrintHost>(*this);
   ActionsPrint = std::make_unique<print::TActionsPrint>(printHost_.get());
+  TemplateList = std::make_unique<print::TTemplateList>(
+      AppDirectory().isEmpty() ? QString() : AppDirectory() + print::kTemplatesFolder, AppDataManager.get());
+  ActionsPrint->SetTemplates(TemplateList.get());
+  Ads = std::make_unique<print::AdsRenderer>(AppDirectory().isEmpty() ? QString() : AppDirectory() + print::kAdsFile,
+                                             Paths::ProgramDir(), Clock::Current());
+  ActionsPrint->SetAdsRenderer(Ads.get());
+  RunStep(print::kTemplatesFile, [this] {
+    if (TemplateList->LoadTemplates(TemplateList->TemplatesFileName()) == print::FileOutcome::Failed)
+      throw Exception(QStringLiteral("Exception"), QStringLiteral("TTemplateList.LoadTemplates"));
+  });
   if (host_) host_->AttachActionsPrint(*ActionsPrint);
   ActionsPrint->WriteToForm();
 
@@ -415,6 +428,12 @@ void EditorContext::FormDestroy() {
       ActionsPrint->PrintManager()->PageSettings().SaveToFile(data + print::kPageSettingsFile);
   });
   Teardown(QStringLiteral("objects"), [this] {
+    if (ActionsPrint) {
+      ActionsPrint->SetTemplates(nullptr);
+      ActionsPrint->SetAdsRenderer(nullptr);
+    }
+    TemplateList.reset();
+    Ads.reset();
     AppDataManager.reset();  // writes its list of deleted files
     OrdersManager.reset();
     LogManager.reset();

@@ -38,6 +38,8 @@ class TPhotoParamsManager;
 class SkinComponent;
 namespace print {
 class TActionsPrint;
+class TTemplateList;
+class AdsRenderer;
 class TPageManager;
 }  // namespace print
 
@@ -233,6 +235,10 @@ class EditorContext : public QObject {
   // The print page's controller, made after the paper formats; its page
   // settings are saved with them at the end.
   std::unique_ptr<print::TActionsPrint> ActionsPrint;
+  // The print templates, made and loaded with the controller.
+  std::unique_ptr<print::TTemplateList> TemplateList;
+  // The advertising block from its saved design, kept between layouts.
+  std::unique_ptr<print::AdsRenderer> Ads;
   std::unique_ptr<TAppSkinManager> AppSkinManager;
   bool UpdatingComponents = false;
   QString FrameFileName;

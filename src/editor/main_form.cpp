@@ -1343,6 +1343,7 @@ void TMainForm::ApplyWindowValues(const MainFormValues& values) {
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = Paths::ProgramDir() + QStringLiteral("Images/");
   if (QFileInfo(folder).isDir()) FBrowser->SetFolder(folder);
   SelectPageFormat(values.PageIndex.value_or(-1), true, false);
+  if (values.ShowAds) FCheckBoxAds->setChecked(*values.ShowAds);  // clicked() alone runs its handler
 }
 
 MainFormValues TMainForm::WindowValues() const {
@@ -1356,6 +1357,7 @@ MainFormValues TMainForm::WindowValues() const {
   values.PanelL = !FPanelLeft->isHidden();
   values.Large = FLarge;
   if (const print::TActionsPrint* actions = Actions()) values.PageIndex = actions->PrintManager()->PageSettings().Tag;
+  values.ShowAds = FCheckBoxAds->isChecked();
   return values;
 }
 

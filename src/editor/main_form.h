@@ -286,6 +286,12 @@ class TMainForm : public QMainWindow,
   // paper catalogue and takes its selected paper.
   void ButtonPageFormatMouseDown();
   void ButtonPageCatalogClick();
+  // "Сохранить шаблон" and "Выбрать шаблон".
+  void BtnSaveTemplateClick();
+  void BtnSelectTemplateClick();
+  // "Настроить": the advertising block designer; after "Сохранить" the
+  // sheet's block is renewed, or the block is switched on.
+  void ButtonAdsClick();
   // --- PaperFormatSender ---
   int PaperIndex() const override;
   QString PaperCaption() const override;

@@ -32,6 +32,7 @@
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/numerics.h"
+#include "foundation/paths.h"
 #include "foundation/ui/layered_image_view.h"
 #include "foundation/ui/small_dialogs.h"
 #include "foundation/ui/spin_edits.h"
@@ -42,9 +43,13 @@
 #include "photo/idsnap_project.h"
 #include "photo/ui/format_picker.h"
 #include "print/actions_print.h"
+#include "print/ads_design.h"
 #include "print/sheet_view.h"
+#include "print/template_list.h"
+#include "print/ui/ads_window.h"
 #include "print/ui/paper_windows.h"
 #include "print/ui/sheet_widget.h"
+#include "print/ui/template_windows.h"
 
 namespace idsnap {
 
@@ -264,15 +269,13 @@ QWidget* TMainForm::BuildPrintPage() {
   field(5, QStringLiteral("Расстояние между фото:"), 2, 0, 2);
   box->addWidget(margins);
 
-  // Templates come with the print templates.
   auto* templates = new QGroupBox(QStringLiteral("Шаблоны печати:"), content);
   auto* templateRow = new QHBoxLayout(templates);
   FBtnSelectTemplate = Button(QStringLiteral("BtnSelectTemplate"), QStringLiteral("Выбрать шаблон"), templates);
   FBtnSaveTemplate = Button(QStringLiteral("BtnSaveTemplate"), QStringLiteral("Сохранить шаблон"), templates);
-  for (QPushButton* b : {FBtnSelectTemplate, FBtnSaveTemplate}) {
-    b->setEnabled(false);
-    templateRow->addWidget(b);
-  }
+  for (QPushButton* b : {FBtnSelectTemplate, FBtnSaveTemplate}) templateRow->addWidget(b);
+  connect(FBtnSelectTemplate, &QPushButton::clicked, this, [this] { BtnSelectTemplateClick(); });
+  connect(FBtnSaveTemplate, &QPushButton::clicked, this, [this] { BtnSaveTemplateClick(); });
   box->addWidget(templates);
 
   auto* params = new QGroupBox(QStringLiteral("Параметры:"), content);
@@ -291,13 +294,11 @@ QWidget* TMainForm::BuildPrintPage() {
   FCheckBoxPrintRotate->setObjectName(QStringLiteral("CheckBoxPrintRotate"));
   connect(FCheckBoxPrintRotate, &QCheckBox::clicked, this, [this] { EditPageBorder1Change(); });
   form->addWidget(FCheckBoxPrintRotate, 1, 0, 1, 2);
-  // The advertising block comes with its editor.
   FCheckBoxAds = new QCheckBox(QStringLiteral("Рекламный блок:"), params);
   FCheckBoxAds->setObjectName(QStringLiteral("CheckBoxAds"));
-  FCheckBoxAds->setEnabled(false);
   connect(FCheckBoxAds, &QCheckBox::clicked, this, [this] { CheckBoxAdsClick(); });
   FButtonAds = Button(QStringLiteral("ButtonAds"), QStringLiteral("Настроить"), params);
-  FButtonAds->setEnabled(false);
+  connect(FButtonAds, &QPushButton::clicked, this, [this] { ButtonAdsClick(); });
   form->addWidget(FCheckBoxAds, 2, 0);
   form->addWidget(FButtonAds, 2, 1);
   auto* markerLabel = new QLabel(QStringLiteral("Маркеры обрезки:"), params);
@@ -476,6 +477,119 @@ void TMainForm::ButtonPageCatalogClick() {
   print::TFormPageCatalog catalogue(*papers, PaperIndex(), FContext->DataFolder(), FContext->LogManager.get(), this);
   if (catalogue.exec() != QDialog::Accepted) return;
   SelectPageFormat(catalogue.SelectedIndex(), false, false);
+}
+
+// --- Templates ------------------------------------------------------------------------------
+
+void TMainForm::BtnSaveTemplateClick() {
+  print::TActionsPrint* actions = Actions();
+  print::TTemplateList* list = FContext ? FContext->TemplateList.get() : nullptr;
+  print::TPageManager* papers = FContext ? FContext->PageManager.get() : nullptr;
+  if (!actions || !list || !papers) return;
+  QString program = Paths::ProgramDir();
+  if (!program.endsWith(QLatin1Char('/'))) program += QLatin1Char('/');
+  list->InitTemplateCreator(program);
+  print::TemplateRenderer& renderer = *list->Renderer();
+  actions->PrepareTemplateRenderer(renderer);
+  actions->ShowTemplatePrintPage(renderer);
+  FBtnSaveTemplate->setEnabled(false);
+  print::TFormSaveTemplate window(*list, FButtonPageFormat->text(), this);
+  if (window.exec() == QDialog::Accepted && !window.Name().isEmpty()) {
+    const print::TPageFormat* paper = papers->GetFormat(actions->PrintManager()->PageSettings().Tag);
+    print::TemplateSheet sheet;
+    sheet.PrintManager = actions->PrintManager();
+    sheet.Landscape = FButtonLandscape->isChecked();
+    sheet.UseAds = FCheckBoxAds->isChecked();
+    sheet.AdsRect = actions->GetAdsLocation(renderer.View);
+    sheet.PageRotate = FCheckBoxPrintRotate->isChecked();
+    sheet.DPI = ApplicationSettings().GlobalDPI;
+    sheet.CurrentFormat = FContext->Format.get();
+    bool added = false;
+    {
+      BusyCursor busy;
+      added = paper && list->AddTemplate(window.Name(), *paper, sheet, [&](bool fallback) {
+        return actions->RenderTemplatePreview(renderer, fallback);
+      });
+    }
+    if (!added) {
+      ShowMessageBox(print::kMsgCannotCreatePreview, {MsgButtons::OK, MsgIcon::Information});
+    } else {
+      list->FillTemplateFormatInfoLast();
+      const bool saved = list->SaveTemplates(list->TemplatesFileName()) == print::FileOutcome::Done;
+      ShowMessageBox(saved ? print::kMsgTemplateSaved : print::kMsgTemplateNotSaved,
+                     {MsgButtons::OK, MsgIcon::Information});
+    }
+  }
+  FBtnSaveTemplate->setEnabled(true);
+  list->FinalTemplateCreator();
+}
+
+void TMainForm::BtnSelectTemplateClick() {
+  print::TActionsPrint* actions = Actions();
+  print::TTemplateList* list = FContext ? FContext->TemplateList.get() : nullptr;
+  print::TPageManager* papers = FContext ? FContext->PageManager.get() : nullptr;
+  if (!actions || !list || !papers) return;
+  EditorContext& ctx = *FContext;
+  ctx.ModifiedProject = true;
+  print::TFormPrintTemplates window(*list, actions->TemplateNum(), actions->TemplateName(), this);
+  // A deleted template no longer applies; one before it moves the applied one up.
+  window.OnTemplateDeleted = [actions](int deleted) {
+    if (deleted == actions->TemplateNum()) {
+      actions->SetTemplateNum(-1);
+      actions->SetTemplateName(QString());
+      actions->SetTemplateApplyed(false);
+    } else if (deleted < actions->TemplateNum()) {
+      actions->SetTemplateNum(actions->TemplateNum() - 1);
+    }
+  };
+  if (window.exec() != QDialog::Accepted || window.TemplateNum() >= list->TemplateCount()) return;
+  BusyCursor busy;
+  if (window.TemplateNum() < 0) {
+    actions->NoTemplatePlease(false);
+    if (ctx.LogManager) ctx.LogManager->AddRecord(LogKind::Template, print::kLogTemplateDropped);
+    return;
+  }
+  const int num = window.TemplateNum();
+  const print::TTemplate template_ = list->Templates[size_t(num)];
+  int index = papers->FindFormatByParams(&template_.PageFormat);
+  if (index < 0) {
+    if (ShowMessageBox(print::kMsgTemplatePaperMissing, {MsgButtons::YesNo, MsgIcon::Question}) != MsgResult::Yes)
+      return;
+    papers->AddFormat()->Assign(&template_.PageFormat);
+    index = papers->FindFormatByParams(&template_.PageFormat);
+    if (index < 0) {
+      ShowMessageBox(print::kMsgTemplatePaperNotAdded, {MsgButtons::OK, MsgIcon::Information});
+      return;
+    }
+  }
+  actions->SetTemplateApplyed(true);
+  actions->SetMarkerTypeTemplates(MarkerOf(FComboBoxMarker->currentIndex()));
+  actions->ChangeAdsPos = false;
+  SelectPageFormat(index, false, true);
+  actions->SetPaperFromTemplate(template_.PageFormat);
+  // The change handlers the paper selection ran must not read the form again.
+  if (QTimer* timer = ctx.Timer(EditorTimer::Help)) timer->stop();
+  actions->SetTemplateNum(num);
+  actions->SetTemplateName(window.TemplateName());
+  actions->GenerateTemplateImages(template_, true);
+  if (ctx.LogManager)
+    ctx.LogManager->AddRecord(LogKind::Template, print::TemplateAppliedText(FButtonPageFormat->text(), template_));
+  if (actions->TemplateApplyed()) FButtonPrintReset->setEnabled(true);
+}
+
+void TMainForm::ButtonAdsClick() {
+  if (!FContext) return;
+  const QString app = FContext->AppDirectory();
+  print::TFormAds window(app.isEmpty() ? QString() : app + print::kAdsFile, Paths::ProgramDir(),
+                         FContext->LogManager.get(), this);
+  if (window.exec() != QDialog::Accepted) return;
+  if (FContext->Ads) FContext->Ads->Invalidate();
+  print::TActionsPrint* actions = Actions();
+  if (FCheckBoxAds->isChecked()) {
+    if (actions) actions->UpdateAds();
+  } else {
+    FCheckBoxAds->click();
+  }
 }
 
 void TMainForm::ArmHelpTimer(int tag, bool modifies) {

@@ -20,7 +20,9 @@
 #include "journal/orders_manager.h"
 #include "photo/format_manager.h"
 #include "photo/idsnap_project.h"
+#include "print/ads_design.h"
 #include "print/idsnap_image.h"
+#include "print/template_list.h"
 
 namespace idsnap::print {
 
@@ -44,6 +46,21 @@ void TurnQuarter(Bitmap32& bitmap, int32_t angle) {
   bitmap = ApplyExifOrientation(bitmap, angle < 0 ? 8 : 6);
   bitmap.DrawMode = mode;
   bitmap.Resampler = resampler;
+}
+
+// The block turned by quarter turns clockwise, as a bitmap of the sheet.
+Bitmap32 BlockBitmap(const QImage& block, int turns) {
+  Bitmap32 bitmap;
+  bitmap.Image() = block;  // shared, not copied
+  bitmap.DrawMode = dmOpaque;
+  bitmap.Resampler = ResamplerKind::Draft;
+  for (int i = 0; i < ((turns % 4) + 4) % 4; ++i) TurnQuarter(bitmap, 90);
+  return bitmap;
+}
+
+int TurnsOf(const BitmapLayer* layer) {
+  const auto* ad = dynamic_cast<const AdsLayer*>(layer);
+  return ad ? ad->Turns : 0;
 }
 
 QRectF TurnedAboutCentre(const QRectF& r) {
@@ -525,6 +542,71 @@ void TActionsPrint::GenerateTemplateImages(const TTemplate& Template, bool First
   WriteToForm();
 }
 
+void TActionsPrint::PrepareTemplateRenderer(TemplateRenderer& Renderer) const {
+  Renderer.Manager->PageSettings().Assing(&FPrintManager->PageSettings());
+  Renderer.Project->SetDPI(ApplicationSettings().GlobalDPI);
+  if (const TFormatInfo* format = CurrentFormat()) Renderer.Project->SetFormat(*format);
+}
+
+void TActionsPrint::ShowTemplatePrintPage(TemplateRenderer& Renderer) {
+  TIdsnapProject& project = *Renderer.Project;
+  const Bitmap32* photo = project.FinalBitmap();
+  if (!photo || photo->Empty()) return;
+  TPrintManager& m = *Renderer.Manager;
+  m.SetSlotHost(this);
+  const TFormatManager* catalogue = host_ ? host_->Catalogue() : nullptr;
+  for (int i = 0; i < FPrintManager->GetImageCount(); ++i) {
+    const TPrintImage* source = FPrintManager->GetImage(i);
+    auto picture = std::make_unique<TIdsnapImage>();
+    picture->SetIdsnap(&project);
+    const auto* own = dynamic_cast<const TIdsnapImage*>(source);
+    const TFormatInfo* listed =
+        own && catalogue && !own->FormatInfo().Name.isEmpty() ? catalogue->GetFormat(own->FormatInfo().Id) : nullptr;
+    picture->SetTemplateFormatInfo(listed, &project);
+    picture->SetAngle(FRotate ? 90 : source->Angle());
+    m.AddImage(std::move(picture));
+  }
+  m.GeneratePages(-2);
+  m.ShowPage(0, &Renderer.View, false);
+  AddTemplateAds(Renderer);
+}
+
+QImage TActionsPrint::RenderTemplatePreview(TemplateRenderer& Renderer, bool Fallback) {
+  TPrintManager& m = *Renderer.Manager;
+  SheetRenderer out;
+  bool drawn = false;
+  if (!Fallback) {
+    drawn = m.DrawPage(0, &Renderer.View, &out, false);
+  } else {
+    // Both sheets at preview size, the renderer's drawn, both back at full size.
+    FPrintManager->UpdPage(0, view_, true);
+    m.UpdPage(0, &Renderer.View, true);
+    AddTemplateAds(Renderer);
+    drawn = m.DrawPage(0, &Renderer.View, &out, false);
+    FPrintManager->UpdPage(0, view_, false);
+    AddAds();
+    m.UpdPage(0, &Renderer.View, false);
+    AddTemplateAds(Renderer);
+    SheetChanged();
+  }
+  return drawn ? out.TakeImage() : QImage();
+}
+
+bool TActionsPrint::SaveTemplatePreview(TemplateRenderer& Renderer, const QString& FileName, int NewW, int NewH,
+                                        bool Clip) {
+  BusyCursor busy;
+  SheetRenderer out;
+  if (!Renderer.Manager->DrawPage(0, &Renderer.View, &out, Clip)) {
+    ShowMessageBox(kMsgCannotCreatePreview, {MsgButtons::OK, MsgIcon::Information});
+    return false;
+  }
+  if (!SavePreviewPicture(out.Image(), FileName, NewW, NewH)) {
+    ShowMessageBox(kMsgCannotCreatePreviewFile, {MsgButtons::OK, MsgIcon::Information});
+    return false;
+  }
+  return true;
+}
+
 // --- Commands on the selected picture --------------------------------------------------
 
 void TActionsPrint::RotateAllImages() {
@@ -570,6 +652,7 @@ void TActionsPrint::RotateImage(int32_t Angle) {
     SheetChanged();
   } else if (auto* ad = dynamic_cast<BitmapLayer*>(selected)) {
     TurnQuarter(ad->Bitmap(), Angle);
+    if (auto* own = dynamic_cast<AdsLayer*>(ad)) own->Turns = (own->Turns + (Angle < 0 ? 3 : 1)) % 4;
     ad->BitmapChanged();
     FPrintManager->SetHandPositions(true);
     ad->SetLocation(TurnedAboutCentre(ad->Location().normalized()));
@@ -656,11 +739,79 @@ void TActionsPrint::ChangeImageFormat(const TFormatInfo* Format) {
 // --- Advertising block ------------------------------------------------------------------
 
 void TActionsPrint::AddAds() {
-  if (templates_) templates_->AddAds();
+  if (!ads_ || !form_ || !form_->ReadControls().Ads) return;
+  const TPrintPage* page = FPrintManager->GetPage(0);
+  if (!page || page->GetCount() == 0) return;
+  try {
+    const QImage& block = ads_->Block();
+    if (block.isNull()) return;
+    const TPageSettings& ps = FPrintManager->PageSettings();
+    const int G = Round(ps.GetValueInPx(ps.BorderBlocks));
+    const int M = Round(ps.GetValueInPx(ps.BorderMarker));
+    auto rectOf = [](const TPrintImage* image) {
+      const TPoint p = image->Position(), size = image->GetSize();
+      return Rect{p.X, p.Y, p.X + size.X, p.Y + size.Y};
+    };
+    std::vector<Rect> pictures;
+    for (int i = 0; i < FPrintManager->GetImageCount(); ++i) pictures.push_back(rectOf(FPrintManager->GetImage(i)));
+    const Rect last = rectOf(page->Get(page->GetCount() - 1));
+    const std::optional<AdsPlace> place =
+        PlaceAds(block.width(), block.height(), ps.GetWorkArea(), G, M, pictures, last);
+    if (!place) return;
+    const TPoint sheet = ps.GetSizeInPx();
+    const double sx = sheet.X > 0 ? double(view_->Width()) / sheet.X : 1;
+    const double sy = sheet.Y > 0 ? double(view_->Height()) / sheet.Y : 1;
+    QRectF R;
+    const TTemplate* t = FTemplateApplyed ? AppliedTemplate() : nullptr;
+    if (t && t->UseADS) {
+      const FloatRect& a = t->AdsRect;
+      R = QRectF(QPointF(Round(a.Left * sx), Round(a.Top * sy)), QPointF(Round(a.Right * sx), Round(a.Bottom * sy)));
+    } else {
+      const Rect& r = place->R;
+      R = QRectF(QPointF(Round(r.Left * sx), Round(r.Top * sy)), QPointF(Round(r.Right * sx), Round(r.Bottom * sy)));
+    }
+    // One block per sheet.
+    for (int i = view_->Layers().Count() - 1; i >= 0; --i)
+      if (dynamic_cast<BitmapLayer*>(view_->Layers().At(i))) view_->RemoveLayer(view_->Layers().At(i));
+    auto* layer = view_->Layers().Add<AdsLayer>();
+    layer->Turns = place->Turned ? 1 : 0;
+    layer->SetScaled(true);
+    layer->SetMouseEvents(true);
+    layer->SetBitmap(BlockBitmap(block, layer->Turns));
+    layer->SetLocation(R);
+    SheetChanged();
+  } catch (const std::exception&) {
+    // No memory for the block: the sheet goes without it.
+  }
 }
 
 void TActionsPrint::UpdateAds() {
-  if (templates_) templates_->UpdateAds();
+  if (!ads_) return;
+  const QImage block = ads_->Block();
+  if (block.isNull()) return;
+  PositionedLayer* selected = FPageEditor->Selection();
+  LayerCollection& layers = view_->Layers();
+  for (int i = 0; i < layers.Count(); ++i) {
+    auto* layer = dynamic_cast<BitmapLayer*>(layers.At(i));
+    if (!layer) continue;
+    if (auto* ad = dynamic_cast<AdsLayer*>(layer)) ad->Turns = 0;
+    layer->SetBitmap(BlockBitmap(block, 0));
+    const QRectF r = layer->Location().normalized();
+    const FloatRect fit = FitAspectFloatRect(FloatRect{r.left(), r.top(), r.right(), r.bottom()}, block.width(),
+                                             block.height(), HorizontalAlign::Center, VerticalAlign::Center);
+    layer->SetLocation(QRectF(QPointF(fit.Left, fit.Top), QPointF(fit.Right, fit.Bottom)));
+    if (layer == selected) Reselect(layer);
+  }
+  SheetChanged();
+}
+
+void TActionsPrint::RefreshAdsPixels() {
+  if (!ads_) return;
+  const QImage block = ads_->Block();
+  if (block.isNull()) return;
+  LayerCollection& layers = view_->Layers();
+  for (int i = 0; i < layers.Count(); ++i)
+    if (auto* layer = dynamic_cast<BitmapLayer*>(layers.At(i))) layer->SetBitmap(BlockBitmap(block, TurnsOf(layer)));
 }
 
 bool TActionsPrint::FoundAds() const {
@@ -670,10 +821,43 @@ bool TActionsPrint::FoundAds() const {
   return false;
 }
 
+FloatRect TActionsPrint::GetAdsLocation(SheetView& ImgVW) {
+  LayerCollection& layers = ImgVW.Layers();
+  for (int i = layers.Count() - 1; i >= 0; --i) {
+    auto* ad = dynamic_cast<BitmapLayer*>(layers.At(i));
+    if (!ad) continue;
+    if (ads_ && !ads_->Block().isNull()) ad->SetBitmap(BlockBitmap(ads_->Block(), TurnsOf(ad)));
+    const QRectF r = ad->Location();
+    return FloatRect{r.left(), r.top(), r.right(), r.bottom()};
+  }
+  return {};
+}
+
+void TActionsPrint::AddTemplateAds(TemplateRenderer& Renderer) {
+  const TPoint sheet = Renderer.Manager->PageSettings().GetSizeInPx();
+  const double kx = sheet.X > 0 ? double(Renderer.View.Width()) / sheet.X : 1;
+  const double ky = sheet.Y > 0 ? double(Renderer.View.Height()) / sheet.Y : 1;
+  RefreshAdsPixels();
+  const LayerCollection& layers = view_->Layers();
+  for (int i = 0; i < layers.Count(); ++i) {
+    auto* ad = dynamic_cast<const BitmapLayer*>(layers.At(i));
+    if (!ad || kx <= 0 || ky <= 0) continue;
+    const QRectF r = ad->Location();
+    auto* copy = Renderer.View.Layers().Add<AdsLayer>();
+    copy->Turns = TurnsOf(ad);
+    copy->SetScaled(true);
+    copy->SetBitmap(ad->Bitmap());
+    copy->Bitmap().Resampler = ResamplerKind::Draft;
+    copy->SetLocation(QRectF(QPointF(Round(r.left() / kx), Round(r.top() / ky)),
+                             QPointF(Round(r.right() / kx), Round(r.bottom() / ky))));
+  }
+}
+
 // --- Output -------------------------------------------------------------------------------
 
 bool TActionsPrint::PrintPage(QPrinter& Printer) {
   BusyCursor busy;
+  RefreshAdsPixels();
   if (!FPrintManager->DrawPage(0, view_, &renderer_, false)) {
     ShowMessageBox(kMsgCannotCreatePage, {MsgButtons::OK, MsgIcon::Information});
     return false;
@@ -702,6 +886,7 @@ bool TActionsPrint::PrintPage(QPrinter& Printer) {
 
 bool TActionsPrint::SavePageToFile(const QString& FileName, bool Clip) {
   BusyCursor busy;
+  RefreshAdsPixels();
   if (!FPrintManager->DrawPage(0, view_, &renderer_, Clip)) {
     ShowMessageBox(kMsgCannotCreatePage, {MsgButtons::OK, MsgIcon::Information});
     return false;

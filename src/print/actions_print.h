@@ -30,7 +30,9 @@ class TOrderRecord;
 
 namespace idsnap::print {
 
+class AdsRenderer;
 class TIdsnapImage;
+struct TemplateRenderer;
 
 inline const QString kMsgAskDisableTemplate = QStringLiteral(
     "Данная опция доступна только при автоматической расстановке фотографий. Отключить выбранный шаблон и ручную "
@@ -42,6 +44,12 @@ inline const QString kMsgCannotSetFormat =
 inline const QString kMsgCannotCreateFile = QStringLiteral(
     "К сожалению, не удалось создать файл. Возможно у вас нет прав для записи данного файла или файл занят другой "
     "программой.");
+inline const QString kMsgCannotCreatePreview = QStringLiteral(
+    "К сожалению, не удалось создать превью страницы. Возможно нужно уменьшить разрешение печати или уменьшить размер "
+    "страницы.");
+inline const QString kMsgCannotCreatePreviewFile = QStringLiteral(
+    "К сожалению, не удалось создать превью файл. Возможно у вас нет прав для записи данного файла или файл занят "
+    "другой программой.");
 inline const QString kMsgCannotPrint = QStringLiteral("Не удалось отправить лист на печать.");
 inline const QString kPaperInfoGlossy = QStringLiteral("Требуемый тип бумаги: Глянцевая");
 inline const QString kPaperInfoMatt = QStringLiteral("Требуемый тип бумаги: Матовая");
@@ -96,17 +104,20 @@ class PrintPageHost {
   virtual TPageManager* PaperFormats() = 0;
 };
 
-// The print templates and the advertising block of the print page. Without
-// one there are no templates and no block.
+// The print templates of the print page. Without one there are none.
 class PrintTemplatesHost {
  public:
   virtual ~PrintTemplatesHost() = default;
   virtual int TemplateCount() const = 0;
   // Null outside the list.
   virtual const TTemplate* Template(int index) const = 0;
-  // Puts the block on the shown sheet / renders it again into its layer.
-  virtual void AddAds() = 0;
-  virtual void UpdateAds() = 0;
+};
+
+// The advertising block on a sheet: a bitmap layer that knows how its block
+// is turned, so fresh pixels come in the same turn.
+class AdsLayer : public BitmapLayer {
+ public:
+  int Turns = 0;  // quarter turns clockwise, 0 to 3
 };
 
 // Whether a sheet must turn a quarter to lie on the printer's page: one is
@@ -138,6 +149,9 @@ class TActionsPrint : public SlotPositionsHost {
   void SetForm(PrintPageForm* form) { form_ = form; }
   PrintPageForm* Form() const { return form_; }
   void SetTemplates(PrintTemplatesHost* templates) { templates_ = templates; }
+  // The advertising block's source; null: no block. Not owned.
+  void SetAdsRenderer(AdsRenderer* ads) { ads_ = ads; }
+  AdsRenderer* Ads() const { return ads_; }
   // The view the sheet is shown in (ImagePrintProject); null: a view of the
   // controller's own. Not owned.
   void SetView(SheetView* view);
@@ -183,6 +197,19 @@ class TActionsPrint : public SlotPositionsHost {
   // Classic and cross marks switch off; other types change nothing.
   void SetMarkerTypeTemplates(TMarkerType MarkerType);
   void GenerateTemplateImages(const TTemplate& Template, bool FirstApply);
+  // The renderer takes the sheet's page settings, the output resolution and
+  // the current document format.
+  void PrepareTemplateRenderer(TemplateRenderer& Renderer) const;
+  // Lays the sheet out again on the renderer's sample photo, at the sheet's
+  // positions, with the advertising block.
+  void ShowTemplatePrintPage(TemplateRenderer& Renderer);
+  // The renderer's sheet at full size; the fall-back way shows both sheets
+  // at preview size first and back at full size after. Empty when it cannot
+  // be made.
+  QImage RenderTemplatePreview(TemplateRenderer& Renderer, bool Fallback);
+  // The renderer's sheet fitted into NewW × NewH, at 300 dpi. False after
+  // its message.
+  bool SaveTemplatePreview(TemplateRenderer& Renderer, const QString& FileName, int NewW, int NewH, bool Clip);
 
   // --- Commands on the selected picture -----------------------------------
   void RotateAllImages();
@@ -193,10 +220,22 @@ class TActionsPrint : public SlotPositionsHost {
   void ChangeImageFormat(const TFormatInfo* Format);
 
   // --- Advertising block ----------------------------------------------------
+  // The block in the largest free place of page 0 (a template's own place
+  // when it carries one); nothing when CheckBoxAds is clear, page 0 is empty
+  // or there is no block.
   void AddAds();
+  // Every block layer takes a fresh block, unturned, fitted into its place.
   void UpdateAds();
+  // Every block layer takes a fresh block in the same place and turn (the
+  // date and time of printing, not of the layout).
+  void RefreshAdsPixels();
   // The view holds a bitmap layer.
   bool FoundAds() const;
+  // The rectangle of the view's last bitmap layer (its bitmap rendered
+  // afresh); all zero when there is none.
+  FloatRect GetAdsLocation(SheetView& ImgVW);
+  // The print view's block into the template renderer's view.
+  void AddTemplateAds(TemplateRenderer& Renderer);
 
   // --- Output -----------------------------------------------------------------
   // The sheet's pixels are kept from one print or save to the next (a sheet
@@ -248,6 +287,7 @@ class TActionsPrint : public SlotPositionsHost {
   PrintPageHost* host_;
   PrintPageForm* form_ = nullptr;
   PrintTemplatesHost* templates_ = nullptr;
+  AdsRenderer* ads_ = nullptr;
   SheetView ownView_;
   SheetView* view_ = &ownView_;
 

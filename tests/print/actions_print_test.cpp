@@ -39,7 +39,6 @@ TEST_F(ActionsPrintTest, TheFirstShowFillsTheSheetAndTheControls) {
   EXPECT_TRUE(s.Portrait);
   EXPECT_FALSE(s.Ads);
   EXPECT_FALSE(actions_->UpdateComponents());
-  EXPECT_GE(templates_.adds, 1) << "every layout offers the advertising block its place";
 
   // Matt paper, and inches with two decimals.
   format_.PaperType = psMatt;
@@ -175,7 +174,6 @@ TEST_F(ActionsPrintTest, UnderATemplateClassicMarksAskAndNoKeepsTheTemplate) {
   EXPECT_EQ(Picture(1)->Angle(), 90);
   EXPECT_EQ(Picture(0)->GetSize(), (TPoint{200, 250}));
   EXPECT_EQ(form_.state.PhotoCountText, "2");
-  EXPECT_GE(templates_.updates, 1);
 
   // "Обычные" under the template: the question; No puts the list back.
   Manager().PageSettings().MarkerType = mtLine;

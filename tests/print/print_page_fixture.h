@@ -55,12 +55,8 @@ class FakeTemplates : public PrintTemplatesHost {
   const TTemplate* Template(int index) const override {
     return index >= 0 && index < TemplateCount() ? &templates[size_t(index)] : nullptr;
   }
-  void AddAds() override { ++adds; }
-  void UpdateAds() override { ++updates; }
 
   std::vector<TTemplate> templates;
-  int adds = 0;
-  int updates = 0;
 };
 
 // A document format in pixels (so its cut from the source below is exact).
