@@ -7,30 +7,35 @@
 #include <cstdint>
 
 // X(name, entry): the name is the folder under corpus/ and regressions/.
-#define IDSNAP_FUZZ_TARGETS(X)         \
-  X(container, FuzzContainer)          \
-  X(xml, FuzzXml)                      \
-  X(week_file, FuzzWeekFile)           \
-  X(week_folder, FuzzWeekFolder)       \
-  X(settings, FuzzSettings)            \
-  X(catalogue, FuzzCatalogue)          \
-  X(legacy_ini, FuzzLegacyIni)         \
-  X(recents, FuzzRecents)              \
-  X(modals_ini, FuzzModalsIni)         \
-  X(del_list, FuzzDelList)             \
-  X(language_table, FuzzLanguageTable) \
-  X(exif, FuzzExif)                    \
-  X(jpeg_rotate, FuzzJpegRotate)       \
-  X(thumbnail, FuzzThumbnail)          \
-  X(picture_jpeg, FuzzPictureJpeg)     \
-  X(picture_qt, FuzzPictureQt)         \
-  X(picture_psd, FuzzPicturePsd)       \
-  X(picture_magick, FuzzPictureMagick) \
-  X(picture_jp2, FuzzPictureJp2)       \
-  X(picture_raw, FuzzPictureRaw)       \
-  X(picture_wmf, FuzzPictureWmf)       \
-  X(picture_emf, FuzzPictureEmf)       \
-  X(supported_param_cache, FuzzSupportedParamCache)
+#define IDSNAP_FUZZ_TARGETS(X)                      \
+  X(container, FuzzContainer)                       \
+  X(xml, FuzzXml)                                   \
+  X(week_file, FuzzWeekFile)                        \
+  X(week_folder, FuzzWeekFolder)                    \
+  X(settings, FuzzSettings)                         \
+  X(catalogue, FuzzCatalogue)                       \
+  X(legacy_ini, FuzzLegacyIni)                      \
+  X(recents, FuzzRecents)                           \
+  X(modals_ini, FuzzModalsIni)                      \
+  X(del_list, FuzzDelList)                          \
+  X(language_table, FuzzLanguageTable)              \
+  X(exif, FuzzExif)                                 \
+  X(jpeg_rotate, FuzzJpegRotate)                    \
+  X(thumbnail, FuzzThumbnail)                       \
+  X(picture_jpeg, FuzzPictureJpeg)                  \
+  X(picture_qt, FuzzPictureQt)                      \
+  X(picture_psd, FuzzPicturePsd)                    \
+  X(picture_magick, FuzzPictureMagick)              \
+  X(picture_jp2, FuzzPictureJp2)                    \
+  X(picture_raw, FuzzPictureRaw)                    \
+  X(picture_wmf, FuzzPictureWmf)                    \
+  X(picture_emf, FuzzPictureEmf)                    \
+  X(supported_param_cache, FuzzSupportedParamCache) \
+  X(templates, FuzzTemplates)                       \
+  X(ads_design, FuzzAdsDesign)                      \
+  X(presets, FuzzPresets)                           \
+  X(page_files, FuzzPageFiles)                      \
+  X(online_texts, FuzzOnlineTexts)
 
 namespace idsnap::fuzz {
 

@@ -25,8 +25,14 @@
 #include "journal/log_manager.h"
 #include "journal/orders_manager.h"
 #include "journal/week_files.h"
+#include "photo/background_params_manager.h"
 #include "photo/format_manager.h"
+#include "photo/photo_light_params_manager.h"
+#include "photo/photo_params_manager.h"
 #include "picture_bytes.h"
+#include "print/ads_design.h"
+#include "print/page_formats.h"
+#include "print/template_list.h"
 #include "remote/supported_param_cache.h"
 
 using namespace idsnap;
@@ -273,6 +279,80 @@ void DataFiles(const QString& scratch) {
   }
 }
 
+// The program's own documents, from their writers.
+void DocumentFiles(const QString& scratch) {
+  {
+    const QString folder = scratch + QStringLiteral("/Templates/");
+    QDir().mkpath(folder);
+    print::TTemplateList list(folder);
+    print::TTemplate t;
+    t.TemplateName = QStringLiteral("Два формата");
+    t.Preview = QStringLiteral("ABCDEFGHIJKLMNO");
+    t.UseADS = true;
+    t.AdsRect = {100, 2000, 1100, 2400};
+    t.PageFormat.Name = QStringLiteral("Бумага A4");
+    t.DPI = 300;
+    for (int i = 0; i < 3; ++i) {
+      print::TTemplatePhotos slot;
+      slot.PhotoFormat.Name = i == 2 ? QStringLiteral("30x40") : QStringLiteral("35x45");
+      slot.ImageTop = 50 + 450 * i;
+      slot.ImageLeft = 60;
+      slot.Angle = i == 1 ? 90 : 0;
+      t.TemplatePhotos.push_back(slot);
+    }
+    list.Templates.push_back(t);
+    list.SaveTemplates(list.TemplatesFileName());
+    Put(QStringLiteral("templates"), print::kTemplatesFile, ReadAll(list.TemplatesFileName()));
+  }
+  {
+    print::AdsDesign design =
+        print::AdsDesign::Defaults(scratch + QStringLiteral("/program/"), QStringLiteral("DejaVu Sans"));
+    design.Text = QStringLiteral("Фотоателье %date% %time%");
+    design.Align = print::AdsLayout::LogoLeft;
+    design.Save(scratch + QStringLiteral("/Ads.data"));
+    Put(QStringLiteral("ads_design"), QStringLiteral("Ads.data"), ReadAll(scratch + QStringLiteral("/Ads.data")));
+  }
+  {
+    const QString folder = scratch + QStringLiteral("/presets/");
+    QDir().mkpath(folder);
+    TPhotoParamsManager basic;
+    basic.ActiveParams.Brightness = 60;
+    basic.SaveActiveParams(QStringLiteral("Светлее"));
+    basic.SaveToFolder(folder);
+    TPhotoLightParamsManager lights;
+    lights.SaveActiveParams(QStringLiteral("Тени"));
+    lights.SaveToFolder(folder);
+    TBackgroundParamsManager background;
+    background.SaveActiveParams(QStringLiteral("Белый"));
+    background.SaveToFolder(folder);
+    for (const char* name : {"BCS.data", "Light.data", "Backgrounds.data"})
+      Put(QStringLiteral("presets"), QLatin1String(name), ReadAll(folder + QLatin1String(name)));
+  }
+  {
+    std::unique_ptr<print::TPageManager> papers;
+    const QString data = scratch + QStringLiteral("/pages/");
+    QDir().mkpath(data);
+    print::InitPageManager(papers, data);
+    papers->SaveToFile(data + print::kPageFormatsFile);
+    Put(QStringLiteral("page_files"), print::kPageFormatsFile, ReadAll(data + print::kPageFormatsFile));
+    print::TPageSettings settings;
+    settings.Name = QStringLiteral("Бумага A4");
+    settings.MarkerType = print::mtCross;
+    settings.SaveToFile(data + print::kPageSettingsFile);
+    Put(QStringLiteral("page_files"), print::kPageSettingsFile, ReadAll(data + print::kPageSettingsFile));
+  }
+  {
+    auto utf16 = [](const QString& text) {
+      return QByteArray("\xFF\xFE", 2) +
+             QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
+    };
+    Put(QStringLiteral("online_texts"), QStringLiteral("update.txt"),
+        utf16(QStringLiteral("9.5\r\n\r\nНовое: шаблоны\r\nБыстрее печать\r\n")));
+    Put(QStringLiteral("online_texts"), QStringLiteral("news.txt"),
+        utf16(QStringLiteral("ID=7\r\nTitle=Новости\r\nButton=Подробнее\r\nAddW=20\r\nAddH=-5\r\nТекст новости\r\n")));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -293,6 +373,7 @@ int main(int argc, char** argv) {
   CameraAndMetafiles();
   DataFiles(scratch.path());
   CameraCache(scratch.path());
+  DocumentFiles(scratch.path());
   ResetTempManager();
   return 0;
 }
