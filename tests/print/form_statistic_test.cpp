@@ -12,10 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
-#include <QRadioButton>
 #include <QLabel>
 #include <QLegend>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -207,8 +207,10 @@ TEST_F(StatisticWindowTest, SettingsComeBackOnTheNextOpening) {
     w->ButtonType(2)->setChecked(true);
     w->ShowPage(TFormStatictic::Page::Chart);
     EXPECT_FALSE(w->ButtonExport()->isEnabled());
+    w->resize(700, 500);
   }
   auto w = Open();
+  EXPECT_EQ(w->size(), QSize(700, 500));
   EXPECT_EQ(w->PageControl()->currentIndex(), 1);
   EXPECT_EQ(w->ComboBoxDate(2)->currentIndex(), 6);
   EXPECT_EQ(w->DateEditFrom(0)->date(), QDate(2024, 2, 1));

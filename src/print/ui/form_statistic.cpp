@@ -10,16 +10,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineSeries>
+#include <QLinearGradient>
 #include <QLocale>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -32,6 +36,7 @@
 #include "foundation/busy_cursor.h"
 #include "foundation/clock.h"
 #include "foundation/desktop.h"
+#include "foundation/form_placement.h"
 #include "foundation/prompts.h"
 #include "foundation/settings_store.h"
 #include "journal/xlsx_table_writer.h"
@@ -64,10 +69,59 @@ QAbstractSeries* MakeSeries(int type, const QString& title) {
   return s;
 }
 
+// Marked rows on a blue gradient; the others as the palette alternates them;
+// light vertical lines between the columns.
+class MarkDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt(option);
+    if (opt.state & QStyle::State_Selected) {
+      QLinearGradient g(opt.rect.topLeft(), opt.rect.bottomLeft());
+      g.setColorAt(0, QColor(215, 240, 255));
+      g.setColorAt(1, QColor(130, 210, 255));
+      painter->fillRect(opt.rect, g);
+      opt.state &= ~QStyle::State_Selected;
+      opt.backgroundBrush = Qt::NoBrush;
+      opt.features &= ~QStyleOptionViewItem::Alternate;
+      opt.palette.setColor(QPalette::Base, Qt::transparent);
+      opt.palette.setColor(QPalette::AlternateBase, Qt::transparent);
+    }
+    QStyledItemDelegate::paint(painter, opt, index);
+    painter->save();
+    painter->setPen(QColor(240, 240, 240));
+    painter->drawLine(opt.rect.topRight(), opt.rect.bottomRight());
+    painter->restore();
+  }
+};
+
+// The header row on a grey gradient, bold dark text.
+class GradientHeader : public QHeaderView {
+ public:
+  explicit GradientHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+ protected:
+  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+    QLinearGradient g(rect.topLeft(), rect.bottomLeft());
+    g.setColorAt(0, QColor(200, 200, 200));
+    g.setColorAt(1, QColor(232, 232, 232));
+    painter->fillRect(rect, g);
+    painter->setPen(QColor(240, 240, 240));
+    painter->drawLine(rect.topRight(), rect.bottomRight());
+    QFont bold = font();
+    bold.setBold(true);
+    painter->setFont(bold);
+    painter->setPen(QColor(34, 34, 34));
+    painter->drawText(rect.adjusted(4, 0, -4, 0), Qt::AlignCenter,
+                      model()->headerData(logicalIndex, Qt::Horizontal).toString());
+  }
+};
+
 }  // namespace
 
 TFormStatictic::TFormStatictic(const QString& dataFolder, SettingsStore& store, QWidget* parent)
     : QDialog(parent), store_(store) {
+  setObjectName(QStringLiteral("FormStatictic"));
   setWindowTitle(QStringLiteral("Статистика"));
   resize(900, 600);
   auto* layout = new QVBoxLayout(this);
@@ -106,11 +160,17 @@ TFormStatictic::TFormStatictic(const QString& dataFolder, SettingsStore& store, 
   GridLog_->setHorizontalHeaderLabels(
       {QStringLiteral("Дата"), QStringLiteral("Действие"), QStringLiteral("Сообщение")});
   for (auto* grid : {GridOrders_, GridLog_}) {
+    grid->setHorizontalHeader(new GradientHeader(grid));
+    grid->setItemDelegate(new MarkDelegate(grid));
+    grid->setShowGrid(false);
     grid->verticalHeader()->hide();
+    grid->installEventFilter(this);
     // Marks are whole rows: a click marks one, Ctrl toggles, Shift spans.
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Clicks on the header row mark nothing.
+    grid->horizontalHeader()->setSectionsClickable(false);
     grid->setAlternatingRowColors(true);
     QPalette p = grid->palette();
     p.setColor(QPalette::AlternateBase, QColor(255, 255, 205));
@@ -118,9 +178,6 @@ TFormStatictic::TFormStatictic(const QString& dataFolder, SettingsStore& store, 
     p.setColor(QPalette::Highlight, QColor(130, 210, 255));
     p.setColor(QPalette::HighlightedText, QColor(34, 34, 34));
     grid->setPalette(p);
-    QFont bold = grid->horizontalHeader()->font();
-    bold.setBold(true);
-    grid->horizontalHeader()->setFont(bold);
   }
   PanelNoOrders_ = new QLabel(QStringLiteral("(Нет данных за выбранный период)"), GridOrders_);
   PanelNoLog_ = new QLabel(QStringLiteral("(Нет данных за выбранный период)"), GridLog_);
@@ -155,7 +212,11 @@ TFormStatictic::TFormStatictic(const QString& dataFolder, SettingsStore& store, 
   chartRow->addStretch();
   pageLayouts[1]->addLayout(chartRow);
   for (auto*& view : charts_) {
-    view = new QChartView(new QChart, this);
+    auto* chart = new QChart;
+    // The axes stay; each fill replaces the series and the day labels.
+    chart->addAxis(new QCategoryAxis, Qt::AlignBottom);
+    chart->addAxis(new QValueAxis, Qt::AlignLeft);
+    view = new QChartView(chart, this);
     pageLayouts[1]->addWidget(view);
   }
 
@@ -210,6 +271,7 @@ TFormStatictic::~TFormStatictic() { SaveSettings(); }
 
 void TFormStatictic::LoadSettings() {
   UpdateComponents_ = true;
+  LoadFormPlacement(store_, kCompanyName, kProductName, this);
   SettingsKey key(store_);
   int tab = 0;
   combos_[0]->setCurrentIndex(-1);
@@ -235,6 +297,7 @@ void TFormStatictic::LoadSettings() {
 }
 
 void TFormStatictic::SaveSettings() {
+  SaveFormPlacement(store_, kCompanyName, kProductName, this);
   SettingsKey key(store_);
   if (!key.OpenKey(kProductKey, true)) return;
   key.WriteString(Value(QStringLiteral("Date1")), froms_[0]->date().toString(Qt::ISODate));
@@ -354,7 +417,6 @@ void TFormStatictic::FillChart() {
     charts_[c]->setVisible(visible);
     QChart* chart = charts_[c]->chart();
     chart->removeAllSeries();
-    for (QAbstractAxis* axis : chart->axes()) chart->removeAxis(axis);
     chart->setTitle(ChartTitle(value));
     chart->legend()->setVisible(compare);
     QAbstractSeries* old = MakeSeries(c, QStringLiteral("Предыдущий период"));
@@ -378,14 +440,15 @@ void TFormStatictic::FillChart() {
     }
     fill(shown, days);
     chart->addSeries(shown);
-    auto* axisX = new QCategoryAxis;
-    // Day i sits at x = i, its label centred under it.
+    auto* axisX = static_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).first());
+    auto* axisY = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).first());
+    for (const QString& label : axisX->categoriesLabels()) axisX->remove(label);
+    // Day i sits at x = i; about a dozen of the day labels fit under a chart.
+    axisX->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     axisX->setStartValue(-0.5);
-    for (int i = 0; i < labels.size(); ++i) axisX->append(labels[i], i + 0.5);
+    const int step = std::max<int>(1, static_cast<int>((labels.size() + 11) / 12));
+    for (int i = 0; i < labels.size(); i += step) axisX->append(labels[i], i);
     axisX->setRange(-0.5, static_cast<double>(n) - 0.5);
-    chart->addAxis(axisX, Qt::AlignBottom);
-    auto* axisY = new QValueAxis;
-    chart->addAxis(axisY, Qt::AlignLeft);
     double top = 0;
     for (const DayValue& d : days) top = std::max(top, d.Value);
     for (const DayValue& d : oldDays) top = std::max(top, d.Value);
@@ -529,6 +592,11 @@ void TFormStatictic::FormResize() {
     QWidget* grid = panel->parentWidget();
     panel->move((grid->width() - panel->width()) / 2, (grid->height() - panel->height()) / 2);
   }
+}
+
+bool TFormStatictic::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && (watched == GridOrders_ || watched == GridLog_)) FormResize();
+  return QDialog::eventFilter(watched, event);
 }
 
 void TFormStatictic::resizeEvent(QResizeEvent* event) {

@@ -106,6 +106,8 @@ class TFormStatictic : public QDialog {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // The grids' columns follow the grids' own size.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 }  // namespace idsnap::print
