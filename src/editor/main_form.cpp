@@ -414,6 +414,13 @@ void TMainForm::BuildMenu() {
     FItemPrint->setEnabled(photo && markup.CropLayer() && markup.CropStep() == csFinish);
   });
   file->addSeparator();
+  QAction* statistic = file->addAction(QStringLiteral("Статистика заказов"));
+  statistic->setObjectName(QStringLiteral("ItemStatistic1"));
+  connect(statistic, &QAction::triggered, this, [this] { ItemStatistic1Click(false); });
+  QAction* journal = file->addAction(QStringLiteral("Журнал действий"));
+  journal->setObjectName(QStringLiteral("ItemStatistic2"));
+  connect(journal, &QAction::triggered, this, [this] { ItemStatistic1Click(true); });
+  file->addSeparator();
   QAction* close = file->addAction(QStringLiteral("Выход"));
   close->setObjectName(QStringLiteral("ItemClose"));
   close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));

@@ -508,6 +508,8 @@ class TMainForm : public QMainWindow,
   void ConnectEditorWindows();
   // "Электронная копия": the window "Сохранение фото" over the finished photo.
   void BtnSaveElectronClick();
+  // "Статистика заказов" and "Журнал действий" (main_form_outputs.cpp).
+  void ItemStatistic1Click(bool journalPage);
   // The background sub-page and its row (main_form_background.cpp); the
   // dropper's cursor over the cropped view and its pick there.
   QWidget* BuildEditorBackground();

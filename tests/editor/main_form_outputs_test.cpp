@@ -1,0 +1,49 @@
+#include <QAction>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "main_window_fixture.h"
+#include "print/ui/form_statistic.h"
+
+namespace idsnap::test {
+namespace {
+
+using StatisticCommandTest = MainWindowTest;
+
+// Both items offer the password, journal the opening and show the window on
+// their own page, whatever page was stored.
+TEST_F(StatisticCommandTest, EachItemOpensTheWindowOnItsPage) {
+  const struct {
+    const char* item;
+    int page;
+  } cases[] = {{"ItemStatistic2", 2}, {"ItemStatistic1", 0}};
+  int opened = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    QAction* action = form->findChild<QAction*>(QLatin1String(c.item));
+    ASSERT_TRUE(action);
+    prompts.messageAnswers.push_back(MsgResult::No);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* window = qobject_cast<print::TFormStatictic*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(window);
+      seen = true;
+      EXPECT_EQ(window->windowTitle(), "Статистика");
+      EXPECT_EQ(window->PageControl()->currentIndex(), c.page);
+      window->PageControl()->setCurrentIndex(1);  // stored on closing
+      window->reject();
+    });
+    action->trigger();
+    EXPECT_TRUE(seen);
+    ++opened;
+    ASSERT_FALSE(prompts.messages.empty());
+    EXPECT_EQ(prompts.messages.back().text, "Данную функцию можно закрыть паролем. Сделать это сейчас?");
+    EXPECT_EQ(prompts.messages.back().flags.buttons, MsgButtons::YesNo);
+    const auto journal = Journal(LogKind::OpenStatistics);
+    ASSERT_EQ(int(journal.size()), opened);
+    EXPECT_EQ(journal.back().Msg, "Открытие окна заказов и журнала действий.");
+  }
+}
+
+}  // namespace
+}  // namespace idsnap::test
