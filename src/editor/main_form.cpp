@@ -403,6 +403,15 @@ void TMainForm::BuildMenu() {
   FItemSave->setObjectName(QStringLiteral("ItemSave"));
   FItemSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   connect(FItemSave, &QAction::triggered, this, [this] { SaveProjectImage(-1); });
+  // The quick-save items preselect the save dialog's picture type.
+  FMenuQuickSave = file->addMenu(QStringLiteral("Быстрое сохранение фото"));
+  FMenuQuickSave->setObjectName(QStringLiteral("ItemQuickSave"));
+  const std::array<std::pair<const char*, int>, 3> quickTypes = {{{"BMP", 3}, {"TIFF", 2}, {"JPEG", 0}}};
+  for (const auto& [caption, type] : quickTypes) {
+    QAction* item = FMenuQuickSave->addAction(QLatin1String(caption));
+    item->setObjectName(QStringLiteral("ItemQuickSave") + QLatin1String(caption));
+    connect(item, &QAction::triggered, this, [this, type = type] { SaveProjectImage(type); });
+  }
   FItemPrint = file->addAction(QStringLiteral("Печать"));
   FItemPrint->setObjectName(QStringLiteral("ItemPrint"));
   FItemPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -411,6 +420,7 @@ void TMainForm::BuildMenu() {
     const bool photo = !FContext->IdsnapProject->SrcBitmap().Empty();
     const TCornerManager& markup = CornerManager();
     FItemSave->setEnabled(photo);
+    FMenuQuickSave->setEnabled(photo);
     FItemPrint->setEnabled(photo && markup.CropLayer() && markup.CropStep() == csFinish);
   });
   file->addSeparator();

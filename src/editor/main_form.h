@@ -679,6 +679,7 @@ class TMainForm : public QMainWindow,
   // The save dialog's last picture type.
   int FSaveTypeIndex = 0;
   QAction* FItemSave = nullptr;
+  QMenu* FMenuQuickSave = nullptr;
   QAction* FItemPrint = nullptr;
 
   QAction* FItemPanel1 = nullptr;

@@ -269,6 +269,18 @@ TEST_F(PrintPageTest, SavingTheSheetOrThePhotoRecordsItsPrice) {
   // Cancelled.
   prompts.fileAnswers = {FileChoice{}};
   EXPECT_EQ(form->SaveProjectImage(-1), SaveImageResult::Cancelled);
+
+  // The quick-save items preselect their type, which the next save keeps.
+  for (const auto& [item, type] :
+       {std::pair{"ItemQuickSaveBMP", 3}, {"ItemQuickSaveTIFF", 2}, {"ItemQuickSaveJPEG", 0}}) {
+    prompts.fileAnswers = {FileChoice{}};
+    form->findChild<QAction*>(QLatin1String(item))->trigger();
+    EXPECT_EQ(prompts.choosers.back().request.selectedFilter, SaveImageDialogRequest(type).selectedFilter) << item;
+    EXPECT_EQ(prompts.choosers.back().request.defaultSuffix, SaveImageDialogRequest(type).defaultSuffix) << item;
+  }
+  prompts.fileAnswers = {FileChoice{}};
+  form->SaveProjectImage(-1);
+  EXPECT_EQ(prompts.choosers.back().request.defaultSuffix, QStringLiteral("jpg"));
 }
 
 TEST_F(PrintPageTest, ThePaperButtonDropsThePickerAndThePickSwitchesTheSheet) {
