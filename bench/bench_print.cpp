@@ -26,6 +26,7 @@
 #include "print/actions_print.h"
 #include "print/print_sheet.h"
 #include "print/sheet_view.h"
+#include "sample_sheet.h"
 
 using namespace idsnap;
 using namespace idsnap::print;
@@ -47,31 +48,12 @@ void UseScratchRoots() {
                              Scratch().filePath(QStringLiteral("config")), Scratch().filePath(QStringLiteral("tmp")));
 }
 
-class Host : public PrintPageHost {
- public:
+// The sample with twenty photos to its format.
+struct Host : sample::SampleHost {
   Host() {
-    project.SetEnableCalibration(false);
-    project.SetDPI(kDpi);
-    project.SetSrcFile(QStringLiteral(IDSNAP_TEST_DATA_DIR "/astronaut.png"));
-    format.Name = QStringLiteral("35x45");
     format.PhotoCount = kPhotos;
-    project.SetFormat(format);
-    TCropInfo marks;
-    marks.LeftEye = {200, 110};
-    marks.RightEye = {260, 110};
-    marks.TopBorder = 30;
-    marks.BottomBorder = 200;
-    marks.CenterX = 230;
-    project.SetPreviewCropInfo(marks);
-    if (!project.FinalBitmap()) throw std::runtime_error("the cut failed");
+    if (!sample::CutSample(project, format, kDpi)) throw std::runtime_error("the cut failed");
   }
-  TIdsnapProject* Project() override { return &project; }
-  const TFormatInfo* CurrentFormat() override { return &format; }
-  const TFormatManager* Catalogue() override { return nullptr; }
-  TPageManager* PaperFormats() override { return nullptr; }
-
-  TIdsnapProject project;
-  TFormatInfo format;
 };
 
 // Twenty photos laid out on the A4 sheet by the print controller.

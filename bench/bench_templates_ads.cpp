@@ -23,6 +23,7 @@
 #include "print/ads_design.h"
 #include "print/idsnap_image.h"
 #include "print/template_list.h"
+#include "sample_sheet.h"
 
 using namespace idsnap;
 using namespace idsnap::print;
@@ -40,20 +41,8 @@ QTemporaryDir& Scratch() {
 
 std::unique_ptr<TIdsnapProject> Project(int dpi) {
   auto p = std::make_unique<TIdsnapProject>();
-  p->SetEnableCalibration(false);
-  p->SetDPI(dpi);
-  p->SetSrcFile(QStringLiteral(IDSNAP_TEST_DATA_DIR "/astronaut.png"));
   TFormatInfo format;
-  format.Name = QStringLiteral("35x45");
-  p->SetFormat(format);
-  TCropInfo marks;
-  marks.LeftEye = {200, 110};
-  marks.RightEye = {260, 110};
-  marks.TopBorder = 30;
-  marks.BottomBorder = 200;
-  marks.CenterX = 230;
-  p->SetPreviewCropInfo(marks);
-  if (!p->FinalBitmap()) throw std::runtime_error("the cut failed");
+  if (!sample::CutSample(*p, format, dpi)) throw std::runtime_error("the cut failed");
   return p;
 }
 

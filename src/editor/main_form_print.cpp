@@ -456,11 +456,13 @@ void TMainForm::PaperChosen(int index) {
   SelectPageFormat(index, false, false);
   FContext->ModifiedProject = true;
   if (FComboBoxPhotoCount->currentIndex() < 0 && FComboBoxPhotoCount->count() > 0) {
-    const QSignalBlocker blocker(FComboBoxPhotoCount);
-    FComboBoxPhotoCount->setCurrentIndex(0);
+    {
+      const QSignalBlocker blocker(FComboBoxPhotoCount);
+      FComboBoxPhotoCount->setCurrentIndex(0);
+    }
+    FContext->HelpTag = 0;
+    FContext->StartTimer(EditorTimer::Help);
   }
-  FContext->HelpTag = 0;
-  FContext->StartTimer(EditorTimer::Help);
 }
 
 void TMainForm::ButtonPageFormatMouseDown() {

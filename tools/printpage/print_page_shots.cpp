@@ -22,6 +22,7 @@
 #include "print/sheet_view.h"
 #include "print/ui/paper_windows.h"
 #include "print/ui/sheet_widget.h"
+#include "sample_sheet.h"
 
 using namespace idsnap;
 using namespace idsnap::print;
@@ -29,17 +30,6 @@ using namespace idsnap::print;
 namespace {
 
 constexpr int kDpi = 300;
-
-class Host : public PrintPageHost {
- public:
-  TIdsnapProject* Project() override { return &project; }
-  const TFormatInfo* CurrentFormat() override { return &format; }
-  const TFormatManager* Catalogue() override { return nullptr; }
-  TPageManager* PaperFormats() override { return nullptr; }
-
-  TIdsnapProject project;
-  TFormatInfo format;
-};
 
 // The page as the window shows it: the view follows the sheet.
 class Page : public PrintPageForm {
@@ -76,21 +66,9 @@ int main(int argc, char** argv) {
       scratch.filePath(QStringLiteral("config")), scratch.filePath(QStringLiteral("tmp")));
   ApplicationSettings().GlobalDPI = kDpi;
 
-  Host host;
-  host.project.SetEnableCalibration(false);
-  host.project.SetDPI(kDpi);
-  host.project.SetSrcFile(QStringLiteral(IDSNAP_SAMPLE_PICTURE));
-  host.format.Name = QStringLiteral("35x45");
+  sample::SampleHost host;
   host.format.PhotoCount = 6;
-  host.project.SetFormat(host.format);
-  TCropInfo marks;
-  marks.LeftEye = {200, 110};
-  marks.RightEye = {260, 110};
-  marks.TopBorder = 30;
-  marks.BottomBorder = 200;
-  marks.CenterX = 230;
-  host.project.SetPreviewCropInfo(marks);
-  if (!host.project.FinalBitmap()) {
+  if (!sample::CutSample(host.project, host.format, kDpi)) {
     err << "the cut failed: " << host.project.ErrorsCrop() << host.project.ErrorsFormat() << "\n";
     return 1;
   }

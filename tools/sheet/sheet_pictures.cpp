@@ -17,6 +17,7 @@
 #include "print/page_formats.h"
 #include "print/print_sheet.h"
 #include "print/sheet_view.h"
+#include "sample_sheet.h"
 
 using namespace idsnap;
 using namespace idsnap::print;
@@ -46,25 +47,9 @@ int main(int argc, char** argv) {
   ApplicationSettings().GlobalDPI = kDpi;
 
   TIdsnapProject project;
-  project.SetEnableCalibration(false);
-  project.SetDPI(kDpi);
-  project.SetSrcFile(QStringLiteral(IDSNAP_SAMPLE_PICTURE));
-  if (!project.ErrorsLoad().isEmpty()) {
-    err << project.ErrorsLoad() << "\n";
-    return 1;
-  }
   TFormatInfo format;  // 35 × 45 mm
-  format.Name = QStringLiteral("35x45");
-  project.SetFormat(format);
-  TCropInfo marks;
-  marks.LeftEye = {200, 110};
-  marks.RightEye = {260, 110};
-  marks.TopBorder = 30;
-  marks.BottomBorder = 200;
-  marks.CenterX = 230;
-  project.SetPreviewCropInfo(marks);
-  if (!project.FinalBitmap()) {
-    err << "the cut failed: " << project.ErrorsCrop() << project.ErrorsFormat() << "\n";
+  if (!sample::CutSample(project, format, kDpi)) {
+    err << "the cut failed: " << project.ErrorsLoad() << project.ErrorsCrop() << project.ErrorsFormat() << "\n";
     return 1;
   }
 

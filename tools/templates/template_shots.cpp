@@ -23,6 +23,7 @@
 #include "print/template_list.h"
 #include "print/ui/ads_window.h"
 #include "print/ui/template_windows.h"
+#include "sample_sheet.h"
 
 using namespace idsnap;
 using namespace idsnap::print;
@@ -30,17 +31,6 @@ using namespace idsnap::print;
 namespace {
 
 constexpr int kDpi = 300;
-
-class Host : public PrintPageHost {
- public:
-  TIdsnapProject* Project() override { return &project; }
-  const TFormatInfo* CurrentFormat() override { return &format; }
-  const TFormatManager* Catalogue() override { return nullptr; }
-  TPageManager* PaperFormats() override { return nullptr; }
-
-  TIdsnapProject project;
-  TFormatInfo format;
-};
 
 class Form : public PrintPageForm {
  public:
@@ -69,22 +59,10 @@ int main(int argc, char** argv) {
   const QString program = QStringLiteral(IDSNAP_PROGRAM_DIR "/");
   ApplicationSettings().GlobalDPI = kDpi;
 
-  Host host;
-  host.project.SetEnableCalibration(false);
-  host.project.SetSrcFile(QStringLiteral(IDSNAP_SAMPLE_PICTURE));
-  host.project.SetDPI(kDpi);  // after loading, as the renderer's project has it
-  host.format.Name = QStringLiteral("35x45");
+  sample::SampleHost host;
   host.format.Id = 1;
   host.format.PhotoCount = 6;
-  host.project.SetFormat(host.format);
-  TCropInfo marks;
-  marks.LeftEye = {200, 110};
-  marks.RightEye = {260, 110};
-  marks.TopBorder = 30;
-  marks.BottomBorder = 200;
-  marks.CenterX = 230;
-  host.project.SetPreviewCropInfo(marks);
-  if (!host.project.FinalBitmap()) {
+  if (!sample::CutSample(host.project, host.format, kDpi)) {
     err << "the cut failed\n";
     return 1;
   }
