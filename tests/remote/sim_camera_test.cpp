@@ -93,6 +93,7 @@ TEST_F(SimCameraTest, NoScenarioMeansNoCamerasAndABadOneFailsTheStart) {
       {"unknown key", R"({"cameras": [{"sdk": "eos", "name": "X", "colour": 1}]})"},
       {"impossible value", R"({"cameras": [{"sdk": "eos", "name": "X", "battery": -1}]})"},
       {"unknown SDK", R"({"cameras": [{"sdk": "nikon", "name": "X"}]})"},
+      {"missing picture file", R"({"cameras": [{"sdk": "eos", "name": "X", "picture": "no-such.jpg"}]})"},
       {"fault of no entry",
        R"({"cameras": [{"sdk": "eos", "name": "X", "faults": [{"function": "CDRelease", "code": 1}]}]})"},
   };

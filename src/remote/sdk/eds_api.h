@@ -17,6 +17,9 @@ using EdsCameraStatusCommand = uint32_t;
 using EdsPropertyEvent = uint32_t;
 using EdsObjectEvent = uint32_t;
 using EdsStateEvent = uint32_t;
+using EdsUInt64 = uint64_t;
+using EdsInt64 = int64_t;
+using EdsBool = int32_t;
 
 // Opaque references; only the SDK looks inside.
 struct EdsOpaqueRef;
@@ -50,6 +53,20 @@ struct EdsCapacity {
   EdsInt32 reset;
 };
 
+// A file or folder on the card, or a picture waiting in the camera's memory.
+struct EdsDirectoryItemInfo {
+  EdsUInt64 size;
+  EdsBool isFolder;
+  EdsUInt32 groupID;
+  EdsUInt32 option;
+  char szFileName[256];
+  EdsUInt32 format;
+  EdsUInt32 dateTime;
+};
+
+// Progress of a download; setting *cancel stops it.
+using EdsProgressCallback = EdsError (*)(EdsUInt32 percent, void* context, EdsBool* cancel);
+
 using EdsObjectEventHandler = EdsError (*)(EdsObjectEvent event, EdsBaseRef ref, void* context);
 using EdsPropertyEventHandler = EdsError (*)(EdsPropertyEvent event, EdsPropertyID property, EdsUInt32 param,
                                              void* context);
@@ -80,6 +97,21 @@ EdsError EdsSetObjectEventHandler(EdsCameraRef camera, EdsObjectEvent event, Eds
                                   void* context);
 EdsError EdsSetCameraStateEventHandler(EdsCameraRef camera, EdsStateEvent event, EdsStateEventHandler handler,
                                        void* context);
+EdsError EdsFormatVolume(EdsVolumeRef volume);
+EdsError EdsGetDirectoryItemInfo(EdsDirectoryItemRef item, EdsDirectoryItemInfo* info);
+EdsError EdsDeleteDirectoryItem(EdsDirectoryItemRef item);
+EdsError EdsDownload(EdsDirectoryItemRef item, EdsUInt64 size, EdsStreamRef stream);
+EdsError EdsDownloadComplete(EdsDirectoryItemRef item);
+EdsError EdsDownloadThumbnail(EdsDirectoryItemRef item, EdsStreamRef stream);
+EdsError EdsCreateFileStream(const char* fileName, EdsUInt32 disposition, EdsUInt32 access, EdsStreamRef* stream);
+EdsError EdsCreateMemoryStream(EdsUInt64 size, EdsStreamRef* stream);
+EdsError EdsGetPointer(EdsStreamRef stream, void** pointer);
+EdsError EdsRead(EdsStreamRef stream, EdsUInt64 size, void* buffer, EdsUInt64* readSize);
+EdsError EdsWrite(EdsStreamRef stream, EdsUInt64 size, const void* buffer, EdsUInt64* writtenSize);
+EdsError EdsSeek(EdsStreamRef stream, EdsInt64 offset, EdsUInt32 origin);
+EdsError EdsGetPosition(EdsStreamRef stream, EdsUInt64* position);
+EdsError EdsGetLength(EdsStreamRef stream, EdsUInt64* length);
+EdsError EdsSetProgressCallback(EdsBaseRef ref, EdsProgressCallback callback, EdsUInt32 option, void* context);
 EdsError EdsGetEvent();
 
 }  // extern "C"
@@ -119,9 +151,36 @@ constexpr EdsPropertyID kPropExposureCompensation = 0x407;
 constexpr EdsPropertyID kPropAvailableShots = 0x40A;
 constexpr EdsPropertyID kPropEvfOutputDevice = 0x500;
 
+constexpr EdsPropertyID kPropEvfMode = 0x501;
+constexpr EdsPropertyID kPropEvfWhiteBalance = 0x502;
+constexpr EdsPropertyID kPropEvfDepthOfFieldPreview = 0x504;
+constexpr EdsPropertyID kPropEvfZoom = 0x507;
+constexpr EdsPropertyID kPropEvfZoomPosition = 0x508;
+constexpr EdsPropertyID kPropEvfAFMode = 0x50E;
+constexpr EdsPropertyID kPropRecord = 0x510;
+constexpr EdsPropertyID kPropFocusInfo = 0x104;
+
+// Save-to targets of kPropSaveTo.
+constexpr EdsUInt32 kSaveToCamera = 1;
+constexpr EdsUInt32 kSaveToHost = 2;
+constexpr EdsUInt32 kSaveToBoth = 3;
+
+// Streams.
+constexpr EdsUInt32 kFileCreateAlways = 1;
+constexpr EdsUInt32 kFileOpenExisting = 3;
+constexpr EdsUInt32 kAccessRead = 0;
+constexpr EdsUInt32 kAccessWrite = 1;
+constexpr EdsUInt32 kSeekCur = 0;
+constexpr EdsUInt32 kSeekBegin = 1;
+constexpr EdsUInt32 kSeekEnd = 2;
+constexpr EdsUInt32 kProgressPeriodically = 2;
+
 // Commands.
 constexpr EdsCameraCommand kCommandTakePicture = 0;
 constexpr EdsCameraCommand kCommandExtendShutDownTimer = 1;
+constexpr EdsCameraCommand kCommandBulbStart = 2;
+constexpr EdsCameraCommand kCommandBulbEnd = 3;
+constexpr EdsCameraCommand kCommandPressShutterButton = 4;
 constexpr EdsCameraStatusCommand kStatusUILock = 0;
 constexpr EdsCameraStatusCommand kStatusUIUnLock = 1;
 

@@ -1,6 +1,8 @@
 #include "remote/sdk/sim/sim_world.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -191,7 +193,7 @@ std::map<uint32_t, Property> ParseProperties(const QJsonValue& v, const QString&
   return properties;
 }
 
-Camera ParseCamera(const QJsonValue& v, const QString& where, QList<Fault>* faults, int index) {
+Camera ParseCamera(const QJsonValue& v, const QString& where, QList<Fault>* faults, int index, const QString& baseDir) {
   if (!v.isObject()) Fail(where, QStringLiteral("not an object"));
   const QJsonObject o = v.toObject();
   OnlyKeys(o, where,
@@ -265,8 +267,14 @@ Camera ParseCamera(const QJsonValue& v, const QString& where, QList<Fault>* faul
   };
   size("pictureSize", &c.pictureWidth, &c.pictureHeight);
   size("frameSize", &c.frameWidth, &c.frameHeight);
-  if (o.contains(QStringLiteral("picture")))
+  if (o.contains(QStringLiteral("picture"))) {
     c.pictureFile = Text(o.value(QStringLiteral("picture")), where + QStringLiteral(".picture"));
+    QFile picture(QDir(baseDir).absoluteFilePath(c.pictureFile));
+    if (!picture.open(QIODevice::ReadOnly))
+      Fail(where + QStringLiteral(".picture"), c.pictureFile + QStringLiteral(": ") + picture.errorString());
+    c.pictureBytes = picture.readAll();
+    if (c.pictureBytes.isEmpty()) Fail(where + QStringLiteral(".picture"), QStringLiteral("empty file"));
+  }
   if (o.contains(QStringLiteral("faults"))) {
     const QJsonValue fv = o.value(QStringLiteral("faults"));
     if (!fv.isArray()) Fail(where + QStringLiteral(".faults"), QStringLiteral("not a list"));
@@ -371,7 +379,7 @@ World::~World() {
   dispatcher_.join();
 }
 
-bool World::LoadScenario(const QByteArray& json, QString* error) {
+bool World::LoadScenario(const QByteArray& json, QString* error, const QString& baseDir) {
   QJsonParseError parseError;
   const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
   try {
@@ -387,7 +395,7 @@ bool World::LoadScenario(const QByteArray& json, QString* error) {
     const QJsonArray array = list.toArray();
     for (int i = 0; i < array.size(); ++i) {
       QList<Fault> cameraFaults;
-      Camera c = ParseCamera(array[i], QStringLiteral("cameras[%1]").arg(i), &cameraFaults, i);
+      Camera c = ParseCamera(array[i], QStringLiteral("cameras[%1]").arg(i), &cameraFaults, i, baseDir);
       if (c.sdk != sdk_) continue;
       const int index = static_cast<int>(cameras.size());
       for (Fault& f : cameraFaults) {
@@ -428,7 +436,7 @@ uint32_t World::Start() {
   QString error;
   if (!file.open(QIODevice::ReadOnly)) {
     error = file.errorString();
-  } else if (LoadScenario(file.readAll(), &error)) {
+  } else if (LoadScenario(file.readAll(), &error, QFileInfo(file).absolutePath())) {
     return 0;
   }
   std::fprintf(stderr, "simulated camera: scenario %s: %s\n", path.constData(), error.toLocal8Bit().constData());

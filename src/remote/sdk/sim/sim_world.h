@@ -67,6 +67,7 @@ struct Camera {
   QStringList card;  // file names on the card
   int pictureWidth = 0, pictureHeight = 0, frameWidth = 0, frameHeight = 0;
   QString pictureFile;
+  QByteArray pictureBytes;  // the named file's bytes, read with the scenario
   QList<ScriptEvent> script;
 
   // Run-time state.
@@ -93,7 +94,8 @@ class World {
 
   // Parses a scenario; the cameras of other SDKs are dropped. On failure
   // returns false with the reason and leaves the world as it was.
-  bool LoadScenario(const QByteArray& json, QString* error);
+  // A relative picture file is found from baseDir (the scenario file's folder).
+  bool LoadScenario(const QByteArray& json, QString* error, const QString& baseDir = QString());
   // The start call of the SDK: unless a test pinned a scenario, reads the
   // file named by REMOTE_SIM_SCENARIO (unset: no cameras). 0 or 0x2.
   uint32_t Start();
