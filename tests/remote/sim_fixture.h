@@ -40,6 +40,15 @@ class SimControl {
     return Fn<uint32_t (*)(uint32_t, uint32_t, const void*, uint32_t)>("SimControlSetProperty")(camera, property,
                                                                                                 &value, 4);
   }
+  uint32_t SetBytes(uint32_t camera, uint32_t property, const QByteArray& bytes) {
+    return Fn<uint32_t (*)(uint32_t, uint32_t, const void*, uint32_t)>("SimControlSetProperty")(
+        camera, property, bytes.constData(), static_cast<uint32_t>(bytes.size()));
+  }
+  uint32_t GetProperty(uint32_t camera, uint32_t property) {
+    uint32_t value = 0, size = 4;
+    Fn<uint32_t (*)(uint32_t, uint32_t, void*, uint32_t*)>("SimControlGetProperty")(camera, property, &value, &size);
+    return value;
+  }
   void SetThreaded(bool threaded) { Fn<void (*)(int32_t)>("SimControlSetThreadedCallbacks")(threaded ? 1 : 0); }
   QStringList Log() {
     auto fn = Fn<uint32_t (*)(char*, uint32_t*)>("SimControlCallLog");

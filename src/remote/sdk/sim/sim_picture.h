@@ -22,4 +22,10 @@ QByteArray ShotPicture(const QByteArray& scenarioPicture, int width, int height,
 // bars move with n, so consecutive frames differ.
 QByteArray LiveViewFrameJpeg(int width, int height, int n);
 
+// A minimal DNG: uncompressed 16-bit RGGB sensor data of width x height
+// (even, at least 2) showing colour bars, with a colour matrix and an
+// as-shot white balance, so a RAW developer opens it. The camera names it
+// "IMG_nnnn.CR2".
+QByteArray MinimalDng(int width, int height);
+
 }  // namespace remote::sim

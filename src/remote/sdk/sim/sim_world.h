@@ -67,12 +67,18 @@ struct Camera {
   QStringList card;  // file names on the card
   int pictureWidth = 0, pictureHeight = 0, frameWidth = 0, frameHeight = 0;
   QString pictureFile;
-  QByteArray pictureBytes;  // the named file's bytes, read with the scenario
+  QByteArray pictureBytes;               // the named file's bytes, read with the scenario
+  QHash<QString, QByteArray> cardFiles;  // bytes of the card files shots wrote
   QList<ScriptEvent> script;
 
   // Run-time state.
   bool connected = true;
   bool sessionOpen = false;
+  int shots = 0;  // pictures taken, numbering the files
+  bool bulbOpen = false;
+  bool recording = false;
+  uint32_t evfFrame = 0;   // live-view frames served
+  uint32_t evfServed = 0;  // the last frame handed out
 };
 
 // Handlers registered on a camera, per family (state, property, object, or

@@ -1,0 +1,143 @@
+// The EOS camera wrapper: enumeration and connection, remote start with the
+// probing of the values the camera accepts (kept in the supported-values
+// cache), the shooting parameters, camera settings, the download lists that
+// the facade's object handler fills, the card collection, shutter, bulb,
+// movie and the live-view controls. Every SDK call goes through the bound
+// entry points; tested results raise ECamException through EDSDKCheck.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "remote/cam_defines.h"
+#include "remote/sdk/eds_api.h"
+
+namespace remote {
+
+enum class FileTransferType : uint8_t { FileTransferNotUsed, FileTransferFromCameraMemory, FileTransferFromCameraCard };
+
+// The facade's handlers, registered on every camera the wrapper connects,
+// each with the context pointer to the wrapper's mInstanceNumber.
+struct EdsEventHandlers {
+  EdsObjectEventHandler object = nullptr;
+  EdsPropertyEventHandler property = nullptr;
+  EdsStateEventHandler state = nullptr;
+  EdsProgressCallback progress = nullptr;
+};
+void InstallEdsEventHandlers(const EdsEventHandlers& handlers);
+
+// The camera references of the last enumeration, in the order of its names
+// (process-wide; the facade frees it with its last instance).
+std::vector<EdsCameraRef>& EDCameraList();
+void ClearEDCameraList();
+
+// Texts to the camera: Latin-1, "?" for a character that has none.
+QByteArray ToAnsi(const QString& text);
+
+class TEDSDK {
+ public:
+  TEDSDK();
+  ~TEDSDK();
+  TEDSDK(const TEDSDK&) = delete;
+  TEDSDK& operator=(const TEDSDK&) = delete;
+
+  // The facade's index; its address is every handler's context.
+  uint32_t mInstanceNumber = 0;
+  EdsCameraRef mCameraDevice = nullptr;
+  std::atomic<FileTransferType> mTypeOfFileTransfer{FileTransferType::FileTransferNotUsed};
+  // Probe progress in percent (the facade queues it for its handler).
+  std::function<void(int32_t)> OnProbeProgress;
+
+  void InitCommunications();
+  void EnumerateCameras(QStringList& CameraList);
+  ConnectInfoType Connect(void* EventCallback, int32_t ConnectToCamera, int32_t InstanceNumber);
+  void Disconnect();
+  void FinilizeCommunications();
+  void ExtendShutdownTimer();
+  void SetOwnerName(const QString& NameOfOwner);
+  void SetTimeInCamera(const QDateTime& TimeToSet);
+  QString GetBodyID();
+  QString GetFirmwareVersion();
+  void FormatCameraCard();
+
+  bool RemoteSupported() const { return true; }
+  RemoteFuncType RemoteStart(ReleaseModeType ReleaseMode, ReleaseDataKindType ReleaseDataKind,
+                             bool ProbeRemoteParameters, const QString& CacheRemoteParamDir,
+                             void* RemoteEventCallback = nullptr, int32_t InstanceNumber = 0);
+  void RemoteEnd() {}
+  int32_t RemoteGetNumberOfAvailableShots();
+  void RemoteTakePicture(int32_t InstanceNumber = 0);
+  void RemotePressShutter(RemoteShutterButtonType ShutterButton);
+  void RemoteBULBMode(bool ActivateBULB);
+  void RemoteStartMovieRecording();
+  void RemoteEndMovieRecording();
+  RemoteReleaseParametersType RemoteGetRemoteParams();
+  void RemoteSetRemoteParams(const RemoteReleaseParametersType& RemoteParam);
+  int32_t RemoteGetZoomPos();
+  void RemoteSetZoomPos(int32_t ZoomPos);
+  void RemoteAFLock(bool AFLock);
+
+  // Called by the facade's object handler, possibly on an SDK thread; the
+  // lists take over the reference.
+  void AddPictureToDownload(EdsDirectoryItemRef Picture);
+  void AddMovieToDownload(EdsDirectoryItemRef Movie);
+  void AddCFPictureToDownload(EdsDirectoryItemRef Picture);
+  void RemoteGetPicture(const QString& FileName, PictureTypeType PictureType, int32_t InstanceNumber = 0);
+  void RemoteGetMovie(const QString& FileName, bool DeleteFromCameraAfterTransfer, int32_t InstanceNumber = 0);
+  void RemoteGetCFPicture(const QString& FileName, bool DeleteFromCameraAfterTransfer, int32_t InstanceNumber = 0);
+  // Entries waiting, for the facade and tests.
+  int PendingDownloads(int list) const;
+
+  ImageListType OpenCameraCollection(const QString& TempDir, bool GetThumbnails);
+  void CloseCameraCollection(ImageListType& ImageListToClear);
+  void GetPicture(int32_t NrInList, const QString& FileName, int32_t InstanceNumber = 0);
+  void DeletePicture(ImageListType& ImageList, int32_t NrInList);
+
+  void RemoteStartViewfinder();
+  void RemoteStopViewfinder();
+  void RemoteSetViewfinderOutput(RemoteViewFinderOutputType ViewfinderOutput);
+  void RemoteSetViewfinderDriveLens(RemoteViewFinderDriveLensType DriveLens);
+  void RemoteSetViewfinderWhitebalance(int32_t XCoord, int32_t YCoord);
+  void RemoteSetViewfinderAutofocusMode(RemoteViewFinderAFModeType AFMode);
+  RemoteViewFinderAFModeType RemoteGetViewfinderAutofocusMode();
+  AFFocusInfoType RemoteGetViewfinderAutofocusInfo();
+  void RemoteSetViewfinderZoom(RemoteViewFinderZoomType Zoom);
+  void RemoteSetViewfinderZoomPosition(int32_t X, int32_t Y);
+  void RemoteSetViewfinderDepthOfFieldPreview(bool Activate);
+  bool RemoteGetViewfinderDepthOfFieldPreview();
+  void RemoteActivateViewfinderAuto(bool EOSLockAF);
+
+  const ConnectInfoType& CameraInfo() const { return mCameraInfo; }
+  bool SupportViewfinder() const { return mSupportViewfinder; }
+
+ private:
+  enum List { kPictures, kMovies, kCardPictures };
+  void ReportProbeProgress(int32_t Percent);
+  bool NewerCamera();
+  EdsError Read32(EdsPropertyID id, uint32_t* value);
+  EdsError Write32(EdsPropertyID id, uint32_t value);
+  // Two tries 100 ms apart; the result is ignored.
+  void WriteTwice(EdsPropertyID id, const void* data, uint32_t size);
+  void WriteTwice32(EdsPropertyID id, int32_t value);
+  // Tries once, then up to `retries` more times `waitMs` apart until the
+  // camera accepts; the last try is tested with `name`.
+  void Retry(const std::function<EdsError()>& send, int retries, int waitMs, const QString& name);
+  EdsDirectoryItemRef FirstOf(List list, const char* emptyMessage);
+  void RemoveFirst(List list);
+  void DownloadFromList(List list, const QString& FileName, bool full, bool deleteAfter, const char* emptyMessage);
+  void ReleaseCollection();
+
+  ConnectInfoType mCameraInfo;
+  EdsVolumeRef mVolumeRef = nullptr;
+  mutable std::mutex listsLock_;  // the three download lists, shared with SDK threads
+  std::vector<EdsDirectoryItemRef> mPicList, mMovieList, mPicCFList;
+  std::vector<EdsDirectoryItemRef> mPicOnCamList;
+  bool mSupportViewfinder = false;
+};
+
+}  // namespace remote

@@ -1,0 +1,403 @@
+// The EOS wrapper on the simulated camera: what it asks the SDK (the call
+// log), what it waits (the recording sleeper) and what it makes of the answers.
+#include "remote/eds_camera.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+
+#include "remote/code_tables.h"
+#include "remote/supported_param_cache.h"
+#include "sim_fixture.h"
+
+namespace remote {
+namespace {
+
+using sdk::SdkKind;
+using namespace remote::eds;
+
+// The facade's object handler, reduced to what the wrapper needs: announced
+// pictures and card files go to its download lists.
+TEDSDK* gWrapper = nullptr;
+
+template <typename E>
+int Ord(E value) {
+  return static_cast<int>(value);
+}
+
+EdsError ObjectHandler(EdsObjectEvent event, EdsBaseRef item, void*) {
+  if (!gWrapper) return 0;
+  if (event == kObjectEventDirItemRequestTransfer) {
+    gWrapper->AddPictureToDownload(item);
+  } else if (event == kObjectEventDirItemCreated) {
+    EdsDirectoryItemInfo info{};
+    REMOTE_EDS(EdsGetDirectoryItemInfo)(item, &info);
+    if (QByteArray(info.szFileName).endsWith(".MOV"))
+      gWrapper->AddMovieToDownload(item);
+    else
+      gWrapper->AddCFPictureToDownload(item);
+  }
+  return 0;
+}
+
+QByteArray ShippedScenario() {
+  QFile f(QStringLiteral(IDSNAP_SOURCE_DIR "/data/remote/eos-5d.json"));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class EdsCameraTest : public idsnap::test::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    qunsetenv("REMOTE_SIM_SCENARIO");
+    paths_ =
+        std::make_unique<idsnap::PathsOverride>(test::BuiltBackendDir(), TempPath(QStringLiteral("appdata")),
+                                                TempPath(QStringLiteral("config")), TempPath(QStringLiteral("tmp")));
+    LoadEDSDK();
+    control_ = std::make_unique<test::SimControl>(SdkKind::EDS);
+    control_->SetThreaded(false);
+    InstallEdsEventHandlers({ObjectHandler, nullptr, nullptr, nullptr});
+  }
+  void TearDown() override {
+    wrapper_.reset();
+    gWrapper = nullptr;
+    ClearEDCameraList();
+    control_->Reset(nullptr);
+    control_.reset();
+    InstallEdsEventHandlers({});
+    sdk::ResetLoadersForTests();
+    paths_.reset();
+    TempDirTest::TearDown();
+  }
+
+  // Starts the SDK on the scenario and connects camera `index`.
+  ConnectInfoType Connect(const QByteArray& scenario, int index = 0) {
+    EXPECT_EQ(control_->Reset(scenario.constData()), 0u);
+    control_->SetThreaded(false);
+    wrapper_ = std::make_unique<TEDSDK>();
+    gWrapper = wrapper_.get();
+    wrapper_->InitCommunications();
+    QStringList names;
+    wrapper_->EnumerateCameras(names);
+    return wrapper_->Connect(nullptr, index, 0);
+  }
+  // The log lines since `from` that start with `name`.
+  QStringList Calls(const char* name, qsizetype from = 0) {
+    const QStringList log = control_->Log();
+    return log.mid(from).filter(QRegularExpression(QStringLiteral("^") + QLatin1String(name) + QStringLiteral("\\(")));
+  }
+  static QString Message(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const idsnap::Exception& e) {
+      return e.Message();
+    }
+    return QStringLiteral("no exception");
+  }
+
+  std::unique_ptr<idsnap::PathsOverride> paths_;
+  std::unique_ptr<test::SimControl> control_;
+  std::unique_ptr<TEDSDK> wrapper_;
+};
+
+TEST_F(EdsCameraTest, ConnectReadsModelOwnerAndBatteryAndRefusesBadIndices) {
+  using S = BatterySourceType;
+  using T = BatteryStatusType;
+  const struct {
+    int level;
+    S source;
+    T status;
+  } cases[] = {
+      {0xFF, S::BatterySourceAC, T::BatteryStatusNormal},      {9, S::BatterySourceLitium, T::BatteryStatusSafetyLow},
+      {49, S::BatterySourceLitium, T::BatteryStatusWeak},      {80, S::BatterySourceLitium, T::BatteryStatusNormal},
+      {100, S::BatterySourceUnknown, T::BatteryStatusUnknown}, {0x131, S::BatterySourceLitium, T::BatteryStatusWeak}};
+  for (const auto& c : cases) {
+    const QByteArray scenario = QStringLiteral(R"({"cameras": [{"sdk": "eos", "name": "Canon EOS 7D",
+        "owner": "Studio", "battery": %1}]})")
+                                    .arg(c.level)
+                                    .toUtf8();
+    const ConnectInfoType info = Connect(scenario);
+    EXPECT_EQ(info.CameraModel, CamModType::CamModEOS);
+    EXPECT_EQ(info.CameraModelName, QStringLiteral("Canon EOS 7D"));
+    EXPECT_EQ(info.OwnerName, QStringLiteral("Studio"));
+    EXPECT_EQ(info.Battery.BatterySource, c.source) << c.level;
+    EXPECT_EQ(info.Battery.BatteryStatus, c.status) << c.level;
+  }
+
+  const QByteArray two = R"({"cameras": [{"sdk": "eos", "name": "A"}, {"sdk": "eos", "name": "B"}]})";
+  EXPECT_EQ(Message([&] { Connect(two, 2); }),
+            QStringLiteral("Not valid value in parameter ConnectToCamera when calling Connect. There are only 2 EOS "
+                           "cameras connected. Currently is parameter ConnectToCamera = 2"));
+  EXPECT_EQ(Message([&] { Connect(two, -1); }),
+            QStringLiteral("Not valid value in parameter ConnectToCamera when calling Connect. Value must be at least "
+                           "zero. Currently ConnectToCamera = -1"));
+  EXPECT_EQ(Message([&] { Connect(R"({"cameras": []})", 0); }),
+            QStringLiteral("There seems to be no connected EOS cameras connected. Have you called the "
+                           "EnumerateCameras function before calling Connect?"));
+  EXPECT_EQ(Message([&] {
+              Connect(R"({"cameras": [{"sdk": "eos", "name": "A",
+                  "faults": [{"function": "EdsOpenSession", "nth": 1, "code": 129}]}]})");
+            }),
+            QStringLiteral("EdsOpenSession errorcode 0x00000081, Device busy"));
+}
+
+TEST_F(EdsCameraTest, RemoteStartWithoutProbingOnlyPreparesTheCamera) {
+  for (int subtype : {0, 1}) {
+    Connect(QStringLiteral(R"({"cameras": [{"sdk": "eos", "name": "X", "subtype": %1,
+        "properties": {"0x0B": {"type": "uint32", "value": 1}, "0x500": {"type": "uint32", "value": 0}}}]})")
+                .arg(subtype)
+                .toUtf8());
+    const RemoteFuncType f =
+        wrapper_->RemoteStart(ReleaseModeType::ReleaseModeOnlyToPC, ReleaseDataKindType{}, false, QString());
+    EXPECT_TRUE(f.DoSupportShootingPara);
+    EXPECT_EQ(f.DoSupportViewfinder, subtype == 1);
+    EXPECT_EQ(f.RemoteParamSupported, RemoteReleaseAvailParametersType{});
+    EXPECT_EQ(control_->GetProperty(0, kPropSaveTo), kSaveToHost);
+    EXPECT_EQ(Calls("EdsSetCapacity").size(), subtype == 1 ? 1 : 0) << subtype;
+    EXPECT_EQ(Calls("EdsSetPropertyData").size(), 1);
+  }
+}
+
+TEST_F(EdsCameraTest, ProbingANewerCameraFollowsItsListsAndTrialsRestoresItAndIsCached) {
+  Connect(ShippedScenario());
+  const QString cacheDir = TempPath(QStringLiteral("cache"));
+  std::vector<int32_t> progress;
+  wrapper_->OnProbeProgress = [&](int32_t p) { progress.push_back(p); };
+  const auto before =
+      std::make_tuple(control_->GetProperty(0, kPropWhiteBalance), control_->GetProperty(0, kPropAFMode),
+                      control_->GetProperty(0, kPropDriveMode), control_->GetProperty(0, kPropTv));
+  const RemoteReleaseAvailParametersType a =
+      wrapper_->RemoteStart(ReleaseModeType::ReleaseModeOnlyToPC, ReleaseDataKindType{}, true, cacheDir)
+          .RemoteParamSupported;
+
+  // Lists: exactly the desc entries.
+  using Tv = RemoteFormatTVType;
+  for (int32_t code : {0x0C, 0x10, 0x38, 0x60, 0x68, 0x70, 0x98}) EXPECT_TRUE(a.Tv[Ord(EdsTvToRemoteFormat(code))]);
+  int tvs = 0;
+  for (ByteBool f : a.Tv) tvs += f;
+  EXPECT_EQ(tvs, 7);
+  EXPECT_FALSE(a.Tv[Ord(Tv::RemoteFormatTVNotUsed)]);
+  EXPECT_TRUE(a.CompQuality[Ord(RemoteFormatQualityType::RemoteFormatQualityRAW)]);
+  // Trials: exactly the accepted codes.
+  for (int o = 1; o <= 16; ++o) {
+    const int32_t code = RemoteFormatToEdsWhiteBalance(static_cast<RemoteFormatWBType>(o));
+    const bool accepted = code != kMarkerMinus10 && QList<int32_t>{0, 1, 2, 3, 4, 5, 6, 8, 9}.contains(code);
+    EXPECT_EQ(a.WhiteBalanceSetting[o], accepted ? 1 : 0) << o;
+  }
+  EXPECT_TRUE(a.ColorSpace[1] && a.ColorSpace[2]);
+  EXPECT_TRUE(a.Contrast[0] && a.Beep[0] && a.StrobeSetting[0]);
+  EXPECT_TRUE(a.WhiteBalanceShift);
+  EXPECT_TRUE(a.PictureStyle);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.front(), 6);
+  EXPECT_LE(progress.back(), 100);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+
+  // The trials are undone, the result is cached under model and mode.
+  EXPECT_EQ(before, std::make_tuple(control_->GetProperty(0, kPropWhiteBalance), control_->GetProperty(0, kPropAFMode),
+                                    control_->GetProperty(0, kPropDriveMode), control_->GetProperty(0, kPropTv)));
+  const QString cacheFile =
+      SupportedParamCacheFileName(cacheDir, QStringLiteral("Canon EOS 5D Mark II"), Ord(EdsAEModeToRemoteFormat(0)));
+  ASSERT_TRUE(ReadSupportedParamCache(cacheFile));
+  EXPECT_EQ(*ReadSupportedParamCache(cacheFile), a);
+
+  // A second start in the same mode writes nothing but the save-to target.
+  const qsizetype mark = control_->Log().size();
+  const RemoteFuncType again =
+      wrapper_->RemoteStart(ReleaseModeType::ReleaseModeOnlyToPC, ReleaseDataKindType{}, true, cacheDir);
+  EXPECT_EQ(again.RemoteParamSupported, a);
+  const QStringList writes = Calls("EdsSetPropertyData", mark);
+  ASSERT_EQ(writes.size(), 1);
+  EXPECT_TRUE(writes[0].contains(QStringLiteral(", 0xB, 4, 0x2)")));
+}
+
+TEST_F(EdsCameraTest, AnOlderCameraMarksOnlyQualitiesThatReadBackUnchanged) {
+  using Q = RemoteFormatQualityType;
+  using Z = RemoteFormatSizeType;
+  const uint32_t fineLarge =
+      RemoteFormatToEdsImageQuality(Q::RemoteFormatQualityFine, Q{}, Z::RemoteFormatSizeLarge, Z{}, false);
+  const uint32_t normalSmall =
+      RemoteFormatToEdsImageQuality(Q::RemoteFormatQualityNormal, Q{}, Z::RemoteFormatSizeSmall, Z{}, false);
+  Connect(QStringLiteral(R"({"cameras": [{"sdk": "eos", "name": "Canon EOS 20D", "properties": {
+      "0x0B": {"type": "uint32", "value": 1},
+      "0x100": {"type": "uint32", "value": %1, "accepts": [%1, %2], "readback": {"%2": %1}},
+      "0x400": {"type": "uint32", "value": 1, "desc": [1]},
+      "0x402": {"type": "uint32", "value": 72, "desc": [72]}, "0x403": {"type": "uint32", "value": 3, "desc": [3]},
+      "0x405": {"type": "uint32", "value": 48, "desc": [48]}, "0x406": {"type": "uint32", "value": 112, "desc": [112]},
+      "0x407": {"type": "uint32", "value": 0, "desc": [0]}}}]})")
+              .arg(fineLarge)
+              .arg(normalSmall)
+              .toUtf8());
+  test::RecordingSleeper sleeper;
+  const RemoteReleaseAvailParametersType a =
+      wrapper_->RemoteStart(ReleaseModeType::ReleaseModeOnlyToPC, ReleaseDataKindType{}, true, QString())
+          .RemoteParamSupported;
+  EXPECT_TRUE(a.CompQuality[Ord(Q::RemoteFormatQualityFine)]);
+  EXPECT_TRUE(a.ImageSize[Ord(Z::RemoteFormatSizeLarge)]);
+  EXPECT_FALSE(a.CompQuality[Ord(Q::RemoteFormatQualityNormal)]);
+  EXPECT_FALSE(a.ImageSize[Ord(Z::RemoteFormatSizeSmall)]);
+  EXPECT_TRUE(a.CompQualityPic2RAW[0] && a.ImageSizePic2RAW[0]);
+  EXPECT_EQ(std::count(sleeper.waits().begin(), sleeper.waits().end(), 50), 2);
+  EXPECT_EQ(Calls("EdsSetCapacity").size(), 0);
+}
+
+TEST_F(EdsCameraTest, ParametersRoundKelvinAndRetryARefusedWriteOnce) {
+  Connect(ShippedScenario());
+  test::RecordingSleeper sleeper;
+  RemoteReleaseParametersType p = wrapper_->RemoteGetRemoteParams();
+  EXPECT_EQ(p.Tv, EdsTvToRemoteFormat(0x70));
+  EXPECT_EQ(p.ISO, EdsISOToRemoteFormat(0x48));
+  EXPECT_EQ(p.Beep, RemoteFormatBeepType::RemoteFormatBeepNotUsed);
+
+  RemoteReleaseParametersType set;
+  set.WhiteBalanceSetting = RemoteFormatWBType::RemoteFormatWBKelvin;
+  set.WhiteBalanceKelvin = 5250;
+  set.Tv = EdsTvToRemoteFormat(0x98);
+  control_->FailCall("EdsSetPropertyData", 1, 0x81);  // the Tv write, refused once
+  const qsizetype mark = control_->Log().size();
+  wrapper_->RemoteSetRemoteParams(set);
+  EXPECT_EQ(control_->GetProperty(0, kPropColorTemperature), 5200u);
+  EXPECT_EQ(control_->GetProperty(0, kPropTv), 0x98u);
+  EXPECT_EQ(sleeper.waits(), std::vector<int32_t>{100});
+  EXPECT_EQ(Calls("EdsSetPropertyData", mark).filter(QStringLiteral(", 0x406, ")).size(), 2);
+}
+
+TEST_F(EdsCameraTest, AnnouncedPictureDownloadsThumbnailThenFull) {
+  Connect(ShippedScenario());
+  wrapper_->RemoteStart(ReleaseModeType::ReleaseModeOnlyToPC, ReleaseDataKindType{}, false, QString());
+  EXPECT_EQ(
+      Message([&] { wrapper_->RemoteGetPicture(TempPath(QStringLiteral("x.jpg")), PictureTypeType::PictureTypeFull); }),
+      QStringLiteral("There are no pictures to download"));
+  wrapper_->RemoteTakePicture();
+  ASSERT_EQ(wrapper_->PendingDownloads(0), 1);
+  const QString thumb = TempPath(QStringLiteral("thumb.jpg"));
+  const QString full = TempPath(QStringLiteral("full.jpg"));
+  wrapper_->RemoteGetPicture(thumb, PictureTypeType::PictureTypeThumbnail);
+  EXPECT_EQ(wrapper_->PendingDownloads(0), 1);
+  wrapper_->RemoteGetPicture(full, PictureTypeType::PictureTypeFull);
+  EXPECT_EQ(wrapper_->PendingDownloads(0), 0);
+  EXPECT_EQ(QImage(thumb).size(), QSize(160, 120));
+  EXPECT_EQ(QImage(full).size(), QSize(5616, 3744));
+  EXPECT_EQ(wrapper_->mTypeOfFileTransfer, FileTransferType::FileTransferNotUsed);
+  EXPECT_EQ(Calls("EdsDownloadComplete").size(), 1);
+
+  const QString tooLong = TempPath(QString(260, QLatin1Char('n')));
+  EXPECT_EQ(Message([&] { wrapper_->RemoteGetPicture(tooLong, PictureTypeType::PictureTypeFull); }),
+            QStringLiteral("Filename ") + tooLong + QStringLiteral(" too long"));
+}
+
+TEST_F(EdsCameraTest, AFailedDownloadKeepsItsFirstErrorAndLeavesTheList) {
+  Connect(ShippedScenario());
+  wrapper_->RemoteStart(ReleaseModeType::ReleaseModeOnlyToPC, ReleaseDataKindType{}, false, QString());
+  wrapper_->RemoteTakePicture();
+  control_->FailCall("EdsDownload", 1, 0xC1);
+  control_->FailCall("EdsDownloadComplete", 1, 0x02);
+  EXPECT_EQ(
+      Message([&] { wrapper_->RemoteGetPicture(TempPath(QStringLiteral("a.jpg")), PictureTypeType::PictureTypeFull); }),
+      QStringLiteral("EdsDownload errorcode 0x000000C1, Communication disconnected"));
+  EXPECT_EQ(wrapper_->PendingDownloads(0), 0);
+}
+
+TEST_F(EdsCameraTest, CardCollectionListsThumbnailsDownloadsAndDeletesInOrder) {
+  Connect(R"({"cameras": [{"sdk": "eos", "name": "X", "pictureSize": [320, 200],
+      "card": ["IMG_0001.JPG", "img_0002.jpg", "IMG_0003.CR2", "IMG_0004.JPG"]}]})");
+  ImageListType images = wrapper_->OpenCameraCollection(QString(), true);
+  ASSERT_EQ(images.size(), 4u);
+  EXPECT_EQ(images[1].NameOfImage, QStringLiteral("img_0002.jpg"));
+  EXPECT_FALSE(images[0].Thumbnail.isNull());
+  EXPECT_TRUE(images[1].Thumbnail.isNull());  // only ".JPG" exactly
+  EXPECT_TRUE(images[2].Thumbnail.isNull());
+  EXPECT_FALSE(images[3].Thumbnail.isNull());
+
+  const QString file = TempPath(QStringLiteral("card.jpg"));
+  wrapper_->GetPicture(3, file);
+  EXPECT_EQ(QImage(file).size(), QSize(320, 200));
+  EXPECT_EQ(Message([&] { wrapper_->GetPicture(4, file); }),
+            QStringLiteral("Requested download of picture 4 but max is only 3"));
+
+  const QImage thumbnailOf3 = images[3].Thumbnail;
+  wrapper_->DeletePicture(images, 0);
+  ASSERT_EQ(images.size(), 3u);
+  EXPECT_EQ(images[0].NameOfImage, QStringLiteral("img_0002.jpg"));
+  EXPECT_EQ(images[2].Thumbnail, thumbnailOf3);
+  EXPECT_EQ(Message([&] { wrapper_->DeletePicture(images, 3); }),
+            QStringLiteral("Requested delete of picture 3 but max is only 2"));
+  wrapper_->CloseCameraCollection(images);
+  EXPECT_TRUE(images.empty());
+  EXPECT_EQ(wrapper_->OpenCameraCollection(QString(), false).size(), 3u);
+}
+
+TEST_F(EdsCameraTest, ShutterIsRetriedEvery200MsAndGivesUpWithTheCameraText) {
+  Connect(ShippedScenario());
+  {
+    test::RecordingSleeper sleeper;
+    for (int n = 1; n <= 3; ++n) control_->FailCall("EdsSendCommand", 1, 0x81);  // each the next call
+    const qsizetype mark = control_->Log().size();
+    wrapper_->RemotePressShutter(RemoteShutterButtonType::RemoteShutterButtonCompletelyPressed);
+    EXPECT_EQ(Calls("EdsSendCommand", mark).size(), 4);
+    EXPECT_EQ(sleeper.waits(), std::vector<int32_t>(3, 200));
+  }
+  test::RecordingSleeper sleeper;
+  control_->FailCall("EdsSendCommand", 0, 0x81);
+  EXPECT_EQ(
+      Message([&] { wrapper_->RemotePressShutter(RemoteShutterButtonType::RemoteShutterButtonCompletelyPressed); }),
+      QStringLiteral("EdsSendCommand errorcode 0x00000081, Device busy"));
+  EXPECT_EQ(sleeper.waits(), std::vector<int32_t>(25, 200));
+}
+
+TEST_F(EdsCameraTest, MovieAndBulbReachTheCard) {
+  Connect(ShippedScenario());
+  wrapper_->RemoteStart(ReleaseModeType::ReleaseModeBothPCAndCamera, ReleaseDataKindType{}, false, QString());
+  wrapper_->RemoteBULBMode(true);
+  wrapper_->RemoteBULBMode(false);
+  EXPECT_EQ(wrapper_->PendingDownloads(0), 1);
+  EXPECT_EQ(wrapper_->PendingDownloads(2), 1);
+  wrapper_->RemoteStartMovieRecording();
+  wrapper_->RemoteEndMovieRecording();
+  ASSERT_EQ(wrapper_->PendingDownloads(1), 1);
+  const QString movie = TempPath(QStringLiteral("movie.mov"));
+  wrapper_->RemoteGetMovie(movie, true);
+  EXPECT_TRUE(QFile(movie).size() > 0);
+  EXPECT_EQ(Calls("EdsDeleteDirectoryItem").size(), 1);
+  EXPECT_EQ(Message([&] { wrapper_->RemoteGetMovie(movie, true); }), QStringLiteral("There are no movies to download"));
+}
+
+TEST_F(EdsCameraTest, FocusInformationFillsEntriesUpToTheCountAndNeverBeyond) {
+  Connect(ShippedScenario());
+  auto record = [](int32_t count) {
+    std::vector<int32_t> words(4 + 1 + 128 * 7 + 1, 0);
+    words[2] = 5616;
+    words[3] = 3744;
+    words[4] = count;
+    for (int i = 0; i < 128; ++i) {
+      int32_t* p = &words[5 + static_cast<size_t>(i) * 7];
+      p[0] = 1;
+      p[1] = i == 1;
+      p[2] = i == 2 ? 3 : 0;
+      p[3] = 100 * i;
+    }
+    return QByteArray(reinterpret_cast<const char*>(words.data()), static_cast<qsizetype>(words.size() * 4));
+  };
+  control_->SetBytes(0, kPropFocusInfo, record(3));
+  AFFocusInfoType info = wrapper_->RemoteGetViewfinderAutofocusInfo();
+  EXPECT_EQ(info.PictureSize.Width, 5616);
+  EXPECT_EQ(info.NrOfFrames, 3);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(info.Frames[i].Present, i <= 3) << i;
+  EXPECT_TRUE(info.Frames[1].Selected);
+  EXPECT_TRUE(info.Frames[2].JustFocus);
+  EXPECT_EQ(info.Frames[3].X, 300);
+
+  for (int32_t count : {500, -4}) {
+    control_->SetBytes(0, kPropFocusInfo, record(count));
+    info = wrapper_->RemoteGetViewfinderAutofocusInfo();
+    EXPECT_LE(info.NrOfFrames, 128);
+    EXPECT_EQ(info.Frames[127].Present, count > 0);
+  }
+  control_->SetBytes(0, kPropFocusInfo, record(3).left(12));  // shorter than asked
+  info = wrapper_->RemoteGetViewfinderAutofocusInfo();
+  EXPECT_EQ(info.NrOfFrames, 0);
+}
+
+}  // namespace
+}  // namespace remote
