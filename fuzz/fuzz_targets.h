@@ -31,6 +31,9 @@
   X(picture_wmf, FuzzPictureWmf)                    \
   X(picture_emf, FuzzPictureEmf)                    \
   X(supported_param_cache, FuzzSupportedParamCache) \
+  X(focus_info, FuzzFocusInfo)                      \
+  X(live_view_frame, FuzzLiveViewFrame)             \
+  X(remote_params_file, FuzzRemoteParamsFile)       \
   X(templates, FuzzTemplates)                       \
   X(ads_design, FuzzAdsDesign)                      \
   X(presets, FuzzPresets)                           \

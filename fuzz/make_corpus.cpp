@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <cstdio>
 
 #include "foundation/application_settings.h"
@@ -33,6 +34,8 @@
 #include "print/ads_design.h"
 #include "print/page_formats.h"
 #include "print/template_list.h"
+#include "remote/eds_camera.h"
+#include "remote/remote_params_file.h"
 #include "remote/supported_param_cache.h"
 
 using namespace idsnap;
@@ -169,6 +172,33 @@ void CameraCache(const QString& scratch) {
   const QString path = scratch + QStringLiteral("/Tetherio/Canon EOS 5D Mode16");
   remote::WriteSupportedParamCache(path, avail);
   Put(QStringLiteral("supported_param_cache"), QStringLiteral("eos-5d-mode16"), ReadAll(path));
+
+  // Focus information with three points, a small live-view frame, and a
+  // shooting-parameter file from its writer.
+  QByteArray focus(remote::kFocusInfoWords * 4, '\0');
+  auto word = [&](int index, int32_t value) { qToLittleEndian(value, focus.data() + index * 4); };
+  word(2, 5616);
+  word(3, 3744);
+  word(4, 3);
+  for (int i = 0; i < 4; ++i) {
+    word(5 + i * 7, 1);
+    word(5 + i * 7 + 3, 100 * i);
+    word(5 + i * 7 + 5, 80);
+    word(5 + i * 7 + 6, 60);
+  }
+  Put(QStringLiteral("focus_info"), QStringLiteral("three-points"), focus);
+  QImage frame(64, 48, QImage::Format_RGB32);
+  frame.fill(Qt::darkCyan);
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  frame.save(&buffer, "JPG", 80);
+  Put(QStringLiteral("live_view_frame"), QStringLiteral("frame.jpg"), buffer.data());
+  remote::RemoteReleaseParametersType params;
+  params.Tv = static_cast<remote::RemoteFormatTVType>(40);
+  params.ISO = static_cast<remote::RemoteFormatISOType>(5);
+  const QString paramsPath = scratch + QStringLiteral("/params.dat");
+  remote::WriteRemoteParamsFile(paramsPath, params);
+  Put(QStringLiteral("remote_params_file"), QStringLiteral("params.dat"), ReadAll(paramsPath));
 }
 
 void DataFiles(const QString& scratch) {

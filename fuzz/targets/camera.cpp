@@ -1,6 +1,12 @@
-// The camera program's supported-values cache file.
+// The camera program's readers of outside bytes: the supported-values cache,
+// the focus information, live-view frames and the shooting-parameter file.
+#include <QImage>
+
 #include "fuzz_support.h"
 #include "fuzz_targets.h"
+#include "remote/eds_camera.h"
+#include "remote/live_view_frame.h"
+#include "remote/remote_params_file.h"
 #include "remote/supported_param_cache.h"
 
 namespace idsnap::fuzz {
@@ -16,6 +22,45 @@ int FuzzSupportedParamCache(const uint8_t* data, size_t size) {
     if (flag != 0 && flag != 1) Violated("a supported-values flag other than 0 or 1");
   if (bytes != QByteArray(reinterpret_cast<const char*>(data) + 4, remote::kReleaseAvailParametersSize))
     Violated("the record does not write back as it was read");
+  return 0;
+}
+
+}  // namespace idsnap::fuzz
+
+namespace idsnap::fuzz {
+
+// The camera's focus information: never more entries than the count allows.
+int FuzzFocusInfo(const uint8_t* data, size_t size) {
+  const remote::AFFocusInfoType info =
+      remote::FocusInfoFromBytes(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+  if (info.NrOfFrames < 0 || info.NrOfFrames > 128) Violated("a focus-point count outside 0 to 128");
+  for (size_t i = static_cast<size_t>(info.NrOfFrames) + 1; i < info.Frames.size(); ++i)
+    if (info.Frames[i].Present) Violated("a focus point beyond the count");
+  return 0;
+}
+
+// A live-view frame: a picture within the cap, or none.
+int FuzzLiveViewFrame(const uint8_t* data, size_t size) {
+  const QImage image =
+      remote::DecodeLiveViewFrame(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+  if (!image.isNull() && (image.width() > remote::kLiveViewFrameMaxSide ||
+                          image.height() > remote::kLiveViewFrameMaxSide || image.format() != QImage::Format_RGB32))
+    Violated("a frame beyond the cap or in another format");
+  return 0;
+}
+
+// The shooting-parameter file: taken ordinals stay within their enumerations.
+int FuzzRemoteParamsFile(const uint8_t* data, size_t size) {
+  InputFolder in;
+  const QString path = in.Write(QStringLiteral("params.dat"), data, size);
+  try {
+    const remote::RemoteReleaseParametersType p = remote::ReadRemoteParamsFile(path);
+    if (static_cast<int>(p.Tv) >= remote::EnumCount<remote::RemoteFormatTVType>() ||
+        static_cast<int>(p.ISO) >= remote::EnumCount<remote::RemoteFormatISOType>() ||
+        static_cast<int>(p.WhiteBalanceSetting) >= remote::EnumCount<remote::RemoteFormatWBType>())
+      Violated("an ordinal beyond its enumeration was taken");
+  } catch (const remote::ECamException&) {
+  }
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLoggingCategory>
+#include <QtEndian>
 #include <cmath>
 #include <cstring>
 
@@ -939,19 +940,19 @@ RemoteViewFinderAFModeType TEDSDK::RemoteGetViewfinderAutofocusMode() {
   return EdsEvfAFModeToRemoteFormat(static_cast<int32_t>(mode));
 }
 
-AFFocusInfoType TEDSDK::RemoteGetViewfinderAutofocusInfo() {
+AFFocusInfoType FocusInfoFromBytes(const QByteArray& bytes) {
   AFFocusInfoType info;
-  // The camera's record: picture rectangle (x, y, width, height), the number
-  // of points, 128 points (valid, selected, just-focus, rectangle) and the
-  // execution mode, all 32-bit.
+  std::array<int32_t, kFocusInfoWords> words{};
+  const auto n = std::min<size_t>(static_cast<size_t>(bytes.size()), sizeof words);
+  std::memcpy(words.data(), bytes.constData(), n);
+  for (int32_t& w : words) w = qFromLittleEndian(w);
   constexpr int kPoints = 128;
-  constexpr size_t kWords = 4 + 1 + kPoints * 7 + 1;
-  std::array<int32_t, kWords> words{};
-  if (REMOTE_EDS(EdsGetPropertyData)(mCameraDevice, kPropFocusInfo, 0, sizeof words, words.data()) != 0) return info;
   info.PictureSize = {words[2], words[3]};
   info.NrOfFrames = std::clamp(words[4], 0, kPoints);
-  const int last = std::min(info.NrOfFrames, kPoints - 1);
-  for (int i = 0; i <= last && i >= 0; ++i) {
+  // Entries 0 to the count, never beyond the record's points.
+  if (words[4] < 0) return info;
+  const int last = std::min(words[4], kPoints - 1);
+  for (int i = 0; i <= last; ++i) {
     const int32_t* p = &words[5 + static_cast<size_t>(i) * 7];
     AFFrameType& f = info.Frames[static_cast<size_t>(i)];
     f.Present = true;
@@ -963,6 +964,14 @@ AFFocusInfoType TEDSDK::RemoteGetViewfinderAutofocusInfo() {
     f.Height = p[6];
   }
   return info;
+}
+
+AFFocusInfoType TEDSDK::RemoteGetViewfinderAutofocusInfo() {
+  QByteArray bytes(kFocusInfoWords * 4, '\0');
+  if (REMOTE_EDS(EdsGetPropertyData)(mCameraDevice, kPropFocusInfo, 0, static_cast<EdsUInt32>(bytes.size()),
+                                     bytes.data()) != 0)
+    return {};
+  return FocusInfoFromBytes(bytes);
 }
 
 void TEDSDK::RemoteSetViewfinderZoom(RemoteViewFinderZoomType Zoom) {

@@ -36,6 +36,13 @@ void InstallEdsEventHandlers(const EdsEventHandlers& handlers);
 std::vector<EdsCameraRef>& EDCameraList();
 void ClearEDCameraList();
 
+// The camera's focus information (property 0x104): picture rectangle (x, y,
+// width, height), the number of points, 128 points (valid, selected,
+// just-focus, rectangle) and the execution mode, all 32-bit little-endian.
+// Fewer bytes read as zeros; a count beyond the points fills them all.
+constexpr int kFocusInfoWords = 4 + 1 + 128 * 7 + 1;
+AFFocusInfoType FocusInfoFromBytes(const QByteArray& bytes);
+
 // Texts to the camera: Latin-1, "?" for a character that has none.
 QByteArray ToAnsi(const QString& text);
 

@@ -1,0 +1,27 @@
+#include "remote/live_view_frame.h"
+
+#include <turbojpeg.h>
+
+namespace remote {
+
+QImage DecodeLiveViewFrame(const QByteArray& bytes) {
+  if (bytes.size() < 4) return {};
+  tjhandle handle = tjInitDecompress();
+  if (!handle) return {};
+  QImage image;
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+  const auto size = static_cast<unsigned long>(bytes.size());
+  int width = 0, height = 0, subsampling = 0, colorspace = 0;
+  if (tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colorspace) == 0 && width > 0 &&
+      height > 0 && width <= kLiveViewFrameMaxSide && height <= kLiveViewFrameMaxSide) {
+    image = QImage(width, height, QImage::Format_RGB32);
+    // Format_RGB32 is 0xffRRGGBB in memory order B, G, R, X on little-endian machines.
+    if (image.isNull() || tjDecompress2(handle, data, size, image.bits(), width, static_cast<int>(image.bytesPerLine()),
+                                        height, TJPF_BGRX, TJFLAG_FASTDCT) != 0)
+      image = QImage();
+  }
+  tjDestroy(handle);
+  return image;
+}
+
+}  // namespace remote

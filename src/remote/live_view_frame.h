@@ -1,0 +1,18 @@
+// One live-view frame from the camera (a JPEG) as a picture for the
+// live-view windows. The bytes come from the camera: the declared size is
+// checked before anything is allocated.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+namespace remote {
+
+// Largest side of a frame we decode; frames are at most a few thousand wide.
+constexpr int kLiveViewFrameMaxSide = 8192;
+
+// Format_RGB32, or a null image for bytes that are no JPEG, declare a side
+// beyond the cap, or fail to decode.
+QImage DecodeLiveViewFrame(const QByteArray& bytes);
+
+}  // namespace remote
