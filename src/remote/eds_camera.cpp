@@ -1001,4 +1001,95 @@ void TEDSDK::RemoteActivateViewfinderAuto(bool EOSLockAF) {
   EDSDKCheck(REMOTE_EDS(EdsSendCommand)(mCameraDevice, 0x102, EOSLockAF ? 1 : 0), QStringLiteral("EdsSendCommand"));
 }
 
+// ---------------------------------------------------------------------------
+// RAW development.
+
+RAWObjectDevAvailType TEDSDK::OpenRAWObject(const QString& FileName) {
+  RAWObjectDevAvailType result;
+  const QByteArray name = SdkFileName(FileName);
+  EDSDKCheck(REMOTE_EDS(EdsCreateFileStream)(name.constData(), kFileOpenExisting, kAccessRead, &mRAWFileStream),
+             QStringLiteral("EdsCreateFileStream"));
+  EDSDKCheck(REMOTE_EDS(EdsCreateImageRef)(mRAWFileStream, &mRAWFileImageRef), QStringLiteral("EdsCreateImageRef"));
+  const RAWObjectDevType saved = GetRAWDevelopmentParameters();
+  for (int o = 1; o <= 16; ++o) {
+    const auto wb = static_cast<RemoteFormatWBType>(o);
+    const int32_t code = RemoteFormatToEdsWhiteBalance(wb);
+    if (code != kMarkerMinus10 &&
+        REMOTE_EDS(EdsSetPropertyData)(mRAWFileImageRef, kPropWhiteBalance, 0, sizeof code, &code) == 0)
+      Mark(result.WhiteBalance, wb);
+  }
+  SetRAWDevelopmentParameters(saved);
+  return result;
+}
+
+void TEDSDK::SetRAWDevelopmentParameters(const RAWObjectDevType& RAWDevPara) {
+  const int32_t code = RemoteFormatToEdsWhiteBalance(RAWDevPara.WhiteBalance);
+  if (code == kMarkerMinus10) throw ECamException(QStringLiteral("Whitebalance not known"));
+  EDSDKCheck(REMOTE_EDS(EdsSetPropertyData)(mRAWFileImageRef, kPropWhiteBalance, 0, sizeof code, &code),
+             QStringLiteral("EdsSetPropertyData, kEdsPropID_WhiteBalance"));
+  if (RAWDevPara.WhiteBalance == RemoteFormatWBType::RemoteFormatWBKelvin) {
+    const int32_t kelvin = RAWDevPara.WhiteBalanceKelvin / 100 * 100;
+    EDSDKCheck(REMOTE_EDS(EdsSetPropertyData)(mRAWFileImageRef, kPropColorTemperature, 0, sizeof kelvin, &kelvin),
+               QStringLiteral("EdsSetPropertyData, kEdsPropID_ColorTemperature"));
+  }
+}
+
+RAWObjectDevType TEDSDK::GetRAWDevelopmentParameters() {
+  RAWObjectDevType result;
+  int32_t code = 0;
+  if (REMOTE_EDS(EdsGetPropertyData)(mRAWFileImageRef, kPropWhiteBalance, 0, sizeof code, &code) == 0)
+    result.WhiteBalance = EdsWhiteBalanceToRemoteFormat(code);
+  int32_t kelvin = 0;
+  if (result.WhiteBalance == RemoteFormatWBType::RemoteFormatWBKelvin &&
+      REMOTE_EDS(EdsGetPropertyData)(mRAWFileImageRef, kPropColorTemperature, 0, sizeof kelvin, &kelvin) == 0)
+    result.WhiteBalanceKelvin = kelvin;
+  return result;
+}
+
+void TEDSDK::DevelopRAWPicture(const QString& OutFileName, FileFormatType FileFormat, BitsPerPixelType BitsPerPixel,
+                               const QString& ICCProfileFileName, int32_t JPEGQuality) {
+  const QByteArray outName = SdkFileName(OutFileName);
+  const QByteArray iccName = SdkFileName(ICCProfileFileName, QStringLiteral("ICC profile filename "));
+  // The format is checked before anything is created, so a refusal leaves no empty file.
+  EdsUInt32 target = 0;
+  switch (FileFormat) {
+    case FileFormatType::FileFormatTIFF:
+      target = BitsPerPixel == BitsPerPixelType::BitsPerPixel48Bits ? kTargetImageTiff16 : kTargetImageTiff;
+      break;
+    case FileFormatType::FileFormatJPEG:
+      target = kTargetImageJpeg;
+      break;
+    case FileFormatType::FileFormatThumbnail:
+      throw ECamException(QStringLiteral("Thumbnail in RAW development not implemented"));
+    case FileFormatType::FileFormatJPEGInRaw:
+      throw ECamException(QStringLiteral("JPEG in RAW development not implemented"));
+  }
+  EdsStreamRef out = nullptr;
+  EDSDKCheck(REMOTE_EDS(EdsCreateFileStream)(outName.constData(), kFileCreateAlways, kAccessWrite, &out),
+             QStringLiteral("EdsCreateFileStream"));
+  EdsStreamRef icc = nullptr;
+  try {
+    if (!ICCProfileFileName.isEmpty())
+      EDSDKCheck(REMOTE_EDS(EdsCreateFileStream)(iccName.constData(), kFileOpenExisting, kAccessRead, &icc),
+                 QStringLiteral("EdsCreateFileStream"));
+    const EdsSaveImageSetting setting{static_cast<EdsUInt32>(JPEGQuality), icc, 0};
+    EDSDKCheck(REMOTE_EDS(EdsSaveImage)(mRAWFileImageRef, target, setting, out), QStringLiteral("EdsSaveImage"));
+  } catch (...) {
+    CleanUp(REMOTE_EDS(EdsRelease)(out), "EdsRelease", true);
+    if (icc) CleanUp(REMOTE_EDS(EdsRelease)(icc), "EdsRelease", true);
+    throw;
+  }
+  EDSDKCheck(REMOTE_EDS(EdsRelease)(out), QStringLiteral("EdsRelease"));
+  if (icc) EDSDKCheck(REMOTE_EDS(EdsRelease)(icc), QStringLiteral("EdsRelease"));
+}
+
+void TEDSDK::CloseRAWObject() {
+  const EdsImageRef image = mRAWFileImageRef;
+  const EdsStreamRef stream = mRAWFileStream;
+  mRAWFileImageRef = nullptr;
+  mRAWFileStream = nullptr;
+  EDSDKCheck(REMOTE_EDS(EdsRelease)(image), QStringLiteral("EdsRelease"));
+  EDSDKCheck(REMOTE_EDS(EdsRelease)(stream), QStringLiteral("EdsRelease"));
+}
+
 }  // namespace remote

@@ -119,6 +119,14 @@ class TEDSDK {
   bool RemoteGetViewfinderDepthOfFieldPreview();
   void RemoteActivateViewfinderAuto(bool EOSLockAF);
 
+  // RAW development, independent of any camera (the SDK must be started).
+  RAWObjectDevAvailType OpenRAWObject(const QString& FileName);
+  void SetRAWDevelopmentParameters(const RAWObjectDevType& RAWDevPara);
+  RAWObjectDevType GetRAWDevelopmentParameters();
+  void DevelopRAWPicture(const QString& OutFileName, FileFormatType FileFormat, BitsPerPixelType BitsPerPixel,
+                         const QString& ICCProfileFileName, int32_t JPEGQuality);
+  void CloseRAWObject();
+
   const ConnectInfoType& CameraInfo() const { return mCameraInfo; }
   bool SupportViewfinder() const { return mSupportViewfinder; }
 
@@ -145,6 +153,8 @@ class TEDSDK {
   std::vector<EdsDirectoryItemRef> mPicList, mMovieList, mPicCFList;
   std::vector<EdsDirectoryItemRef> mPicOnCamList;
   bool mSupportViewfinder = false;
+  EdsStreamRef mRAWFileStream = nullptr;
+  EdsImageRef mRAWFileImageRef = nullptr;
 };
 
 }  // namespace remote

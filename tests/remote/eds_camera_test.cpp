@@ -2,12 +2,16 @@
 // log), what it waits (the recording sleeper) and what it makes of the answers.
 #include "remote/eds_camera.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <numeric>
 
 #include "remote/code_tables.h"
+#include "remote/live_view_frame.h"
+#include "remote/sdk/sim/sim_picture.h"
 #include "remote/supported_param_cache.h"
 #include "sim_fixture.h"
 
@@ -397,6 +401,107 @@ TEST_F(EdsCameraTest, FocusInformationFillsEntriesUpToTheCountAndNeverBeyond) {
   control_->SetBytes(0, kPropFocusInfo, record(3).left(12));  // shorter than asked
   info = wrapper_->RemoteGetViewfinderAutofocusInfo();
   EXPECT_EQ(info.NrOfFrames, 0);
+}
+
+TEST_F(EdsCameraTest, LiveViewServesNewFramesWithTheirMetadata) {
+  Connect(R"({"cameras": [{"sdk": "eos", "name": "Canon EOS 5D Mark II", "subtype": 1, "pictureSize": [5616, 3744],
+      "frameSize": [960, 640], "frameIntervalMs": 100000}]})");
+  auto fetch = [&](QImage* image, std::vector<uint32_t>* histogram = nullptr) {
+    EdsStreamRef stream = nullptr;
+    EdsEvfImageRef evf = nullptr;
+    EXPECT_EQ(REMOTE_EDS(EdsCreateMemoryStream)(0, &stream), 0u);
+    EXPECT_EQ(REMOTE_EDS(EdsCreateEvfImageRef)(stream, &evf), 0u);
+    const EdsError e = REMOTE_EDS(EdsDownloadEvfImage)(wrapper_->mCameraDevice, evf);
+    if (e == 0) {
+      int32_t coordinates[2] = {};
+      EXPECT_EQ(REMOTE_EDS(EdsGetPropertyData)(evf, kPropEvfCoordinateSystem, 0, sizeof coordinates, coordinates), 0u);
+      EXPECT_EQ(coordinates[0], 5616);
+      if (histogram) {
+        histogram->assign(1024, 0);
+        EXPECT_EQ(REMOTE_EDS(EdsGetPropertyData)(evf, kPropEvfHistogram, 0, 4096, histogram->data()), 0u);
+      }
+      void* data = nullptr;
+      EdsUInt64 length = 0;
+      EXPECT_EQ(REMOTE_EDS(EdsGetPointer)(stream, &data), 0u);
+      EXPECT_EQ(REMOTE_EDS(EdsGetLength)(stream, &length), 0u);
+      *image = DecodeLiveViewFrame(QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(length)));
+    }
+    REMOTE_EDS(EdsRelease)(evf);
+    REMOTE_EDS(EdsRelease)(stream);
+    return e;
+  };
+  QImage frame;
+  EXPECT_EQ(fetch(&frame), kErrObjectNotReady) << "live view is off";
+  test::RecordingSleeper sleeper;
+  wrapper_->RemoteStartViewfinder();
+  std::vector<uint32_t> histogram;
+  ASSERT_EQ(fetch(&frame, &histogram), 0u);
+  EXPECT_EQ(frame.size(), QSize(960, 640));
+  EXPECT_EQ(std::accumulate(histogram.begin(), histogram.end(), uint64_t{0}), uint64_t{960 * 640 * 4});
+  EXPECT_EQ(fetch(&frame), kErrObjectNotReady) << "no new frame yet";
+  control_->Disconnect(0);
+  EXPECT_EQ(fetch(&frame), kErrCommDisconnected);
+}
+
+TEST_F(EdsCameraTest, RawDevelopmentFollowsItsWhiteBalance) {
+  ASSERT_EQ(control_->Reset(R"({"cameras": []})"), 0u);
+  wrapper_ = std::make_unique<TEDSDK>();
+  wrapper_->InitCommunications();
+  const QString dng = TempPath(QStringLiteral("IMG_0001.CR2"));
+  {
+    QFile f(dng);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(sim::MinimalDng(600, 400));
+  }
+  using WB = RemoteFormatWBType;
+  const RAWObjectDevAvailType avail = wrapper_->OpenRAWObject(dng);
+  EXPECT_TRUE(avail.WhiteBalance[Ord(WB::RemoteFormatWBDaylight)]);
+  EXPECT_TRUE(avail.WhiteBalance[Ord(WB::RemoteFormatWBKelvin)]);
+  EXPECT_FALSE(avail.WhiteBalance[Ord(WB::RemoteFormatWBPCSet1)]);
+  EXPECT_FALSE(avail.WhiteBalance[0]);
+
+  wrapper_->SetRAWDevelopmentParameters({WB::RemoteFormatWBKelvin, 5250});
+  const RAWObjectDevType back = wrapper_->GetRAWDevelopmentParameters();
+  EXPECT_EQ(back.WhiteBalance, WB::RemoteFormatWBKelvin);
+  EXPECT_EQ(back.WhiteBalanceKelvin, 5200);
+  const QString kelvin = TempPath(QStringLiteral("kelvin.tif"));
+  wrapper_->DevelopRAWPicture(kelvin, FileFormatType::FileFormatTIFF, BitsPerPixelType::BitsPerPixel48Bits, QString(),
+                              0);
+  wrapper_->SetRAWDevelopmentParameters({WB::RemoteFormatWBDaylight, 0});
+  const QString daylight = TempPath(QStringLiteral("daylight.tif"));
+  wrapper_->DevelopRAWPicture(daylight, FileFormatType::FileFormatTIFF, BitsPerPixelType::BitsPerPixel48Bits, QString(),
+                              0);
+  QFile k(kelvin), d(daylight);
+  ASSERT_TRUE(k.open(QIODevice::ReadOnly) && d.open(QIODevice::ReadOnly));
+  const QByteArray kb = k.readAll(), db = d.readAll();
+  EXPECT_GT(kb.size(), 600 * 400 * 6);  // 16 bits a channel
+  EXPECT_EQ(kb.size(), db.size());
+  EXPECT_NE(kb, db);
+
+  const QString icc = TempPath(QStringLiteral("srgb.icc"));
+  {
+    QFile f(icc);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QColorSpace(QColorSpace::SRgb).iccProfile());
+  }
+  const QString jpeg = TempPath(QStringLiteral("out.jpg"));
+  wrapper_->DevelopRAWPicture(jpeg, FileFormatType::FileFormatJPEG, BitsPerPixelType::BitsPerPixel24Bits, icc, 90);
+  const QImage developed(jpeg);
+  EXPECT_EQ(developed.size(), QSize(600, 400));
+  EXPECT_TRUE(developed.colorSpace().isValid());
+
+  const QString thumb = TempPath(QStringLiteral("thumb.jpg"));
+  EXPECT_EQ(Message([&] {
+              wrapper_->DevelopRAWPicture(thumb, FileFormatType::FileFormatThumbnail,
+                                          BitsPerPixelType::BitsPerPixel24Bits, QString(), 90);
+            }),
+            QStringLiteral("Thumbnail in RAW development not implemented"));
+  EXPECT_FALSE(QFile::exists(thumb));
+  EXPECT_EQ(Message([&] {
+              wrapper_->SetRAWDevelopmentParameters({WB::RemoteFormatWBNotUsed, 0});
+            }),
+            QStringLiteral("Whitebalance not known"));
+  wrapper_->CloseRAWObject();
 }
 
 }  // namespace

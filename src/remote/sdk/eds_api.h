@@ -64,6 +64,12 @@ struct EdsDirectoryItemInfo {
   EdsUInt32 dateTime;
 };
 
+struct EdsSaveImageSetting {
+  EdsUInt32 JPEGQuality;
+  EdsStreamRef iccProfileStream;  // null: no profile
+  EdsUInt32 reserved;
+};
+
 // Progress of a download; setting *cancel stops it.
 using EdsProgressCallback = EdsError (*)(EdsUInt32 percent, void* context, EdsBool* cancel);
 
@@ -112,6 +118,10 @@ EdsError EdsSeek(EdsStreamRef stream, EdsInt64 offset, EdsUInt32 origin);
 EdsError EdsGetPosition(EdsStreamRef stream, EdsUInt64* position);
 EdsError EdsGetLength(EdsStreamRef stream, EdsUInt64* length);
 EdsError EdsSetProgressCallback(EdsBaseRef ref, EdsProgressCallback callback, EdsUInt32 option, void* context);
+EdsError EdsCreateEvfImageRef(EdsStreamRef stream, EdsEvfImageRef* image);
+EdsError EdsDownloadEvfImage(EdsCameraRef camera, EdsEvfImageRef image);
+EdsError EdsCreateImageRef(EdsStreamRef stream, EdsImageRef* image);
+EdsError EdsSaveImage(EdsImageRef image, EdsUInt32 targetType, EdsSaveImageSetting setting, EdsStreamRef stream);
 EdsError EdsGetEvent();
 
 }  // extern "C"
@@ -158,6 +168,16 @@ constexpr EdsPropertyID kPropEvfZoom = 0x507;
 constexpr EdsPropertyID kPropEvfZoomPosition = 0x508;
 constexpr EdsPropertyID kPropEvfAFMode = 0x50E;
 constexpr EdsPropertyID kPropRecord = 0x510;
+// Properties of a live-view frame.
+constexpr EdsPropertyID kPropEvfHistogram = 0x50A;
+constexpr EdsPropertyID kPropEvfImagePosition = 0x50B;
+constexpr EdsPropertyID kPropEvfCoordinateSystem = 0x540;
+constexpr EdsPropertyID kPropEvfZoomRect = 0x541;
+
+// Target types of EdsSaveImage.
+constexpr EdsUInt32 kTargetImageJpeg = 1;
+constexpr EdsUInt32 kTargetImageTiff = 7;
+constexpr EdsUInt32 kTargetImageTiff16 = 8;
 constexpr EdsPropertyID kPropFocusInfo = 0x104;
 
 // Save-to targets of kPropSaveTo.
@@ -210,5 +230,6 @@ constexpr EdsError kErrDeviceBusy = 0x81;
 constexpr EdsError kErrPropertyUnavailable = 0x50;
 constexpr EdsError kErrCommDisconnected = 0xC1;
 constexpr EdsError kErrSessionNotOpen = 0x2003;
+constexpr EdsError kErrObjectNotReady = 0xA102;
 
 }  // namespace remote::eds

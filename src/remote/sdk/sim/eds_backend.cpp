@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "remote/sdk/eds_api.h"
+#include "remote/sdk/raw_develop.h"
 #include "remote/sdk/sim/backend_common.h"
 #include "remote/sdk/sim/sim_picture.h"
 
@@ -13,7 +14,26 @@ namespace remote::sim {
 
 namespace {
 
-enum Kind : int { kCameraList = 1, kCamera = 2, kItem = 3, kVolume = 4, kStream = 5 };
+enum Kind : int { kCameraList = 1, kCamera = 2, kItem = 3, kVolume = 4, kStream = 5, kEvfImage = 6, kImage = 7 };
+
+// A live-view frame reference: its stream and the frame's metadata.
+struct EvfImage {
+  uintptr_t stream = 0;
+  uint32_t zoom = 1;
+  int32_t zoomPosition[2] = {};
+  int32_t zoomRect[4] = {};
+  int32_t imagePosition[2] = {};
+  int32_t coordinates[2] = {};
+  std::vector<uint32_t> histogram;
+  bool filled = false;
+};
+
+// A RAW file opened for development, with its development settings.
+struct RawImage {
+  QString file;
+  int32_t whiteBalance = 0;
+  int32_t kelvin = 5200;
+};
 
 // A directory item: a folder or file on the card, or a picture waiting in
 // the camera's memory for the computer.
@@ -36,6 +56,22 @@ struct Stream {
 std::map<uintptr_t, Item>& Items() {
   static std::map<uintptr_t, Item> items;
   return items;
+}
+std::map<uintptr_t, EvfImage>& EvfImages() {
+  static std::map<uintptr_t, EvfImage> images;
+  return images;
+}
+std::map<uintptr_t, RawImage>& RawImages() {
+  static std::map<uintptr_t, RawImage> images;
+  return images;
+}
+// Pre-encoded live-view frames per size, made once.
+const std::vector<LiveFrame>& FramesOf(int width, int height) {
+  static std::map<std::pair<int, int>, std::vector<LiveFrame>> frames;
+  auto& list = frames[{width, height}];
+  if (list.empty())
+    for (int n = 0; n < 8; ++n) list.push_back(MakeLiveFrame(width, height, n));
+  return list;
 }
 std::map<uintptr_t, Stream>& Streams() {
   static std::map<uintptr_t, Stream> streams;
@@ -322,6 +358,8 @@ REMOTE_EXPORT EdsUInt32 EdsRelease(EdsBaseRef ref) {
   if (left <= 0) {
     Items().erase(H(ref));
     Streams().erase(H(ref));
+    EvfImages().erase(H(ref));
+    RawImages().erase(H(ref));
   }
   return call.Result(0);
 }
@@ -462,10 +500,60 @@ REMOTE_EXPORT EdsError EdsGetPropertySize(EdsBaseRef ref, EdsPropertyID property
   return call.Result(0);
 }
 
+// Properties of a live-view frame or a RAW image.
+static EdsError ImageProperty(int kind, uintptr_t ref, EdsPropertyID property, EdsUInt32 size, void* data) {
+  QByteArray bytes;
+  auto words = [&](std::initializer_list<int32_t> values) {
+    for (int32_t v : values) bytes += Word(static_cast<uint32_t>(v));
+  };
+  if (kind == kImage) {
+    const RawImage& r = RawImages()[ref];
+    if (property == kPropWhiteBalance)
+      words({r.whiteBalance});
+    else if (property == kPropColorTemperature)
+      words({r.kelvin});
+    else
+      return kErrPropertyUnavailable;
+  } else {
+    const EvfImage& e = EvfImages()[ref];
+    if (!e.filled) return kErrObjectNotReady;
+    switch (property) {
+      case kPropEvfZoom:
+        words({static_cast<int32_t>(e.zoom)});
+        break;
+      case kPropEvfZoomPosition:
+        words({e.zoomPosition[0], e.zoomPosition[1]});
+        break;
+      case kPropEvfZoomRect:
+        words({e.zoomRect[0], e.zoomRect[1], e.zoomRect[2], e.zoomRect[3]});
+        break;
+      case kPropEvfImagePosition:
+        words({e.imagePosition[0], e.imagePosition[1]});
+        break;
+      case kPropEvfCoordinateSystem:
+        words({e.coordinates[0], e.coordinates[1]});
+        break;
+      case kPropEvfHistogram:
+        for (uint32_t v : e.histogram) bytes += Word(v);
+        break;
+      default:
+        return kErrPropertyUnavailable;
+    }
+  }
+  if (!data) return kErrInvalidPointer;
+  if (size < static_cast<EdsUInt32>(bytes.size())) return kErrInvalidLength;
+  std::memcpy(data, bytes.constData(), static_cast<size_t>(bytes.size()));
+  return 0;
+}
+
 REMOTE_EXPORT EdsError EdsGetPropertyData(EdsBaseRef ref, EdsPropertyID property, EdsInt32 param, EdsUInt32 size,
                                           void* data) {
   World::Call call(W(), "EdsGetPropertyData",
                    Ptr(ref) + QStringLiteral(", ") + Hex(property) + QStringLiteral(", %1").arg(size));
+  if (int kind = 0; W().HandleOf(H(ref), &kind, nullptr) && (kind == kEvfImage || kind == kImage)) {
+    if (call.fault()) return call.Result(call.fault());
+    return call.Result(ImageProperty(kind, H(ref), property, size, data));
+  }
   Camera* c = nullptr;
   if (const EdsError e = Usable(call, ref, true, &c)) return call.Result(e);
   if (!data) return call.Result(kErrInvalidPointer);
@@ -491,6 +579,25 @@ REMOTE_EXPORT EdsError EdsSetPropertyData(EdsBaseRef ref, EdsPropertyID property
       W(), "EdsSetPropertyData",
       Ptr(ref) + QStringLiteral(", ") + Hex(property) + QStringLiteral(", %1").arg(size) +
           (data && size == 4 ? QStringLiteral(", ") + Hex(*static_cast<const uint32_t*>(data)) : QString()));
+  if (int kind = 0; W().HandleOf(H(ref), &kind, nullptr) && kind == kImage) {
+    // Development settings of a RAW image: a white-balance code the
+    // developer knows, or a colour temperature.
+    if (call.fault()) return call.Result(call.fault());
+    if (!data) return call.Result(kErrInvalidPointer);
+    if (size != 4) return call.Result(kErrInvalidLength);
+    const auto value = static_cast<int32_t>(*static_cast<const uint32_t*>(data));
+    RawImage& r = RawImages()[H(ref)];
+    if (property == kPropWhiteBalance) {
+      if (!QList<int32_t>{-1, 0, 1, 2, 3, 4, 5, 8, 9}.contains(value)) return call.Result(kErrInvalidParameter);
+      r.whiteBalance = value;
+    } else if (property == kPropColorTemperature) {
+      if (value < 2500 || value > 10000) return call.Result(kErrInvalidParameter);
+      r.kelvin = value;
+    } else {
+      return call.Result(kErrPropertyUnavailable);
+    }
+    return call.Result(0);
+  }
   Camera* c = nullptr;
   int index = -1;
   if (const EdsError e = Usable(call, ref, true, &c, &index)) return call.Result(e);
@@ -828,4 +935,106 @@ REMOTE_EXPORT EdsError EdsSetProgressCallback(EdsBaseRef ref, EdsProgressCallbac
   s->progress = callback;
   s->context = context;
   return call.Result(0);
+}
+
+// Live view and RAW development.
+
+REMOTE_EXPORT EdsError EdsCreateEvfImageRef(EdsStreamRef stream, EdsEvfImageRef* image) {
+  World::Call call(W(), "EdsCreateEvfImageRef", Ptr(stream));
+  if (call.fault()) return call.Result(call.fault());
+  if (!StreamOf(stream)) return call.Result(kErrInvalidHandle);
+  if (!image) return call.Result(kErrInvalidPointer);
+  const uintptr_t h = W().NewHandle(kEvfImage, -1);
+  EvfImages()[h].stream = H(stream);
+  *image = Ref(h);
+  return call.Result(0);
+}
+
+REMOTE_EXPORT EdsError EdsDownloadEvfImage(EdsCameraRef camera, EdsEvfImageRef image) {
+  World::Call call(W(), "EdsDownloadEvfImage", Ptr(camera) + QStringLiteral(", ") + Ptr(image));
+  Camera* c = nullptr;
+  if (const EdsError e = Usable(call, camera, true, &c)) return call.Result(e);
+  int kind = 0;
+  if (!W().HandleOf(H(image), &kind, nullptr) || kind != kEvfImage) return call.Result(kErrInvalidHandle);
+  EvfImage& evf = EvfImages()[H(image)];
+  Stream* stream = StreamOf(Ref(evf.stream));
+  if (!stream) return call.Result(kErrInvalidHandle);
+  // Frames flow while live view goes to the computer, one every frame interval.
+  if (!(Prop32(*c, kPropEvfOutputDevice, 0) & 2) || Prop32(*c, kPropEvfMode, 0) != 1)
+    return call.Result(kErrObjectNotReady);
+  const auto now = std::chrono::steady_clock::now();
+  if (c->evfServedAt && now - *c->evfServedAt < std::chrono::milliseconds(c->frameIntervalMs))
+    return call.Result(kErrObjectNotReady);
+  c->evfServedAt = now;
+  const std::vector<LiveFrame>& frames =
+      FramesOf(c->frameWidth > 0 ? c->frameWidth : 960, c->frameHeight > 0 ? c->frameHeight : 640);
+  const LiveFrame& frame = frames[c->evfFrame++ % frames.size()];
+  if (const EdsError e = StreamWrite(*stream, frame.jpeg)) return call.Result(e);
+  evf.filled = true;
+  evf.zoom = Prop32(*c, kPropEvfZoom, 1);
+  auto zp = c->properties.find(kPropEvfZoomPosition);
+  if (zp != c->properties.end()) {
+    evf.zoomPosition[0] = static_cast<int32_t>(WordAt(zp->second.value, 0));
+    evf.zoomPosition[1] = static_cast<int32_t>(WordAt(zp->second.value, 1));
+  }
+  evf.coordinates[0] = c->pictureWidth > 0 ? c->pictureWidth : 1200;
+  evf.coordinates[1] = c->pictureHeight > 0 ? c->pictureHeight : 800;
+  // The magnifier frame: a fifth of the picture at the zoom position.
+  evf.zoomRect[0] = evf.zoomPosition[0];
+  evf.zoomRect[1] = evf.zoomPosition[1];
+  evf.zoomRect[2] = evf.coordinates[0] / 5;
+  evf.zoomRect[3] = evf.coordinates[1] / 5;
+  evf.imagePosition[0] = evf.zoom == 1 ? 0 : evf.zoomPosition[0];
+  evf.imagePosition[1] = evf.zoom == 1 ? 0 : evf.zoomPosition[1];
+  evf.histogram = frame.histogram;
+  return call.Result(0);
+}
+
+REMOTE_EXPORT EdsError EdsCreateImageRef(EdsStreamRef stream, EdsImageRef* image) {
+  World::Call call(W(), "EdsCreateImageRef", Ptr(stream));
+  if (call.fault()) return call.Result(call.fault());
+  Stream* s = StreamOf(stream);
+  if (!s) return call.Result(kErrInvalidHandle);
+  if (!image) return call.Result(kErrInvalidPointer);
+  if (!s->file || !s->file->isReadable()) return call.Result(kErrNotSupported);
+  const QString file = s->file->fileName();
+  if (!remote::sdk::IsDevelopableRaw(file)) return call.Result(0x2C);  // file format unrecognized
+  const uintptr_t h = W().NewHandle(kImage, -1);
+  RawImages()[h].file = file;
+  *image = Ref(h);
+  return call.Result(0);
+}
+
+REMOTE_EXPORT EdsError EdsSaveImage(EdsImageRef image, EdsUInt32 targetType, EdsSaveImageSetting setting,
+                                    EdsStreamRef stream) {
+  World::Call call(W(), "EdsSaveImage",
+                   Ptr(image) + QStringLiteral(", %1, %2, ").arg(targetType).arg(setting.JPEGQuality) +
+                       Ptr(setting.iccProfileStream) + QStringLiteral(", ") + Ptr(stream));
+  if (call.fault()) return call.Result(call.fault());
+  int kind = 0;
+  if (!W().HandleOf(H(image), &kind, nullptr) || kind != kImage) return call.Result(kErrInvalidHandle);
+  Stream* out = StreamOf(stream);
+  if (!out) return call.Result(kErrInvalidHandle);
+  if (targetType != kTargetImageJpeg && targetType != kTargetImageTiff && targetType != kTargetImageTiff16)
+    return call.Result(kErrInvalidParameter);
+  const RawImage& raw = RawImages()[H(image)];
+  remote::sdk::RawDevelopRequest request;
+  request.file = raw.file;
+  request.whiteBalance = raw.whiteBalance;
+  request.kelvin = raw.kelvin;
+  request.target = targetType;
+  request.jpegQuality = static_cast<int>(setting.JPEGQuality);
+  if (setting.iccProfileStream) {
+    Stream* icc = StreamOf(setting.iccProfileStream);
+    if (!icc) return call.Result(kErrInvalidHandle);
+    if (icc->file) {
+      icc->file->seek(0);
+      request.iccProfile = icc->file->readAll();
+    } else {
+      request.iccProfile = icc->memory;
+    }
+  }
+  const QByteArray developed = remote::sdk::DevelopRaw(request);
+  if (developed.isEmpty()) return call.Result(0x2D);  // file data corrupt
+  return call.Result(StreamWrite(*out, developed));
 }

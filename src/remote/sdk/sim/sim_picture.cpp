@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "remote/sdk/tiff_writer.h"
+
 namespace remote::sim {
 
 namespace {
@@ -117,95 +119,27 @@ QByteArray ShotPicture(const QByteArray& scenarioPicture, int width, int height,
                       QStringLiteral("#%1 ").arg(shot, 4, 10, QLatin1Char('0')) + settings);
 }
 
-QByteArray LiveViewFrameJpeg(int width, int height, int n) {
+LiveFrame MakeLiveFrame(int width, int height, int n) {
   width = width > 0 ? width : 960;
   height = height > 0 ? height : 640;
   Canvas canvas = MakeCanvas(width, height);
   DrawBars(canvas, n * 8);
   DrawText(canvas, QStringLiteral("LV %1").arg(n));
-  return Encode(canvas, 75);
+  LiveFrame frame;
+  frame.histogram.assign(1024, 0);
+  for (size_t i = 0; i + 2 < canvas.rgb.size(); i += 3) {
+    const uint8_t r = canvas.rgb[i], g = canvas.rgb[i + 1], b = canvas.rgb[i + 2];
+    const int y = (r * 299 + g * 587 + b * 114) / 1000;
+    ++frame.histogram[static_cast<size_t>(y) * 4];
+    ++frame.histogram[static_cast<size_t>(r) * 4 + 1];
+    ++frame.histogram[static_cast<size_t>(g) * 4 + 2];
+    ++frame.histogram[static_cast<size_t>(b) * 4 + 3];
+  }
+  frame.jpeg = Encode(canvas, 75);
+  return frame;
 }
 
-namespace {
-
-// Little-endian TIFF writer for one IFD with its out-of-line values.
-class TiffWriter {
- public:
-  enum Type : uint16_t { kByte = 1, kAscii = 2, kShort = 3, kLong = 4, kRational = 5, kSRational = 10 };
-  void Add(uint16_t tag, Type type, std::vector<uint32_t> values) {
-    entries_.push_back({tag, type, std::move(values)});
-  }
-  void AddText(uint16_t tag, const char* text) {
-    std::vector<uint32_t> bytes;
-    for (const char* p = text; *p; ++p) bytes.push_back(static_cast<uint8_t>(*p));
-    bytes.push_back(0);
-    Add(tag, kAscii, bytes);
-  }
-  // The IFD at offset 8, its values after it, then the data; the strip
-  // offset tag (273) is patched to point at the data.
-  QByteArray Write(const QByteArray& data) {
-    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
-    const uint32_t ifdSize = 2 + 12 * static_cast<uint32_t>(entries_.size()) + 4;
-    uint32_t valuesAt = 8 + ifdSize;
-    QByteArray values;
-    QByteArray ifd;
-    Put16(ifd, static_cast<uint16_t>(entries_.size()));
-    uint32_t dataAt = valuesAt;
-    for (const Entry& e : entries_) dataAt += e.Bytes() > 4 ? (e.Bytes() + 1) & ~1u : 0;
-    for (Entry& e : entries_) {
-      if (e.tag == 273) e.values = {dataAt};
-      Put16(ifd, e.tag);
-      Put16(ifd, e.type);
-      Put32(ifd, e.Count());
-      QByteArray packed;
-      for (uint32_t v : e.values) {
-        if (e.type == kByte || e.type == kAscii)
-          packed.append(static_cast<char>(v));
-        else if (e.type == kShort)
-          Put16(packed, static_cast<uint16_t>(v));
-        else
-          Put32(packed, v);
-      }
-      if (packed.size() <= 4) {
-        ifd.append(packed.leftJustified(4, '\0'));
-      } else {
-        Put32(ifd, valuesAt + static_cast<uint32_t>(values.size()));
-        values.append(packed);
-        if (values.size() % 2) values.append('\0');
-      }
-    }
-    Put32(ifd, 0);
-    QByteArray out("II*\0", 4);
-    Put32(out, 8);
-    return out + ifd + values + data;
-  }
-
- private:
-  struct Entry {
-    uint16_t tag;
-    Type type;
-    std::vector<uint32_t> values;
-    uint32_t Count() const {
-      return type == kRational || type == kSRational ? static_cast<uint32_t>(values.size() / 2)
-                                                     : static_cast<uint32_t>(values.size());
-    }
-    uint32_t Bytes() const {
-      const uint32_t unit = type == kByte || type == kAscii ? 1 : type == kShort ? 2 : 4;
-      return unit * static_cast<uint32_t>(values.size());
-    }
-  };
-  static void Put16(QByteArray& b, uint16_t v) {
-    b.append(static_cast<char>(v & 0xFF));
-    b.append(static_cast<char>(v >> 8));
-  }
-  static void Put32(QByteArray& b, uint32_t v) {
-    Put16(b, static_cast<uint16_t>(v & 0xFFFF));
-    Put16(b, static_cast<uint16_t>(v >> 16));
-  }
-  std::vector<Entry> entries_;
-};
-
-}  // namespace
+QByteArray LiveViewFrameJpeg(int width, int height, int n) { return MakeLiveFrame(width, height, n).jpeg; }
 
 QByteArray MinimalDng(int width, int height) {
   width = std::max(2, width & ~1);
@@ -222,27 +156,27 @@ QByteArray MinimalDng(int width, int height) {
       const int channel = (y % 2 == 0) ? (x % 2 == 0 ? 0 : 1) : (x % 2 == 0 ? 1 : 2);
       qToLittleEndian<uint16_t>(c[channel], words + (static_cast<size_t>(y) * width + x) * 2);
     }
-  TiffWriter tiff;
+  sdk::TiffWriter tiff;
   const auto w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
-  tiff.Add(254, TiffWriter::kLong, {0});
-  tiff.Add(256, TiffWriter::kLong, {w});
-  tiff.Add(257, TiffWriter::kLong, {h});
-  tiff.Add(258, TiffWriter::kShort, {16});
-  tiff.Add(259, TiffWriter::kShort, {1});
-  tiff.Add(262, TiffWriter::kShort, {32803});
+  tiff.Add(254, sdk::TiffWriter::kLong, {0});
+  tiff.Add(256, sdk::TiffWriter::kLong, {w});
+  tiff.Add(257, sdk::TiffWriter::kLong, {h});
+  tiff.Add(258, sdk::TiffWriter::kShort, {16});
+  tiff.Add(259, sdk::TiffWriter::kShort, {1});
+  tiff.Add(262, sdk::TiffWriter::kShort, {32803});
   tiff.AddText(271, "Canon");
   tiff.AddText(272, "Simulated EOS");
-  tiff.Add(273, TiffWriter::kLong, {0});
-  tiff.Add(274, TiffWriter::kShort, {1});
-  tiff.Add(277, TiffWriter::kShort, {1});
-  tiff.Add(278, TiffWriter::kLong, {h});
-  tiff.Add(279, TiffWriter::kLong, {static_cast<uint32_t>(data.size())});
-  tiff.Add(284, TiffWriter::kShort, {1});
-  tiff.Add(33421, TiffWriter::kShort, {2, 2});
-  tiff.Add(33422, TiffWriter::kByte, {0, 1, 1, 2});
-  tiff.Add(50706, TiffWriter::kByte, {1, 4, 0, 0});
+  tiff.Add(273, sdk::TiffWriter::kLong, {0});
+  tiff.Add(274, sdk::TiffWriter::kShort, {1});
+  tiff.Add(277, sdk::TiffWriter::kShort, {1});
+  tiff.Add(278, sdk::TiffWriter::kLong, {h});
+  tiff.Add(279, sdk::TiffWriter::kLong, {static_cast<uint32_t>(data.size())});
+  tiff.Add(284, sdk::TiffWriter::kShort, {1});
+  tiff.Add(33421, sdk::TiffWriter::kShort, {2, 2});
+  tiff.Add(33422, sdk::TiffWriter::kByte, {0, 1, 1, 2});
+  tiff.Add(50706, sdk::TiffWriter::kByte, {1, 4, 0, 0});
   tiff.AddText(50708, "Simulated EOS");
-  tiff.Add(50717, TiffWriter::kLong, {4095});
+  tiff.Add(50717, sdk::TiffWriter::kLong, {4095});
   // An sRGB-like matrix (XYZ to camera) in ten-thousandths.
   const int32_t matrix[9] = {32404, -15371, -4985, -9692, 18760, 415, 556, -2040, 10572};
   std::vector<uint32_t> rationals;
@@ -250,9 +184,9 @@ QByteArray MinimalDng(int width, int height) {
     rationals.push_back(static_cast<uint32_t>(m));
     rationals.push_back(10000);
   }
-  tiff.Add(50721, TiffWriter::kSRational, rationals);
-  tiff.Add(50728, TiffWriter::kRational, {1, 2, 1, 1, 2, 3});
-  tiff.Add(50778, TiffWriter::kShort, {21});
+  tiff.Add(50721, sdk::TiffWriter::kSRational, rationals);
+  tiff.Add(50728, sdk::TiffWriter::kRational, {1, 2, 1, 1, 2, 3});
+  tiff.Add(50778, sdk::TiffWriter::kShort, {21});
   return tiff.Write(data);
 }
 

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
+#include <vector>
 
 namespace remote::sim {
 
@@ -21,6 +23,14 @@ QByteArray ShotPicture(const QByteArray& scenarioPicture, int width, int height,
 // Live-view frame number n (default size 960 x 640): a quick test card whose
 // bars move with n, so consecutive frames differ.
 QByteArray LiveViewFrameJpeg(int width, int height, int n);
+
+// A frame with its histogram: 256 levels of four channels (luminance, red,
+// green, blue), the count of channel c at level l at l * 4 + c.
+struct LiveFrame {
+  QByteArray jpeg;
+  std::vector<uint32_t> histogram;
+};
+LiveFrame MakeLiveFrame(int width, int height, int n);
 
 // A minimal DNG: uncompressed 16-bit RGGB sensor data of width x height
 // (even, at least 2) showing colour bars, with a colour matrix and an

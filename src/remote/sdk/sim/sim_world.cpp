@@ -215,6 +215,8 @@ Camera ParseCamera(const QJsonValue& v, const QString& where, QList<Fault>* faul
             "frameSize",
             "picture",
             "eventDelayMs",
+            "focusPoints",
+            "frameIntervalMs",
             "faults",
             "script"});
   Camera c;
@@ -238,6 +240,9 @@ Camera ParseCamera(const QJsonValue& v, const QString& where, QList<Fault>* faul
   if (o.contains(QStringLiteral("eventDelayMs")))
     c.eventDelayMs = static_cast<int>(
         Number(o.value(QStringLiteral("eventDelayMs")), where + QStringLiteral(".eventDelayMs"), 0, 60000));
+  if (o.contains(QStringLiteral("frameIntervalMs")))
+    c.frameIntervalMs = static_cast<int>(
+        Number(o.value(QStringLiteral("frameIntervalMs")), where + QStringLiteral(".frameIntervalMs"), 0, 3600000));
   if (o.contains(QStringLiteral("properties")))
     c.properties = ParseProperties(o.value(QStringLiteral("properties")), where + QStringLiteral(".properties"));
   if (o.contains(QStringLiteral("cdRelCamSettings")))
@@ -318,6 +323,30 @@ Camera ParseCamera(const QJsonValue& v, const QString& where, QList<Fault>* faul
       Put(c, 0x07, ValueType::String, firmware.toLatin1());
       Put(c, 0x08, ValueType::UInt32, Word(battery));
       Put(c, 0x15, ValueType::String, bodyId.toLatin1());
+      if (c.subtype != 0) {
+        // Live view of a newer body: output device, mode, white balance,
+        // depth-of-field preview, zoom and its position, AF mode, focus points.
+        for (uint32_t id : {0x500u, 0x501u, 0x502u, 0x504u, 0x50Eu}) Put(c, id, ValueType::UInt32, Word(0));
+        Put(c, 0x507, ValueType::UInt32, Word(1));
+        Put(c, 0x508, ValueType::Int32Array, Word(0) + Word(0));
+        const int points = o.contains(QStringLiteral("focusPoints"))
+                               ? static_cast<int>(Number(o.value(QStringLiteral("focusPoints")),
+                                                         where + QStringLiteral(".focusPoints"), 0, 128))
+                               : 3;
+        const int width = c.pictureWidth > 0 ? c.pictureWidth : 1200;
+        const int height = c.pictureHeight > 0 ? c.pictureHeight : 800;
+        QByteArray focus = Word(0) + Word(0) + Word(static_cast<uint32_t>(width)) +
+                           Word(static_cast<uint32_t>(height)) + Word(static_cast<uint32_t>(points));
+        for (int i = 0; i < 128; ++i) {
+          const bool valid = i < points;
+          focus += Word(valid ? 1 : 0) + Word(i == 0 ? 1 : 0) + Word(0) +
+                   Word(static_cast<uint32_t>(width / 4 + i * width / 8 % (width / 2))) +
+                   Word(static_cast<uint32_t>(height / 2)) + Word(static_cast<uint32_t>(width / 20)) +
+                   Word(static_cast<uint32_t>(height / 20));
+        }
+        focus += Word(0);
+        Put(c, 0x104, ValueType::Bytes, focus);
+      }
       break;
     case Sdk::CD:
       Put(c, 0x0800000C, ValueType::String, owner.toLatin1());

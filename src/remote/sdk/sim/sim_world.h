@@ -77,8 +77,9 @@ struct Camera {
   int shots = 0;  // pictures taken, numbering the files
   bool bulbOpen = false;
   bool recording = false;
-  uint32_t evfFrame = 0;   // live-view frames served
-  uint32_t evfServed = 0;  // the last frame handed out
+  int frameIntervalMs = 33;  // a new live-view frame this often
+  uint32_t evfFrame = 0;     // live-view frames served
+  std::optional<std::chrono::steady_clock::time_point> evfServedAt;
 };
 
 // Handlers registered on a camera, per family (state, property, object, or
