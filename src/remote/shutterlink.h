@@ -1,0 +1,249 @@
+// The one object through which the camera program reaches a camera: starts
+// the SDKs, enumerates cameras, routes every operation to the driver of the
+// connected camera and turns SDK callbacks (from SDK threads) into events on
+// the GUI thread: a callback only appends an entry to this component's
+// queue, and a 25 ms timer raises one entry per tick. EOS live-view frames
+// are pulled by a second timer.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "remote/cam_defines.h"
+#include "remote/eds_camera.h"
+
+namespace remote {
+
+// What every camera driver serves; the EOS wrapper sits behind it, and the
+// PowerShot drivers plug in here. EOS-only operations go to TEDSDK itself.
+class CameraDriver {
+ public:
+  virtual ~CameraDriver() = default;
+  virtual void InitCommunications() = 0;
+  virtual void EnumerateCameras(QStringList& cameras) = 0;
+  virtual void FinilizeCommunications() = 0;
+  virtual ConnectInfoType Connect(int32_t cameraNumber, int32_t instanceNumber) = 0;
+  virtual void Disconnect() = 0;
+  virtual void ExtendShutdownTimer() = 0;
+  virtual void SetTimeInCamera(const QDateTime& time) = 0;
+  virtual void SetOwnerName(const QString& owner) = 0;
+  virtual void FormatCameraCard() = 0;
+  virtual bool RemoteSupported() = 0;
+  virtual RemoteFuncType RemoteStart(ReleaseModeType mode, ReleaseDataKindType kind, bool probe,
+                                     const QString& cacheDir, int32_t instanceNumber) = 0;
+  virtual void RemoteEnd() = 0;
+  virtual int32_t RemoteGetNumberOfAvailableShots() = 0;
+  virtual void RemoteTakePicture(int32_t instanceNumber) = 0;
+  virtual void RemoteGetPicture(const QString& fileName, PictureTypeType type, int32_t instanceNumber) = 0;
+  virtual RemoteReleaseParametersType RemoteGetRemoteParams() = 0;
+  virtual void RemoteSetRemoteParams(const RemoteReleaseParametersType& params) = 0;
+  virtual RemoteZoomCapabilityType RemoteGetZoomPos() = 0;
+  virtual void RemoteSetZoomPos(int32_t zoomPos) = 0;
+  virtual void RemoteAFLock(bool lock) = 0;
+  virtual void RemoteStartViewfinder(int32_t instanceNumber) = 0;
+  virtual void RemoteStopViewfinder() = 0;
+  virtual void RemoteSetViewfinderOutput(RemoteViewFinderOutputType output) = 0;
+  virtual void RemoteActivateViewfinderAuto(bool eosLockAF) = 0;
+  virtual ImageListType OpenCameraCollection(const QString& tempDir, bool thumbnails) = 0;
+  virtual void CloseCameraCollection(ImageListType& list) = 0;
+  virtual void GetPicture(int32_t nrInList, const QString& fileName, int32_t instanceNumber) = 0;
+  virtual void DeletePicture(ImageListType& list, int32_t nrInList) = 0;
+};
+
+// Queue entry kinds.
+enum class NotifyKind : uint8_t {
+  Event = 0,
+  Viewfinder = 1,
+  Remote = 2,
+  RemoteTakePicture = 3,
+  RemoteGetPicture = 4,
+  RemoteGetMovie = 5,
+  GetPicture = 6,
+  RemoteProbeParam = 7,
+  RawDevelop = 8
+};
+
+struct NotifyEntry {
+  NotifyKind kind = NotifyKind::Event;
+  EventCallbackType event;
+  QByteArray frame;
+  RemoteEventCallbackType remote = RemoteEventCallbackType::RemoteEventCallbackNotUsed;
+  AdditionNotifyRemoteEventType remoteData;
+  int32_t percent = 0;
+};
+
+// The notification queue: lives as long as its component, open between
+// OpenCameraEnumeration and CloseCameraEnumeration; entries offered while
+// closed are dropped.
+class NotifyQueue {
+ public:
+  void Open();
+  void Close();  // drops what is queued
+  bool Push(NotifyEntry entry);
+  std::optional<NotifyEntry> Take();
+  int Count() const;
+  bool IsOpen() const { return open_; }
+
+ private:
+  mutable std::mutex lock_;
+  std::deque<NotifyEntry> entries_;
+  std::atomic<bool> open_{false};
+};
+
+class TShutterlink : public QObject {
+  Q_OBJECT
+ public:
+  explicit TShutterlink(QObject* parent = nullptr);
+  ~TShutterlink() override;
+
+  // Published properties.
+  float Version() const { return mShutterlinkVersion; }
+  void SetVersion(float version) { mShutterlinkVersion = version; }
+  int32_t EOSViewfinderRefreshInterval() const { return mEOSViewfinderRefresh; }
+  void SetEOSViewfinderRefreshInterval(int32_t ms) { mEOSViewfinderRefresh = ms; }
+
+  // Events; an entry is queued only while its event has a handler.
+  std::function<void(const EventCallbackType&)> OnEvent;
+  std::function<void(int32_t)> OnGetPictureEvent;
+  std::function<void(RemoteEventCallbackType, const AdditionNotifyRemoteEventType&)> OnRemoteEvent;
+  std::function<void(int32_t)> OnRemoteTakePictureEvent;
+  std::function<void(int32_t)> OnRemoteGetPictureEvent;
+  std::function<void(int32_t)> OnRemoteGetMovieEvent;
+  std::function<void(int32_t)> OnRemoteProbeParamEvent;
+  std::function<void(int32_t)> OnRawDevelopEvent;
+  // The frame's bytes belong to the component for the call only.
+  std::function<void(const QByteArray& jpeg, const ViewfinderPositionType& metadata)> OnViewfinderEvent;
+
+  ReleaseDataKindType ReleaseDataKind() const { return mReleaseDataKind; }
+  ReleaseModeType ReleaseMode() const { return mReleaseMode; }
+  TEDSDK& EDSDK() { return mEDSDK; }
+  int NotifyQueueCount() const { return mNotifyQueue->Count(); }
+
+  CameraConnectedType OpenCameraEnumeration();
+  ConnectInfoType Connect(CamModType CameraType, int32_t CameraNumber);
+  void Disconnect();
+  void CloseCameraEnumeration();
+  void SetTimeInCamera(const QDateTime& TimeToSet);
+  void SetOwnerName(const QString& OwnerName);
+  QString GetBodyID();
+  void FormatCameraCard();
+  bool RemoteSupported();
+  RemoteFuncType RemoteStart(ReleaseModeType ReleaseMode, ReleaseDataKindType ReleaseDataKind,
+                             bool ProbeRemoteParameters, const QString& CacheRemoteParamDir);
+  void RemoteEnd();
+  int32_t RemoteGetNumberOfAvailableShots();
+  void RemoteTakePicture();
+  void RemotePressShutter(RemoteShutterButtonType ShutterButton);
+  void RemoteGetPicture(const QString& FileName, PictureTypeType PictureType);
+  void RemoteGetMovie(const QString& FileName, bool DeleteFromCameraAfterTransfer);
+  void RemoteGetCFPicture(const QString& FileName, bool DeleteFromCameraAfterTransfer);
+  RemoteReleaseParametersType RemoteGetRemoteParams();
+  void RemoteSetRemoteParams(const RemoteReleaseParametersType& RemoteParam);
+  void RemoteLoadCameraRemoteParams(const QString& FileName);
+  void RemoteSaveCameraRemoteParams(const QString& FileName);
+  RemoteZoomCapabilityType RemoteGetZoomPos();
+  void RemoteSetZoomPos(int32_t ZoomPos);
+  void RemoteAFLock(bool AFLock);
+  void RemoteBULBMode(bool ActivateBULB);
+  void RemoteStartViewfinder(bool ViewfinderUseCanonThread);
+  void RemoteStopViewfinder();
+  void RemoteSetViewfinderOutput(RemoteViewFinderOutputType ViewfinderOutput);
+  void RemoteSetViewfinderDriveLens(RemoteViewFinderDriveLensType DriveLens);
+  void RemoteSetViewfinderWhitebalance(int32_t XCoord, int32_t YCoord);
+  void RemoteSetViewfinderAutofocusMode(RemoteViewFinderAFModeType AFMode);
+  RemoteViewFinderAFModeType RemoteGetViewfinderAutofocusMode();
+  AFFocusInfoType RemoteGetViewfinderAutofocusInfo();
+  void RemoteSetViewfinderZoom(RemoteViewFinderZoomType Zoom);
+  void RemoteSetViewfinderZoomPosition(int32_t X, int32_t Y);
+  void RemoteSetViewfinderDepthOfFieldPreview(bool Activate);
+  bool RemoteGetViewfinderDepthOfFieldPreview();
+  void RemoteActivateViewfinderAuto(bool EOSLockAF);
+  bool RemoteGetViewfinderImage();
+  void RemoteStartMovieRecording();
+  void RemoteEndMovieRecording();
+  ImageListType OpenCameraCollection(const QString& TempDir, bool GetThumbnails);
+  void CloseCameraCollection(ImageListType& ImageListToClear);
+  void GetPicture(int32_t NrInList, bool GetJPEGInRaw, const QString& FileName);
+  void DeletePicture(ImageListType& ImageList, int32_t NrInList);
+  RAWObjectDevAvailType OpenRAWObject(const QString& FileName);
+  void SetRAWDevelopmentParameters(const RAWObjectDevType& RAWDevPara);
+  RAWObjectDevType GetRAWDevelopmentParameters();
+  void DevelopRAWPicture(const QString& OutFileName, FileFormatType FileFormat, BitsPerPixelType BitsPerPixel,
+                         const QString& ICCProfileFileName, int32_t JPEGQuality);
+  void CloseRAWObject();
+
+  // The two timers' handlers (tests call them directly).
+  void ProcessNotifyQueue();
+  void TimerEOSViewfinderTimer();
+  bool EOSViewfinderTimerActive() const { return TimerEOSViewfinder.isActive(); }
+  bool NotifyTimerActive() const { return mNotifyTimer && mNotifyTimer->isActive(); }
+
+  // SDK callbacks: context is this component's index (the EOS SDK hands a
+  // pointer to the EOS wrapper's copy of it).
+  static uint32_t CDCameraEventCallback(uint32_t EventID, const void* Data, uint32_t DataSize, uint32_t Context);
+  static uint32_t ReleaseEventCallback(uint32_t EventID, const void* Data, uint32_t DataSize, uint32_t Context);
+  static void CDViewfinderCallback(const void* Buffer, uint32_t Size, uint32_t Context);
+  static void RemoteGetPictureProgressCallback(uint32_t Progress, uint32_t Context);
+  static void RemoteTakePictureProgressCallback(uint32_t Progress, uint32_t Context);
+  static void GetPictureProgressCallback(uint32_t Progress, uint32_t Context);
+  static void PRCameraEventCallback(const void* Record, uint32_t Context);
+  static void PRViewfinderCallback(uint32_t Size, const void* Buffer, uint32_t Context);
+  static EdsError EDPropertyEventCallback(EdsPropertyEvent event, EdsPropertyID property, EdsUInt32 param,
+                                          void* context);
+  static EdsError EDStateEventCallback(EdsStateEvent event, EdsUInt32 data, void* context);
+  static EdsError EDObjectEventCallback(EdsObjectEvent event, EdsBaseRef item, void* context);
+  static EdsError EDProgressCallback(EdsUInt32 percent, void* context, EdsBool* cancel);
+
+  // Event records that announced a PowerShot picture, oldest first.
+  static constexpr int kPRTakenRecordSize = 412;
+  int PRTakenPictureCount() const;
+
+  // Tests only: SDKs not started, no instance registered.
+  static void ResetForTests();
+
+ private:
+  enum Check { R, C, V, P };
+  void Checks(std::initializer_list<Check> checks) const;
+  CameraDriver* Driver() const;
+  bool IsEos() const { return mCameraInfo.CameraModel == CamModType::CamModEOS; }
+  void StartTheSDKs();
+  void ExtendShutdownTimer();
+  void Queue(NotifyEntry entry);
+  void QueuePercent(NotifyKind kind, const std::function<void(int32_t)>& handler, int32_t percent);
+  void QueueRemote(RemoteEventCallbackType event, AdditionNotifyRemoteEventType data = {});
+  // Runs `f` with the registered component of `index`, under the registry lock.
+  static void WithInstance(uint32_t index, const std::function<void(TShutterlink&)>& f);
+  void KeepPRTakenPicture(const void* record);
+
+  QTimer TimerEOSViewfinder;
+  ConnectInfoType mCameraInfo;
+  bool mRemoteModeEnabled = false;
+  bool mRemoteViewfinderEnabled = false;
+  std::shared_ptr<NotifyQueue> mNotifyQueue = std::make_shared<NotifyQueue>();
+  std::unique_ptr<QTimer> mNotifyTimer;
+  ReleaseDataKindType mReleaseDataKind{};
+  ReleaseModeType mReleaseMode{};
+  uint32_t mInstanceNumber = 0;
+  int32_t mCameraNumber = 0;
+  bool mWinVista = true;  // the legacy PowerShot SDK is off unless REMOTE_LEGACY_PR is "1"
+  float mShutterlinkVersion = 7.6f;
+  std::atomic<bool> mNewViewfinderPic{false};
+  bool mViewfinderUseCanonThread = false;
+  ViewfinderPositionType mViewfinderMetadata;
+  int32_t mEOSViewfinderRefresh = 50;
+  bool mEOSViewfinderAction = false;
+  bool mRemoteMovieRecordingEnabled = false;
+  mutable std::mutex prTakenLock_;
+  std::deque<QByteArray> mPRTakenPicList;
+  // PowerShot drivers: none yet.
+  std::unique_ptr<CameraDriver> mCDSDK, mPRSDK;
+  TEDSDK mEDSDK;
+  std::unique_ptr<CameraDriver> mEOSDriver;
+};
+
+}  // namespace remote
