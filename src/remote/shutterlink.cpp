@@ -112,6 +112,7 @@ int NotifyQueue::Count() const {
 
 TShutterlink::TShutterlink(QObject* parent) : QObject(parent), mEOSDriver(std::make_unique<EosDriver>(mEDSDK)) {
   mWinVista = qgetenv("REMOTE_LEGACY_PR") != "1";
+  TimerEOSViewfinder.setTimerType(Qt::PreciseTimer);  // frames pace the live view
   TimerEOSViewfinder.setInterval(mEOSViewfinderRefresh);
   connect(&TimerEOSViewfinder, &QTimer::timeout, this, &TShutterlink::TimerEOSViewfinderTimer);
   {
@@ -407,6 +408,7 @@ void TShutterlink::RemoteStartViewfinder(bool ViewfinderUseCanonThread) {
     mEDSDK.RemoteStartViewfinder();
     mEOSViewfinderAction = false;
     if (mEOSViewfinderRefresh > 0) {
+      TimerEOSViewfinder.setTimerType(Qt::PreciseTimer);  // frames pace the live view
       TimerEOSViewfinder.setInterval(mEOSViewfinderRefresh);
       TimerEOSViewfinder.start();
     }

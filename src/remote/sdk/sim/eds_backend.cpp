@@ -643,6 +643,9 @@ REMOTE_EXPORT EdsError EdsSetPropertyData(EdsBaseRef ref, EdsPropertyID property
       p.value = bytes;
       break;
   }
+  // Live view to the computer: its frames are encoded now, not at the first download.
+  if (property == kPropEvfOutputDevice && (WordAt(p.value) & 2))
+    FramesOf(c->frameWidth > 0 ? c->frameWidth : 960, c->frameHeight > 0 ? c->frameHeight : 640);
   RaisePropertyChanged(index, property);
   return call.Result(0);
 }

@@ -323,6 +323,7 @@ Camera ParseCamera(const QJsonValue& v, const QString& where, QList<Fault>* faul
       Put(c, 0x07, ValueType::String, firmware.toLatin1());
       Put(c, 0x08, ValueType::UInt32, Word(battery));
       Put(c, 0x15, ValueType::String, bodyId.toLatin1());
+      Put(c, 0x0B, ValueType::UInt32, Word(1));  // save to the card
       if (c.subtype != 0) {
         // Live view of a newer body: output device, mode, white balance,
         // depth-of-field preview, zoom and its position, AF mode, focus points.

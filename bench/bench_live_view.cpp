@@ -1,0 +1,132 @@
+// EOS live view through the camera facade on the simulated camera.
+// LiveViewFrame: one frame tick (download from the camera, its metadata,
+// the viewfinder event) plus DecodeLiveViewFrame, beside TurboJPEG alone
+// decoding the same bytes into a fresh buffer. LiveViewStream: the facade at
+// its default 50 ms for 3 s on the GUI thread's event loop: frames delivered
+// and decoded per second, and the longest gap of the GUI thread.
+#include <benchmark/benchmark.h>
+#include <turbojpeg.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLibrary>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+#include <stdexcept>
+
+#include "bench_support.h"
+#include "foundation/paths.h"
+#include "gap_meter.h"
+#include "remote/live_view_frame.h"
+#include "remote/sdk/sdk_loader.h"
+#include "remote/shutterlink.h"
+
+using namespace idsnap;
+
+namespace {
+
+// The facade connected to a simulated EOS camera with live view running.
+class LiveView {
+ public:
+  LiveView(int width, int height, int frameIntervalMs, int refreshMs) {
+    paths_ = std::make_unique<PathsOverride>(QStringLiteral(REMOTE_SIM_BACKEND_DIR), dir_.filePath("appdata"),
+                                             dir_.filePath("config"), dir_.filePath("tmp"));
+    remote::sdk::ResetLoadersForTests();
+    remote::LoadEDSDK();
+    control_.setFileName(remote::sdk::BackendPath(remote::sdk::SdkKind::EDS));
+    auto reset = reinterpret_cast<uint32_t (*)(const char*)>(control_.resolve("SimControlReset"));
+    if (!reset) throw std::runtime_error("no simulated camera");
+    const QByteArray scenario =
+        QStringLiteral(R"({"cameras": [{"sdk": "eos", "name": "Canon EOS 5D Mark II", "subtype": 1,
+            "frameSize": [%1, %2], "frameIntervalMs": %3}]})")
+            .arg(width)
+            .arg(height)
+            .arg(frameIntervalMs)
+            .toUtf8();
+    if (reset(scenario.constData()) != 0) throw std::runtime_error("scenario refused");
+    remote::TShutterlink::ResetForTests();
+    link_ = std::make_unique<remote::TShutterlink>();
+    link_->SetEOSViewfinderRefreshInterval(refreshMs);
+    link_->OnViewfinderEvent = [this](const QByteArray& jpeg, const remote::ViewfinderPositionType&) {
+      last_ = jpeg;
+      const QImage image = remote::DecodeLiveViewFrame(jpeg);
+      if (!image.isNull()) ++decoded_;
+    };
+    link_->OpenCameraEnumeration();
+    link_->Connect(remote::CamModType::CamModEOS, 0);
+    link_->RemoteStart(remote::ReleaseModeType::ReleaseModeOnlyToPC, {}, false, QString());
+    link_->RemoteStartViewfinder(false);
+  }
+  ~LiveView() {
+    link_->RemoteStopViewfinder();
+    link_->Disconnect();
+    link_->CloseCameraEnumeration();
+    link_.reset();
+    remote::TShutterlink::ResetForTests();
+    remote::ClearEDCameraList();
+    remote::sdk::ResetLoadersForTests();
+  }
+  remote::TShutterlink& link() { return *link_; }
+  const QByteArray& last() const { return last_; }
+  int decoded() const { return decoded_; }
+
+ private:
+  QTemporaryDir dir_;
+  std::unique_ptr<PathsOverride> paths_;
+  QLibrary control_;
+  std::unique_ptr<remote::TShutterlink> link_;
+  QByteArray last_;
+  int decoded_ = 0;
+};
+
+void BM_LiveViewFrame(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0)), height = width * 2 / 3;
+  LiveView view(width, height, 0, 50);
+  view.link().TimerEOSViewfinderTimer();
+  const QByteArray frame = view.last();
+  if (frame.isEmpty()) throw std::runtime_error("no frame");
+  tjhandle handle = tjInitDecompress();
+  bench::PairTimer timer;
+  for (auto _ : state) {
+    timer.Run([&] { view.link().TimerEOSViewfinderTimer(); },
+              [&] {
+                const auto* data = reinterpret_cast<const unsigned char*>(frame.constData());
+                int w = 0, h = 0, sub = 0, cs = 0;
+                tjDecompressHeader3(handle, data, static_cast<unsigned long>(frame.size()), &w, &h, &sub, &cs);
+                std::unique_ptr<unsigned char[]> out(new unsigned char[size_t(w) * h * 4]);
+                tjDecompress2(handle, data, static_cast<unsigned long>(frame.size()), out.get(), w, w * 4, h, TJPF_BGRX,
+                              TJFLAG_FASTDCT);
+                benchmark::DoNotOptimize(out.get());
+              });
+  }
+  tjDestroy(handle);
+  timer.Report(state);
+}
+BENCHMARK(BM_LiveViewFrame)->Arg(960)->Arg(1920)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LiveViewStream(benchmark::State& state) {
+  double fps = 0;
+  qint64 longestGap = 0;
+  for (auto _ : state) {
+    LiveView view(960, 640, 33, 50);
+    test::GapMeter gaps(2);
+    QEventLoop loop;
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    QElapsedTimer clock;
+    clock.start();
+    gaps.Start();
+    const int before = view.decoded();
+    loop.exec();
+    gaps.Stop();
+    fps = (view.decoded() - before) * 1000.0 / static_cast<double>(clock.elapsed());
+    longestGap = std::max(longestGap, gaps.LongestMs());
+  }
+  state.counters["fps"] = fps;
+  state.counters["gap_ms"] = static_cast<double>(longestGap);
+}
+BENCHMARK(BM_LiveViewStream)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv); }
