@@ -6,8 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFrame>
+#include <QPushButton>
 #include <QTest>
 
+#include "fakes.h"
+#include "foundation/application_settings.h"
+#include "foundation/settings_store.h"
+#include "journal/log_manager.h"
+#include "journal/orders_manager.h"
+#include "print/ui/form_burn_cd.h"
 #include "test_support.h"
 
 namespace idsnap::print {
@@ -144,6 +152,53 @@ TEST_F(LibburnTest, ADriveThatCannotBeGrabbedNamesItselfAndOnlyFilesBecomeDrives
   LibburnDiscBurner onFolder(TempPath("folder"));
   for (const QString& d : onFolder.Drives()) EXPECT_FALSE(d.contains(TempPath("folder")));
   EXPECT_FALSE(onFolder.SelectDrive(int(onFolder.Drives().size())));
+}
+
+TEST_F(LibburnTest, TheWindowBurnsItemsOneAndThreeToAPseudoDriveAndRecordsOneOrder) {
+  test::ScopedPrompts prompts;
+  test::ScopedClock clock(QDateTime(QDate(2026, 5, 20), QTime(12, 0)));
+  ASSERT_TRUE(QDir().mkpath(TempPath("Stat")) && QDir().mkpath(TempPath("Log")));
+  TOrdersManager orders(TempPath("Stat"));
+  TLogManager log(TempPath("Log"));
+  SettingsStore store(TempPath("config"));
+  const QString disc = TempPath("disc.iso");
+  LibburnDiscBurner burner(disc);
+  store.WriteInteger(QString(kProductKey), "FormBurnCDDevice", int(burner.Drives().size()) - 1);
+  BurnCDSources sources;
+  sources.Files.SourceFile = test::TestPicture("rocket.jpg");
+  sources.Files.FinalBitmap = Bitmap32(35, 45);
+  sources.Files.FinalBitmap.Clear(0xFF996633u);
+  sources.TempFolder = TempPath("Temp");
+  sources.PriceBurnCD = 100;
+  sources.Orders = &orders;
+  sources.Log = &log;
+  QByteArray final;
+  {
+    TFormBurnCD form(sources, store, burner);
+    form.show();
+    QTest::mouseClick(form.PanelFile(1), Qt::LeftButton);
+    QTest::mouseClick(form.PanelFile(3), Qt::LeftButton);
+    form.ButtonBurn()->click();
+    ASSERT_EQ(2, form.FilesForBurn().size()) << prompts.messages.size();
+    final = Bytes(form.FilesForBurn()[1]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 30000));
+    ASSERT_FALSE(prompts.messages.empty());
+    EXPECT_EQ("Диск с фотографиями успешно создан.", prompts.messages.back().text);
+  }
+  EXPECT_TRUE(QDir(TempPath("Temp")).entryList(QDir::Files).isEmpty());
+  ReadBack back(disc);
+  ASSERT_TRUE(back.Ok());
+  EXPECT_EQ("PhotoCD", back.VolumeId());
+  EXPECT_EQ(Bytes(test::TestPicture("rocket.jpg")), back.File("/20.05.2026/Фото 1.jpg"));
+  EXPECT_EQ(final, back.File("/20.05.2026/Фото 2.png"));
+  TOrdersManager read(TempPath("Stat"));
+  read.LoadAllOrders();
+  ASSERT_EQ(1u, read.List().size());
+  EXPECT_EQ(idaBurnCD, read.List()[0]->IdAction);
+  TLogManager readLog(TempPath("Log"));
+  readLog.LoadAllRecords();
+  ASSERT_EQ(1u, readLog.List().size());
+  EXPECT_EQ(LogKind::BurnDisc, readLog.List()[0]->IdAction);
 }
 
 }  // namespace
