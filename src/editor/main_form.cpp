@@ -264,6 +264,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   leftLayout->addWidget(FBrowser);
   FSplitterLeft->addWidget(FPanelLeft);
   BuildPages();
+  ConnectOutputWindows();
   FSplitterLeft->addWidget(FPageControlProject);
   FSplitterLeft->setStretchFactor(0, 0);
   FSplitterLeft->setStretchFactor(1, 1);

@@ -510,6 +510,8 @@ class TMainForm : public QMainWindow,
   void BtnSaveElectronClick();
   // "Статистика заказов" and "Журнал действий" (main_form_outputs.cpp).
   void ItemStatistic1Click(bool journalPage);
+  void ConnectOutputWindows();
+  void ButtonBurnPageClick();
   // The background sub-page and its row (main_form_background.cpp); the
   // dropper's cursor over the cropped view and its pick there.
   QWidget* BuildEditorBackground();

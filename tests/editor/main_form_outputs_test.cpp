@@ -1,8 +1,11 @@
 #include <QAction>
+#include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
 #include "main_window_fixture.h"
+#include "print/ui/form_burn_cd.h"
 #include "print/ui/form_statistic.h"
 
 namespace idsnap::test {
@@ -43,6 +46,26 @@ TEST_F(StatisticCommandTest, EachItemOpensTheWindowOnItsPage) {
     ASSERT_EQ(int(journal.size()), opened);
     EXPECT_EQ(journal.back().Msg, "Открытие окна заказов и журнала действий.");
   }
+}
+
+using BurnCommandTest = MainWindowTest;
+
+TEST_F(BurnCommandTest, ThePrintPageButtonOpensTheDiscWindow) {
+  auto* button = form->findChild<QPushButton*>(QStringLiteral("ButtonBurnPage"));
+  ASSERT_TRUE(button);
+  EXPECT_TRUE(button->isEnabled());
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* window = qobject_cast<print::TFormBurnCD*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(window);
+    seen = true;
+    EXPECT_EQ(window->windowTitle(), "Запись файлов на CD/DVD");
+    EXPECT_EQ(window->ButtonLabel(3)->text(), "Текущий макет для печати");
+    window->reject();
+  });
+  button->click();
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(Journal(LogKind::BurnDisc).empty());
 }
 
 }  // namespace

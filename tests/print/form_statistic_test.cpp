@@ -14,10 +14,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLegend>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include "fakes.h"
@@ -136,6 +139,28 @@ TEST_F(StatisticWindowTest, TheComparisonDrawsBothPeriodsButNeverForAllTime) {
   EXPECT_EQ(chart->series().size(), 1);
   EXPECT_FALSE(chart->legend()->isVisible());
   EXPECT_EQ(w->DateEditFrom(0)->date(), QDate(2024, 3, 13));
+}
+
+TEST_F(StatisticWindowTest, MenusOpenAboveTheirButtonsAndTheSumKeepsClearOfTheScrollBar) {
+  auto w = Open();
+  w->resize(900, 500);
+  w->move(0, 60);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  const struct {
+    QPushButton* button;
+    QMenu* menu;
+  } cases[] = {{w->ButtonClear(), w->ClearMenu()}, {w->ButtonExport(), w->ExportMenu()}};
+  for (const auto& c : cases) {
+    c.button->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.menu->isVisible(); }));
+    const QPoint top = c.button->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(c.menu->geometry().left(), top.x());
+    EXPECT_LE(c.menu->geometry().bottom(), top.y());
+    c.menu->hide();
+  }
+  const int sb = w->GridOrders()->verticalScrollBar()->sizeHint().width();
+  EXPECT_EQ(w->LabelSumm()->contentsMargins().right(), sb + int(std::nearbyint(w->GridOrders()->width() * 0.05)));
 }
 
 TEST_F(StatisticWindowTest, MarkedOrdersAreDeletedAfterTheQuestion) {

@@ -234,13 +234,16 @@ TFormStatictic::TFormStatictic(const QString& dataFolder, SettingsStore& store, 
   for (int tag = 1; tag <= 3; ++tag)
     connect(clearMenu->addAction(clearItems[tag - 1]), &QAction::triggered, this,
             [this, tag] { ItemClear1Click(tag); });
-  ButtonClear_->setMenu(clearMenu);
+  // Both menus open above their buttons.
+  ClearMenu_ = clearMenu;
+  connect(ButtonClear_, &QPushButton::clicked, this, [this] { PopupAbove(ButtonClear_, ClearMenu_); });
   auto* exportMenu = new QMenu(this);
   connect(exportMenu->addAction(QStringLiteral("Записи за выбранный период")), &QAction::triggered, this,
           [this] { ItemExport1Click(2); });
   connect(exportMenu->addAction(QStringLiteral("Записи за весь период")), &QAction::triggered, this,
           [this] { ItemExport1Click(3); });
-  ButtonExport_->setMenu(exportMenu);
+  ExportMenu_ = exportMenu;
+  connect(ButtonExport_, &QPushButton::clicked, this, [this] { PopupAbove(ButtonExport_, ExportMenu_); });
 
   {
     BusyCursor busy;
@@ -587,11 +590,18 @@ void TFormStatictic::FormResize() {
   const int logShares[3] = {13, 30, 54};
   for (int c = 0; c < 3; ++c)
     GridLog_->setColumnWidth(c, static_cast<int>(std::nearbyint(logWidth * logShares[c] / 100.0)));
+  // The sum ends where the "Сумма" column does, clear of the scroll bar.
+  LabelSumm_->setContentsMargins(0, 0, sb + static_cast<int>(std::nearbyint(GridOrders_->width() * 0.05)), 0);
   for (QLabel* panel : {PanelNoOrders_, PanelNoLog_}) {
     panel->adjustSize();
     QWidget* grid = panel->parentWidget();
     panel->move((grid->width() - panel->width()) / 2, (grid->height() - panel->height()) / 2);
   }
+}
+
+void TFormStatictic::PopupAbove(QPushButton* button, QMenu* menu) {
+  const QPoint topLeft = button->mapToGlobal(QPoint(0, 0));
+  menu->popup(QPoint(topLeft.x(), topLeft.y() - menu->sizeHint().height()));
 }
 
 bool TFormStatictic::eventFilter(QObject* watched, QEvent* event) {

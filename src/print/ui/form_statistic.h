@@ -16,6 +16,7 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QPushButton;
+class QMenu;
 class QRadioButton;
 class QTabWidget;
 class QTableWidget;
@@ -66,6 +67,8 @@ class TFormStatictic : public QDialog {
   QChartView* ChartOrders(int i) const { return charts_[i]; }
   QPushButton* ButtonClear() const { return ButtonClear_; }
   QPushButton* ButtonExport() const { return ButtonExport_; }
+  QMenu* ClearMenu() const { return ClearMenu_; }
+  QMenu* ExportMenu() const { return ExportMenu_; }
   const TOrderDynArray& FilterOrders() const { return FilterOrders_; }
   const TOrderDynArray& FilterOldOrders() const { return FilterOldOrders_; }
   const TLogDynArray& FilterLog() const { return FilterLog_; }
@@ -76,6 +79,7 @@ class TFormStatictic : public QDialog {
   void ComboBoxDate1Change(QObject* sender);
   void PageControlChange();
   void FormResize();
+  void PopupAbove(QPushButton* button, QMenu* menu);
   ChartValue CurrentValue() const;
   std::vector<int> MarkedRows(QTableWidget* grid) const;
 
@@ -103,6 +107,8 @@ class TFormStatictic : public QDialog {
   QChartView* charts_[3] = {};
   QPushButton* ButtonClear_ = nullptr;
   QPushButton* ButtonExport_ = nullptr;
+  QMenu* ClearMenu_ = nullptr;
+  QMenu* ExportMenu_ = nullptr;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
