@@ -1,10 +1,12 @@
 #include "print/client_base.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QThread>
+#include <QtEndian>
 #include <algorithm>
 
 #include "foundation/app_data_manager.h"
@@ -12,6 +14,8 @@
 #include "foundation/clock.h"
 #include "foundation/project_file.h"
 #include "foundation/prompts.h"
+#include "foundation/simplo_xml.h"
+#include "foundation/stream_records.h"
 #include "foundation/utils.h"
 #include "imaging/image_utils.h"
 #include "imaging/picture_files.h"
@@ -53,6 +57,75 @@ QDateTime Today() { return QDateTime(Clock::Current().Now().date(), QTime(0, 0))
 
 enum class IndexRead { Missing, Done, Damaged };
 
+// The container's index text, with the container's checks: every offset
+// and length against the file before it is used.
+bool ReadIndexText(const QString& fileName, QString& text) {
+  QFile f(fileName);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const qint64 trailer = f.size() - 8;
+  uchar raw[8];
+  if (trailer < 0 || !f.seek(trailer) || f.read(reinterpret_cast<char*>(raw), 8) != 8) return false;
+  const qint64 begin = qFromLittleEndian<qint64>(raw);
+  if (begin < 0 || begin + 4 > trailer || !f.seek(begin)) return false;
+  QBuffer index;
+  index.setData(f.read(trailer - begin));
+  index.open(QIODevice::ReadOnly);
+  return ReadStreamString(index, text) && text.startsWith(QLatin1String("<?xml"));
+}
+
+// Builds the tree as the container's reader does, but hands each client
+// element to `client` as soon as it closes and then frees it, so a base of
+// any size is read one client at a time.
+class ClientScanner {
+ public:
+  explicit ClientScanner(std::function<void(const TElementDocXML&)> client) : client_(std::move(client)) {
+    open_.push_back(&holder_);
+  }
+  void Item(bool isTag, QStringView raw) {
+    if (open_.empty()) return;  // the root is complete
+    if (!started_) {
+      if (!isTag) return;
+      started_ = true;
+    }
+    TElementDocXML* e = open_.back();
+    if (Closes(raw, e->Name())) {
+      open_.pop_back();
+      while (!open_.empty() && open_.back()->Name().isEmpty()) open_.pop_back();
+      if (open_.size() == 2) TakeClients();
+      return;
+    }
+    if (isTag)
+      open_.push_back(e->AddElement(DecodeTagText(raw)));
+    else
+      e->SetText(DecodeTagText(raw));
+  }
+  // What is left open at the end (a cut index) is read as far as it goes.
+  bool Finish() {
+    const bool whole = open_.empty();
+    TakeClients();
+    return whole;
+  }
+  const TElementDocXML* Root() const { return holder_.Count() > 0 ? holder_.Element(0) : nullptr; }
+
+ private:
+  static bool Closes(QStringView raw, const QString& name) {
+    if (raw.isEmpty() || raw[0] != u'/') return false;
+    if (raw.contains(u'&')) return QStringView(DecodeTagText(raw)).sliced(1) == name;
+    return raw.size() == name.size() + 1 && raw.sliced(1) == name;
+  }
+  void TakeClients() {
+    TElementDocXML* root = holder_.Count() > 0 ? holder_.Element(0) : nullptr;
+    if (!root) return;
+    for (qsizetype i = 0; i < root->Count(); ++i) client_(*root->Element(i));
+    root->Clear();
+  }
+
+  std::function<void(const TElementDocXML&)> client_;
+  TElementDocXML holder_;
+  std::vector<TElementDocXML*> open_;
+  bool started_ = false;
+};
+
 // Reads the clients of an index; each client on its own, so a damaged
 // record costs only itself.
 IndexRead ReadIndex(const QString& fileName, std::vector<TClients>& clients) {
@@ -60,21 +133,33 @@ IndexRead ReadIndex(const QString& fileName, std::vector<TClients>& clients) {
   if (!QFileInfo(fileName).isFile()) return IndexRead::Missing;
   bool damaged = false;
   try {
-    TProjectFile file;
-    file.SetFileName(fileName);
-    file.OpenFile(true);
-    const TElementDocXML* root = file.GetRoot();
-    if (!root || root->Name() != kRoot) return IndexRead::Damaged;
-    for (const auto& child : root->Elements()) {
+    QString text;
+    if (!ReadIndexText(fileName, text)) return IndexRead::Damaged;
+    const TProjectFile reader;  // its value readers work on any element
+    bool foreign = false, rootSeen = false;
+    ClientScanner scanner([&](const TElementDocXML& element) {
+      if (foreign) return;
       TClients client;
-      const bool whole = client.LoadFormXML(file, child.get());
+      const bool whole = client.LoadFormXML(reader, &element);
       if (!whole) damaged = true;
-      if (client.ID.isEmpty()) continue;
+      if (client.ID.isEmpty()) return;
       // A client whose every photo was damaged has nothing left to show.
-      if (client.ClientPhotos.empty() && !whole) continue;
+      if (client.ClientPhotos.empty() && !whole) return;
       clients.push_back(std::move(client));
-    }
-    file.CloseFile();
+    });
+    // Each item takes at least two characters: the text's size bounds them.
+    const bool split = ScanTags(
+        text,
+        [&](bool isTag, QStringView raw) {
+          scanner.Item(isTag, raw);
+          if (!rootSeen && scanner.Root()) {
+            rootSeen = true;
+            foreign = scanner.Root()->Name() != kRoot;
+          }
+        },
+        text.size() / 2 + 1);
+    if (!scanner.Finish() || !split || foreign || !scanner.Root()) damaged = true;
+    if (foreign) clients.clear();
   } catch (...) {
     return IndexRead::Damaged;
   }
