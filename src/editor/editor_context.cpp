@@ -31,6 +31,7 @@
 #include "photo/ui/crop_markup.h"
 #include "print/actions_print.h"
 #include "print/ads_design.h"
+#include "print/client_base.h"
 #include "print/page_formats.h"
 #include "print/template_list.h"
 
@@ -275,6 +276,12 @@ void EditorContext::FormCreate() {
     if (TemplateList->LoadTemplates(TemplateList->TemplatesFileName()) == print::FileOutcome::Failed)
       throw Exception(QStringLiteral("Exception"), QStringLiteral("TTemplateList.LoadTemplates"));
   });
+  UserDB = std::make_unique<print::TClientBase>();
+  UserDB->SetAppDataManager(AppDataManager.get());
+  UserDB->SetOpenSourceFile([this] { return IdsnapProject ? IdsnapProject->SrcFile() : QString(); });
+  if (!AppDirectory().isEmpty())
+    RunStep(print::kClientsFile,
+            [this] { UserDB->LoadUserDB(AppDirectory() + print::kClientsFolder + print::kClientsFile); });
   if (host_) host_->AttachActionsPrint(*ActionsPrint);
   ActionsPrint->WriteToForm();
 
@@ -433,6 +440,7 @@ void EditorContext::FormDestroy() {
       ActionsPrint->SetAdsRenderer(nullptr);
     }
     TemplateList.reset();
+    UserDB.reset();
     Ads.reset();
     AppDataManager.reset();  // writes its list of deleted files
     OrdersManager.reset();

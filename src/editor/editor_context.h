@@ -39,6 +39,7 @@ class SkinComponent;
 namespace print {
 class TActionsPrint;
 class TTemplateList;
+class TClientBase;
 class AdsRenderer;
 class TPageManager;
 }  // namespace print
@@ -237,6 +238,8 @@ class EditorContext : public QObject {
   std::unique_ptr<print::TActionsPrint> ActionsPrint;
   // The print templates, made and loaded with the controller.
   std::unique_ptr<print::TTemplateList> TemplateList;
+  // The client base, made and loaded after the templates.
+  std::unique_ptr<print::TClientBase> UserDB;
   // The advertising block from its saved design, kept between layouts.
   std::unique_ptr<print::AdsRenderer> Ads;
   std::unique_ptr<TAppSkinManager> AppSkinManager;

@@ -431,6 +431,7 @@ void TMainForm::BuildMenu() {
   QAction* journal = file->addAction(QStringLiteral("Журнал действий"));
   journal->setObjectName(QStringLiteral("ItemStatistic2"));
   connect(journal, &QAction::triggered, this, [this] { ItemStatistic1Click(true); });
+  BuildClientItems(file);
   file->addSeparator();
   QAction* close = file->addAction(QStringLiteral("Выход"));
   close->setObjectName(QStringLiteral("ItemClose"));

@@ -29,6 +29,7 @@
 #include "photo/photo_params_manager.h"
 #include "photo/ui/crop_markup.h"
 #include "photo/ui/format_picker.h"
+#include "print/client_base.h"
 #include "print/paper_catalog.h"
 #include "retouch/editor_host.h"
 
@@ -155,6 +156,7 @@ class TMainForm : public QMainWindow,
                   public MarkupHost,
                   public PhotoParamsForm,
                   public print::PaperFormatSender,
+                  public print::ClientBaseHost,
                   public retouch::EditorHost {
   Q_OBJECT
  public:
@@ -508,6 +510,11 @@ class TMainForm : public QMainWindow,
   void ConnectEditorWindows();
   // "Электронная копия": the window "Сохранение фото" over the finished photo.
   void BtnSaveElectronClick();
+  // "База клиентов" and "Добавить клиента в базу" (main_form_clients.cpp).
+  void BuildClientItems(QMenu* file);
+  void ItemClientBaseClick();
+  void ItemSaveToBaseClick();
+  bool ComparisonShown() override;
   // "Статистика заказов" and "Журнал действий" (main_form_outputs.cpp).
   void ItemStatistic1Click(bool journalPage);
   void ConnectOutputWindows();
@@ -683,6 +690,8 @@ class TMainForm : public QMainWindow,
   QAction* FItemSave = nullptr;
   QMenu* FMenuQuickSave = nullptr;
   QAction* FItemPrint = nullptr;
+  QAction* FItemClientBase = nullptr;
+  QAction* FItemSaveToBase = nullptr;
 
   QAction* FItemPanel1 = nullptr;
   QAction* FItemPanel2 = nullptr;

@@ -40,9 +40,9 @@ QString DecodeEntities(QStringView s) {
 
 // The splitter as a stream of items, so the tree builder needs no item list.
 // Sink::Item(bool isTag, QStringView rawBuffer) gets each item undecoded.
-// Returns false when the text holds more than kMaxTagItems items.
+// Returns false when the text holds more than maxItems items.
 template <class Sink>
-bool SplitTags(QStringView text, Sink& sink) {
+bool SplitTags(QStringView text, Sink& sink, qsizetype maxItems = kMaxTagItems) {
   const qsizetype n = text.size();
   qsizetype count = 0;
   QString joined;  // text pieces around CDATA sections
@@ -50,7 +50,7 @@ bool SplitTags(QStringView text, Sink& sink) {
   auto emitItem = [&](bool isTag, QStringView buf) -> bool {
     if (IsBlank(buf)) return true;             // whitespace between tags disappears
     if (buf.startsWith(u"?xml")) return true;  // the declaration (or any item so beginning)
-    if (++count > kMaxTagItems) return false;
+    if (++count > maxItems) return false;
     sink.Item(isTag, buf);
     return true;
   };
@@ -122,6 +122,16 @@ bool ParseTags(QStringView text, TTagList& tags) {
   }
   return true;
 }
+
+bool ScanTags(QStringView text, const std::function<void(bool isTag, QStringView raw)>& item, qsizetype maxItems) {
+  struct FunctionSink {
+    const std::function<void(bool, QStringView)>& item;
+    void Item(bool isTag, QStringView raw) { item(isTag, raw); }
+  } sink{item};
+  return SplitTags(text, sink, maxItems);
+}
+
+QString DecodeTagText(QStringView raw) { return DecodeEntities(raw); }
 
 // ---------------------------------------------------------------------------
 

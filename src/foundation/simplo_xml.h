@@ -31,6 +31,11 @@ inline constexpr qsizetype kMaxTagItems = 400000;
 // or trailing text is dropped. False, with an empty list, when the text holds
 // more than kMaxTagItems items.
 bool ParseTags(QStringView text, TTagList& tags);
+// The same items as a stream, undecoded, for a reader that keeps only part of
+// a large document: false when the text holds more than maxItems items.
+bool ScanTags(QStringView text, const std::function<void(bool isTag, QStringView raw)>& item, qsizetype maxItems);
+// An item's text as the tree keeps it ("&lt;" and "&gt;" decoded).
+QString DecodeTagText(QStringView raw);
 
 class TElementDocXML;
 // Elements found by name; the elements stay owned by their parent.

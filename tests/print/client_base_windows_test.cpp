@@ -1,0 +1,227 @@
+// The client base windows, driven as a user drives them: the add window's
+// name completion and checks, and the base window's search, views,
+// loading and deleting.
+#include "print/ui/client_base_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include "client_base_fixture.h"
+#include "foundation/application_settings.h"
+#include "foundation/settings_store.h"
+
+namespace idsnap::print::test {
+namespace {
+
+// Typed as keys: QTest's own typing takes only Latin letters.
+void Type(QWidget* widget, const QString& text) {
+  for (QChar c : text) {
+    QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+}
+
+class ClientBaseWindowsTest : public ClientBaseTest {
+ protected:
+  void SetUp() override {
+    ClientBaseTest::SetUp();
+    store = std::make_unique<SettingsStore>(TempPath(QStringLiteral("config")));
+    host = std::make_unique<FakeBaseHost>(TempPath(QStringLiteral("log/")));
+    host->project.SetSrcFile(source);
+    TFormatInfo document;  // 35 x 45 mm, two points
+    document.Name = format.Name;
+    host->project.SetFormat(document);
+    TCropInfo marks = Photo().CropInfo;
+    marks.AngleEye = 0;
+    host->project.SetPreviewCropInfo(marks);
+    const Bitmap32* cut = host->project.FinalBitmap();
+    ASSERT_TRUE(cut && !cut->Empty()) << host->project.ErrorsCrop().toStdString();
+  }
+  std::unique_ptr<SettingsStore> store;
+  std::unique_ptr<FakeBaseHost> host;
+};
+
+TEST_F(ClientBaseWindowsTest, TypingCompletesToTheNewestClientAndAddsToIt) {
+  AddClient(base, QStringLiteral("Петров Олег"));
+  AddClient(base, QStringLiteral("Петрова Анна"));
+  TFormBaseAdd add(base, host->project, format);
+  EXPECT_EQ(add.LabelPhotoFormat()->text(), QStringLiteral("Формат фото: Паспорт РФ"));
+  add.show();
+  Type(add.EditFIO(), QStringLiteral("Пе"));
+  EXPECT_EQ(add.EditFIO()->text(), QStringLiteral("Петрова Анна"));
+  EXPECT_EQ(add.EditFIO()->selectedText(), QStringLiteral("трова Анна"));
+  EXPECT_EQ(add.EditFIO()->cursorPosition(), 2);
+  EXPECT_TRUE(add.FindAdd());
+  EXPECT_EQ(add.FindID(), 1);
+  QTest::mouseClick(add.BtnSave(), Qt::LeftButton);
+  EXPECT_EQ(add.result(), QDialog::Accepted);
+  ASSERT_EQ(base.GetClientCount(), 2);
+  EXPECT_EQ(base.Clients[1].ClientPhotos.size(), 2u);
+}
+
+TEST_F(ClientBaseWindowsTest, ACompletionUndoneByDeletingMakesANewClient) {
+  AddClient(base, QStringLiteral("Петрова Анна"));
+  TFormBaseAdd add(base, host->project, format);
+  add.show();
+  Type(add.EditFIO(), QStringLiteral("Пе"));
+  QTest::keyClick(add.EditFIO(), Qt::Key_Backspace);  // drops the completed part
+  EXPECT_EQ(add.EditFIO()->text(), QStringLiteral("Пе"));
+  QTest::mouseClick(add.BtnSave(), Qt::LeftButton);
+  ASSERT_EQ(base.GetClientCount(), 2);
+  EXPECT_EQ(base.Clients[0].ClientPhotos.size(), 1u);
+  EXPECT_EQ(base.Clients[1].UserFIO, QStringLiteral("Пе"));
+}
+
+TEST_F(ClientBaseWindowsTest, TheAddWindowRefusesBlanksAndTellsOfFailures) {
+  TFormBaseAdd add(base, host->project, format);
+  add.show();
+  Type(add.EditFIO(), QStringLiteral("   "));
+  QTest::mouseClick(add.BtnSave(), Qt::LeftButton);
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].text, kMsgEnterClientName);
+  EXPECT_TRUE(add.isVisible());
+  EXPECT_EQ(base.GetClientCount(), 0);
+  // The source went away after opening.
+  add.EditFIO()->setText(QStringLiteral("Иванов"));
+  QFile::remove(source);
+  QTest::mouseClick(add.BtnSave(), Qt::LeftButton);
+  EXPECT_EQ(prompts.messages.back().text, kMsgSourceMissing);
+  EXPECT_EQ(base.GetClientCount(), 0);
+}
+
+TEST_F(ClientBaseWindowsTest, AnEmptyBaseShowsItsHint) {
+  TFormUserBaseView view(base, *host, *store);
+  view.show();
+  EXPECT_EQ(view.LabelNoDataFoundView()->text(), kHintAddClients);
+  EXPECT_EQ(view.LabelNoDataFoundTable()->text(), kHintAddClients);
+  EXPECT_FALSE(view.PanelFindData()->isEnabled());
+  EXPECT_FALSE(view.BtnDelete()->isEnabled());
+  EXPECT_FALSE(view.BtnSave()->isEnabled());
+  view.BtnSaveClick();
+  EXPECT_EQ(prompts.messages.back().text, kMsgBaseEmpty);
+}
+
+TEST_F(ClientBaseWindowsTest, SearchesOnce250msAfterTheLastChange) {
+  AddClient(base, QStringLiteral("Петрова Анна"));
+  AddClient(base, QStringLiteral("Иванов Пётр"), 2);
+  TFormUserBaseView view(base, *host, *store);
+  view.show();
+  EXPECT_FALSE(view.PanelFindResults()->isVisible());
+  EXPECT_EQ(view.Model()->rowCount(), 3);
+  const int before = view.SearchCount();
+  for (QChar c : QStringLiteral("иван")) {
+    Type(view.EditSearch(), QString(c));
+    QTest::qWait(100);
+  }
+  EXPECT_EQ(view.SearchCount(), before);
+  QTest::qWait(400);
+  EXPECT_EQ(view.SearchCount(), before + 1);
+  EXPECT_TRUE(view.PanelFindResults()->isVisible());
+  EXPECT_EQ(view.LabelSearchResult()->text(), QStringLiteral("Результаты поиска: 2 фото"));
+  EXPECT_EQ(view.Model()->rowCount(), 2);
+
+  // The end date before the start: the two change places.
+  view.DateEditStart()->setDate(QDate(2024, 3, 10));
+  view.DateEditEnd()->setDate(QDate(2024, 3, 1));
+  EXPECT_EQ(view.DateEditStart()->date(), QDate(2024, 3, 1));
+  EXPECT_EQ(view.DateEditEnd()->date(), QDate(2024, 3, 10));
+  EXPECT_TRUE(view.TimerSearch()->isActive());
+
+  view.BtnClearFilterClick();
+  view.FillData();
+  EXPECT_FALSE(view.PanelFindResults()->isVisible());
+  EXPECT_EQ(view.Model()->rowCount(), 3);
+  EXPECT_EQ(view.EditSearch()->text(), QString());
+}
+
+TEST_F(ClientBaseWindowsTest, BothViewsShareOneSelectionAndTheTableSettingIsKept) {
+  AddClient(base, QStringLiteral("Петрова Анна"));
+  AddClient(base, QStringLiteral("Иванов Пётр"));
+  {
+    TFormUserBaseView view(base, *host, *store);
+    view.show();
+    EXPECT_EQ(view.ImageEnMView()->selectionModel(), view.StringGridData()->selectionModel());
+    EXPECT_TRUE(view.StringGridData()->isColumnHidden(0));
+    EXPECT_TRUE(view.StringGridData()->isColumnHidden(4));
+    EXPECT_EQ(view.GetSelectedCount(), 1);  // the first thumbnail
+    view.ImageEnMView()->selectionModel()->setCurrentIndex(view.Model()->index(1, 1),
+                                                           QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(view.StringGridData()->currentIndex().row(), 1);
+    EXPECT_EQ(view.Model()->Rows()[1].UserFIO, QStringLiteral("Петрова Анна"));  // newest first
+    QTest::mouseClick(view.CheckBoxTable(), Qt::LeftButton);
+    EXPECT_EQ(view.PageControlView()->currentIndex(), 1);
+    view.reject();
+  }
+  EXPECT_EQ(store->ReadBool(kProductKey, kDBTableValue), std::optional<bool>(true));
+  TFormUserBaseView again(base, *host, *store);
+  EXPECT_TRUE(again.CheckBoxTable()->isChecked());
+  EXPECT_EQ(again.PageControlView()->currentIndex(), 1);
+}
+
+TEST_F(ClientBaseWindowsTest, LoadingPutsThePhotoBackAndCloses) {
+  AddClient(base, QStringLiteral("Петрова Анна"));
+  AddClient(base, QStringLiteral("Иванов Пётр"));
+  TFormUserBaseView view(base, *host, *store);
+  view.show();
+  view.ImageEnMView()->selectAll();
+  view.BtnSaveClick();
+  EXPECT_EQ(prompts.messages.back().text, kMsgChooseOnePhoto);
+  view.ImageEnMView()->clearSelection();
+  view.BtnSaveClick();
+  EXPECT_EQ(prompts.messages.back().text, kMsgChoosePhoto);
+  view.ImageEnMView()->selectionModel()->setCurrentIndex(view.Model()->index(1, 1),
+                                                         QItemSelectionModel::ClearAndSelect);
+  view.BtnSaveClick();
+  EXPECT_EQ(view.result(), QDialog::Accepted);
+  EXPECT_EQ(host->project.SrcFile(), folder + base.Clients[0].ClientPhotos[0].SrcPhoto);
+}
+
+TEST_F(ClientBaseWindowsTest, DeletingTheLastPhotoLeavesTheEmptyBase) {
+  AddClient(base, QStringLiteral("Петрова Анна"));
+  TFormUserBaseView view(base, *host, *store);
+  view.show();
+  prompts.messageAnswers = {MsgResult::No};
+  view.MenuItemDelPhotoClick();
+  EXPECT_EQ(prompts.messages.back().text, kAskDeletePhotos);
+  EXPECT_EQ(base.GetClientCount(), 1);
+  prompts.messageAnswers = {MsgResult::Yes};
+  EXPECT_EQ(view.ItemDel()->shortcut(), QKeySequence(Qt::Key_Delete));
+  view.ItemDel()->trigger();
+  EXPECT_EQ(base.GetClientCount(), 0);
+  EXPECT_EQ(view.Model()->rowCount(), 0);
+  EXPECT_FALSE(view.PanelFindData()->isEnabled());
+  EXPECT_FALSE(view.BtnDelete()->isEnabled());
+  EXPECT_EQ(view.LabelNoDataFoundView()->text(), kHintAddClients);
+  TClientBase again;
+  again.LoadUserDB(Index());
+  EXPECT_EQ(again.GetClientCount(), 0);
+}
+
+TEST_F(ClientBaseWindowsTest, OnlyThumbnailsInSightAreDecoded) {
+  base.AddNewUser(QStringLiteral("Много Фото"));
+  for (int i = 0; i < 24; ++i) base.AddNewUserPhotos(Photo(), -1);
+  ASSERT_TRUE(base.SaveUserDB(Index()));
+  TFormUserBaseView view(base, *host, *store);
+  view.resize(700, 500);
+  view.show();
+  QTest::qWait(50);
+  EXPECT_GT(view.Model()->DecodeCount(), 0);
+  EXPECT_LT(view.Model()->DecodeCount(), 24);
+}
+
+}  // namespace
+}  // namespace idsnap::print::test
