@@ -508,6 +508,13 @@ class TMainForm : public QMainWindow,
   void ConnectEditorWindows();
   // "Электронная копия": the window "Сохранение фото" over the finished photo.
   void BtnSaveElectronClick();
+  // The outside editor, plastic and manual background commands (main_form_bg_plastic.cpp).
+  void ConnectBgPlasticWindows();
+  void BuildOutsideEditorItems(QMenu* file, QAction* fileBefore, QMenu* settings, QAction* settingsBefore);
+  void ButtonEditor6Click();
+  void ItemSelectEditorClick();
+  void BtnPlasticClick();
+  void ButtonEditBackgroundClick();
   // "Статистика заказов" and "Журнал действий" (main_form_outputs.cpp).
   void ItemStatistic1Click(bool journalPage);
   // The background sub-page and its row (main_form_background.cpp); the
