@@ -472,6 +472,7 @@ void TMainForm::BuildMenu() {
   connect(settings, &QMenu::aboutToShow, this,
           [this] { FItemFullScreen->setEnabled(!FContext->IdsnapProject->SrcBitmap().Empty()); });
   BuildOnlineItems(settings);
+  BuildOutsideEditorItems(file, FMenuQuickSave->menuAction(), settings, FItemFullScreen);
 }
 
 void TMainForm::BuildPages() {

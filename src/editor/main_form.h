@@ -515,6 +515,13 @@ class TMainForm : public QMainWindow,
   void ItemClientBaseClick();
   void ItemSaveToBaseClick();
   bool ComparisonShown() override;
+  // The outside editor, plastic and manual background commands (main_form_bg_plastic.cpp).
+  void ConnectBgPlasticWindows();
+  void BuildOutsideEditorItems(QMenu* file, QAction* fileBefore, QMenu* settings, QAction* settingsBefore);
+  void ButtonEditor6Click();
+  void ItemSelectEditorClick();
+  void BtnPlasticClick();
+  void ButtonEditBackgroundClick();
   // "Статистика заказов" and "Журнал действий" (main_form_outputs.cpp).
   void ItemStatistic1Click(bool journalPage);
   void ConnectOutputWindows();

@@ -2,6 +2,7 @@
 // table, the dropper over the cropped view and the manager bound to the panel.
 #include <QCursor>
 #include <QPixmap>
+#include <QPushButton>
 #include <cmath>
 
 #include "editor/editor_context.h"
@@ -22,6 +23,7 @@ QWidget* TMainForm::BuildEditorBackground() {
   connect(FBackgroundPanel, &BackgroundPanel::ApplyClicked, this, [this] { ApplyEditorSubPage(kEditorBackground); });
   connect(FBackgroundPanel, &BackgroundPanel::CancelClicked, this, [this] { CancelEditorSubPage(kEditorBackground); });
   connect(FBackgroundPanel, &BackgroundPanel::DropperToggled, this, [this] { ButtonBgDropperClick(); });
+  connect(FBackgroundPanel->ButtonEditBackground, &QPushButton::clicked, this, [this] { ButtonEditBackgroundClick(); });
   connect(FImageCropProject, &LayeredImageView::MouseDown, this,
           [this](const LayerMouseEvent& event, Layer*) { ImageCropProjectDropperDown(event); });
   return FBackgroundPanel;

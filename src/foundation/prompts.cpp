@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "foundation/seam_slot.h"
+#include "foundation/ui/form_sel_ex_editor.h"
 #include "foundation/ui/help_windows.h"
 #include "foundation/ui/small_dialogs.h"
 
@@ -227,6 +228,14 @@ class QtPrompts final : public Prompts {
     if (!HaveWidgets()) return;
     TFormFullScreen form(picture, Owner());
     form.exec();
+  }
+
+  std::optional<QString> SelectExternalEditor(const QString& path) override {
+    if (!HaveWidgets()) return std::nullopt;
+    TFormSelExEditor form(Owner());
+    form.EditPath->setText(path);
+    if (form.exec() != QDialog::Accepted) return std::nullopt;
+    return form.EditPath->text();
   }
 
   void ShowHelp(HelpWindow window) override {

@@ -142,6 +142,9 @@ class Prompts {
   // The picture fills a black borderless screen until a key or a click.
   virtual void ShowFullScreen(const QImage& picture) = 0;
   virtual void ShowHelp(HelpWindow window) = 0;
+  // The outside editor choice window, its path box starting at `path`: the
+  // box's text after "Сохранить", nothing after "Отмена".
+  virtual std::optional<QString> SelectExternalEditor(const QString& path) = 0;
 
   // The installed instance, else the production one (made on first use).
   static Prompts& Current();

@@ -14,7 +14,13 @@ int32_t In(int64_t v, BackgroundRange r) { return int32_t(EnsureRange<int64_t>(v
 }  // namespace
 
 TBackgroundParamsManager::TBackgroundParamsManager(TIdsnapProject* project, BackgroundParamsForm* form)
-    : AdjustmentManager<TBackgroundParams>(QStringLiteral("Backgrounds.data")), FProject(project), FForm(form) {}
+    : AdjustmentEditor(QStringLiteral("Backgrounds.data"), form), FProject(project) {}
+
+TBackgroundParams* TBackgroundParamsManager::ProjectParams() {
+  return FProject ? &FProject->Effects().BackgroundParams : nullptr;
+}
+
+const Bitmap32* TBackgroundParamsManager::RenderedPhoto() { return FProject ? FProject->FinalBitmap() : nullptr; }
 
 BackgroundParamsFormState TBackgroundParamsManager::ToFormState(const TBackgroundParams& p) {
   BackgroundParamsFormState s;
@@ -48,33 +54,18 @@ void TBackgroundParamsManager::SelectParams(int32_t Index) {
   if (Index >= 0 && Index < int32_t(List.size())) ActiveParams.Enabled = true;
 }
 
-void TBackgroundParamsManager::BeginBackgroundParams() {
-  if (FProject) {
-    TBackgroundParams& project = FProject->Effects().BackgroundParams;
-    PreviousParams.Assign(project);
-    ActiveParams.Assign(project);
-    if (!ActiveParams.Enabled) {
-      // The guess is taken from the cut before any adjustment.
-      if (FProject->Croper().DstBitmap().Empty()) FProject->FinalBitmap();
-      ActiveParams.ReplaceColor = DetectBackgroundColor(FProject->Croper().DstBitmap());
-    }
-  }
-  BackgroundParamsToForm();
-  History.Clear();
-  AddToHistory();
-}
-
-void TBackgroundParamsManager::BackgroundParamsToForm() {
-  if (!FForm) return;
-  FForm->WriteControls(ToFormState(ActiveParams));
-  FForm->SelectPreset(GetActiveParamsIndex());
+void TBackgroundParamsManager::ActiveTakenFromProject() {
+  if (!FProject || ActiveParams.Enabled) return;
+  // The guess is taken from the cut before any adjustment.
+  if (FProject->Croper().DstBitmap().Empty()) FProject->FinalBitmap();
+  ActiveParams.ReplaceColor = DetectBackgroundColor(FProject->Croper().DstBitmap());
 }
 
 void TBackgroundParamsManager::FormToBackgroundParams(ChangeSender Sender) {
   // 1. A hand-corrected layer is only recoloured without asking.
   if (ActiveParams.HandMade && Sender != ChangeSender::ColorShape && Sender != ChangeSender::ColorButton) {
     if (ShowMessageBox(kMsgResetHandMadeBackground, {MsgButtons::YesNo, MsgIcon::Question}) == MsgResult::No) {
-      BackgroundParamsToForm();
+      PhotoParamsToForm();
       return;
     }
   }
@@ -86,10 +77,10 @@ void TBackgroundParamsManager::FormToBackgroundParams(ChangeSender Sender) {
     TBackgroundParams& project = FProject->Effects().BackgroundParams;
     project.Assign(ActiveParams);
     if (project.ChangeParams()) ActiveParams.HandMade = false;
-    ShowFinalBitmap();
+    if (FForm) FForm->ShowCroppedPhoto(RenderedPhoto());
   }
   // 6.
-  if (Sender != ChangeSender::PresetCombo) {
+  if (LeavesPresets(Sender)) {
     ActiveParams.Name.clear();
     if (FForm) FForm->SelectPreset(GetActiveParamsIndex());
   }
@@ -97,47 +88,10 @@ void TBackgroundParamsManager::FormToBackgroundParams(ChangeSender Sender) {
   AddToHistory();
 }
 
-void TBackgroundParamsManager::SaveBackgroundParams() { History.Clear(); }
-
-void TBackgroundParamsManager::CancelBackgroundParams() {
-  if (FProject) {
-    FProject->Effects().BackgroundParams.Assign(PreviousParams);
-    ShowFinalBitmap();
-  }
-  History.Clear();
-}
-
 void TBackgroundParamsManager::Clear() {
   ActiveParams.Clear();
-  BackgroundParamsToForm();
+  PhotoParamsToForm();
   FormToBackgroundParams(ChangeSender::None);
-}
-
-void TBackgroundParamsManager::AddToHistory() {
-  RecordActive();
-  ShowHistoryButtons();
-}
-
-void TBackgroundParamsManager::Undo() { StepAndShow(true); }
-
-void TBackgroundParamsManager::Redo() { StepAndShow(false); }
-
-void TBackgroundParamsManager::StepAndShow(bool undo) {
-  if (!StepActive(undo)) return;
-  BackgroundParamsToForm();
-  if (FProject) {
-    FProject->Effects().BackgroundParams.Assign(ActiveParams);
-    ShowFinalBitmap();
-  }
-  ShowHistoryButtons();
-}
-
-void TBackgroundParamsManager::ShowFinalBitmap() {
-  if (FProject && FForm) FForm->ShowCroppedPhoto(FProject->FinalBitmap());
-}
-
-void TBackgroundParamsManager::ShowHistoryButtons() {
-  if (FForm) FForm->SetHistoryButtons(History.UndoEnabled(), History.RedoEnabled());
 }
 
 void TBackgroundParamsManager::ReadParams(const TProjectFile& file, const TElementDocXML* element,

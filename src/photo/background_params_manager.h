@@ -51,13 +51,13 @@ class BackgroundParamsForm {
   virtual void ShowCroppedPhoto(const Bitmap32* photo) = 0;
 };
 
-class TBackgroundParamsManager : public AdjustmentManager<TBackgroundParams> {
+class TBackgroundParamsManager
+    : public AdjustmentEditor<TBackgroundParamsManager, TBackgroundParams, BackgroundParamsForm> {
  public:
   // Either may be null; without a project or a form those steps are skipped.
   TBackgroundParamsManager(TIdsnapProject* project = nullptr, BackgroundParamsForm* form = nullptr);
 
   void SetProject(TIdsnapProject* project) { FProject = project; }
-  void SetForm(BackgroundParamsForm* form) { FForm = form; }
 
   // The copy joins the presets switched on.
   void SaveActiveParams(const QString& Name) override;
@@ -67,25 +67,28 @@ class TBackgroundParamsManager : public AdjustmentManager<TBackgroundParams> {
   // Start of an edit: previous and active settings become the project's;
   // with replacement off the replace colour is guessed from the cut before
   // any adjustment. The page shows them, the history restarts.
-  void BeginBackgroundParams();
-  void BackgroundParamsToForm();
+  void BeginBackgroundParams() { BeginPhotoParams(); }
+  void BackgroundParamsToForm() { PhotoParamsToForm(); }
   // A control changed (ChangeSender::None: the reset). Over a hand-made
   // layer anything but a colour swatch or the colour button asks first; No
   // restores the controls and changes nothing. Replacement is on unless the
   // sender is None or the reset button; changed shaping values drop the
   // hand-made mark; a sender other than the preset box leaves the presets.
   void FormToBackgroundParams(ChangeSender Sender);
-  void SaveBackgroundParams();
-  void CancelBackgroundParams();
+  void SaveBackgroundParams() { SavePhotoParams(); }
+  void CancelBackgroundParams() { CancelPhotoParams(); }
   // The reset button: default settings, replacement off.
   void Clear();
-  void AddToHistory();
-  void Undo();
-  void Redo();
 
   static BackgroundParamsFormState ToFormState(const TBackgroundParams& params);
   // Values out of range are clamped.
   static void FromFormState(const BackgroundParamsFormState& state, TBackgroundParams& params);
+  // Every sender but the preset box.
+  static bool LeavesPresets(ChangeSender sender) { return sender != ChangeSender::PresetCombo; }
+  TBackgroundParams* ProjectParams();
+  const Bitmap32* RenderedPhoto();
+  // The replace colour guessed while replacement is off.
+  void ActiveTakenFromProject();
 
  protected:
   // Out-of-range values read as the nearest valid one.
@@ -93,12 +96,7 @@ class TBackgroundParamsManager : public AdjustmentManager<TBackgroundParams> {
   void WriteParams(TProjectFile& file, TElementDocXML* element, const TBackgroundParams& params) const override;
 
  private:
-  void ShowFinalBitmap();
-  void ShowHistoryButtons();
-  void StepAndShow(bool undo);
-
   TIdsnapProject* FProject;
-  BackgroundParamsForm* FForm;
 };
 
 }  // namespace idsnap

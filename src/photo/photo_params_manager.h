@@ -200,6 +200,7 @@ class AdjustmentEditor : public AdjustmentManager<Params> {
     if (Params* project = Self().ProjectParams()) {
       this->PreviousParams.Assign(*project);
       this->ActiveParams.Assign(*project);
+      Self().ActiveTakenFromProject();
     }
     PhotoParamsToForm();
     this->History.Clear();
@@ -242,6 +243,10 @@ class AdjustmentEditor : public AdjustmentManager<Params> {
 
  protected:
   Form* FForm;
+
+  // Called by BeginPhotoParams once the active settings are the project's;
+  // a manager that adjusts them then hides this.
+  void ActiveTakenFromProject() {}
 
  private:
   Derived& Self() { return static_cast<Derived&>(*this); }

@@ -161,7 +161,7 @@ TEST_F(BackgroundPanelTest, ControlsRangesAndSwatches) {
   }
   const TColor swatches[] = {0xFFFFFF, 0xE6E6E6, 0xF5E1CD, 0xDC965A, 0x3C3CDC};
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(panel_.ShapeColor[i]->BrushColor(), swatches[i]);
-  EXPECT_FALSE(panel_.ButtonEditBackground->isEnabled());
+  EXPECT_TRUE(panel_.ButtonEditBackground->isEnabled());
   EXPECT_EQ(panel_.ComboBoxPresetsBg->currentText(), kUserPresetName);
   EXPECT_EQ(panel_.DropperTag(), 0xC8C8C8u);
 

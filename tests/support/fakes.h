@@ -90,6 +90,7 @@ class FakePrompts : public Prompts {
   std::deque<FinalSaveChoice> finalSaveAnswers;
   std::deque<std::optional<QString>> editAnswers;
   std::deque<std::optional<QString>> presetAnswers;
+  std::deque<std::optional<QString>> externalEditorAnswers;
   int progressCancelAfter = -1;  // -1: never
 
   std::vector<Message> messages;
@@ -107,13 +108,14 @@ class FakePrompts : public Prompts {
   int aboutShown = 0;
   std::vector<QImage> fullScreenPictures;
   std::vector<HelpWindow> helpWindows;
+  std::vector<QString> externalEditorRequests;  // the path each choice window started with
 
   // Every call of any kind.
   int CallCount() const {
     return static_cast<int>(messages.size() + choosers.size() + folders.size() + inputs.size() + printDialogs.size() +
                             colorDialogs.size() + yesNoQuestions.size() + confirms.size() + finalSaves.size() +
                             edits.size() + presetRequests.size() + progresses.size() + fullScreenPictures.size() +
-                            helpWindows.size()) +
+                            helpWindows.size() + externalEditorRequests.size()) +
            aboutShown;
   }
 
@@ -186,6 +188,10 @@ class FakePrompts : public Prompts {
   void ShowAbout() override { ++aboutShown; }
   void ShowFullScreen(const QImage& picture) override { fullScreenPictures.push_back(picture); }
   void ShowHelp(HelpWindow window) override { helpWindows.push_back(window); }
+  std::optional<QString> SelectExternalEditor(const QString& path) override {
+    externalEditorRequests.push_back(path);
+    return Take(externalEditorAnswers, std::optional<QString>());
+  }
 
  private:
   class Host : public ProgressHost {

@@ -108,8 +108,6 @@ BackgroundPanel::BackgroundPanel(QWidget* parent) : QWidget(parent) {
   connect(ButtonBgDropper, &QToolButton::toggled, this, &BackgroundPanel::DropperToggled);
   ButtonEditBackground = new QPushButton(QStringLiteral("Ручная коррекция фона"), settings);
   ButtonEditBackground->setObjectName(QStringLiteral("ButtonEditBackground"));
-  // The manual background window is not there yet.
-  ButtonEditBackground->setEnabled(false);
   tools->addWidget(ButtonBgDropper);
   tools->addWidget(ButtonEditBackground, 1);
   grid->addLayout(tools, 4, 0, 1, 2);

@@ -1,0 +1,86 @@
+// The main window's side of the outside editor, the plastic editor and the
+// manual background window: the commands that open them.
+#include <QFileInfo>
+#include <QMenu>
+#include <QPushButton>
+
+#include "editor/main_form.h"
+#include "foundation/application_settings.h"
+#include "foundation/prompts.h"
+#include "photo/idsnap_project.h"
+#include "photo/ui/crop_markup.h"
+#include "retouch/ui/form_bg_editor.h"
+#include "retouch/ui/form_ex_editor.h"
+#include "retouch/ui/form_plastic_editor.h"
+
+namespace idsnap {
+
+namespace {
+const QString kAskEditorPath = QStringLiteral("Необходимо указать путь к внешнему редактору. Сделать это сейчас?");
+const QString kMsgMarkFace = QStringLiteral("Для передачи фото во внешний редактор необходимо разметить лицо.");
+constexpr int kPageMarkup = 1, kPageEditor = 2;
+}  // namespace
+
+void TMainForm::ConnectBgPlasticWindows() {
+  if (auto* outside = findChild<QPushButton*>(QStringLiteral("ButtonEditor6"))) {
+    outside->setEnabled(true);
+    connect(outside, &QPushButton::clicked, this, [this] { ButtonEditor6Click(); });
+  }
+  if (auto* plastic = findChild<QPushButton*>(QStringLiteral("BtnPlastic"))) {
+    plastic->setEnabled(true);
+    connect(plastic, &QPushButton::clicked, this, [this] { BtnPlasticClick(); });
+  }
+}
+
+void TMainForm::BtnPlasticClick() { retouch::OpenPlasticEditor(*this, this); }
+
+void TMainForm::ButtonEditBackgroundClick() { retouch::OpenBgEditor(*this, this); }
+
+void TMainForm::BuildOutsideEditorItems(QMenu* file, QAction* fileBefore, QMenu* settings, QAction* settingsBefore) {
+  auto* send = new QAction(QStringLiteral("Передать во внешний редактор"), file);
+  send->setObjectName(QStringLiteral("ItemExEditor"));
+  file->insertAction(fileBefore, send);
+  connect(send, &QAction::triggered, this, [this] { ButtonEditor6Click(); });
+  connect(file, &QMenu::aboutToShow, this,
+          [this, send] { send->setEnabled(!FContext->IdsnapProject->SrcBitmap().Empty()); });
+  auto* select = new QAction(QStringLiteral("Выбрать внешний редактор"), settings);
+  select->setObjectName(QStringLiteral("ItemSelectEditor"));
+  settings->insertAction(settingsBefore, select);
+  connect(select, &QAction::triggered, this, [this] { ItemSelectEditorClick(); });
+}
+
+void TMainForm::ItemSelectEditorClick() {
+  TApplicationSettings& settings = ApplicationSettings();
+  if (std::optional<QString> path = Prompts::Current().SelectExternalEditor(settings.ExternalPhotoEditor))
+    settings.ExternalPhotoEditor = *path;
+}
+
+void TMainForm::ButtonEditor6Click() {
+  // Password function 5: open to everyone until the password lock exists.
+  TApplicationSettings& settings = ApplicationSettings();
+  if (settings.ExternalPhotoEditor.isEmpty() || !QFileInfo(settings.ExternalPhotoEditor).isFile()) {
+    if (Prompts::Current().ShowMessageBox(kAskEditorPath, {MsgButtons::YesNo, MsgIcon::Question}) != MsgResult::Yes)
+      return;
+    FileRequest request;
+    request.caption = QStringLiteral("Внешний редактор");
+    request.filter = QStringLiteral("Программы (*)");
+    const FileChoice choice = Prompts::Current().OpenFiles(request);
+    if (!choice.accepted || choice.files.isEmpty()) return;
+    settings.ExternalPhotoEditor = choice.files.first();
+  }
+  if (FImageCropProject->Bitmap().Empty()) {
+    const TCornerManager& markup = CornerManager();
+    const bool marked = markup.CropLayer() && markup.CropStep() == csFinish;
+    if (!marked) {
+      Prompts::Current().ShowMessageBox(kMsgMarkFace, {MsgButtons::OK, MsgIcon::Information});
+      ShowPage(kPageMarkup);
+      PageControlMainChange(nullptr);
+      return;
+    }
+    ShowPage(kPageEditor);
+    PageControlMainChange(nullptr);
+  }
+  retouch::OpenExEditor(*this, FContext->AppDirectory(), this);
+}
+
+}  // namespace idsnap

@@ -1,0 +1,72 @@
+#include "retouch/ex_editor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "foundation/process_launcher.h"
+#include "foundation/utils.h"
+#include "imaging/picture_files.h"
+#include "photo/idsnap_project.h"
+
+namespace idsnap::retouch {
+
+std::optional<ExportVariant> ExportVariantFromStored(int32_t stored) {
+  if (stored < 1 || stored > 4) return std::nullopt;
+  return ExportVariant(stored);
+}
+
+QString HandOutFileName(ExportVariant variant, const QString& dataFolder, const QString& sourceFile) {
+  const QFileInfo source(sourceFile);
+  QString name = source.completeBaseName();
+  if (name.isEmpty()) name = QStringLiteral("photo");
+  const QString ext = variant == ExportVariant::SourceFile && !source.suffix().isEmpty()
+                          ? QStringLiteral(".") + source.suffix()
+                          : QStringLiteral(".jpg");
+  return GetUniqueFileName(QDir(dataFolder).filePath(QStringLiteral("Temp")), name, ext);
+}
+
+bool WriteHandOutFile(ExportVariant variant, const Bitmap32* picture, const QString& sourceFile,
+                      const QString& fileName) {
+  if (!QDir().mkpath(QFileInfo(fileName).absolutePath())) return false;
+  if (variant == ExportVariant::SourceFile) {
+    QFile in(sourceFile);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    while (!in.atEnd()) {
+      const QByteArray chunk = in.read(1 << 20);
+      if (chunk.isEmpty() && in.error() != QFileDevice::NoError) return false;
+      if (out.write(chunk) != chunk.size()) return false;
+    }
+    return out.commit();
+  }
+  if (!picture || picture->Empty()) return false;
+  return SaveBitmap32ToFile(*picture, fileName, -1);
+}
+
+bool StartOutsideEditor(const QString& program, const QString& fileName) {
+  const QFileInfo exe(program);
+  if (!exe.isFile() || !exe.isExecutable()) return false;
+  return ProcessLauncher::Current().StartDetached(exe.absoluteFilePath(), {QFileInfo(fileName).absoluteFilePath()},
+                                                  exe.absolutePath());
+}
+
+bool ReadBackEditedFile(const QString& fileName, TIdsnapProject& project) {
+  if (!QFileInfo(fileName).isFile()) return false;
+  PictureLoadResult loaded = LoadPictureToBitmap32({fileName});
+  if (!loaded.Ok() || loaded.bitmap.Empty()) return false;
+  Bitmap32& src = project.SrcBitmap();
+  src.TakePixels(loaded.bitmap);
+  for (int y = 0; y < src.Height(); ++y) {
+    uint32_t* row = src.ScanLine(y);
+    for (int x = 0; x < src.Width(); ++x) row[x] |= 0xFF000000u;
+  }
+  src.Resampler = ResamplerKind::Draft;
+  src.DrawMode = dmOpaque;
+  project.UpdatePreviewBitmap();
+  return true;
+}
+
+}  // namespace idsnap::retouch

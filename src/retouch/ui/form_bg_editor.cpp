@@ -1,0 +1,474 @@
+#include "retouch/ui/form_bg_editor.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "foundation/application_settings.h"
+#include "foundation/busy_cursor.h"
+#include "foundation/desktop.h"
+#include "foundation/form_placement.h"
+#include "foundation/layers.h"
+#include "foundation/numerics.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/settings_store.h"
+#include "foundation/ui/gauge.h"
+#include "foundation/ui/layered_image_view.h"
+#include "foundation/user_texts.h"
+#include "photo/idsnap_project.h"
+#include "retouch/form_editor_model.h"
+
+namespace idsnap::retouch {
+
+namespace {
+
+const QString kCaption = QStringLiteral("Ручная коррекция фона");
+const QString kAskReset = QStringLiteral("Отменить все последние действия?");
+const QString kAskSave = QStringLiteral("Фон был изменен. Сохранить изменения?");
+const QString kPageVideo = QStringLiteral("tube01.php");
+constexpr int kPreviewSide = 200;
+constexpr int kTimerInterval = 50;
+
+QPushButton* Button(const QString& name, const QString& text, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(name);
+  return b;
+}
+
+QLabel* Label(const QString& name, const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(name);
+  return l;
+}
+
+QString Shown(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+
+struct BgToolInfo {
+  const char* name;
+  const char* caption;
+  const char* whatThis;
+  const char* plana;
+};
+constexpr BgToolInfo kTools[2] = {
+    {"Brush01", "Кисть \r\nокраски", "Для окрашивания фона:",
+     "Используйте кисть окраски для\r\nзакрашивания деталей нужным цветом.\r\nПриближайте фото для большей "
+     "точности."},
+    {"Undos", "Кисть \r\nотмены", "Для восстановления исходного:",
+     "Проведите кистью отмены для возврата\r\nнужных фрагментов фотографии\r\nк исходному виду."},
+};
+
+}  // namespace
+
+TFormBgEditor::TFormBgEditor(EditorHost& host, QWidget* parent)
+    : QDialog(parent), Host(host), FProgramFolder(Paths::ProgramDir()) {
+  setObjectName(kFormBgEditorName);
+  setWindowTitle(kCaption);
+  BuildControls();
+  TIdsnapProject& project = Host.IdsnapProject();
+  Bitmap32 photo = project.Croper().DstBitmap();
+  if (!photo.Empty()) {
+    for (int y = 0; y < photo.Height(); ++y) {
+      uint32_t* row = photo.ScanLine(y);
+      for (int x = 0; x < photo.Width(); ++x) row[x] |= 0xFF000000u;
+    }
+  }
+  photo.DrawMode = dmOpaque;
+  FImage32->SetBitmap(std::move(photo));
+
+  FActionsEditor = std::make_unique<TActionsEditor>(static_cast<ActionsOwner&>(*this));
+  const Bitmap32* background = project.Effects().BackgroundParams.BackgroundBitmap();
+  // Rebuilds start from the automatic background, or from a transparent picture.
+  FActionsEditor->SetSrcBitmap(background && !background->Empty() ? background : nullptr);
+  FBackgroundLayer = FImage32->Layers().Add<BitmapLayer>();
+  FBackgroundLayer->SetScaled(true);
+  FBrushLayer = FImage32->Layers().Add<TBrushLayer>();
+  // Placing the layer: the view picture's bounds with a transparent picture,
+  // or the background picture at its own bounds.
+  const Bitmap32& view = FImage32->Bitmap();
+  FBackgroundLayer->SetBitmap(StartBackgroundLayer(project, QSize(view.Width(), view.Height())));
+  const Bitmap32& layer = FBackgroundLayer->Bitmap();
+  FBackgroundLayer->SetLocation(QRectF(0, 0, layer.Width(), layer.Height()));
+  FPainter = std::make_unique<StrokePainter>(FBackgroundLayer->Bitmap(), *FActionsEditor);
+  FModified = false;
+  LoadSettings();
+  UpdateMask();
+}
+
+TFormBgEditor::~TFormBgEditor() {
+  FTmrUpdate->stop();
+  SaveSettings();
+}
+
+void TFormBgEditor::BuildControls() {
+  auto* root = new QHBoxLayout(this);
+  auto* left = new QVBoxLayout;
+  root->addLayout(left, 1);
+  auto* zoomBar = new QHBoxLayout;
+  FScale100Button = Button(QStringLiteral("Scale100Button"), QStringLiteral("100%"), this);
+  FFitButton = Button(QStringLiteral("FitButton"), QStringLiteral("Уместить"), this);
+  FFitButton->setCheckable(true);
+  FScaleDownButton = Button(QStringLiteral("ScaleDownButton"), QStringLiteral("−"), this);
+  FScaleTrackBar = new QSlider(Qt::Horizontal, this);
+  FScaleTrackBar->setObjectName(QStringLiteral("ScaleTrackBar"));
+  FScaleTrackBar->setRange(-20, 20);
+  FScaleTrackBar->setMinimumWidth(160);
+  FScaleUpButton = Button(QStringLiteral("ScaleUpButton"), QStringLiteral("+"), this);
+  FLabelScale = Label(QStringLiteral("LabelScale"), QStringLiteral("100%"), this);
+  for (QWidget* w : std::initializer_list<QWidget*>{FScale100Button, FFitButton, FScaleDownButton, FScaleTrackBar,
+                                                    FScaleUpButton, FLabelScale})
+    zoomBar->addWidget(w);
+  zoomBar->addStretch(1);
+  left->addLayout(zoomBar);
+  FImage32 = new LayeredImageView(this);
+  FImage32->setObjectName(QStringLiteral("Image32"));
+  FImage32->setStyleSheet(QStringLiteral("background: #808080"));
+  FImage32->viewport()->installEventFilter(this);
+  left->addWidget(FImage32, 1);
+
+  auto* panel = new QWidget(this);
+  panel->setObjectName(QStringLiteral("PanelTools"));
+  panel->setFixedWidth(400);
+  auto* right = new QVBoxLayout(panel);
+  root->addWidget(panel);
+  auto* history = new QHBoxLayout;
+  FButtonUndo = Button(QStringLiteral("ButtonUndo"), QStringLiteral("Отменить"), panel);
+  FButtonRedo = Button(QStringLiteral("ButtonRedo"), QStringLiteral("Повторить"), panel);
+  FButtonReset = Button(QStringLiteral("ButtonReset"), QStringLiteral("Сбросить все"), panel);
+  for (QPushButton* b : {FButtonUndo, FButtonRedo, FButtonReset}) {
+    b->setEnabled(false);
+    history->addWidget(b);
+  }
+  right->addLayout(history);
+
+  auto* tools = new QHBoxLayout;
+  FToolGroup = new QButtonGroup(this);
+  FToolGroup->setExclusive(true);
+  for (int i = 0; i < 2; ++i) {
+    auto* b = new QToolButton(panel);
+    b->setObjectName(QLatin1String(kTools[i].name));
+    b->setText(Shown(QString::fromUtf8(kTools[i].caption)));
+    b->setCheckable(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setMinimumSize(120, 44);
+    FToolButtons[size_t(i)] = b;
+    FToolGroup->addButton(b, i + 1);
+    tools->addWidget(b);
+    connect(b, &QToolButton::clicked, this, [this, tool = BgTool(i + 1)] { SelectTool(tool); });
+  }
+  FToolButtons[0]->setChecked(true);
+  right->addLayout(tools);
+
+  auto gauge = [&](const QString& name, const QString& caption, int min, int max, int value) {
+    right->addWidget(Label(QStringLiteral("Label") + name, caption, panel));
+    auto* g = new Gauge(panel);
+    g->setObjectName(name);
+    g->SetRange(min, max);
+    g->SetProgress(value);
+    g->setFixedHeight(18);
+    right->addWidget(g);
+    connect(g, &Gauge::Released, this, [this] { FTmrUpdate->start(); });
+    return g;
+  };
+  using S = BgEditorSettings;
+  FGaugeBrushSize = gauge(QStringLiteral("GaugeBrushSize"), QStringLiteral("Размер кисти:"), S::kMinSize, S::kMaxSize,
+                          S::kDefaultSize);
+  FGaugeHardness =
+      gauge(QStringLiteral("GaugeHardness"), QStringLiteral("Мягкость:"), 0, S::kMaxHardness, S::kDefaultHardness);
+
+  FPanelMask = new QWidget(panel);
+  FPanelMask->setObjectName(QStringLiteral("PanelMask"));
+  auto* maskBox = new QVBoxLayout(FPanelMask);
+  maskBox->setContentsMargins(0, 0, 0, 0);
+  maskBox->addWidget(Label(QStringLiteral("LabelMask"), QStringLiteral("Вид кисти:"), FPanelMask));
+  FImgMask = Label(QStringLiteral("ImgMask"), QString(), FPanelMask);
+  FImgMask->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  maskBox->addWidget(FImgMask);
+  right->addWidget(FPanelMask);
+  FWhatThis = Label(QStringLiteral("WhatThis"), QString(), panel);
+  QFont heading = FWhatThis->font();
+  heading.setBold(true);
+  FWhatThis->setFont(heading);
+  FPlana = Label(QStringLiteral("Plana"), QString(), panel);
+  right->addWidget(FWhatThis);
+  right->addWidget(FPlana);
+  right->addStretch(1);
+  FButtonVideo = Button(QStringLiteral("ButtonVideo"), QStringLiteral("Видеоурок по замене фона"), panel);
+  right->addWidget(FButtonVideo);
+  auto* closeRow = new QHBoxLayout;
+  FButtonSave = Button(QStringLiteral("ButtonSave"), QStringLiteral("Применить"), panel);
+  FButtonCancelLevels = Button(QStringLiteral("ButtonCancelLevels"), QStringLiteral("Отмена"), panel);
+  closeRow->addWidget(FButtonSave);
+  closeRow->addWidget(FButtonCancelLevels);
+  right->addLayout(closeRow);
+
+  FTmrUpdate = new QTimer(this);
+  FTmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
+  FTmrUpdate->setInterval(kTimerInterval);
+  connect(FTmrUpdate, &QTimer::timeout, this, [this] { TimerTick(); });
+
+  connect(FScale100Button, &QPushButton::clicked, this, [this] { SetZoom(1, 0); });
+  connect(FFitButton, &QPushButton::clicked, this, [this] { FitToWindow(); });
+  connect(FScaleDownButton, &QPushButton::clicked, this, [this] {
+    const double z = Zoom();
+    if (z > 0) SetZoom(std::max(z * kZoomStep, kZoomMin), 0);
+  });
+  connect(FScaleUpButton, &QPushButton::clicked, this, [this] {
+    const double z = Zoom();
+    if (z < kZoomMax) SetZoom(std::min(z / kZoomStep, kZoomMax), 0);
+  });
+  connect(FScaleTrackBar, &QSlider::valueChanged, this, [this](int p) { SetZoom(ZoomPercentFromBar(p) / 100, 0); });
+  connect(FButtonUndo, &QPushButton::clicked, this, [this] {
+    if (FActionsEditor->History().UndoEnabled()) FActionsEditor->Undo();
+  });
+  connect(FButtonRedo, &QPushButton::clicked, this, [this] {
+    if (FActionsEditor->History().RedoEnabled()) FActionsEditor->Redo();
+  });
+  connect(FButtonReset, &QPushButton::clicked, this, [this] {
+    if (Prompts::Current().ShowMessageBox(kAskReset, {MsgButtons::YesNo, MsgIcon::Question}) != MsgResult::Yes) return;
+    FActionsEditor->Reset();
+  });
+  connect(FButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
+  connect(FButtonCancelLevels, &QPushButton::clicked, this, [this] { reject(); });
+  connect(FButtonVideo, &QPushButton::clicked, this, [] {
+    const QString page = texts::SitePage(kPageVideo);
+    if (!page.isEmpty()) Desktop::Current().Open(QUrl(page));
+  });
+  connect(FImage32, &LayeredImageView::MouseDown, this,
+          [this](const LayerMouseEvent& e, Layer*) { ImageMouseDown(e); });
+  connect(FImage32, &LayeredImageView::MouseMove, this,
+          [this](const LayerMouseEvent& e, Layer*) { ImageMouseMove(e); });
+  connect(FImage32, &LayeredImageView::MouseUp, this, [this](const LayerMouseEvent& e, Layer*) { ImageMouseUp(e); });
+}
+
+// ---- Settings and tools ----------------------------------------------------------
+
+void TFormBgEditor::LoadSettings() {
+  LoadFormPlacement(kCompanyName, kProductName, this, wsMaximized);
+  const BgEditorSettings s = LoadBgEditorSettings(SettingsStore::Instance());
+  FGaugeBrushSize->SetProgress(s.size);
+  FGaugeHardness->SetProgress(s.hardness);
+  FToolButtons[s.tool == BgTool::Erase ? 1 : 0]->setChecked(true);
+  UpdateSettings();
+}
+
+void TFormBgEditor::SaveSettings() {
+  SaveFormPlacement(kCompanyName, kProductName, this);
+  BgEditorSettings s;
+  s.size = FGaugeBrushSize->Progress();
+  s.hardness = FGaugeHardness->Progress();
+  s.tool = PressedTool();
+  SaveBgEditorSettings(SettingsStore::Instance(), s);
+}
+
+BgTool TFormBgEditor::PressedTool() const { return FToolGroup->checkedId() == 2 ? BgTool::Erase : BgTool::Paint; }
+
+void TFormBgEditor::SelectTool(BgTool tool) {
+  FToolButtons[tool == BgTool::Erase ? 1 : 0]->setChecked(true);
+  // Every tool button only starts the timer: the tip and the brush follow.
+  FTmrUpdate->start();
+}
+
+void TFormBgEditor::UpdateSettings() {
+  const BgTool tool = PressedTool();
+  b01.SetColor(BgToolColor(tool, Host.IdsnapProject().Effects().BackgroundParams.NewColor));
+  cur = &b01;
+  const BgToolInfo& info = kTools[tool == BgTool::Erase ? 1 : 0];
+  FWhatThis->setText(Shown(QString::fromUtf8(info.whatThis)));
+  FPlana->setText(Shown(QString::fromUtf8(info.plana)));
+}
+
+void TFormBgEditor::TimerTick() {
+  FTmrUpdate->stop();
+  UpdateMask();
+}
+
+void TFormBgEditor::UpdateMask() {
+  const int size = FGaugeBrushSize->Progress();
+  FBrushLayer->SetRadius(Round(size / 2.0 * Zoom()));
+  FMask = BuildBrushTip(size, FGaugeHardness->Progress(), FProgramFolder);
+  QImage preview(kPreviewSide, kPreviewSide, QImage::Format_ARGB32);
+  preview.fill(Qt::white);
+  {
+    QPainter p(&preview);
+    p.drawImage(QPointF((kPreviewSide - size) / 2.0, (kPreviewSide - size) / 2.0), FMask.Image());
+  }
+  const int shown = std::min(size, kPreviewSide);
+  FImgMask->setPixmap(
+      QPixmap::fromImage(preview.copy((kPreviewSide - shown) / 2, (kPreviewSide - shown) / 2, shown, shown)));
+  FImgMask->setFixedSize(shown, shown);
+  UpdateSettings();
+}
+
+// ---- Zoom ------------------------------------------------------------------------
+
+double TFormBgEditor::Zoom() const { return FImage32->Scale(); }
+
+void TFormBgEditor::SetZoom(double zoom, int mode) {
+  FImage32->SetTag(mode);
+  FImage32->SetScale(zoom);
+  ZoomChanged();
+}
+
+void TFormBgEditor::FitToWindow() {
+  const Bitmap32& b = FImage32->Bitmap();
+  if (b.Empty()) return;
+  const QSize v = FImage32->viewport()->size();
+  SetZoom(kFitShare * std::min(double(v.width()) / b.Width(), double(v.height()) / b.Height()), 1);
+}
+
+void TFormBgEditor::ZoomChanged() {
+  const double percent = Zoom() * 100;
+  {
+    const QSignalBlocker detached(FScaleTrackBar);
+    FScaleTrackBar->setValue(BarFromZoomPercent(percent));
+  }
+  FLabelScale->setText(ZoomLabel(percent));
+  FFitButton->setChecked(FImage32->Tag() == 1);
+  FBrushLayer->SetRadius(Round(FGaugeBrushSize->Progress() / 2.0 * Zoom()));
+  FImage32->viewport()->update();
+}
+
+// ---- Window events ---------------------------------------------------------------
+
+void TFormBgEditor::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (FShown) return;
+  FShown = true;
+  FActionsEditor->UpdateComponents();
+  FImage32->Layers().BringToFront(FBrushLayer);
+  Activated();
+}
+
+void TFormBgEditor::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && FShown) Activated();
+}
+
+void TFormBgEditor::Activated() {
+  UpdateSettings();
+  TimerTick();
+}
+
+bool TFormBgEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FImage32->viewport() && event->type() == QEvent::Wheel) {
+    const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+    if (delta < 0)
+      FScaleDownButton->click();
+    else if (delta > 0)
+      FScaleUpButton->click();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TFormBgEditor::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() & Qt::ControlModifier) {
+    if (event->key() == Qt::Key_Z) {
+      if (FButtonUndo->isEnabled()) FButtonUndo->click();
+      return;
+    }
+    if (event->key() == Qt::Key_R) {
+      if (FButtonRedo->isEnabled()) FButtonRedo->click();
+      return;
+    }
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void TFormBgEditor::closeEvent(QCloseEvent* event) {
+  if (FModified && isVisible()) {
+    const MsgResult answer = Prompts::Current().ShowMessageBox(kAskSave, {MsgButtons::YesNoCancel, MsgIcon::Question});
+    if (answer == MsgResult::Cancel || answer == MsgResult::None) {
+      event->ignore();
+      return;
+    }
+    if (answer == MsgResult::Yes) {
+      ButtonSaveClick();
+      event->accept();
+      return;
+    }
+  }
+  QDialog::closeEvent(event);
+}
+
+// ---- Painting --------------------------------------------------------------------
+
+namespace {
+QPoint ToPicture(QPointF p) { return QPoint(int(std::floor(p.x())), int(std::floor(p.y()))); }
+}  // namespace
+
+void TFormBgEditor::ImageMouseDown(const LayerMouseEvent& event) {
+  if (event.button != Qt::LeftButton || !cur || FMask.Empty() || FBackgroundLayer->Bitmap().Empty()) return;
+  cur->SetOpacity(255);
+  cur->SetMask(FMask);
+  const QRect painted = FPainter->Begin(*cur, ToPicture(event.bitmap), FGaugeBrushSize->Progress());
+  if (!painted.isEmpty()) FBackgroundLayer->Changed(QRectF(painted));
+  FModified = true;
+}
+
+void TFormBgEditor::ImageMouseMove(const LayerMouseEvent& event) {
+  FBrushLayer->SetCenter(QPoint(int(std::floor(event.control.x())), int(std::floor(event.control.y()))));
+  if (!(event.buttons & Qt::LeftButton) || !FPainter->Active()) return;
+  const QRect painted = FPainter->Move(ToPicture(event.bitmap));
+  if (!painted.isEmpty()) FBackgroundLayer->Changed(QRectF(painted));
+  FModified = true;
+}
+
+void TFormBgEditor::ImageMouseUp(const LayerMouseEvent& event) {
+  if (event.button != Qt::LeftButton) return;
+  FImage32->SetViewCursor(Qt::ArrowCursor);
+  FPainter->End();
+}
+
+// ---- History and closing ---------------------------------------------------------
+
+Bitmap32& TFormBgEditor::EditedPicture() { return FBackgroundLayer->Bitmap(); }
+
+void TFormBgEditor::SetHistoryButtons(bool undo, bool redo, bool reset) {
+  FButtonUndo->setEnabled(undo);
+  FButtonRedo->setEnabled(redo);
+  FButtonReset->setEnabled(reset);
+}
+
+void TFormBgEditor::EditedPictureRebuilt() { FBackgroundLayer->Changed(); }
+
+void TFormBgEditor::ApplyChanges() {
+  BusyCursor busy;
+  setUpdatesEnabled(false);
+  TIdsnapProject& project = Host.IdsnapProject();
+  ApplyBackgroundLayer(project, FBackgroundLayer->Bitmap());
+  if (Bitmap32* final = project.FinalBitmap())
+    Host.CroppedView().SetBitmap(*final);
+  else
+    Host.CroppedView().SetBitmap(Bitmap32());
+  Host.PressButtonSaveBg();
+  FModified = false;
+  setUpdatesEnabled(true);
+}
+
+void TFormBgEditor::ButtonSaveClick() {
+  if (FModified) ApplyChanges();
+  accept();
+}
+
+void OpenBgEditor(EditorHost& host, QWidget* parent) {
+  TFormBgEditor form(host, parent);
+  form.SelectTool(BgTool::Paint);
+  // "Уместить" once the window has its size.
+  QTimer::singleShot(0, &form, [&form] { form.FitToWindow(); });
+  form.exec();
+}
+
+}  // namespace idsnap::retouch

@@ -1,0 +1,530 @@
+#include "retouch/ui/form_plastic_editor.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "foundation/application_settings.h"
+#include "foundation/busy_cursor.h"
+#include "foundation/desktop.h"
+#include "foundation/form_placement.h"
+#include "foundation/numerics.h"
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/settings_store.h"
+#include "foundation/ui/gauge.h"
+#include "foundation/ui/layered_image_view.h"
+#include "foundation/user_texts.h"
+#include "journal/log_manager.h"
+#include "photo/idsnap_project.h"
+#include "retouch/crop_frame_layer.h"
+#include "retouch/form_editor_model.h"
+#include "retouch/ui/crop_frame_view.h"
+
+namespace idsnap::retouch {
+
+namespace {
+
+const QString kCaption = QStringLiteral("Пластическая коррекция");
+const QString kAskReset = QStringLiteral("Отменить все последние действия?");
+const QString kAskSave = QStringLiteral("Фотография была изменена. Сохранить изменения?");
+const QString kPageVideo = QStringLiteral("plastic-correction-video.php");
+constexpr int kPreviewSide = 200;
+constexpr int kTimerInterval = 50;
+
+QPushButton* Button(const QString& name, const QString& text, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(name);
+  return b;
+}
+
+QLabel* Label(const QString& name, const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(name);
+  return l;
+}
+
+QString Shown(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+
+struct ToolButtonInfo {
+  PlasticTool tool;
+  const char* name;
+  const char* caption;
+};
+constexpr ToolButtonInfo kToolButtons[6] = {
+    {PlasticTool::ZoomDown, "BrushPlastZoomDOWN", "Пластика\r\nувеличение"},
+    {PlasticTool::ZoomUp, "BrushPlastZoomUP", "Пластика\r\nуменьшение"},
+    {PlasticTool::RotateLeft, "BrushPlastRotateLeft", "Скручивание\r\nвлево"},
+    {PlasticTool::RotateRight, "BrushPlastRotateRight", "Скручивание\r\nвправо"},
+    {PlasticTool::Warp, "BrushPlastic", "Деформация"},
+    {PlasticTool::Restore, "Undos", "Кисть отмены"},
+};
+
+PlasticButton ButtonOf(Qt::MouseButton b) {
+  if (b == Qt::LeftButton) return PlasticButton::Left;
+  if (b == Qt::RightButton) return PlasticButton::Right;
+  return PlasticButton::Middle;
+}
+
+}  // namespace
+
+TFormPlasticEditor::TFormPlasticEditor(EditorHost& host, QWidget* parent) : QDialog(parent), Host(host) {
+  setObjectName(kFormPlasticEditorName);
+  setWindowTitle(kCaption);
+  BuildControls();
+  FModel = std::make_unique<PlasticEditorModel>(FDstImg->Bitmap());
+  FModel->ProgramFolder = Paths::ProgramDir();
+  FBrushLayer = FDstImg->Layers().Add<TBrushLayer>();
+  FDstImg->SetTag(kViewTagFrameZoom);
+  LoadSettings();
+  UpdateIdsnapLayer();
+  UpdateMask();
+}
+
+TFormPlasticEditor::~TFormPlasticEditor() {
+  FUpdateTimer->stop();
+  FTmrUpdate->stop();
+  SaveSettings();
+}
+
+void TFormPlasticEditor::BuildControls() {
+  auto* root = new QHBoxLayout(this);
+  auto* left = new QVBoxLayout;
+  root->addLayout(left, 1);
+  auto* zoomBar = new QHBoxLayout;
+  FScale100Button = Button(QStringLiteral("Scale100Button"), QStringLiteral("100%"), this);
+  FFitButton = Button(QStringLiteral("FitButton"), QStringLiteral("Уместить"), this);
+  FFitButton->setCheckable(true);
+  FButtonPhotoLayer = Button(QStringLiteral("ButtonPhotoLayer"), QStringLiteral("Показывать рамку"), this);
+  FButtonPhotoLayer->setCheckable(true);
+  FScaleDownButton = Button(QStringLiteral("ScaleDownButton"), QStringLiteral("−"), this);
+  FScaleTrackBar = new QSlider(Qt::Horizontal, this);
+  FScaleTrackBar->setObjectName(QStringLiteral("ScaleTrackBar"));
+  FScaleTrackBar->setRange(-20, 20);
+  FScaleTrackBar->setMinimumWidth(160);
+  FScaleUpButton = Button(QStringLiteral("ScaleUpButton"), QStringLiteral("+"), this);
+  FLabelScale = Label(QStringLiteral("LabelScale"), QStringLiteral("100%"), this);
+  for (QWidget* w : std::initializer_list<QWidget*>{FScale100Button, FFitButton, FButtonPhotoLayer, FScaleDownButton,
+                                                    FScaleTrackBar, FScaleUpButton, FLabelScale})
+    zoomBar->addWidget(w);
+  zoomBar->addStretch(1);
+  left->addLayout(zoomBar);
+  FDstImg = new LayeredImageView(this);
+  FDstImg->setObjectName(QStringLiteral("DstImg"));
+  FDstImg->setStyleSheet(QStringLiteral("background: #808080"));
+  FDstImg->viewport()->installEventFilter(this);
+  left->addWidget(FDstImg, 1);
+
+  auto* panel = new QWidget(this);
+  panel->setObjectName(QStringLiteral("PanelTools"));
+  panel->setFixedWidth(400);
+  auto* right = new QVBoxLayout(panel);
+  root->addWidget(panel);
+  FButtonReset = Button(QStringLiteral("ButtonReset"), QStringLiteral("Сбросить все"), panel);
+  FButtonReset->setEnabled(false);
+  right->addWidget(FButtonReset);
+
+  auto* tools = new QGridLayout;
+  FToolGroup = new QButtonGroup(this);
+  FToolGroup->setExclusive(true);
+  for (int i = 0; i < 6; ++i) {
+    const ToolButtonInfo& info = kToolButtons[i];
+    auto* b = new QToolButton(panel);
+    b->setObjectName(QLatin1String(info.name));
+    b->setText(Shown(QString::fromUtf8(info.caption)));
+    b->setCheckable(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setMinimumSize(120, 44);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    FToolButtons[size_t(i)] = b;
+    FToolGroup->addButton(b, int(info.tool));
+    tools->addWidget(b, i / 2, i % 2);
+    connect(b, &QToolButton::clicked, this, [this, tool = info.tool] { SelectTool(tool); });
+  }
+  ToolButton(PlasticTool::Warp)->setChecked(true);
+  right->addLayout(tools);
+
+  FPanelParams = new QWidget(panel);
+  FPanelParams->setObjectName(QStringLiteral("PanelParams"));
+  auto* params = new QVBoxLayout(FPanelParams);
+  params->setContentsMargins(0, 0, 0, 0);
+  auto gauge = [&](QWidget* owner, QVBoxLayout* box, const QString& name, const QString& caption, int min, int max,
+                   int value) {
+    box->addWidget(Label(QStringLiteral("Label") + name, caption, owner));
+    auto* g = new Gauge(owner);
+    g->setObjectName(name);
+    g->SetRange(min, max);
+    g->SetProgress(value);
+    g->setFixedHeight(18);
+    box->addWidget(g);
+    connect(g, &Gauge::Released, this, [this] { FTmrUpdate->start(); });
+    return g;
+  };
+  using S = PlasticEditorSettings;
+  FGaugeBrushSize = gauge(FPanelParams, params, QStringLiteral("GaugeBrushSize"), QStringLiteral("Размер кисти:"),
+                          S::kMinSize, S::kMaxSize, S::kDefaultSize);
+  FGaugeHardness = gauge(FPanelParams, params, QStringLiteral("GaugeHardness"), QStringLiteral("Мягкость:"),
+                         S::kMinHardness, S::kMaxHardness, S::kDefaultHardness);
+  FGaugeOpacity = gauge(FPanelParams, params, QStringLiteral("GaugeOpacity"), QStringLiteral("Нажим:"), S::kMinOpacity,
+                        S::kMaxOpacity, S::kDefaultOpacity);
+  FPanelEffective = new QWidget(FPanelParams);
+  FPanelEffective->setObjectName(QStringLiteral("PanelEffective"));
+  auto* effective = new QVBoxLayout(FPanelEffective);
+  effective->setContentsMargins(0, 0, 0, 0);
+  FGaugeEffective = gauge(FPanelEffective, effective, QStringLiteral("GaugeEffective"), QStringLiteral("Сила эффекта:"),
+                          S::kMinEffect, S::kMaxEffect, S::kDefaultEffect);
+  params->addWidget(FPanelEffective);
+  right->addWidget(FPanelParams);
+
+  FPanelMask = new QWidget(panel);
+  FPanelMask->setObjectName(QStringLiteral("PanelMask"));
+  auto* maskBox = new QVBoxLayout(FPanelMask);
+  maskBox->setContentsMargins(0, 0, 0, 0);
+  maskBox->addWidget(Label(QStringLiteral("LabelMask"), QStringLiteral("Вид кисти:"), FPanelMask));
+  FImgMask = Label(QStringLiteral("ImgMask"), QString(), FPanelMask);
+  FImgMask->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  maskBox->addWidget(FImgMask);
+  right->addWidget(FPanelMask);
+
+  FWhatThis = Label(QStringLiteral("WhatThis"), QString(), panel);
+  QFont heading = FWhatThis->font();
+  heading.setBold(true);
+  FWhatThis->setFont(heading);
+  FPlana = Label(QStringLiteral("Plana"), QString(), panel);
+  right->addWidget(FWhatThis);
+  right->addWidget(FPlana);
+  right->addStretch(1);
+  FButtonVideo = Button(QStringLiteral("ButtonVideo"), QStringLiteral("Видеоурок по пластической коррекции"), panel);
+  right->addWidget(FButtonVideo);
+  auto* closeRow = new QHBoxLayout;
+  FButtonSave = Button(QStringLiteral("ButtonSave"), QStringLiteral("Применить"), panel);
+  FButtonCancelLevels = Button(QStringLiteral("ButtonCancelLevels"), QStringLiteral("Отмена"), panel);
+  closeRow->addWidget(FButtonSave);
+  closeRow->addWidget(FButtonCancelLevels);
+  right->addLayout(closeRow);
+
+  FUpdateTimer = new QTimer(this);
+  FUpdateTimer->setObjectName(QStringLiteral("UpdateTimer"));
+  FUpdateTimer->setInterval(kTimerInterval);
+  connect(FUpdateTimer, &QTimer::timeout, this, [this] { UpdateTimerTimer(); });
+  FTmrUpdate = new QTimer(this);
+  FTmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
+  FTmrUpdate->setInterval(kTimerInterval);
+  connect(FTmrUpdate, &QTimer::timeout, this, [this] { TmrUpdateTimer(); });
+
+  connect(FScale100Button, &QPushButton::clicked, this, [this] { SetZoom(1, 0); });
+  connect(FFitButton, &QPushButton::clicked, this, [this] { FitToWindow(); });
+  connect(FScaleDownButton, &QPushButton::clicked, this, [this] {
+    const double z = Zoom();
+    if (z > 0) SetZoom(std::max(z * kZoomStep, kZoomMin), 0);
+  });
+  connect(FScaleUpButton, &QPushButton::clicked, this, [this] {
+    const double z = Zoom();
+    if (z < kZoomMax) SetZoom(std::min(z / kZoomStep, kZoomMax), 0);
+  });
+  connect(FScaleTrackBar, &QSlider::valueChanged, this, [this](int p) { SetZoom(ZoomPercentFromBar(p) / 100, 0); });
+  connect(FButtonPhotoLayer, &QPushButton::toggled, this, [this](bool on) {
+    if (FIdsnapLayer) FIdsnapLayer->SetVisible(on);
+  });
+  connect(FButtonReset, &QPushButton::clicked, this, [this] { ButtonResetClick(); });
+  connect(FButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
+  connect(FButtonCancelLevels, &QPushButton::clicked, this, [this] { reject(); });
+  connect(FButtonVideo, &QPushButton::clicked, this, [] {
+    const QString page = texts::SitePage(kPageVideo);
+    if (!page.isEmpty()) Desktop::Current().Open(QUrl(page));
+  });
+  connect(FDstImg, &LayeredImageView::MouseDown, this, [this](const LayerMouseEvent& e, Layer*) { ImageMouseDown(e); });
+  connect(FDstImg, &LayeredImageView::MouseMove, this, [this](const LayerMouseEvent& e, Layer*) { ImageMouseMove(e); });
+  connect(FDstImg, &LayeredImageView::MouseUp, this, [this](const LayerMouseEvent& e, Layer*) { ImageMouseUp(e); });
+  FUpdateTimer->start();
+}
+
+// ---- Settings --------------------------------------------------------------------
+
+void TFormPlasticEditor::LoadSettings() {
+  LoadFormPlacement(kCompanyName, kProductName, this, wsMaximized);
+  const PlasticEditorSettings s = LoadPlasticEditorSettings(SettingsStore::Instance());
+  FButtonPhotoLayer->setChecked(s.showFrame);
+  FGaugeBrushSize->SetProgress(s.size);
+  FGaugeHardness->SetProgress(s.hardness);
+  FGaugeOpacity->SetProgress(s.opacity);
+  FGaugeEffective->SetProgress(s.effect);
+  ToolButton(s.tool)->setChecked(true);
+  ReadGauges();
+}
+
+void TFormPlasticEditor::SaveSettings() {
+  SaveFormPlacement(kCompanyName, kProductName, this);
+  PlasticEditorSettings s = FModel->Settings;
+  s.showFrame = FButtonPhotoLayer->isChecked();
+  ReadGauges();
+  s = FModel->Settings;
+  s.showFrame = FButtonPhotoLayer->isChecked();
+  SavePlasticEditorSettings(SettingsStore::Instance(), s);
+}
+
+void TFormPlasticEditor::ReadGauges() {
+  PlasticEditorSettings& s = FModel->Settings;
+  s.size = FGaugeBrushSize->Progress();
+  s.hardness = FGaugeHardness->Progress();
+  s.opacity = FGaugeOpacity->Progress();
+  s.effect = FGaugeEffective->Progress();
+  s.tool = PressedTool();
+}
+
+// ---- Tools -----------------------------------------------------------------------
+
+PlasticTool TFormPlasticEditor::PressedTool() const {
+  const int id = FToolGroup->checkedId();
+  return id >= 1 && id <= 6 ? PlasticTool(id) : PlasticTool::Warp;
+}
+
+void TFormPlasticEditor::ApplyStartParams() {
+  ReadGauges();
+  FModel->ApplyStartParams(Host.IdsnapProject().SrcBitmap());
+  FDstImg->Changed();
+  UpdateParams();
+}
+
+void TFormPlasticEditor::SelectTool(PlasticTool tool) {
+  ToolButton(tool)->setChecked(true);
+  if (tool == PlasticTool::Restore)
+    UpdateMask();
+  else
+    UpdateBrush();
+  UpdateParams();
+}
+
+void TFormPlasticEditor::UpdateMask() {
+  ReadGauges();
+  FModel->UpdateMask();
+  const int size = FModel->Settings.size;
+  FBrushLayer->SetRadius(Round(size * Zoom()));
+  QImage preview(kPreviewSide, kPreviewSide, QImage::Format_ARGB32);
+  preview.fill(Qt::white);
+  {
+    QPainter p(&preview);
+    const Bitmap32& tip = FModel->RestoreTip();
+    p.drawImage(QPointF((kPreviewSide - tip.Width()) / 2.0, (kPreviewSide - tip.Height()) / 2.0), tip.Image());
+  }
+  const int shown = std::min(size, kPreviewSide);
+  FImgMask->setPixmap(
+      QPixmap::fromImage(preview.copy((kPreviewSide - shown) / 2, (kPreviewSide - shown) / 2, shown, shown)));
+  FImgMask->setFixedSize(shown, shown);
+  FPanelMask->setFixedHeight(size + 20);
+}
+
+void TFormPlasticEditor::UpdateBrush() {
+  ReadGauges();
+  FModel->UpdateBrush();
+  FBrushLayer->SetRadius(Round(FModel->Settings.size * Zoom()));
+}
+
+void TFormPlasticEditor::UpdateParams() {
+  setUpdatesEnabled(false);
+  ReadGauges();
+  const PlasticTool tool = FModel->Settings.tool;
+  const bool restore = tool == PlasticTool::Restore;
+  FPanelEffective->setVisible(!restore);
+  FPanelParams->setFixedHeight(restore ? 88 * 2 : 117 * 2);
+  const PlasticToolTexts texts = PlasticTexts(tool);
+  FWhatThis->setText(Shown(texts.whatThis));
+  FPlana->setText(Shown(texts.plana));
+  if (FModel->UpdateParams())
+    FUpdateTimer->start();
+  else
+    FUpdateTimer->stop();
+  FDstImg->Changed();
+  setUpdatesEnabled(true);
+}
+
+void TFormPlasticEditor::TmrUpdateTimer() {
+  FTmrUpdate->stop();
+  UpdateParams();
+  UpdateMask();
+  if (PressedTool() != PlasticTool::Restore) UpdateBrush();
+}
+
+void TFormPlasticEditor::UpdateTimerTimer() {
+  const QRect r = FModel->UpdateTimerTick();
+  if (!r.isEmpty()) FDstImg->Changed(r);
+}
+
+// ---- Zoom ------------------------------------------------------------------------
+
+double TFormPlasticEditor::Zoom() const { return FDstImg->Scale(); }
+
+void TFormPlasticEditor::SetZoom(double zoom, int mode) {
+  FDstImg->SetTag(mode);
+  FDstImg->SetScale(zoom);
+  ZoomChanged();
+}
+
+void TFormPlasticEditor::FitToWindow() {
+  const Bitmap32& b = FDstImg->Bitmap();
+  if (b.Empty()) return;
+  const QSize v = FDstImg->viewport()->size();
+  SetZoom(kFitShare * std::min(double(v.width()) / b.Width(), double(v.height()) / b.Height()), 1);
+}
+
+void TFormPlasticEditor::ZoomChanged() {
+  const double percent = Zoom() * 100;
+  {
+    const QSignalBlocker detached(FScaleTrackBar);
+    FScaleTrackBar->setValue(BarFromZoomPercent(percent));
+  }
+  FLabelScale->setText(ZoomLabel(percent));
+  FFitButton->setChecked(FDstImg->Tag() == 1);
+  FBrushLayer->SetRadius(Round(FGaugeBrushSize->Progress() * Zoom()));
+  FDstImg->viewport()->update();
+}
+
+void TFormPlasticEditor::UpdateIdsnapLayer() {
+  FIdsnapLayer = retouch::UpdateIdsnapLayer(*FDstImg, Host.IdsnapProject().Croper(), FIdsnapLayer,
+                                            FButtonPhotoLayer->isChecked(), [this] { ZoomChanged(); });
+  FDstImg->Layers().BringToFront(FBrushLayer);
+}
+
+// ---- Window events ---------------------------------------------------------------
+
+void TFormPlasticEditor::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  UpdateIdsnapLayer();
+  if (FShown) return;
+  FShown = true;
+  TmrUpdateTimer();
+}
+
+void TFormPlasticEditor::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && FShown) TmrUpdateTimer();
+}
+
+void TFormPlasticEditor::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  if (FShown) UpdateIdsnapLayer();
+}
+
+bool TFormPlasticEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FDstImg->viewport() && event->type() == QEvent::Wheel) {
+    const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+    if (delta < 0)
+      FScaleDownButton->click();
+    else if (delta > 0)
+      FScaleUpButton->click();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TFormPlasticEditor::closeEvent(QCloseEvent* event) {
+  if (FModel->Modified() && isVisible()) {
+    const MsgResult answer = Prompts::Current().ShowMessageBox(kAskSave, {MsgButtons::YesNoCancel, MsgIcon::Question});
+    if (answer == MsgResult::Cancel || answer == MsgResult::None) {
+      event->ignore();
+      return;
+    }
+    if (answer == MsgResult::Yes) {
+      ButtonSaveClick();
+      event->accept();
+      return;
+    }
+  }
+  QDialog::closeEvent(event);
+}
+
+// ---- Mouse -----------------------------------------------------------------------
+
+namespace {
+QPoint ToPicture(QPointF p) { return QPoint(int(std::floor(p.x())), int(std::floor(p.y()))); }
+}  // namespace
+
+void TFormPlasticEditor::ImageMouseDown(const LayerMouseEvent& event) {
+  const QPoint point = ToPicture(event.bitmap);
+  if (PressedTool() == PlasticTool::Restore) {
+    const QRect r = FModel->RestorePress(ButtonOf(event.button), point, Host.IdsnapProject().SrcBitmap());
+    if (!r.isEmpty()) FDstImg->Changed(r);
+    return;
+  }
+  FModel->DeformPress(ButtonOf(event.button), point, event.doubleClick);
+}
+
+void TFormPlasticEditor::ImageMouseMove(const LayerMouseEvent& event) {
+  FBrushLayer->SetCenter(QPoint(int(std::floor(event.control.x())), int(std::floor(event.control.y()))));
+  const QPoint point = ToPicture(event.bitmap);
+  QRect r;
+  if (PressedTool() == PlasticTool::Restore)
+    r = FModel->RestoreMove(bool(event.buttons & Qt::LeftButton), point);
+  else
+    r = FModel->DeformMove(bool(event.buttons & (Qt::LeftButton | Qt::RightButton)), point);
+  if (!r.isEmpty()) FDstImg->Changed(r);
+}
+
+void TFormPlasticEditor::ImageMouseUp(const LayerMouseEvent&) {
+  if (PressedTool() == PlasticTool::Restore) {
+    FModel->RestoreRelease();
+    FDstImg->SetViewCursor(Qt::ArrowCursor);
+    return;
+  }
+  FModel->DeformRelease();
+  if (FModel->Modified()) FButtonReset->setEnabled(true);
+}
+
+// ---- Reset and apply -------------------------------------------------------------
+
+void TFormPlasticEditor::ButtonResetClick() {
+  if (!FButtonReset->isEnabled()) return;
+  if (Prompts::Current().ShowMessageBox(kAskReset, {MsgButtons::YesNo, MsgIcon::Question}) != MsgResult::Yes) return;
+  ReadGauges();
+  FModel->ResetAll(Host.IdsnapProject().SrcBitmap());
+  UpdateParams();
+  FButtonReset->setEnabled(false);
+}
+
+void TFormPlasticEditor::ApplyChanges() {
+  BusyCursor busy;
+  setUpdatesEnabled(false);
+  TIdsnapProject& project = Host.IdsnapProject();
+  Bitmap32& src = project.SrcBitmap();
+  src.TakePixels(FDstImg->Bitmap());
+  for (int y = 0; y < src.Height(); ++y) {
+    uint32_t* row = src.ScanLine(y);
+    for (int x = 0; x < src.Width(); ++x) row[x] |= 0xFF000000u;
+  }
+  src.Resampler = ResamplerKind::Draft;
+  src.DrawMode = dmOpaque;
+  project.UpdatePreviewBitmap();
+  FDstImg->Changed();
+  Host.UpdateFormat();
+  Host.UpdateImageCorners();
+  Host.PressButtonNext2();
+  if (TLogManager* log = Host.LogManager())
+    log->AddRecord(LogKind::Edit, LogText::PhotoEdited(Host.EditorButtonCaption(EditorButton::Plastic)));
+  Host.SetModifiedProject(true);
+  FModel->SetModified(false);
+  setUpdatesEnabled(true);
+}
+
+void TFormPlasticEditor::ButtonSaveClick() {
+  if (FModel->Modified()) ApplyChanges();
+  accept();
+}
+
+void OpenPlasticEditor(EditorHost& host, QWidget* parent) {
+  TFormPlasticEditor form(host, parent);
+  form.ApplyStartParams();
+  form.exec();
+}
+
+}  // namespace idsnap::retouch

@@ -1,0 +1,129 @@
+// The window "Пластическая коррекция": warp, zoom and twirl brushes and the
+// restore brush over the project's photo, thin over PlasticEditorModel.
+#pragma once
+
+#include <QDialog>
+#include <array>
+#include <memory>
+
+#include "retouch/brush_layer.h"
+#include "retouch/editor_host.h"
+#include "retouch/plastic_editor_model.h"
+
+class QButtonGroup;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QTimer;
+class QToolButton;
+class QWidget;
+
+namespace idsnap {
+class Gauge;
+class LayeredImageView;
+struct LayerMouseEvent;
+}  // namespace idsnap
+
+namespace idsnap::retouch {
+
+class TIdsnapRectLayer;
+
+class TFormPlasticEditor : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFormPlasticEditor(EditorHost& host, QWidget* parent = nullptr);
+  ~TFormPlasticEditor() override;
+
+  // After the view and Src hold the photo: the field, the maps, the tool.
+  void ApplyStartParams();
+  // A tool button: its maps (or the restore tip) and its parameters.
+  void SelectTool(PlasticTool tool);
+  PlasticTool PressedTool() const;
+  // The gauges' timer and the zoom-and-twirl timer, as they fire.
+  void TmrUpdateTimer();
+  void UpdateTimerTimer();
+  void UpdateParams();
+  void UpdateMask();
+  void UpdateBrush();
+  void ButtonResetClick();
+  void ButtonSaveClick();
+  void SetZoom(double zoom, int mode);
+  double Zoom() const;
+  void FitToWindow();
+
+  bool Modified() const { return FModel->Modified(); }
+  PlasticEditorModel& EditorModel() { return *FModel; }
+  LayeredImageView* DstImg() const { return FDstImg; }
+  QToolButton* ToolButton(PlasticTool tool) const { return FToolButtons[size_t(int(tool) - 1)]; }
+  Gauge* GaugeBrushSize() const { return FGaugeBrushSize; }
+  Gauge* GaugeHardness() const { return FGaugeHardness; }
+  Gauge* GaugeOpacity() const { return FGaugeOpacity; }
+  Gauge* GaugeEffective() const { return FGaugeEffective; }
+  QWidget* PanelEffective() const { return FPanelEffective; }
+  QLabel* ImgMask() const { return FImgMask; }
+  QLabel* WhatThis() const { return FWhatThis; }
+  QLabel* Plana() const { return FPlana; }
+  QPushButton* ButtonReset() const { return FButtonReset; }
+  QPushButton* ButtonSave() const { return FButtonSave; }
+  QPushButton* ButtonCancelLevels() const { return FButtonCancelLevels; }
+  QPushButton* ButtonVideo() const { return FButtonVideo; }
+  QPushButton* ButtonPhotoLayer() const { return FButtonPhotoLayer; }
+  QTimer* UpdateTimer() const { return FUpdateTimer; }
+  QTimer* TmrUpdate() const { return FTmrUpdate; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void LoadSettings();
+  void SaveSettings();
+  void ReadGauges();
+  void ZoomChanged();
+  void UpdateIdsnapLayer();
+  void ImageMouseDown(const LayerMouseEvent& event);
+  void ImageMouseMove(const LayerMouseEvent& event);
+  void ImageMouseUp(const LayerMouseEvent& event);
+  void ApplyChanges();
+
+  EditorHost& Host;
+  LayeredImageView* FDstImg = nullptr;
+  std::unique_ptr<PlasticEditorModel> FModel;  // over the view's picture
+  QPushButton* FScale100Button = nullptr;
+  QPushButton* FFitButton = nullptr;
+  QPushButton* FButtonPhotoLayer = nullptr;
+  QPushButton* FScaleDownButton = nullptr;
+  QSlider* FScaleTrackBar = nullptr;
+  QPushButton* FScaleUpButton = nullptr;
+  QLabel* FLabelScale = nullptr;
+  QPushButton* FButtonReset = nullptr;
+  std::array<QToolButton*, 6> FToolButtons{};
+  QButtonGroup* FToolGroup = nullptr;
+  Gauge* FGaugeBrushSize = nullptr;
+  Gauge* FGaugeHardness = nullptr;
+  Gauge* FGaugeOpacity = nullptr;
+  Gauge* FGaugeEffective = nullptr;
+  QWidget* FPanelParams = nullptr;
+  QWidget* FPanelEffective = nullptr;
+  QWidget* FPanelMask = nullptr;
+  QLabel* FImgMask = nullptr;
+  QLabel* FWhatThis = nullptr;
+  QLabel* FPlana = nullptr;
+  QPushButton* FButtonSave = nullptr;
+  QPushButton* FButtonCancelLevels = nullptr;
+  QPushButton* FButtonVideo = nullptr;
+  QTimer* FUpdateTimer = nullptr;
+  QTimer* FTmrUpdate = nullptr;
+  TBrushLayer* FBrushLayer = nullptr;        // owned by the view's layers
+  TIdsnapRectLayer* FIdsnapLayer = nullptr;  // owned by the view's layers
+  bool FShown = false;
+};
+
+// BtnPlasticClick: the window over the project's photo, modal, freed after.
+void OpenPlasticEditor(EditorHost& host, QWidget* parent);
+
+}  // namespace idsnap::retouch

@@ -1,0 +1,167 @@
+// The deformation field of the plastic editor and the warp brush: a 16.16
+// fixed-point displacement per picture pixel, held in 64 × 64 tiles that are
+// allocated on first write, so a fresh field over a 24-megapixel photo costs
+// nothing until a brush touches it. A picture is rendered through it region
+// by region: each destination pixel takes the source pixel at its own
+// position plus the scaled displacement.
+#pragma once
+
+#include <QRect>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/bitmap32.h"
+
+namespace idsnap::retouch {
+
+inline constexpr int32_t kFixedOne = 1 << 16;
+
+// A 16.16 fixed-point pair.
+struct TFixedPoint {
+  int32_t X = 0;
+  int32_t Y = 0;
+  friend bool operator==(const TFixedPoint&, const TFixedPoint&) = default;
+};
+
+// a × b of two 16.16 numbers.
+inline int32_t FixedMul(int32_t a, int32_t b) { return int32_t((int64_t(a) * b) >> 16); }
+inline int32_t ToFixed(double v);
+
+class TVectorMap {
+ public:
+  static constexpr int kTile = 64;
+  static constexpr int kTileShift = 6;
+
+  TVectorMap() = default;
+  TVectorMap(int width, int height) { SetSize(width, height); }
+
+  // Every vector zero again; no memory is touched beyond the tile table.
+  void SetSize(int width, int height);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  QRect BoundsRect() const { return QRect(0, 0, width_, height_); }
+  // Tiles written so far.
+  int TilesAllocated() const;
+
+  // Zero outside the map and in untouched tiles.
+  TFixedPoint Vector(int x, int y) const {
+    if (unsigned(x) >= unsigned(width_) || unsigned(y) >= unsigned(height_)) return {};
+    const Tile* t = tiles_[size_t(y >> kTileShift) * cols_ + size_t(x >> kTileShift)].get();
+    return t ? (*t)[size_t((y & (kTile - 1)) << kTileShift | (x & (kTile - 1)))] : TFixedPoint{};
+  }
+  // Writes outside the map are dropped.
+  void SetVector(int x, int y, TFixedPoint v) {
+    if (unsigned(x) >= unsigned(width_) || unsigned(y) >= unsigned(height_)) return;
+    Row(x, y)[0] = v;
+  }
+  // Bilinear at a 16.16 position (the pixel grid at whole numbers).
+  TFixedPoint Sample(int64_t fx, int64_t fy) const;
+
+  // The vectors of row y from column x to the end of x's tile, (x, y)
+  // inside the map; the tile is allocated if needed.
+  TFixedPoint* Row(int x, int y);
+  // Read-only: null for an untouched tile.
+  const TFixedPoint* RowIfAllocated(int x, int y) const {
+    const Tile* t = tiles_[size_t(y >> kTileShift) * cols_ + size_t(x >> kTileShift)].get();
+    return t ? t->data() + ((y & (kTile - 1)) << kTileShift | (x & (kTile - 1))) : nullptr;
+  }
+
+ private:
+  using Tile = std::array<TFixedPoint, kTile * kTile>;
+  int width_ = 0, height_ = 0;
+  size_t cols_ = 0, rows_ = 0;
+  std::vector<std::unique_ptr<Tile>> tiles_;
+};
+
+// A picture drawn through a vector map (Graphics32's remap transformation
+// with equal source and mapping rectangles): destination (x, y) takes the
+// source pixel nearest to (x, y) + Scale × V(x, y); colour 0 outside.
+class TRemapTransformation {
+ public:
+  TRemapTransformation() = default;
+  // A fresh field of the size, zero vectors, scale 1.
+  explicit TRemapTransformation(int width, int height) : VectorMap(width, height) {}
+
+  TVectorMap VectorMap;
+  // 16.16 scale of the vectors when rendering (the strength of the effect).
+  TFixedPoint Scale{kFixedOne, kFixedOne};
+  void SetScale(double sx, double sy);
+
+  // Renders `rect` of `dest` from `src`; the rectangle is clipped to both
+  // the destination and the map.
+  void Render(const Bitmap32& src, Bitmap32& dest, const QRect& rect) const;
+  // The source pixel for one destination pixel with its vector.
+  static uint32_t SamplePixel(const Bitmap32& src, int x, int y, TFixedPoint v, TFixedPoint scale) {
+    const int32_t sx = int32_t((int64_t(x) << 16) + ((int64_t(v.X) * scale.X) >> 16) + 0x7FFF) >> 16;
+    const int32_t sy = int32_t((int64_t(y) << 16) + ((int64_t(v.Y) * scale.Y) >> 16) + 0x7FFF) >> 16;
+    if (unsigned(sx) >= unsigned(src.Width()) || unsigned(sy) >= unsigned(src.Height())) return 0;
+    return src.ScanLine(sy)[sx];
+  }
+};
+
+// A brush map: W × H vectors indexed [row × W + col].
+struct TBrushMap {
+  int Width = 0, Height = 0;
+  std::vector<TFixedPoint> Vectors;
+  bool Empty() const { return Width <= 0 || Height <= 0; }
+  TFixedPoint At(int col, int row) const { return Vectors[size_t(row) * size_t(Width) + size_t(col)]; }
+};
+
+// Changes the polar position (r, a) of a brush-map pixel with a parameter.
+using TTransformProc = void (*)(float& radius, float& angle, float param);
+
+void ScaleRadiusDown(float& r, float& a, float p);
+void ScaleRadiusUp(float& r, float& a, float p);
+void RotateAngleAdd(float& r, float& a, float p);
+void RotateAngleSub(float& r, float& a, float p);
+void ModulateRadiusSin(float& r, float& a, float p);
+void ModulateRadiusSinPositive(float& r, float& a, float p);
+
+// A W × H map: with `proc`, w × (the displaced position − the pixel) for
+// each pixel; without, (w, w) (a weight to be multiplied by a drag later).
+template <typename WeightFn>
+TBrushMap BuildBrushMap(int width, int height, WeightFn&& weight, TTransformProc proc, float param);
+
+// One placement: for each map pixel (i, j) at `pos` inside the field,
+// v = M(i, j) × factors (16.16 products), u = the field sampled bilinearly at
+// pos + (i, j) + v, and the field becomes u + v there (all composed before any
+// is written back). Then the placed rectangle of `dest` is rendered from
+// `src` through the field. Returns the placed rectangle (clipped).
+QRect PlaceBrushMap(TRemapTransformation& transform, const TBrushMap& map, QPoint pos, TFixedPoint factors,
+                    const Bitmap32& src, Bitmap32& dest, std::vector<TFixedPoint>& scratch);
+
+// ---- template ----
+
+inline int32_t ToFixed(double v) {
+  const double f = v * 65536.0;
+  if (!(f > -2147483648.0)) return INT32_MIN;
+  if (f >= 2147483647.0) return INT32_MAX;
+  return int32_t(std::nearbyint(f));
+}
+
+// One pixel of a brush map: (x, y) its position in −1..1, w its weight.
+void BrushMapVector(int width, int height, int col, int row, float x, float y, float w, TTransformProc proc,
+                    float param, TFixedPoint& out);
+
+template <typename WeightFn>
+TBrushMap BuildBrushMap(int width, int height, WeightFn&& weight, TTransformProc proc, float param) {
+  TBrushMap map;
+  if (width <= 0 || height <= 0) return map;
+  map.Width = width;
+  map.Height = height;
+  map.Vectors.resize(size_t(width) * size_t(height));
+  for (int row = 0; row < height; ++row) {
+    const float y = height > 1 ? float(row) * 2.0f / float(height - 1) - 1.0f : 0.0f;
+    for (int col = 0; col < width; ++col) {
+      const float x = width > 1 ? float(col) * 2.0f / float(width - 1) - 1.0f : 0.0f;
+      BrushMapVector(width, height, col, row, x, y, weight(x, y), proc, param,
+                     map.Vectors[size_t(row) * size_t(width) + size_t(col)]);
+    }
+  }
+  return map;
+}
+
+}  // namespace idsnap::retouch
