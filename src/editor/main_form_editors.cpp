@@ -22,6 +22,7 @@ void TMainForm::ConnectEditorWindows() {
     electron->setEnabled(true);
     connect(electron, &QPushButton::clicked, this, [this] { BtnSaveElectronClick(); });
   }
+  ConnectClothesWindows();
 }
 
 void TMainForm::BtnSaveElectronClick() {
