@@ -316,6 +316,7 @@ class TMainForm : public QMainWindow,
   void ButtonEditor5Click();
   void ItemImportCastClick();
   void ConnectClothesWindows();
+  void BuildClothesItems(QMenu* settings);
   void UpdateImageCorners() override;
   void PressButtonNext2() override;
   void PressButtonSaveBg() override;

@@ -2,7 +2,6 @@
 // "Замена одежды" and the settings menu's costume import.
 #include <QAction>
 #include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 
 #include "editor/main_form.h"
@@ -17,11 +16,12 @@ void TMainForm::ConnectClothesWindows() {
     clothes->setEnabled(true);
     connect(clothes, &QPushButton::clicked, this, [this] { ButtonEditor5Click(); });
   }
-  if (auto* settings = menuBar()->findChild<QMenu*>(QStringLiteral("MenuSettings"))) {
-    QAction* item = settings->addAction(QStringLiteral("Импорт костюмов из Photoshop"));
-    item->setObjectName(QStringLiteral("ItemImportCast"));
-    connect(item, &QAction::triggered, this, [this] { ItemImportCastClick(); });
-  }
+}
+
+void TMainForm::BuildClothesItems(QMenu* settings) {
+  QAction* item = settings->addAction(QStringLiteral("Импорт костюмов из Photoshop"));
+  item->setObjectName(QStringLiteral("ItemImportCast"));
+  connect(item, &QAction::triggered, this, [this] { ItemImportCastClick(); });
 }
 
 void TMainForm::ButtonEditor5Click() {

@@ -53,9 +53,11 @@ QImage Jacket(QColor suit, QColor shirt, QColor tie) {
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  // The shirt with its collar.
+  // The shirt with its collar, seen only between the jacket's fronts.
   p.setBrush(shirt);
-  p.drawPath(Body(70, 40));
+  QPainterPath front;
+  front.addRect(QRectF(kCx - 120, 0, 240, kHeight));
+  p.drawPath(Body(70, 40).intersected(front));
   p.setBrush(shirt.darker(112));
   QPainterPath collar;
   collar.moveTo(kCx - 72, 40);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "foundation/ui/spin_edits.h"
 #include "photo/idsnap_project.h"
 #include "photo/types.h"
+#include "retouch/costume_files.h"
 #include "retouch/editor_host.h"
 #include "retouch/ui/form_casting.h"
 #include "retouch/ui/form_import_cast.h"
@@ -109,8 +111,10 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     if (!form.grab().save(folder + "/import_main.png")) ++failures;
     form.PageControl()->setCurrentIndex(1);
-    form.ImageEnView()->SetBitmap(Bitmap32(QImage(files.value(0)).convertToFormat(QImage::Format_ARGB32)));
+    form.ImageEnView()->SetBitmap(LoadCostume(files.value(0)));
     form.ProgressBar()->setValue(50);
+    form.LabelProgress()->setText(QStringLiteral("50%"));
+    form.UpdateComponents();
     QApplication::processEvents();
     if (!form.grab().save(folder + "/import_progress.png")) ++failures;
   }
