@@ -34,11 +34,14 @@ bool LoadCostumePart(Bitmap32& bitmap, const QString& fileName) {
   if (!info.isFile() || info.size() > kMaxCostumePartBytes || !file.open(QIODevice::ReadOnly)) return false;
   QByteArray bytes;
   try {
-    bytes = file.read(kMaxCostumePartBytes + 1);
+    // Read to the size checked above: a larger buffer would be allocated whole.
+    bytes.resize(qsizetype(info.size()));
+    const qint64 n = file.read(bytes.data(), bytes.size());
+    if (n <= 0) return false;
+    bytes.resize(qsizetype(n));
   } catch (const std::bad_alloc&) {
     return false;
   }
-  if (bytes.isEmpty() || bytes.size() > kMaxCostumePartBytes) return false;
   ScrambleCostumeHead(bytes);
   PictureLoadRequest request;
   request.source = std::move(bytes);

@@ -28,8 +28,11 @@ QByteArray ReadCapped(const QString& fileName) {
       !file.open(QIODevice::ReadOnly))
     return {};
   try {
-    QByteArray bytes = file.read(kMaxCostumePartBytes + 1);
-    return bytes.size() > kMaxCostumePartBytes ? QByteArray() : bytes;
+    QByteArray bytes(qsizetype(file.size()), Qt::Uninitialized);
+    const qint64 n = file.read(bytes.data(), bytes.size());
+    if (n <= 0) return {};
+    bytes.resize(qsizetype(n));
+    return bytes;
   } catch (const std::bad_alloc&) {
     return {};
   }
@@ -62,15 +65,6 @@ Bitmap32 AlphaAsGrey(const Bitmap32& picture) {
     }
   }
   return grey;
-}
-
-Bitmap32 Opaque(const Bitmap32& picture) {
-  Bitmap32 out = picture;
-  for (int y = 0; y < out.Height(); ++y) {
-    uint32_t* row = out.ScanLine(y);
-    for (int x = 0; x < out.Width(); ++x) row[x] |= 0xFF000000u;
-  }
-  return out;
 }
 
 bool WriteThumbnail(const Bitmap32& picture, const QString& fileName) {
@@ -149,10 +143,11 @@ CostumeImportResult ImportCostume(const CostumeImportRequest& request,
   bool ok = false;
   try {
     if (picture.hasAlpha) {
+      // The encoder drops the alpha: the colour part is the colours as they are.
       Bitmap32 costume = std::move(picture.bitmap);
       TrimCostumeTop(costume);
       ok = write(part1, EncodeJpeg(AlphaAsGrey(costume), kPart1Quality, true), true) &&
-           write(part2, EncodeJpeg(Opaque(costume), kPart2Quality, false), true) && WriteThumbnail(costume, thumb);
+           write(part2, EncodeJpeg(costume, kPart2Quality, false), true) && WriteThumbnail(costume, thumb);
     } else {
       const QByteArray companion = ReadCapped(request.sourceFile + QStringLiteral(".jpeg"));
       ok = !companion.isEmpty() && write(part2, source, true) && write(part1, companion, true) &&
