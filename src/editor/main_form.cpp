@@ -473,6 +473,7 @@ void TMainForm::BuildMenu() {
           [this] { FItemFullScreen->setEnabled(!FContext->IdsnapProject->SrcBitmap().Empty()); });
   BuildOnlineItems(settings);
   BuildOutsideEditorItems(file, FMenuQuickSave->menuAction(), settings, FItemFullScreen);
+  BuildClothesItems(settings);
 }
 
 void TMainForm::BuildPages() {

@@ -314,6 +314,11 @@ class TMainForm : public QMainWindow,
   // --- The editor windows (main_form_editors.cpp) ---------------------------------------
   // "Ретушь фотографии": the retouch window over the project's photo, modal.
   void ButtonEditor3Click();
+  // "Замена одежды" and "Импорт костюмов из Photoshop" (main_form_clothes.cpp).
+  void ButtonEditor5Click();
+  void ItemImportCastClick();
+  void ConnectClothesWindows();
+  void BuildClothesItems(QMenu* settings);
   void UpdateImageCorners() override;
   void PressButtonNext2() override;
   void PressButtonSaveBg() override;

@@ -23,6 +23,7 @@ void TMainForm::ConnectEditorWindows() {
     connect(electron, &QPushButton::clicked, this, [this] { BtnSaveElectronClick(); });
   }
   ConnectBgPlasticWindows();
+  ConnectClothesWindows();
 }
 
 void TMainForm::BtnSaveElectronClick() {

@@ -18,6 +18,10 @@ inline constexpr char kXorKeyLockFlags1[] = "BI7SKQD";
 inline constexpr char kXorKeyLockFlags2[] = "64P5A85";
 // The hidden registry copy of the lock's password hash.
 inline constexpr char kXorKeyLockHash[] = "7gKQLBnIeQ";
+// The head of the costume part files (obfuscation only: anyone with the
+// program can read them).
+inline constexpr char kXorKeyCostume[] = "vK3pQ8zLm2XwT7bNc5RyH1sJd9GfA4eUo6WiZ0nB";
+static_assert(sizeof(kXorKeyCostume) == 41, "the costume key is 40 characters");
 
 // How XorFile waits for a file another program holds.
 struct XorRetry {

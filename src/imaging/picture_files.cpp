@@ -7,6 +7,7 @@
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QSet>
+#include <cstring>
 #include <new>
 
 #include "foundation/exception.h"
@@ -92,13 +93,40 @@ Bitmap32 DecodeByContent(const QByteArray& data, int width, int height, bool aut
   return DecodeWithMagick(data, formatHint);
 }
 
-Bitmap32 DecodeFile(const QString& fileName, int width, int height, bool autoRotate) {
+uint32_t BigEndian32(const char* p) {
+  return uint32_t(uint8_t(p[0])) << 24 | uint32_t(uint8_t(p[1])) << 16 | uint32_t(uint8_t(p[2])) << 8 |
+         uint32_t(uint8_t(p[3]));
+}
+
+bool PngCarriesTransparency(const QByteArray& data) {
+  static const char kSignature[] = "\x89PNG\r\n\x1a\n";
+  if (data.size() < 33 || std::memcmp(data.constData(), kSignature, 8) != 0) return false;
+  // IHDR comes first: its colour type is byte 9 of its data.
+  if (std::memcmp(data.constData() + 12, "IHDR", 4) != 0) return false;
+  const uint8_t colourType = uint8_t(data[25]);
+  if (colourType == 4 || colourType == 6) return true;
+  // A tRNS chunk stands before the first IDAT.
+  qsizetype at = 8;
+  while (at + 8 <= data.size()) {
+    const uint32_t length = BigEndian32(data.constData() + at);
+    const char* type = data.constData() + at + 4;
+    if (std::memcmp(type, "tRNS", 4) == 0) return true;
+    if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0) return false;
+    if (length > uint32_t(data.size())) return false;
+    at += 12 + qsizetype(length);
+  }
+  return false;
+}
+
+Bitmap32 DecodeFile(const QString& fileName, int width, int height, bool autoRotate, bool& hasAlpha) {
   const QString ext = QFileInfo(fileName).suffix().toLower();
   if (GetRawFileKind(ext) != 0) return LoadRawPicture(fileName);
   const QByteArray data = ReadWholeFile(fileName);
   if (ext == QLatin1String("wmf")) return RenderWmf(data, width, height);
   if (ext == QLatin1String("emf")) return RenderEmf(data, width, height);
   if (ext == QLatin1String("mask")) return IsJpeg(data) ? DecodeJpegData(data, width, height, autoRotate) : Bitmap32();
+  if (IsPsd(data)) return DecodePsd(data, &hasAlpha);
+  hasAlpha = PngCarriesTransparency(data);
   return DecodeByContent(data, width, height, autoRotate, ext);
 }
 
@@ -110,11 +138,13 @@ void ApplyCorrections(Bitmap32& bitmap, const TLoadCorrections& c) {
 
 // The picture the request names, or an empty bitmap when no decoder knows
 // it. Throws on a decoder's failure.
-Bitmap32 Decode(const PictureLoadRequest& request) {
+Bitmap32 Decode(const PictureLoadRequest& request, bool& hasAlpha) {
   if (const QString* fileName = std::get_if<QString>(&request.source))
-    return DecodeFile(*fileName, request.width, request.height, request.autoRotate);
-  return DecodeByContent(std::get<QByteArray>(request.source), request.width, request.height, request.autoRotate,
-                         QString());
+    return DecodeFile(*fileName, request.width, request.height, request.autoRotate, hasAlpha);
+  const QByteArray& data = std::get<QByteArray>(request.source);
+  if (IsPsd(data)) return DecodePsd(data, &hasAlpha);
+  hasAlpha = PngCarriesTransparency(data);
+  return DecodeByContent(data, request.width, request.height, request.autoRotate, QString());
 }
 
 // The source is there to be read: an existing file, or some bytes.
@@ -179,7 +209,7 @@ PictureLoadResult LoadPictureToBitmap32(const PictureLoadRequest& request) {
     return result;
   }
   try {
-    Bitmap32 loaded = picture_files::Decode(request);
+    Bitmap32 loaded = picture_files::Decode(request, result.hasAlpha);
     if (loaded.Empty()) {
       result.error = kErrInvalidFormat;
       return result;

@@ -48,6 +48,9 @@ struct PictureLoadRequest {
 struct PictureLoadResult {
   Bitmap32 bitmap;
   QString error;
+  // The file carries a transparency channel (PNG colour type 4 or 6 or a
+  // tRNS chunk; a Photoshop file with one); other formats say false.
+  bool hasAlpha = false;
   bool Ok() const { return error.isEmpty(); }
 };
 

@@ -58,8 +58,9 @@ Bitmap32 DecodeJp2(const QByteArray& data);
 // Lossless; alpha kept when any pixel is not opaque. Throws.
 QByteArray EncodeJp2(const Bitmap32& bitmap, bool codestreamOnly);
 
-// Composite image of a Photoshop file.
-Bitmap32 DecodePsd(const QByteArray& data);
+// Composite image of a Photoshop file; `transparency`, when given, says
+// whether the file carries a transparency channel for it.
+Bitmap32 DecodePsd(const QByteArray& data, bool* transparency = nullptr);
 
 // GraphicsMagick for the formats Qt lacks; only an allow-list of coders is
 // ever run on outside bytes. formatHint is a lower-case extension.

@@ -75,7 +75,7 @@ enum ColorMode { kBitmap = 0, kGrayscale = 1, kIndexed = 2, kRgb = 3, kCmyk = 4,
 
 bool IsPsd(const QByteArray& data) { return data.size() >= 4 && std::memcmp(data.constData(), "8BPS", 4) == 0; }
 
-Bitmap32 DecodePsd(const QByteArray& bytes) {
+Bitmap32 DecodePsd(const QByteArray& bytes, bool* transparencyOut) {
   if (!IsPsd(bytes)) return {};
   BigEndianReader in(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
   in.Skip(4);
@@ -142,6 +142,7 @@ Bitmap32 DecodePsd(const QByteArray& bytes) {
   }
 
   const int used = colourChannels + (transparency && channels > colourChannels ? 1 : 0);
+  if (transparencyOut) *transparencyOut = used > colourChannels;
   const size_t rowBytes = depth == 1 ? (size_t(width) + 7) / 8 : size_t(width) * (depth / 8);
   const uint16_t compression = in.U16();
   if (compression > 1)

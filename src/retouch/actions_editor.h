@@ -6,8 +6,11 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "foundation/bitmap32.h"
 #include "foundation/history_base.h"
@@ -35,6 +38,12 @@ class THistoryRecord : public HistoryObject {
   int32_t MemorySize = 0;
   QPoint DstPoint;
   Bitmap32 DstBitmap;
+};
+
+// One costume of the catalogue: its thumbnail and the caption shown.
+struct CastingThumb {
+  QString path;
+  QString caption;
 };
 
 // Counted bytes of a record of w × h pixels.
@@ -65,6 +74,17 @@ class TActionsEditor {
   void Redo();
   void Reset();
   void UpdateComponents();
+
+  // The costume categories of the program folder's and AppDataPath's clothes
+  // folders: each root's sorted ignoring case, each name once, "Мужская
+  // штатская" then "Женская штатская" first.
+  static void GetCastingCategorys(const QString& AppDataPath, QStringList& Strings);
+  // The category's costume thumbnails, the program folder's first, each
+  // folder's in name order; part files never show.
+  static std::vector<CastingThumb> SelectCastingCategory(const QString& AppDataPath, const QString& Name);
+  // The caption of a thumbnail: its name without extension and without a
+  // two-digit ordering prefix with its point ("01. Пиджак" → "Пиджак").
+  static QString CastingCaption(const QString& path);
 
   THistoryBase& History() { return FHistory; }
   const THistoryBase& History() const { return FHistory; }

@@ -1,0 +1,35 @@
+// The main window's side of the clothes replacement: the processing menu's
+// "Замена одежды" and the settings menu's costume import.
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+
+#include "editor/main_form.h"
+#include "foundation/application_settings.h"
+#include "retouch/ui/form_casting.h"
+#include "retouch/ui/form_import_cast.h"
+
+namespace idsnap {
+
+void TMainForm::ConnectClothesWindows() {
+  if (auto* clothes = findChild<QPushButton*>(QStringLiteral("ButtonEditor5"))) {
+    clothes->setEnabled(true);
+    connect(clothes, &QPushButton::clicked, this, [this] { ButtonEditor5Click(); });
+  }
+}
+
+void TMainForm::BuildClothesItems(QMenu* settings) {
+  QAction* item = settings->addAction(QStringLiteral("Импорт костюмов из Photoshop"));
+  item->setObjectName(QStringLiteral("ItemImportCast"));
+  connect(item, &QAction::triggered, this, [this] { ItemImportCastClick(); });
+}
+
+void TMainForm::ButtonEditor5Click() {
+  retouch::OpenClothesEditor(*this, FContext->AppDirectory(), ApplicationSettings().EditorLinearResampler, this);
+}
+
+void TMainForm::ItemImportCastClick() {
+  retouch::OpenCostumeImport(FContext->AppDirectory(), FContext->LogManager.get(), this);
+}
+
+}  // namespace idsnap

@@ -1,0 +1,687 @@
+#include "retouch/ui/form_casting.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "foundation/application_settings.h"
+#include "foundation/busy_cursor.h"
+#include "foundation/desktop.h"
+#include "foundation/form_placement.h"
+#include "foundation/numerics.h"
+#include "foundation/prompts.h"
+#include "foundation/settings_store.h"
+#include "foundation/ui/gauge.h"
+#include "foundation/ui/layered_image_view.h"
+#include "foundation/ui/spin_edits.h"
+#include "foundation/user_texts.h"
+#include "imaging/photo_params_render.h"
+#include "imaging/picture_files.h"
+#include "journal/log_manager.h"
+#include "photo/idsnap_project.h"
+#include "retouch/actions_editor.h"
+#include "retouch/bitmap_layers.h"
+#include "retouch/costume_layer.h"
+#include "retouch/crop_frame_layer.h"
+#include "retouch/form_editor_model.h"
+#include "retouch/ui/crop_frame_view.h"
+
+namespace idsnap::retouch {
+
+namespace {
+
+const QString kCaption = QStringLiteral("Замена одежды");
+const QString kMsgBadCostume =
+    QStringLiteral("Не удалось загрузить файлы костюмов. Возможно они имеют неверный формат или были удалены.");
+const QString kAskReset = QStringLiteral("Отменить все последние действия?");
+const QString kAskSave = QStringLiteral("Фотография была изменена. Сохранить изменения?");
+const QString kPageVideo = QStringLiteral("tube02.php");
+const QString kMaleCategory = QStringLiteral("Мужская штатская");
+// The layer's file name: a name that never exists, so it never reads a file.
+const QString kNoFile = QStringLiteral("???");
+constexpr int kTimerInterval = 200;
+constexpr int kThumbSide = 120;
+constexpr int kGaugeMax = 100, kGaugeStart = 50, kShapeStep = 10;
+constexpr int kPathRole = Qt::UserRole + 1;
+
+QPushButton* Button(const QString& name, const QString& text, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(name);
+  return b;
+}
+
+QLabel* Label(const QString& name, const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(name);
+  return l;
+}
+
+FloatRect ToFloatRect(const QRectF& r) {
+  return FloatRect{float(r.left()), float(r.top()), float(r.right()), float(r.bottom())};
+}
+
+QRectF ToQRectF(const FloatRect& r) { return QRectF(QPointF(r.Left, r.Top), QPointF(r.Right, r.Bottom)); }
+
+// A thumbnail for the viewer; an empty icon when it cannot be read.
+QIcon ThumbIcon(const QString& path) {
+  PictureLoadRequest request;
+  request.source = path;
+  request.width = kThumbSide;
+  request.height = kThumbSide;
+  PictureLoadResult loaded = LoadPictureToBitmap32(request);
+  if (!loaded.Ok()) return QIcon();
+  return QIcon(QPixmap::fromImage(
+      loaded.bitmap.Image().scaled(kThumbSide, kThumbSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+}  // namespace
+
+TFormCasting::TFormCasting(EditorHost& host, const QString& appDataPath, bool linearResampler, QWidget* parent)
+    : QDialog(parent), Host(host), FAppDataPath(appDataPath) {
+  setObjectName(kFormCastingName);
+  setWindowTitle(kCaption);
+  BuildControls();
+
+  Bitmap32 photo = Host.IdsnapProject().SrcBitmap();
+  photo.DrawMode = dmOpaque;
+  photo.Resampler = linearResampler ? ResamplerKind::Linear : ResamplerKind::Draft;
+  FImage32->SetBitmap(std::move(photo));
+  FImage32->SetTag(kViewTagFrameZoom);
+
+  FRBLayer = FImage32->Layers().Add<TVnRubberbandLayer>();
+  FRBLayer->Marker() = LoadMarker();
+  FRBLayer->SetHandles(RubberbandLayer::Handle::Center | RubberbandLayer::Handle::Sides |
+                       RubberbandLayer::Handle::Corners | RubberbandLayer::Handle::Frame);
+  FRBLayer->SetVisible(false);
+  FRBLayer->OnResizing = [](RubberbandLayer&, const QRectF& old, QRectF& proposed, RubberbandLayer::DragState state,
+                            Qt::KeyboardModifiers modifiers) { CastingBandResize(old, proposed, state, modifiers); };
+
+  FManager = std::make_unique<TCastingParamsManager>(static_cast<CastingWindow&>(*this));
+  QStringList categories;
+  TActionsEditor::GetCastingCategorys(FAppDataPath, categories);
+  FComboBoxCasting->addItems(categories);
+  FComboBoxCasting->setCurrentIndex(-1);
+  LoadSettings();
+  FManager->UpdateComponents();
+  FModified = false;
+}
+
+TFormCasting::~TFormCasting() {
+  FTimerUpdate->stop();
+  SaveSettings();
+}
+
+void TFormCasting::BuildControls() {
+  auto* root = new QHBoxLayout(this);
+  auto* left = new QVBoxLayout;
+  root->addLayout(left, 1);
+
+  auto* zoomBar = new QHBoxLayout;
+  FScale100Button = Button(QStringLiteral("Scale100Button"), QStringLiteral("100%"), this);
+  FFitButton = Button(QStringLiteral("FitButton"), QStringLiteral("Уместить"), this);
+  FFitButton->setCheckable(true);
+  FButtonPhotoLayer = Button(QStringLiteral("ButtonPhotoLayer"), QStringLiteral("Показывать рамку"), this);
+  FButtonPhotoLayer->setCheckable(true);
+  FScaleDownButton = Button(QStringLiteral("ScaleDownButton"), QStringLiteral("−"), this);
+  FScaleTrackBar = new QSlider(Qt::Horizontal, this);
+  FScaleTrackBar->setObjectName(QStringLiteral("ScaleTrackBar"));
+  FScaleTrackBar->setRange(-20, 20);
+  FScaleTrackBar->setMinimumWidth(160);
+  FScaleUpButton = Button(QStringLiteral("ScaleUpButton"), QStringLiteral("+"), this);
+  FLabelScale = Label(QStringLiteral("LabelScale"), QStringLiteral("100%"), this);
+  for (QWidget* w : std::initializer_list<QWidget*>{FScale100Button, FFitButton, FButtonPhotoLayer, FScaleDownButton,
+                                                    FScaleTrackBar, FScaleUpButton, FLabelScale})
+    zoomBar->addWidget(w);
+  zoomBar->addStretch(1);
+  left->addLayout(zoomBar);
+
+  FImage32 = new LayeredImageView(this);
+  FImage32->setObjectName(QStringLiteral("Image32"));
+  FImage32->setStyleSheet(QStringLiteral("background: #808080"));
+  FImage32->viewport()->installEventFilter(this);
+  left->addWidget(FImage32, 1);
+
+  auto* panel = new QWidget(this);
+  panel->setObjectName(QStringLiteral("PanelTools"));
+  panel->setFixedWidth(400);
+  auto* right = new QVBoxLayout(panel);
+  root->addWidget(panel);
+
+  auto* history = new QHBoxLayout;
+  FButtonUndo = Button(QStringLiteral("ButtonUndo"), QStringLiteral("Отменить"), panel);
+  FButtonRedo = Button(QStringLiteral("ButtonRedo"), QStringLiteral("Повторить"), panel);
+  FButtonReset = Button(QStringLiteral("ButtonReset"), QStringLiteral("Сбросить все"), panel);
+  for (QPushButton* b : {FButtonUndo, FButtonRedo, FButtonReset}) {
+    b->setEnabled(false);
+    history->addWidget(b);
+  }
+  right->addLayout(history);
+
+  FComboBoxCasting = new QComboBox(panel);
+  FComboBoxCasting->setObjectName(QStringLiteral("ComboBoxCasting"));
+  right->addWidget(FComboBoxCasting);
+  FViewerCasting = new QListWidget(panel);
+  FViewerCasting->setObjectName(QStringLiteral("ViewerCasting"));
+  FViewerCasting->setViewMode(QListView::IconMode);
+  FViewerCasting->setIconSize(QSize(kThumbSide, kThumbSide));
+  FViewerCasting->setResizeMode(QListView::Adjust);
+  FViewerCasting->setMovement(QListView::Static);
+  FViewerCasting->setTextElideMode(Qt::ElideLeft);
+  FViewerCasting->setMinimumHeight(260);
+  right->addWidget(FViewerCasting, 1);
+  auto* chooseRow = new QHBoxLayout;
+  FSelectButton = Button(QStringLiteral("sBitBtn1"), QStringLiteral("Выбрать одежду"), panel);
+  FButtonDelCasting = Button(QStringLiteral("ButtonDelCasting"), QStringLiteral("Убрать"), panel);
+  chooseRow->addWidget(FSelectButton);
+  chooseRow->addWidget(FButtonDelCasting);
+  right->addLayout(chooseRow);
+
+  const std::array<const char*, 6> names = {"GaugeBrightness", "GaugeContrast",   "GaugeSaturation",
+                                            "GaugeIntensityR", "GaugeIntensityG", "GaugeIntensityB"};
+  const std::array<QString, 6> captions = {
+      QStringLiteral("Яркость:"), QStringLiteral("Контраст:"), QStringLiteral("Насыщенность:"),
+      QStringLiteral("R:"),       QStringLiteral("G:"),        QStringLiteral("B:")};
+  auto makeGauge = [&](int i) {
+    FGaugeLabels[size_t(i)] =
+        Label(QStringLiteral("Label") + QLatin1String(names[size_t(i)]), captions[size_t(i)], panel);
+    auto* g = new Gauge(panel);
+    g->setObjectName(QLatin1String(names[size_t(i)]));
+    g->SetRange(0, kGaugeMax);
+    g->SetProgress(kGaugeStart);
+    g->setFixedHeight(18);
+    g->installEventFilter(this);
+    connect(g, &Gauge::Released, this, [this] { FManager->FormToCastingParams(); });
+    FGauges[size_t(i)] = g;
+  };
+  right->addWidget(Label(QStringLiteral("LabelMain"), QStringLiteral("Основные настройки:"), panel));
+  for (int i = 0; i < 3; ++i) {
+    makeGauge(i);
+    right->addWidget(FGaugeLabels[size_t(i)]);
+    right->addWidget(FGauges[size_t(i)]);
+  }
+
+  right->addWidget(Label(QStringLiteral("LabelAngle"), QStringLiteral("Поворот:"), panel));
+  auto* angleRow = new QHBoxLayout;
+  FEditAngle = new TsVnDecimalSpinEdit(panel);
+  FEditAngle->setObjectName(QStringLiteral("EditAngle"));
+  FEditAngle->SetDecimalPlaces(1);
+  FEditAngle->SetIncrement(1.0L);
+  FEditAngle->SetMinValue(-360.0L);
+  FEditAngle->SetMaxValue(360.0L);
+  FEditAngle->SetValue(0.0L);
+  FTrackBarAngle = new QSlider(Qt::Horizontal, panel);
+  FTrackBarAngle->setObjectName(QStringLiteral("TrackBarAngle"));
+  FTrackBarAngle->setRange(-10, 10);
+  FTrackBarAngle->installEventFilter(this);
+  angleRow->addWidget(FEditAngle);
+  angleRow->addWidget(FTrackBarAngle, 1);
+  right->addLayout(angleRow);
+
+  right->addWidget(Label(QStringLiteral("LabelColors"), QStringLiteral("Коррекция цветов:"), panel));
+  const std::array<const char*, 3> colours = {"R", "G", "B"};
+  for (int i = 3; i < 6; ++i) {
+    makeGauge(i);
+    const int tag = i - 2;
+    auto* row = new QHBoxLayout;
+    row->addWidget(FGaugeLabels[size_t(i)]);
+    for (bool plus : {false, true}) {
+      auto* shape =
+          Button(QStringLiteral("ShapeIntensity%1%2").arg(QLatin1String(colours[size_t(tag - 1)])).arg(plus ? 2 : 1),
+                 plus ? QStringLiteral("+") : QStringLiteral("−"), panel);
+      shape->setProperty("tag", tag);
+      shape->setFixedSize(22, 18);
+      connect(shape, &QPushButton::clicked, this, [this, tag, plus] { ShapeClick(tag, plus); });
+      FShapes[size_t((tag - 1) * 2 + (plus ? 1 : 0))] = shape;
+    }
+    row->addWidget(FShapes[size_t((tag - 1) * 2)]);
+    row->addWidget(FGauges[size_t(i)], 1);
+    row->addWidget(FShapes[size_t((tag - 1) * 2 + 1)]);
+    right->addLayout(row);
+  }
+
+  FButtonVideo = Button(QStringLiteral("ButtonVideo"), QStringLiteral("Видеоурок по замене одежды"), panel);
+  right->addWidget(FButtonVideo);
+  auto* closeRow = new QHBoxLayout;
+  FButtonSave = Button(QStringLiteral("ButtonSave"), QStringLiteral("Применить"), panel);
+  FButtonCancelLevels = Button(QStringLiteral("ButtonCancelLevels"), QStringLiteral("Отмена"), panel);
+  closeRow->addWidget(FButtonSave);
+  closeRow->addWidget(FButtonCancelLevels);
+  right->addLayout(closeRow);
+
+  FTimerUpdate = new QTimer(this);
+  FTimerUpdate->setObjectName(QStringLiteral("TimerUpdate"));
+  FTimerUpdate->setInterval(kTimerInterval);
+  connect(FTimerUpdate, &QTimer::timeout, this, [this] { TimerUpdateTick(); });
+
+  connect(FScale100Button, &QPushButton::clicked, this, [this] { SetZoom(1, 0); });
+  connect(FFitButton, &QPushButton::clicked, this, [this] { FitToWindow(); });
+  connect(FScaleDownButton, &QPushButton::clicked, this, [this] { ZoomOut(); });
+  connect(FScaleUpButton, &QPushButton::clicked, this, [this] { ZoomIn(); });
+  connect(FScaleTrackBar, &QSlider::valueChanged, this, [this](int p) { SetZoom(ZoomPercentFromBar(p) / 100, 0); });
+  connect(FButtonPhotoLayer, &QPushButton::toggled, this, [this](bool on) {
+    if (FIdsnapLayer) FIdsnapLayer->SetVisible(on);
+  });
+  connect(FButtonUndo, &QPushButton::clicked, this, [this] { FManager->Undo(); });
+  connect(FButtonRedo, &QPushButton::clicked, this, [this] { FManager->Redo(); });
+  connect(FButtonReset, &QPushButton::clicked, this, [this] { ButtonResetClick(); });
+  connect(FComboBoxCasting, &QComboBox::currentTextChanged, this, [this](const QString& name) {
+    SelectCategory(name);
+    FViewerCasting->setFocus();
+  });
+  connect(FViewerCasting, &QListWidget::itemDoubleClicked, this, [this] { ChooseSelected(); });
+  connect(FSelectButton, &QPushButton::clicked, this, [this] { ChooseSelected(); });
+  connect(FButtonDelCasting, &QPushButton::clicked, this, [this] { ButtonDelCastingClick(); });
+  connect(FTrackBarAngle, &QSlider::valueChanged, this, [this](int position) {
+    const QSignalBlocker detached(FEditAngle);
+    FEditAngle->SetValue(-position);
+  });
+  connect(FEditAngle, &TsBaseSpinEdit::Change, this, [this] { FTimerUpdate->start(); });
+  connect(FButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
+  connect(FButtonCancelLevels, &QPushButton::clicked, this, [this] { reject(); });
+  connect(FButtonVideo, &QPushButton::clicked, this, [] {
+    const QString page = texts::SitePage(kPageVideo);
+    if (!page.isEmpty()) Desktop::Current().Open(QUrl(page));
+  });
+
+  connect(FImage32, &LayeredImageView::MouseDown, this,
+          [this](const LayerMouseEvent& e, Layer* layer) { ImageMouseDown(e, layer); });
+  connect(FImage32, &LayeredImageView::MouseMove, this,
+          [this](const LayerMouseEvent& e, Layer*) { ImageMouseMove(e); });
+  connect(FImage32, &LayeredImageView::MouseUp, this, [this](const LayerMouseEvent& e, Layer*) { ImageMouseUp(e); });
+}
+
+// ---- Settings --------------------------------------------------------------------
+
+void TFormCasting::LoadSettings() {
+  LoadFormPlacement(kCompanyName, kProductName, this, wsMaximized);
+  const FormCastingSettings s = LoadFormCastingSettings(SettingsStore::Instance());
+  FButtonPhotoLayer->setChecked(s.showFrame);
+  if (const int i = FComboBoxCasting->findText(s.folder); !s.folder.isEmpty() && i >= 0)
+    FComboBoxCasting->setCurrentIndex(i);
+}
+
+void TFormCasting::SaveSettings() {
+  SaveFormPlacement(kCompanyName, kProductName, this);
+  SaveFormCastingSettings(SettingsStore::Instance(), {FButtonPhotoLayer->isChecked(), FComboBoxCasting->currentText()});
+}
+
+// ---- Catalogue -------------------------------------------------------------------
+
+void TFormCasting::SelectCategory(const QString& name) {
+  FViewerCasting->clear();
+  for (const CastingThumb& thumb : TActionsEditor::SelectCastingCategory(FAppDataPath, name)) {
+    auto* item = new QListWidgetItem(ThumbIcon(thumb.path), thumb.caption, FViewerCasting);
+    item->setData(kPathRole, thumb.path);
+    item->setToolTip(thumb.caption);
+  }
+  if (FViewerCasting->count() > 0) FViewerCasting->setCurrentRow(0);
+}
+
+void TFormCasting::ChooseSelected() {
+  const QListWidgetItem* item = FViewerCasting->currentItem();
+  if (!item) return;
+  FCastingFile = item->data(kPathRole).toString();
+  FManager->FormToCastingParams();
+}
+
+void TFormCasting::ButtonDelCastingClick() {
+  FCastingFile.clear();
+  FManager->FormToCastingParams();
+}
+
+// ---- The costume layer -----------------------------------------------------------------
+
+void TFormCasting::SetCasting(const QString& FileName) {
+  if (!QFileInfo(FileName).isFile()) return;
+  Bitmap32 costume = FCostumes.Load(FileName);
+  if (costume.Empty()) {
+    // The costume shown stays the chosen one, so the history and later
+    // changes do not name the damaged one again.
+    FCastingFile = FShownCostume;
+    Prompts::Current().ShowMessageBox(kMsgBadCostume, {MsgButtons::OK, MsgIcon::Information});
+    return;
+  }
+  if (FCastingLayer) {
+    FCastingLayer->SetSourceBitmapEconomMemory(std::move(costume));
+  } else {
+    const Bitmap32& photo = FImage32->Bitmap();
+    FCastingLayer = FImage32->Layers().Add<TImageLayer>();
+    FImage32->Layers().Move(FCastingLayer, FImage32->Layers().IndexOf(FRBLayer));
+    FCastingLayer->SetCalcCrop(false);
+    FCastingLayer->SetFileName(kNoFile);
+    FCastingLayer->SetCalcCrop(true);
+    FCastingLayer->SetIsClipart(true);
+    FCastingLayer->SetLocation(QRectF(0, 0, photo.Width(), photo.Height()));
+    const int w = costume.Width(), h = costume.Height();
+    FCastingLayer->SetSourceBitmapEconomMemory(std::move(costume));
+    FCastingLayer->RepaintBitmap();
+    FCastingLayer->SetLocation(CostumePlacement(photo.Width(), photo.Height(), w, h));
+    FCastingLayer->SetIsClipart(false);
+    FCastingLayer->SetAutoCrop(false);
+  }
+  const Bitmap32& b = FCastingLayer->Bitmap();
+  if (!b.Empty()) {
+    const QRectF l = FCastingLayer->Location();
+    FCastingLayer->Sx = l.width() / b.Width();
+    FCastingLayer->Sy = l.height() / b.Height();
+  }
+  FCastingFile = FileName;
+  FShownCostume = FileName;
+  SetSelection(FCastingLayer);
+}
+
+void TFormCasting::ApplyCastingParams(const TCastingParams& params) {
+  if (!params.FileName.isEmpty()) {
+    const bool hadLayer = FCastingLayer != nullptr;
+    const bool newCostume = params.FileName != FShownCostume;
+    SetCasting(params.FileName);
+    if (FCastingLayer) {
+      FCastingLayer->SetAngle(params.Angle);
+      QRectF location = ToQRectF(params.Location);
+      if (location.width() > 0 && location.height() > 0) {
+        // Another costume takes the box of the one before with its own aspect.
+        const Bitmap32& source = FCastingLayer->SourceBitmap();
+        if (hadLayer && newCostume && params.FileName == FShownCostume && !source.Empty())
+          location = FitAspect(location, source.Width(), source.Height());
+        FCastingLayer->SetLocation(location);
+      }
+      FCastingLayer->RepaintBitmap();
+      ApplyToBitmap(params.PhotoParams, &FCastingLayer->Bitmap());
+      FCastingLayer->BitmapChanged();
+      SetSelection(FCastingLayer);
+    }
+  } else {
+    FreeCastingLayer();
+  }
+  FModified = true;
+}
+
+void TFormCasting::FreeCastingLayer() {
+  SetSelection(nullptr);
+  if (FCastingLayer) FImage32->Layers().Remove(FCastingLayer);
+  FCastingLayer = nullptr;
+  FShownCostume.clear();
+}
+
+void TFormCasting::SetSelection(Layer* layer) {
+  FSelection = layer;
+  auto* positioned = dynamic_cast<PositionedLayer*>(layer);
+  FRBLayer->SetChildLayer(positioned);
+  FRBLayer->SetVisible(positioned != nullptr);
+  if (positioned) FImage32->Layers().BringToFront(FRBLayer);
+}
+
+void TFormCasting::UpdateCasting() { ApplyCastingParams(FCastingParams); }
+
+void TFormCasting::ShowCastingParams(const TCastingParams& params) {
+  {
+    const QSignalBlocker a(FTrackBarAngle), b(FEditAngle);
+    FTrackBarAngle->setValue(-Round(params.Angle));
+    FEditAngle->SetValue(params.Angle);
+  }
+  const TPhotoParams& p = params.PhotoParams;
+  const std::array<int32_t, 6> values = {p.Brightness, p.Contrast,   p.Saturation,
+                                         p.IntensityR, p.IntensityG, p.IntensityB};
+  for (size_t i = 0; i < 6; ++i) FGauges[i]->SetProgress(values[i]);
+}
+
+TCastingParams TFormCasting::ReadCastingParams() const {
+  TCastingParams params;
+  params.Angle = float(FEditAngle->Value());
+  params.FileName = FCastingFile;
+  if (FCastingLayer) params.Location = ToFloatRect(FCastingLayer->Location());
+  TPhotoParams& p = params.PhotoParams;
+  p.Brightness = FGauges[0]->Progress();
+  p.Contrast = FGauges[1]->Progress();
+  p.Saturation = FGauges[2]->Progress();
+  p.IntensityR = FGauges[3]->Progress();
+  p.IntensityG = FGauges[4]->Progress();
+  p.IntensityB = FGauges[5]->Progress();
+  return params;
+}
+
+bool TFormCasting::HasCostume() const { return FCastingLayer && !FCastingLayer->Bitmap().Empty(); }
+
+void TFormCasting::EnableCastingControls(bool undo, bool redo, bool reset, bool costume) {
+  FButtonUndo->setEnabled(undo);
+  FButtonRedo->setEnabled(redo);
+  FButtonReset->setEnabled(reset);
+  for (Gauge* g : FGauges) g->setEnabled(costume);
+  for (QLabel* l : FGaugeLabels) l->setEnabled(costume);
+  for (QPushButton* s : FShapes) s->setEnabled(costume);
+  FTrackBarAngle->setEnabled(costume);
+  FEditAngle->setEnabled(costume);
+  FButtonDelCasting->setEnabled(costume);
+}
+
+// ---- Controls --------------------------------------------------------------------
+
+void TFormCasting::ShapeClick(int tag, bool plus) {
+  Gauge* g = FGauges[size_t(2 + tag)];
+  g->SetProgress(g->Progress() + (plus ? kShapeStep : -kShapeStep));
+  FManager->FormToCastingParams();
+}
+
+void TFormCasting::TimerUpdateTick() {
+  FTimerUpdate->stop();
+  {
+    const QSignalBlocker detached(FTrackBarAngle);
+    FTrackBarAngle->setValue(-Round(double(FEditAngle->Value())));
+  }
+  FManager->FormToCastingParams();
+}
+
+void TFormCasting::ButtonResetClick() {
+  if (Prompts::Current().ShowMessageBox(kAskReset, {MsgButtons::YesNo, MsgIcon::Question}) != MsgResult::Yes) return;
+  FCastingFile.clear();
+  FManager->FormToCastingParams();
+  FManager->HistoryBase().Clear();
+  FManager->UpdateComponents();
+}
+
+bool TFormCasting::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FImage32->viewport() && event->type() == QEvent::Wheel) {
+    const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+    if (delta < 0)
+      FScaleDownButton->click();
+    else if (delta > 0)
+      FScaleUpButton->click();
+    return true;
+  }
+  const bool gauge = std::find(FGauges.begin(), FGauges.end(), watched) != FGauges.end();
+  if ((gauge || watched == FTrackBarAngle) && qobject_cast<QWidget*>(watched)->isEnabled()) {
+    if (event->type() == QEvent::MouseButtonDblClick) return true;
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+      if (gauge) {
+        auto* g = static_cast<Gauge*>(watched);
+        g->SetProgress(g->MaxValue() / 2);
+      } else {
+        FTrackBarAngle->setValue(0);
+      }
+      return false;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && watched == FTrackBarAngle) {
+      const bool handled = QDialog::eventFilter(watched, event);
+      QTimer::singleShot(0, this, [this] { FManager->FormToCastingParams(); });
+      return handled;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+// ---- The view's mouse ------------------------------------------------------------
+
+void TFormCasting::ImageMouseDown(const LayerMouseEvent& event, Layer* layer) {
+  FMovingLayer = false;
+  if (event.button == Qt::LeftButton && layer && layer == FCastingLayer) SetSelection(FCastingLayer);
+}
+
+void TFormCasting::ImageMouseMove(const LayerMouseEvent& event) {
+  if ((event.buttons & Qt::LeftButton) && FRBLayer->Draging()) FMovingLayer = true;
+}
+
+void TFormCasting::ImageMouseUp(const LayerMouseEvent&) {
+  if (!FMovingLayer) return;
+  FMovingLayer = false;
+  FManager->FormToCastingParams();
+}
+
+// ---- Zoom ------------------------------------------------------------------------
+
+double TFormCasting::Zoom() const { return FImage32->Scale(); }
+
+void TFormCasting::SetZoom(double zoom, int mode) {
+  FImage32->SetTag(mode);
+  FImage32->SetScale(zoom);
+  ZoomChanged();
+}
+
+void TFormCasting::ZoomOut() {
+  const double z = Zoom();
+  if (!(z > 0)) return;
+  SetZoom(std::max(z * kZoomStep, kZoomMin), 0);
+}
+
+void TFormCasting::ZoomIn() {
+  const double z = Zoom();
+  if (z >= kZoomMax) return;
+  SetZoom(std::min(z / kZoomStep, kZoomMax), 0);
+}
+
+void TFormCasting::FitToWindow() {
+  const Bitmap32& b = FImage32->Bitmap();
+  if (b.Empty()) return;
+  const QSize v = FImage32->viewport()->size();
+  SetZoom(kFitShare * std::min(double(v.width()) / b.Width(), double(v.height()) / b.Height()), 1);
+}
+
+void TFormCasting::ZoomChanged() {
+  const double percent = Zoom() * 100;
+  {
+    const QSignalBlocker detached(FScaleTrackBar);
+    FScaleTrackBar->setValue(BarFromZoomPercent(percent));
+  }
+  FLabelScale->setText(ZoomLabel(percent));
+  FFitButton->setChecked(FImage32->Tag() == 1);
+  FImage32->viewport()->update();
+}
+
+void TFormCasting::UpdateIdsnapLayer() {
+  FIdsnapLayer = retouch::UpdateIdsnapLayer(*FImage32, Host.IdsnapProject().Croper(), FIdsnapLayer,
+                                            FButtonPhotoLayer->isChecked(), [this] { ZoomChanged(); });
+}
+
+// ---- Window events ---------------------------------------------------------------
+
+void TFormCasting::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (FShown) return;
+  FShown = true;
+  if (FComboBoxCasting->count() > 0 && FComboBoxCasting->currentIndex() < 0) {
+    const int male = FComboBoxCasting->findText(kMaleCategory);
+    FComboBoxCasting->setCurrentIndex(male >= 0 ? male : 0);
+  }
+  UpdateIdsnapLayer();
+  FManager->BeginCastingParams();
+}
+
+void TFormCasting::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  if (!FShown) return;
+  if (FImage32->Tag() == 1) FitToWindow();
+  UpdateIdsnapLayer();
+}
+
+void TFormCasting::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() & Qt::ControlModifier) {
+    if (event->key() == Qt::Key_Z) {
+      if (FButtonUndo->isEnabled()) FButtonUndo->click();
+      return;
+    }
+    if (event->key() == Qt::Key_R) {
+      if (FButtonRedo->isEnabled()) FButtonRedo->click();
+      return;
+    }
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void TFormCasting::closeEvent(QCloseEvent* event) {
+  if (FModified && isVisible()) {
+    const MsgResult answer = Prompts::Current().ShowMessageBox(kAskSave, {MsgButtons::YesNoCancel, MsgIcon::Question});
+    if (answer == MsgResult::Cancel || answer == MsgResult::None) {
+      event->ignore();
+      return;
+    }
+    if (answer == MsgResult::Yes) {
+      ButtonSaveClick();
+      event->accept();
+      return;
+    }
+  }
+  QDialog::closeEvent(event);
+}
+
+// ---- Applying --------------------------------------------------------------------
+
+void TFormCasting::ApplyChanges() {
+  BusyCursor busy;
+  setUpdatesEnabled(false);
+  Bitmap32& picture = FImage32->Bitmap();
+  if (FCastingLayer && !FCastingLayer->Bitmap().Empty()) {
+    const QRectF l = FCastingLayer->Location();
+    const QRect target(QPoint(Round(l.left()), Round(l.top())), QPoint(Round(l.right()) - 1, Round(l.bottom()) - 1));
+    QPainter painter(&picture.Image());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawImage(target, FCastingLayer->Bitmap().Image());
+  }
+  TIdsnapProject& project = Host.IdsnapProject();
+  Bitmap32& src = project.SrcBitmap();
+  src.TakePixels(picture);
+  for (int y = 0; y < src.Height(); ++y) {
+    uint32_t* row = src.ScanLine(y);
+    for (int x = 0; x < src.Width(); ++x) row[x] |= 0xFF000000u;
+  }
+  src.Resampler = ResamplerKind::Draft;
+  project.UpdatePreviewBitmap();
+  FreeCastingLayer();
+  FImage32->Changed();
+  Host.UpdateFormat();
+  Host.UpdateImageCorners();
+  Host.PressButtonNext2();
+  if (TLogManager* log = Host.LogManager())
+    log->AddRecord(LogKind::Edit, LogText::PhotoEdited(Host.EditorButtonCaption(EditorButton::Clothes)));
+  Host.SetModifiedProject(true);
+  FModified = false;
+  setUpdatesEnabled(true);
+}
+
+void TFormCasting::ButtonSaveClick() {
+  if (FModified) ApplyChanges();
+  accept();
+}
+
+void OpenClothesEditor(EditorHost& host, const QString& appDataPath, bool linearResampler, QWidget* parent) {
+  TFormCasting form(host, appDataPath, linearResampler, parent);
+  form.FitToWindow();
+  form.exec();
+}
+
+}  // namespace idsnap::retouch
