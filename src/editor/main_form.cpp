@@ -470,6 +470,7 @@ void TMainForm::BuildMenu() {
   connect(settings, &QMenu::aboutToShow, this,
           [this] { FItemFullScreen->setEnabled(!FContext->IdsnapProject->SrcBitmap().Empty()); });
   BuildOnlineItems(settings);
+  BuildSettingsItems(settings);
 }
 
 void TMainForm::BuildPages() {
