@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <QIcon>
+#include <QMainWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -12,6 +13,7 @@
 #include "foundation/application_settings.h"
 #include "foundation/exception.h"
 #include "foundation/screen_info.h"
+#include "foundation/ui/form_exception.h"
 #include "foundation/user_texts.h"
 
 namespace idsnap {
@@ -66,6 +68,28 @@ QStringList ExceptionReportLines(const CaughtException& e) {
   return lines;
 }
 
+void ShowExceptionReport(const QStringList& lines) {
+  static bool open = false;
+  if (open) {
+    WriteToStderr(lines);
+    return;
+  }
+  QWidget* owner = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(w) && w->isVisible()) {
+      owner = w;
+      break;
+    }
+  open = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{open};
+  TFormException window(owner);
+  window.LoadException(lines);
+  window.exec();
+}
+
 void SetExceptionReportSource(ReportSource source) { Source() = std::move(source); }
 
 void ReportCurrentException(const ReportSink& sink) {
@@ -87,7 +111,7 @@ EditorApp::EditorApp(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 bool EditorApp::notify(QObject* receiver, QEvent* event) {
-  return DeliverGuarded([&] { return QApplication::notify(receiver, event); });
+  return DeliverGuarded([&] { return QApplication::notify(receiver, event); }, ShowExceptionReport);
 }
 
 }  // namespace idsnap

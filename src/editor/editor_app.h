@@ -1,7 +1,6 @@
 // The editor's application object. An exception that escapes an event
-// handler is caught where Qt hands the event over, its report is written and
-// the program goes on; until the error report window exists the report goes
-// to the standard error stream.
+// handler is caught where Qt hands the event over, its report is shown in the
+// error report window and the program goes on.
 #pragma once
 
 #include <QApplication>
@@ -37,6 +36,10 @@ void SetExceptionReportSource(ReportSource source);
 
 // Where reports go; null writes the caption and the lines to stderr.
 using ReportSink = std::function<void(const QStringList& lines)>;
+
+// The error report window, modal over the main window; while one report is
+// open, a further one goes to stderr instead of a second window.
+void ShowExceptionReport(const QStringList& lines);
 
 // Describes the exception being handled and hands its report to the sink;
 // call only inside a catch block.

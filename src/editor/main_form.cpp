@@ -474,6 +474,7 @@ void TMainForm::BuildMenu() {
   BuildOnlineItems(settings);
   BuildOutsideEditorItems(file, FMenuQuickSave->menuAction(), settings, FItemFullScreen);
   BuildClothesItems(settings);
+  BuildSettingsItems(settings);
 }
 
 void TMainForm::BuildPages() {

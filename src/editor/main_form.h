@@ -26,6 +26,7 @@
 #include "editor/editor_context.h"
 #include "editor/open_file.h"
 #include "foundation/prompts.h"
+#include "foundation/ui/form_settings.h"
 #include "photo/photo_params_manager.h"
 #include "photo/ui/crop_markup.h"
 #include "photo/ui/format_picker.h"
@@ -311,6 +312,14 @@ class TMainForm : public QMainWindow,
   // The window's lines of the error report.
   QStringList ErrorReportLines() const;
 
+  // --- Settings and the function lock (main_form_settings.cpp) -------------------------
+  // True at once without a password; else asks for it (a guarded command runs
+  // when AllowPassFunction(N) of foundation/pass_lock.h answers true).
+  bool ShowPassword();
+  // The three settings items: password function 4, then the settings window
+  // on its page.
+  void ItemSettings1Click(SettingsPage page);
+
   // --- The editor windows (main_form_editors.cpp) ---------------------------------------
   // "Ретушь фотографии": the retouch window over the project's photo, modal.
   void ButtonEditor3Click();
@@ -566,6 +575,8 @@ class TMainForm : public QMainWindow,
   std::unique_ptr<EditorContext> FContext;
   // --- Online services and the catalogue editor (main_form_online.cpp) ---
   void BuildOnlineItems(QMenu* settings);
+  void BuildSettingsItems(QMenu* settings);
+  friend class MainSettingsHost;
   // "Редактор форматов", ButtonCatalog and the marked measures.
   void ButtonCatalogClick(QObject* Sender);
   void ItemCheckUpdatesClick();

@@ -11,6 +11,7 @@
 
 #include "editor/main_form.h"
 #include "editor/online_windows.h"
+#include "foundation/pass_lock.h"
 #include "photo/idsnap_project.h"
 #include "photo/ui/format_catalogue_editor.h"
 #include "photo/ui/update_formats_dialog.h"
@@ -51,10 +52,6 @@ class MarkedMeasureClicks : public QObject {
   std::function<void(QObject*)> click_;
 };
 
-// The password lock of the functions is not part of the program yet: every
-// function is open.
-bool FunctionOpen(int /*function*/) { return true; }
-
 }  // namespace
 
 void TMainForm::BuildOnlineItems(QMenu* settings) {
@@ -79,7 +76,7 @@ void TMainForm::BuildOnlineItems(QMenu* settings) {
 }
 
 void TMainForm::ButtonCatalogClick(QObject* Sender) {
-  if (!FunctionOpen(2)) return;
+  if (!AllowPassFunction(PassFunction::FormatEditor)) return;
   EditorContext& ctx = *FContext;
   CallsFormatsEditorHost host;
   host.activeCountry = [&ctx] { return ctx.ActiveCountry; };

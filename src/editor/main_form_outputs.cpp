@@ -6,8 +6,10 @@
 #include "editor/editor_context.h"
 #include "editor/main_form.h"
 #include "foundation/application_settings.h"
+#include "foundation/pass_lock.h"
 #include "foundation/prompts.h"
 #include "foundation/settings_store.h"
+#include "foundation/ui/form_pass.h"
 #include "foundation/ui/layered_image_view.h"
 #include "journal/log_manager.h"
 #include "photo/idsnap_project.h"
@@ -26,10 +28,20 @@ void TMainForm::ConnectOutputWindows() {
 }
 
 void TMainForm::ItemStatistic1Click(bool journalPage) {
-  // No password can be stored before the password lock exists, so the offer
-  // to close the function with one is always due; either answer goes on.
-  Prompts::Current().ShowMessageBox(QStringLiteral("Данную функцию можно закрыть паролем. Сделать это сейчас?"),
-                                    {MsgButtons::YesNo, MsgIcon::Question});
+  // The offer comes once: No stores the empty password, which means none.
+  if (IsPasswordNeverStored()) {
+    const MsgResult answer =
+        Prompts::Current().ShowMessageBox(QStringLiteral("Данную функцию можно закрыть паролем. Сделать это сейчас?"),
+                                          {MsgButtons::YesNo, MsgIcon::Question});
+    if (answer == MsgResult::Yes) {
+      TFormPass pass(this);
+      pass.exec();
+    } else {
+      StorePasswordHash(HashPassword(QString()));
+    }
+  } else if (!AllowPassFunction(PassFunction::Statistics)) {
+    return;
+  }
   if (FContext->LogManager) FContext->LogManager->AddRecord(LogKind::OpenStatistics, LogText::StatisticsOpened());
   print::TFormStatictic window(FContext->AppDirectory(), SettingsStore::Instance(), this);
   // The command's page wins over the stored one.

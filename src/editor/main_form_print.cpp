@@ -32,6 +32,7 @@
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/numerics.h"
+#include "foundation/pass_lock.h"
 #include "foundation/paths.h"
 #include "foundation/ui/layered_image_view.h"
 #include "foundation/ui/small_dialogs.h"
@@ -475,7 +476,7 @@ void TMainForm::ButtonPageFormatMouseDown() {
 void TMainForm::ButtonPageCatalogClick() {
   print::TPageManager* papers = FContext ? FContext->PageManager.get() : nullptr;
   if (!papers) return;
-  // The paper catalogue is open to everyone until the password lock exists.
+  if (!AllowPassFunction(PassFunction::PaperEditor)) return;
   print::TFormPageCatalog catalogue(*papers, PaperIndex(), FContext->DataFolder(), FContext->LogManager.get(), this);
   if (catalogue.exec() != QDialog::Accepted) return;
   SelectPageFormat(catalogue.SelectedIndex(), false, false);
@@ -769,7 +770,7 @@ SaveImageResult TMainForm::SaveProjectImage(int typeIndex) {
     ShowMessageBox(kMsgMarkPhotoToSave, {MsgButtons::OK, MsgIcon::Information});
     return SaveImageResult::Nothing;
   }
-  // Saving is open to everyone until the password lock exists.
+  if (!AllowPassFunction(PassFunction::SaveToFile)) return SaveImageResult::Nothing;
   if (typeIndex >= 0) FSaveTypeIndex = typeIndex;
   FileRequest request = SaveImageDialogRequest(FSaveTypeIndex);
   request.fileName = QStringLiteral("p") + QFileInfo(ctx.IdsnapProject->SrcFile()).completeBaseName();

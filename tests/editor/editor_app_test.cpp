@@ -1,11 +1,17 @@
 #include "editor/editor_app.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QObject>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <stdexcept>
 
 #include "fakes.h"
 #include "foundation/exception.h"
+#include "foundation/ui/form_exception.h"
+#include "foundation/user_texts.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -89,6 +95,60 @@ TEST(EditorAppTest, ASourceThatFailsEndsTheReportWhereItIs) {
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].size(), 5);
   EXPECT_EQ(reports[0].last(), "Message: x");
+}
+
+// A slot that throws opens the report window modally; a throw while it is
+// open goes to stderr; after closing it, events are handled as usual.
+TEST(EditorAppTest, ThrowingSlotOpensTheReportWindow) {
+  test::ScopedScreenInfo screen(QSize(1280, 1024), 96);
+  test::ScopedDesktop desktop;
+  texts::SiteUrlOverride site("http://example.invalid/");
+  Slots receiver;
+  receiver.raise = [] { throw Exception("EZeroDivide", "Division by zero"); };
+  QStringList memo;
+  QString nested;
+  bool supportEnabled = false;
+  QTimer::singleShot(0, [&] {
+    auto* window = qobject_cast<TFormException*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), "Обнаружена ошибка");
+    EXPECT_FALSE(window->MemoException->isReadOnly());
+    memo = window->MemoException->toPlainText().split('\n');
+    supportEnabled = window->ButtonSupport->isEnabled();
+    window->ButtonSupport->click();
+    EXPECT_TRUE(window->isVisible());
+    ::testing::internal::CaptureStderr();
+    DeliverGuarded([]() -> bool { throw std::logic_error("second"); }, ShowExceptionReport);
+    nested = QString::fromStdString(::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(QApplication::activeModalWidget(), window);
+    window->ButtonCancel->click();
+  });
+  QMetaObject::invokeMethod(&receiver, "Raise", Qt::QueuedConnection);
+  EXPECT_FALSE(DeliverGuarded(
+      [&] {
+        QCoreApplication::sendPostedEvents(&receiver, QEvent::MetaCall);
+        return true;
+      },
+      ShowExceptionReport));
+  ASSERT_GE(memo.size(), 5);
+  EXPECT_EQ(memo.mid(0, 5), (QStringList{"App: Idsnap", "Ver: 8.25", "Screen: 1280x1024", "Class: EZeroDivide",
+                                         "Message: Division by zero"}));
+  EXPECT_TRUE(supportEnabled);
+  ASSERT_EQ(desktop.opened.size(), 1u);
+  EXPECT_EQ(desktop.opened[0].toString(), "http://example.invalid/support.php");
+  EXPECT_TRUE(nested.contains("Message: second")) << nested.toStdString();
+
+  QMetaObject::invokeMethod(&receiver, "Count", Qt::QueuedConnection);
+  QCoreApplication::sendPostedEvents(&receiver, QEvent::MetaCall);
+  EXPECT_EQ(receiver.calls, 1);
+}
+
+TEST(EditorAppTest, ReportWindowWithoutASiteHasNoSupportButton) {
+  texts::SiteUrlOverride site("");
+  TFormException window;
+  window.LoadException({"App: Idsnap", "Message: a\nb"});
+  EXPECT_FALSE(window.ButtonSupport->isEnabled());
+  EXPECT_EQ(window.MemoException->toPlainText(), "App: Idsnap\nMessage: a b");
 }
 
 }  // namespace

@@ -13,8 +13,9 @@ namespace {
 
 using StatisticCommandTest = MainWindowTest;
 
-// Both items offer the password, journal the opening and show the window on
-// their own page, whatever page was stored.
+// Both items journal the opening and show the window on their own page,
+// whatever page was stored; the password offer comes with the first only
+// (its No stores the empty password).
 TEST_F(StatisticCommandTest, EachItemOpensTheWindowOnItsPage) {
   const struct {
     const char* item;
@@ -39,7 +40,7 @@ TEST_F(StatisticCommandTest, EachItemOpensTheWindowOnItsPage) {
     action->trigger();
     EXPECT_TRUE(seen);
     ++opened;
-    ASSERT_FALSE(prompts.messages.empty());
+    ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages.back().text, "Данную функцию можно закрыть паролем. Сделать это сейчас?");
     EXPECT_EQ(prompts.messages.back().flags.buttons, MsgButtons::YesNo);
     const auto journal = Journal(LogKind::OpenStatistics);

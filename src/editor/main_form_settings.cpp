@@ -1,0 +1,119 @@
+// The main window's settings commands: the settings window on each of its
+// pages, the password the locked commands ask for, and the monitor
+// calibration.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QSaveFile>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include "editor/editor_context.h"
+#include "editor/main_form.h"
+#include "foundation/application_settings.h"
+#include "foundation/pass_lock.h"
+#include "foundation/paths.h"
+#include "foundation/ui/form_settings.h"
+#include "foundation/ui/layered_image_view.h"
+#include "foundation/user_texts.h"
+#include "journal/log_manager.h"
+#include "photo/format_manager.h"
+#include "photo/idsnap_project.h"
+#include "photo/ui/crop_markup.h"
+
+namespace idsnap {
+
+// The settings window's way into the main window.
+class MainSettingsHost : public SettingsWindowHost {
+ public:
+  explicit MainSettingsHost(TMainForm& form) : form_(form) {}
+
+  bool TopPanelVisible() const override { return !form_.FPanelTop->isHidden(); }
+  bool TopPanelLargeIcons() const override { return form_.FLarge; }
+  void ToggleTopPanel() override { form_.FItemPanel1->trigger(); }
+  void SetLargePanelSize(bool Large) override { form_.SetLargePanelSize(Large); }
+  void RedrawFormatPreview() override { form_.UpdateIdsnapPreview(); }
+  void UpdateImageCorners() override { CornerManager().UpdateImageCorners(); }
+  void UpdateEyeScale() override { CornerManager().UpdateEyeScale(); }
+  bool LayoutInfoVisible() const override { return !form_.FPanelLayoutInfo->isHidden(); }
+  void UpdateFormat() override { form_.UpdateFormat(); }
+  void SettingsApplied() override {
+    EditorContext& ctx = *form_.FContext;
+    if (ctx.IdsnapProject) ctx.IdsnapProject->SetAutoRotatePhoto(ApplicationSettings().AutoRotatePhoto);
+  }
+  void AddSettingsRecord(const QString& text) override {
+    if (form_.FContext->LogManager) form_.FContext->LogManager->AddRecord(LogKind::Settings, text);
+  }
+  void ResetFormatDatabase() override;
+  void SetNeedResetPageFormats() override { form_.FContext->NeedResetPageFormats = true; }
+
+ private:
+  TMainForm& form_;
+};
+
+void MainSettingsHost::ResetFormatDatabase() {
+  EditorContext& ctx = *form_.FContext;
+  const QString data = ctx.DataFolder();
+  if (data.isEmpty()) return;
+  // The program's database replaces the user's in one step, so a failed
+  // copy leaves the old one rather than none.
+  QFile source(WithTrailingSlash(Paths::ProgramDir()) + QStringLiteral("Data/") + kFormatsFileName);
+  if (source.open(QIODevice::ReadOnly)) {
+    QDir().mkpath(data);
+    QSaveFile target(data + kFormatsFileName);
+    if (target.open(QIODevice::WriteOnly)) {
+      target.write(source.readAll());
+      if (target.commit()) QFile::remove(data + kRecentsFileName);
+    }
+  }
+  ctx.UpdateFormatManager();
+  ctx.ActiveCountry = texts::DefaultCountry;
+  if (ctx.FormatManager && ctx.Format && !ctx.FormatManager->GetFormat(ctx.Format->Id)) {
+    if (const TFormatInfo* fallback = ctx.FormatManager->GetDefaultFormat(texts::DefaultCountry))
+      *ctx.Format = *fallback;
+  }
+  form_.UpdateFormat();
+  if (ctx.IdsnapProject && !ctx.IdsnapProject->SrcBitmap().Empty()) ctx.ModifiedProject = true;
+  const int page = form_.FPageControlMain->currentIndex();
+  if (page == kPageEditor || page == kPagePrint) form_.PageControlMainChange(nullptr);
+}
+
+bool TMainForm::ShowPassword() { return idsnap::ShowPassword(); }
+
+void TMainForm::BuildSettingsItems(QMenu* settings) {
+  settings->addSeparator();
+  const struct {
+    const char* name;
+    QString caption;
+    SettingsPage page;
+    QKeySequence shortcut;
+  } items[] = {
+      {"ItemSettings1", QStringLiteral("Основные настройки"), SettingsPage::Main, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+      {"ItemSettings2", QStringLiteral("Управление ценами"), SettingsPage::Prices, QKeySequence()},
+      {"ItemSettings3", QStringLiteral("Права доступа"), SettingsPage::Access, QKeySequence()},
+  };
+  for (const auto& item : items) {
+    QAction* action = settings->addAction(item.caption);
+    action->setObjectName(QLatin1String(item.name));
+    action->setShortcut(item.shortcut);
+    const SettingsPage page = item.page;
+    connect(action, &QAction::triggered, this, [this, page] { ItemSettings1Click(page); });
+  }
+}
+
+void TMainForm::ItemSettings1Click(SettingsPage page) {
+  if (!AllowPassFunction(PassFunction::Settings)) return;
+  MainSettingsHost host(*this);
+  int result = QDialog::Rejected;
+  {
+    TFormSettings window(host, page, this);
+    result = window.exec();
+  }
+  if (FImagePrintProject) FImagePrintProject->update();
+  if (result == kSettingsResultPrices) ButtonCatalogClick(FButtonCatalog);
+  if (result != QDialog::Rejected && FPageControlMain->currentIndex() == kPagePrint) ArmHelpTimer(0, false);
+}
+
+}  // namespace idsnap

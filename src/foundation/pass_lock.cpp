@@ -1,0 +1,172 @@
+#include "foundation/pass_lock.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include "foundation/paths.h"
+#include "foundation/prompts.h"
+#include "foundation/settings_store.h"
+#include "foundation/xor_scrambler.h"
+
+namespace idsnap {
+
+namespace {
+
+constexpr int kSaltBytes = 16;
+constexpr int kKeyBytes = 32;
+// A stored copy longer than this is garbage, not a digest.
+constexpr qint64 kMaxStoredText = 4096;
+const QString kDigestTag = QStringLiteral("p2");
+
+QString ReadStoreString(const QString& key, const QString& name) {
+  const std::optional<QString> value = SettingsStore::Instance().ReadString(key, name);
+  if (!value || value->size() > kMaxStoredText) return QString();
+  return *value;
+}
+
+QString HashFilePath() { return WithTrailingSlash(Paths::AppDataRoot()) + kPassHashFile; }
+
+// R3, trimmed; empty when its folder cannot be made or the file is missing.
+QString ReadHashFile() {
+  const QString path = HashFilePath();
+  if (!QDir().mkpath(QFileInfo(path).absolutePath())) return QString();
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QString();
+  return QString::fromUtf8(file.read(kMaxStoredText)).trimmed();
+}
+
+void WriteHashFile(const QString& hash) {
+  const QString path = HashFilePath();
+  if (!QDir().mkpath(QFileInfo(path).absolutePath())) return;
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return;
+  file.write(hash.toUtf8() + "\r\n");
+  file.commit();
+}
+
+bool ConstantTimeEqual(const QByteArray& a, const QByteArray& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (qsizetype i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+QByteArray Derive(const QString& password, const QByteArray& salt, int iterations) {
+  return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, kKeyBytes);
+}
+
+}  // namespace
+
+QStringList PassFunctionCaptions() {
+  return {QStringLiteral("Cтатистика"),  // Latin "C"
+          QStringLiteral("Редактор форматов"),   QStringLiteral("Редактор бумаги"),
+          QStringLiteral("Настройки программы"), QStringLiteral("Экспорт во внешний редактор"),
+          QStringLiteral("Сохранение в файл"),   QStringLiteral("Запись на диск"),
+          QStringLiteral("Печать блоков")};
+}
+
+bool IsPassFunctionOpen(int N) {
+  const QString flags = LoadPassFunctions();
+  if (N < 1 || flags.size() < N) return true;
+  return flags[N - 1] != QLatin1Char('E');
+}
+
+QString LoadPassFunctions() {
+  const QString first = XorString(ReadStoreString(kPassFlagsKey1, kPassFlagsName1), QLatin1String(kXorKeyLockFlags1));
+  if (!first.isEmpty()) return first;
+  const QString second = XorString(ReadStoreString(kPassFlagsKey2, kPassFlagsName2), QLatin1String(kXorKeyLockFlags2));
+  if (!second.isEmpty()) return second;
+  return kDefaultPassFunctions;
+}
+
+void StorePassFunctions(const QString& Flags) {
+  // Both copies always: a copy written only when its key exists would leave
+  // one copy between the functions and the operator.
+  SettingsStore& store = SettingsStore::Instance();
+  store.WriteString(kPassFlagsKey1, kPassFlagsName1, XorString(Flags, QLatin1String(kXorKeyLockFlags1)));
+  store.WriteString(kPassFlagsKey2, kPassFlagsName2, XorString(Flags, QLatin1String(kXorKeyLockFlags2)));
+}
+
+QString HashPassword(const QString& Password) {
+  QByteArray salt(kSaltBytes, '\0');
+  QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), kSaltBytes / 4);
+  const QByteArray key = Derive(Password, salt, kPasswordIterations);
+  return kDigestTag + QLatin1Char('$') + QString::number(kPasswordIterations) + QLatin1Char('$') +
+         QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') + QString::fromLatin1(key.toBase64());
+}
+
+bool VerifyPassword(const QString& password, const QString& digest) {
+  const QStringList parts = digest.split(QLatin1Char('$'));
+  if (parts.size() != 4 || parts[0] != kDigestTag) return false;
+  bool ok = false;
+  const qlonglong iterations = parts[1].toLongLong(&ok);
+  if (!ok || iterations < kMinPasswordIterations || iterations > kMaxPasswordIterations) return false;
+  const auto salt = QByteArray::fromBase64Encoding(parts[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  const auto key = QByteArray::fromBase64Encoding(parts[3].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  if (!salt || !key || salt.decoded.size() != kSaltBytes || key.decoded.size() != kKeyBytes) return false;
+  return ConstantTimeEqual(Derive(password, salt.decoded, int(iterations)), key.decoded);
+}
+
+QString LoadPasswordHash() {
+  const QString r1 = ReadStoreString(kPassHashKey1, kPassHashName1);
+  const QString r2 = XorString(ReadStoreString(kPassHashKey2, kPassHashName2), QLatin1String(kXorKeyLockHash));
+  const QString r3 = ReadHashFile();
+  if (r1 == r2 || r1 == r3) return r1;
+  if (r2 == r3) return r2;
+  return r3;
+}
+
+void StorePasswordHash(const QString& Hash) {
+  SettingsStore& store = SettingsStore::Instance();
+  store.WriteString(kPassHashKey1, kPassHashName1, Hash);
+  store.WriteString(kPassHashKey2, kPassHashName2, XorString(Hash, QLatin1String(kXorKeyLockHash)));
+  WriteHashFile(Hash);
+}
+
+bool IsPasswordSet() {
+  const QString hash = LoadPasswordHash();
+  return !hash.trimmed().isEmpty() && !VerifyPassword(QString(), hash);
+}
+
+bool IsPasswordNeverStored() {
+  return ReadStoreString(kPassHashKey1, kPassHashName1).trimmed().isEmpty() &&
+         ReadStoreString(kPassHashKey2, kPassHashName2).isEmpty() && ReadHashFile().isEmpty();
+}
+
+bool PasswordMatches(const QString& Password) {
+  const QString hash = LoadPasswordHash();
+  if (hash.trimmed().isEmpty() || VerifyPassword(QString(), hash)) return true;
+  return VerifyPassword(Password, hash);
+}
+
+bool ChangePassword(const QString& OldPassword, const QString& NewPassword) {
+  if (!PasswordMatches(OldPassword)) return false;
+  StorePasswordHash(HashPassword(NewPassword));
+  return true;
+}
+
+}  // namespace idsnap
+
+namespace idsnap {
+
+bool CheckPassword(const QString& text) {
+  if (PasswordMatches(text)) return true;
+  Prompts::Current().ShowMessageBox(kMsgWrongPassword, {MsgButtons::OK, MsgIcon::Information});
+  return false;
+}
+
+bool ShowPassword() {
+  if (!IsPasswordSet()) return true;
+  const EditRequest request{kPassPromptTitle, kPassPromptText, QString(), true};
+  return Prompts::Current().EditText(request, CheckPassword).has_value();
+}
+
+bool AllowPassFunction(int N) { return IsPassFunctionOpen(N) || ShowPassword(); }
+
+}  // namespace idsnap

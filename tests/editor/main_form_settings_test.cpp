@@ -1,0 +1,203 @@
+// The main window's settings items and the function lock over the commands
+// it guards.
+#include <QAction>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QDialog>
+#include <QImage>
+#include <QPushButton>
+#include <QTimer>
+
+#include "foundation/pass_lock.h"
+#include "foundation/ui/form_pass.h"
+#include "foundation/ui/form_settings.h"
+#include "main_window_fixture.h"
+
+namespace idsnap::test {
+namespace {
+
+// Closes every modal window as soon as it is up and remembers its class (the
+// catalogue editor by its object name: its class has no meta-object), so
+// a command that opens one when it must not never hangs the test.
+class ModalCloser : public QObject {
+ public:
+  ModalCloser() {
+    timer_.setInterval(10);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      if (onOpen) onOpen(*dialog);
+      opened << (dialog->objectName() == "FormFormats"
+                     ? QStringLiteral("TFormFormats")
+                     : QString::fromLatin1(dialog->metaObject()->className()).section("::", -1));
+      if (dialog->isVisible()) dialog->reject();
+    });
+    timer_.start();
+  }
+  QStringList opened;
+  std::function<void(QDialog&)> onOpen;
+
+ private:
+  QTimer timer_;
+};
+
+using MainFormSettingsTest = MainWindowTest;
+
+// Every command of a closed function asks for the password first: refused,
+// nothing opens; given, the command goes on.
+TEST_F(MainFormSettingsTest, ClosedFunctionsAskForThePassword) {
+  OpenAndMark();
+  ASSERT_TRUE(ChangePassword("", "secret"));
+  StorePassFunctions("EEEEEEEE");
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    QString opens;  // the window the command opens; empty: the save chooser
+  };
+  auto trigger = [this](const char* name) {
+    return [this, name] {
+      QAction* action = form->findChild<QAction*>(QLatin1String(name));
+      ASSERT_TRUE(action) << name;
+      action->trigger();
+    };
+  };
+  const Case cases[] = {
+      {"statistics (1)", trigger("ItemStatistic1"), "TFormStatictic"},
+      {"format editor (2)", trigger("ItemFormatEditor"), "TFormFormats"},
+      {"paper catalogue (3)", [this] { form->ButtonPageCatalogClick(); }, "TFormPageCatalog"},
+      {"settings (4)", trigger("ItemSettings1"), "TFormSettings"},
+      {"save to file (6)", [this] { form->SaveProjectImage(-1); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModalCloser closer;
+    prompts.edits.clear();
+    prompts.choosers.clear();
+    prompts.editAnswers = {std::nullopt};
+    c.run();
+    Settle();
+    EXPECT_EQ(prompts.edits.size(), 1u);
+    EXPECT_TRUE(closer.opened.isEmpty()) << closer.opened.join(",").toStdString();
+    EXPECT_TRUE(prompts.choosers.empty());
+
+    prompts.editAnswers = {QString("secret")};
+    c.run();
+    Settle();
+    EXPECT_EQ(prompts.edits.size(), 2u);
+    if (c.opens.isEmpty())
+      EXPECT_EQ(prompts.choosers.size(), 1u);
+    else
+      EXPECT_EQ(closer.opened, QStringList{c.opens});
+  }
+}
+
+TEST_F(MainFormSettingsTest, NoPasswordMeansNoQuestion) {
+  StorePassFunctions("EEEEEEEE");
+  ModalCloser closer;
+  form->findChild<QAction*>("ItemSettings3")->trigger();
+  Settle();
+  EXPECT_TRUE(prompts.edits.empty());
+  EXPECT_EQ(closer.opened, QStringList{"TFormSettings"});
+}
+
+// The statistics offer comes once: No stores the empty password, Yes opens
+// the password window.
+TEST_F(MainFormSettingsTest, StatisticsOfferIsMadeOnce) {
+  QAction* item = form->findChild<QAction*>("ItemStatistic1");
+  ASSERT_TRUE(item);
+  {
+    ModalCloser closer;
+    prompts.messageAnswers = {MsgResult::Yes};
+    item->trigger();
+    Settle();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(closer.opened, (QStringList{"TFormPass", "TFormStatictic"}));
+    EXPECT_TRUE(IsPasswordNeverStored());  // the password window was cancelled
+  }
+  {
+    ModalCloser closer;
+    prompts.messageAnswers = {MsgResult::No};
+    item->trigger();
+    Settle();
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(closer.opened, QStringList{"TFormStatictic"});
+    EXPECT_FALSE(IsPasswordNeverStored());
+    EXPECT_FALSE(IsPasswordSet());
+  }
+  ModalCloser closer;
+  item->trigger();
+  Settle();
+  EXPECT_EQ(prompts.messages.size(), 2u);
+  EXPECT_TRUE(prompts.edits.empty());
+  EXPECT_EQ(closer.opened, QStringList{"TFormStatictic"});
+}
+
+// Each item opens its page; "Установить цены" saves and goes on to the
+// catalogue editor; "Сохранить" writes the journal record.
+TEST_F(MainFormSettingsTest, ItemsOpenTheirPagesAndPricesGoOnToTheCatalogue) {
+  const struct {
+    const char* item;
+    int page;
+  } cases[] = {{"ItemSettings1", 0}, {"ItemSettings2", 2}, {"ItemSettings3", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    ModalCloser closer;
+    int page = -1;
+    closer.onOpen = [&](QDialog& dialog) {
+      if (auto* settings = qobject_cast<TFormSettings*>(&dialog)) page = settings->PageControl->currentIndex();
+    };
+    form->findChild<QAction*>(QLatin1String(c.item))->trigger();
+    Settle();
+    EXPECT_EQ(page, c.page);
+  }
+  EXPECT_EQ(form->findChild<QAction*>("ItemSettings1")->shortcut(), QKeySequence("Ctrl+Q"));
+
+  ModalCloser closer;
+  closer.onOpen = [](QDialog& dialog) {
+    if (auto* settings = qobject_cast<TFormSettings*>(&dialog)) settings->ButtonSetPrices->click();
+  };
+  form->findChild<QAction*>("ItemSettings2")->trigger();
+  Settle();
+  EXPECT_EQ(closer.opened, (QStringList{"TFormSettings", "TFormFormats"}));
+  const auto journal = Journal(LogKind::Settings);
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].Msg, "Сохранение изменений в окне настроек.");
+}
+
+// Unticking auto-rotation in the window makes the next photo keep its
+// stored orientation.
+TEST_F(MainFormSettingsTest, AutoRotationOffKeepsOrientationSix) {
+  QImage wide(60, 40, QImage::Format_RGB32);
+  wide.fill(Qt::darkCyan);
+  QByteArray jpeg;
+  {
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(wide.save(&buffer, "JPG"));
+  }
+  const QString turned = TempPath("turned.jpg");
+  QFile file(turned);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(JpegWithExif(jpeg, 6));
+  file.close();
+
+  ASSERT_EQ(form->OpenFile(turned), OpenFileResult::Loaded);
+  EXPECT_EQ(Project().SrcBitmap().Height(), 60);  // turned upright
+
+  ModalCloser closer;
+  closer.onOpen = [](QDialog& dialog) {
+    if (auto* settings = qobject_cast<TFormSettings*>(&dialog)) {
+      settings->sCheckAutoRotatePhoto->setChecked(false);
+      settings->ButtonSave->click();
+    }
+  };
+  form->findChild<QAction*>("ItemSettings1")->trigger();
+  Settle();
+  EXPECT_FALSE(ApplicationSettings().AutoRotatePhoto);
+  ASSERT_EQ(form->OpenFile(turned), OpenFileResult::Loaded);
+  EXPECT_EQ(Project().SrcBitmap().Height(), 40);
+  EXPECT_EQ(Project().SrcBitmap().Width(), 60);
+}
+
+}  // namespace
+}  // namespace idsnap::test
