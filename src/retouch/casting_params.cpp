@@ -24,6 +24,8 @@ void TCastingParams::Clear() {
   PhotoParams.Clear();
 }
 
+void TCastingParams::ApplyToForm(CastingWindow& Form) const { Form.ApplyCastingParams(*this); }
+
 // ---- Manager ---------------------------------------------------------------------
 
 void TCastingParamsManager::CastingParamsToForm() { Owner.ShowCastingParams(FActiveParams); }
@@ -32,7 +34,7 @@ void TCastingParamsManager::FormToCastingParams() {
   const TCastingParams read = Owner.ReadCastingParams();
   FActiveParams.Assign(&read);
   Owner.CastingParams().Assign(&FActiveParams);
-  Owner.ApplyCastingParams(Owner.CastingParams());
+  Owner.CastingParams().ApplyToForm(Owner);
   // A new costume got its place only now.
   const TCastingParams placed = Owner.ReadCastingParams();
   FActiveParams.Angle = placed.Angle;
@@ -63,7 +65,7 @@ void TCastingParamsManager::Restore(HistoryObject* record) {
   FActiveParams.Assign(&value->Value);
   CastingParamsToForm();
   Owner.CastingParams().Assign(&FActiveParams);
-  Owner.ApplyCastingParams(Owner.CastingParams());
+  Owner.CastingParams().ApplyToForm(Owner);
   UpdateComponents();
 }
 

@@ -18,6 +18,8 @@ class SettingsStore;
 
 namespace idsnap::retouch {
 
+class CastingWindow;
+
 class TCastingParams {
  public:
   TCastingParams() { Clear(); }
@@ -25,6 +27,8 @@ class TCastingParams {
   void Assign(const TCastingParams* Other);
   // No costume: angle 0, empty name, zero rectangle, neutral colours.
   void Clear();
+  // The clothes window shows these parameters.
+  void ApplyToForm(CastingWindow& Form) const;
 
   float Angle = 0;     // degrees
   QString FileName;    // the costume's thumbnail; empty: none

@@ -427,7 +427,7 @@ void TFormCasting::SetSelection(Layer* layer) {
   if (positioned) FImage32->Layers().BringToFront(FRBLayer);
 }
 
-void TFormCasting::UpdateCasting() { ApplyCastingParams(FCastingParams); }
+void TFormCasting::UpdateCasting() { FCastingParams.ApplyToForm(*this); }
 
 void TFormCasting::ShowCastingParams(const TCastingParams& params) {
   {
