@@ -7,6 +7,7 @@
 #include "editor/main_form.h"
 #include "foundation/application_settings.h"
 #include "foundation/prompts.h"
+#include "foundation/ui/layered_image_view.h"
 #include "photo/idsnap_project.h"
 #include "photo/ui/crop_markup.h"
 #include "retouch/ui/form_bg_editor.h"
@@ -18,7 +19,7 @@ namespace idsnap {
 namespace {
 const QString kAskEditorPath = QStringLiteral("Необходимо указать путь к внешнему редактору. Сделать это сейчас?");
 const QString kMsgMarkFace = QStringLiteral("Для передачи фото во внешний редактор необходимо разметить лицо.");
-constexpr int kPageMarkup = 1, kPageEditor = 2;
+constexpr int kMainPageMarkup = 1, kMainPageEditor = 2;
 }  // namespace
 
 void TMainForm::ConnectBgPlasticWindows() {
@@ -73,11 +74,11 @@ void TMainForm::ButtonEditor6Click() {
     const bool marked = markup.CropLayer() && markup.CropStep() == csFinish;
     if (!marked) {
       Prompts::Current().ShowMessageBox(kMsgMarkFace, {MsgButtons::OK, MsgIcon::Information});
-      ShowPage(kPageMarkup);
+      ShowPage(kMainPageMarkup);
       PageControlMainChange(nullptr);
       return;
     }
-    ShowPage(kPageEditor);
+    ShowPage(kMainPageEditor);
     PageControlMainChange(nullptr);
   }
   retouch::OpenExEditor(*this, FContext->AppDirectory(), this);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <opencv2/core.hpp>
 
 namespace idsnap::retouch {
 
@@ -27,39 +28,6 @@ TFixedPoint* TVectorMap::Row(int x, int y) {
   auto& t = tiles_[size_t(y >> kTileShift) * cols_ + size_t(x >> kTileShift)];
   if (!t) t = std::make_unique<Tile>();  // value-initialised: zero vectors
   return t->data() + ((y & (kTile - 1)) << kTileShift | (x & (kTile - 1)));
-}
-
-namespace {
-
-inline int32_t Lerp(int32_t a, int32_t b, int32_t w) { return a + int32_t((int64_t(b - a) * w) >> 16); }
-
-}  // namespace
-
-TFixedPoint TVectorMap::Sample(int64_t fx, int64_t fy) const {
-  const int64_t x64 = fx >> 16, y64 = fy >> 16;
-  if (x64 < -1 || y64 < -1 || x64 >= width_ || y64 >= height_) return {};
-  const int x0 = int(x64), y0 = int(y64);
-  const int32_t wx = int32_t(fx & 0xFFFF), wy = int32_t(fy & 0xFFFF);
-  if (wx == 0 && wy == 0) return Vector(x0, y0);
-  TFixedPoint a, b, c, d;
-  // Both neighbours in one tile and inside the map: one lookup.
-  if (x0 >= 0 && y0 >= 0 && x0 + 1 < width_ && y0 + 1 < height_ && (x0 & (kTile - 1)) != kTile - 1 &&
-      (y0 & (kTile - 1)) != kTile - 1) {
-    const TFixedPoint* p = RowIfAllocated(x0, y0);
-    if (!p) return {};
-    a = p[0];
-    b = p[1];
-    c = p[kTile];
-    d = p[kTile + 1];
-  } else {
-    a = Vector(x0, y0);
-    b = Vector(x0 + 1, y0);
-    c = Vector(x0, y0 + 1);
-    d = Vector(x0 + 1, y0 + 1);
-  }
-  const int32_t topX = Lerp(a.X, b.X, wx), topY = Lerp(a.Y, b.Y, wx);
-  const int32_t botX = Lerp(c.X, d.X, wx), botY = Lerp(c.Y, d.Y, wx);
-  return {Lerp(topX, botX, wy), Lerp(topY, botY, wy)};
 }
 
 void TRemapTransformation::SetScale(double sx, double sy) { Scale = {ToFixed(sx), ToFixed(sy)}; }
@@ -95,6 +63,56 @@ void BrushMapVector(int width, int height, int col, int row, float x, float y, f
   out = {ToFixed(double(w) * dx), ToFixed(double(w) * dy)};
 }
 
+namespace {
+
+// The picture's pixels read without Qt's per-call checks.
+struct PixelReader {
+  const uint32_t* bits;
+  ptrdiff_t stride;  // in pixels
+  int width, height;
+  explicit PixelReader(const Bitmap32& b)
+      : bits(b.Bits()), stride(b.Empty() ? 0 : b.Image().bytesPerLine() / 4), width(b.Width()), height(b.Height()) {}
+  uint32_t At(int64_t fx, int64_t fy) const {
+    const int64_t sx = (fx + 0x7FFF) >> 16, sy = (fy + 0x7FFF) >> 16;
+    if (uint64_t(sx) >= uint64_t(width) || uint64_t(sy) >= uint64_t(height)) return 0;
+    return bits[sy * stride + sx];
+  }
+};
+
+// Composes rows [j0, j1) of the clip into `scratch` from the old field and
+// renders them into `dest` (when `out` rows are given).
+void ComposeRows(const TVectorMap& field, const TBrushMap& map, QPoint pos, const QRect& clip, TFixedPoint factors,
+                 TFixedPoint scale, const PixelReader& src, Bitmap32* dest, TFixedPoint* scratch, int j0, int j1) {
+  const bool unit = factors.X == kFixedOne && factors.Y == kFixedOne;
+  const bool unitScale = scale.X == kFixedOne && scale.Y == kFixedOne;
+  const int w = clip.width();
+  uint32_t* destBits = dest ? dest->Bits() : nullptr;
+  const ptrdiff_t destStride = dest ? dest->Image().bytesPerLine() / 4 : 0;
+  for (int j = j0; j < j1; ++j) {
+    const int y = clip.y() + j;
+    const TFixedPoint* m = map.Vectors.data() + size_t(y - pos.y()) * size_t(map.Width) + size_t(clip.x() - pos.x());
+    TFixedPoint* t = scratch + size_t(j) * size_t(w);
+    uint32_t* out = destBits ? destBits + y * destStride : nullptr;
+    const int64_t fy0 = int64_t(y) << 16;
+    for (int i = 0; i < w; ++i) {
+      const int x = clip.x() + i;
+      TFixedPoint v = m[i];
+      if (!unit) v = {FixedMul(v.X, factors.X), FixedMul(v.Y, factors.Y)};
+      const int64_t fx0 = int64_t(x) << 16;
+      const TFixedPoint u = field.Sample(fx0 + v.X, fy0 + v.Y);
+      const TFixedPoint n{u.X + v.X, u.Y + v.Y};
+      t[i] = n;
+      if (out) {
+        const int64_t dx = unitScale ? n.X : (int64_t(n.X) * scale.X) >> 16;
+        const int64_t dy = unitScale ? n.Y : (int64_t(n.Y) * scale.Y) >> 16;
+        out[x] = src.At(fx0 + dx, fy0 + dy);
+      }
+    }
+  }
+}
+
+}  // namespace
+
 QRect PlaceBrushMap(TRemapTransformation& transform, const TBrushMap& map, QPoint pos, TFixedPoint factors,
                     const Bitmap32& src, Bitmap32& dest, std::vector<TFixedPoint>& scratch) {
   TVectorMap& field = transform.VectorMap;
@@ -102,37 +120,39 @@ QRect PlaceBrushMap(TRemapTransformation& transform, const TBrushMap& map, QPoin
   if (clip.isEmpty() || map.Empty()) return {};
   const int w = clip.width(), h = clip.height();
   scratch.resize(size_t(w) * size_t(h));
-  const bool unit = factors.X == kFixedOne && factors.Y == kFixedOne;
   const bool drawn = dest.Width() >= field.Width() && dest.Height() >= field.Height();
-  const TFixedPoint scale = transform.Scale;
   // Compose every vector from the old field first, rendering as we go; the
   // field is written back afterwards, since samples reach neighbours.
-  for (int j = 0; j < h; ++j) {
-    const int y = clip.y() + j;
-    const TFixedPoint* m = map.Vectors.data() + size_t(y - pos.y()) * size_t(map.Width) + size_t(clip.x() - pos.x());
-    TFixedPoint* t = scratch.data() + size_t(j) * size_t(w);
-    uint32_t* out = drawn ? dest.ScanLine(y) : nullptr;
-    const int64_t fy0 = int64_t(y) << 16;
-    for (int i = 0; i < w; ++i) {
-      const int x = clip.x() + i;
-      TFixedPoint v = m[i];
-      if (!unit) v = {FixedMul(v.X, factors.X), FixedMul(v.Y, factors.Y)};
-      const TFixedPoint u = field.Sample((int64_t(x) << 16) + v.X, fy0 + v.Y);
-      const TFixedPoint n{u.X + v.X, u.Y + v.Y};
-      t[i] = n;
-      if (out) out[x] = TRemapTransformation::SamplePixel(src, x, y, n, scale);
-    }
-  }
-  for (int j = 0; j < h; ++j) {
-    const int y = clip.y() + j;
-    const TFixedPoint* t = scratch.data() + size_t(j) * size_t(w);
-    for (int i = 0; i < w;) {
-      const int x = clip.x() + i;
-      const int n = std::min(w - i, TVectorMap::kTile - (x & (TVectorMap::kTile - 1)));
-      std::memcpy(field.Row(x, y), t + i, size_t(n) * sizeof(TFixedPoint));
-      i += n;
-    }
-  }
+  // Rows are independent: stripes of them run in parallel.
+  const PixelReader reader(src);
+  Bitmap32* out = drawn ? &dest : nullptr;
+  const double stripes = std::clamp(h / 16, 1, 16);
+  cv::parallel_for_(
+      cv::Range(0, h),
+      [&](const cv::Range& r) {
+        ComposeRows(field, map, pos, clip, factors, transform.Scale, reader, out, scratch.data(), r.start, r.end);
+      },
+      stripes);
+  // Tiles are allocated before the parallel write-back.
+  constexpr int kTile = TVectorMap::kTile;
+  for (int y = clip.y() & ~(kTile - 1); y < clip.y() + h; y += kTile)
+    for (int x = clip.x() & ~(kTile - 1); x < clip.x() + w; x += kTile)
+      field.Row(std::max(x, clip.x()), std::max(y, clip.y()));
+  cv::parallel_for_(
+      cv::Range(0, h),
+      [&](const cv::Range& r) {
+        for (int j = r.start; j < r.end; ++j) {
+          const int y = clip.y() + j;
+          const TFixedPoint* t = scratch.data() + size_t(j) * size_t(w);
+          for (int i = 0; i < w;) {
+            const int x = clip.x() + i;
+            const int n = std::min(w - i, kTile - (x & (kTile - 1)));
+            std::memcpy(field.Row(x, y), t + i, size_t(n) * sizeof(TFixedPoint));
+            i += n;
+          }
+        }
+      },
+      stripes);
   if (!drawn) transform.Render(src, dest, clip);
   return clip;
 }

@@ -58,7 +58,7 @@ class TVectorMap {
     Row(x, y)[0] = v;
   }
   // Bilinear at a 16.16 position (the pixel grid at whole numbers).
-  TFixedPoint Sample(int64_t fx, int64_t fy) const;
+  inline __attribute__((always_inline)) TFixedPoint Sample(int64_t fx, int64_t fy) const;
 
   // The vectors of row y from column x to the end of x's tile, (x, y)
   // inside the map; the tile is allocated if needed.
@@ -75,6 +75,38 @@ class TVectorMap {
   size_t cols_ = 0, rows_ = 0;
   std::vector<std::unique_ptr<Tile>> tiles_;
 };
+
+namespace detail {
+inline int32_t Lerp(int32_t a, int32_t b, int32_t w) { return a + int32_t((int64_t(b - a) * w) >> 16); }
+}  // namespace detail
+
+TFixedPoint TVectorMap::Sample(int64_t fx, int64_t fy) const {
+  const int64_t x64 = fx >> 16, y64 = fy >> 16;
+  if (x64 < -1 || y64 < -1 || x64 >= width_ || y64 >= height_) return {};
+  const int x0 = int(x64), y0 = int(y64);
+  const int32_t wx = int32_t(fx & 0xFFFF), wy = int32_t(fy & 0xFFFF);
+  TFixedPoint a, b, c, d;
+  // All four neighbours inside the map and in one tile: one lookup.
+  if (x0 >= 0 && y0 >= 0 && x0 + 1 < width_ && y0 + 1 < height_ && (x0 & (kTile - 1)) != kTile - 1 &&
+      (y0 & (kTile - 1)) != kTile - 1) {
+    const TFixedPoint* p = RowIfAllocated(x0, y0);
+    if (!p) return {};
+    if ((wx | wy) == 0) return p[0];
+    a = p[0];
+    b = p[1];
+    c = p[kTile];
+    d = p[kTile + 1];
+  } else {
+    a = Vector(x0, y0);
+    b = Vector(x0 + 1, y0);
+    c = Vector(x0, y0 + 1);
+    d = Vector(x0 + 1, y0 + 1);
+  }
+  using detail::Lerp;
+  const int32_t topX = Lerp(a.X, b.X, wx), topY = Lerp(a.Y, b.Y, wx);
+  const int32_t botX = Lerp(c.X, d.X, wx), botY = Lerp(c.Y, d.Y, wx);
+  return {Lerp(topX, botX, wy), Lerp(topY, botY, wy)};
+}
 
 // A picture drawn through a vector map (Graphics32's remap transformation
 // with equal source and mapping rectangles): destination (x, y) takes the
