@@ -714,7 +714,6 @@ void TEDSDK::DownloadFromList(List list, const QString& FileName, bool full, boo
   EdsStreamRef stream = nullptr;
   EDSDKCheck(REMOTE_EDS(EdsCreateFileStream)(name.constData(), kFileCreateAlways, kAccessWrite, &stream),
              QStringLiteral("EdsCreateFileStream"));
-  bool failed = false;
   try {
     if (!full) {
       EDSDKCheck(REMOTE_EDS(EdsDownloadThumbnail)(item, stream), QStringLiteral("EdsDownloadThumbnail"));
@@ -729,7 +728,6 @@ void TEDSDK::DownloadFromList(List list, const QString& FileName, bool full, boo
       EDSDKCheck(REMOTE_EDS(EdsDownload)(item, info.size, stream), QStringLiteral("EdsDownload"));
     }
   } catch (...) {
-    failed = true;
     mTypeOfFileTransfer = FileTransferType::FileTransferNotUsed;
     CleanUp(REMOTE_EDS(EdsRelease)(stream), "EdsRelease", true);
     if (full) {
@@ -740,7 +738,6 @@ void TEDSDK::DownloadFromList(List list, const QString& FileName, bool full, boo
     }
     throw;
   }
-  if (failed) return;
   mTypeOfFileTransfer = FileTransferType::FileTransferNotUsed;
   if (!full) {
     EDSDKCheck(REMOTE_EDS(EdsRelease)(stream), QStringLiteral("EdsRelease"));

@@ -279,6 +279,17 @@ void TShutterlink::Disconnect() {
   mCameraInfo.CameraModel = CamModType::CamModNone;
 }
 
+void TShutterlink::StartFrameTimer(int intervalMs) {
+  TimerEOSViewfinder.setInterval(intervalMs);
+  TimerEOSViewfinder.start();
+  frameTimerOn_ = true;
+}
+
+void TShutterlink::StopFrameTimer() {
+  TimerEOSViewfinder.stop();
+  frameTimerOn_ = false;
+}
+
 void TShutterlink::ExtendShutdownTimer() {
   if (CameraDriver* d = Driver()) d->ExtendShutdownTimer();
 }
@@ -409,8 +420,7 @@ void TShutterlink::RemoteStartViewfinder(bool ViewfinderUseCanonThread) {
     mEOSViewfinderAction = false;
     if (mEOSViewfinderRefresh > 0) {
       TimerEOSViewfinder.setTimerType(Qt::PreciseTimer);  // frames pace the live view
-      TimerEOSViewfinder.setInterval(mEOSViewfinderRefresh);
-      TimerEOSViewfinder.start();
+      StartFrameTimer(mEOSViewfinderRefresh);
     }
   } else {
     Driver()->RemoteStartViewfinder(static_cast<int32_t>(mInstanceNumber));
@@ -422,7 +432,7 @@ void TShutterlink::RemoteStopViewfinder() {
   if (!mRemoteViewfinderEnabled) return;
   mRemoteViewfinderEnabled = false;
   if (IsEos()) {
-    TimerEOSViewfinder.stop();
+    StopFrameTimer();
     mEDSDK.RemoteStopViewfinder();
   } else if (CameraDriver* d = Driver()) {
     d->RemoteStopViewfinder();
@@ -488,8 +498,7 @@ bool TShutterlink::RemoteGetViewfinderImage() {
   if (!IsEos()) return true;
   if (mEOSViewfinderAction) return false;
   mEOSViewfinderAction = true;
-  TimerEOSViewfinder.setInterval(50);
-  TimerEOSViewfinder.start();
+  StartFrameTimer(50);
   return false;
 }
 
@@ -595,7 +604,7 @@ void TShutterlink::ProcessNotifyQueue() {
 }
 
 void TShutterlink::TimerEOSViewfinderTimer() {
-  if (mEOSViewfinderRefresh == 0) TimerEOSViewfinder.stop();  // one frame per request
+  if (mEOSViewfinderRefresh == 0) StopFrameTimer();  // one frame per request
   if (!OnViewfinderEvent || mCameraInfo.CameraModel == CamModType::CamModNone) return;
   EdsStreamRef stream = nullptr;
   EdsEvfImageRef evf = nullptr;
@@ -651,7 +660,7 @@ void TShutterlink::TimerEOSViewfinderTimer() {
     case kErrObjectNotReady:
       break;  // no frame this tick
     case kErrCommDisconnected:
-      TimerEOSViewfinder.stop();
+      StopFrameTimer();
       break;
     default:
       throw ECamException(
@@ -918,7 +927,7 @@ EdsError TShutterlink::EDPropertyEventCallback(EdsPropertyEvent event, EdsProper
   if (!context) return 0;
   WithInstance(*static_cast<const uint32_t*>(context), [&](TShutterlink& t) {
     // Property changes matter only while live view runs.
-    if (!t.OnEvent || !t.TimerEOSViewfinder.isActive()) return;
+    if (!t.OnEvent || !t.frameTimerOn_) return;
     EventEnumType e;
     if (event == kPropertyEventPropertyChanged)
       e = EventEnumType::EventRemoteParameterChanged;

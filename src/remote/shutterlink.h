@@ -213,6 +213,9 @@ class TShutterlink : public QObject {
   bool IsEos() const { return mCameraInfo.CameraModel == CamModType::CamModEOS; }
   void StartTheSDKs();
   void ExtendShutdownTimer();
+  // The frame timer, mirrored in an atomic flag for the SDK threads.
+  void StartFrameTimer(int intervalMs);
+  void StopFrameTimer();
   void Queue(NotifyEntry entry);
   void QueuePercent(NotifyKind kind, const std::function<void(int32_t)>& handler, int32_t percent);
   void QueueRemote(RemoteEventCallbackType event, AdditionNotifyRemoteEventType data = {});
@@ -223,7 +226,7 @@ class TShutterlink : public QObject {
   QTimer TimerEOSViewfinder;
   ConnectInfoType mCameraInfo;
   bool mRemoteModeEnabled = false;
-  bool mRemoteViewfinderEnabled = false;
+  std::atomic<bool> mRemoteViewfinderEnabled{false};
   std::shared_ptr<NotifyQueue> mNotifyQueue = std::make_shared<NotifyQueue>();
   std::unique_ptr<QTimer> mNotifyTimer;
   ReleaseDataKindType mReleaseDataKind{};
@@ -233,7 +236,8 @@ class TShutterlink : public QObject {
   bool mWinVista = true;  // the legacy PowerShot SDK is off unless REMOTE_LEGACY_PR is "1"
   float mShutterlinkVersion = 7.6f;
   std::atomic<bool> mNewViewfinderPic{false};
-  bool mViewfinderUseCanonThread = false;
+  std::atomic<bool> mViewfinderUseCanonThread{false};
+  std::atomic<bool> frameTimerOn_{false};
   ViewfinderPositionType mViewfinderMetadata;
   int32_t mEOSViewfinderRefresh = 50;
   bool mEOSViewfinderAction = false;

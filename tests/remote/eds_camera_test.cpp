@@ -365,6 +365,25 @@ TEST_F(EdsCameraTest, MovieAndBulbReachTheCard) {
   EXPECT_TRUE(QFile(movie).size() > 0);
   EXPECT_EQ(Calls("EdsDeleteDirectoryItem").size(), 1);
   EXPECT_EQ(Message([&] { wrapper_->RemoteGetMovie(movie, true); }), QStringLiteral("There are no movies to download"));
+
+  // References still waiting go with the wrapper.
+  const qsizetype mark = control_->Log().size();
+  wrapper_.reset();
+  gWrapper = nullptr;
+  EXPECT_EQ(Calls("EdsRelease", mark).size(), 2);
+}
+
+TEST_F(EdsCameraTest, CameraTextsAreLatin1CountedInBytes) {
+  Connect(ShippedScenario());
+  wrapper_->SetOwnerName(QStringLiteral("Фото Müller"));
+  char owner[64] = {};
+  ASSERT_EQ(REMOTE_EDS(EdsGetPropertyData)(wrapper_->mCameraDevice, kPropOwnerName, 0, sizeof owner, owner), 0u);
+  EXPECT_EQ(QByteArray(owner), QByteArray("???? M\xFCller"));
+  EXPECT_EQ(Message([&] { wrapper_->SetOwnerName(QString(32, QLatin1Char('a'))); }),
+            QStringLiteral("The owner name to set is too long"));
+  wrapper_->SetOwnerName(QString(31, QChar(0xE9)));
+  EXPECT_EQ(wrapper_->GetFirmwareVersion(), QStringLiteral("2.1.2"));
+  EXPECT_EQ(wrapper_->GetBodyID(), QStringLiteral("0420301234"));
 }
 
 TEST_F(EdsCameraTest, FocusInformationFillsEntriesUpToTheCountAndNeverBeyond) {
