@@ -2,7 +2,6 @@
 // main window with real frames.
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -199,15 +198,6 @@ TEST_F(ComparisonModelTest, ChoosingAFrameOpensItUnlessAnOpeningIsPending) {
 
 // --- The main window ----------------------------------------------------------------------
 
-// Runs the event loop until `done` holds, at most two seconds.
-template <typename F>
-bool WaitFor(F done) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
-
 class ComparisonWindowTest : public MainWindowTest {
  protected:
   QPushButton* Toggle() { return form->Browser()->ButtonSelectPhoto(); }
@@ -280,7 +270,7 @@ TEST_F(ComparisonWindowTest, ChoosingAFrameOpensItsPhotoAndEndsTheComparison) {
   FrameAt(1)->ButtonOpen->click();
   FrameAt(0)->ButtonOpen->click();
   EXPECT_EQ(Ctx().FrameFileName, TempPath("shot1.jpg"));
-  EXPECT_TRUE(WaitFor([&] { return !Toggle()->isChecked(); }));
+  EXPECT_TRUE(WaitFor([&] { return !Toggle()->isChecked(); }, 2000));
   EXPECT_EQ(Project().SrcFile(), TempPath("shot1.jpg"));
   EXPECT_EQ(Actions().FrameCount(), 0);
   EXPECT_TRUE(Child<QWidget>("PanelRight")->isVisible());
@@ -295,7 +285,7 @@ TEST_F(ComparisonWindowTest, ACancelledOpeningEndsTheComparison) {
   Actions().AddPhoto(Copy(0));
   prompts.messageAnswers = {MsgResult::Cancel};
   FrameAt(0)->ButtonOpen->click();
-  EXPECT_TRUE(WaitFor([&] { return !Toggle()->isChecked(); }));
+  EXPECT_TRUE(WaitFor([&] { return !Toggle()->isChecked(); }, 2000));
   EXPECT_EQ(Actions().FrameCount(), 0);
   EXPECT_EQ(Project().SrcFile(), photo) << "the open photo stays";
 }
