@@ -236,10 +236,20 @@ TEST_F(ComparisonWindowTest, TheToggleSwapsThePagesAndLeavingFreesEveryFrame) {
     EXPECT_EQ(FrameAt(i)->ButtonNum->text(), QString::number(i + 1));
     EXPECT_TRUE(FrameAt(i)->isVisible());
   }
-  // Closing a frame by its button.
+  // Closing a frame by its button; a file that cannot be read is not added
+  // and nothing is said.
   FrameAt(0)->ButtonClose->click();
   Settle();
   EXPECT_EQ(Actions().FrameCount(), 5);
+  const QString broken = TempPath("broken.jpg");
+  {
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\xFF\xD8\xFF not a photo");
+  }
+  Actions().AddPhoto(broken);
+  EXPECT_EQ(Actions().FrameCount(), 5);
+  EXPECT_TRUE(prompts.messages.empty());
 
   form->ButtonCloseSelectPhotos()->click();
   Settle();
