@@ -8,6 +8,8 @@
 #include <exception>
 #include <typeinfo>
 
+#include "editor/actions_recents.h"
+#include "editor/actions_select_photo.h"
 #include "editor/main_window_settings.h"
 #include "editor/open_file.h"
 #include "foundation/app_data_manager.h"
@@ -221,6 +223,7 @@ void EditorContext::FormCreate() {
   IgnoreFaceArea = false;
   IgnoreEyeDistance = false;
 
+  ActionsRecents = std::make_unique<TActionsRecents>();
   AppDataManager = std::make_unique<TAppDataManager>(kProductName);
   dataFolderMissing_ = !AppDataManager->FolderMade();
   if (dataFolderMissing_)
@@ -262,6 +265,7 @@ void EditorContext::FormCreate() {
   RunStep(AutoBgManager->PresetsFileName(), [this] { AutoBgManager->LoadFromFolder(DataFolder()); });
 
   RunStep(QStringLiteral("UpdateFormat"), [this] { UpdateFormat(); });
+  ActionsSelectPhotos = std::make_unique<TActionsSelectPhotos>(SelectPhotosHost);
   RunStep(QStringLiteral("APP_Country"), [this] { LoadAppSettings(this); });
   RunStep(print::kPageFormatsFile, [this] { InitPageManager(); });
   printHost_ = std::make_unique<PrintHost>(*this);
@@ -284,6 +288,7 @@ void EditorContext::FormCreate() {
             [this] { UserDB->LoadUserDB(AppDirectory() + print::kClientsFolder + print::kClientsFile); });
   if (host_) host_->AttachActionsPrint(*ActionsPrint);
   ActionsPrint->WriteToForm();
+  if (!dataFolderMissing_) ActionsRecents->LoadRecents(DataFolder());
 
   if (skinManager_) {
     AppSkinManager = std::make_unique<TAppSkinManager>(kCompanyName, skinManager_, kProductName);
@@ -434,6 +439,9 @@ void EditorContext::FormDestroy() {
     if (ActionsPrint && !data.isEmpty())
       ActionsPrint->PrintManager()->PageSettings().SaveToFile(data + print::kPageSettingsFile);
   });
+  Teardown(QStringLiteral("recents"), [this] {
+    if (ActionsRecents && !dataFolderMissing_) ActionsRecents->SaveRecents(DataFolder());
+  });
   Teardown(QStringLiteral("objects"), [this] {
     if (ActionsPrint) {
       ActionsPrint->SetTemplates(nullptr);
@@ -451,6 +459,8 @@ void EditorContext::FormDestroy() {
     ActionsPrint.reset();
     printHost_.reset();
     AppSkinManager.reset();
+    ActionsRecents.reset();
+    ActionsSelectPhotos.reset();
   });
 }
 

@@ -36,6 +36,9 @@ class TPhotoLightParamsManager;
 class TBackgroundParamsManager;
 class TPhotoParamsManager;
 class SkinComponent;
+class TActionsRecents;
+class TActionsSelectPhotos;
+class ComparisonHost;
 namespace print {
 class TActionsPrint;
 class TTemplateList;
@@ -213,7 +216,7 @@ class EditorContext : public QObject {
 
   // Lets a caller watch the end: called after each teardown step with its
   // name ("journal", "settings", "preview", "presets", "formats", "pages",
-  // "objects").
+  // "recents", "objects").
   std::function<void(const QString& step)> OnTeardownStep;
 
   // --- The window's fields ------------------------------------------------------
@@ -243,10 +246,17 @@ class EditorContext : public QObject {
   // The advertising block from its saved design, kept between layouts.
   std::unique_ptr<print::AdsRenderer> Ads;
   std::unique_ptr<TAppSkinManager> AppSkinManager;
+  // The recent photos and sheets: made first, read from "Data/" late in the
+  // start, written at the end.
+  std::unique_ptr<TActionsRecents> ActionsRecents;
   bool UpdatingComponents = false;
   QString FrameFileName;
   bool IsDragMoving = false;
   QPoint DownDragPoint;
+  // The photo comparison, made over SelectPhotosHost (the window sets it
+  // before FormCreate; null: no frames); freed last.
+  std::unique_ptr<TActionsSelectPhotos> ActionsSelectPhotos;
+  ComparisonHost* SelectPhotosHost = nullptr;
   bool NeedResetPageFormats = false;
   bool FirstActivate = true;
   // Globals of the journal and the statistics, made and freed here.

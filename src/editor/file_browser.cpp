@@ -355,7 +355,7 @@ FileBrowser::FileBrowser(bool autoRotatePhoto, QWidget* parent) : QWidget(parent
   buttonSelectPhoto_ = new QPushButton(kCaptionSelectPhoto, this);
   buttonSelectPhoto_->setObjectName(QStringLiteral("ButtonSelectPhoto"));
   buttonSelectPhoto_->setCheckable(true);
-  // The photo comparison is not part of the program yet.
+  // The main window enables it once it runs the comparison behind it.
   buttonSelectPhoto_->setEnabled(false);
   layout->addWidget(buttonSelectPhoto_);
 

@@ -284,6 +284,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   // set while the context starts).
   CornerManager().SetHost(this);
   FContext = std::make_unique<EditorContext>(this, FSkinManager);
+  BuildComparison();
   FContext->FormCreate();
   // The presets of the basic adjustment, with this window as its page.
   if (FContext->PhotoParamsManager) {
@@ -400,6 +401,7 @@ void TMainForm::BuildMenu() {
   open->setObjectName(QStringLiteral("ItemOpen"));
   open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   connect(open, &QAction::triggered, this, [this, open] { ButtonOpenFile2Click(open); });
+  BuildRecentsItem(file);
   FItemSave = file->addAction(QStringLiteral("Сохранить файл"));
   FItemSave->setObjectName(QStringLiteral("ItemSave"));
   FItemSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -475,6 +477,7 @@ void TMainForm::BuildMenu() {
   BuildOutsideEditorItems(file, FMenuQuickSave->menuAction(), settings, FItemFullScreen);
   BuildClothesItems(settings);
   BuildSettingsItems(settings);
+  BuildHelpMenu();
 }
 
 void TMainForm::BuildPages() {
@@ -524,6 +527,7 @@ void TMainForm::BuildPages() {
   auto* compare = new QWidget(FPageControlProject);
   compare->setObjectName(QStringLiteral("PageSelectPhoto"));
   FPageControlProject->addWidget(compare);
+  FPageSelectPhoto = compare;
 
   FPanelNotFaceDetect = new QLabel(kFaceNotDetected, FImageProject);
   FPanelNotFaceDetect->setObjectName(QStringLiteral("PanelNotFaceDetect"));

@@ -309,6 +309,28 @@ class TMainForm : public QMainWindow,
   // The one printer of the window, made on first use.
   QPrinter& Printer();
 
+  // --- Recent files (main_form_recents.cpp) ------------------------------------------
+  // "Недавние файлы" and ButtonRecents: the recent files window, modal.
+  void ItemRecentsClick();
+
+  // --- The photo comparison (main_form_compare.cpp) -----------------------------------
+  // The toggle ButtonSelectPhoto and ButtonCloseSelectPhotos (which releases
+  // the toggle first): down, the comparison page replaces the middle and
+  // right parts; up, they come back and every frame goes.
+  void ButtonSelectPhotoClick(QObject* Sender);
+  // The notice centred and shown only without frames; the frames laid out.
+  void UpdateSelectPhotoMode();
+  QWidget* PageSelectPhoto() const { return FPageSelectPhoto; }
+  QWidget* PanelTopSelectPhotos() const { return FPanelTopSelectPhotos; }
+  QWidget* PanelInfoSelectPhotos() const { return FPanelInfoSelectPhotos; }
+  QPushButton* ButtonCloseSelectPhotos() const { return FButtonCloseSelectPhotos; }
+
+  // --- Help (main_form_recents.cpp) ----------------------------------------------------
+  // ButtonInfo: the advice on taking document photos at home.
+  void ButtonInfoClick();
+  // "Справка" (F1) and ButtonHelp: "Help/index.html" of the program folder.
+  void ItemHelpClick();
+
   // The window's lines of the error report.
   QStringList ErrorReportLines() const;
 
@@ -413,8 +435,8 @@ class TMainForm : public QMainWindow,
   void ClickSave() override { SaveProjectImage(-1); }
   void RunHelpAction(int tag) override;
   void OpenFrameFile(const QString& fileName) override;
-  // The photo comparison is not part of the program yet.
-  void CloseComparison() override {}
+  // TimerCloseFrames: the comparison ends as by ButtonCloseSelectPhotos.
+  void CloseComparison() override;
   // The online services (main_form_online.cpp).
   void UpdateFormatsOnline() override;
   bool ShowReviewRequest() override;
@@ -425,8 +447,7 @@ class TMainForm : public QMainWindow,
   // --- OpenFileHost ---------------------------------------------------------------
   TIdsnapProject& IdsnapProject() override;
   TLogManager* LogManager() override;
-  // The recent files list is not part of the program yet.
-  void AddRecentPhoto(const QString& fileName) override {}
+  void AddRecentPhoto(const QString& fileName) override;
   MarkupStarter* Markup() override;
   bool ModifiedProject() const override;
   void SetModifiedProject(bool modified) override;
@@ -441,8 +462,7 @@ class TMainForm : public QMainWindow,
   void ShowFaceNotDetected(bool show) override;
   void ClickOpenFile2() override;
   void ShowOpenDialog() override;
-  // Null until the photo comparison is part of the program.
-  PhotoComparison* Comparison() override { return nullptr; }
+  PhotoComparison* Comparison() override;
   void RestartCloseFramesTimer() override;
   void LockWindowUpdates() override;
   void UnlockWindowUpdates() override;
@@ -570,6 +590,19 @@ class TMainForm : public QMainWindow,
   // An order of the print controller's photos: their prices times the copies,
   // or a fixed price for the whole output.
   void RecordOrder(int action, int copies, std::optional<double> fixedPrice);
+
+  // The recents item after "Открыть фото", ButtonRecents, ButtonInfo,
+  // ButtonHelp and the help menu (main_form_recents.cpp).
+  void BuildRecentsItem(QMenu* file);
+  void BuildHelpMenu();
+  // The comparison page's panels and the toggle (main_form_compare.cpp).
+  void BuildComparison();
+  class ComparisonAdapter;
+  ComparisonAdapter* FComparison = nullptr;  // a child of the window
+  QWidget* FPageSelectPhoto = nullptr;
+  QWidget* FPanelTopSelectPhotos = nullptr;
+  QWidget* FPanelInfoSelectPhotos = nullptr;
+  QPushButton* FButtonCloseSelectPhotos = nullptr;
 
   SkinComponent* FSkinManager = nullptr;
   std::unique_ptr<EditorContext> FContext;

@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "editor/actions_recents.h"
 #include "editor/main_form.h"
 #include "editor/main_form_print_page.h"
 #include "editor/main_form_widgets.h"
@@ -786,7 +787,7 @@ SaveImageResult TMainForm::SaveProjectImage(int typeIndex) {
     if (!actions->SavePageToFile(file, false)) return SaveImageResult::Nothing;
     RecordOrder(idaSavePage, 1, ApplicationSettings().PriceSavePage);
     if (ctx.LogManager) ctx.LogManager->AddRecord(LogKind::SaveSheet, LogText::SheetSaved(file));
-    // The recent sheets come with the recent files list.
+    if (ctx.ActionsRecents) ctx.ActionsRecents->AddRecentMaket(file);
     ctx.ModifiedProject = false;
     ShowFinalSaveDialog(file);
     return SaveImageResult::Nothing;

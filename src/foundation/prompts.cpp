@@ -251,6 +251,11 @@ class QtPrompts final : public Prompts {
         form.exec();
         return;
       }
+      case HelpWindow::HomeInstruction: {
+        TFormHomeInstruction form(Owner());
+        form.exec();
+        return;
+      }
     }
   }
 

@@ -75,7 +75,8 @@ struct ConfirmRequest {
 enum class FinalSaveChoice { Closed, OpenFile, OpenFolder };
 
 // The static help windows (foundation/ui/help_windows.h).
-enum class HelpWindow { InfoLayout, Instruction };
+// HomeInstruction: the advice on taking document photos at home.
+enum class HelpWindow { InfoLayout, Instruction, HomeInstruction };
 
 // The one-line input window.
 struct EditRequest {

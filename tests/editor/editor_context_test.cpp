@@ -252,12 +252,14 @@ TEST_F(EditorContextTest, TeardownRecordsTheEndThenSavesEverythingInOrder) {
   ctx->FormDestroy();
   ctx->FormDestroy();  // runs once
 
-  EXPECT_EQ(steps, (std::vector<QString>{"journal", "settings", "preview", "presets", "formats", "pages", "objects"}));
+  EXPECT_EQ(steps, (std::vector<QString>{"journal", "settings", "preview", "presets", "formats", "pages", "recents",
+                                         "objects"}));
   const LogKind end = LogKind::ProgramEnd;
   EXPECT_EQ(seen, (std::vector<Seen>{{end, false, false, false, false},
                                      {end, true, false, false, false},
                                      {end, true, false, false, false},
                                      {end, true, true, false, false},
+                                     {end, true, true, true, false},
                                      {end, true, true, true, false},
                                      {end, true, true, true, false},
                                      {end, true, true, true, true}}));

@@ -71,6 +71,27 @@ TEST(HelpWindows, InstructionShowsSixNumberedRulesAndACyrillicOk) {
   EXPECT_EQ(form.result(), static_cast<int>(MsgResult::OK));
 }
 
+// The home advice: three headed sections in order, the focal length named,
+// and one "OK" that closes it.
+TEST(HelpWindows, HomeInstructionShowsItsThreeSections) {
+  TFormHomeInstruction form;
+  EXPECT_FALSE(form.windowTitle().isEmpty());
+  ASSERT_EQ(form.LabelHeadings.size(), 3);
+  EXPECT_EQ(form.LabelHeadings[0]->text(), "Освещение");
+  EXPECT_EQ(form.LabelHeadings[1]->text(), "Фон");
+  EXPECT_EQ(form.LabelHeadings[2]->text(), "Качество снимка");
+  EXPECT_TRUE(form.LabelTexts[1]->text().contains("белым"));
+  EXPECT_TRUE(form.LabelTexts[2]->text().contains("от 50 до 100 мм"));
+  EXPECT_EQ(form.ButtonOk->text(), "OK");
+  EXPECT_EQ(form.findChildren<QPushButton*>().size(), 1);
+  EXPECT_TRUE(HelpPicturePath(HelpWindow::HomeInstruction).isEmpty());
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.ButtonOk->click();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(form.result(), static_cast<int>(MsgResult::OK));
+}
+
 std::unique_ptr<QWidget> MakeForm(HelpWindow window) {
   if (window == HelpWindow::InfoLayout) return std::make_unique<TFormInfoLayout>();
   return std::make_unique<TFormInstruction>();
@@ -120,7 +141,8 @@ TEST(HelpWindows, RoutineAsksThePrompts) {
 // window is noted and closed with its button.
 TEST_F(HelpPictures, ProductionSeamShowsTheAskedWindow) {
   const std::pair<HelpWindow, const char*> cases[] = {{HelpWindow::InfoLayout, "FormInfoLayout"},
-                                                      {HelpWindow::Instruction, "FormInstruction"}};
+                                                      {HelpWindow::Instruction, "FormInstruction"},
+                                                      {HelpWindow::HomeInstruction, "FormHomeInstruction"}};
   for (const auto& [window, name] : cases) {
     QString shown;
     QTimer timer;

@@ -37,6 +37,24 @@ const QString kInstructionRules[] = {
 // Cyrillic О and К, as the window has always shown them.
 const QString kInstructionOk = QStringLiteral("\u041E\u041A");
 
+const QString kHomeCaption = QStringLiteral("Правила съёмки");
+const QString kHomeTitle = QStringLiteral("Как сделать фотографию на документы дома");
+const std::pair<const char*, const char*> kHomeSections[] = {
+    {"Освещение",
+     "Снимайте при мягком рассеянном свете: у окна в пасмурный день или с двумя одинаковыми лампами по бокам от "
+     "фотоаппарата. Лицо должно быть освещено равномерно, без бликов на коже и очках и без резких теней на лице и "
+     "на фоне. Не используйте встроенную вспышку напрямую."},
+    {"Фон",
+     "Встаньте перед ровным светлым фоном: белым, светло-серым или светло-голубым, как требует документ. На фоне не "
+     "должно быть предметов, узоров, складок и теней. Отойдите от стены на полметра–метр, чтобы тень от головы не "
+     "падала на фон."},
+    {"Качество снимка",
+     "Снимок должен быть резким и контрастным, без искажений. Держите фотоаппарат на уровне глаз, снимайте с "
+     "расстояния полтора–два метра с фокусным расстоянием от 50 до 100 мм (в пересчёте на полный кадр); не "
+     "снимайте широкоугольным объективом или фронтальной камерой телефона вблизи. Голова и плечи должны целиком "
+     "поместиться в кадр, вокруг головы оставьте свободное место."},
+};
+
 // The pictures are made for these boxes; a larger replacement is scaled down.
 constexpr QSize kInfoLayoutPictureBox(280, 360);
 constexpr QSize kInstructionPictureBox(300, 375);
@@ -113,6 +131,8 @@ QString HelpPicturePath(HelpWindow window) {
       return samples + QStringLiteral("InfoLayout.jpg");
     case HelpWindow::Instruction:
       return samples + QStringLiteral("Instruction.jpg");
+    case HelpWindow::HomeInstruction:
+      return {};
   }
   return {};
 }
@@ -156,6 +176,38 @@ TFormInstruction::TFormInstruction(QWidget* parent) : ModalForm(parent) {
   rules->setRowStretch(row, 1);
   ButtonOk = MakeButton(QStringLiteral("ButtonOk"), kInstructionOk, this);
   LayOut(this, LabelTitle, ImageExample, rules, ButtonOk);
+  connect(ButtonOk, &QPushButton::clicked, this, [this] { Close(MsgResult::OK); });
+}
+
+TFormHomeInstruction::TFormHomeInstruction(QWidget* parent) : ModalForm(parent) {
+  setObjectName(QStringLiteral("FormHomeInstruction"));
+  setWindowTitle(kHomeCaption);
+  LabelTitle = MakeTitle(kHomeTitle, this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(20, 18, 20, 16);
+  layout->setSpacing(8);
+  layout->addWidget(LabelTitle);
+  int index = 0;
+  for (const auto& [heading, text] : kHomeSections) {
+    ++index;
+    auto* headingLabel = MakeText(QStringLiteral("LabelHeading%1").arg(index), QString::fromUtf8(heading), this);
+    QFont bold = headingLabel->font();
+    bold.setBold(true);
+    headingLabel->setFont(bold);
+    auto* textLabel = MakeText(QStringLiteral("LabelText%1").arg(index), QString::fromUtf8(text), this);
+    textLabel->setMinimumWidth(460);
+    layout->addSpacing(6);
+    layout->addWidget(headingLabel);
+    layout->addWidget(textLabel);
+    LabelHeadings.append(headingLabel);
+    LabelTexts.append(textLabel);
+  }
+  layout->addStretch(1);
+  ButtonOk = MakeButton(QStringLiteral("ButtonOk"), QStringLiteral("OK"), this);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(ButtonOk);
+  layout->addLayout(buttons);
   connect(ButtonOk, &QPushButton::clicked, this, [this] { Close(MsgResult::OK); });
 }
 

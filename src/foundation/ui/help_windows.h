@@ -1,8 +1,9 @@
-// The static help windows of the markup page: "Подробнее..." about the
+// The static help windows: on the markup page "Подробнее..." about the
 // automatically extended background and "Проверка правильности разметки"
-// with the rules of a good markup. Each shows a text, a picture from the
-// program folder's "Res/Samples/" (left out when the file is missing) and
-// one button that closes it.
+// with the rules of a good markup, each with a picture from the program
+// folder's "Res/Samples/" (left out when the file is missing); from the
+// toolbar the advice on taking document photos at home. Each has one button
+// that closes it.
 #pragma once
 
 #include <QList>
@@ -19,7 +20,8 @@ namespace idsnap {
 // Shows the window modally through the Prompts seam.
 void ShowHelpWindow(HelpWindow window);
 
-// Paths::ProgramDir() + "Res/Samples/" + "InfoLayout.jpg" or "Instruction.jpg".
+// Paths::ProgramDir() + "Res/Samples/" + "InfoLayout.jpg" or "Instruction.jpg";
+// empty for the home advice, which has none.
 QString HelpPicturePath(HelpWindow window);
 
 class TFormInfoLayout : public ModalForm {
@@ -41,6 +43,18 @@ class TFormInstruction : public ModalForm {
   QLabel* LabelTitle;
   QList<QLabel*> LabelRules;  // the six numbered rules, in order
   QLabel* ImageExample;       // hidden when the picture is missing
+  QPushButton* ButtonOk;
+};
+
+// "Освещение", "Фон" and "Качество снимка", each a heading over its advice.
+class TFormHomeInstruction : public ModalForm {
+  Q_OBJECT
+ public:
+  explicit TFormHomeInstruction(QWidget* parent = nullptr);
+
+  QLabel* LabelTitle;
+  QList<QLabel*> LabelHeadings;  // the three sections, in order
+  QList<QLabel*> LabelTexts;
   QPushButton* ButtonOk;
 };
 

@@ -1,0 +1,102 @@
+// The main window's recent files and help commands.
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include "editor/actions_recents.h"
+#include "editor/ui/form_recents.h"
+#include "foundation/paths.h"
+#include "main_window_fixture.h"
+#include "print/actions_print.h"
+
+namespace idsnap::test {
+namespace {
+
+using RecentsCommandTest = MainWindowTest;
+
+// Opened photos and saved sheets join their lists; the lists are written at
+// the end and read at the next start.
+TEST_F(RecentsCommandTest, OpenedPhotosAndSavedSheetsAreRememberedAcrossStarts) {
+  ASSERT_TRUE(Ctx().ActionsRecents);
+  EXPECT_TRUE(Ctx().ActionsRecents->RecentPhotos().isEmpty());
+  OpenAndMark();
+  EXPECT_EQ(Ctx().ActionsRecents->RecentPhotos(), QStringList{photo});
+
+  ClickTab(kPagePrint);
+  ASSERT_EQ(Page(), kPagePrint);
+  const QString sheet = TempPath("Лист.png");
+  prompts.fileAnswers.push_back({true, {sheet}, QString()});
+  form->SaveProjectImage(-1);
+  ASSERT_TRUE(QFile::exists(sheet));
+  EXPECT_EQ(Ctx().ActionsRecents->RecentMakets(), QStringList{sheet});
+
+  const QString data = Ctx().DataFolder();
+  form.reset();
+  EXPECT_TRUE(QFile::exists(data + kRecentPhotosFile));
+  form = std::make_unique<TMainForm>();
+  EXPECT_EQ(form->Context().ActionsRecents->RecentPhotos(), QStringList{photo});
+  EXPECT_EQ(form->Context().ActionsRecents->RecentMakets(), QStringList{sheet});
+}
+
+// The menu item (after "Открыть фото") and the toolbar button show the
+// window; opening a photo from it goes the photo road.
+TEST_F(RecentsCommandTest, ItemAndButtonShowTheWindowThatOpensPhotos) {
+  Ctx().ActionsRecents->AddRecentPhoto(photo);
+  QMenu* file = form->menuBar()->actions().front()->menu();
+  ASSERT_TRUE(file);
+  ASSERT_GE(file->actions().size(), 2);
+  EXPECT_EQ(file->actions()[0]->text(), "Открыть фото");
+  EXPECT_EQ(file->actions()[1]->text(), "Недавние файлы");
+  EXPECT_EQ(file->actions()[1]->objectName(), "ItemRecents");
+
+  int shown = 0;
+  auto inWindow = [&](bool open) {
+    QTimer::singleShot(0, [&, open] {
+      auto* window = qobject_cast<TFormRecents*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(window);
+      ++shown;
+      EXPECT_EQ(window->ModelPhotos->Count(), 1);
+      if (open)
+        window->ButtonOK->click();
+      else
+        window->ButtonCancel->click();
+    });
+  };
+  inWindow(false);
+  file->actions()[1]->trigger();
+  QToolButton* button = form->PanelButton(pbRecents);
+  ASSERT_TRUE(button->isEnabled());
+  inWindow(true);
+  button->click();
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(Project().SrcFile(), photo);
+}
+
+// ButtonInfo shows the home advice; "Справка", F1 and ButtonHelp open the
+// program's own help page.
+TEST_F(RecentsCommandTest, HelpCommandsShowTheAdviceAndOpenTheHelpPage) {
+  ScopedDesktop desktop;
+  QToolButton* info = form->PanelButton(pbInfo);
+  ASSERT_TRUE(info->isEnabled());
+  info->click();
+  EXPECT_EQ(prompts.helpWindows, std::vector<HelpWindow>{HelpWindow::HomeInstruction});
+
+  auto* item = form->findChild<QAction*>("ItemHelp");
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->text(), "Справка");
+  EXPECT_EQ(item->shortcut(), QKeySequence(Qt::Key_F1));
+  auto* menu = form->findChild<QMenu*>("MenuHelp");
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->actions().front(), item);
+  item->trigger();
+  ASSERT_TRUE(form->PanelButton(pbHelp)->isEnabled());
+  form->PanelButton(pbHelp)->click();
+  const QUrl page = QUrl::fromLocalFile(Paths::ProgramDir() + "Help/index.html");
+  EXPECT_EQ(desktop.opened, (std::vector<QUrl>{page, page}));
+}
+
+}  // namespace
+}  // namespace idsnap::test
