@@ -343,6 +343,8 @@ void TFormUserBaseView::BuildControls() {
   ImageEnMView_->setMovement(QListView::Static);
   ImageEnMView_->setUniformItemSizes(true);
   ImageEnMView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  // Whole rows, so the table shows the same selection.
+  ImageEnMView_->setSelectionBehavior(QAbstractItemView::SelectRows);
   ImageEnMView_->setItemDelegate(new ClientThumbnailDelegate(ImageEnMView_));
   ImageEnMView_->setModel(model_);
   ImageEnMView_->setModelColumn(1);
