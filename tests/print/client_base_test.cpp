@@ -16,6 +16,7 @@
 #include "client_base_fixture.h"
 #include "foundation/project_file.h"
 #include "foundation/simplo_xml.h"
+#include "photo/photo_light_params_manager.h"
 
 namespace idsnap::print::test {
 namespace {
@@ -121,8 +122,8 @@ TEST_F(ClientBaseTest, EffectsRoundTripInTheirStoredOrder) {
   ASSERT_TRUE(lights);
   QStringList names;
   for (const auto& e : lights->Elements()) names << e->Name();
-  EXPECT_EQ(names.join(','), QStringLiteral("Name,LightenDarkAreas,DimmingLightAreas,Spec") + "ification" +
-                                 ",Saturation,Realism,DepthOfProcessing,ContrastEnhancement");
+  EXPECT_EQ(names.join(','), QStringLiteral("Name,LightenDarkAreas,DimmingLightAreas,") + kLightsDetailingKey +
+                                 QStringLiteral(",Saturation,Realism,DepthOfProcessing,ContrastEnhancement"));
   const TElementDocXML* levels =
       TProjectFile::FindTag(TProjectFile::FindTag(file.GetRoot(), u"Effects"), u"PhotoLevels");
   EXPECT_EQ(file.ReadString(levels, u"InputMinValues", {}), QStringLiteral("5*6*7*8"));
