@@ -15,6 +15,8 @@
 
 #include "client_base_fixture.h"
 #include "foundation/project_file.h"
+#include "foundation/simplo_xml.h"
+#include "photo/photo_light_params_manager.h"
 
 namespace idsnap::print::test {
 namespace {
@@ -120,8 +122,8 @@ TEST_F(ClientBaseTest, EffectsRoundTripInTheirStoredOrder) {
   ASSERT_TRUE(lights);
   QStringList names;
   for (const auto& e : lights->Elements()) names << e->Name();
-  EXPECT_EQ(names.join(','), QStringLiteral("Name,LightenDarkAreas,DimmingLightAreas,Spec") + "ification" +
-                                 ",Saturation,Realism,DepthOfProcessing,ContrastEnhancement");
+  EXPECT_EQ(names.join(','), QStringLiteral("Name,LightenDarkAreas,DimmingLightAreas,") + kLightsDetailingKey +
+                                 QStringLiteral(",Saturation,Realism,DepthOfProcessing,ContrastEnhancement"));
   const TElementDocXML* levels =
       TProjectFile::FindTag(TProjectFile::FindTag(file.GetRoot(), u"Effects"), u"PhotoLevels");
   EXPECT_EQ(file.ReadString(levels, u"InputMinValues", {}), QStringLiteral("5*6*7*8"));
@@ -339,6 +341,31 @@ TEST_F(ClientBaseTest, ADamagedRecordCostsOnlyItselfAndTheIndexIsCopiedAside) {
   EXPECT_EQ(fromGarbage.GetClientCount(), 0);
   ASSERT_TRUE(fromGarbage.SaveUserDB(Index()));
   EXPECT_TRUE(QFileInfo(Index() + ".bad-20240315-103001").isFile());
+}
+
+TEST_F(ClientBaseTest, ABaseLargerThanOneDocumentTreeStillLoadsWhole) {
+  // More items than the container's tree takes at once.
+  const int clients = int(kMaxTagItems / 150);
+  TProjectFile file;
+  file.SetFileName(Index());
+  file.OpenFile(false);
+  file.SimploXML().CreateRoot("UserBase");
+  TClients client;
+  client.ClientPhotos.resize(1);
+  client.ClientPhotos[0].SrcPhoto = QStringLiteral("A.jpg");
+  client.ClientPhotos[0].PhotoFormat.Name = QStringLiteral("Паспорт <РФ>");
+  for (int i = 0; i < clients; ++i) {
+    client.SetID(QStringLiteral("ID%1").arg(i));
+    client.SetFIO(QStringLiteral("Клиент & %1").arg(i));
+    client.SaveToXML(file, file.AddElementXML(QStringLiteral("User_%1").arg(i), file.GetRoot()));
+  }
+  file.FlushXML();
+  file.CloseFile();
+  base.LoadUserDB(Index());
+  EXPECT_FALSE(base.LoadDamaged());
+  ASSERT_EQ(base.GetClientCount(), clients);
+  EXPECT_EQ(base.Clients.back().UserFIO, QStringLiteral("Клиент & %1").arg(clients - 1));
+  EXPECT_EQ(base.Clients.back().ClientPhotos.at(0).PhotoFormat.Name, QStringLiteral("Паспорт <РФ>"));
 }
 
 TEST_F(ClientBaseTest, TwoBasesSavingInTurnKeepBothClients) {

@@ -101,6 +101,13 @@ TEST_F(ClientBaseWindowsTest, TheAddWindowRefusesBlanksAndTellsOfFailures) {
   QTest::mouseClick(add.BtnSave(), Qt::LeftButton);
   EXPECT_EQ(prompts.messages.back().text, kMsgSourceMissing);
   EXPECT_EQ(base.GetClientCount(), 0);
+  // The clients folder went away: nothing is stored, and the window says so.
+  ASSERT_TRUE(Gradient(300, 400).save(source));
+  ASSERT_TRUE(QDir(folder).removeRecursively());
+  QTest::mouseClick(add.BtnSave(), Qt::LeftButton);
+  EXPECT_EQ(prompts.messages.back().text, kMsgClientPhotoNotSaved);
+  EXPECT_EQ(base.GetClientCount(), 0);
+  EXPECT_TRUE(add.isVisible());
 }
 
 TEST_F(ClientBaseWindowsTest, AnEmptyBaseShowsItsHint) {

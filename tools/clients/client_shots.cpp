@@ -96,6 +96,15 @@ int main(int argc, char** argv) {
   host.project.SetEnableCalibration(false);
   host.project.SetSrcFile(source);
   host.format.Name = QStringLiteral("Паспорт РФ");
+  // The portrait's marks, so the add window shows the cut photo.
+  host.project.SetFormat(host.format);
+  TCropInfo marks;
+  marks.LeftEye = {228, 168};
+  marks.RightEye = {290, 168};
+  marks.TopBorder = 78;
+  marks.BottomBorder = 282;
+  marks.CenterX = 259;
+  host.project.SetPreviewCropInfo(marks);
 
   TClientBase base;
   base.LoadUserDB(folder + kClientsFile);

@@ -200,7 +200,7 @@ QVariant ClientBaseModel::data(const QModelIndex& index, int role) const {
     }
   }
   if (role == Qt::UserRole) return row.FormatName;
-  if (role == Qt::DecorationRole && index.column() == 1) {
+  if (role == kThumbnailRole && index.column() == 1) {
     if (row.PreviewFile.isEmpty()) return QImage();
     if (QImage* cached = thumbnails_.object(row.PreviewFile)) return *cached;
     ++decodes_;
@@ -235,7 +235,7 @@ void ClientThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewIte
   const QRect cell = option.rect.adjusted(4, 4, -4, -4);
   if (option.state & QStyle::State_Selected) painter->fillRect(cell, option.palette.highlight().color().lighter(160));
   const QRect frame(cell.left() + (cell.width() - kPreviewSide) / 2, cell.top() + 4, kPreviewSide, kPreviewSide);
-  const QImage image = index.data(Qt::DecorationRole).value<QImage>();
+  const QImage image = index.data(ClientBaseModel::kThumbnailRole).value<QImage>();
   QRect picture = frame;
   if (!image.isNull()) {
     const QSize size = image.size().scaled(frame.size(), Qt::KeepAspectRatio);
@@ -343,6 +343,8 @@ void TFormUserBaseView::BuildControls() {
   ImageEnMView_->setMovement(QListView::Static);
   ImageEnMView_->setUniformItemSizes(true);
   ImageEnMView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  // Whole rows, so the table shows the same selection.
+  ImageEnMView_->setSelectionBehavior(QAbstractItemView::SelectRows);
   ImageEnMView_->setItemDelegate(new ClientThumbnailDelegate(ImageEnMView_));
   ImageEnMView_->setModel(model_);
   ImageEnMView_->setModelColumn(1);

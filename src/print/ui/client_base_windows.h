@@ -94,6 +94,8 @@ class ClientBaseModel : public QAbstractTableModel {
  public:
   static constexpr int kColumns = 5;
   static constexpr int kCachedThumbnails = 300;
+  // The thumbnail of a row, asked for by the thumbnail view alone.
+  static constexpr int kThumbnailRole = Qt::UserRole + 1;
 
   explicit ClientBaseModel(QObject* parent = nullptr);
   void SetRows(std::vector<ClientBaseRow> rows);
