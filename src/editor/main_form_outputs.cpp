@@ -30,6 +30,7 @@ void TMainForm::ItemStatistic1Click(bool journalPage) {
   // to close the function with one is always due; either answer goes on.
   Prompts::Current().ShowMessageBox(QStringLiteral("Данную функцию можно закрыть паролем. Сделать это сейчас?"),
                                     {MsgButtons::YesNo, MsgIcon::Question});
+  // The statistics are open to everyone until the password lock exists.
   if (FContext->LogManager) FContext->LogManager->AddRecord(LogKind::OpenStatistics, LogText::StatisticsOpened());
   print::TFormStatictic window(FContext->AppDirectory(), SettingsStore::Instance(), this);
   // The command's page wins over the stored one.
