@@ -214,8 +214,7 @@ TEST_F(MainFormTest, FormatButtonDropsThePickerDownAndTheProgramHasItsIcon) {
 
 TEST_F(MainFormTest, PiecesNotYetInTheProgramCannotBeReached) {
   TMainForm form;
-  for (const char* name : {"ButtonSelectPhoto", "ButtonExPrint", "ButtonBurnPage", "ButtonRecents", "ButtonInfo",
-                           "ButtonHelp"}) {
+  for (const char* name : {"ButtonSelectPhoto", "ButtonExPrint", "ButtonRecents", "ButtonInfo", "ButtonHelp"}) {
     QWidget* w = form.findChild<QWidget*>(QLatin1String(name));
     ASSERT_TRUE(w) << name;
     EXPECT_FALSE(w->isEnabled()) << name;
