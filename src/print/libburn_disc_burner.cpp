@@ -43,8 +43,6 @@ bool LibrariesReady() {
     // Messages are collected for LastError, never printed.
     burn_msgs_set_severities(const_cast<char*>("NEVER"), const_cast<char*>("NEVER"), const_cast<char*>(""));
     iso_set_msgs_severities(const_cast<char*>("NEVER"), const_cast<char*>("NEVER"), const_cast<char*>(""));
-    // The program keeps its own signal handling.
-    burn_set_signal_handling(nullptr, nullptr, 2);
     return true;
   }();
   return ready;

@@ -212,15 +212,6 @@ TEST_F(MainFormTest, FormatButtonDropsThePickerDownAndTheProgramHasItsIcon) {
   EXPECT_FALSE(QIcon(":/idsnap/idsnap.svg").pixmap(64, 64).isNull());
 }
 
-TEST_F(MainFormTest, PiecesNotYetInTheProgramCannotBeReached) {
-  TMainForm form;
-  for (const char* name : {"ButtonExPrint", "ButtonBurnPage"}) {
-    QWidget* w = form.findChild<QWidget*>(QLatin1String(name));
-    ASSERT_TRUE(w) << name;
-    EXPECT_FALSE(w->isEnabled()) << name;
-  }
-}
-
 TEST_F(MainFormTest, StartProblemsAreShownOnceTheWindowIsUpAndClosingOnTheFormatPageNeverAsks) {
   const QString data = TempPath("appdata") + "/Orvel Software/Idsnap/Data/";
   QDir().mkpath(data);

@@ -28,7 +28,7 @@ namespace {
 class ScriptedBurner : public DiscBurner {
  public:
   QStringList drives{"0,1,0 PIONEER DVD-RW"};
-  bool grabs = true, canWrite = true, writable = true, starts = true;
+  bool grabs = true, canWrite = true, writable = true, starts = true, idle = true;
   DiscKind kind = DiscKind::CD;
   int32_t maxSpeed = 8 * 176.46;
   std::vector<std::pair<int32_t, int32_t>> speeds;
@@ -68,7 +68,7 @@ class ScriptedBurner : public DiscBurner {
   bool WaitIdle(int) override {
     calls << "wait";
     filesAtWaitIdle = !startFiles.isEmpty() && QFile::exists(startFiles[0]);
-    return true;
+    return idle;
   }
   void ReleaseDrive() override { calls << "release"; }
   QString LastError() override { return error; }
@@ -321,6 +321,23 @@ TEST_F(BurnCDTest, ClosingDuringABurnAsksThenStopsWaitsAndOnlyThenDeletesTheFile
   EXPECT_EQ("Запись на диск была остановлена.", prompts_.messages.back().text);
   EXPECT_TRUE(Orders().empty());
   EXPECT_TRUE(LogKinds().empty());
+}
+
+TEST_F(BurnCDTest, AStoppedWriteThatDoesNotEndInTimeKeepsTheFilesItMayStillRead) {
+  SettingsStore store(TempPath("config"));
+  ScriptedBurner burner;
+  burner.idle = false;
+  {
+    TFormBurnCD form(Sources(), store, burner);
+    form.show();
+    form.ButtonBurn()->click();
+    prompts_.messageAnswers = {MsgResult::Yes};
+    form.close();
+    EXPECT_FALSE(form.isVisible());
+  }
+  EXPECT_FALSE(burner.calls.contains("release"));
+  EXPECT_EQ(4, TempFiles().size());
+  EXPECT_TRUE(Orders().empty());
 }
 
 }  // namespace

@@ -185,8 +185,9 @@ TFormBurnCD::~TFormBurnCD() {
   // A write that still runs reads the files: stop it first.
   if (Burning()) {
     burner_.Cancel();
-    if (!burner_.WaitIdle(kIdleWaitMs)) return;
+    filesInUse_ = !burner_.WaitIdle(kIdleWaitMs);
   }
+  if (filesInUse_) return;
   burner_.ReleaseDrive();
   ClearFiles();
 }
@@ -400,7 +401,8 @@ bool TFormBurnCD::FormCloseQuery() {
   ProgressTimer_.stop();
   burner_.OnWriteDone = nullptr;
   burner_.Cancel();
-  if (burner_.WaitIdle(kIdleWaitMs)) {
+  filesInUse_ = !burner_.WaitIdle(kIdleWaitMs);
+  if (!filesInUse_) {
     burner_.ReleaseDrive();
     ClearFiles();
   }

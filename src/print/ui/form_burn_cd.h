@@ -104,6 +104,8 @@ class TFormBurnCD : public QDialog {
   std::array<bool, kDiscItems> chosen_{true, true, true, true};
   bool stopped_ = false;
   bool noDrives_ = false;
+  // A stopped write that did not end in time may still read the files.
+  bool filesInUse_ = false;
 
   QStackedWidget* PageControl_;
   QWidget* PageFiles_;
