@@ -11,7 +11,9 @@
 #include "foundation/pass_lock.h"
 #include "foundation/ui/form_pass.h"
 #include "foundation/ui/form_settings.h"
+#include "foundation/ui/gauge.h"
 #include "main_window_fixture.h"
+#include "photo/ui/form_calibration.h"
 
 namespace idsnap::test {
 namespace {
@@ -162,6 +164,26 @@ TEST_F(MainFormSettingsTest, ItemsOpenTheirPagesAndPricesGoOnToTheCatalogue) {
   const auto journal = Journal(LogKind::Settings);
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_EQ(journal[0].Msg, "Сохранение изменений в окне настроек.");
+}
+
+// The calibration item opens its window; an applied change reaches the
+// project for the photos loaded next.
+TEST_F(MainFormSettingsTest, CalibrationItemAppliesToTheProject) {
+  QAction* item = form->findChild<QAction*>("ItemCalibration");
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->shortcut(), QKeySequence("Ctrl+K"));
+  ModalCloser closer;
+  closer.onOpen = [](QDialog& dialog) {
+    if (auto* calibration = qobject_cast<TFormCalibration*>(&dialog)) {
+      calibration->GaugeGamma->SetProgress(80);
+      calibration->ButtonApply->click();
+    }
+  };
+  item->trigger();
+  Settle();
+  EXPECT_EQ(closer.opened, QStringList{"TFormCalibration"});
+  EXPECT_EQ(Project().CalibrationParams().Gamma, 80);
+  ASSERT_EQ(Journal(LogKind::Calibration).size(), 1u);
 }
 
 // Unticking auto-rotation in the window makes the next photo keep its
