@@ -42,7 +42,9 @@ class MainSettingsHost : public SettingsWindowHost {
   void UpdateFormat() override { form_.UpdateFormat(); }
   void SettingsApplied() override {
     EditorContext& ctx = *form_.FContext;
-    if (ctx.IdsnapProject) ctx.IdsnapProject->SetAutoRotatePhoto(ApplicationSettings().AutoRotatePhoto);
+    if (!ctx.IdsnapProject) return;
+    ctx.IdsnapProject->SetAutoRotatePhoto(ApplicationSettings().AutoRotatePhoto);
+    ctx.IdsnapProject->SetUseImageProfile(ApplicationSettings().UseImageProfile);
   }
   void AddSettingsRecord(const QString& text) override {
     if (form_.FContext->LogManager) form_.FContext->LogManager->AddRecord(LogKind::Settings, text);
