@@ -51,6 +51,7 @@ void PassSettings(TIdsnapProject* project) {
   if (!project) return;
   project->SetCalibrationParams(ApplicationSettings().CalibrationParams);
   project->SetAutoRotatePhoto(ApplicationSettings().AutoRotatePhoto);
+  project->SetUseImageProfile(ApplicationSettings().UseImageProfile);
 }
 
 }  // namespace

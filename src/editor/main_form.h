@@ -341,6 +341,8 @@ class TMainForm : public QMainWindow,
   // The three settings items: password function 4, then the settings window
   // on its page.
   void ItemSettings1Click(SettingsPage page);
+  // "Калибровка монитора": the calibration window.
+  void ItemCalibrationClick();
 
   // --- The editor windows (main_form_editors.cpp) ---------------------------------------
   // "Ретушь фотографии": the retouch window over the project's photo, modal.

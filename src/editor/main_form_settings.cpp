@@ -22,6 +22,7 @@
 #include "photo/format_manager.h"
 #include "photo/idsnap_project.h"
 #include "photo/ui/crop_markup.h"
+#include "photo/ui/form_calibration.h"
 
 namespace idsnap {
 
@@ -41,7 +42,9 @@ class MainSettingsHost : public SettingsWindowHost {
   void UpdateFormat() override { form_.UpdateFormat(); }
   void SettingsApplied() override {
     EditorContext& ctx = *form_.FContext;
-    if (ctx.IdsnapProject) ctx.IdsnapProject->SetAutoRotatePhoto(ApplicationSettings().AutoRotatePhoto);
+    if (!ctx.IdsnapProject) return;
+    ctx.IdsnapProject->SetAutoRotatePhoto(ApplicationSettings().AutoRotatePhoto);
+    ctx.IdsnapProject->SetUseImageProfile(ApplicationSettings().UseImageProfile);
   }
   void AddSettingsRecord(const QString& text) override {
     if (form_.FContext->LogManager) form_.FContext->LogManager->AddRecord(LogKind::Settings, text);
@@ -101,6 +104,17 @@ void TMainForm::BuildSettingsItems(QMenu* settings) {
     const SettingsPage page = item.page;
     connect(action, &QAction::triggered, this, [this, page] { ItemSettings1Click(page); });
   }
+  QAction* calibration = settings->addAction(QStringLiteral("Калибровка монитора"));
+  calibration->setObjectName(QStringLiteral("ItemCalibration"));
+  calibration->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+  connect(calibration, &QAction::triggered, this, [this] { ItemCalibrationClick(); });
+}
+
+void TMainForm::ItemCalibrationClick() {
+  TFormCalibration window(FContext->LogManager.get(), this);
+  if (window.exec() != QDialog::Accepted) return;
+  // Photos loaded from now on are calibrated with the new values.
+  if (FContext->IdsnapProject) FContext->IdsnapProject->SetCalibrationParams(ApplicationSettings().CalibrationParams);
 }
 
 void TMainForm::ItemSettings1Click(SettingsPage page) {

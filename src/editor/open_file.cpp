@@ -159,6 +159,7 @@ std::unique_ptr<TIdsnapProject> LoadLikeProject(const TIdsnapProject& like, cons
   loaded->SetEnableCalibration(like.EnableCalibration());
   loaded->SetCalibrationParams(like.CalibrationParams());
   loaded->SetAutoRotatePhoto(like.AutoRotatePhoto());
+  loaded->SetUseImageProfile(like.UseImageProfile());
   loaded->SetSrcFile(fileName);
   return loaded;
 }

@@ -1,6 +1,7 @@
 #include "imaging/picture_files.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -8,6 +9,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <cstring>
+#include <map>
 #include <new>
 
 #include "foundation/exception.h"
@@ -147,6 +149,44 @@ Bitmap32 Decode(const PictureLoadRequest& request, bool& hasAlpha) {
   return DecodeByContent(data, request.width, request.height, request.autoRotate, QString());
 }
 
+// The ICC profile of a JPEG's APP2 "ICC_PROFILE" segments, joined in their
+// sequence order; empty when there is none or the segments are broken.
+QByteArray JpegIccProfile(const QByteArray& data) {
+  static const QByteArray tag("ICC_PROFILE\0", 12);
+  std::map<int, QByteArray> chunks;
+  qsizetype pos = 2;
+  while (pos + 4 <= data.size() && uint8_t(data[pos]) == 0xFF) {
+    const uint8_t marker = uint8_t(data[pos + 1]);
+    if (marker == 0xDA || marker == 0xD9) break;  // the picture data begins
+    const qsizetype length = (qsizetype(uint8_t(data[pos + 2])) << 8) | uint8_t(data[pos + 3]);
+    if (length < 2 || pos + 2 + length > data.size()) return {};
+    const qsizetype body = pos + 4, size = length - 2;
+    if (marker == 0xE2 && size > 14 && data.mid(body, 12) == tag)
+      chunks[uint8_t(data[body + 12])] = data.mid(body + 14, size - 14);
+    pos += 2 + length;
+  }
+  QByteArray profile;
+  for (const auto& [index, chunk] : chunks) profile += chunk;
+  return profile;
+}
+
+// The picture in sRGB when it carries another colour space; the JPEG
+// decoder drops the profile, so it is read from the file's segments.
+void ConvertToSrgb(Bitmap32& bitmap, const PictureLoadRequest& request) {
+  QColorSpace space = bitmap.Image().colorSpace();
+  if (!space.isValid()) {
+    const QString* fileName = std::get_if<QString>(&request.source);
+    const QByteArray data = fileName ? ReadWholeFile(*fileName) : std::get<QByteArray>(request.source);
+    if (IsJpeg(data)) space = QColorSpace::fromIccProfile(JpegIccProfile(data));
+  }
+  if (!space.isValid() || space == QColorSpace(QColorSpace::SRgb)) return;
+  QImage image = bitmap.Image();
+  image.setColorSpace(space);
+  image.convertToColorSpace(QColorSpace::SRgb);
+  image.setColorSpace(QColorSpace());
+  bitmap.SetImage(image);
+}
+
 // The source is there to be read: an existing file, or some bytes.
 bool SourceExists(const PictureLoadRequest& request) {
   if (const QString* fileName = std::get_if<QString>(&request.source))
@@ -214,6 +254,7 @@ PictureLoadResult LoadPictureToBitmap32(const PictureLoadRequest& request) {
       result.error = kErrInvalidFormat;
       return result;
     }
+    if (request.useImageProfile) picture_files::ConvertToSrgb(loaded, request);
     if (request.corrections) picture_files::ApplyCorrections(loaded, *request.corrections);
     result.bitmap.TakePixels(loaded);
   } catch (const Exception& e) {

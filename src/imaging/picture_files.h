@@ -40,6 +40,9 @@ struct PictureLoadRequest {
   // JPEG pictures are turned by their EXIF orientation: the program setting
   // AutoRotatePhoto, whose default this is.
   bool autoRotate = true;
+  // A picture carrying a colour profile is converted to sRGB: the program
+  // setting UseImageProfile.
+  bool useImageProfile = false;
   std::optional<TLoadCorrections> corrections = std::nullopt;
 };
 

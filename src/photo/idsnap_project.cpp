@@ -243,7 +243,7 @@ void TIdsnapProject::SetSrcFile(const QString& fileName) {
   FMarksOrigin.sourceSize_ = TPoint{};  // the marks are taken as made on the new photo
   FSrcOriginalSize = TPoint{};
   FSrcFile = fileName;
-  PictureLoadRequest request{.source = fileName, .autoRotate = autoRotatePhoto_};
+  PictureLoadRequest request{.source = fileName, .autoRotate = autoRotatePhoto_, .useImageProfile = useImageProfile_};
   if (FEnableCalibration) {
     const TPhotoParams& c = calibrationParams_;
     TLoadCorrections corrections;

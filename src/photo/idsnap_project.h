@@ -89,6 +89,8 @@ class TIdsnapProject {
   void SetCalibrationParams(const TPhotoParams& params) { calibrationParams_ = params; }
   bool AutoRotatePhoto() const { return autoRotatePhoto_; }
   void SetAutoRotatePhoto(bool on) { autoRotatePhoto_ = on; }
+  bool UseImageProfile() const { return useImageProfile_; }
+  void SetUseImageProfile(bool on) { useImageProfile_ = on; }
 
   const QString& SrcFile() const { return FSrcFile; }
   // Loads a new source (with the monitor calibration when enabled); clears
@@ -163,6 +165,7 @@ class TIdsnapProject {
   bool FEnableCalibration = true;
   TPhotoParams calibrationParams_;
   bool autoRotatePhoto_ = true;
+  bool useImageProfile_ = false;
   QString FSrcFile;
   Bitmap32 FSrcBitmap;
   Bitmap32 FPreviewSrcBitmap;

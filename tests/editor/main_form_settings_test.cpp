@@ -9,9 +9,12 @@
 #include <QTimer>
 
 #include "foundation/pass_lock.h"
+#include "foundation/paths.h"
 #include "foundation/ui/form_pass.h"
 #include "foundation/ui/form_settings.h"
+#include "foundation/ui/gauge.h"
 #include "main_window_fixture.h"
+#include "photo/ui/form_calibration.h"
 
 namespace idsnap::test {
 namespace {
@@ -162,6 +165,71 @@ TEST_F(MainFormSettingsTest, ItemsOpenTheirPagesAndPricesGoOnToTheCatalogue) {
   const auto journal = Journal(LogKind::Settings);
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_EQ(journal[0].Msg, "Сохранение изменений в окне настроек.");
+}
+
+// The calibration item opens its window; an applied change reaches the
+// project for the photos loaded next.
+TEST_F(MainFormSettingsTest, CalibrationItemAppliesToTheProject) {
+  QAction* item = form->findChild<QAction*>("ItemCalibration");
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->shortcut(), QKeySequence("Ctrl+K"));
+  ModalCloser closer;
+  closer.onOpen = [](QDialog& dialog) {
+    if (auto* calibration = qobject_cast<TFormCalibration*>(&dialog)) {
+      calibration->GaugeGamma->SetProgress(80);
+      calibration->ButtonApply->click();
+    }
+  };
+  item->trigger();
+  Settle();
+  EXPECT_EQ(closer.opened, QStringList{"TFormCalibration"});
+  EXPECT_EQ(Project().CalibrationParams().Gamma, 80);
+  ASSERT_EQ(Journal(LogKind::Calibration).size(), 1u);
+}
+
+// The format reset puts the program's database in place of the user's in one
+// step and forgets the recent formats; without the program's copy the
+// user's database stays.
+TEST_F(MainFormSettingsTest, FormatResetReplacesTheDatabaseWhole) {
+  const QString data = Ctx().DataFolder();
+  const QString program = WithTrailingSlash(Paths::ProgramDir()) + "Data/Formats.data";
+  QFile programFile(program);
+  ASSERT_TRUE(programFile.open(QIODevice::ReadOnly));
+  const QByteArray shipped = programFile.readAll();
+  programFile.close();
+  auto write = [](const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  auto read = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
+  };
+  auto reset = [this] {
+    ModalCloser closer;
+    closer.onOpen = [](QDialog& dialog) {
+      if (auto* settings = qobject_cast<TFormSettings*>(&dialog))
+        settings->ApplyReset({false, false, false, true, false});
+    };
+    form->findChild<QAction*>("ItemSettings1")->trigger();
+    Settle();
+  };
+
+  ASSERT_TRUE(QFile::remove(program));
+  write(data + "Formats.data", "user's own");
+  write(data + "RecentsId.data", "7\r\n");
+  reset();
+  EXPECT_EQ(read(data + "Formats.data"), "user's own");
+  EXPECT_EQ(read(data + "RecentsId.data"), "7\r\n");
+
+  write(program, shipped);
+  Ctx().ActiveCountry = "Украина";
+  reset();
+  EXPECT_EQ(read(data + "Formats.data"), shipped);
+  EXPECT_FALSE(QFile::exists(data + "RecentsId.data"));
+  EXPECT_EQ(Ctx().ActiveCountry, "Россия");
+  EXPECT_EQ(prompts.messages.back().text, kMsgSettingsReset);
 }
 
 // Unticking auto-rotation in the window makes the next photo keep its

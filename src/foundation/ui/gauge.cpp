@@ -75,7 +75,7 @@ void Gauge::paintEvent(QPaintEvent*) {
   if (filled > 0) painter.fillRect(QRect(1, 1, filled, frame.height() - 1), palette().color(QPalette::Highlight));
   if (showText_) {
     painter.setPen(palette().color(QPalette::Text));
-    painter.drawText(rect(), Qt::AlignCenter, QString::number(progress_));
+    painter.drawText(rect(), Qt::AlignCenter, QString::number(progress_) + suffix_);
   }
 }
 

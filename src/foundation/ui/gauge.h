@@ -29,6 +29,8 @@ class Gauge : public QWidget {
 
   // The value is drawn over the bar (while the left button is held).
   bool ShowText() const { return showText_; }
+  // Drawn after the value ("%" on the calibration gauges).
+  void SetSuffix(const QString& suffix) { suffix_ = suffix; }
 
   // The position a left press at x gives.
   int32_t PositionAt(double x) const;
@@ -56,6 +58,7 @@ class Gauge : public QWidget {
   int32_t progress_ = 0;
   int tag_ = 0;
   bool showText_ = false;
+  QString suffix_;
 };
 
 }  // namespace idsnap
