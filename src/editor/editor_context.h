@@ -38,6 +38,7 @@ class TPhotoParamsManager;
 class SkinComponent;
 namespace print {
 class TActionsPrint;
+class TBlocksManager;
 class TTemplateList;
 class AdsRenderer;
 class TPageManager;
@@ -239,6 +240,9 @@ class EditorContext : public QObject {
   std::unique_ptr<print::TTemplateList> TemplateList;
   // The advertising block from its saved design, kept between layouts.
   std::unique_ptr<print::AdsRenderer> Ads;
+  // Block printing over the data folder's "Blocks/"; its blocks are deleted
+  // at the end by an explicit call, never by freeing it.
+  std::unique_ptr<print::TBlocksManager> PrintBlocksManager;
   std::unique_ptr<TAppSkinManager> AppSkinManager;
   bool UpdatingComponents = false;
   QString FrameFileName;

@@ -214,7 +214,7 @@ TEST_F(MainFormTest, FormatButtonDropsThePickerDownAndTheProgramHasItsIcon) {
 
 TEST_F(MainFormTest, PiecesNotYetInTheProgramCannotBeReached) {
   TMainForm form;
-  for (const char* name : {"ButtonSelectPhoto", "ButtonExPrint", "ButtonBurnPage", "ButtonRecents", "ButtonInfo",
+  for (const char* name : {"ButtonSelectPhoto", "ButtonBurnPage", "ButtonRecents", "ButtonInfo",
                            "ButtonHelp"}) {
     QWidget* w = form.findChild<QWidget*>(QLatin1String(name));
     ASSERT_TRUE(w) << name;
