@@ -8,6 +8,9 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstdlib>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <set>
 
 #include "foundation/app_data_manager.h"
@@ -66,6 +69,29 @@ QString NumberedOutput(const QString& fileName, int number) {
   return base + QLatin1Char('-') + QString::number(number) + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
 }
 
+// The horizontal dots per meter of a PNG's pHYs chunk; 0 when it has none.
+int PngDotsPerMeter(const QByteArray& png) {
+  static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+  if (!png.startsWith(signature)) return 0;
+  auto be32 = [&](qsizetype at) {
+    const auto* p = reinterpret_cast<const uchar*>(png.constData() + at);
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+  };
+  qsizetype at = 8;
+  while (at + 8 <= png.size()) {
+    const uint32_t length = be32(at);
+    const QByteArray type = png.mid(at + 4, 4);
+    if (type == "IDAT" || type == "IEND" || length > uint32_t(png.size())) return 0;  // pHYs comes before the data
+    if (type == "pHYs" && length >= 9 && at + 8 + 9 <= png.size()) {
+      const uint32_t x = be32(at + 8);
+      const bool meters = png[at + 16] == 1;
+      return meters && x <= uint32_t(INT32_MAX) ? int(x) : 0;
+    }
+    at += 12 + qsizetype(length);
+  }
+  return 0;
+}
+
 }  // namespace
 
 // --- Block files ------------------------------------------------------------------------
@@ -93,17 +119,30 @@ QImage LoadBlockPicture(const QString& fileName) {
   QByteArray bytes = file.readAll();
   file.close();
   XorBytes(bytes, QLatin1String(kXorKeyPrintBlocks));
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  const QSize declared = reader.size();
-  // A declared size beyond what the program allocates is refused unread.
-  if (!declared.isValid() || int64_t(declared.width()) * declared.height() > kMaxBitmapPixels) return {};
+  {
+    // The header alone: a declared size beyond what the program allocates
+    // is refused unread.
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QSize declared = QImageReader(&buffer).size();
+    if (!declared.isValid() || int64_t(declared.width()) * declared.height() > kMaxBitmapPixels) return {};
+  }
   QImage picture;
-  if (!reader.read(&picture)) return {};
-  // The sheets are 32-bit words: other layouts (grey, palette) become them.
-  if (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_ARGB32)
-    picture = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  try {
+    const cv::Mat decoded = cv::imdecode(cv::Mat(1, int(bytes.size()), CV_8U, bytes.data()),
+                                         cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+    if (decoded.empty() || decoded.type() != CV_8UC3) return {};
+    picture = QImage(decoded.cols, decoded.rows, QImage::Format_RGB32);
+    if (picture.isNull()) return {};
+    cv::Mat words(decoded.rows, decoded.cols, CV_8UC4, picture.bits(), size_t(picture.bytesPerLine()));
+    cv::cvtColor(decoded, words, cv::COLOR_BGR2BGRA);  // BGRA bytes are RGB32 words, alpha 0xFF
+  } catch (const cv::Exception&) {
+    return {};
+  }
+  if (const int dpm = PngDotsPerMeter(bytes); dpm > 0) {
+    picture.setDotsPerMeterX(dpm);
+    picture.setDotsPerMeterY(dpm);
+  }
   return picture;
 }
 
@@ -193,9 +232,7 @@ TPoint TBlockImage::GetSize() const {
   return FOriginalSize;
 }
 
-void TBlockImage::Paint(QPainter& painter, const Rect& dst, const Bitmap32& bitmap, PaintCopy& copy) const {
-  if (bitmap.Empty()) return;
-  DrawStretched(painter, dst, bitmap, copy);
+void TBlockImage::Frame(QPainter& painter, const Rect& dst) const {
   if (!FBlocksManager || !FBlocksManager->Markers() || dst.Width() < 1 || dst.Height() < 1) return;
   const QColor grey = QColor::fromRgba(kBlockFrameColor);
   painter.fillRect(QRect(dst.Left, dst.Top, dst.Width(), 1), grey);
@@ -204,19 +241,33 @@ void TBlockImage::Paint(QPainter& painter, const Rect& dst, const Bitmap32& bitm
   painter.fillRect(QRect(dst.Right - 1, dst.Top, 1, dst.Height()), grey);
 }
 
-void TBlockImage::OnPreviewPaint(QPainter& Buffer, const Rect& DstRect) { Paint(Buffer, DstRect, FBitmap, copy_); }
+void TBlockImage::OnPreviewPaint(QPainter& Buffer, const Rect& DstRect) {
+  if (FBitmap.Empty()) return;
+  DrawStretched(Buffer, DstRect, FBitmap, copy_);
+  Frame(Buffer, DstRect);
+}
 
 void TBlockImage::OnFinalPaint(QPainter& Bitmap, const Rect& DstRect) {
   if (!QFileInfo::exists(FBlockFile)) return;
-  const QImage picture = LoadBlockPicture(FBlockFile);
-  if (picture.isNull()) return;
   idsnap::Bitmap32 full;
-  full.Image() = picture;
+  full.Image() = LoadBlockPicture(FBlockFile);
+  if (full.Empty()) return;
   full.DrawMode = dmOpaque;
-  full.Resampler = ResamplerKind::Draft;
   Turn(full, FAngle);
-  PaintCopy copy;
-  Paint(Bitmap, DstRect, full, copy);
+  // Opaque RGB32 words draw as they are: no painting copy of a whole sheet.
+  full.Image().reinterpretAsFormat(QImage::Format_RGB32);
+  Bitmap.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  const QImage& picture = full.Image();
+  if (std::abs(DstRect.Width() - picture.width()) <= 2 && std::abs(DstRect.Height() - picture.height()) <= 2) {
+    // The rectangle comes through the preview's coordinates: a pixel of
+    // rounding is no reason to resample a whole block.
+    Bitmap.drawImage(
+        QPoint(DstRect.Left, DstRect.Top), picture,
+        QRect(0, 0, std::min(DstRect.Width(), picture.width()), std::min(DstRect.Height(), picture.height())));
+  } else {
+    Bitmap.drawImage(QRect(DstRect.Left, DstRect.Top, DstRect.Width(), DstRect.Height()), picture);
+  }
+  Frame(Bitmap, DstRect);
 }
 
 // --- TBlocksManager ---------------------------------------------------------------------
@@ -317,7 +368,8 @@ int TBlocksManager::AddBlockToPage(int Index) {
     block->SetAngle(-90);
     GeneratePages();
     page = FPrintManager->FindOnPages(block);
-    if (page > FLastPageIndex) {
+    // Turned it may fit nowhere (-1): unturned it had a sheet of its own.
+    if (page < 0 || page > FLastPageIndex) {
       block->SetAngle(0);
       GeneratePages();
       page = FPrintManager->FindOnPages(block);

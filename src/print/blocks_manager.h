@@ -86,7 +86,8 @@ class TBlockImage : public TPrintImage {
 
  private:
   void Turn(Bitmap32& bitmap, int32_t angle) const;
-  void Paint(QPainter& painter, const Rect& dst, const Bitmap32& bitmap, PaintCopy& copy) const;
+  // The grey frame when the manager's Markers is on.
+  void Frame(QPainter& painter, const Rect& dst) const;
 
   QString FBlockFile;
   TPoint FOriginalSize;

@@ -160,6 +160,18 @@ TEST_F(BlocksTest, BlockThatFitsTurnedGoesOnTheLastSheetElseOnANewOneUnturned) {
   EXPECT_EQ(manager->LastPageIndex(), 1);
 }
 
+TEST_F(BlocksTest, BlockThatFitsNowhereTurnedOpensANewSheetUnturned) {
+  TPageSettings& s = manager->PrintManager()->PageSettings();
+  s.PageH = 150;  // 1181 × 1772
+  WriteBlock(1, 1181, 700);
+  WriteBlock(2, 1181, 1772);  // a whole sheet: turned it fits on none
+  manager->AddAllBlocks();
+  EXPECT_EQ(manager->PrintManager()->GetPageCount(), 2);
+  EXPECT_EQ(Block(1)->Angle(), 0);
+  EXPECT_EQ(manager->PrintManager()->FindOnPages(Block(1)), 1);
+  EXPECT_EQ(manager->PlacedCount(), 2);
+}
+
 TEST_F(BlocksTest, FourLeftTurnsRestoreAngleSizeAndPreview) {
   WriteBlock(1, 300, 100);
   manager->AddAllBlocks();
