@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPaintDevice>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <algorithm>
@@ -36,12 +37,6 @@ namespace {
 QSize PreviewBox() {
   const QSize screen = ScreenInfo::Current().ScreenSize();
   return QSize(std::max(screen.width() / 3, 1), std::max(screen.height() / 3, 1));
-}
-
-// The stored resolution of a picture, 0 for none.
-int StoredDpi(const QImage& image) {
-  const int dpm = image.dotsPerMeterX();
-  return dpm > 0 ? Round(dpm * 0.0254) : 0;
 }
 
 QRectF TurnedAboutCentre(const QRectF& r) {
@@ -113,7 +108,15 @@ QString NextBlockFile(const QString& folder) {
   }
 }
 
-QImage LoadBlockPicture(const QString& fileName) {
+namespace {
+
+// A block's pixels as decoded (BGR) with the resolution its file stores.
+struct DecodedBlock {
+  cv::Mat bgr;
+  int dotsPerMeter = 0;
+};
+
+DecodedBlock DecodeBlockFile(const QString& fileName) {
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly)) return {};
   QByteArray bytes = file.readAll();
@@ -127,23 +130,50 @@ QImage LoadBlockPicture(const QString& fileName) {
     const QSize declared = QImageReader(&buffer).size();
     if (!declared.isValid() || int64_t(declared.width()) * declared.height() > kMaxBitmapPixels) return {};
   }
-  QImage picture;
+  DecodedBlock block;
   try {
-    const cv::Mat decoded = cv::imdecode(cv::Mat(1, int(bytes.size()), CV_8U, bytes.data()),
-                                         cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
-    if (decoded.empty() || decoded.type() != CV_8UC3) return {};
-    picture = QImage(decoded.cols, decoded.rows, QImage::Format_RGB32);
-    if (picture.isNull()) return {};
-    cv::Mat words(decoded.rows, decoded.cols, CV_8UC4, picture.bits(), size_t(picture.bytesPerLine()));
-    cv::cvtColor(decoded, words, cv::COLOR_BGR2BGRA);  // BGRA bytes are RGB32 words, alpha 0xFF
+    block.bgr = cv::imdecode(cv::Mat(1, int(bytes.size()), CV_8U, bytes.data()),
+                             cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
   } catch (const cv::Exception&) {
     return {};
   }
-  if (const int dpm = PngDotsPerMeter(bytes); dpm > 0) {
-    picture.setDotsPerMeterX(dpm);
-    picture.setDotsPerMeterY(dpm);
+  if (block.bgr.empty() || block.bgr.type() != CV_8UC3) return {};
+  block.dotsPerMeter = PngDotsPerMeter(bytes);
+  return block;
+}
+
+// BGR bytes as opaque RGB32 words (BGRA bytes in memory).
+QImage ToRgb32(const cv::Mat& bgr, int dotsPerMeter) {
+  QImage picture(bgr.cols, bgr.rows, QImage::Format_RGB32);
+  if (picture.isNull()) return {};
+  cv::Mat words(bgr.rows, bgr.cols, CV_8UC4, picture.bits(), size_t(picture.bytesPerLine()));
+  try {
+    cv::cvtColor(bgr, words, cv::COLOR_BGR2BGRA);
+  } catch (const cv::Exception&) {
+    return {};
+  }
+  if (dotsPerMeter > 0) {
+    picture.setDotsPerMeterX(dotsPerMeter);
+    picture.setDotsPerMeterY(dotsPerMeter);
   }
   return picture;
+}
+
+// The painter's own RGB32 sheet, when it paints straight onto one.
+QImage* PlainSheetOf(QPainter& painter) {
+  QPaintDevice* device = painter.device();
+  if (!device || device->devType() != QInternal::Image || !painter.worldTransform().isIdentity() ||
+      painter.hasClipping())
+    return nullptr;
+  auto* sheet = static_cast<QImage*>(device);
+  return sheet->format() == QImage::Format_RGB32 ? sheet : nullptr;
+}
+
+}  // namespace
+
+QImage LoadBlockPicture(const QString& fileName) {
+  const DecodedBlock block = DecodeBlockFile(fileName);
+  return block.bgr.empty() ? QImage() : ToRgb32(block.bgr, block.dotsPerMeter);
 }
 
 void DeleteBlockFiles(const QString& fileName, bool ownOnly) {
@@ -187,25 +217,34 @@ void TBlockImage::Turn(Bitmap32& bitmap, int32_t angle) const {
 
 void TBlockImage::ReloadBitmap(bool AsOriginal) {
   if (!QFileInfo::exists(FBlockFile)) return;
-  const QImage picture = LoadBlockPicture(FBlockFile);
-  if (picture.isNull()) return;
+  const DecodedBlock block = DecodeBlockFile(FBlockFile);
+  if (block.bgr.empty()) return;
   Bitmap32 loaded;
   if (AsOriginal) {
-    loaded.Image() = picture;  // opaque RGB32 words are opaque ARGB32 words
+    loaded.Image() = ToRgb32(block.bgr, block.dotsPerMeter);
   } else {
+    const int w = block.bgr.cols, h = block.bgr.rows;
     // A block saved at another resolution keeps its size on paper.
-    const int dpi = StoredDpi(picture);
+    const int dpi = block.dotsPerMeter > 0 ? Round(block.dotsPerMeter * 0.0254) : 0;
     const int global = ApplicationSettings().GlobalDPI;
     if (dpi > 0 && global > 0 && dpi != global)
-      FOriginalSize = {Round(double(picture.width()) * global / dpi), Round(double(picture.height()) * global / dpi)};
+      FOriginalSize = {Round(double(w) * global / dpi), Round(double(h) * global / dpi)};
     else
-      FOriginalSize = {picture.width(), picture.height()};
-    Bitmap32 source;
-    source.Image() = picture;
-    source.Resampler = ResamplerKind::Linear;
+      FOriginalSize = {w, h};
+    // Fitted into the preview box before the colour conversion: only the
+    // small picture is converted.
     const QSize box = PreviewBox();
-    if (!ResizeBitmap32To(source, loaded, box.width(), box.height(), true)) return;
+    const double k = std::min(double(box.width()) / w, double(box.height()) / h);
+    const cv::Size fitted(std::max(Round(w * k), 1), std::max(Round(h * k), 1));
+    cv::Mat small;
+    try {
+      cv::resize(block.bgr, small, fitted, 0, 0, cv::INTER_LINEAR);
+    } catch (const cv::Exception&) {
+      return;
+    }
+    loaded.Image() = ToRgb32(small, block.dotsPerMeter);
   }
+  if (loaded.Empty()) return;
   loaded.DrawMode = dmOpaque;
   loaded.Resampler = ResamplerKind::Draft;
   Turn(loaded, FAngle);
@@ -249,23 +288,33 @@ void TBlockImage::OnPreviewPaint(QPainter& Buffer, const Rect& DstRect) {
 
 void TBlockImage::OnFinalPaint(QPainter& Bitmap, const Rect& DstRect) {
   if (!QFileInfo::exists(FBlockFile)) return;
-  idsnap::Bitmap32 full;
-  full.Image() = LoadBlockPicture(FBlockFile);
-  if (full.Empty()) return;
-  full.DrawMode = dmOpaque;
-  Turn(full, FAngle);
-  // Opaque RGB32 words draw as they are: no painting copy of a whole sheet.
-  full.Image().reinterpretAsFormat(QImage::Format_RGB32);
-  Bitmap.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  const QImage& picture = full.Image();
-  if (std::abs(DstRect.Width() - picture.width()) <= 2 && std::abs(DstRect.Height() - picture.height()) <= 2) {
-    // The rectangle comes through the preview's coordinates: a pixel of
-    // rounding is no reason to resample a whole block.
-    Bitmap.drawImage(
-        QPoint(DstRect.Left, DstRect.Top), picture,
-        QRect(0, 0, std::min(DstRect.Width(), picture.width()), std::min(DstRect.Height(), picture.height())));
+  const DecodedBlock block = DecodeBlockFile(FBlockFile);
+  if (block.bgr.empty()) return;
+  // The rectangle comes through the preview's coordinates: a pixel or two
+  // of rounding is no reason to resample a whole block.
+  const bool turned = FAngle == 90 || FAngle == 270;
+  const int w = turned ? block.bgr.rows : block.bgr.cols, h = turned ? block.bgr.cols : block.bgr.rows;
+  const bool unscaled = std::abs(DstRect.Width() - w) <= 2 && std::abs(DstRect.Height() - h) <= 2;
+  const int cw = std::min(DstRect.Width(), w), ch = std::min(DstRect.Height(), h);
+  QImage* sheet = PlainSheetOf(Bitmap);
+  if (unscaled && FAngle == 0 && sheet && DstRect.Left >= 0 && DstRect.Top >= 0 &&
+      DstRect.Left + cw <= sheet->width() && DstRect.Top + ch <= sheet->height()) {
+    // Unturned onto the plain sheet: the decoded bytes go straight into it.
+    cv::Mat target(sheet->height(), sheet->width(), CV_8UC4, sheet->bits(), size_t(sheet->bytesPerLine()));
+    cv::Mat place = target(cv::Rect(DstRect.Left, DstRect.Top, cw, ch));
+    cv::cvtColor(block.bgr(cv::Rect(0, 0, cw, ch)), place, cv::COLOR_BGR2BGRA);
   } else {
-    Bitmap.drawImage(QRect(DstRect.Left, DstRect.Top, DstRect.Width(), DstRect.Height()), picture);
+    idsnap::Bitmap32 full;
+    full.Image() = ToRgb32(block.bgr, 0);
+    if (full.Empty()) return;
+    full.DrawMode = dmOpaque;
+    Turn(full, FAngle);
+    full.Image().reinterpretAsFormat(QImage::Format_RGB32);
+    Bitmap.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (unscaled)
+      Bitmap.drawImage(QPoint(DstRect.Left, DstRect.Top), full.Image(), QRect(0, 0, cw, ch));
+    else
+      Bitmap.drawImage(QRect(DstRect.Left, DstRect.Top, DstRect.Width(), DstRect.Height()), full.Image());
   }
   Frame(Bitmap, DstRect);
 }
