@@ -14,6 +14,7 @@
 #include "foundation/application_settings.h"
 #include "foundation/numerics.h"
 #include "foundation/xor_scrambler.h"
+#include "imaging/picture_files.h"
 #include "journal/log_manager.h"
 #include "journal/orders_manager.h"
 #include "print/actions_print.h"
@@ -120,6 +121,24 @@ TEST_F(BlocksTest, ScrambledBlockLoadsBackAndBadFilesLoadEmpty) {
   EXPECT_EQ(manager->PrintManager()->GetImageCount(), 4);
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(Block(i)->Bitmap().Empty(), Block(i)->BlockFile() != file) << Block(i)->BlockFile().toStdString();
+}
+
+TEST_F(BlocksTest, FullA4SheetAt600DpiLoadsBackEqual) {
+  // Saved as the print page saves a sheet, then scrambled in place.
+  QImage sheet(4961, 7016, QImage::Format_RGB32);
+  for (int y = 0; y < sheet.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(sheet.scanLine(y));
+    for (int x = 0; x < sheet.width(); ++x) line[x] = qRgb(x & 255, y & 255, (x ^ y) & 255);
+  }
+  const QString file = folder + BlockFileName(1);
+  Bitmap32 bitmap;
+  bitmap.Image() = sheet;
+  ASSERT_TRUE(SaveBitmap32ToFile(bitmap, file, 600));
+  XorFile(file, QLatin1String(kXorKeyPrintBlocks));
+  const QImage back = LoadBlockPicture(file);
+  ASSERT_EQ(back.size(), sheet.size());
+  EXPECT_TRUE(back == sheet);
+  EXPECT_EQ(Round(back.dotsPerMeterX() * 0.0254), 600);
 }
 
 TEST_F(BlocksTest, DeletingTakesTheRecordAndClearingLeavesForeignFiles) {
