@@ -32,6 +32,7 @@
 #include "photo/types.h"
 #include "photo/ui/crop_markup.h"
 #include "print/actions_print.h"
+#include "print/blocks_manager.h"
 #include "print/ads_design.h"
 #include "print/client_base.h"
 #include "print/page_formats.h"
@@ -290,6 +291,9 @@ void EditorContext::FormCreate() {
   if (host_) host_->AttachActionsPrint(*ActionsPrint);
   ActionsPrint->WriteToForm();
   if (!dataFolderMissing_) ActionsRecents->LoadRecents(DataFolder());
+  PrintBlocksManager = std::make_unique<print::TBlocksManager>(
+      AppDirectory().isEmpty() ? QString() : AppDirectory() + print::kBlocksFolder);
+  PrintBlocksManager->SetLog(LogManager.get());
 
   if (skinManager_) {
     AppSkinManager = std::make_unique<TAppSkinManager>(kCompanyName, skinManager_, kProductName);
@@ -323,6 +327,7 @@ void EditorContext::LoadSettings() {
   SettingsStore& store = SettingsStore::Instance();
   const MainFormValues values = ReadMainFormValues(store);
   if (host_) host_->ApplyWindowValues(values);
+  if (values.ExPrintBorder && PrintBlocksManager) PrintBlocksManager->SetMarkers(*values.ExPrintBorder);
   if (values.NeedResetPageFormats) NeedResetPageFormats = *values.NeedResetPageFormats;
   FirstRun = !store.ValueExists(kProductKey, kMainFormName + kFirstRun);
   if (FirstRun) store.WriteBool(kProductKey, kMainFormName + kFirstRun, true);
@@ -332,6 +337,7 @@ void EditorContext::SaveSettings() {
   if (host_) host_->SaveFormPlacement();
   MainFormValues values = host_ ? host_->WindowValues() : MainFormValues{};
   values.NeedResetPageFormats = NeedResetPageFormats;
+  if (PrintBlocksManager) values.ExPrintBorder = PrintBlocksManager->Markers();
   WriteMainFormValues(SettingsStore::Instance(), values);
 }
 
@@ -451,6 +457,11 @@ void EditorContext::FormDestroy() {
     TemplateList.reset();
     UserDB.reset();
     Ads.reset();
+    if (PrintBlocksManager) {
+      PrintBlocksManager->SetLog(nullptr);
+      PrintBlocksManager->ClearBlocks();
+    }
+    PrintBlocksManager.reset();
     AppDataManager.reset();  // writes its list of deleted files
     OrdersManager.reset();
     LogManager.reset();

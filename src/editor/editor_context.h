@@ -41,6 +41,7 @@ class TActionsSelectPhotos;
 class ComparisonHost;
 namespace print {
 class TActionsPrint;
+class TBlocksManager;
 class TTemplateList;
 class TClientBase;
 class AdsRenderer;
@@ -245,6 +246,9 @@ class EditorContext : public QObject {
   std::unique_ptr<print::TClientBase> UserDB;
   // The advertising block from its saved design, kept between layouts.
   std::unique_ptr<print::AdsRenderer> Ads;
+  // Block printing over the data folder's "Blocks/"; its blocks are deleted
+  // at the end by an explicit call, never by freeing it.
+  std::unique_ptr<print::TBlocksManager> PrintBlocksManager;
   std::unique_ptr<TAppSkinManager> AppSkinManager;
   // The recent photos and sheets: made first, read from "Data/" late in the
   // start, written at the end.

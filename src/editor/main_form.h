@@ -55,6 +55,7 @@ namespace idsnap {
 namespace print {
 class SheetView;
 class TActionsPrint;
+class TFormExPrint;
 class TFormPageFormats;
 }  // namespace print
 
@@ -283,6 +284,14 @@ class TMainForm : public QMainWindow,
   void ButtonPrintResetClick();
   // "Печать": the sheet through the print dialog; records the order on success.
   void ButtonPrintPageClick();
+  // Block printing (main_form_blocks.cpp): MenuExPrint under ButtonExPrint,
+  // saving the sheet as a block and the block printing window.
+  void ButtonExPrintClick();
+  void ItemExPrintOpenClick();
+  void ItemExPrintSaveClick();
+  QMenu* MenuExPrint() const { return FMenuExPrint; }
+  // Shows the block window modally and gives its result; tests script it.
+  std::function<MsgResult(print::TFormExPrint& window)> ShowExPrintWindow;
   // "Сохранить файл", "Сохранить лист"; sender: the quick-save type index or -1.
   SaveImageResult SaveProjectImage(int typeIndex);
   // The paper button drops the paper picker down; "Настройка" opens the
@@ -742,6 +751,8 @@ class TMainForm : public QMainWindow,
   QToolButton* FButtonPrintDelete = nullptr;
   QToolButton* FButtonPrintReset = nullptr;
   QMenu* FMenuPrintLayers = nullptr;
+  QMenu* FMenuExPrint = nullptr;
+  void BuildExPrintMenu();
   std::array<QAction*, 5> FItemPrintLayers{};
   // The save dialog's last picture type.
   int FSaveTypeIndex = 0;

@@ -336,9 +336,9 @@ QWidget* TMainForm::BuildPrintPage() {
   connect(FButtonPrintPage, &QPushButton::clicked, this, [this] { ButtonPrintPageClick(); });
   FButtonSavePhoto = Button(QStringLiteral("ButtonSavePhoto"), QStringLiteral("Сохранить лист"), page);
   connect(FButtonSavePhoto, &QPushButton::clicked, this, [this] { SaveProjectImage(-1); });
-  // Block printing and discs come with their windows.
+  // Discs come with their window.
   FButtonExPrint = Button(QStringLiteral("ButtonExPrint"), QStringLiteral("Печать блоков"), page);
-  FButtonExPrint->setEnabled(false);
+  BuildExPrintMenu();
   FButtonBurnPage = Button(QStringLiteral("ButtonBurnPage"), QStringLiteral("Записать на диск"), page);
   FButtonBurnPage->setEnabled(false);
   bottom->addWidget(FButtonPrintPage, 0, 0);

@@ -862,26 +862,27 @@ bool TActionsPrint::PrintPage(QPrinter& Printer) {
     ShowMessageBox(kMsgCannotCreatePage, {MsgButtons::OK, MsgIcon::Information});
     return false;
   }
-  QImage sheet = renderer_.Image();
-  // The sheet carries its own margins: it is laid from the paper's corner.
-  Printer.setFullPage(true);
-  const int32_t dpi = std::max(FPrintManager->PageSettings().DPI, 1);
-  const double kx = double(Printer.logicalDpiX()) / dpi, ky = double(Printer.logicalDpiY()) / dpi;
-  if (NeedsQuarterTurn(QSize(Printer.width(), Printer.height()), sheet.size()))
-    sheet = sheet.transformed(QTransform().rotate(-90));
-  QPainter painter;
-  if (!painter.begin(&Printer)) {
-    ShowMessageBox(kMsgCannotPrint, {MsgButtons::OK, MsgIcon::Information});
-    return false;
-  }
-  painter.setRenderHint(QPainter::LosslessImageRendering);
-  painter.drawImage(QRect(0, 0, Round(sheet.width() * kx), Round(sheet.height() * ky)), sheet);
-  const bool ended = painter.end();
-  if (!ended || Printer.printerState() == QPrinter::Error) {
+  if (!PrintSheetPicture(Printer, renderer_.Image(), FPrintManager->PageSettings().DPI)) {
     ShowMessageBox(kMsgCannotPrint, {MsgButtons::OK, MsgIcon::Information});
     return false;
   }
   return true;
+}
+
+bool PrintSheetPicture(QPrinter& Printer, const QImage& sheet, int32_t dpi) {
+  QImage picture = sheet;
+  // The sheet carries its own margins: it is laid from the paper's corner.
+  Printer.setFullPage(true);
+  dpi = std::max(dpi, 1);
+  const double kx = double(Printer.logicalDpiX()) / dpi, ky = double(Printer.logicalDpiY()) / dpi;
+  if (NeedsQuarterTurn(QSize(Printer.width(), Printer.height()), picture.size()))
+    picture = picture.transformed(QTransform().rotate(-90));
+  QPainter painter;
+  if (!painter.begin(&Printer)) return false;
+  painter.setRenderHint(QPainter::LosslessImageRendering);
+  painter.drawImage(QRect(0, 0, Round(picture.width() * kx), Round(picture.height() * ky)), picture);
+  const bool ended = painter.end();
+  return ended && Printer.printerState() != QPrinter::Error;
 }
 
 bool TActionsPrint::SavePageToFile(const QString& FileName, bool Clip) {

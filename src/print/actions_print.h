@@ -124,6 +124,11 @@ class AdsLayer : public BitmapLayer {
 // taller than wide and the other wider than tall.
 bool NeedsQuarterTurn(const QSize& printerPage, const QSize& sheet);
 
+// The rendered sheet (pixels at dpi) on the printer as one print job, from the
+// paper's corner, turned a quarter when the sheet and the page lie
+// differently. False when the printer fails; nothing is shown.
+bool PrintSheetPicture(QPrinter& Printer, const QImage& sheet, int32_t dpi);
+
 // A price in fixed notation with two decimals and the locale's decimal
 // separator, without group separators.
 QString PriceText(double price);

@@ -1,0 +1,103 @@
+// Block printing from the main window: the menu under ButtonExPrint, saving
+// the print sheet as a block, and the block printing window with the print
+// run after it.
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QPrinter>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "editor/main_form.h"
+#include "foundation/app_data_manager.h"
+#include "foundation/busy_cursor.h"
+#include "foundation/utils.h"
+#include "foundation/xor_scrambler.h"
+#include "journal/log_manager.h"
+#include "journal/orders_manager.h"
+#include "print/actions_print.h"
+#include "print/blocks_manager.h"
+#include "print/ui/form_ex_print.h"
+
+namespace idsnap {
+
+void TMainForm::BuildExPrintMenu() {
+  FMenuExPrint = new QMenu(this);
+  FMenuExPrint->setObjectName(QStringLiteral("MenuExPrint"));
+  QAction* save = FMenuExPrint->addAction(QStringLiteral("Сохранить для последующей печати"), this,
+                                          [this] { ItemExPrintOpenClick(); });
+  save->setObjectName(QStringLiteral("ItemExPrintOpen"));
+  QAction* print =
+      FMenuExPrint->addAction(QStringLiteral("Перейти к печати блоков"), this, [this] { ItemExPrintSaveClick(); });
+  print->setObjectName(QStringLiteral("ItemExPrintSave"));
+  connect(FButtonExPrint, &QPushButton::clicked, this, [this] { ButtonExPrintClick(); });
+}
+
+void TMainForm::ButtonExPrintClick() {
+  FMenuExPrint->popup(FButtonExPrint->mapToGlobal(QPoint(0, FButtonExPrint->height())));
+}
+
+void TMainForm::ItemExPrintOpenClick() {
+  EditorContext& ctx = *FContext;
+  print::TActionsPrint* actions = Actions();
+  print::TBlocksManager* blocks = ctx.PrintBlocksManager.get();
+  if (!actions || !blocks || blocks->Folder().isEmpty()) return;
+  // Saving a block is open to everyone until the password lock exists.
+  BusyCursor busy;
+  const QString folder = blocks->Folder();
+  CreatePath(folder);
+  if (!QDir(folder).exists()) return;
+  blocks->UpdateListBlocks();
+  const QString file = print::NextBlockFile(folder);
+  if (actions->SavePageToFile(file, true)) {
+    ctx.ModifiedProject = false;
+    XorFile(file, QLatin1String(kXorKeyPrintBlocks));
+    if (actions->SaveOrderInfo(file + print::kBlockRecordSuffix)) {
+      if (ctx.LogManager)
+        ctx.LogManager->AddRecord(LogKind::AddBlock, LogText::BlockAdded(actions->PrintManager()->GetImageCount(),
+                                                                         FButtonPageFormat->text()));
+      ShowMessageBox(print::kMsgBlockSaved, {MsgButtons::OK, MsgIcon::Information});
+    } else {
+      QFile::remove(file);
+      ShowMessageBox(print::kMsgBlockNotSaved, {MsgButtons::OK, MsgIcon::Information});
+    }
+  }
+  blocks->UpdateListBlocks();
+}
+
+void TMainForm::ItemExPrintSaveClick() {
+  EditorContext& ctx = *FContext;
+  print::TBlocksManager* blocks = ctx.PrintBlocksManager.get();
+  if (!blocks || !ctx.PageManager) return;
+  // Block printing is open to everyone until the password lock exists.
+  blocks->UpdateListBlocks();
+  if (blocks->BlockFiles().isEmpty()) {
+    ShowMessageBox(print::kMsgNoBlocks, {MsgButtons::OK, MsgIcon::Information});
+    return;
+  }
+  auto window = std::make_unique<print::TFormExPrint>(*blocks, *ctx.PageManager, ctx.DataFolder(), ctx.LogManager.get(),
+                                                      Printer(), this);
+  const MsgResult result = ShowExPrintWindow ? ShowExPrintWindow(*window) : [&] {
+    window->exec();
+    return window->Result();
+  }();
+  if (result == MsgResult::OK) {
+    // The order is made before the run deletes the records, and counted
+    // only when every sheet went to the printer.
+    TOrderRecord order;
+    blocks->SetOrderInfo(&order);
+    order.IdAction = idaExPrint;
+    order.CopyCount = window->Copies();
+    print::TPrintManager& sheets = *blocks->PrintManager();
+    if (ctx.LogManager)
+      ctx.LogManager->AddRecord(
+          LogKind::PrintBlocks,
+          LogText::BlockPrintingStarted(sheets.GetPageCount(), sheets.PageSettings().Name, sheets.GetImageCount()));
+    if (blocks->PrintPages(Printer()) == print::BlocksPrintResult::Done && ctx.OrdersManager)
+      ctx.OrdersManager->AddRecord(&order);
+  }
+  // The window's closing steps run after the printing.
+  window.reset();
+}
+
+}  // namespace idsnap
