@@ -6,6 +6,7 @@
 
 #include "editor/main_form.h"
 #include "foundation/application_settings.h"
+#include "foundation/pass_lock.h"
 #include "foundation/prompts.h"
 #include "foundation/ui/layered_image_view.h"
 #include "photo/idsnap_project.h"
@@ -57,7 +58,7 @@ void TMainForm::ItemSelectEditorClick() {
 }
 
 void TMainForm::ButtonEditor6Click() {
-  // Password function 5: open to everyone until the password lock exists.
+  if (!AllowPassFunction(PassFunction::OutsideEditor)) return;
   TApplicationSettings& settings = ApplicationSettings();
   if (settings.ExternalPhotoEditor.isEmpty() || !QFileInfo(settings.ExternalPhotoEditor).isFile()) {
     if (Prompts::Current().ShowMessageBox(kAskEditorPath, {MsgButtons::YesNo, MsgIcon::Question}) != MsgResult::Yes)

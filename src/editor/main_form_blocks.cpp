@@ -11,6 +11,7 @@
 #include "editor/main_form.h"
 #include "foundation/app_data_manager.h"
 #include "foundation/busy_cursor.h"
+#include "foundation/pass_lock.h"
 #include "foundation/utils.h"
 #include "foundation/xor_scrambler.h"
 #include "journal/log_manager.h"
@@ -42,7 +43,7 @@ void TMainForm::ItemExPrintOpenClick() {
   print::TActionsPrint* actions = Actions();
   print::TBlocksManager* blocks = ctx.PrintBlocksManager.get();
   if (!actions || !blocks || blocks->Folder().isEmpty()) return;
-  // Saving a block is open to everyone until the password lock exists.
+  if (!AllowPassFunction(PassFunction::PrintBlocks)) return;
   BusyCursor busy;
   const QString folder = blocks->Folder();
   CreatePath(folder);
@@ -69,7 +70,7 @@ void TMainForm::ItemExPrintSaveClick() {
   EditorContext& ctx = *FContext;
   print::TBlocksManager* blocks = ctx.PrintBlocksManager.get();
   if (!blocks || !ctx.PageManager) return;
-  // Block printing is open to everyone until the password lock exists.
+  if (!AllowPassFunction(PassFunction::PrintBlocks)) return;
   blocks->UpdateListBlocks();
   if (blocks->BlockFiles().isEmpty()) {
     ShowMessageBox(print::kMsgNoBlocks, {MsgButtons::OK, MsgIcon::Information});

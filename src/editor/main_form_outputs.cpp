@@ -50,7 +50,7 @@ void TMainForm::ItemStatistic1Click(bool journalPage) {
 }
 
 void TMainForm::ButtonBurnPageClick() {
-  // Burning discs is open to everyone until the password lock exists.
+  if (!AllowPassFunction(PassFunction::BurnDisc)) return;
   EditorContext& ctx = *FContext;
   TIdsnapProject& project = *ctx.IdsnapProject;
   print::BurnCDSources sources;

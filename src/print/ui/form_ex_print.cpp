@@ -24,6 +24,7 @@
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/form_placement.h"
+#include "foundation/pass_lock.h"
 #include "foundation/settings_store.h"
 #include "foundation/ui/layered_image_view.h"
 #include "foundation/ui/small_dialogs.h"
@@ -647,7 +648,7 @@ void TFormExPrint::ButtonPageFormatMouseDown() {
 }
 
 void TFormExPrint::ButtonPageCatalogClick() {
-  // The paper catalogue is open to everyone until the password lock exists.
+  if (!AllowPassFunction(PassFunction::PaperEditor)) return;
   TFormPageCatalog catalogue(FPageManager, PaperIndex(), FDataFolder, FLog, this);
   if (catalogue.exec() != QDialog::Accepted) return;
   SelectPageFormat(FBlocksManager.PrintManager()->PageSettings().Tag, false);
