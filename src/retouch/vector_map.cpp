@@ -331,34 +331,26 @@ QRect PlaceBrushMap(TRemapTransformation& transform, const TBrushMap& map, QPoin
   // its pixels (with the source, say), which must not happen in each stripe.
   uint32_t* destBits = drawn ? dest.Bits() : nullptr;
   const ptrdiff_t destStride = drawn ? dest.Image().bytesPerLine() / 4 : 0;
-  const double stripes = std::clamp(h / 16, 1, 16);
   cv::parallel_for_(
       cv::Range(0, h),
       [&](const cv::Range& r) {
         ComposeRows(field, map, pos, clip, factors, transform.Scale, reader, destBits, destStride, scratch.data(),
                     r.start, r.end);
       },
-      stripes);
-  // Tiles are allocated before the parallel write-back.
+      std::clamp(h / 32, 1, 8));
+  // The write-back is a plain copy: a second round of threads costs more
+  // than it saves.
   constexpr int kTile = TVectorMap::kTile;
-  for (int y = clip.y() & ~(kTile - 1); y < clip.y() + h; y += kTile)
-    for (int x = clip.x() & ~(kTile - 1); x < clip.x() + w; x += kTile)
-      field.Row(std::max(x, clip.x()), std::max(y, clip.y()));
-  cv::parallel_for_(
-      cv::Range(0, h),
-      [&](const cv::Range& r) {
-        for (int j = r.start; j < r.end; ++j) {
-          const int y = clip.y() + j;
-          const TFixedPoint* t = scratch.data() + size_t(j) * size_t(w);
-          for (int i = 0; i < w;) {
-            const int x = clip.x() + i;
-            const int n = std::min(w - i, kTile - (x & (kTile - 1)));
-            std::memcpy(field.Row(x, y), t + i, size_t(n) * sizeof(TFixedPoint));
-            i += n;
-          }
-        }
-      },
-      stripes);
+  for (int j = 0; j < h; ++j) {
+    const int y = clip.y() + j;
+    const TFixedPoint* t = scratch.data() + size_t(j) * size_t(w);
+    for (int i = 0; i < w;) {
+      const int x = clip.x() + i;
+      const int n = std::min(w - i, kTile - (x & (kTile - 1)));
+      std::memcpy(field.Row(x, y), t + i, size_t(n) * sizeof(TFixedPoint));
+      i += n;
+    }
+  }
   if (!drawn) transform.Render(src, dest, clip);
   return clip;
 }
