@@ -118,10 +118,12 @@ IDSNAP_VECTORISED bool PrepareChunk(const TFixedPoint* m, int n, int x, int y, T
   return loX >= 0 && hiX < width - 1 && loY >= 0 && hiY < height - 1;
 }
 
-// The four field vectors around each sample (all inside the field), split
-// into X and Y arrays: q[0..3] the X of a b c d, q[4..7] their Y.
+// The four field vectors around each sample (all inside the field) as
+// pairs: top[2k], top[2k + 1] the vectors at (x, y) and (x + 1, y), bottom
+// the same one row down.
 struct Corners {
-  alignas(32) int32_t q[8][kChunk];
+  alignas(32) TFixedPoint top[2 * kChunk];
+  alignas(32) TFixedPoint bottom[2 * kChunk];
 };
 
 void GatherChunk(const TVectorMap& field, int n, const int32_t* ix, const int32_t* iy, Corners& out) {
@@ -129,29 +131,18 @@ void GatherChunk(const TVectorMap& field, int n, const int32_t* ix, const int32_
   const size_t cols = field.TileColumns();
   for (int k = 0; k < n; ++k) {
     const int x0 = ix[k], y0 = iy[k];
-    TFixedPoint a, b, c, d;
     if ((x0 & kLast) != kLast && (y0 & kLast) != kLast) [[likely]] {
       const TFixedPoint* p = field.TileData(size_t(y0 >> kShift) * cols + size_t(x0 >> kShift));
       if (!p) p = kZeroTile;
       p += (y0 & kLast) << kShift | (x0 & kLast);
-      a = p[0];
-      b = p[1];
-      c = p[kTile];
-      d = p[kTile + 1];
+      std::memcpy(out.top + 2 * k, p, 2 * sizeof(TFixedPoint));
+      std::memcpy(out.bottom + 2 * k, p + kTile, 2 * sizeof(TFixedPoint));
     } else {
-      a = field.Vector(x0, y0);
-      b = field.Vector(x0 + 1, y0);
-      c = field.Vector(x0, y0 + 1);
-      d = field.Vector(x0 + 1, y0 + 1);
+      out.top[2 * k] = field.Vector(x0, y0);
+      out.top[2 * k + 1] = field.Vector(x0 + 1, y0);
+      out.bottom[2 * k] = field.Vector(x0, y0 + 1);
+      out.bottom[2 * k + 1] = field.Vector(x0 + 1, y0 + 1);
     }
-    out.q[0][k] = a.X;
-    out.q[1][k] = b.X;
-    out.q[2][k] = c.X;
-    out.q[3][k] = d.X;
-    out.q[4][k] = a.Y;
-    out.q[5][k] = b.Y;
-    out.q[6][k] = c.Y;
-    out.q[7][k] = d.Y;
   }
 }
 
@@ -163,8 +154,9 @@ void BlendScalar(int k0, int n, int x, int y, const int32_t* vx, const int32_t* 
   using detail::Lerp;
   for (int k = k0; k < n; ++k) {
     const int32_t wx = vx[k] & 0xFFFF, wy = vy[k] & 0xFFFF;
-    const int32_t ux = Lerp(Lerp(q.q[0][k], q.q[1][k], wx), Lerp(q.q[2][k], q.q[3][k], wx), wy);
-    const int32_t uy = Lerp(Lerp(q.q[4][k], q.q[5][k], wx), Lerp(q.q[6][k], q.q[7][k], wx), wy);
+    const TFixedPoint a = q.top[2 * k], b = q.top[2 * k + 1], c = q.bottom[2 * k], d = q.bottom[2 * k + 1];
+    const int32_t ux = Lerp(Lerp(a.X, b.X, wx), Lerp(c.X, d.X, wx), wy);
+    const int32_t uy = Lerp(Lerp(a.Y, b.Y, wx), Lerp(c.Y, d.Y, wx), wy);
     const int32_t nx = int32_t(uint32_t(ux) + uint32_t(vx[k])), ny = int32_t(uint32_t(uy) + uint32_t(vy[k]));
     composed[k] = {nx, ny};
     const int64_t sx = ((int64_t(x + k) << 16) + ((int64_t(nx) * scale.X) >> 16) + 0x7FFF) >> 16;
@@ -180,8 +172,22 @@ void BlendScalar(int k0, int n, int x, int y, const int32_t* vx, const int32_t* 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-__attribute__((target("avx2"))) inline __m256i Load8(const int32_t* p) {
-  return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+__attribute__((target("avx2"))) inline __m256i LoadPairs(const TFixedPoint* p) {
+  return _mm256_permutevar8x32_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(p)),
+                                     _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7));
+}
+
+// Eight pixels' pairs (a, b) split into the X and Y of a and of b.
+__attribute__((target("avx2"))) inline void SplitPairs(const TFixedPoint* pairs, __m256i& aX, __m256i& aY, __m256i& bX,
+                                                       __m256i& bY) {
+  // Each register then holds two pixels as (aX aX) (bX bX) (aY aY) (bY bY).
+  const __m256i p0 = LoadPairs(pairs), p1 = LoadPairs(pairs + 4), p2 = LoadPairs(pairs + 8), p3 = LoadPairs(pairs + 12);
+  const __m256i lo01 = _mm256_unpacklo_epi64(p0, p1), hi01 = _mm256_unpackhi_epi64(p0, p1);
+  const __m256i lo23 = _mm256_unpacklo_epi64(p2, p3), hi23 = _mm256_unpackhi_epi64(p2, p3);
+  aX = _mm256_permute2x128_si256(lo01, lo23, 0x20);
+  aY = _mm256_permute2x128_si256(lo01, lo23, 0x31);
+  bX = _mm256_permute2x128_si256(hi01, hi23, 0x20);
+  bY = _mm256_permute2x128_si256(hi01, hi23, 0x31);
 }
 
 // detail::Lerp in 32-bit lanes: (d × w) >> 16 with w < 2^16, split at d's
@@ -229,10 +235,11 @@ __attribute__((target("avx2"))) void BlendAvx2(int n, int x, int y, const int32_
     const __m256i vX = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(vx + k));
     const __m256i vY = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(vy + k));
     const __m256i wx = _mm256_and_si256(vX, low16), wy = _mm256_and_si256(vY, low16);
-    const __m256i ux =
-        Lerp8(Lerp8(Load8(q.q[0] + k), Load8(q.q[1] + k), wx), Lerp8(Load8(q.q[2] + k), Load8(q.q[3] + k), wx), wy);
-    const __m256i uy =
-        Lerp8(Lerp8(Load8(q.q[4] + k), Load8(q.q[5] + k), wx), Lerp8(Load8(q.q[6] + k), Load8(q.q[7] + k), wx), wy);
+    __m256i aX, aY, bX, bY, cX, cY, dX, dY;
+    SplitPairs(q.top + 2 * k, aX, aY, bX, bY);
+    SplitPairs(q.bottom + 2 * k, cX, cY, dX, dY);
+    const __m256i ux = Lerp8(Lerp8(aX, bX, wx), Lerp8(cX, dX, wx), wy);
+    const __m256i uy = Lerp8(Lerp8(aY, bY, wx), Lerp8(cY, dY, wx), wy);
     const __m256i nx = _mm256_add_epi32(ux, vX), ny = _mm256_add_epi32(uy, vY);
     const __m256i lo = _mm256_unpacklo_epi32(nx, ny), hi = _mm256_unpackhi_epi32(nx, ny);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(composed + k), _mm256_permute2x128_si256(lo, hi, 0x20));
@@ -282,6 +289,16 @@ void ComposeRows(const TVectorMap& field, const TBrushMap& map, QPoint pos, cons
     TFixedPoint* t = scratch + size_t(j) * size_t(w);
     uint32_t* out = destBits ? destBits + y * destStride : nullptr;
     const int64_t fy0 = int64_t(y) << 16;
+    // Each picture row is a page of its own: fetch the next row's pixels
+    // ahead instead of waiting for the hardware to notice the stream.
+    if (out && y + 1 < src.height) {
+      const uint32_t* next = src.bits + (y + 1) * src.stride + clip.x();
+      uint32_t* nextOut = out + destStride + clip.x();
+      for (int i = 0; i < w; i += 16) {
+        __builtin_prefetch(next + i);
+        __builtin_prefetch(nextOut + i, 1);
+      }
+    }
     for (int i0 = 0; i0 < w; i0 += kChunk) {
       const int n = std::min(kChunk, w - i0);
       const int x = clip.x() + i0;
