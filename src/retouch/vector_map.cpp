@@ -256,6 +256,19 @@ __attribute__((target("avx2"))) void BlendAvx2(int n, int x, int y, const int32_
   BlendScalar(k, n, x, y, vx, vy, q, scale, srcWidth, srcHeight, srcStride, composed, srcIndex);
 }
 
+// The picture's pixels at the indices, 0 at −1.
+__attribute__((target("avx2"))) void FetchAvx2(int n, const int32_t* srcIndex, const uint32_t* bits, uint32_t* out) {
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const __m256i index = _mm256_load_si256(reinterpret_cast<const __m256i*>(srcIndex + k));
+    const __m256i inside = _mm256_cmpgt_epi32(index, _mm256_set1_epi32(-1));
+    const __m256i pixels =
+        _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(bits), index, inside, 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), pixels);
+  }
+  for (; k < n; ++k) out[k] = srcIndex[k] < 0 ? 0 : bits[srcIndex[k]];
+}
+
 #pragma GCC diagnostic pop
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
@@ -307,6 +320,12 @@ void ComposeRows(const TVectorMap& field, const TBrushMap& map, QPoint pos, cons
         GatherChunk(field, n, ix, iy, q);
         BlendChunk(n, x, y, vx, vy, q, scale, src.width, src.height, int32_t(src.stride), t + i0, srcIndex);
         if (out) {
+#ifdef IDSNAP_HAS_AVX2_PATH
+          if (kHasAvx2) {
+            FetchAvx2(n, srcIndex, src.bits, out + x);
+            continue;
+          }
+#endif
           for (int k = 0; k < n; ++k) {
             const int32_t s = srcIndex[k];
             const uint32_t p = src.bits[s < 0 ? 0 : s];
@@ -354,7 +373,7 @@ QRect PlaceBrushMap(TRemapTransformation& transform, const TBrushMap& map, QPoin
         ComposeRows(field, map, pos, clip, factors, transform.Scale, reader, destBits, destStride, scratch.data(),
                     r.start, r.end);
       },
-      std::clamp(h / 32, 1, 8));
+      std::clamp(h / 16, 1, 16));
   // The write-back is a plain copy: a second round of threads costs more
   // than it saves.
   constexpr int kTile = TVectorMap::kTile;
