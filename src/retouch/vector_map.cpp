@@ -86,7 +86,7 @@ struct PixelReader {
 // A row of a placement is handled in chunks: the arithmetic runs over
 // contiguous arrays the compiler vectorises, the field and picture reads are
 // short scalar loops with no branches but the rare tile edge.
-constexpr int kChunk = 64;
+constexpr int kChunk = 128;
 
 alignas(64) const TFixedPoint kZeroTile[TVectorMap::kTile * TVectorMap::kTile] = {};
 

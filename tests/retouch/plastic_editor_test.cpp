@@ -166,6 +166,11 @@ TEST(VectorMapTest, PlacementMatchesThePerPixelDefinition) {
        {-0x14000, -0x14000},
        {{100, 64}, {100, 64}, {120, 60}}},
       {"twirl across tiles", &twirl, {kFixedOne, kFixedOne}, {0x10000, 0x10000}, {{14, 14}, {20, 10}, {100, 80}}},
+      {"a scale past the vectorised range",
+       &push,
+       {3 << 16, -(2 << 16)},
+       {0x280000, -0x300000},
+       {{100, 60}, {104, 66}}},
       {"past every edge", &twirl, {kFixedOne, kFixedOne}, {0x9000, 0x9000}, {{-40, -30}, {250, 150}, {-20, 140}}},
   };
   for (const Case& c : cases) {
