@@ -20,7 +20,6 @@ namespace idsnap {
 namespace {
 const QString kAskEditorPath = QStringLiteral("Необходимо указать путь к внешнему редактору. Сделать это сейчас?");
 const QString kMsgMarkFace = QStringLiteral("Для передачи фото во внешний редактор необходимо разметить лицо.");
-constexpr int kMainPageMarkup = 1, kMainPageEditor = 2;
 }  // namespace
 
 void TMainForm::ConnectBgPlasticWindows() {
@@ -75,11 +74,11 @@ void TMainForm::ButtonEditor6Click() {
     const bool marked = markup.CropLayer() && markup.CropStep() == csFinish;
     if (!marked) {
       Prompts::Current().ShowMessageBox(kMsgMarkFace, {MsgButtons::OK, MsgIcon::Information});
-      ShowPage(kMainPageMarkup);
+      ShowPage(kPageLayout);
       PageControlMainChange(nullptr);
       return;
     }
-    ShowPage(kMainPageEditor);
+    ShowPage(kPageEditor);
     PageControlMainChange(nullptr);
   }
   retouch::OpenExEditor(*this, FContext->AppDirectory(), this);

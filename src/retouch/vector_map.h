@@ -63,6 +63,9 @@ class TVectorMap {
   // The vectors of row y from column x to the end of x's tile, (x, y)
   // inside the map; the tile is allocated if needed.
   TFixedPoint* Row(int x, int y);
+  // The tile table (row-major, TileColumns() wide): null for an untouched tile.
+  const TFixedPoint* TileData(size_t index) const { return tiles_[index] ? tiles_[index]->data() : nullptr; }
+  size_t TileColumns() const { return cols_; }
   // Read-only: null for an untouched tile.
   const TFixedPoint* RowIfAllocated(int x, int y) const {
     const Tile* t = tiles_[size_t(y >> kTileShift) * cols_ + size_t(x >> kTileShift)].get();

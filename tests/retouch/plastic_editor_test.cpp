@@ -109,6 +109,88 @@ TEST(TransformBrushTest, PaintsOnlyWithAProcedureAndOnlyItsSquare) {
   brush.Paint(dest, 0, 0, -5, 35);
 }
 
+// A placement computed pixel by pixel from the definitions: each vector
+// composed from the old field's bilinear sample, then the nearest source
+// pixel through the new field.
+QRect PlaceByDefinition(TRemapTransformation& t, const TBrushMap& map, QPoint pos, TFixedPoint factors,
+                        const Bitmap32& src, Bitmap32& dest) {
+  const QRect clip = QRect(pos, QSize(map.Width, map.Height)) & t.VectorMap.BoundsRect();
+  if (clip.isEmpty()) return {};
+  std::vector<TFixedPoint> composed;
+  for (int y = clip.top(); y < clip.top() + clip.height(); ++y)
+    for (int x = clip.left(); x < clip.left() + clip.width(); ++x) {
+      const TFixedPoint m = map.At(x - pos.x(), y - pos.y());
+      const TFixedPoint v{FixedMul(m.X, factors.X), FixedMul(m.Y, factors.Y)};
+      const TFixedPoint u = t.VectorMap.Sample((int64_t(x) << 16) + v.X, (int64_t(y) << 16) + v.Y);
+      composed.push_back({u.X + v.X, u.Y + v.Y});
+    }
+  size_t k = 0;
+  for (int y = clip.top(); y < clip.top() + clip.height(); ++y)
+    for (int x = clip.left(); x < clip.left() + clip.width(); ++x) {
+      const TFixedPoint n = composed[k++];
+      t.VectorMap.SetVector(x, y, n);
+      const int64_t sx = ((int64_t(x) << 16) + ((int64_t(n.X) * t.Scale.X) >> 16) + 0x7FFF) >> 16;
+      const int64_t sy = ((int64_t(y) << 16) + ((int64_t(n.Y) * t.Scale.Y) >> 16) + 0x7FFF) >> 16;
+      const bool inside = sx >= 0 && sy >= 0 && sx < src.Width() && sy < src.Height();
+      dest.SetPixel(x, y, inside ? src.Pixel(int(sx), int(sy)) : 0);
+    }
+  return clip;
+}
+
+TEST(VectorMapTest, PlacementMatchesThePerPixelDefinition) {
+  constexpr int kW = 300, kH = 200;
+  const Bitmap32 photo = test::Picture(kW, kH, [](int x, int y) { return Argb(255, x & 255, y, (x * y) & 255); });
+  TGenericBrush weights;
+  weights.SetPressure(0.8f);
+  weights.SetFeather(0.3f);
+  const auto weight = [&](float x, float y) { return weights.Weight(x, y); };
+  const TBrushMap push = BuildBrushMap(61, 61, weight, nullptr, 0);
+  const TBrushMap grow = BuildBrushMap(81, 81, weight, &ScaleRadiusUp, 0.5f);
+  const TBrushMap shrink = BuildBrushMap(80, 80, weight, &ScaleRadiusDown, 0.5f);
+  const TBrushMap twirl = BuildBrushMap(101, 101, weight, &RotateAngleAdd, 0.7f);
+  struct Case {
+    const char* name;
+    const TBrushMap* map;
+    TFixedPoint factors;
+    TFixedPoint scale;
+    std::vector<QPoint> dabs;  // placed one after another into one field
+  };
+  const Case cases[] = {
+      {"push right, then back", &push, {15 << 16, 0}, {kFixedOne, kFixedOne}, {{100, 60}, {90, 60}, {95, 62}}},
+      {"push diagonally, fractional", &push, {-0x3A5C3, 0x1F0A9}, {0x8000, 0x8000}, {{40, 30}, {130, 70}, {131, 71}}},
+      {"push far past the map", &push, {-(400 << 16), 300 << 16}, {0x18000, 0x18000}, {{200, 120}, {210, 110}}},
+      {"grow, repeatedly", &grow, {kFixedOne, kFixedOne}, {0xCCCD, 0xCCCD}, {{60, 50}, {60, 50}, {60, 50}, {61, 49}}},
+      {"shrink, negative scale",
+       &shrink,
+       {kFixedOne, kFixedOne},
+       {-0x14000, -0x14000},
+       {{100, 64}, {100, 64}, {120, 60}}},
+      {"twirl across tiles", &twirl, {kFixedOne, kFixedOne}, {0x10000, 0x10000}, {{14, 14}, {20, 10}, {100, 80}}},
+      {"a scale past the vectorised range",
+       &push,
+       {3 << 16, -(2 << 16)},
+       {0x280000, -0x300000},
+       {{100, 60}, {104, 66}}},
+      {"past every edge", &twirl, {kFixedOne, kFixedOne}, {0x9000, 0x9000}, {{-40, -30}, {250, 150}, {-20, 140}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRemapTransformation fast(kW, kH), slow(kW, kH);
+    fast.Scale = slow.Scale = c.scale;
+    Bitmap32 fastPicture = photo, slowPicture = photo;
+    std::vector<TFixedPoint> scratch;
+    for (QPoint dab : c.dabs) {
+      EXPECT_EQ(PlaceBrushMap(fast, *c.map, dab, c.factors, photo, fastPicture, scratch),
+                PlaceByDefinition(slow, *c.map, dab, c.factors, photo, slowPicture));
+    }
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        ASSERT_EQ(fast.VectorMap.Vector(x, y), slow.VectorMap.Vector(x, y)) << x << "," << y;
+        ASSERT_EQ(fastPicture.Pixel(x, y), slowPicture.Pixel(x, y)) << x << "," << y;
+      }
+  }
+}
+
 class PlasticModelTest : public ::testing::Test {
  protected:
   void Start(const Bitmap32& photo, PlasticTool tool, int size = 30) {

@@ -82,9 +82,9 @@ int main(int argc, char** argv) {
 
   ShotHost host;
   const Bitmap32 portrait(QImage(QStringLiteral(IDSNAP_SAMPLE_PICTURE)).convertToFormat(QImage::Format_ARGB32));
+  host.project.SetSrcFile(QStringLiteral(IDSNAP_SAMPLE_PICTURE));
   host.project.SrcBitmap() = portrait;
   host.project.Croper().DstBitmap() = portrait;
-  host.project.SetSrcFile(QStringLiteral(IDSNAP_SAMPLE_PICTURE));
   int failures = 0;
 
   {

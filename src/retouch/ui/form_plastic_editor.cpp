@@ -266,10 +266,8 @@ void TFormPlasticEditor::LoadSettings() {
 
 void TFormPlasticEditor::SaveSettings() {
   SaveFormPlacement(kCompanyName, kProductName, this);
-  PlasticEditorSettings s = FModel->Settings;
-  s.showFrame = FButtonPhotoLayer->isChecked();
   ReadGauges();
-  s = FModel->Settings;
+  PlasticEditorSettings s = FModel->Settings;
   s.showFrame = FButtonPhotoLayer->isChecked();
   SavePlasticEditorSettings(SettingsStore::Instance(), s);
 }
