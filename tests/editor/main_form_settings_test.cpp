@@ -94,6 +94,48 @@ TEST_F(MainFormSettingsTest, ClosedFunctionsAskForThePassword) {
   }
 }
 
+// The outside editor, disc and block commands: refused, they show and write
+// nothing; given, they go on to their first question or window.
+TEST_F(MainFormSettingsTest, ClosedOutputFunctionsAskForThePassword) {
+  OpenAndMark();
+  ASSERT_TRUE(ChangePassword("", "secret"));
+  StorePassFunctions("EEEEEEEE");
+  auto click = [this](const char* name) {
+    return [this, name] {
+      auto* button = form->findChild<QPushButton*>(QLatin1String(name));
+      ASSERT_TRUE(button) << name;
+      button->click();
+    };
+  };
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"outside editor (5)", click("ButtonEditor6")},
+      {"disc (7)", click("ButtonBurnPage")},
+      {"save a block (8)", [this] { form->ItemExPrintOpenClick(); }},
+      {"print blocks (8)", [this] { form->ItemExPrintSaveClick(); }},
+  };
+  for (const auto& [what, run] : cases) {
+    SCOPED_TRACE(what);
+    ModalCloser closer;
+    prompts.edits.clear();
+    prompts.messages.clear();
+    prompts.choosers.clear();
+    prompts.editAnswers = {std::nullopt};
+    run();
+    Settle();
+    EXPECT_EQ(prompts.edits.size(), 1u);
+    EXPECT_TRUE(closer.opened.isEmpty()) << closer.opened.join(",").toStdString();
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_TRUE(prompts.choosers.empty());
+
+    prompts.editAnswers = {QString("secret")};
+    prompts.messageAnswers = {MsgResult::No};
+    run();
+    Settle();
+    EXPECT_EQ(prompts.edits.size(), 2u);
+    EXPECT_GE(prompts.messages.size() + closer.opened.size() + prompts.choosers.size(), 1u);
+  }
+}
+
 TEST_F(MainFormSettingsTest, NoPasswordMeansNoQuestion) {
   StorePassFunctions("EEEEEEEE");
   ModalCloser closer;
