@@ -36,6 +36,10 @@ class TPhotoLightParamsManager;
 class TBackgroundParamsManager;
 class TPhotoParamsManager;
 class SkinComponent;
+namespace handover {
+class HandoverServer;
+struct HandoverFrame;
+}  // namespace handover
 namespace print {
 class TActionsPrint;
 class TTemplateList;
@@ -249,6 +253,11 @@ class EditorContext : public QObject {
   // Globals of the journal and the statistics, made and freed here.
   std::unique_ptr<TOrdersManager> OrdersManager;
   std::unique_ptr<TLogManager> LogManager;
+  // The camera program's hand-over: the token on its command line and the
+  // server (after the working objects, before the window shows; stopped first).
+  int32_t HandoverToken = 0;
+  std::unique_ptr<handover::HandoverServer> Handover;
+  void StartHandover(std::function<void(const handover::HandoverFrame&)> received);
 
   MainFormHost* Host() const { return host_; }
   SkinComponent* SkinManager() const { return skinManager_; }

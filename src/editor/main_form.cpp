@@ -284,6 +284,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   CornerManager().SetHost(this);
   FContext = std::make_unique<EditorContext>(this, FSkinManager);
   FContext->FormCreate();
+  FContext->StartHandover([this](const handover::HandoverFrame& frame) { ReceiveHandover(frame); });
   // The presets of the basic adjustment, with this window as its page.
   if (FContext->PhotoParamsManager) {
     FContext->PhotoParamsManager->SetForm(this);
@@ -399,6 +400,7 @@ void TMainForm::BuildMenu() {
   open->setObjectName(QStringLiteral("ItemOpen"));
   open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   connect(open, &QAction::triggered, this, [this, open] { ButtonOpenFile2Click(open); });
+  AddCameraMenuItem(file);
   FItemSave = file->addAction(QStringLiteral("Сохранить файл"));
   FItemSave->setObjectName(QStringLiteral("ItemSave"));
   FItemSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
