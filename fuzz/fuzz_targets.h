@@ -38,7 +38,8 @@
   X(ads_design, FuzzAdsDesign)                      \
   X(presets, FuzzPresets)                           \
   X(page_files, FuzzPageFiles)                      \
-  X(online_texts, FuzzOnlineTexts)
+  X(online_texts, FuzzOnlineTexts)                  \
+  X(handover_frame, FuzzHandoverFrame)
 
 namespace idsnap::fuzz {
 

@@ -21,6 +21,7 @@
 #include "foundation/settings_store.h"
 #include "foundation/simplo_xml.h"
 #include "foundation/temp_manager.h"
+#include "handover/handover.h"
 #include "imaging/picture_files.h"
 #include "imaging/picture_files_internal.h"
 #include "journal/log_manager.h"
@@ -199,6 +200,8 @@ void CameraCache(const QString& scratch) {
   const QString paramsPath = scratch + QStringLiteral("/params.dat");
   remote::WriteRemoteParamsFile(paramsPath, params);
   Put(QStringLiteral("remote_params_file"), QStringLiteral("params.dat"), ReadAll(paramsPath));
+  Put(QStringLiteral("handover_frame"), QStringLiteral("photo-path"),
+      handover::EncodeHandoverFrame(handover::kPhotoPath, QStringLiteral("/home/studio/Documents/261214001920.jpg")));
 }
 
 void DataFiles(const QString& scratch) {

@@ -4,6 +4,7 @@
 
 #include "fuzz_support.h"
 #include "fuzz_targets.h"
+#include "handover/handover.h"
 #include "remote/eds_camera.h"
 #include "remote/live_view_frame.h"
 #include "remote/remote_params_file.h"
@@ -61,6 +62,25 @@ int FuzzRemoteParamsFile(const uint8_t* data, size_t size) {
       Violated("an ordinal beyond its enumeration was taken");
   } catch (const remote::ECamException&) {
   }
+  return 0;
+}
+
+}  // namespace idsnap::fuzz
+
+namespace idsnap::fuzz {
+
+// The hand-over frame from another process: a complete frame lies within the
+// bytes and the cap, holds half its byte count in units, and encodes back.
+int FuzzHandoverFrame(const uint8_t* data, size_t size) {
+  const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  const handover::DecodedFrame decoded = handover::DecodeHandoverFrame(bytes);
+  if (decoded.status != handover::FrameStatus::Complete) return 0;
+  const qsizetype payload = decoded.consumed - 8;
+  if (decoded.consumed > bytes.size() || payload < 0 || payload > handover::kMaxPayloadBytes)
+    Violated("a frame beyond its bytes or the cap");
+  if (decoded.frame.text.size() != payload / 2) Violated("a text of another length than half the byte count");
+  const QByteArray again = handover::EncodeHandoverFrame(decoded.frame.dwData, decoded.frame.text);
+  if (payload % 2 == 0 && again != bytes.first(decoded.consumed)) Violated("the frame does not encode back");
   return 0;
 }
 

@@ -21,6 +21,7 @@
 #include "foundation/ui/skin_manager.h"
 #include "foundation/user_texts.h"
 #include "foundation/utils.h"
+#include "handover/handover.h"
 #include "journal/log_manager.h"
 #include "journal/orders_manager.h"
 #include "photo/background_params_manager.h"
@@ -414,6 +415,8 @@ void EditorContext::FormDestroy() {
   for (QTimer* timer : FTimers)
     if (timer) timer->stop();
 
+  // No photo arrives while the rest goes.
+  Handover.reset();
   Teardown(QStringLiteral("journal"), [this] {
     if (LogManager) LogManager->AddRecord(LogKind::ProgramEnd, LogText::ProgramFinished());
   });

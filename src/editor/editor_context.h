@@ -39,6 +39,10 @@ class SkinComponent;
 class TActionsRecents;
 class TActionsSelectPhotos;
 class ComparisonHost;
+namespace handover {
+class HandoverServer;
+struct HandoverFrame;
+}  // namespace handover
 namespace print {
 class TActionsPrint;
 class TBlocksManager;
@@ -266,6 +270,11 @@ class EditorContext : public QObject {
   // Globals of the journal and the statistics, made and freed here.
   std::unique_ptr<TOrdersManager> OrdersManager;
   std::unique_ptr<TLogManager> LogManager;
+  // The camera program's hand-over: the token on its command line and the
+  // server (after the working objects, before the window shows; stopped first).
+  int32_t HandoverToken = 0;
+  std::unique_ptr<handover::HandoverServer> Handover;
+  void StartHandover(std::function<void(const handover::HandoverFrame&)> received);
 
   MainFormHost* Host() const { return host_; }
   SkinComponent* SkinManager() const { return skinManager_; }

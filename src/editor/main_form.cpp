@@ -286,6 +286,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   FContext = std::make_unique<EditorContext>(this, FSkinManager);
   BuildComparison();
   FContext->FormCreate();
+  FContext->StartHandover([this](const handover::HandoverFrame& frame) { ReceiveHandover(frame); });
   // The presets of the basic adjustment, with this window as its page.
   if (FContext->PhotoParamsManager) {
     FContext->PhotoParamsManager->SetForm(this);
@@ -402,6 +403,7 @@ void TMainForm::BuildMenu() {
   open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   connect(open, &QAction::triggered, this, [this, open] { ButtonOpenFile2Click(open); });
   BuildRecentsItem(file);
+  AddCameraMenuItem(file);
   FItemSave = file->addAction(QStringLiteral("Сохранить файл"));
   FItemSave->setObjectName(QStringLiteral("ItemSave"));
   FItemSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));

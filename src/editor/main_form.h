@@ -188,6 +188,10 @@ class TMainForm : public QMainWindow,
   // The open dialog, or with a photo and sent by ButtonOpenFile2 the markup
   // page.
   void ButtonOpenFile2Click(QObject* Sender);
+  // The camera program (its own file): started from the file menu, and a
+  // photo it hands over opened with the save question.
+  void ItemCanonClick();
+  void ReceiveHandover(const handover::HandoverFrame& frame);
 
   // Toolbar size: 56 pixels high with 32-pixel icons and 48-pixel buttons
   // when Large, else 76, 48 and 66; the skin button is 16 pixels wider.
@@ -516,6 +520,7 @@ class TMainForm : public QMainWindow,
  private:
   void BuildToolbar();
   void BuildMenu();
+  void AddCameraMenuItem(QMenu* file);
   void BuildPages();
   // The markup page: the four step pages, the rotation field and the notice.
   QWidget* BuildLayoutPage();

@@ -1,0 +1,59 @@
+// The camera program: started from the file menu with this editor's path and
+// hand-over token, and the photos it hands over opened here.
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMenu>
+
+#include "editor/main_form.h"
+#include "foundation/paths.h"
+#include "foundation/process_launcher.h"
+#include "handover/handover.h"
+#include "journal/log_manager.h"
+
+namespace idsnap {
+
+// The camera program below the editor's program folder.
+QString CameraProgramPath() { return Paths::ProgramDir() + QStringLiteral("Remote/remote"); }
+
+void TMainForm::AddCameraMenuItem(QMenu* file) {
+  // Two blanks, as the item has always read.
+  QAction* item = file->addAction(QStringLiteral("Управление  фотокамерой"));
+  item->setObjectName(QStringLiteral("ItemCanon"));
+  connect(item, &QAction::triggered, this, [this] { ItemCanonClick(); });
+  // Disabled rather than silent where the camera program is not installed.
+  auto update = [item] {
+    const QFileInfo program(CameraProgramPath());
+    item->setEnabled(program.isFile() && program.isExecutable());
+  };
+  update();
+  connect(file, &QMenu::aboutToShow, item, update);
+}
+
+void TMainForm::ItemCanonClick() {
+  const QFileInfo program(CameraProgramPath());
+  if (!program.isFile() || !program.isExecutable()) return;
+  const QStringList arguments{QCoreApplication::applicationFilePath(), QString::number(FContext->HandoverToken)};
+  if (!ProcessLauncher::Current().StartDetached(program.absoluteFilePath(), arguments, program.absolutePath())) return;
+  if (TLogManager* log = LogManager()) log->AddRecord(LogKind::CameraProgramStart, LogText::CameraProgramStarted());
+}
+
+void EditorContext::StartHandover(std::function<void(const handover::HandoverFrame&)> received) {
+  HandoverToken = handover::NewHandoverToken();
+  Handover = std::make_unique<handover::HandoverServer>(std::move(received));
+  QString error;
+  // Without the socket the editor runs on; only the camera program's photos
+  // cannot reach it.
+  if (Handover->Listen(HandoverToken, &error) != handover::HandoverServer::ListenResult::Listening)
+    startupProblems_ << QStringLiteral("Handover: ") + error;
+}
+
+void TMainForm::ReceiveHandover(const handover::HandoverFrame& frame) {
+  if (frame.dwData != handover::kPhotoPath) return;
+  // Only an existing regular file: a FIFO or a device would block the loader.
+  const QFileInfo photo(frame.text);
+  if (!photo.exists() || !photo.isFile()) return;
+  if (TLogManager* log = LogManager()) log->AddRecord(LogKind::CameraPhoto, LogText::PhotoFromCameraProgram());
+  OpenFile(frame.text);
+}
+
+}  // namespace idsnap
