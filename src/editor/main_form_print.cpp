@@ -811,7 +811,11 @@ SaveImageResult TMainForm::SaveProjectImage(int typeIndex) {
       }
     }
   }
-  if (!saved) return SaveImageResult::Nothing;
+  if (!saved) {
+    // Said plainly, as for a sheet: no order, no journal, still modified.
+    ShowMessageBox(print::kMsgCannotCreateFile, {MsgButtons::OK, MsgIcon::Information});
+    return SaveImageResult::Nothing;
+  }
   RecordOrder(idaSavePhoto, 1, ApplicationSettings().PriceSavePhoto);
   ShowFinalSaveDialog(file);
   return SaveImageResult::Saved;

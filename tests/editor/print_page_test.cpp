@@ -257,6 +257,19 @@ TEST_F(PrintPageTest, SavingTheSheetOrThePhotoRecordsItsPrice) {
   EXPECT_EQ(orders[1].IdAction, idaSavePhoto);
   EXPECT_EQ(orders[1].PhotosPrice, QStringLiteral("1234,56"));
 
+  // A photo that cannot be written: the sheet's message, nothing recorded,
+  // still modified.
+  Ctx().ModifiedProject = true;
+  const qsizetype messagesBefore = Messages().size();
+  prompts.fileAnswers = {
+      FileChoice{true, {TempPath("no/such/folder/final.jpg")}, SaveImageDialogRequest(0).selectedFilter}};
+  EXPECT_EQ(form->SaveProjectImage(-1), SaveImageResult::Nothing);
+  ASSERT_EQ(Messages().size(), messagesBefore + 1);
+  EXPECT_EQ(Messages().back(), print::kMsgCannotCreateFile);
+  EXPECT_EQ(Orders().size(), 2u);
+  EXPECT_EQ(Journal(LogKind::SaveFinishedPhoto).size(), 1u);
+  EXPECT_TRUE(Ctx().ModifiedProject);
+
   // The source photo from the format page keeps the project modified.
   form->ItemPageClick(kPageFormat);
   Ctx().ModifiedProject = true;
