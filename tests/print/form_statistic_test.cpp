@@ -11,7 +11,9 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLegend>
 #include <QMenu>
@@ -19,7 +21,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -28,10 +30,14 @@
 #include "foundation/settings_store.h"
 #include "journal/log_manager.h"
 #include "journal/orders_manager.h"
+#include "print/ui/statistic_grid_models.h"
 #include "test_support.h"
 
 namespace idsnap::print {
 namespace {
+
+int Rows(QTableView* grid) { return grid->model()->rowCount(); }
+QString Text(QTableView* grid, int row, int column) { return grid->model()->index(row, column).data().toString(); }
 
 class StatisticWindowTest : public test::TempDirTest {
  protected:
@@ -83,11 +89,11 @@ TEST_F(StatisticWindowTest, FirstOpeningShowsTheLastThirtyDaysOnTheOrdersPage) {
     EXPECT_EQ(w->DateEditFrom(i)->date(), QDate(2024, 2, 14));
     EXPECT_EQ(w->DateEditTo(i)->date(), QDate(2024, 3, 15));
   }
-  ASSERT_EQ(w->GridOrders()->rowCount(), 2);
-  EXPECT_EQ(w->GridOrders()->item(0, 1)->text(), "Печать листа");
-  EXPECT_EQ(w->GridOrders()->item(0, 7)->text(), "100.00");
+  ASSERT_EQ(Rows(w->GridOrders()), 2);
+  EXPECT_EQ(Text(w->GridOrders(), 0, 1), "Печать листа");
+  EXPECT_EQ(Text(w->GridOrders(), 0, 7), "100.00");
   EXPECT_EQ(w->LabelSumm()->text(), "Итого: 150.50");
-  EXPECT_EQ(w->GridLog()->rowCount(), 2);
+  EXPECT_EQ(Rows(w->GridLog()), 2);
   EXPECT_TRUE(w->PanelNoOrders()->isHidden());
   EXPECT_TRUE(w->ButtonClear()->isEnabled());
 }
@@ -182,9 +188,118 @@ TEST_F(StatisticWindowTest, MarkedOrdersAreDeletedAfterTheQuestion) {
   prompts_.messageAnswers.push_back(MsgResult::Yes);
   w->ItemClear1Click(1);
   EXPECT_EQ(StoredOrders(), 2);
-  EXPECT_EQ(w->GridOrders()->rowCount(), 2);
+  EXPECT_EQ(Rows(w->GridOrders()), 2);
   EXPECT_EQ(w->LabelSumm()->text(), "Итого: 5.00");
   EXPECT_TRUE(w->GridOrders()->selectionModel()->selectedRows().isEmpty());
+}
+
+// The grids' models work without any window.
+TEST(StatisticGridModelTest, CellsShowTheRecordsFieldsWithTheKindColumnItalic) {
+  TOrderRecord o;
+  o.DateTime = QDateTime(QDate(2024, 3, 5), QTime(9, 7));
+  o.IdAction = idaBurnCD;
+  o.PageFormat = "A4";
+  o.CopyCount = 2;
+  o.Formats = "3x4\r\n9x12\r\n";
+  o.PhotosCount = "4\r\n2\r\n";
+  o.PhotosPrice = "150\r\n";
+  o.TotalPrice = 12.5;
+  OrdersGridModel orders;
+  orders.SetOrders({&o});
+  ASSERT_EQ(orders.rowCount(), 1);
+  ASSERT_EQ(orders.columnCount(), 8);
+  const QString texts[8] = {"05.03.24 09:07", OrderActionName(idaBurnCD), "A4", "2", "3x4\n9x12", "4\n2", "150",
+                            "12.50"};
+  const QString headers[8] = {"Дата", "Действие", "Бумага", "Копии", "Форматы фото", "Кол-во", "Цены", "Сумма"};
+  for (int c = 0; c < 8; ++c) {
+    const QModelIndex i = orders.index(0, c);
+    EXPECT_EQ(i.data().toString(), texts[c]) << c;
+    EXPECT_EQ(orders.headerData(c, Qt::Horizontal).toString(), headers[c]) << c;
+    EXPECT_EQ(i.data(Qt::FontRole).value<QFont>().italic(), c == 1) << c;
+    EXPECT_EQ(orders.flags(i), Qt::ItemIsEnabled | Qt::ItemIsSelectable) << c;
+  }
+  EXPECT_EQ(orders.Order(0), &o);
+
+  TLogRecord l;
+  l.DateTime = QDateTime(QDate(2024, 12, 31), QTime(23, 59));
+  l.SetValues(LogKind::ProgramStart, "Запуск");
+  LogGridModel log;
+  log.SetRecords({&l});
+  ASSERT_EQ(log.columnCount(), 3);
+  const QString logTexts[3] = {"31.12.24 23:59", LogKindCaption(LogKind::ProgramStart), "Запуск"};
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(log.index(0, c).data().toString(), logTexts[c]) << c;
+    EXPECT_EQ(log.index(0, c).data(Qt::FontRole).value<QFont>().italic(), c == 1) << c;
+  }
+  EXPECT_EQ(log.headerData(2, Qt::Horizontal).toString(), "Сообщение");
+  log.SetRecords({});
+  EXPECT_EQ(log.rowCount(), 0);
+}
+
+TEST_F(StatisticWindowTest, RowsArePaintedWhiteYellowOrMarkedWithLinesBetweenColumns) {
+  for (int d = 10; d <= 12; ++d) Add(QDate(2024, 3, d), d);
+  auto w = Open();
+  w->resize(900, 500);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  QTableView* grid = w->GridOrders();
+  grid->clearFocus();
+  grid->selectRow(2);
+  const QImage shot = grid->viewport()->grab().toImage();
+  auto near = [](QColor got, QColor want) {
+    return std::abs(got.red() - want.red()) <= 12 && std::abs(got.green() - want.green()) <= 12 &&
+           std::abs(got.blue() - want.blue()) <= 12;
+  };
+  const struct {
+    int row;
+    QColor top, bottom;
+  } cases[] = {{0, Qt::white, Qt::white},
+               {1, QColor(255, 255, 205), QColor(255, 255, 205)},
+               {2, QColor(215, 240, 255), QColor(130, 210, 255)}};
+  for (const auto& c : cases) {
+    const QRect cell = grid->visualRect(grid->model()->index(c.row, 2));  // the empty paper column
+    const QColor top = shot.pixelColor(cell.left() + 3, cell.top() + 1);
+    const QColor bottom = shot.pixelColor(cell.left() + 3, cell.bottom());
+    EXPECT_TRUE(near(top, c.top)) << c.row << " " << top.name().toStdString();
+    EXPECT_TRUE(near(bottom, c.bottom)) << c.row << " " << bottom.name().toStdString();
+    EXPECT_EQ(shot.pixelColor(cell.right(), cell.center().y()), QColor(240, 240, 240)) << c.row;
+  }
+}
+
+TEST_F(StatisticWindowTest, ClicksMarkTheRowsThatAreDeleted) {
+  for (int d = 10; d <= 13; ++d) Add(QDate(2024, 3, d), d - 9);
+  auto w = Open();
+  w->resize(900, 500);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  QTableView* grid = w->GridOrders();
+  auto click = [&](int row, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, mods, grid->visualRect(grid->model()->index(row, 3)).center());
+  };
+  auto marked = [&] {
+    std::vector<int> rows;
+    for (const QModelIndex& i : grid->selectionModel()->selectedRows()) rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  click(1);
+  click(0);
+  EXPECT_EQ(marked(), (std::vector<int>{0}));
+  click(3, Qt::ControlModifier);
+  click(1, Qt::ControlModifier);
+  click(1, Qt::ControlModifier);
+  EXPECT_EQ(marked(), (std::vector<int>{0, 3}));
+  QHeaderView* header = grid->horizontalHeader();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(header->sectionPosition(1) + 5, header->height() / 2));
+  EXPECT_EQ(marked(), (std::vector<int>{0, 3}));
+
+  prompts_.messageAnswers.push_back(MsgResult::Yes);
+  w->ItemClear1Click(1);
+  EXPECT_EQ(StoredOrders(), 2);
+  ASSERT_EQ(Rows(grid), 2);
+  EXPECT_EQ(w->LabelSumm()->text(), "Итого: 5.00");  // the orders of 2 and 3 are left
+  EXPECT_TRUE(marked().empty());
 }
 
 TEST_F(StatisticWindowTest, ThePeriodQuestionNamesTheDatesAndTheJournalPageDeletesRecords) {
@@ -195,7 +310,7 @@ TEST_F(StatisticWindowTest, ThePeriodQuestionNamesTheDatesAndTheJournalPageDelet
   w->ItemClear1Click(2);
   EXPECT_EQ(prompts_.messages.back().text, QString("Удалить все записи в журнале за период с %1 по %2?")
                                                .arg(w->DateEditFrom(0)->text(), w->DateEditTo(0)->text()));
-  EXPECT_EQ(w->GridLog()->rowCount(), 0);
+  EXPECT_EQ(Rows(w->GridLog()), 0);
   EXPECT_FALSE(w->PanelNoLog()->isHidden());
   EXPECT_EQ(StoredOrders(), 1);
 }

@@ -25,7 +25,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -45,15 +45,8 @@ namespace idsnap::print {
 namespace {
 
 const QString kNoRecords = QStringLiteral("Для начала необходимо выбрать записи.");
-const QString kDateTimeFormat = QStringLiteral("dd.MM.yy hh:mm");
 
 QString Value(const QString& suffix) { return QStringLiteral("FormStatictic") + suffix; }
-
-QTableWidgetItem* Cell(const QString& text) {
-  auto* item = new QTableWidgetItem(text);
-  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-  return item;
-}
 
 // A new series of the chart's type, titled.
 QAbstractSeries* MakeSeries(int type, const QString& title) {
@@ -69,8 +62,9 @@ QAbstractSeries* MakeSeries(int type, const QString& title) {
   return s;
 }
 
-// Marked rows on a blue gradient; the others as the palette alternates them;
-// light vertical lines between the columns.
+// Marked rows on a blue gradient, the others white and light yellow in turn;
+// light vertical lines between the columns. The delegate paints every row's
+// background itself, so the style's selection and alternation never show.
 class MarkDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -81,12 +75,12 @@ class MarkDelegate : public QStyledItemDelegate {
       g.setColorAt(0, QColor(215, 240, 255));
       g.setColorAt(1, QColor(130, 210, 255));
       painter->fillRect(opt.rect, g);
-      opt.state &= ~QStyle::State_Selected;
-      opt.backgroundBrush = Qt::NoBrush;
-      opt.features &= ~QStyleOptionViewItem::Alternate;
-      opt.palette.setColor(QPalette::Base, Qt::transparent);
-      opt.palette.setColor(QPalette::AlternateBase, Qt::transparent);
+    } else {
+      painter->fillRect(opt.rect, index.row() % 2 == 1 ? QColor(255, 255, 205) : QColor(Qt::white));
     }
+    opt.state &= ~QStyle::State_Selected;
+    opt.backgroundBrush = Qt::NoBrush;
+    opt.features &= ~QStyleOptionViewItem::Alternate;
     QStyledItemDelegate::paint(painter, opt, index);
     painter->save();
     painter->setPen(QColor(240, 240, 240));
@@ -152,13 +146,12 @@ TFormStatictic::TFormStatictic(const QString& dataFolder, SettingsStore& store, 
     PageControl_->addTab(page, pageNames[i]);
   }
 
-  GridOrders_ = new QTableWidget(0, 8, this);
-  GridOrders_->setHorizontalHeaderLabels({QStringLiteral("Дата"), QStringLiteral("Действие"), QStringLiteral("Бумага"),
-                                          QStringLiteral("Копии"), QStringLiteral("Форматы фото"),
-                                          QStringLiteral("Кол-во"), QStringLiteral("Цены"), QStringLiteral("Сумма")});
-  GridLog_ = new QTableWidget(0, 3, this);
-  GridLog_->setHorizontalHeaderLabels(
-      {QStringLiteral("Дата"), QStringLiteral("Действие"), QStringLiteral("Сообщение")});
+  GridOrders_ = new QTableView(this);
+  OrdersModel_ = new OrdersGridModel(GridOrders_);
+  GridOrders_->setModel(OrdersModel_);
+  GridLog_ = new QTableView(this);
+  LogModel_ = new LogGridModel(GridLog_);
+  GridLog_->setModel(LogModel_);
   for (auto* grid : {GridOrders_, GridLog_}) {
     grid->setHorizontalHeader(new GradientHeader(grid));
     grid->setItemDelegate(new MarkDelegate(grid));
@@ -171,12 +164,9 @@ TFormStatictic::TFormStatictic(const QString& dataFolder, SettingsStore& store, 
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Clicks on the header row mark nothing.
     grid->horizontalHeader()->setSectionsClickable(false);
-    grid->setAlternatingRowColors(true);
+    // Below the last row.
     QPalette p = grid->palette();
-    p.setColor(QPalette::AlternateBase, QColor(255, 255, 205));
     p.setColor(QPalette::Base, Qt::white);
-    p.setColor(QPalette::Highlight, QColor(130, 210, 255));
-    p.setColor(QPalette::HighlightedText, QColor(34, 34, 34));
     grid->setPalette(p);
   }
   PanelNoOrders_ = new QLabel(QStringLiteral("(Нет данных за выбранный период)"), GridOrders_);
@@ -361,27 +351,13 @@ void TFormStatictic::ShowOrders() {
   const QDateTime from(froms_[0]->date(), QTime(0, 0)), to(tos_[0]->date(), QTime(0, 0));
   FilterOrders_ = Statistic_->GetOrders(from, to);
   FilterOldOrders_ = Statistic_->GetOrders(QDateTime(OldDate1_, QTime(0, 0)), QDateTime(OldDate2_, QTime(0, 0)));
-  GridOrders_->clearSelection();
-  GridOrders_->setRowCount(static_cast<int>(FilterOrders_.size()));
+  // A reset drops the marks along with the old rows.
+  OrdersModel_->SetOrders(FilterOrders_);
   const int defaultHeight = GridOrders_->verticalHeader()->defaultSectionSize();
-  const QLocale locale;
   double sum = 0;
   for (int r = 0; r < static_cast<int>(FilterOrders_.size()); ++r) {
-    const TOrderRecord* o = FilterOrders_[r];
-    const QString texts[8] = {o->DateTime.toString(kDateTimeFormat),
-                              OrderActionName(o->IdAction),
-                              o->PageFormat,
-                              QString::number(o->CopyCount),
-                              QString(o->Formats).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed(),
-                              QString(o->PhotosCount).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed(),
-                              QString(o->PhotosPrice).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed(),
-                              QString::number(o->TotalPrice, 'f', 2)};
-    for (int c = 0; c < 8; ++c) GridOrders_->setItem(r, c, Cell(texts[c]));
-    QFont italic = GridOrders_->font();
-    italic.setItalic(true);
-    GridOrders_->item(r, 1)->setFont(italic);
-    GridOrders_->setRowHeight(r, FormatsRowHeight(o->Formats, defaultHeight));
-    sum += o->TotalPrice;
+    GridOrders_->setRowHeight(r, FormatsRowHeight(FilterOrders_[r]->Formats, defaultHeight));
+    sum += FilterOrders_[r]->TotalPrice;
   }
   PanelNoOrders_->setVisible(FilterOrders_.empty());
   LabelSumm_->setText(QStringLiteral("Итого: ") + QString::number(sum, 'f', 2));
@@ -393,17 +369,7 @@ void TFormStatictic::ShowOrders() {
 void TFormStatictic::ShowLog() {
   FilterLog_ =
       Statistic_->GetLogRecords(QDateTime(froms_[0]->date(), QTime(0, 0)), QDateTime(tos_[0]->date(), QTime(0, 0)));
-  GridLog_->clearSelection();
-  GridLog_->setRowCount(static_cast<int>(FilterLog_.size()));
-  QFont italic = GridLog_->font();
-  italic.setItalic(true);
-  for (int r = 0; r < static_cast<int>(FilterLog_.size()); ++r) {
-    const TLogRecord* l = FilterLog_[r];
-    GridLog_->setItem(r, 0, Cell(l->DateTime.toString(kDateTimeFormat)));
-    GridLog_->setItem(r, 1, Cell(LogKindCaption(l->IdAction)));
-    GridLog_->item(r, 1)->setFont(italic);
-    GridLog_->setItem(r, 2, Cell(l->Msg));
-  }
+  LogModel_->SetRecords(FilterLog_);
   PanelNoLog_->setVisible(FilterLog_.empty());
   if (PageControl_->currentIndex() == static_cast<int>(Page::Log)) GridLog_->setFocus();
 }
@@ -463,7 +429,7 @@ void TFormStatictic::FillChart() {
   }
 }
 
-std::vector<int> TFormStatictic::MarkedRows(QTableWidget* grid) const {
+std::vector<int> TFormStatictic::MarkedRows(QTableView* grid) const {
   std::vector<int> rows;
   for (const QModelIndex& i : grid->selectionModel()->selectedRows()) rows.push_back(i.row());
   std::sort(rows.begin(), rows.end());
@@ -506,10 +472,12 @@ void TFormStatictic::ItemClear1Click(int tag) {
   }
   if (prompts.ShowMessageBox(question, {MsgButtons::YesNo, MsgIcon::Question}) != MsgResult::Yes) return;
   BusyCursor busy;
-  // The filters point into the manager that reloads: forget them first.
+  // The filters and the models point into the manager that reloads: forget them first.
   FilterOrders_.clear();
   FilterOldOrders_.clear();
   FilterLog_.clear();
+  OrdersModel_->SetOrders(FilterOrders_);
+  LogModel_->SetRecords(FilterLog_);
   if (log) {
     LogManager_->RemoveRecords(records);
     LogManager_->LoadAllRecords();

@@ -10,6 +10,7 @@
 #include "journal/log_manager.h"
 #include "journal/orders_manager.h"
 #include "journal/statistic_periods.h"
+#include "print/ui/statistic_grid_models.h"
 
 class QCheckBox;
 class QComboBox;
@@ -19,7 +20,7 @@ class QPushButton;
 class QMenu;
 class QRadioButton;
 class QTabWidget;
-class QTableWidget;
+class QTableView;
 class QToolButton;
 class QChartView;
 class QChart;
@@ -56,8 +57,8 @@ class TFormStatictic : public QDialog {
   QComboBox* ComboBoxDate(int i) const { return combos_[i]; }
   QDateEdit* DateEditFrom(int i) const { return froms_[i]; }
   QDateEdit* DateEditTo(int i) const { return tos_[i]; }
-  QTableWidget* GridOrders() const { return GridOrders_; }
-  QTableWidget* GridLog() const { return GridLog_; }
+  QTableView* GridOrders() const { return GridOrders_; }
+  QTableView* GridLog() const { return GridLog_; }
   QLabel* LabelSumm() const { return LabelSumm_; }
   QLabel* PanelNoOrders() const { return PanelNoOrders_; }
   QLabel* PanelNoLog() const { return PanelNoLog_; }
@@ -81,7 +82,7 @@ class TFormStatictic : public QDialog {
   void FormResize();
   void PopupAbove(QPushButton* button, QMenu* menu);
   ChartValue CurrentValue() const;
-  std::vector<int> MarkedRows(QTableWidget* grid) const;
+  std::vector<int> MarkedRows(QTableView* grid) const;
 
   SettingsStore& store_;
   std::unique_ptr<TOrdersManager> Orders_;
@@ -96,8 +97,10 @@ class TFormStatictic : public QDialog {
   QComboBox* combos_[3] = {};
   QDateEdit* froms_[3] = {};
   QDateEdit* tos_[3] = {};
-  QTableWidget* GridOrders_ = nullptr;
-  QTableWidget* GridLog_ = nullptr;
+  QTableView* GridOrders_ = nullptr;
+  QTableView* GridLog_ = nullptr;
+  OrdersGridModel* OrdersModel_ = nullptr;
+  LogGridModel* LogModel_ = nullptr;
   QLabel* LabelSumm_ = nullptr;
   QLabel* PanelNoOrders_ = nullptr;
   QLabel* PanelNoLog_ = nullptr;
