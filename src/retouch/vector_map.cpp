@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -286,11 +287,35 @@ void BlendChunk(int n, int x, int y, const int32_t* vx, const int32_t* vy, const
   BlendScalar(0, n, x, y, vx, vy, q, scale, srcWidth, srcHeight, srcStride, composed, srcIndex);
 }
 
+// Renders [i0, i1) of a row whose brush vectors are zero there: the field
+// stays as it is, so each pixel takes the source at its own field vector.
+void RenderUnchanged(const TVectorMap& field, int x0, int i0, int i1, int y, TFixedPoint scale, const PixelReader& src,
+                     uint32_t* out) {
+  constexpr int kTile = TVectorMap::kTile;
+  const int64_t fy0 = int64_t(y) << 16;
+  for (int i = i0; i < i1;) {
+    const int x = x0 + i;
+    const int n = std::min(i1 - i, kTile - (x & (kTile - 1)));
+    const TFixedPoint* p = field.RowIfAllocated(x, y);
+    if (!p && y < src.height && x + n <= src.width) {
+      std::memcpy(out + x, src.bits + y * src.stride + x, size_t(n) * sizeof(uint32_t));
+    } else {
+      for (int k = 0; k < n; ++k) {
+        const TFixedPoint v = p ? p[k] : TFixedPoint{};
+        out[x + k] =
+            src.At((int64_t(x + k) << 16) + ((int64_t(v.X) * scale.X) >> 16), fy0 + ((int64_t(v.Y) * scale.Y) >> 16));
+      }
+    }
+    i += n;
+  }
+}
+
 // Composes rows [j0, j1) of the clip into `scratch` from the old field and
-// renders them into `destBits` (when given).
+// renders them into `destBits` (when given). Only the span of each row where
+// the brush vectors are not zero is composed; `spans` receives it.
 void ComposeRows(const TVectorMap& field, const TBrushMap& map, QPoint pos, const QRect& clip, TFixedPoint factors,
                  TFixedPoint scale, const PixelReader& src, uint32_t* destBits, ptrdiff_t destStride,
-                 TFixedPoint* scratch, int j0, int j1) {
+                 TFixedPoint* scratch, std::pair<int, int>* spans, int j0, int j1) {
   const int w = clip.width();
   // Source indices are kept in 32 bits.
   const bool fastPath = int64_t(src.stride) * src.height < int64_t(INT32_MAX);
@@ -312,8 +337,18 @@ void ComposeRows(const TVectorMap& field, const TBrushMap& map, QPoint pos, cons
         __builtin_prefetch(nextOut + i, 1);
       }
     }
-    for (int i0 = 0; i0 < w; i0 += kChunk) {
-      const int n = std::min(kChunk, w - i0);
+    // Outside the brush's disc the vectors are zero: the field keeps its
+    // values there and the picture only needs rendering.
+    int first = 0, last = w;
+    while (first < last && m[first].X == 0 && m[first].Y == 0) ++first;
+    while (last > first && m[last - 1].X == 0 && m[last - 1].Y == 0) --last;
+    spans[j] = {first, last};
+    if (out) {
+      RenderUnchanged(field, clip.x(), 0, first, y, scale, src, out);
+      RenderUnchanged(field, clip.x(), last, w, y, scale, src, out);
+    }
+    for (int i0 = first; i0 < last; i0 += kChunk) {
+      const int n = std::min(kChunk, last - i0);
       const int x = clip.x() + i0;
       if (fastPath && PrepareChunk(m + i0, n, x, y, factors, field.Width(), field.Height(), vx, vy, ix, iy))
           [[likely]] {
@@ -358,6 +393,7 @@ QRect PlaceBrushMap(TRemapTransformation& transform, const TBrushMap& map, QPoin
   if (clip.isEmpty() || map.Empty()) return {};
   const int w = clip.width(), h = clip.height();
   scratch.resize(size_t(w) * size_t(h));
+  std::vector<std::pair<int, int>> spans(static_cast<size_t>(h));
   const bool drawn = dest.Width() >= field.Width() && dest.Height() >= field.Height();
   // Compose every vector from the old field first, rendering as we go; the
   // field is written back afterwards, since samples reach neighbours.
@@ -371,7 +407,7 @@ QRect PlaceBrushMap(TRemapTransformation& transform, const TBrushMap& map, QPoin
       cv::Range(0, h),
       [&](const cv::Range& r) {
         ComposeRows(field, map, pos, clip, factors, transform.Scale, reader, destBits, destStride, scratch.data(),
-                    r.start, r.end);
+                    spans.data(), r.start, r.end);
       },
       std::clamp(h / 16, 1, 16));
   // The write-back is a plain copy: a second round of threads costs more
@@ -380,9 +416,10 @@ QRect PlaceBrushMap(TRemapTransformation& transform, const TBrushMap& map, QPoin
   for (int j = 0; j < h; ++j) {
     const int y = clip.y() + j;
     const TFixedPoint* t = scratch.data() + size_t(j) * size_t(w);
-    for (int i = 0; i < w;) {
+    const auto [first, last] = spans[size_t(j)];
+    for (int i = first; i < last;) {
       const int x = clip.x() + i;
-      const int n = std::min(w - i, kTile - (x & (kTile - 1)));
+      const int n = std::min(last - i, kTile - (x & (kTile - 1)));
       std::memcpy(field.Row(x, y), t + i, size_t(n) * sizeof(TFixedPoint));
       i += n;
     }
