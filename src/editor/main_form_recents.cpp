@@ -13,6 +13,7 @@
 #include "foundation/application_settings.h"
 #include "foundation/desktop.h"
 #include "foundation/paths.h"
+#include "foundation/prompts.h"
 #include "foundation/ui/help_windows.h"
 
 namespace idsnap {
@@ -70,6 +71,11 @@ void TMainForm::BuildHelpMenu() {
   connect(item, &QAction::triggered, this, [this] { ItemHelpClick(); });
   const QList<QAction*> items = help->actions();
   help->insertAction(items.isEmpty() ? nullptr : items.front(), item);
+
+  // The about window, last in the help menu.
+  QAction* about = help->addAction(QStringLiteral("О программе"));
+  about->setObjectName(QStringLiteral("ItemAbout"));
+  connect(about, &QAction::triggered, this, [] { Prompts::Current().ShowAbout(); });
 }
 
 void TMainForm::ButtonInfoClick() { ShowHelpWindow(HelpWindow::HomeInstruction); }

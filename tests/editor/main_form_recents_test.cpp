@@ -96,6 +96,13 @@ TEST_F(RecentsCommandTest, HelpCommandsShowTheAdviceAndOpenTheHelpPage) {
   form->PanelButton(pbHelp)->click();
   const QUrl page = QUrl::fromLocalFile(Paths::ProgramDir() + "Help/index.html");
   EXPECT_EQ(desktop.opened, (std::vector<QUrl>{page, page}));
+
+  // "О программе", last in the menu, shows the about window.
+  auto* about = form->findChild<QAction*>("ItemAbout");
+  ASSERT_TRUE(about);
+  EXPECT_EQ(menu->actions().back(), about);
+  about->trigger();
+  EXPECT_EQ(prompts.aboutShown, 1);
 }
 
 }  // namespace
