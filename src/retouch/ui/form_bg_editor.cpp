@@ -29,6 +29,7 @@
 #include "foundation/user_texts.h"
 #include "photo/idsnap_project.h"
 #include "retouch/form_editor_model.h"
+#include "retouch/ui/editor_side_panel.h"
 
 namespace idsnap::retouch {
 
@@ -41,17 +42,8 @@ const QString kPageVideo = QStringLiteral("tube01.php");
 constexpr int kPreviewSide = 200;
 constexpr int kTimerInterval = 50;
 
-QPushButton* Button(const QString& name, const QString& text, QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
-  return b;
-}
-
-QLabel* Label(const QString& name, const QString& text, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(name);
-  return l;
-}
+const auto Button = NamedButton;
+const auto Label = NamedLabel;
 
 QString Shown(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
 
@@ -187,31 +179,14 @@ void TFormBgEditor::BuildControls() {
   FGaugeHardness =
       gauge(QStringLiteral("GaugeHardness"), QStringLiteral("Мягкость:"), 0, S::kMaxHardness, S::kDefaultHardness);
 
-  FPanelMask = new QWidget(panel);
-  FPanelMask->setObjectName(QStringLiteral("PanelMask"));
-  auto* maskBox = new QVBoxLayout(FPanelMask);
-  maskBox->setContentsMargins(0, 0, 0, 0);
-  maskBox->addWidget(Label(QStringLiteral("LabelMask"), QStringLiteral("Вид кисти:"), FPanelMask));
-  FImgMask = Label(QStringLiteral("ImgMask"), QString(), FPanelMask);
-  FImgMask->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  maskBox->addWidget(FImgMask);
-  right->addWidget(FPanelMask);
-  FWhatThis = Label(QStringLiteral("WhatThis"), QString(), panel);
-  QFont heading = FWhatThis->font();
-  heading.setBold(true);
-  FWhatThis->setFont(heading);
-  FPlana = Label(QStringLiteral("Plana"), QString(), panel);
-  right->addWidget(FWhatThis);
-  right->addWidget(FPlana);
-  right->addStretch(1);
-  FButtonVideo = Button(QStringLiteral("ButtonVideo"), QStringLiteral("Видеоурок по замене фона"), panel);
-  right->addWidget(FButtonVideo);
-  auto* closeRow = new QHBoxLayout;
-  FButtonSave = Button(QStringLiteral("ButtonSave"), QStringLiteral("Применить"), panel);
-  FButtonCancelLevels = Button(QStringLiteral("ButtonCancelLevels"), QStringLiteral("Отмена"), panel);
-  closeRow->addWidget(FButtonSave);
-  closeRow->addWidget(FButtonCancelLevels);
-  right->addLayout(closeRow);
+  const EditorSideTail tail = BuildEditorSideTail(panel, right, QStringLiteral("Видеоурок по замене фона"));
+  FPanelMask = tail.PanelMask;
+  FImgMask = tail.ImgMask;
+  FWhatThis = tail.WhatThis;
+  FPlana = tail.Plana;
+  FButtonVideo = tail.ButtonVideo;
+  FButtonSave = tail.ButtonSave;
+  FButtonCancelLevels = tail.ButtonCancelLevels;
 
   FTmrUpdate = new QTimer(this);
   FTmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));

@@ -41,6 +41,7 @@
 #include "retouch/crop_frame_layer.h"
 #include "retouch/form_editor_model.h"
 #include "retouch/ui/crop_frame_view.h"
+#include "retouch/ui/editor_side_panel.h"
 
 namespace idsnap::retouch {
 
@@ -60,17 +61,8 @@ constexpr int kThumbSide = 120;
 constexpr int kGaugeMax = 100, kGaugeStart = 50, kShapeStep = 10;
 constexpr int kPathRole = Qt::UserRole + 1;
 
-QPushButton* Button(const QString& name, const QString& text, QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
-  return b;
-}
-
-QLabel* Label(const QString& name, const QString& text, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(name);
-  return l;
-}
+const auto Button = NamedButton;
+const auto Label = NamedLabel;
 
 FloatRect ToFloatRect(const QRectF& r) {
   return FloatRect{float(r.left()), float(r.top()), float(r.right()), float(r.bottom())};
