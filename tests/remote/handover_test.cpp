@@ -110,6 +110,10 @@ TEST_F(HandoverSocketTest, RepliesOnlyAfterTheHandlerAndHandlesSendersInOrder) {
   std::vector<QString> received;
   int depth = 0, deepest = 0;
   std::atomic<bool> inHandler{false};
+  std::future<SendResult> first;
+  // Whether the first sender had its answer while its handler still ran;
+  // checked there, since the reply may arrive as soon as the handler returns.
+  bool answeredEarly = false;
   // The handler waits on a question: a nested loop, as a modal box runs one.
   HandoverServer server([&](const HandoverFrame& frame) {
     deepest = std::max(deepest, ++depth);
@@ -117,6 +121,7 @@ TEST_F(HandoverSocketTest, RepliesOnlyAfterTheHandlerAndHandlesSendersInOrder) {
     QEventLoop question;
     QTimer::singleShot(300, &question, &QEventLoop::quit);
     question.exec();
+    if (received.empty()) answeredEarly = first.valid() && Ready(first);
     received.push_back(frame.text);
     --depth;
   });
@@ -127,10 +132,10 @@ TEST_F(HandoverSocketTest, RepliesOnlyAfterTheHandlerAndHandlesSendersInOrder) {
                 (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
             QFile::Permissions());
 
-  auto first = SendAsync(4242, QStringLiteral("/photos/first.jpg"));
+  first = SendAsync(4242, QStringLiteral("/photos/first.jpg"));
   ASSERT_TRUE(PumpUntil([&] { return inHandler.load(); }));
   auto second = SendAsync(4242, QStringLiteral("/photos/second.jpg"));
-  EXPECT_FALSE(Ready(first)) << "the reply came before the handler had finished";
+  EXPECT_FALSE(answeredEarly) << "the reply came before the handler had finished";
   ASSERT_TRUE(PumpUntil([&] { return Ready(first) && Ready(second); }));
   EXPECT_EQ(first.get(), SendResult::Delivered);
   EXPECT_EQ(second.get(), SendResult::Delivered);
