@@ -404,6 +404,7 @@ void TMainForm::BuildMenu() {
   connect(open, &QAction::triggered, this, [this, open] { ButtonOpenFile2Click(open); });
   BuildRecentsItem(file);
   AddCameraMenuItem(file);
+  AddWebCameraMenuItem(file);
   FItemSave = file->addAction(QStringLiteral("Сохранить файл"));
   FItemSave->setObjectName(QStringLiteral("ItemSave"));
   FItemSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));

@@ -192,6 +192,8 @@ class TMainForm : public QMainWindow,
   // photo it hands over opened with the save question.
   void ItemCanonClick();
   void ReceiveHandover(const handover::HandoverFrame& frame);
+  // The web camera window (its own file), modal.
+  void ItemWebCameraClick();
 
   // Toolbar size: 56 pixels high with 32-pixel icons and 48-pixel buttons
   // when Large, else 76, 48 and 66; the skin button is 16 pixels wider.
@@ -521,6 +523,7 @@ class TMainForm : public QMainWindow,
   void BuildToolbar();
   void BuildMenu();
   void AddCameraMenuItem(QMenu* file);
+  void AddWebCameraMenuItem(QMenu* file);
   void BuildPages();
   // The markup page: the four step pages, the rotation field and the notice.
   QWidget* BuildLayoutPage();

@@ -1,0 +1,56 @@
+// The web camera window: its file menu item, right after the camera
+// program's, and the window shown modally over this main window.
+#include <QAction>
+#include <QMenu>
+
+#include "editor/main_form.h"
+#include "editor/ui/form_web_camera.h"
+#include "foundation/busy_cursor.h"
+#include "journal/log_manager.h"
+
+namespace idsnap {
+
+namespace {
+
+class MainFormWebCameraHost : public WebCameraHost {
+ public:
+  MainFormWebCameraHost(TMainForm& form, EditorContext& context) : form_(form), context_(context) {}
+  OpenFileResult OpenWebPhoto(const QString& fileName) override { return form_.OpenFile(fileName); }
+  QString WebFolder() override {
+    const QString root = context_.AppDirectory();
+    return root.isEmpty() ? QString() : root + QStringLiteral("Web/");
+  }
+  TLogManager* WebLog() override { return form_.LogManager(); }
+
+ private:
+  TMainForm& form_;
+  EditorContext& context_;
+};
+
+}  // namespace
+
+void TMainForm::AddWebCameraMenuItem(QMenu* file) {
+  auto* item = new QAction(kWebCameraCaption, file);
+  item->setObjectName(QStringLiteral("ItemWebCamera"));
+  connect(item, &QAction::triggered, this, [this] { ItemWebCameraClick(); });
+  // Right after "Управление  фотокамерой"; last when that item is missing.
+  const QList<QAction*> items = file->actions();
+  QAction* before = nullptr;
+  for (qsizetype i = 0; i < items.size(); ++i)
+    if (items[i]->objectName() == QLatin1String("ItemCanon")) before = i + 1 < items.size() ? items[i + 1] : nullptr;
+  file->insertAction(before, item);
+}
+
+void TMainForm::ItemWebCameraClick() {
+  MainFormWebCameraHost host(*this, *FContext);
+  std::unique_ptr<TFormWebCamera> window;
+  {
+    BusyCursor busy;
+    window = std::make_unique<TFormWebCamera>(MakeVideoCapture(), host, this);
+  }
+  if (TLogManager* log = LogManager()) log->AddRecord(LogKind::WebCamera, LogText::WebCameraOpened());
+  // Without any camera the window would only lead to an empty device list.
+  if (window->FindDevices()) window->exec();
+}
+
+}  // namespace idsnap
