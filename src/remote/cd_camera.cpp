@@ -295,7 +295,7 @@ void TCDSDK::FinilizeCommunications() {
 // ---------------------------------------------------------------------------
 // Device properties: owner name, time, battery.
 
-QByteArray TCDSDK::ReadDeviceProperty(cdUInt32 id, cdUInt32* sizeOut) {
+cdDevicePropertyStruct TCDSDK::FindDeviceProperty(cdUInt32 id) {
   cdHEnum properties = nullptr;
   CDSDKCheck(REMOTE_CD(CDEnumDevicePropertyReset)(mCameraSource, 0, &properties),
              QStringLiteral("CDEnumDevicePropertyReset"));
@@ -304,12 +304,12 @@ QByteArray TCDSDK::ReadDeviceProperty(cdUInt32 id, cdUInt32* sizeOut) {
   do {
     CDSDKCheck(REMOTE_CD(CDEnumDevicePropertyNext)(properties, &property), QStringLiteral("CDEnumDevicePropertyNext"));
   } while (property.DevPropID != id);
-  if (sizeOut) {
-    *sizeOut = property.DataSize;
-    return {};
-  }
+  return property;
+}
+
+QByteArray TCDSDK::ReadDeviceProperty(cdUInt32 id) {
   // The camera's size, within reason; numbers read as at least one word.
-  cdUInt32 size = std::clamp<cdUInt32>(property.DataSize, 1, 1 << 16);
+  cdUInt32 size = std::clamp<cdUInt32>(FindDeviceProperty(id).DataSize, 1, 1 << 16);
   QByteArray buffer(static_cast<qsizetype>(std::max<cdUInt32>(size, 4)), '\0');
   CDSDKCheck(REMOTE_CD(CDGetDevicePropertyData)(mCameraSource, id, &size, buffer.data(), 0),
              QStringLiteral("CDGetDevicePropertyData"));
@@ -318,8 +318,7 @@ QByteArray TCDSDK::ReadDeviceProperty(cdUInt32 id, cdUInt32* sizeOut) {
 }
 
 void TCDSDK::WriteDeviceProperty(cdUInt32 id, const QByteArray& bytes) {
-  cdUInt32 unused = 0;
-  ReadDeviceProperty(id, &unused);  // the enumeration up to the property
+  FindDeviceProperty(id);
   cdUInt32 size = static_cast<cdUInt32>(bytes.size());
   CDSDKCheck(REMOTE_CD(CDSetDevicePropertyData)(mCameraSource, id, &size, bytes.constData()),
              QStringLiteral("CDSetDevicePropertyData"));

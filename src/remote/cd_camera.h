@@ -87,8 +87,11 @@ class TCDSDK {
 
  private:
   void ReportProbeProgress(int32_t Percent);
-  // Enumerates the device properties to `id` and reads it (at most 64 KiB).
-  QByteArray ReadDeviceProperty(cdUInt32 id, cdUInt32* size = nullptr);
+  // Enumerates the device properties to `id` (the enumeration released on
+  // every path); the last enumeration error when the camera has none.
+  cdDevicePropertyStruct FindDeviceProperty(cdUInt32 id);
+  // FindDeviceProperty, then its data (at most 64 KiB).
+  QByteArray ReadDeviceProperty(cdUInt32 id);
   // Enumerates the device properties to `id` and writes `bytes`.
   void WriteDeviceProperty(cdUInt32 id, const QByteArray& bytes);
   // The first card volume into mVolume; raises the volume error for a card

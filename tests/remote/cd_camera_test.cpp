@@ -423,6 +423,9 @@ TEST_F(CdCameraTest, CameraEventsReachTheFacade) {
   control_->FireEvent(0, 0, 3, 0);        // the card gate opened
   control_->FireEvent(0, 0, 0x20001, 4);  // battery weak, a warning
   control_->FireEvent(0, 0, 0x0099, 0);   // unknown: still an event
+  const int ownerReads = static_cast<int>(CallsOf(QStringLiteral("CDGetDevicePropertyData")).size());
+  control_->FireEvent(0, 0, 5, 0);  // about to shut down: the owner read keeps it awake, no event
+  EXPECT_EQ(CallsOf(QStringLiteral("CDGetDevicePropertyData")).size(), ownerReads + 1);
   control_->Disconnect(0);
   PumpAll();
   const std::vector<std::pair<EventSeverityType, E>> expected = {
