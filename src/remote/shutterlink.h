@@ -244,7 +244,7 @@ class TShutterlink : public QObject {
   bool mRemoteMovieRecordingEnabled = false;
   mutable std::mutex prTakenLock_;
   std::deque<QByteArray> mPRTakenPicList;
-  // PowerShot drivers: the CD-SDK one (made by the constructor) and the PR-SDK one.
+  // PowerShot drivers: none yet.
   std::unique_ptr<CameraDriver> mCDSDK, mPRSDK;
   TEDSDK mEDSDK;
   std::unique_ptr<CameraDriver> mEOSDriver;

@@ -204,7 +204,11 @@ REMOTE_EXPORT cdError CDOpenSource(const cdSourceInfo* info, cdHSource* source) 
     call.SetCamera(i);
     if (call.fault()) return call.Result(call.fault());
     *source = Ref(W().NewHandle(kSource, i));
-    VolumeHandles()[i] = W().NewHandle(kVolume, i);  // the card, for as long as the source is open
+    // The card, for as long as a source of the camera is open.
+    if (auto v = VolumeHandles().find(i); v != VolumeHandles().end() && W().HandleOf(v->second, nullptr, nullptr))
+      W().RetainHandle(v->second);
+    else
+      VolumeHandles()[i] = W().NewHandle(kVolume, i);
     W().cameras()[i].sessionOpen = true;
     W().StartScript(i);
     return call.Result(0);
@@ -221,10 +225,8 @@ REMOTE_EXPORT cdError CDCloseSource(cdHSource source) {
   c->cdReleaseControl = false;
   int camera = -1;
   W().HandleOf(H(source), nullptr, &camera);
-  if (auto it = VolumeHandles().find(camera); it != VolumeHandles().end()) {
-    W().ReleaseHandle(it->second);
+  if (auto it = VolumeHandles().find(camera); it != VolumeHandles().end() && W().ReleaseHandle(it->second) <= 0)
     VolumeHandles().erase(it);
-  }
   W().ReleaseHandle(H(source));
   return call.Result(0);
 }
