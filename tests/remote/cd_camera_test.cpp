@@ -183,6 +183,27 @@ TEST_F(CdCameraTest, EnumerationListsPowerShotsAndConnectReadsOwnerAndBattery) {
                            "EnumerateCameras function before calling Connect?"));
 }
 
+TEST_F(CdCameraTest, PowerShotsAndEosCamerasGoToTheirOwnWrappers) {
+  const char mixed[] = R"({"cameras": [{"sdk": "cd", "name": "Canon PowerShot G5", "battery": "0x10000006"},
+    {"sdk": "eos", "name": "Canon EOS 5D Mark II", "battery": 80},
+    {"sdk": "cd", "name": "Canon PowerShot A80"}]})";
+  LoadEDSDK();
+  test::SimControl eos(SdkKind::EDS);
+  ASSERT_EQ(eos.Reset(mixed), 0u);
+  const CameraConnectedType cameras = Open(mixed);
+  EXPECT_EQ(cameras.PowerShotCameras, (QStringList{"Canon PowerShot G5", "Canon PowerShot A80"}));
+  EXPECT_EQ(cameras.EOSCameras, QStringList{"Canon EOS 5D Mark II"});
+  EXPECT_EQ(link_->Connect(CamModType::CamModPowerShot, 1).CameraModelName, QStringLiteral("Canon PowerShot A80"));
+  link_->Disconnect();
+  EXPECT_EQ(link_->Connect(CamModType::CamModEOS, 0).CameraModel, CamModType::CamModEOS);
+  EXPECT_TRUE(CallsOf(QStringLiteral("CDOpenSource")).size() == 1);
+  link_->Disconnect();
+  link_->CloseCameraEnumeration();
+  link_.reset();
+  ClearEDCameraList();
+  eos.Reset(nullptr);
+}
+
 TEST_F(CdCameraTest, RemoteStartSelectsDataKindAndFacultyBits) {
   Connect();
   const RemoteFuncType f = Start(RM::ReleaseModeBothPCAndCamera, RK::ReleaseDataKindTakeOnlyPicture);
