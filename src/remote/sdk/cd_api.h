@@ -129,6 +129,78 @@ cdError CDEnumImageFormatAttributeNext(cdHEnum hEnum, cdUInt32* quality, cdUInt3
 cdError CDEnumImageFormatAttributeRelease(cdHEnum hEnum);
 cdError CDGetImageFormatAttributeCount(cdHEnum hEnum, cdUInt32* count);
 
+// Release control, card volumes, pictures, viewfinder and zoom.
+using cdHVolume = cdHandle;
+using cdHItem = cdHandle;
+using cdHImage = cdHandle;
+using cdHImageData = cdHandle;
+
+using cdProgressCallbackFunction = void (*)(cdUInt32 progress, cdUInt32 context);
+using cdViewfinderCallbackFunction = void (*)(const void* buffer, cdUInt32 size, cdUInt32 context);
+
+// Where the SDK writes data: a file named in ANSI text.
+struct cdStgMedium {
+  cdUInt32 Type;  // 1: file
+  const char* FileName;
+};
+
+// What CDGetReleasedData delivered.
+struct cdReleaseImageInfo {
+  cdUInt32 SequenceID;
+  cdUInt32 DataType;  // 1 thumbnail, 2 picture
+  cdUInt32 Format;
+  cdUInt32 DataSize;
+  char FileName[256];
+};
+
+struct cdVolumeInfo {
+  cdUInt32 Attribute;
+  cdUInt32 TotalSpace;  // in kilobytes
+  cdUInt32 FreeSpace;
+  char Name[256];
+};
+
+struct cdItemInfo {
+  cdUInt32 Type;
+  cdUInt32 Size;
+  char Name[256];
+};
+
+cdError CDEnterReleaseControl(cdHSource source, cdReleaseEventCallbackFunction function, cdUInt32 context);
+cdError CDExitReleaseControl(cdHSource source);
+cdError CDSelectReleaseDataKind(cdHSource source, cdUInt32 kind);
+cdError CDGetNumAvailableShot(cdHSource source, cdUInt32* count);
+cdError CDRelease(cdHSource source, cdUInt32 synchronous, cdProgressCallbackFunction progress, cdUInt32 context,
+                  cdUInt32 progressOption, cdUInt32* numData);
+cdError CDGetReleasedData(cdHSource source, cdProgressCallbackFunction progress, cdUInt32 context,
+                          cdUInt32 progressOption, cdReleaseImageInfo* info, cdStgMedium* medium);
+cdError CDStartViewfinder(cdHSource source, cdUInt32 format, cdViewfinderCallbackFunction function, cdUInt32 context);
+cdError CDTermViewfinder(cdHSource source);
+cdError CDSelectViewFinderCameraOutput(cdHSource source, cdUInt32 output);
+cdError CDActViewfinderAutoFunctions(cdHSource source, cdUInt32 functions);
+cdError CDGetMaximumZoomPos(cdHSource source, cdUInt32* maximum, cdUInt32* maximumOptical);
+cdError CDGetZoomPos(cdHSource source, cdUInt32* position);
+cdError CDSetZoomPos(cdHSource source, cdUInt32 position);
+cdError CDAFLock(cdHSource source, cdUInt32 lock);
+
+cdError CDEnumVolumeReset(cdHSource source, cdHEnum* hEnum);
+cdError CDEnumVolumeNext(cdHEnum hEnum, cdHVolume* volume);
+cdError CDEnumVolumeRelease(cdHEnum hEnum);
+cdError CDGetVolumeInfo(cdHVolume volume, cdVolumeInfo* info);
+cdError CDFormat(cdHVolume volume);
+cdError CDEnumImageItemReset(cdHVolume volume, cdUInt32 depth, cdUInt32 option, cdHEnum* hEnum);
+cdError CDGetImageItemCount(cdHEnum hEnum, cdUInt32* count);
+cdError CDEnumImageItemNext(cdHEnum hEnum, cdHItem* item);
+cdError CDEnumImageItemRelease(cdHEnum hEnum);
+cdError CDGetItemInfo(cdHItem item, cdItemInfo* info);
+cdError CDOpenImage(cdHItem item, cdHImage* image);
+cdError CDCloseImage(cdHImage image);
+cdError CDGetThumbnail(cdHImage image, cdHImageData* data);
+cdError CDGetPicture(cdHImage image, cdHImageData* data);
+cdError CDGetImageData(cdHImageData data, cdProgressCallbackFunction progress, cdUInt32 context,
+                       cdUInt32 progressOption, cdStgMedium* medium);
+cdError CDDeleteImage(cdHVolume volume, cdHItem item);
+
 }  // extern "C"
 
 namespace remote::cd {
@@ -144,6 +216,14 @@ constexpr cdError kErrCommDisconnected = 0xC1;
 // and the event in the low 16 bits.
 constexpr cdUInt32 kSeverityClosing = 0x40000;
 constexpr cdUInt32 kEventConnectionDisappeared = 0x0D;
+
+// Release events of the release-control callback; 29 carries the number of
+// data items the shot produced.
+constexpr cdUInt32 kReleaseEventReleaseStart = 28;
+constexpr cdUInt32 kReleaseEventReleaseComplete = 29;
+constexpr cdUInt32 kMediumFile = 1;
+constexpr cdUInt32 kDataTypeThumbnail = 1;
+constexpr cdUInt32 kDataTypePicture = 2;
 
 // The simulated camera keeps the value families among its properties, under
 // these identifiers (a scenario names them by the family's name).

@@ -1,15 +1,34 @@
 // The simulated CD-SDK: device enumeration, sources, the event callback and
 // the release-control faculty.
+#include <QFile>
 #include <cstring>
 
 #include "remote/sdk/cd_api.h"
 #include "remote/sdk/sim/backend_common.h"
+#include "remote/sdk/sim/sim_picture.h"
 
 namespace remote::sim {
 
 namespace {
 
-enum Kind : int { kDeviceEnum = 1, kSource = 2, kCallbackRegistration = 3, kValueEnum = 4 };
+enum Kind : int {
+  kDeviceEnum = 1,
+  kSource = 2,
+  kCallbackRegistration = 3,
+  kValueEnum = 4,
+  kVolume = 5,
+  kVolumeEnum = 6,
+  kItemEnum = 7,
+  kItem = 8,
+  kImage = 9,
+  kImageData = 10
+};
+
+// The card volume of each camera with an open source.
+std::map<int, uintptr_t>& VolumeHandles() {
+  static std::map<int, uintptr_t> volumes;
+  return volumes;
+}
 
 using namespace remote::cd;
 
@@ -185,6 +204,11 @@ REMOTE_EXPORT cdError CDOpenSource(const cdSourceInfo* info, cdHSource* source) 
     call.SetCamera(i);
     if (call.fault()) return call.Result(call.fault());
     *source = Ref(W().NewHandle(kSource, i));
+    // The card, for as long as a source of the camera is open.
+    if (auto v = VolumeHandles().find(i); v != VolumeHandles().end() && W().HandleOf(v->second, nullptr, nullptr))
+      W().RetainHandle(v->second);
+    else
+      VolumeHandles()[i] = W().NewHandle(kVolume, i);
     W().cameras()[i].sessionOpen = true;
     W().StartScript(i);
     return call.Result(0);
@@ -197,6 +221,12 @@ REMOTE_EXPORT cdError CDCloseSource(cdHSource source) {
   Camera* c = nullptr;
   if (const cdError e = Usable(call, source, &c, nullptr)) return call.Result(e);
   c->sessionOpen = false;
+  c->cdViewfinderRun = 0;
+  c->cdReleaseControl = false;
+  int camera = -1;
+  W().HandleOf(H(source), nullptr, &camera);
+  if (auto it = VolumeHandles().find(camera); it != VolumeHandles().end() && W().ReleaseHandle(it->second) <= 0)
+    VolumeHandles().erase(it);
   W().ReleaseHandle(H(source));
   return call.Result(0);
 }
@@ -514,7 +544,8 @@ REMOTE_EXPORT cdError CDGetDevicePropertyData(cdHSource source, cdUInt32 propert
 }
 
 REMOTE_EXPORT cdError CDSetDevicePropertyData(cdHSource source, cdUInt32 property, cdUInt32* size, const void* buffer) {
-  World::Call call(W(), "CDSetDevicePropertyData", Ptr(source) + QStringLiteral(", ") + Hex(property));
+  World::Call call(W(), "CDSetDevicePropertyData",
+                   Ptr(source) + QStringLiteral(", ") + Hex(property) + QStringLiteral(", %1").arg(size ? *size : 0));
   Camera* c = nullptr;
   if (const cdError e = Usable(call, source, &c, nullptr)) return call.Result(e);
   if (!size) return call.Result(kErrInvalidPointer);
@@ -566,4 +597,517 @@ REMOTE_EXPORT cdError CDEnumRelCamSettingDataNext(cdHEnum hEnum, cdUInt32 size, 
 
 REMOTE_EXPORT cdError CDEnumRelCamSettingDataRelease(cdHEnum hEnum) {
   return EnumRelease("CDEnumRelCamSettingDataRelease", hEnum);
+}
+
+// ---------------------------------------------------------------------------
+// Release control, viewfinder, zoom and the card.
+
+namespace remote::sim {
+namespace {
+
+constexpr int kFamilyRelease = 10, kFamilyViewfinder = 11;
+constexpr cdError kErrNotReleaseControl = 0x8B, kErrNoData = 0x8C, kErrInvalidParameter = 0x86, kErrFileWrite = 0x02,
+                  kErrEnumEnd = 0xF0, kErrNotFound = 0x80;
+
+// A volume, item or image handle's camera, usable and of the wanted kind.
+cdError UsableOf(World::Call& call, cdHandle handle, int wanted, Camera** out, int* index = nullptr) {
+  int kind = 0, camera = -1;
+  if (!W().HandleOf(H(handle), &kind, &camera) || kind != wanted) return kErrInvalidHandle;
+  call.SetCamera(camera);
+  if (call.fault()) return call.fault();
+  Camera* c = W().CameraAt(camera);
+  if (!c || !c->connected) return kErrCommDisconnected;
+  *out = c;
+  if (index) *index = camera;
+  return 0;
+}
+
+struct ItemEnum {
+  QStringList names;
+  int position = 0;
+  std::vector<uintptr_t> items;
+};
+std::map<uintptr_t, ItemEnum>& ItemEnums() {
+  static std::map<uintptr_t, ItemEnum> enums;
+  return enums;
+}
+std::map<uintptr_t, int>& VolumeEnumPositions() {
+  static std::map<uintptr_t, int> positions;
+  return positions;
+}
+// Item, image and image-data handles name a card file.
+std::map<uintptr_t, QString>& ItemNames() {
+  static std::map<uintptr_t, QString> names;
+  return names;
+}
+struct OpenedImage {
+  QString name;
+  std::vector<uintptr_t> data;
+};
+std::map<uintptr_t, OpenedImage>& Images() {
+  static std::map<uintptr_t, OpenedImage> images;
+  return images;
+}
+std::map<uintptr_t, std::pair<QString, bool>>& ImageData() {  // name, thumbnail
+  static std::map<uintptr_t, std::pair<QString, bool>> data;
+  return data;
+}
+
+QByteArray CardBytes(const Camera& c, const QString& name) {
+  if (auto it = c.cardFiles.find(name); it != c.cardFiles.end()) return *it;
+  return ShotPicture(c.pictureBytes, c.pictureWidth, c.pictureHeight, name.mid(4, 4).toInt(), QStringLiteral("CARD"));
+}
+
+QByteArray Thumbnail(const QString& name) { return TestCardJpeg(160, 120, name); }
+
+cdError WriteMedium(const cdStgMedium* medium, const QByteArray& bytes) {
+  if (!medium || !medium->FileName) return kErrInvalidPointer;
+  if (medium->Type != kMediumFile) return kErrInvalidParameter;
+  QFile file(QFile::decodeName(medium->FileName));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) return kErrFileWrite;
+  return 0;
+}
+
+// Progress 50 and 100 after the call.
+void RaiseProgress(int camera, cdProgressCallbackFunction progress, cdUInt32 context) {
+  if (!progress) return;
+  W().Raise(camera, [progress, context] {
+    progress(50, context);
+    progress(100, context);
+  });
+}
+
+void FireRelease(World& world, int camera, cdUInt32 eventId, cdUInt32 data) {
+  FireHandler(world, camera, kFamilyRelease, [&](const Handler& h) {
+    reinterpret_cast<cdReleaseEventCallbackFunction>(h.function)(eventId, &data, sizeof data, h.contextWord);
+  });
+}
+
+void DeliverFrame(World& world, int camera, uint64_t run, uint32_t n);
+
+// Called with the world held: the next frame after the camera's interval,
+// from the backend's thread.
+void ScheduleFrame(World& world, int camera, uint64_t run, uint32_t n) {
+  const Camera* c = world.CameraAt(camera);
+  const int interval = std::max(c ? c->frameIntervalMs : 33, 1);
+  world.Raise(
+      camera, [&world, camera, run, n] { DeliverFrame(world, camera, run, n); }, interval);
+}
+
+void DeliverFrame(World& world, int camera, uint64_t run, uint32_t n) {
+  Handler handler;
+  int width = 320, height = 240;
+  {
+    std::lock_guard<std::mutex> lock(world.mutex());
+    const Camera* c = world.CameraAt(camera);
+    if (!c || !c->connected || c->cdViewfinderRun != run) return;
+    auto it = world.handlers().find({camera, kFamilyViewfinder});
+    if (it == world.handlers().end()) return;
+    handler = it->second;
+    if (c->frameWidth > 0) {
+      width = c->frameWidth;
+      height = c->frameHeight;
+    }
+    ScheduleFrame(world, camera, run, n + 1);
+  }
+  const QByteArray jpeg = LiveViewFrameJpeg(width, height, static_cast<int>(n));
+  reinterpret_cast<cdViewfinderCallbackFunction>(handler.function)(jpeg.constData(), static_cast<cdUInt32>(jpeg.size()),
+                                                                   handler.contextWord);
+}
+
+uint64_t NextViewfinderRun() {
+  static uint64_t run = 0;
+  return ++run;
+}
+
+// The next picture number: after the highest on the card.
+int NextNumber(const Camera& c) {
+  int highest = 0;
+  for (const QString& name : c.card) highest = std::max(highest, name.mid(4, 4).toInt());
+  return std::max(highest, c.shots) + 1;
+}
+
+}  // namespace
+}  // namespace remote::sim
+
+REMOTE_EXPORT cdError CDEnterReleaseControl(cdHSource source, cdReleaseEventCallbackFunction function,
+                                            cdUInt32 context) {
+  World::Call call(W(), "CDEnterReleaseControl", Ptr(source) + QStringLiteral(", %1").arg(context));
+  Camera* c = nullptr;
+  int index = -1;
+  if (const cdError e = Usable(call, source, &c, &index)) return call.Result(e);
+  if (!function) return call.Result(kErrInvalidPointer);
+  c->cdReleaseControl = true;
+  W().handlers()[{index, kFamilyRelease}] = Handler{reinterpret_cast<void*>(function), nullptr, context};
+  return call.Result(0);
+}
+
+REMOTE_EXPORT cdError CDExitReleaseControl(cdHSource source) {
+  World::Call call(W(), "CDExitReleaseControl", Ptr(source));
+  Camera* c = nullptr;
+  int index = -1;
+  if (const cdError e = Usable(call, source, &c, &index)) return call.Result(e);
+  c->cdReleaseControl = false;
+  c->cdViewfinderRun = 0;
+  c->cdReleased.clear();
+  W().handlers().erase({index, kFamilyRelease});
+  W().handlers().erase({index, kFamilyViewfinder});
+  return call.Result(0);
+}
+
+// A source in release control.
+static cdError Releasing(World::Call& call, cdHSource source, Camera** c, int* index = nullptr) {
+  if (const cdError e = Usable(call, source, c, index)) return e;
+  return (*c)->cdReleaseControl ? 0 : kErrNotReleaseControl;
+}
+
+REMOTE_EXPORT cdError CDSelectReleaseDataKind(cdHSource source, cdUInt32 kind) {
+  World::Call call(W(), "CDSelectReleaseDataKind", Ptr(source) + QStringLiteral(", %1").arg(kind));
+  Camera* c = nullptr;
+  if (const cdError e = Releasing(call, source, &c)) return call.Result(e);
+  if (kind == 0 || kind > 15) return call.Result(kErrInvalidParameter);
+  c->cdReleaseKind = kind;
+  return call.Result(0);
+}
+
+REMOTE_EXPORT cdError CDGetNumAvailableShot(cdHSource source, cdUInt32* count) {
+  World::Call call(W(), "CDGetNumAvailableShot", Ptr(source));
+  Camera* c = nullptr;
+  if (const cdError e = Releasing(call, source, &c)) return call.Result(e);
+  if (!count) return call.Result(kErrInvalidPointer);
+  *count = static_cast<cdUInt32>(std::max<qsizetype>(0, 999 - c->card.size()));
+  return call.Result(0);
+}
+
+REMOTE_EXPORT cdError CDRelease(cdHSource source, cdUInt32 synchronous, cdProgressCallbackFunction progress,
+                                cdUInt32 context, cdUInt32 progressOption, cdUInt32* numData) {
+  World::Call call(W(), "CDRelease",
+                   Ptr(source) + QStringLiteral(", %1, %2, %3").arg(synchronous).arg(context).arg(progressOption));
+  Camera* c = nullptr;
+  int index = -1;
+  if (const cdError e = Releasing(call, source, &c, &index)) return call.Result(e);
+  if (!numData) return call.Result(kErrInvalidPointer);
+  const int number = NextNumber(*c);
+  c->shots = number;
+  const QString name = QStringLiteral("IMG_%1.JPG").arg(number, 4, 10, QLatin1Char('0'));
+  const QByteArray picture =
+      ShotPicture(c->pictureBytes, c->pictureWidth, c->pictureHeight, number, QStringLiteral("CD"));
+  cdUInt32 count = 0;
+  if (c->cdReleaseKind & 1) {
+    c->cdReleased.append({kDataTypeThumbnail, Thumbnail(name)});
+    ++count;
+  }
+  if (c->cdReleaseKind & 2) {
+    c->cdReleased.append({kDataTypePicture, picture});
+    ++count;
+  }
+  if (c->cdReleaseKind & 12) {
+    c->card.append(name);
+    c->cardFiles.insert(name, picture);
+  }
+  *numData = count;
+  RaiseProgress(index, progress, context);
+  World& world = W();
+  W().Raise(index, [&world, index, count] {
+    FireRelease(world, index, kReleaseEventReleaseStart, 0);
+    FireRelease(world, index, kReleaseEventReleaseComplete, count);
+  });
+  return call.Result(0);
+}
+
+REMOTE_EXPORT cdError CDGetReleasedData(cdHSource source, cdProgressCallbackFunction progress, cdUInt32 context,
+                                        cdUInt32 progressOption, cdReleaseImageInfo* info, cdStgMedium* medium) {
+  World::Call call(
+      W(), "CDGetReleasedData",
+      Ptr(source) + QStringLiteral(", %1, %2, ").arg(context).arg(progressOption) +
+          (medium && medium->FileName ? QString::fromLocal8Bit(medium->FileName) : QStringLiteral("null")));
+  Camera* c = nullptr;
+  int index = -1;
+  if (const cdError e = Releasing(call, source, &c, &index)) return call.Result(e);
+  if (!info || !medium) return call.Result(kErrInvalidPointer);
+  if (c->cdReleased.isEmpty()) return call.Result(kErrNoData);
+  const auto [type, bytes] = c->cdReleased.takeFirst();
+  if (const cdError e = WriteMedium(medium, bytes)) return call.Result(e);
+  std::memset(info, 0, sizeof *info);
+  info->SequenceID = static_cast<cdUInt32>(c->shots);
+  info->DataType = type;
+  info->DataSize = static_cast<cdUInt32>(bytes.size());
+  std::strncpy(info->FileName, medium->FileName, sizeof info->FileName - 1);
+  RaiseProgress(index, progress, context);
+  return call.Result(0);
+}
+
+REMOTE_EXPORT cdError CDStartViewfinder(cdHSource source, cdUInt32 format, cdViewfinderCallbackFunction function,
+                                        cdUInt32 context) {
+  World::Call call(W(), "CDStartViewfinder", Ptr(source) + QStringLiteral(", %1, %2").arg(format).arg(context));
+  Camera* c = nullptr;
+  int index = -1;
+  if (const cdError e = Releasing(call, source, &c, &index)) return call.Result(e);
+  if (!function) return call.Result(kErrInvalidPointer);
+  W().handlers()[{index, kFamilyViewfinder}] = Handler{reinterpret_cast<void*>(function), nullptr, context};
+  c->cdViewfinderRun = NextViewfinderRun();
+  ScheduleFrame(W(), index, c->cdViewfinderRun, 0);
+  return call.Result(0);
+}
+
+REMOTE_EXPORT cdError CDTermViewfinder(cdHSource source) {
+  World::Call call(W(), "CDTermViewfinder", Ptr(source));
+  Camera* c = nullptr;
+  int index = -1;
+  if (const cdError e = Usable(call, source, &c, &index)) return call.Result(e);
+  c->cdViewfinderRun = 0;
+  W().handlers().erase({index, kFamilyViewfinder});
+  return call.Result(0);
+}
+
+REMOTE_EXPORT cdError CDSelectViewFinderCameraOutput(cdHSource source, cdUInt32 output) {
+  World::Call call(W(), "CDSelectViewFinderCameraOutput", Ptr(source) + QStringLiteral(", %1").arg(output));
+  Camera* c = nullptr;
+  if (const cdError e = Releasing(call, source, &c)) return call.Result(e);
+  if (output < 1 || output > 3) return call.Result(kErrInvalidParameter);
+  c->cdViewfinderOutput = output;
+  return call.Result(0);
+}
+
+REMOTE_EXPORT cdError CDActViewfinderAutoFunctions(cdHSource source, cdUInt32 functions) {
+  World::Call call(W(), "CDActViewfinderAutoFunctions", Ptr(source) + QStringLiteral(", %1").arg(functions));
+  Camera* c = nullptr;
+  if (const cdError e = Releasing(call, source, &c)) return call.Result(e);
+  return call.Result(c->cdViewfinderRun ? 0 : kErrInvalidParameter);
+}
+
+REMOTE_EXPORT cdError CDGetMaximumZoomPos(cdHSource source, cdUInt32* maximum, cdUInt32* maximumOptical) {
+  World::Call call(W(), "CDGetMaximumZoomPos", Ptr(source));
+  Camera* c = nullptr;
+  if (const cdError e = Releasing(call, source, &c)) return call.Result(e);
+  if (!maximum || !maximumOptical) return call.Result(kErrInvalidPointer);
+  *maximum = c->cdZoomMax;
+  *maximumOptical = c->cdZoomMaxOptical;
+  return call.Result(0);
+}
+
+REMOTE_EXPORT cdError CDGetZoomPos(cdHSource source, cdUInt32* position) {
+  World::Call call(W(), "CDGetZoomPos", Ptr(source));
+  Camera* c = nullptr;
+  if (const cdError e = Releasing(call, source, &c)) return call.Result(e);
+  if (!position) return call.Result(kErrInvalidPointer);
+  *position = c->cdZoom;
+  return call.Result(0);
+}
+
+REMOTE_EXPORT cdError CDSetZoomPos(cdHSource source, cdUInt32 position) {
+  World::Call call(W(), "CDSetZoomPos", Ptr(source) + QStringLiteral(", %1").arg(position));
+  Camera* c = nullptr;
+  if (const cdError e = Releasing(call, source, &c)) return call.Result(e);
+  if (position > c->cdZoomMax) return call.Result(kErrInvalidParameter);
+  c->cdZoom = position;
+  return call.Result(0);
+}
+
+REMOTE_EXPORT cdError CDAFLock(cdHSource source, cdUInt32 lock) {
+  World::Call call(W(), "CDAFLock", Ptr(source) + QStringLiteral(", %1").arg(lock));
+  Camera* c = nullptr;
+  if (const cdError e = Releasing(call, source, &c)) return call.Result(e);
+  c->cdAFLocked = lock != 0;
+  return call.Result(0);
+}
+
+REMOTE_EXPORT cdError CDEnumVolumeReset(cdHSource source, cdHEnum* hEnum) {
+  World::Call call(W(), "CDEnumVolumeReset", Ptr(source));
+  Camera* c = nullptr;
+  int index = -1;
+  if (const cdError e = Usable(call, source, &c, &index)) return call.Result(e);
+  if (!hEnum) return call.Result(kErrInvalidPointer);
+  const uintptr_t h = W().NewHandle(kVolumeEnum, index);
+  VolumeEnumPositions()[h] = 0;
+  *hEnum = Ref(h);
+  return call.Result(0);
+}
+
+REMOTE_EXPORT cdError CDEnumVolumeNext(cdHEnum hEnum, cdHVolume* volume) {
+  World::Call call(W(), "CDEnumVolumeNext", Ptr(hEnum));
+  Camera* c = nullptr;
+  int index = -1;
+  if (const cdError e = UsableOf(call, hEnum, kVolumeEnum, &c, &index)) return call.Result(e);
+  if (!volume) return call.Result(kErrInvalidPointer);
+  auto it = VolumeHandles().find(index);
+  if (it == VolumeHandles().end() || VolumeEnumPositions()[H(hEnum)]++ > 0) return call.Result(kErrEnumEnd);
+  *volume = Ref(it->second);
+  return call.Result(0);
+}
+
+REMOTE_EXPORT cdError CDEnumVolumeRelease(cdHEnum hEnum) {
+  World::Call call(W(), "CDEnumVolumeRelease", Ptr(hEnum));
+  if (call.fault()) return call.Result(call.fault());
+  int kind = 0;
+  if (!W().HandleOf(H(hEnum), &kind, nullptr) || kind != kVolumeEnum) return call.Result(kErrInvalidHandle);
+  W().ReleaseHandle(H(hEnum));
+  VolumeEnumPositions().erase(H(hEnum));
+  return call.Result(0);
+}
+
+REMOTE_EXPORT cdError CDGetVolumeInfo(cdHVolume volume, cdVolumeInfo* info) {
+  World::Call call(W(), "CDGetVolumeInfo", Ptr(volume));
+  Camera* c = nullptr;
+  if (const cdError e = UsableOf(call, volume, kVolume, &c)) return call.Result(e);
+  if (!info) return call.Result(kErrInvalidPointer);
+  std::memset(info, 0, sizeof *info);
+  info->TotalSpace = c->cdVolumeTotal;
+  info->FreeSpace = c->cdVolumeFree;
+  std::strncpy(info->Name, "A:", sizeof info->Name - 1);
+  return call.Result(0);
+}
+
+REMOTE_EXPORT cdError CDFormat(cdHVolume volume) {
+  World::Call call(W(), "CDFormat", Ptr(volume));
+  Camera* c = nullptr;
+  if (const cdError e = UsableOf(call, volume, kVolume, &c)) return call.Result(e);
+  c->card.clear();
+  c->cardFiles.clear();
+  return call.Result(0);
+}
+
+REMOTE_EXPORT cdError CDEnumImageItemReset(cdHVolume volume, cdUInt32 depth, cdUInt32 option, cdHEnum* hEnum) {
+  World::Call call(W(), "CDEnumImageItemReset", Ptr(volume) + QStringLiteral(", %1, %2").arg(depth).arg(option));
+  Camera* c = nullptr;
+  int index = -1;
+  if (const cdError e = UsableOf(call, volume, kVolume, &c, &index)) return call.Result(e);
+  if (!hEnum) return call.Result(kErrInvalidPointer);
+  const uintptr_t h = W().NewHandle(kItemEnum, index);
+  ItemEnums()[h] = ItemEnum{c->card, 0, {}};
+  *hEnum = Ref(h);
+  return call.Result(0);
+}
+
+REMOTE_EXPORT cdError CDGetImageItemCount(cdHEnum hEnum, cdUInt32* count) {
+  World::Call call(W(), "CDGetImageItemCount", Ptr(hEnum));
+  Camera* c = nullptr;
+  if (const cdError e = UsableOf(call, hEnum, kItemEnum, &c)) return call.Result(e);
+  if (!count) return call.Result(kErrInvalidPointer);
+  *count = static_cast<cdUInt32>(ItemEnums()[H(hEnum)].names.size());
+  return call.Result(0);
+}
+
+REMOTE_EXPORT cdError CDEnumImageItemNext(cdHEnum hEnum, cdHItem* item) {
+  World::Call call(W(), "CDEnumImageItemNext", Ptr(hEnum));
+  Camera* c = nullptr;
+  int index = -1;
+  if (const cdError e = UsableOf(call, hEnum, kItemEnum, &c, &index)) return call.Result(e);
+  if (!item) return call.Result(kErrInvalidPointer);
+  ItemEnum& e = ItemEnums()[H(hEnum)];
+  if (e.position >= e.names.size()) return call.Result(kErrEnumEnd);
+  const uintptr_t h = W().NewHandle(kItem, index);
+  ItemNames()[h] = e.names[e.position++];
+  e.items.push_back(h);
+  *item = Ref(h);
+  return call.Result(0);
+}
+
+REMOTE_EXPORT cdError CDEnumImageItemRelease(cdHEnum hEnum) {
+  World::Call call(W(), "CDEnumImageItemRelease", Ptr(hEnum));
+  if (call.fault()) return call.Result(call.fault());
+  int kind = 0;
+  if (!W().HandleOf(H(hEnum), &kind, nullptr) || kind != kItemEnum) return call.Result(kErrInvalidHandle);
+  // The items go with their enumeration.
+  for (uintptr_t item : ItemEnums()[H(hEnum)].items) {
+    W().ReleaseHandle(item);
+    ItemNames().erase(item);
+  }
+  ItemEnums().erase(H(hEnum));
+  W().ReleaseHandle(H(hEnum));
+  return call.Result(0);
+}
+
+REMOTE_EXPORT cdError CDGetItemInfo(cdHItem item, cdItemInfo* info) {
+  World::Call call(W(), "CDGetItemInfo", Ptr(item));
+  Camera* c = nullptr;
+  if (const cdError e = UsableOf(call, item, kItem, &c)) return call.Result(e);
+  if (!info) return call.Result(kErrInvalidPointer);
+  std::memset(info, 0, sizeof *info);
+  const QByteArray name = ItemNames()[H(item)].toLatin1();
+  std::strncpy(info->Name, name.constData(), sizeof info->Name - 1);
+  info->Type = 1;
+  return call.Result(0);
+}
+
+REMOTE_EXPORT cdError CDOpenImage(cdHItem item, cdHImage* image) {
+  World::Call call(W(), "CDOpenImage", Ptr(item));
+  Camera* c = nullptr;
+  int index = -1;
+  if (const cdError e = UsableOf(call, item, kItem, &c, &index)) return call.Result(e);
+  if (!image) return call.Result(kErrInvalidPointer);
+  const QString name = ItemNames()[H(item)];
+  if (!c->card.contains(name)) return call.Result(kErrNotFound);
+  const uintptr_t h = W().NewHandle(kImage, index);
+  Images()[h] = OpenedImage{name, {}};
+  *image = Ref(h);
+  return call.Result(0);
+}
+
+REMOTE_EXPORT cdError CDCloseImage(cdHImage image) {
+  World::Call call(W(), "CDCloseImage", Ptr(image));
+  if (call.fault()) return call.Result(call.fault());
+  int kind = 0;
+  if (!W().HandleOf(H(image), &kind, nullptr) || kind != kImage) return call.Result(kErrInvalidHandle);
+  for (uintptr_t data : Images()[H(image)].data) {
+    W().ReleaseHandle(data);
+    ImageData().erase(data);
+  }
+  Images().erase(H(image));
+  W().ReleaseHandle(H(image));
+  return call.Result(0);
+}
+
+static cdError ImagePart(const char* name, cdHImage image, cdHImageData* data, bool thumbnail) {
+  World::Call call(W(), name, Ptr(image));
+  Camera* c = nullptr;
+  int index = -1;
+  if (const cdError e = UsableOf(call, image, kImage, &c, &index)) return call.Result(e);
+  if (!data) return call.Result(kErrInvalidPointer);
+  const uintptr_t h = W().NewHandle(kImageData, index);
+  OpenedImage& opened = Images()[H(image)];
+  opened.data.push_back(h);
+  ImageData()[h] = {opened.name, thumbnail};
+  *data = Ref(h);
+  return call.Result(0);
+}
+
+REMOTE_EXPORT cdError CDGetThumbnail(cdHImage image, cdHImageData* data) {
+  return ImagePart("CDGetThumbnail", image, data, true);
+}
+
+REMOTE_EXPORT cdError CDGetPicture(cdHImage image, cdHImageData* data) {
+  return ImagePart("CDGetPicture", image, data, false);
+}
+
+REMOTE_EXPORT cdError CDGetImageData(cdHImageData data, cdProgressCallbackFunction progress, cdUInt32 context,
+                                     cdUInt32 progressOption, cdStgMedium* medium) {
+  World::Call call(W(), "CDGetImageData", Ptr(data) + QStringLiteral(", %1, %2").arg(context).arg(progressOption));
+  Camera* c = nullptr;
+  int index = -1;
+  if (const cdError e = UsableOf(call, data, kImageData, &c, &index)) return call.Result(e);
+  const auto [name, thumbnail] = ImageData()[H(data)];
+  if (!c->card.contains(name)) return call.Result(kErrNotFound);
+  if (const cdError e = WriteMedium(medium, thumbnail ? Thumbnail(name) : CardBytes(*c, name))) return call.Result(e);
+  RaiseProgress(index, progress, context);
+  return call.Result(0);
+}
+
+REMOTE_EXPORT cdError CDDeleteImage(cdHVolume volume, cdHItem item) {
+  World::Call call(W(), "CDDeleteImage", Ptr(volume) + QStringLiteral(", ") + Ptr(item));
+  Camera* c = nullptr;
+  if (const cdError e = UsableOf(call, volume, kVolume, &c)) return call.Result(e);
+  int kind = 0;
+  if (!W().HandleOf(H(item), &kind, nullptr) || kind != kItem) return call.Result(kErrInvalidHandle);
+  const QString name = ItemNames()[H(item)];
+  if (!c->card.removeOne(name)) return call.Result(kErrNotFound);
+  c->cardFiles.remove(name);
+  return call.Result(0);
+}
+
+// Test control of this backend: the handles it has handed out and not yet
+// taken back.
+REMOTE_EXPORT uint32_t SimControlHandleCount() {
+  std::lock_guard<std::mutex> lock(W().mutex());
+  return static_cast<uint32_t>(W().HandleCount());
 }

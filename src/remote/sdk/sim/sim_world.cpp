@@ -218,7 +218,9 @@ Camera ParseCamera(const QJsonValue& v, const QString& where, QList<Fault>* faul
             "focusPoints",
             "frameIntervalMs",
             "faults",
-            "script"});
+            "script",
+            "cdZoom",
+            "cdVolume"});
   Camera c;
   const QString sdk = Text(o.value(QStringLiteral("sdk")), where + QStringLiteral(".sdk"));
   if (sdk == QLatin1String("cd"))
@@ -270,6 +272,18 @@ Camera ParseCamera(const QJsonValue& v, const QString& where, QList<Fault>* faul
     *w = wh[0];
     *h = wh[1];
   };
+  // ---- CD-SDK camera ----
+  auto pair = [&](const char* key, uint32_t* first, uint32_t* second) {
+    if (!o.contains(QLatin1String(key))) return;
+    const QString at = where + QLatin1Char('.') + QLatin1String(key);
+    const QList<int32_t> v = Int32List(o.value(QLatin1String(key)), at);
+    if (v.size() != 2 || v[0] < 0 || v[1] < 0) Fail(at, QStringLiteral("not two numbers"));
+    *first = static_cast<uint32_t>(v[0]);
+    *second = static_cast<uint32_t>(v[1]);
+  };
+  pair("cdZoom", &c.cdZoomMaxOptical, &c.cdZoomMax);
+  pair("cdVolume", &c.cdVolumeTotal, &c.cdVolumeFree);
+  // ---- end CD-SDK camera ----
   size("pictureSize", &c.pictureWidth, &c.pictureHeight);
   size("frameSize", &c.frameWidth, &c.frameHeight);
   if (o.contains(QStringLiteral("picture"))) {
@@ -352,6 +366,7 @@ Camera ParseCamera(const QJsonValue& v, const QString& where, QList<Fault>* faul
     case Sdk::CD:
       Put(c, 0x0800000C, ValueType::String, owner.toLatin1());
       Put(c, 0x0F, ValueType::UInt32, Word(battery));
+      Put(c, 0x0800000D, ValueType::UInt32, Word(0));  // the clock: seconds since 1970
       break;
     case Sdk::PR:
       Put(c, 0xD033, ValueType::String, owner.toLatin1());

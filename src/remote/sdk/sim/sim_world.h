@@ -80,6 +80,18 @@ struct Camera {
   int frameIntervalMs = 33;  // a new live-view frame this often
   uint32_t evfFrame = 0;     // live-view frames served
   std::optional<std::chrono::steady_clock::time_point> evfServedAt;
+
+  // ---- CD-SDK camera ----
+  uint32_t cdZoomMaxOptical = 0, cdZoomMax = 0;          // scenario "cdZoom": [maximum optical, maximum]
+  uint32_t cdVolumeTotal = 32768, cdVolumeFree = 16384;  // scenario "cdVolume": [total, free] kilobytes
+  uint32_t cdZoom = 0;
+  bool cdReleaseControl = false;
+  uint32_t cdReleaseKind = 2;
+  bool cdAFLocked = false;
+  uint32_t cdViewfinderOutput = 0;
+  uint64_t cdViewfinderRun = 0;                       // 0: off; frames of an older run stop
+  QList<std::pair<uint32_t, QByteArray>> cdReleased;  // (data type, bytes) waiting for CDGetReleasedData
+  // ---- end CD-SDK camera ----
 };
 
 // Handlers registered on a camera, per family (state, property, object, or
@@ -138,6 +150,7 @@ class World {
   // Handles: opaque non-zero numbers, each of a kind and camera.
   uintptr_t NewHandle(int kind, int camera);
   bool HandleOf(uintptr_t handle, int* kind, int* camera) const;
+  int HandleCount() const { return static_cast<int>(handles_.size()); }
   void RetainHandle(uintptr_t handle);
   // Returns the remaining count, or -1 for an unknown handle.
   int ReleaseHandle(uintptr_t handle);
