@@ -80,6 +80,15 @@ struct Camera {
   int frameIntervalMs = 33;  // a new live-view frame this often
   uint32_t evfFrame = 0;     // live-view frames served
   std::optional<std::chrono::steady_clock::time_point> evfServedAt;
+
+  // PR-SDK: a deliberately broken dataset or list (`prDatasetFault`), release
+  // control, the pictures announced and not yet fetched, and live view.
+  QString prDatasetFault;
+  bool prReleaseControl = false;
+  std::map<uint32_t, QByteArray> prPictures;  // by object handle
+  uint32_t prNextObject = 0x100;
+  void* prViewfinderCallback = nullptr;
+  uint32_t prViewfinderContext = 0;
 };
 
 // Handlers registered on a camera, per family (state, property, object, or
@@ -141,6 +150,8 @@ class World {
   void RetainHandle(uintptr_t handle);
   // Returns the remaining count, or -1 for an unknown handle.
   int ReleaseHandle(uintptr_t handle);
+  // Handles of a kind still held (tests count what a client forgot).
+  int LiveHandles(int kind) const;
   std::map<std::pair<int, int>, Handler>& handlers() { return handlers_; }
   // The one handle of each camera the backend handed out.
   std::map<int, uintptr_t>& cameraHandles() { return cameraHandles_; }
@@ -208,6 +219,11 @@ void DeliverScriptEvent(World& world, int camera, const ScriptEvent& event);
 
 // Names of the entry points of an SDK (for the scenario's faults).
 bool IsEntryPoint(Sdk sdk, const QString& name);
+
+// The broken PR datasets a scenario can ask for: "infoTruncated",
+// "infoStringPastEnd", "infoHugeCount", "descTruncated", "descHugeCount",
+// "descWrongWidth", "listHugeCount", "listUnterminatedName", "chunkTooLong".
+QStringList PRDatasetFaults();
 
 // Little-endian helpers.
 QByteArray Word(uint32_t value);
