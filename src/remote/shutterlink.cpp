@@ -366,7 +366,12 @@ void TShutterlink::StopFrameTimer() {
 }
 
 void TShutterlink::ExtendShutdownTimer() {
-  if (CameraDriver* d = Driver()) d->ExtendShutdownTimer();
+  // Called from SDK callbacks, which never raise into their SDK.
+  try {
+    if (CameraDriver* d = Driver()) d->ExtendShutdownTimer();
+  } catch (const idsnap::Exception& e) {
+    qWarning("Extending the camera's shutdown timer failed: %s", qPrintable(e.Message()));
+  }
 }
 
 // ---------------------------------------------------------------------------

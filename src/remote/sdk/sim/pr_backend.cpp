@@ -252,7 +252,9 @@ REMOTE_EXPORT prResponse PR_GetDeviceInfo(prHandle camera, prUInt32* bufferSize,
   if (c->prDatasetFault == QLatin1String("infoTruncated")) {
     bytes.truncate(bytes.size() / 2);
   } else if (c->prDatasetFault == QLatin1String("infoStringPastEnd")) {
-    bytes.append(static_cast<char>(200));  // a string of 200 units, none of them sent
+    // The last string (the serial number) claims 200 units and ends the dataset.
+    bytes = PtpDeviceInfoBytes(c->prOperations, properties, c->name, QString());
+    bytes[bytes.size() - 1] = static_cast<char>(200);
   } else if (c->prDatasetFault == QLatin1String("infoHugeCount")) {
     const int at = 2 + 4 + 2 + 1 + 2 * 6 + 2;  // the operations' count, after "Canon"
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(0xFF);
