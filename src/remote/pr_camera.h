@@ -74,7 +74,7 @@ std::vector<PRCameraEntry> ParsePRDeviceList(const uint8_t* data, size_t size);
 
 // The PowerShot list: CD cameras first, then the PR cameras; a CD camera
 // whose name the PR-SDK also lists is served by the PR-SDK and leaves the CD
-// part. `oldCameras` holds the CD driver's own indices of the CD cameras kept.
+// part. `OldCameras` holds the CD driver's own indices of the CD cameras kept.
 struct PRCameraListType {
   std::vector<PRCameraEntry> Entries;
   std::vector<int> OldCameras;
@@ -152,7 +152,7 @@ class TPRSDK {
   void RemoteEnd();
   int32_t RemoteGetNumberOfAvailableShots();
   void RemoteTakePicture();
-  // The picture the record announced, through PicDataCallback in chunks.
+  // The picture the record announced, handed to ProgressCallback in chunks.
   void RemoteGetPicture(const prSetEventCBType& PicData, prGetFileDataCB ProgressCallback, int32_t InstanceNumber);
   RemoteReleaseParametersType RemoteGetRemoteParams();
   void RemoteSetRemoteParams(const RemoteReleaseParametersType& RemoteParam);
