@@ -39,7 +39,8 @@
   X(presets, FuzzPresets)                           \
   X(page_files, FuzzPageFiles)                      \
   X(online_texts, FuzzOnlineTexts)                  \
-  X(handover_frame, FuzzHandoverFrame)
+  X(handover_frame, FuzzHandoverFrame)              \
+  X(ptp_dataset, FuzzPtpDataset)
 
 namespace idsnap::fuzz {
 

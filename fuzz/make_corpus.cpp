@@ -36,7 +36,9 @@
 #include "print/page_formats.h"
 #include "print/template_list.h"
 #include "remote/eds_camera.h"
+#include "remote/pr_camera.h"
 #include "remote/remote_params_file.h"
+#include "remote/sdk/sim/ptp_writer.h"
 #include "remote/supported_param_cache.h"
 
 using namespace idsnap;
@@ -386,6 +388,32 @@ void DocumentFiles(const QString& scratch) {
   }
 }
 
+// A newer PowerShot's datasets from the simulated camera's PTP writer, each
+// behind the byte that picks its reader.
+void PowerShotDatasets() {
+  using remote::sim::PtpDeviceInfoBytes;
+  using remote::sim::PtpDevicePropDescBytes;
+  const auto put = [](const char* name, char reader, const QByteArray& bytes) {
+    Put(QStringLiteral("ptp_dataset"), QLatin1String(name), QByteArray(1, reader) + bytes);
+  };
+  put("device-info", 'I',
+      PtpDeviceInfoBytes({0x9008, 0x900B, 0x9014}, {0xD006, 0xD007, 0xD008, 0xD02A}, QStringLiteral("PowerShot G9"),
+                         QStringLiteral("usb:1")));
+  put("desc-enumeration-1", '1', PtpDevicePropDescBytes(0xD008, 1, 1, {0, 1, 2}));
+  put("desc-enumeration-2", '2', PtpDevicePropDescBytes(0xD01C, 2, 0x48, {0, 0x48, 0x50, 0x58}));
+  put("desc-range-2", '2', PtpDevicePropDescBytes(0xD02A, 2, 3, {}, {0, 12, 1}));
+  put("desc-none-4", '4', PtpDevicePropDescBytes(0xD034, 4, 1714564800, {}));
+  QByteArray list(static_cast<qsizetype>(offsetof(prDeviceList, DeviceInfo) + 2 * sizeof(prDeviceInfoTable)), '\0');
+  auto* devices = reinterpret_cast<prDeviceList*>(list.data());
+  devices->NumList = 2;
+  const std::u16string names[] = {u"Canon PowerShot G9", u"Canon PowerShot S5 IS"};
+  for (int i = 0; i < 2; ++i) {
+    std::copy(names[i].begin(), names[i].end(), devices->DeviceInfo[i].ModelName);
+    devices->DeviceInfo[i].ModelID = static_cast<prUInt32>(i + 1);
+  }
+  put("device-list", 'L', list);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -406,6 +434,7 @@ int main(int argc, char** argv) {
   CameraAndMetafiles();
   DataFiles(scratch.path());
   CameraCache(scratch.path());
+  PowerShotDatasets();
   DocumentFiles(scratch.path());
   ResetTempManager();
   return 0;

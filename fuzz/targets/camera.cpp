@@ -7,6 +7,7 @@
 #include "handover/handover.h"
 #include "remote/eds_camera.h"
 #include "remote/live_view_frame.h"
+#include "remote/pr_camera.h"
 #include "remote/remote_params_file.h"
 #include "remote/supported_param_cache.h"
 
@@ -81,6 +82,55 @@ int FuzzHandoverFrame(const uint8_t* data, size_t size) {
   if (decoded.frame.text.size() != payload / 2) Violated("a text of another length than half the byte count");
   const QByteArray again = handover::EncodeHandoverFrame(decoded.frame.dwData, decoded.frame.text);
   if (payload % 2 == 0 && again != bytes.first(decoded.consumed)) Violated("the frame does not encode back");
+  return 0;
+}
+
+}  // namespace idsnap::fuzz
+
+namespace idsnap::fuzz {
+
+// A newer PowerShot's PTP datasets and device list. The first byte picks the
+// reader: 'I' DeviceInfo, '1', '2' or '4' DevicePropDesc of that value width,
+// 'L' the device list. A reader either refuses or takes no more than the bytes.
+int FuzzPtpDataset(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const uint8_t* bytes = data + 1;
+  const size_t n = size - 1;
+  try {
+    switch (data[0]) {
+      case 'I': {
+        const remote::PtpDeviceInfo info = remote::ParsePtpDeviceInfo(bytes, n);
+        const size_t codes = static_cast<size_t>(info.OperationsSupported.size() + info.EventsSupported.size() +
+                                                 info.DevicePropertiesSupported.size() + info.CaptureFormats.size() +
+                                                 info.ImageFormats.size());
+        const size_t units =
+            static_cast<size_t>(info.VendorExtensionDesc.size() + info.Manufacturer.size() + info.Model.size() +
+                                info.DeviceVersion.size() + info.SerialNumber.size());
+        if (codes * 2 + units * 2 > n) Violated("a DeviceInfo holding more than its bytes");
+        break;
+      }
+      case '1':
+      case '2':
+      case '4': {
+        const int width = data[0] - '0';
+        const remote::PtpDevicePropDesc desc = remote::ParsePtpDevicePropDesc(bytes, n, width);
+        if (static_cast<size_t>(desc.Values.size()) * static_cast<size_t>(width) > n)
+          Violated("a DevicePropDesc holding more values than its bytes");
+        if (width < 4 && (desc.CurrentValue >> (8 * width)) != 0) Violated("a value wider than its property");
+        break;
+      }
+      case 'L': {
+        const std::vector<remote::PRCameraEntry> entries = remote::ParsePRDeviceList(bytes, n);
+        if (entries.size() * sizeof(prDeviceInfoTable) > n) Violated("a device list holding more than its bytes");
+        for (const remote::PRCameraEntry& e : entries)
+          if (e.ModelName.size() >= 32) Violated("a model name that does not end inside its entry");
+        break;
+      }
+      default:
+        break;
+    }
+  } catch (const remote::ECamException&) {
+  }
   return 0;
 }
 

@@ -111,6 +111,63 @@ class CdDriver : public CameraDriver {
   TCDSDK cd_;
 };
 // ---- end CD-SDK driver ----
+// ---------------------------------------------------------------------------
+// The PR-SDK wrapper behind the driver interface (newer PowerShots, behind the
+// legacy switch). Its callbacks reach the facade through the trampolines.
+
+prResponse PREventTrampoline(prHandle, prContext context, void* record) {
+  TShutterlink::PRCameraEventCallback(record, context);
+  return 0;
+}
+
+prResponse PRViewfinderTrampoline(prHandle, prContext context, prUInt32 size, const void* data) {
+  TShutterlink::PRViewfinderCallback(size, data, context);
+  return 0;
+}
+
+class PrDriver : public CameraDriver {
+ public:
+  // getPicture: the facade's own download of an announced picture.
+  PrDriver(TPRSDK& pr, std::function<void(const QString&)> getPicture) : pr_(pr), getPicture_(std::move(getPicture)) {}
+  void InitCommunications() override { pr_.InitCommunications(); }
+  // Merges the PR cameras after the CD cameras already in the list.
+  void EnumerateCameras(QStringList& cameras) override { pr_.EnumerateCameras(cameras); }
+  void FinilizeCommunications() override { pr_.FinilizeCommunications(); }
+  ConnectInfoType Connect(int32_t n, int32_t instance) override { return pr_.Connect(PREventTrampoline, n, instance); }
+  void Disconnect() override { pr_.Disconnect(); }
+  void ExtendShutdownTimer() override { pr_.ExtendShutdownTimer(); }
+  void SetTimeInCamera(const QDateTime& time) override { pr_.SetTimeInCamera(time); }
+  void SetOwnerName(const QString& owner) override { pr_.SetOwnerName(owner); }
+  void FormatCameraCard() override { pr_.FormatCameraCard(); }
+  bool RemoteSupported() override { return pr_.RemoteSupported(); }
+  RemoteFuncType RemoteStart(ReleaseModeType mode, ReleaseDataKindType kind, bool probe, const QString& cacheDir,
+                             int32_t) override {
+    return pr_.RemoteStart(mode, kind, probe, cacheDir);
+  }
+  void RemoteEnd() override { pr_.RemoteEnd(); }
+  int32_t RemoteGetNumberOfAvailableShots() override { return pr_.RemoteGetNumberOfAvailableShots(); }
+  void RemoteTakePicture(int32_t) override { pr_.RemoteTakePicture(); }
+  void RemoteGetPicture(const QString& file, PictureTypeType, int32_t) override { getPicture_(file); }
+  RemoteReleaseParametersType RemoteGetRemoteParams() override { return pr_.RemoteGetRemoteParams(); }
+  void RemoteSetRemoteParams(const RemoteReleaseParametersType& p) override { pr_.RemoteSetRemoteParams(p); }
+  RemoteZoomCapabilityType RemoteGetZoomPos() override { return pr_.RemoteGetZoomPos(); }
+  void RemoteSetZoomPos(int32_t zoomPos) override { pr_.RemoteSetZoomPos(zoomPos); }
+  void RemoteAFLock(bool lock) override { pr_.RemoteAFLock(lock); }
+  void RemoteStartViewfinder(int32_t instance) override { pr_.RemoteStartViewfinder(PRViewfinderTrampoline, instance); }
+  void RemoteStopViewfinder() override { pr_.RemoteStopViewfinder(); }
+  void RemoteSetViewfinderOutput(RemoteViewFinderOutputType output) override { pr_.RemoteSetViewfinderOutput(output); }
+  void RemoteActivateViewfinderAuto(bool) override { pr_.RemoteActivateViewfinderAuto(); }
+  ImageListType OpenCameraCollection(const QString&, bool) override { return pr_.OpenCameraCollection(); }
+  void CloseCameraCollection(ImageListType&) override { pr_.CloseCameraCollection(); }
+  void GetPicture(int32_t, const QString&, int32_t) override { pr_.GetPicture(); }
+  void DeletePicture(ImageListType&, int32_t) override { pr_.DeletePicture(); }
+
+ private:
+  TPRSDK& pr_;
+  std::function<void(const QString&)> getPicture_;
+};
+
+// ---------------------------------------------------------------------------
 
 // Process-wide state shared by every component.
 struct Shared {
@@ -119,6 +176,9 @@ struct Shared {
   std::atomic<bool> sdksStarted{false};
   CameraConnectedType cameraConnected;
   int cdCameraCount = 0;
+  // The CD driver's own index of each CD camera of the PowerShot list (the
+  // PR-SDK takes over the cameras it also lists).
+  std::vector<int> cdDriverIndex;
   std::mutex connectBusy;
   std::mutex destroyBusy;
 };
@@ -177,6 +237,12 @@ TShutterlink::TShutterlink(QObject* parent) : QObject(parent), mEOSDriver(std::m
     S().instances.push_back(this);
   }
   mEDSDK.mInstanceNumber = mInstanceNumber;
+  // PR-SDK: the wrapper, its probe progress and the facade's download.
+  mPRSDKApi.mInstanceNumber = mInstanceNumber;
+  mPRSDKApi.OnProbeProgress = [this](int32_t percent) {
+    QueuePercent(NotifyKind::RemoteProbeParam, OnRemoteProbeParamEvent, percent);
+  };
+  mPRSDK = std::make_unique<PrDriver>(mPRSDKApi, [this](const QString& file) { PRRemoteGetPicture(file); });
   mEDSDK.OnProbeProgress = [this](int32_t percent) {
     QueuePercent(NotifyKind::RemoteProbeParam, OnRemoteProbeParamEvent, percent);
   };
@@ -201,6 +267,7 @@ TShutterlink::~TShutterlink() {
     S().instances.clear();
     ClearEDCameraList();
     CDCameraList().clear();  // CD-SDK driver
+    ClearPRCameraList();
   }
 }
 
@@ -210,6 +277,8 @@ void TShutterlink::ResetForTests() {
   S().sdksStarted = false;
   S().cameraConnected = {};
   S().cdCameraCount = 0;
+  S().cdDriverIndex.clear();
+  ClearPRCameraList();
 }
 
 void TShutterlink::WithInstance(uint32_t index, const std::function<void(TShutterlink&)>& f) {
@@ -287,10 +356,13 @@ CameraConnectedType TShutterlink::OpenCameraEnumeration() {
   cc.EOSCameras.clear();
   if (mCDSDK) mCDSDK->EnumerateCameras(cc.PowerShotCameras);
   S().cdCameraCount = static_cast<int>(cc.PowerShotCameras.size());
+  S().cdDriverIndex.clear();
+  for (int i = 0; i < S().cdCameraCount; ++i) S().cdDriverIndex.push_back(i);
   if (mPRSDK && !mWinVista) {
-    QStringList pr;
-    mPRSDK->EnumerateCameras(pr);
-    cc.PowerShotCameras += pr;
+    // The PR cameras go after the CD cameras; a camera both list stays once, as a PR camera.
+    mPRSDK->EnumerateCameras(cc.PowerShotCameras);
+    S().cdDriverIndex = PRCameraList().OldCameras;
+    S().cdCameraCount = static_cast<int>(S().cdDriverIndex.size());
   }
   mEDSDK.EnumerateCameras(cc.EOSCameras);
   if (!mNotifyTimer) {
@@ -325,7 +397,9 @@ ConnectInfoType TShutterlink::Connect(CamModType CameraType, int32_t CameraNumbe
     throw ECamException(QStringLiteral("Camera already connected."));
   if (CameraType == CamModType::CamModPowerShot) {
     if (CameraNumber < S().cdCameraCount) {
-      if (mCDSDK) mCameraInfo = mCDSDK->Connect(CameraNumber, static_cast<int32_t>(mInstanceNumber));
+      // A negative number goes on as it is, for the driver's own message.
+      const int32_t cdIndex = CameraNumber >= 0 ? S().cdDriverIndex[static_cast<size_t>(CameraNumber)] : CameraNumber;
+      if (mCDSDK) mCameraInfo = mCDSDK->Connect(cdIndex, static_cast<int32_t>(mInstanceNumber));
     } else if (!mWinVista && mPRSDK) {
       mCameraInfo = mPRSDK->Connect(CameraNumber, static_cast<int32_t>(mInstanceNumber));
     }
@@ -355,7 +429,12 @@ void TShutterlink::StopFrameTimer() {
 }
 
 void TShutterlink::ExtendShutdownTimer() {
-  if (CameraDriver* d = Driver()) d->ExtendShutdownTimer();
+  // Called from SDK callbacks, which never raise into their SDK.
+  try {
+    if (CameraDriver* d = Driver()) d->ExtendShutdownTimer();
+  } catch (const idsnap::Exception& e) {
+    qWarning("Extending the camera's shutdown timer failed: %s", qPrintable(e.Message()));
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -964,6 +1043,70 @@ void TShutterlink::KeepPRTakenPicture(const void* record) {
 int TShutterlink::PRTakenPictureCount() const {
   std::lock_guard<std::mutex> lock(prTakenLock_);
   return static_cast<int>(mPRTakenPicList.size());
+}
+
+// ---------------------------------------------------------------------------
+// The PowerShot (PR-SDK) picture download.
+
+void TShutterlink::PRRemoteGetPicture(const QString& FileName) {
+  prSetEventCBType record{};
+  {
+    std::lock_guard<std::mutex> lock(prTakenLock_);
+    if (mPRTakenPicList.empty()) throw ECamException(QStringLiteral("There are no pictures to download"));
+    std::memcpy(&record, mPRTakenPicList.front().constData(), sizeof record);
+  }
+  {
+    // Truncated: an older, longer file leaves no tail behind the picture.
+    auto file = std::make_unique<QFile>(FileName);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+      throw idsnap::Exception(QStringLiteral("EFCreateError"),
+                              QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file->errorString()));
+    std::lock_guard<std::mutex> lock(prFileLock_);
+    mPRRemotePictureFile = std::move(file);
+    mPRFileReceiving = false;
+    prChunkRejected_ = false;
+  }
+  // The transfer is over when the call returns: the file is closed either way.
+  struct CloseFile {
+    TShutterlink* self;
+    ~CloseFile() {
+      std::lock_guard<std::mutex> lock(self->prFileLock_);
+      self->mPRRemotePictureFile.reset();
+      self->mPRFileReceiving = false;
+    }
+  } closeFile{this};
+  mPRSDKApi.RemoteGetPicture(record, PRGetPictureDataCallback, static_cast<int32_t>(mInstanceNumber));
+  {
+    std::lock_guard<std::mutex> lock(prFileLock_);
+    if (prChunkRejected_) throw ECamException(QStringLiteral("The camera sent a picture chunk longer than asked for"));
+  }
+  std::lock_guard<std::mutex> lock(prTakenLock_);
+  if (!mPRTakenPicList.empty()) mPRTakenPicList.pop_front();
+}
+
+prResponse TShutterlink::PRGetPictureDataCallback(prHandle, prObjectHandle, prContext Context,
+                                                  const prProgress* Progress) {
+  if (!Progress) return 0;
+  WithInstance(Context, [&](TShutterlink& t) {
+    t.QueuePercent(NotifyKind::RemoteTakePicture, t.OnRemoteTakePictureEvent,
+                   static_cast<int32_t>(Progress->PercentComplete));
+    std::lock_guard<std::mutex> lock(t.prFileLock_);
+    if (Progress->Length > 0) {
+      if (!Progress->Data || Progress->Length > TPRSDK::kTransferBlockSize) {
+        t.prChunkRejected_ = true;
+        return;
+      }
+      if (t.mPRRemotePictureFile && !t.prChunkRejected_) {
+        t.mPRRemotePictureFile->write(reinterpret_cast<const char*>(Progress->Data),
+                                      static_cast<qint64>(Progress->Length));
+        t.mPRFileReceiving = true;
+      }
+    } else if (t.mPRFileReceiving) {
+      t.mPRFileReceiving = false;
+      t.mPRRemotePictureFile.reset();
+    }
+  });
+  return 0;
 }
 
 void TShutterlink::PRViewfinderCallback(uint32_t Size, const void* Buffer, uint32_t Context) {

@@ -6,6 +6,7 @@
 // are pulled by a second timer.
 #pragma once
 
+#include <QFile>
 #include <QObject>
 #include <QTimer>
 #include <atomic>
@@ -16,6 +17,7 @@
 
 #include "remote/cam_defines.h"
 #include "remote/eds_camera.h"
+#include "remote/pr_camera.h"
 
 namespace remote {
 
@@ -122,6 +124,7 @@ class TShutterlink : public QObject {
   ReleaseDataKindType ReleaseDataKind() const { return mReleaseDataKind; }
   ReleaseModeType ReleaseMode() const { return mReleaseMode; }
   TEDSDK& EDSDK() { return mEDSDK; }
+  TPRSDK& PRSDK() { return mPRSDKApi; }
   int NotifyQueueCount() const { return mNotifyQueue->Count(); }
 
   CameraConnectedType OpenCameraEnumeration();
@@ -193,6 +196,10 @@ class TShutterlink : public QObject {
   static void GetPictureProgressCallback(uint32_t Progress, uint32_t Context);
   static void PRCameraEventCallback(const void* Record, uint32_t Context);
   static void PRViewfinderCallback(uint32_t Size, const void* Buffer, uint32_t Context);
+  // A chunk of a PowerShot (PR-SDK) picture download into mPRRemotePictureFile;
+  // the chunk of length 0 ends it.
+  static prResponse PRGetPictureDataCallback(prHandle Camera, prObjectHandle Object, prContext Context,
+                                             const prProgress* Progress);
   static EdsError EDPropertyEventCallback(EdsPropertyEvent event, EdsPropertyID property, EdsUInt32 param,
                                           void* context);
   static EdsError EDStateEventCallback(EdsStateEvent event, EdsUInt32 data, void* context);
@@ -222,6 +229,8 @@ class TShutterlink : public QObject {
   // Runs `f` with the registered component of `index`, under the registry lock.
   static void WithInstance(uint32_t index, const std::function<void(TShutterlink&)>& f);
   void KeepPRTakenPicture(const void* record);
+  // The PowerShot (PR-SDK) download of the oldest announced picture.
+  void PRRemoteGetPicture(const QString& FileName);
 
   QTimer TimerEOSViewfinder;
   ConnectInfoType mCameraInfo;
@@ -244,8 +253,14 @@ class TShutterlink : public QObject {
   bool mRemoteMovieRecordingEnabled = false;
   mutable std::mutex prTakenLock_;
   std::deque<QByteArray> mPRTakenPicList;
-  // PowerShot drivers: none yet.
+  // PowerShot drivers.
   std::unique_ptr<CameraDriver> mCDSDK, mPRSDK;
+  // The PR-SDK wrapper behind mPRSDK, and the file its download writes.
+  TPRSDK mPRSDKApi;
+  std::mutex prFileLock_;
+  std::unique_ptr<QFile> mPRRemotePictureFile;
+  std::atomic<bool> mPRFileReceiving{false};
+  bool prChunkRejected_ = false;  // a chunk longer than the block asked for
   TEDSDK mEDSDK;
   std::unique_ptr<CameraDriver> mEOSDriver;
 };

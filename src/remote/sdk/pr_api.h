@@ -42,6 +42,26 @@ struct prSetEventCBType {
 
 using prSetEventCB = prResponse (*)(prHandle camera, prContext context, void* eventData);
 
+using prObjectHandle = uint32_t;  // a picture the camera announced
+
+// How far a transfer has come, handed to the data callback once per chunk;
+// the last call carries a chunk of length 0.
+struct prProgress {
+  prUInt32 Message;
+  prUInt32 Status;
+  prUInt32 PercentComplete;
+  prUInt32 Offset;
+  prUInt32 Length;  // bytes at Data
+  prUInt32 Reserved;
+  prUInt32 ResLength;
+  const uint8_t* Data;
+};
+
+using prGetFileDataCB = prResponse (*)(prHandle camera, prObjectHandle object, prContext context,
+                                       const prProgress* progress);
+// One live-view frame (a JPEG) of size bytes.
+using prViewFinderCB = prResponse (*)(prHandle camera, prContext context, prUInt32 size, const void* data);
+
 prResponse PR_StartSDK();
 prResponse PR_FinishSDK();
 prResponse PR_GetDeviceList(prUInt32* bufferSize, prDeviceList* list);
@@ -57,8 +77,25 @@ prResponse PR_GetDeviceInfo(prHandle camera, prUInt32* bufferSize, void* buffer)
 prResponse PR_GetDevicePropDesc(prHandle camera, prUInt16 property, prUInt32* bufferSize, void* buffer);
 prResponse PR_GetDevicePropValue(prHandle camera, prUInt16 property, prUInt32* bufferSize, void* buffer);
 prResponse PR_SetDevicePropValue(prHandle camera, prUInt16 property, prUInt32 size, const void* buffer);
+prResponse PR_InitiateReleaseControl(prHandle camera);
+prResponse PR_TerminateReleaseControl(prHandle camera);
+prResponse PR_RC_Release(prHandle camera);
+// Sends the announced picture through callback in chunks of up to blockSize
+// bytes, ending with a chunk of length 0.
+prResponse PR_RC_GetReleasedData(prHandle camera, prObjectHandle object, prUInt16 eventCode, prUInt32 blockSize,
+                                 prContext context, prGetFileDataCB callback);
+prResponse PR_RC_GetNumAvailableShot(prHandle camera, prUInt32* count);
+prResponse PR_RC_StartViewFinder(prHandle camera, prContext context, prViewFinderCB callback);
+prResponse PR_RC_TermViewFinder(prHandle camera);
+// 1 exposure, 2 focus, 4 white balance.
+prResponse PR_RC_DoAeAfAwb(prHandle camera, prUInt32 resetFlag);
+prResponse PR_RC_FocusLock(prHandle camera);
+prResponse PR_RC_FocusUnlock(prHandle camera);
 
 }  // extern "C"
+
+// The facade keeps event records by their bytes.
+static_assert(sizeof(prSetEventCBType) == 412);
 
 namespace remote::pr {
 
@@ -71,5 +108,6 @@ constexpr prResponse kErrDeviceBusy = 0x2019;
 constexpr prResponse kErrDevicePropNotSupported = 0x200A;
 
 constexpr prUInt16 kEventShutdown = 0xD001;
+constexpr prUInt16 kEventCaptureComplete = 0xC008;  // parameter 0: the object handle
 
 }  // namespace remote::pr

@@ -1,9 +1,13 @@
 // The simulated PR-SDK: the device list, camera objects, connection, the
-// event callback and device property values.
+// event callback, device property values and their PTP datasets (also broken
+// ones, on the scenario's word), release control with shots announced by
+// event 0xC008 and fetched in chunks, and live-view frames from its thread.
 #include <cstring>
 
 #include "remote/sdk/pr_api.h"
 #include "remote/sdk/sim/backend_common.h"
+#include "remote/sdk/sim/ptp_writer.h"
+#include "remote/sdk/sim/sim_picture.h"
 
 namespace remote::sim {
 
@@ -29,7 +33,7 @@ prResponse Usable(World::Call& call, prHandle camera, bool needConnection, Camer
   return 0;
 }
 
-void FireEvent(World& world, int camera, prUInt16 code, prUInt32 param) {
+void FireRecord(World& world, int camera, prUInt16 code, prUInt32 param0, prUInt32 param1) {
   prHandle handle = 0;
   {
     std::lock_guard<std::mutex> lock(world.mutex());
@@ -40,10 +44,13 @@ void FireEvent(World& world, int camera, prUInt16 code, prUInt32 param) {
   record.InterruptDataLength = 12 + 2 * 4;  // header and two parameters
   record.ContainerType = 4;                 // an event container
   record.EventCode = code;
-  record.Parameters[1] = param;
+  record.Parameters[0] = param0;
+  record.Parameters[1] = param1;
   FireHandler(world, camera, kFamilyEvent,
               [&](const Handler& h) { reinterpret_cast<prSetEventCB>(h.function)(handle, h.contextWord, &record); });
 }
+
+void FireEvent(World& world, int camera, prUInt16 code, prUInt32 param) { FireRecord(world, camera, code, 0, param); }
 
 // Value widths of the PTP properties the program uses; others are 32-bit.
 int Width(prUInt16 property) {
@@ -81,40 +88,6 @@ int Width(prUInt16 property) {
       return 4;
   }
 }
-
-// PTP datasets: little-endian integers, strings as a length byte and UTF-16.
-class Dataset {
- public:
-  void U8(uint32_t v) { bytes_.append(static_cast<char>(v & 0xFF)); }
-  void U16(uint32_t v) {
-    U8(v);
-    U8(v >> 8);
-  }
-  void U32(uint32_t v) {
-    U16(v);
-    U16(v >> 16);
-  }
-  void Value(int width, uint32_t v) {
-    for (int i = 0; i < width; ++i) U8(v >> (8 * i));
-  }
-  void String(const QString& text) {
-    if (text.isEmpty()) {
-      U8(0);
-      return;
-    }
-    U8(static_cast<uint32_t>(text.size() + 1));
-    for (QChar c : text) U16(c.unicode());
-    U16(0);
-  }
-  void Codes(const QList<uint16_t>& codes) {
-    U32(static_cast<uint32_t>(codes.size()));
-    for (uint16_t c : codes) U16(c);
-  }
-  const QByteArray& bytes() const { return bytes_; }
-
- private:
-  QByteArray bytes_;
-};
 
 // Copies a dataset to the caller's buffer, or asks for room.
 prResponse Hand(const QByteArray& bytes, prUInt32* bufferSize, void* buffer) {
@@ -196,7 +169,11 @@ REMOTE_EXPORT prResponse PR_GetDeviceList(prUInt32* bufferSize, prDeviceList* li
     CopyName(entry.DeviceInternalName, std::size(entry.DeviceInternalName), c.port);
     CopyName(entry.ModelName, std::size(entry.ModelName), c.name);
     entry.ModelID = static_cast<prUInt32>(listed[i] + 1);
+    if (c.prDatasetFault == QLatin1String("listHugeCount")) list->NumList = 0x7FFFFFFF;
+    if (c.prDatasetFault == QLatin1String("listUnterminatedName"))
+      std::fill(std::begin(entry.ModelName), std::end(entry.ModelName), u'X');
   }
+  *bufferSize = static_cast<prUInt32>(needed);
   return call.Result(0);
 }
 
@@ -268,25 +245,21 @@ REMOTE_EXPORT prResponse PR_GetDeviceInfo(prHandle camera, prUInt32* bufferSize,
   Camera* c = nullptr;
   if (const prResponse e = Usable(call, camera, true, &c, nullptr)) return call.Result(e);
   if (!bufferSize || !buffer) return call.Result(kErrInvalidParameter);
-  Dataset d;
-  d.U16(100);         // standard version
-  d.U32(0x0000000B);  // vendor extension
-  d.U16(100);
-  d.String(QStringLiteral("Canon"));
-  d.U16(0);  // functional mode
-  d.Codes(c->prOperations);
-  d.Codes({0x4006, 0xC001, 0xC00A, 0xD001});
   QList<uint16_t> properties;
   for (const auto& [id, p] : c->properties)
     if (id >= 0x5000 && id <= 0xFFFF) properties.append(static_cast<uint16_t>(id));
-  d.Codes(properties);
-  d.Codes({0x3801});  // capture formats: JPEG
-  d.Codes({0x3801});
-  d.String(QStringLiteral("Canon Inc."));
-  d.String(c->name);
-  d.String(QStringLiteral("1-0.0.0"));
-  d.String(c->port);
-  return call.Result(Hand(d.bytes(), bufferSize, buffer));
+  QByteArray bytes = PtpDeviceInfoBytes(c->prOperations, properties, c->name, c->port);
+  if (c->prDatasetFault == QLatin1String("infoTruncated")) {
+    bytes.truncate(bytes.size() / 2);
+  } else if (c->prDatasetFault == QLatin1String("infoStringPastEnd")) {
+    // The last string (the serial number) claims 200 units and ends the dataset.
+    bytes = PtpDeviceInfoBytes(c->prOperations, properties, c->name, QString());
+    bytes[bytes.size() - 1] = static_cast<char>(200);
+  } else if (c->prDatasetFault == QLatin1String("infoHugeCount")) {
+    const int at = 2 + 4 + 2 + 1 + 2 * 6 + 2;  // the operations' count, after "Canon"
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(0xFF);
+  }
+  return call.Result(Hand(bytes, bufferSize, buffer));
 }
 
 REMOTE_EXPORT prResponse PR_GetDevicePropDesc(prHandle camera, prUInt16 property, prUInt32* bufferSize, void* buffer) {
@@ -300,23 +273,26 @@ REMOTE_EXPORT prResponse PR_GetDevicePropDesc(prHandle camera, prUInt16 property
     return call.Result(kErrDevicePropNotSupported);
   const Property& p = it->second;
   const int width = Width(property);
-  Dataset d;
-  d.U16(property);
-  d.U16(width == 1 ? 0x0002 : width == 2 ? 0x0004 : 0x0006);  // unsigned 8, 16 or 32 bits
-  d.U8(1);                                                    // get and set
-  d.Value(width, WordAt(p.value));                            // factory default
-  d.Value(width, WordAt(p.value));                            // current
-  if (!p.range.isEmpty()) {
-    d.U8(1);
-    for (int32_t v : p.range) d.Value(width, static_cast<uint32_t>(v));
-  } else if (!p.desc.isEmpty()) {
-    d.U8(2);
-    d.U16(static_cast<uint32_t>(p.desc.size()));
-    for (int32_t v : p.desc) d.Value(width, static_cast<uint32_t>(v));
+  const uint32_t current = WordAt(p.value);
+  QByteArray bytes;
+  if (c->prDatasetFault == QLatin1String("descHugeCount")) {
+    bytes = PtpWriter()
+                .U16(property)
+                .U16(PtpDataType(width))
+                .U8(1)
+                .Value(width, current)
+                .Value(width, current)
+                .U8(2)
+                .U16(0xFFFF)
+                .Value(width, current)
+                .bytes();
+  } else if (c->prDatasetFault == QLatin1String("descWrongWidth")) {
+    bytes = PtpDevicePropDescBytes(property, width == 4 ? 2 : 4, current, p.desc, p.range);
   } else {
-    d.U8(0);
+    bytes = PtpDevicePropDescBytes(property, width, current, p.desc, p.range);
+    if (c->prDatasetFault == QLatin1String("descTruncated")) bytes.chop(1);
   }
-  return call.Result(Hand(d.bytes(), bufferSize, buffer));
+  return call.Result(Hand(bytes, bufferSize, buffer));
 }
 
 REMOTE_EXPORT prResponse PR_GetDevicePropValue(prHandle camera, prUInt16 property, prUInt32* bufferSize, void* buffer) {
@@ -370,4 +346,174 @@ REMOTE_EXPORT prResponse PR_SetDevicePropValue(prHandle camera, prUInt16 propert
   if (!World::Accepts(p, value)) return call.Result(0x201C);  // invalid device property value
   p.value = Word(static_cast<uint32_t>(p.readback.value(value, value)));
   return call.Result(0);
+}
+
+// ---------------------------------------------------------------------------
+// Release control, shots, transfers and live view.
+
+namespace remote::sim {
+namespace {
+
+// Release-control calls need an open session and release control started.
+prResponse InRelease(World::Call& call, prHandle camera, Camera** out, int* index) {
+  if (const prResponse e = Usable(call, camera, true, out, index)) return e;
+  if (!(*out)->prReleaseControl) return 0x2019;  // device busy: not in release control
+  return 0;
+}
+
+// One frame to the live-view callback, then the next after the frame interval.
+void ViewfinderTick(World& world, int camera) {
+  prViewFinderCB callback = nullptr;
+  prContext context = 0;
+  prHandle handle = 0;
+  int width = 0, height = 0;
+  uint32_t n = 0;
+  {
+    std::lock_guard<std::mutex> lock(world.mutex());
+    Camera* c = world.CameraAt(camera);
+    if (!c || !c->connected || !c->prViewfinderCallback) return;
+    callback = reinterpret_cast<prViewFinderCB>(c->prViewfinderCallback);
+    context = c->prViewfinderContext;
+    width = c->frameWidth > 0 ? c->frameWidth : 320;
+    height = c->frameHeight > 0 ? c->frameHeight : 240;
+    n = c->evfFrame++;
+    auto it = world.cameraHandles().find(camera);
+    if (it != world.cameraHandles().end()) handle = static_cast<prHandle>(it->second);
+    world.Raise(
+        camera, [&world, camera] { ViewfinderTick(world, camera); }, std::max(1, c->frameIntervalMs));
+  }
+  const QByteArray frame = LiveViewFrameJpeg(width, height, static_cast<int>(n));
+  callback(handle, context, static_cast<prUInt32>(frame.size()), frame.constData());
+}
+
+}  // namespace
+}  // namespace remote::sim
+
+REMOTE_EXPORT prResponse PR_InitiateReleaseControl(prHandle camera) {
+  World::Call call(W(), "PR_InitiateReleaseControl", Hex(camera));
+  Camera* c = nullptr;
+  if (const prResponse e = Usable(call, camera, true, &c, nullptr)) return call.Result(e);
+  c->prReleaseControl = true;
+  return call.Result(0);
+}
+
+REMOTE_EXPORT prResponse PR_TerminateReleaseControl(prHandle camera) {
+  World::Call call(W(), "PR_TerminateReleaseControl", Hex(camera));
+  Camera* c = nullptr;
+  if (const prResponse e = Usable(call, camera, true, &c, nullptr)) return call.Result(e);
+  c->prReleaseControl = false;
+  c->prViewfinderCallback = nullptr;
+  return call.Result(0);
+}
+
+REMOTE_EXPORT prResponse PR_RC_Release(prHandle camera) {
+  World::Call call(W(), "PR_RC_Release", Hex(camera));
+  Camera* c = nullptr;
+  int index = -1;
+  if (const prResponse e = InRelease(call, camera, &c, &index)) return call.Result(e);
+  const uint32_t object = c->prNextObject++;
+  c->shots += 1;
+  c->prPictures[object] =
+      ShotPicture(c->pictureBytes, c->pictureWidth, c->pictureHeight, c->shots, QStringLiteral("PR"));
+  // The camera announces the picture from its own thread.
+  World& world = W();
+  world.Raise(index, [&world, index, object] { FireRecord(world, index, kEventCaptureComplete, object, 0); });
+  return call.Result(0);
+}
+
+REMOTE_EXPORT prResponse PR_RC_GetReleasedData(prHandle camera, prObjectHandle object, prUInt16 eventCode,
+                                               prUInt32 blockSize, prContext context, prGetFileDataCB callback) {
+  QByteArray picture;
+  bool tooLong = false;
+  {
+    World::Call call(W(), "PR_RC_GetReleasedData",
+                     Hex(camera) + QStringLiteral(", ") + Hex(object) + QStringLiteral(", ") + Hex(eventCode) +
+                         QStringLiteral(", %1").arg(blockSize));
+    Camera* c = nullptr;
+    if (const prResponse e = InRelease(call, camera, &c, nullptr)) return call.Result(e);
+    if (!callback || blockSize == 0) return call.Result(kErrInvalidParameter);
+    auto it = c->prPictures.find(object);
+    if (it == c->prPictures.end()) return call.Result(kErrInvalidParameter);
+    picture = it->second;
+    c->prPictures.erase(it);
+    tooLong = c->prDatasetFault == QLatin1String("chunkTooLong");
+    call.Result(0);
+  }
+  // The data come in-line, after the call let go of the world, chunk by chunk.
+  prProgress progress{};
+  const auto total = static_cast<prUInt32>(picture.size());
+  if (tooLong) picture.append(QByteArray(static_cast<qsizetype>(blockSize) + 1, '\0'));
+  for (prUInt32 offset = 0; offset < total;) {
+    const prUInt32 length = tooLong ? blockSize + 1 : std::min(blockSize, total - offset);
+    progress.Offset = offset;
+    progress.Length = length;
+    progress.Data = reinterpret_cast<const uint8_t*>(picture.constData()) + offset;
+    progress.PercentComplete =
+        static_cast<prUInt32>(std::min<uint64_t>(100, (uint64_t{offset} + length) * 100 / total));
+    callback(camera, object, context, &progress);
+    offset += std::min(length, total - offset);
+  }
+  progress = {};
+  progress.Offset = total;
+  progress.PercentComplete = 100;
+  callback(camera, object, context, &progress);
+  return 0;
+}
+
+REMOTE_EXPORT prResponse PR_RC_GetNumAvailableShot(prHandle camera, prUInt32* count) {
+  World::Call call(W(), "PR_RC_GetNumAvailableShot", Hex(camera));
+  Camera* c = nullptr;
+  if (const prResponse e = InRelease(call, camera, &c, nullptr)) return call.Result(e);
+  if (!count) return call.Result(kErrInvalidParameter);
+  *count = static_cast<prUInt32>(std::max(0, 999 - c->shots));
+  return call.Result(0);
+}
+
+REMOTE_EXPORT prResponse PR_RC_StartViewFinder(prHandle camera, prContext context, prViewFinderCB callback) {
+  World::Call call(W(), "PR_RC_StartViewFinder", Hex(camera) + QStringLiteral(", %1").arg(context));
+  Camera* c = nullptr;
+  int index = -1;
+  if (const prResponse e = InRelease(call, camera, &c, &index)) return call.Result(e);
+  if (!callback) return call.Result(kErrInvalidParameter);
+  const bool running = c->prViewfinderCallback != nullptr;
+  c->prViewfinderCallback = reinterpret_cast<void*>(callback);
+  c->prViewfinderContext = context;
+  World& world = W();
+  if (!running)
+    world.Raise(
+        index, [&world, index] { ViewfinderTick(world, index); }, std::max(1, c->frameIntervalMs));
+  return call.Result(0);
+}
+
+REMOTE_EXPORT prResponse PR_RC_TermViewFinder(prHandle camera) {
+  World::Call call(W(), "PR_RC_TermViewFinder", Hex(camera));
+  Camera* c = nullptr;
+  if (const prResponse e = Usable(call, camera, true, &c, nullptr)) return call.Result(e);
+  c->prViewfinderCallback = nullptr;
+  return call.Result(0);
+}
+
+REMOTE_EXPORT prResponse PR_RC_DoAeAfAwb(prHandle camera, prUInt32 resetFlag) {
+  World::Call call(W(), "PR_RC_DoAeAfAwb", Hex(camera) + QStringLiteral(", %1").arg(resetFlag));
+  Camera* c = nullptr;
+  if (const prResponse e = InRelease(call, camera, &c, nullptr)) return call.Result(e);
+  return call.Result(resetFlag == 1 || resetFlag == 2 || resetFlag == 4 ? 0 : kErrInvalidParameter);
+}
+
+REMOTE_EXPORT prResponse PR_RC_FocusLock(prHandle camera) {
+  World::Call call(W(), "PR_RC_FocusLock", Hex(camera));
+  Camera* c = nullptr;
+  return call.Result(InRelease(call, camera, &c, nullptr));
+}
+
+REMOTE_EXPORT prResponse PR_RC_FocusUnlock(prHandle camera) {
+  World::Call call(W(), "PR_RC_FocusUnlock", Hex(camera));
+  Camera* c = nullptr;
+  return call.Result(InRelease(call, camera, &c, nullptr));
+}
+
+// Test control of this backend only: camera objects made and not yet destroyed.
+REMOTE_EXPORT uint32_t SimControlPRCameraObjects() {
+  std::lock_guard<std::mutex> lock(W().mutex());
+  return static_cast<uint32_t>(W().LiveHandles(kCameraObject));
 }

@@ -220,7 +220,8 @@ Camera ParseCamera(const QJsonValue& v, const QString& where, QList<Fault>* faul
             "faults",
             "script",
             "cdZoom",
-            "cdVolume"});
+            "cdVolume",
+            "prDatasetFault"});
   Camera c;
   const QString sdk = Text(o.value(QStringLiteral("sdk")), where + QStringLiteral(".sdk"));
   if (sdk == QLatin1String("cd"))
@@ -259,6 +260,11 @@ Camera ParseCamera(const QJsonValue& v, const QString& where, QList<Fault>* faul
       if (op < 0 || op > 0xFFFF) Fail(where + QStringLiteral(".prOperations"), QStringLiteral("not a 16-bit code"));
       c.prOperations.append(static_cast<uint16_t>(op));
     }
+  if (o.contains(QStringLiteral("prDatasetFault"))) {
+    c.prDatasetFault = Text(o.value(QStringLiteral("prDatasetFault")), where + QStringLiteral(".prDatasetFault"));
+    if (!PRDatasetFaults().contains(c.prDatasetFault))
+      Fail(where + QStringLiteral(".prDatasetFault"), QStringLiteral("unknown fault \"%1\"").arg(c.prDatasetFault));
+  }
   if (o.contains(QStringLiteral("card"))) {
     const QJsonValue cv = o.value(QStringLiteral("card"));
     if (!cv.isArray()) Fail(where + QStringLiteral(".card"), QStringLiteral("not a list"));
@@ -544,6 +550,13 @@ int World::ReleaseHandle(uintptr_t handle) {
   return left;
 }
 
+int World::LiveHandles(int kind) const {
+  int n = 0;
+  for (const auto& [handle, entry] : handles_)
+    if (std::get<0>(entry) == kind) ++n;
+  return n;
+}
+
 bool World::Accepts(const Property& p, int32_t value) {
   if (p.accepts) return p.accepts->contains(value);
   if (!p.range.isEmpty()) return value >= p.range[0] && value <= p.range[1];
@@ -679,6 +692,12 @@ World::Call::~Call() {
   if (!logged_) Result(result_);
   lock_.unlock();
   world_.DeliverPendingInline();
+}
+
+QStringList PRDatasetFaults() {
+  return {QStringLiteral("infoTruncated"), QStringLiteral("infoStringPastEnd"),    QStringLiteral("infoHugeCount"),
+          QStringLiteral("descTruncated"), QStringLiteral("descHugeCount"),        QStringLiteral("descWrongWidth"),
+          QStringLiteral("listHugeCount"), QStringLiteral("listUnterminatedName"), QStringLiteral("chunkTooLong")};
 }
 
 }  // namespace remote::sim

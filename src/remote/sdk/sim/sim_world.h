@@ -92,6 +92,14 @@ struct Camera {
   uint64_t cdViewfinderRun = 0;                       // 0: off; frames of an older run stop
   QList<std::pair<uint32_t, QByteArray>> cdReleased;  // (data type, bytes) waiting for CDGetReleasedData
   // ---- end CD-SDK camera ----
+  // PR-SDK: a deliberately broken dataset or list (`prDatasetFault`), release
+  // control, the pictures announced and not yet fetched, and live view.
+  QString prDatasetFault;
+  bool prReleaseControl = false;
+  std::map<uint32_t, QByteArray> prPictures;  // by object handle
+  uint32_t prNextObject = 0x100;
+  void* prViewfinderCallback = nullptr;
+  uint32_t prViewfinderContext = 0;
 };
 
 // Handlers registered on a camera, per family (state, property, object, or
@@ -154,6 +162,8 @@ class World {
   void RetainHandle(uintptr_t handle);
   // Returns the remaining count, or -1 for an unknown handle.
   int ReleaseHandle(uintptr_t handle);
+  // Handles of a kind still held (tests count what a client forgot).
+  int LiveHandles(int kind) const;
   std::map<std::pair<int, int>, Handler>& handlers() { return handlers_; }
   // The one handle of each camera the backend handed out.
   std::map<int, uintptr_t>& cameraHandles() { return cameraHandles_; }
@@ -221,6 +231,11 @@ void DeliverScriptEvent(World& world, int camera, const ScriptEvent& event);
 
 // Names of the entry points of an SDK (for the scenario's faults).
 bool IsEntryPoint(Sdk sdk, const QString& name);
+
+// The broken PR datasets a scenario can ask for: "infoTruncated",
+// "infoStringPastEnd", "infoHugeCount", "descTruncated", "descHugeCount",
+// "descWrongWidth", "listHugeCount", "listUnterminatedName", "chunkTooLong".
+QStringList PRDatasetFaults();
 
 // Little-endian helpers.
 QByteArray Word(uint32_t value);
