@@ -85,23 +85,18 @@ const QString kSamplesFolder = QStringLiteral("Res/Samples/");
 const QSize kHelpPictureSize(144, 180);  // the pictures are 240 × 300
 const QSize kEyeViewSize(240, 150);
 
-// Object names and hints of the toolbar buttons, in PanelButtonId order.
-struct PanelButtonSpec {
-  const char* name;
-  const char* hint;
-  const char* themeIcon;
-  QStyle::StandardPixmap fallback;
-};
-const std::array<PanelButtonSpec, pbCount> kPanelButtonSpecs = {{
-    {"ButtonOpen", "Открыть фото", "document-open", QStyle::SP_DialogOpenButton},
-    {"ButtonSave", "Сохранить файл", "document-save", QStyle::SP_DialogSaveButton},
-    {"ButtonPrint", "Печать", "document-print", QStyle::SP_FileDialogContentsView},
-    {"ButtonRecents", "Недавние файлы", "document-open-recent", QStyle::SP_FileDialogListView},
-    {"ButtonInfo", "Правила съёмки", "dialog-information", QStyle::SP_MessageBoxInformation},
-    {"ButtonSkins", "Оформление", "preferences-desktop-theme", QStyle::SP_DesktopIcon},
-    {"ButtonHelp", "Справка", "help-contents", QStyle::SP_DialogHelpButton},
-    {"ButtonTube", "Базовый курс", "media-playback-start", QStyle::SP_MediaPlay},
-    {"ButtonSite", "Сайт программы", "applications-internet", QStyle::SP_DriveNetIcon},
+// The toolbar buttons' icons where the desktop theme has none, in
+// PanelButtonId order (names, hints and commands come from the menu table).
+const std::array<QStyle::StandardPixmap, pbCount> kPanelButtonIcons = {{
+    QStyle::SP_DialogOpenButton,
+    QStyle::SP_DialogSaveButton,
+    QStyle::SP_FileDialogContentsView,
+    QStyle::SP_FileDialogListView,
+    QStyle::SP_MessageBoxInformation,
+    QStyle::SP_DesktopIcon,
+    QStyle::SP_DialogHelpButton,
+    QStyle::SP_MediaPlay,
+    QStyle::SP_DriveNetIcon,
 }};
 
 // The skin menu: captions with the skin numbers they choose.
@@ -335,24 +330,15 @@ void TMainForm::BuildToolbar() {
   layout->addWidget(FPanelTop, 1);
 
   for (int i = 0; i < pbCount; ++i) {
-    const PanelButtonSpec& spec = kPanelButtonSpecs[size_t(i)];
+    const ToolbarRow& row = ToolbarRows()[size_t(i)];
     auto* button = new QToolButton(FPanelTop);
-    button->setObjectName(QLatin1String(spec.name));
-    button->setToolTip(QString::fromUtf8(spec.hint));
+    button->setObjectName(QLatin1String(row.name));
+    button->setToolTip(QString::fromUtf8(row.hint));
     button->setAutoRaise(true);
-    button->setIcon(QIcon::fromTheme(QLatin1String(spec.themeIcon), style()->standardIcon(spec.fallback)));
-    // Commands not part of the program yet stay disabled rather than pretend.
-    button->setEnabled(false);
+    button->setIcon(
+        QIcon::fromTheme(QLatin1String(row.themeIcon), style()->standardIcon(kPanelButtonIcons[size_t(i)])));
     FPanelButtons[size_t(i)] = button;
   }
-
-  QToolButton* open = FPanelButtons[pbOpen];
-  open->setEnabled(true);
-  connect(open, &QToolButton::clicked, this, [this, open] { ButtonOpenFile2Click(open); });
-  FPanelButtons[pbSave]->setEnabled(true);
-  connect(FPanelButtons[pbSave], &QToolButton::clicked, this, [this] { SaveProjectImage(-1); });
-  FPanelButtons[pbPrint]->setEnabled(true);
-  connect(FPanelButtons[pbPrint], &QToolButton::clicked, this, [this] { ButtonPrintPageClick(); });
 
   FPopupMenuSkins = new QMenu(this);
   FPopupMenuSkins->setObjectName(QStringLiteral("PopupMenuSkins"));
@@ -370,18 +356,7 @@ void TMainForm::BuildToolbar() {
     const int index = FContext && FContext->AppSkinManager ? FContext->AppSkinManager->SkinIndex() : -1;
     for (QAction* action : FPopupMenuSkins->actions()) action->setChecked(action->data().toInt() == index);
   });
-  QToolButton* skins = FPanelButtons[pbSkins];
-  skins->setMenu(FPopupMenuSkins);
-  skins->setPopupMode(QToolButton::InstantPopup);
-  skins->setEnabled(true);
-
-  // Web pages open only when the build names the maker's site.
-  const QString site = texts::SiteUrl();
-  const QString tube = texts::SitePage(QStringLiteral("tube-base.php"));
-  FPanelButtons[pbSite]->setEnabled(!site.isEmpty());
-  connect(FPanelButtons[pbSite], &QToolButton::clicked, this, [site] { ShellOpen(site); });
-  FPanelButtons[pbTube]->setEnabled(!tube.isEmpty());
-  connect(FPanelButtons[pbTube], &QToolButton::clicked, this, [tube] { ShellOpen(tube); });
+  ConnectPanelButtons();
 
   FButtonClosePanel = new QToolButton(FPanelTopParent);
   FButtonClosePanel->setObjectName(QStringLiteral("ButtonClosePanel"));
@@ -394,93 +369,6 @@ void TMainForm::BuildToolbar() {
   layout->addWidget(FButtonClosePanel, 0, Qt::AlignTop);
 
   SetLargePanelSize(true);
-}
-
-void TMainForm::BuildMenu() {
-  QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
-  QAction* open = file->addAction(QStringLiteral("Открыть фото"));
-  open->setObjectName(QStringLiteral("ItemOpen"));
-  open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  connect(open, &QAction::triggered, this, [this, open] { ButtonOpenFile2Click(open); });
-  BuildRecentsItem(file);
-  AddCameraMenuItem(file);
-  AddWebCameraMenuItem(file);
-  FItemSave = file->addAction(QStringLiteral("Сохранить файл"));
-  FItemSave->setObjectName(QStringLiteral("ItemSave"));
-  FItemSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-  connect(FItemSave, &QAction::triggered, this, [this] { SaveProjectImage(-1); });
-  // The quick-save items preselect the save dialog's picture type.
-  FMenuQuickSave = file->addMenu(QStringLiteral("Быстрое сохранение фото"));
-  FMenuQuickSave->setObjectName(QStringLiteral("ItemQuickSave"));
-  const std::array<std::pair<const char*, int>, 3> quickTypes = {{{"BMP", 3}, {"TIFF", 2}, {"JPEG", 0}}};
-  for (const auto& [caption, type] : quickTypes) {
-    QAction* item = FMenuQuickSave->addAction(QLatin1String(caption));
-    item->setObjectName(QStringLiteral("ItemQuickSave") + QLatin1String(caption));
-    connect(item, &QAction::triggered, this, [this, type = type] { SaveProjectImage(type); });
-  }
-  FItemPrint = file->addAction(QStringLiteral("Печать"));
-  FItemPrint->setObjectName(QStringLiteral("ItemPrint"));
-  FItemPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-  connect(FItemPrint, &QAction::triggered, this, [this] { ButtonPrintPageClick(); });
-  connect(file, &QMenu::aboutToShow, this, [this] {
-    const bool photo = !FContext->IdsnapProject->SrcBitmap().Empty();
-    const TCornerManager& markup = CornerManager();
-    FItemSave->setEnabled(photo);
-    FMenuQuickSave->setEnabled(photo);
-    FItemPrint->setEnabled(photo && markup.CropLayer() && markup.CropStep() == csFinish);
-  });
-  file->addSeparator();
-  QAction* statistic = file->addAction(QStringLiteral("Статистика заказов"));
-  statistic->setObjectName(QStringLiteral("ItemStatistic1"));
-  connect(statistic, &QAction::triggered, this, [this] { ItemStatistic1Click(false); });
-  QAction* journal = file->addAction(QStringLiteral("Журнал действий"));
-  journal->setObjectName(QStringLiteral("ItemStatistic2"));
-  connect(journal, &QAction::triggered, this, [this] { ItemStatistic1Click(true); });
-  BuildClientItems(file);
-  file->addSeparator();
-  QAction* close = file->addAction(QStringLiteral("Выход"));
-  close->setObjectName(QStringLiteral("ItemClose"));
-  close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
-  connect(close, &QAction::triggered, this, &QWidget::close);
-
-  QMenu* view = menuBar()->addMenu(QStringLiteral("Вид"));
-  view->setObjectName(QStringLiteral("MenuView"));
-  const std::array<const char*, 4> pages = {"Формат", "Разметка", "Обработка", "Печать"};
-  for (int i = 0; i < 4; ++i) {
-    QAction* item = view->addAction(QString::fromUtf8(pages[size_t(i)]));
-    item->setObjectName(QStringLiteral("ItemPage%1").arg(i + 1));
-    item->setCheckable(true);
-    connect(item, &QAction::triggered, this, [this, i] { ItemPageClick(i); });
-    FItemPages[size_t(i)] = item;
-  }
-  connect(view, &QMenu::aboutToShow, this, [this] { MenuViewClick(); });
-  view->addSeparator();
-  FItemPanel1 = view->addAction(QStringLiteral("Панель инструментов"));
-  FItemPanel1->setObjectName(QStringLiteral("ItemPanel1"));
-  FItemPanel1->setCheckable(true);
-  FItemPanel1->setChecked(true);
-  connect(FItemPanel1, &QAction::triggered, this, [this] { ItemPanel1Click(); });
-  FItemPanel2 = view->addAction(QStringLiteral("Панель просмотра файлов"));
-  FItemPanel2->setObjectName(QStringLiteral("ItemPanel2"));
-  FItemPanel2->setCheckable(true);
-  FItemPanel2->setChecked(true);
-  connect(FItemPanel2, &QAction::triggered, this, [this] { ItemPanel2Click(); });
-
-  QMenu* settings = menuBar()->addMenu(QStringLiteral("Настройки"));
-  settings->setObjectName(QStringLiteral("MenuSettings"));
-  FItemFormatEditor = settings->addAction(QStringLiteral("Редактор форматов"));
-  FItemFormatEditor->setObjectName(QStringLiteral("ItemFormatEditor"));
-  FItemFormatEditor->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-  FItemFullScreen = settings->addAction(QStringLiteral("Полноэкранный просмотр"));
-  FItemFullScreen->setObjectName(QStringLiteral("ItemFullScreen"));
-  connect(FItemFullScreen, &QAction::triggered, this, [this] { ItemFullScreenClick(); });
-  connect(settings, &QMenu::aboutToShow, this,
-          [this] { FItemFullScreen->setEnabled(!FContext->IdsnapProject->SrcBitmap().Empty()); });
-  BuildOnlineItems(settings);
-  BuildOutsideEditorItems(file, FMenuQuickSave->menuAction(), settings, FItemFullScreen);
-  BuildClothesItems(settings);
-  BuildSettingsItems(settings);
-  BuildHelpMenu();
 }
 
 void TMainForm::BuildPages() {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "editor/editor_context.h"
+#include "editor/main_menu_table.h"
 #include "editor/open_file.h"
 #include "foundation/prompts.h"
 #include "foundation/ui/form_settings.h"
@@ -228,6 +229,9 @@ class TMainForm : public QMainWindow,
   void UpdateFormatInfo();
   // Menu "Вид": which page items are enabled and ticked.
   void MenuViewClick();
+  // What a menu item or toolbar button of the menu table runs; sender: the
+  // item or button.
+  void RunMenuCommand(MenuCommand command, int arg, const char* page, QObject* sender);
   // ItemPage1Click … ItemPage4Click: the page (0 … 3) by code.
   void ItemPageClick(int index);
   void ButtonNext2Click();
@@ -366,7 +370,6 @@ class TMainForm : public QMainWindow,
   void ButtonEditor5Click();
   void ItemImportCastClick();
   void ConnectClothesWindows();
-  void BuildClothesItems(QMenu* settings);
   void UpdateImageCorners() override;
   void PressButtonNext2() override;
   void PressButtonSaveBg() override;
@@ -521,9 +524,14 @@ class TMainForm : public QMainWindow,
 
  private:
   void BuildToolbar();
+  // The menu bar from the menu table (main_form_menus.cpp): each menu with its
+  // rows, enabled by their rules whenever it opens.
   void BuildMenu();
-  void AddCameraMenuItem(QMenu* file);
-  void AddWebCameraMenuItem(QMenu* file);
+  void FillMenu(QMenu* menu);
+  void ApplyMenuEnabling(QMenu* menu);
+  MenuEnableState CurrentMenuState() const;
+  // The toolbar buttons' commands and enabling from the table.
+  void ConnectPanelButtons();
   void BuildPages();
   // The markup page: the four step pages, the rotation field and the notice.
   QWidget* BuildLayoutPage();
@@ -564,13 +572,11 @@ class TMainForm : public QMainWindow,
   // "Электронная копия": the window "Сохранение фото" over the finished photo.
   void BtnSaveElectronClick();
   // "База клиентов" and "Добавить клиента в базу" (main_form_clients.cpp).
-  void BuildClientItems(QMenu* file);
   void ItemClientBaseClick();
   void ItemSaveToBaseClick();
   bool ComparisonShown() override;
   // The outside editor, plastic and manual background commands (main_form_bg_plastic.cpp).
   void ConnectBgPlasticWindows();
-  void BuildOutsideEditorItems(QMenu* file, QAction* fileBefore, QMenu* settings, QAction* settingsBefore);
   void ButtonEditor6Click();
   void ItemSelectEditorClick();
   void BtnPlasticClick();
@@ -610,10 +616,6 @@ class TMainForm : public QMainWindow,
   // or a fixed price for the whole output.
   void RecordOrder(int action, int copies, std::optional<double> fixedPrice);
 
-  // The recents item after "Открыть фото", ButtonRecents, ButtonInfo,
-  // ButtonHelp and the help menu (main_form_recents.cpp).
-  void BuildRecentsItem(QMenu* file);
-  void BuildHelpMenu();
   // The comparison page's panels and the toggle (main_form_compare.cpp).
   void BuildComparison();
   class ComparisonAdapter;
@@ -626,8 +628,8 @@ class TMainForm : public QMainWindow,
   SkinComponent* FSkinManager = nullptr;
   std::unique_ptr<EditorContext> FContext;
   // --- Online services and the catalogue editor (main_form_online.cpp) ---
-  void BuildOnlineItems(QMenu* settings);
-  void BuildSettingsItems(QMenu* settings);
+  // ButtonCatalog and the marked measures open the catalogue editor.
+  void BuildOnlineItems();
   friend class MainSettingsHost;
   // "Редактор форматов", ButtonCatalog and the marked measures.
   void ButtonCatalogClick(QObject* Sender);
@@ -764,17 +766,9 @@ class TMainForm : public QMainWindow,
   std::array<QAction*, 5> FItemPrintLayers{};
   // The save dialog's last picture type.
   int FSaveTypeIndex = 0;
-  QAction* FItemSave = nullptr;
-  QMenu* FMenuQuickSave = nullptr;
-  QAction* FItemPrint = nullptr;
-  QAction* FItemClientBase = nullptr;
-  QAction* FItemSaveToBase = nullptr;
-
   QAction* FItemPanel1 = nullptr;
   QAction* FItemPanel2 = nullptr;
   std::array<QAction*, 4> FItemPages{};
-  QAction* FItemFormatEditor = nullptr;
-  QAction* FItemFullScreen = nullptr;
 
   bool FShown = false;
   int FUpdateLocks = 0;

@@ -37,19 +37,6 @@ void TMainForm::BtnPlasticClick() { retouch::OpenPlasticEditor(*this, this); }
 
 void TMainForm::ButtonEditBackgroundClick() { retouch::OpenBgEditor(*this, this); }
 
-void TMainForm::BuildOutsideEditorItems(QMenu* file, QAction* fileBefore, QMenu* settings, QAction* settingsBefore) {
-  auto* send = new QAction(QStringLiteral("Передать во внешний редактор"), file);
-  send->setObjectName(QStringLiteral("ItemExEditor"));
-  file->insertAction(fileBefore, send);
-  connect(send, &QAction::triggered, this, [this] { ButtonEditor6Click(); });
-  connect(file, &QMenu::aboutToShow, this,
-          [this, send] { send->setEnabled(!FContext->IdsnapProject->SrcBitmap().Empty()); });
-  auto* select = new QAction(QStringLiteral("Выбрать внешний редактор"), settings);
-  select->setObjectName(QStringLiteral("ItemSelectEditor"));
-  settings->insertAction(settingsBefore, select);
-  connect(select, &QAction::triggered, this, [this] { ItemSelectEditorClick(); });
-}
-
 void TMainForm::ItemSelectEditorClick() {
   TApplicationSettings& settings = ApplicationSettings();
   if (std::optional<QString> path = Prompts::Current().SelectExternalEditor(settings.ExternalPhotoEditor))

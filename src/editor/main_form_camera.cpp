@@ -15,20 +15,6 @@ namespace idsnap {
 // The camera program below the editor's program folder.
 QString CameraProgramPath() { return Paths::ProgramDir() + QStringLiteral("Remote/remote"); }
 
-void TMainForm::AddCameraMenuItem(QMenu* file) {
-  // Two blanks, as the item has always read.
-  QAction* item = file->addAction(QStringLiteral("Управление  фотокамерой"));
-  item->setObjectName(QStringLiteral("ItemCanon"));
-  connect(item, &QAction::triggered, this, [this] { ItemCanonClick(); });
-  // Disabled rather than silent where the camera program is not installed.
-  auto update = [item] {
-    const QFileInfo program(CameraProgramPath());
-    item->setEnabled(program.isFile() && program.isExecutable());
-  };
-  update();
-  connect(file, &QMenu::aboutToShow, item, update);
-}
-
 void TMainForm::ItemCanonClick() {
   const QFileInfo program(CameraProgramPath());
   if (!program.isFile() || !program.isExecutable()) return;

@@ -10,21 +10,6 @@
 
 namespace idsnap {
 
-void TMainForm::BuildClientItems(QMenu* file) {
-  FItemClientBase = file->addAction(QStringLiteral("База клиентов"));
-  FItemClientBase->setObjectName(QStringLiteral("ItemClientBase"));
-  connect(FItemClientBase, &QAction::triggered, this, [this] { ItemClientBaseClick(); });
-  FItemSaveToBase = file->addAction(QStringLiteral("Добавить клиента в базу"));
-  FItemSaveToBase->setObjectName(QStringLiteral("ItemSaveToBase"));
-  connect(FItemSaveToBase, &QAction::triggered, this, [this] { ItemSaveToBaseClick(); });
-  // A photo goes into the base only once its markup is finished.
-  connect(file, &QMenu::aboutToShow, this, [this] {
-    const TCornerManager& markup = CornerManager();
-    FItemSaveToBase->setEnabled(!FContext->IdsnapProject->SrcBitmap().Empty() && markup.CropLayer() &&
-                                markup.CropStep() == csFinish);
-  });
-}
-
 void TMainForm::ItemClientBaseClick() {
   if (!FContext->UserDB) return;
   print::TFormUserBaseView window(*FContext->UserDB, *this, SettingsStore::Instance(), this);

@@ -18,12 +18,6 @@ void TMainForm::ConnectClothesWindows() {
   }
 }
 
-void TMainForm::BuildClothesItems(QMenu* settings) {
-  QAction* item = settings->addAction(QStringLiteral("Импорт костюмов из Photoshop"));
-  item->setObjectName(QStringLiteral("ItemImportCast"));
-  connect(item, &QAction::triggered, this, [this] { ItemImportCastClick(); });
-}
-
 void TMainForm::ButtonEditor5Click() {
   retouch::OpenClothesEditor(*this, FContext->AppDirectory(), ApplicationSettings().EditorLinearResampler, this);
 }

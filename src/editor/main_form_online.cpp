@@ -54,25 +54,12 @@ class MarkedMeasureClicks : public QObject {
 
 }  // namespace
 
-void TMainForm::BuildOnlineItems(QMenu* settings) {
-  FItemFormatEditor->setEnabled(true);
-  connect(FItemFormatEditor, &QAction::triggered, this, [this] { ButtonCatalogClick(FItemFormatEditor); });
+void TMainForm::BuildOnlineItems() {
   FButtonCatalog->setEnabled(true);
   connect(FButtonCatalog, &QToolButton::clicked, this, [this] { ButtonCatalogClick(FButtonCatalog); });
   auto* clicks = new MarkedMeasureClicks([this](QObject* sender) { ButtonCatalogClick(sender); }, this);
   for (QLabel* label : FLabelInfoLayout) label->installEventFilter(clicks);
   for (QLabel* image : FImageInfoLayout) image->installEventFilter(clicks);
-
-  settings->addSeparator();
-  QAction* update = settings->addAction(QStringLiteral("Обновить форматы онлайн"));
-  update->setObjectName(QStringLiteral("ItemFormatUpdate"));
-  connect(update, &QAction::triggered, this, [this, update] { ItemFormatUpdateClick(update); });
-
-  QMenu* help = menuBar()->addMenu(QStringLiteral("Справка"));
-  help->setObjectName(QStringLiteral("MenuHelp"));
-  QAction* check = help->addAction(QStringLiteral("Проверить обновления"));
-  check->setObjectName(QStringLiteral("ItemCheckUpdates"));
-  connect(check, &QAction::triggered, this, [this] { ItemCheckUpdatesClick(); });
 }
 
 void TMainForm::ButtonCatalogClick(QObject* Sender) {

@@ -33,15 +33,6 @@ class MainFormRecentsHost : public RecentsHost {
 
 }  // namespace
 
-void TMainForm::BuildRecentsItem(QMenu* file) {
-  QAction* recents = file->addAction(QStringLiteral("Недавние файлы"));
-  recents->setObjectName(QStringLiteral("ItemRecents"));
-  connect(recents, &QAction::triggered, this, [this] { ItemRecentsClick(); });
-  QToolButton* button = FPanelButtons[pbRecents];
-  button->setEnabled(true);
-  connect(button, &QToolButton::clicked, this, [this] { ItemRecentsClick(); });
-}
-
 void TMainForm::AddRecentPhoto(const QString& fileName) {
   if (FContext && FContext->ActionsRecents) FContext->ActionsRecents->AddRecentPhoto(fileName);
 }
@@ -50,32 +41,6 @@ void TMainForm::ItemRecentsClick() {
   if (!FContext->ActionsRecents) return;
   MainFormRecentsHost host(*this);
   ShowRecentsWindow(*FContext->ActionsRecents, host, ApplicationSettings().AutoRotatePhoto, this);
-}
-
-void TMainForm::BuildHelpMenu() {
-  QToolButton* info = FPanelButtons[pbInfo];
-  info->setEnabled(true);
-  connect(info, &QToolButton::clicked, this, [this] { ButtonInfoClick(); });
-  QToolButton* helpButton = FPanelButtons[pbHelp];
-  helpButton->setEnabled(true);
-  connect(helpButton, &QToolButton::clicked, this, [this] { ItemHelpClick(); });
-
-  QMenu* help = menuBar()->findChild<QMenu*>(QStringLiteral("MenuHelp"));
-  if (!help) {
-    help = menuBar()->addMenu(QStringLiteral("Справка"));
-    help->setObjectName(QStringLiteral("MenuHelp"));
-  }
-  auto* item = new QAction(QStringLiteral("Справка"), help);
-  item->setObjectName(QStringLiteral("ItemHelp"));
-  item->setShortcut(QKeySequence(Qt::Key_F1));
-  connect(item, &QAction::triggered, this, [this] { ItemHelpClick(); });
-  const QList<QAction*> items = help->actions();
-  help->insertAction(items.isEmpty() ? nullptr : items.front(), item);
-
-  // The about window, last in the help menu.
-  QAction* about = help->addAction(QStringLiteral("О программе"));
-  about->setObjectName(QStringLiteral("ItemAbout"));
-  connect(about, &QAction::triggered, this, [] { Prompts::Current().ShowAbout(); });
 }
 
 void TMainForm::ButtonInfoClick() { ShowHelpWindow(HelpWindow::HomeInstruction); }

@@ -85,31 +85,6 @@ void MainSettingsHost::ResetFormatDatabase() {
 
 bool TMainForm::ShowPassword() { return idsnap::ShowPassword(); }
 
-void TMainForm::BuildSettingsItems(QMenu* settings) {
-  settings->addSeparator();
-  const struct {
-    const char* name;
-    QString caption;
-    SettingsPage page;
-    QKeySequence shortcut;
-  } items[] = {
-      {"ItemSettings1", QStringLiteral("Основные настройки"), SettingsPage::Main, QKeySequence(Qt::CTRL | Qt::Key_Q)},
-      {"ItemSettings2", QStringLiteral("Управление ценами"), SettingsPage::Prices, QKeySequence()},
-      {"ItemSettings3", QStringLiteral("Права доступа"), SettingsPage::Access, QKeySequence()},
-  };
-  for (const auto& item : items) {
-    QAction* action = settings->addAction(item.caption);
-    action->setObjectName(QLatin1String(item.name));
-    action->setShortcut(item.shortcut);
-    const SettingsPage page = item.page;
-    connect(action, &QAction::triggered, this, [this, page] { ItemSettings1Click(page); });
-  }
-  QAction* calibration = settings->addAction(QStringLiteral("Калибровка монитора"));
-  calibration->setObjectName(QStringLiteral("ItemCalibration"));
-  calibration->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
-  connect(calibration, &QAction::triggered, this, [this] { ItemCalibrationClick(); });
-}
-
 void TMainForm::ItemCalibrationClick() {
   TFormCalibration window(FContext->LogManager.get(), this);
   if (window.exec() != QDialog::Accepted) return;

@@ -1,7 +1,5 @@
 // The web camera window: its file menu item, right after the camera
 // program's, and the window shown modally over this main window.
-#include <QAction>
-#include <QMenu>
 
 #include "editor/main_form.h"
 #include "editor/ui/form_web_camera.h"
@@ -28,18 +26,6 @@ class MainFormWebCameraHost : public WebCameraHost {
 };
 
 }  // namespace
-
-void TMainForm::AddWebCameraMenuItem(QMenu* file) {
-  auto* item = new QAction(kWebCameraCaption, file);
-  item->setObjectName(QStringLiteral("ItemWebCamera"));
-  connect(item, &QAction::triggered, this, [this] { ItemWebCameraClick(); });
-  // Right after "Управление  фотокамерой"; last when that item is missing.
-  const QList<QAction*> items = file->actions();
-  QAction* before = nullptr;
-  for (qsizetype i = 0; i < items.size(); ++i)
-    if (items[i]->objectName() == QLatin1String("ItemCanon")) before = i + 1 < items.size() ? items[i + 1] : nullptr;
-  file->insertAction(before, item);
-}
 
 void TMainForm::ItemWebCameraClick() {
   MainFormWebCameraHost host(*this, *FContext);
