@@ -310,21 +310,63 @@ void RenderUnchanged(const TVectorMap& field, int x0, int i0, int i1, int y, TFi
   }
 }
 
-// Composes rows [j0, j1) of the clip into `scratch` from the old field and
-// renders them into `destBits` (when given). Only the span of each row where
-// the brush vectors are not zero is composed; `spans` receives it.
-void ComposeRows(const TVectorMap& field, const TBrushMap& map, QPoint pos, const QRect& clip, TFixedPoint factors,
+// The largest |Y| of the map's vectors.
+int32_t LargestY(const TBrushMap& map) {
+  if (map.LargestY >= 0) return map.LargestY;
+  int64_t largest = 0;
+  for (const TFixedPoint& v : map.Vectors) largest = std::max(largest, std::abs(int64_t(v.Y)));
+  return int32_t(std::min<int64_t>(largest, INT32_MAX));
+}
+
+// Copies the composed span of row j of the clip into the field, whose tiles
+// are already allocated.
+void WriteRow(TVectorMap& field, const QRect& clip, int j, const TFixedPoint* t, std::pair<int, int> span) {
+  constexpr int kTile = TVectorMap::kTile;
+  const int y = clip.y() + j;
+  for (int i = span.first; i < span.second;) {
+    const int x = clip.x() + i;
+    const int n = std::min(span.second - i, kTile - (x & (kTile - 1)));
+    // Allocated before the stripes started: no table change while they run.
+    std::memcpy(const_cast<TFixedPoint*>(field.RowIfAllocated(x, y)), t + i, size_t(n) * sizeof(TFixedPoint));
+    i += n;
+  }
+}
+
+// Where the composed rows of one stripe wait before they go into the field.
+// Row j of the clip reads field rows no further than `reach` − 1 away, so
+// once row j is composed, row j − reach is read by no later row of the
+// stripe and goes into the field; only the first and last `reach` rows,
+// which neighbouring stripes read, wait in `deferred` for all stripes to end.
+struct RowDelay {
+  int reach;
+  int h;  // rows in the clip
+  TFixedPoint* deferred;
+};
+
+// Composes rows [j0, j1) of the clip from the old field, renders them into
+// `destBits` (when given) and writes them into the field as RowDelay says.
+// Only the span of each row where the brush vectors are not zero is
+// composed; `spans` receives it.
+void ComposeRows(TVectorMap& field, const TBrushMap& map, QPoint pos, const QRect& clip, TFixedPoint factors,
                  TFixedPoint scale, const PixelReader& src, uint32_t* destBits, ptrdiff_t destStride,
-                 TFixedPoint* scratch, std::pair<int, int>* spans, int j0, int j1) {
+                 const RowDelay& delay, std::pair<int, int>* spans, int j0, int j1) {
   const int w = clip.width();
   // Source indices are kept in 32 bits.
   const bool fastPath = int64_t(src.stride) * src.height < int64_t(INT32_MAX);
   alignas(64) int32_t vx[kChunk], vy[kChunk], ix[kChunk], iy[kChunk], srcIndex[kChunk];
   Corners q;
+  const int reach = delay.reach;
+  const int deferTop = j0 == 0 ? 0 : j0 + reach, deferBottom = j1 == delay.h ? j1 : j1 - reach;
+  const auto deferred = [&](int j) { return j < deferTop || j >= deferBottom; };
+  // A row's slot is free again once the row is in the field.
+  const int ringRows = std::min(reach + 1, j1 - j0);
+  thread_local std::vector<TFixedPoint> ring;
+  ring.resize(size_t(ringRows) * size_t(w));
+  const auto slot = [&](int j) { return ring.data() + size_t((j - j0) % ringRows) * size_t(w); };
   for (int j = j0; j < j1; ++j) {
     const int y = clip.y() + j;
     const TFixedPoint* m = map.Vectors.data() + size_t(y - pos.y()) * size_t(map.Width) + size_t(clip.x() - pos.x());
-    TFixedPoint* t = scratch + size_t(j) * size_t(w);
+    TFixedPoint* t = deferred(j) ? delay.deferred + size_t(j) * size_t(w) : slot(j);
     uint32_t* out = destBits ? destBits + y * destStride : nullptr;
     const int64_t fy0 = int64_t(y) << 16;
     // Each picture row is a page of its own: fetch the next row's pixels
@@ -381,7 +423,11 @@ void ComposeRows(const TVectorMap& field, const TBrushMap& map, QPoint pos, cons
           out[clip.x() + i] = src.At(fx0 + ((int64_t(nv.X) * scale.X) >> 16), fy0 + ((int64_t(nv.Y) * scale.Y) >> 16));
       }
     }
+    const int r = j - reach;
+    if (r >= j0 && !deferred(r)) WriteRow(field, clip, r, slot(r), spans[r]);
   }
+  for (int r = std::max(j0, j1 - reach); r < j1; ++r)
+    if (!deferred(r)) WriteRow(field, clip, r, slot(r), spans[r]);
 }
 
 }  // namespace
@@ -392,37 +438,47 @@ QRect PlaceBrushMap(TRemapTransformation& transform, const TBrushMap& map, QPoin
   const QRect clip = QRect(pos, QSize(map.Width, map.Height)) & field.BoundsRect();
   if (clip.isEmpty() || map.Empty()) return {};
   const int w = clip.width(), h = clip.height();
-  scratch.resize(size_t(w) * size_t(h));
   std::vector<std::pair<int, int>> spans(static_cast<size_t>(h));
   const bool drawn = dest.Width() >= field.Width() && dest.Height() >= field.Height();
-  // Compose every vector from the old field first, rendering as we go; the
-  // field is written back afterwards, since samples reach neighbours.
-  // Rows are independent: stripes of them run in parallel.
+  // Every vector is composed from the old field; a composed row goes into
+  // the field once no row still to be composed samples it. A scaled brush
+  // vector moves a sample by at most `d` whole rows; its bilinear
+  // neighbourhood reaches one further.
+  const int64_t product = int64_t(LargestY(map)) * std::abs(int64_t(factors.Y));
+  // Past 2^47 the 32-bit vectors may wrap: everything waits.
+  const int64_t d = product >= (int64_t(1) << 47) ? h : (((product >> 16) + 1) >> 16) + 1;
+  const int reach = int(std::min<int64_t>(d + 1, h));
+  scratch.resize(size_t(w) * size_t(h));  // only rows that wait are touched
+  // The stripes write into the field at once: its tiles must exist first.
+  for (int ty = clip.y() >> TVectorMap::kTileShift; ty <= (clip.y() + h - 1) >> TVectorMap::kTileShift; ++ty)
+    for (int tx = clip.x() >> TVectorMap::kTileShift; tx <= (clip.x() + w - 1) >> TVectorMap::kTileShift; ++tx)
+      field.Row(tx << TVectorMap::kTileShift, ty << TVectorMap::kTileShift);
   const PixelReader reader(src);
   // Taken once, before the stripes: Bits() may detach a picture that shares
   // its pixels (with the source, say), which must not happen in each stripe.
   uint32_t* destBits = drawn ? dest.Bits() : nullptr;
   const ptrdiff_t destStride = drawn ? dest.Image().bytesPerLine() / 4 : 0;
+  const RowDelay delay{reach, h, scratch.data()};
+  // Rows are independent, so stripes of them run in parallel; a stripe
+  // holds back 2 × reach rows for its neighbours, so stripes are tall.
+  const int stripes = std::clamp(h / std::max(4 * reach, 32), 1, 8);
+  const auto rows = [&](int s) { return std::pair{s * h / stripes, (s + 1) * h / stripes}; };
   cv::parallel_for_(
-      cv::Range(0, h),
+      cv::Range(0, stripes),
       [&](const cv::Range& r) {
-        ComposeRows(field, map, pos, clip, factors, transform.Scale, reader, destBits, destStride, scratch.data(),
-                    spans.data(), r.start, r.end);
+        for (int s = r.start; s < r.end; ++s) {
+          const auto [j0, j1] = rows(s);
+          ComposeRows(field, map, pos, clip, factors, transform.Scale, reader, destBits, destStride, delay,
+                      spans.data(), j0, j1);
+        }
       },
-      std::clamp(h / 16, 1, 16));
-  // The write-back is a plain copy: a second round of threads costs more
-  // than it saves.
-  constexpr int kTile = TVectorMap::kTile;
-  for (int j = 0; j < h; ++j) {
-    const int y = clip.y() + j;
-    const TFixedPoint* t = scratch.data() + size_t(j) * size_t(w);
-    const auto [first, last] = spans[size_t(j)];
-    for (int i = first; i < last;) {
-      const int x = clip.x() + i;
-      const int n = std::min(last - i, kTile - (x & (kTile - 1)));
-      std::memcpy(field.Row(x, y), t + i, size_t(n) * sizeof(TFixedPoint));
-      i += n;
-    }
+      stripes);
+  // The rows held back for the neighbours.
+  for (int s = 0; s < stripes; ++s) {
+    const auto [j0, j1] = rows(s);
+    const int deferTop = j0 == 0 ? 0 : j0 + reach, deferBottom = j1 == h ? j1 : j1 - reach;
+    for (int j = j0; j < j1; ++j)
+      if (j < deferTop || j >= deferBottom) WriteRow(field, clip, j, scratch.data() + size_t(j) * size_t(w), spans[j]);
   }
   if (!drawn) transform.Render(src, dest, clip);
   return clip;

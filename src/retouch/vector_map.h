@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QRect>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -141,6 +142,8 @@ class TRemapTransformation {
 struct TBrushMap {
   int Width = 0, Height = 0;
   std::vector<TFixedPoint> Vectors;
+  // The largest |Y| of Vectors (a placement's vertical reach); −1 until known.
+  int32_t LargestY = -1;
   bool Empty() const { return Width <= 0 || Height <= 0; }
   TFixedPoint At(int col, int row) const { return Vectors[size_t(row) * size_t(Width) + size_t(col)]; }
 };
@@ -196,6 +199,9 @@ TBrushMap BuildBrushMap(int width, int height, WeightFn&& weight, TTransformProc
                      map.Vectors[size_t(row) * size_t(width) + size_t(col)]);
     }
   }
+  int64_t largest = 0;
+  for (const TFixedPoint& v : map.Vectors) largest = std::max(largest, std::abs(int64_t(v.Y)));
+  map.LargestY = int32_t(std::min<int64_t>(largest, INT32_MAX));
   return map;
 }
 

@@ -148,6 +148,8 @@ TEST(VectorMapTest, PlacementMatchesThePerPixelDefinition) {
   const TBrushMap grow = BuildBrushMap(81, 81, weight, &ScaleRadiusUp, 0.5f);
   const TBrushMap shrink = BuildBrushMap(80, 80, weight, &ScaleRadiusDown, 0.5f);
   const TBrushMap twirl = BuildBrushMap(101, 101, weight, &RotateAngleAdd, 0.7f);
+  // Tall with short moves: several stripes, each holding rows back for its neighbours.
+  const TBrushMap tall = BuildBrushMap(150, 200, weight, nullptr, 0);
   struct Case {
     const char* name;
     const TBrushMap* map;
@@ -171,6 +173,7 @@ TEST(VectorMapTest, PlacementMatchesThePerPixelDefinition) {
        {3 << 16, -(2 << 16)},
        {0x280000, -0x300000},
        {{100, 60}, {104, 66}}},
+      {"a tall map in stripes", &tall, {0x2C000, -0x3A000}, {0xC000, 0xC000}, {{80, 0}, {90, 3}, {70, -4}}},
       {"past every edge", &twirl, {kFixedOne, kFixedOne}, {0x9000, 0x9000}, {{-40, -30}, {250, 150}, {-20, 140}}},
   };
   for (const Case& c : cases) {

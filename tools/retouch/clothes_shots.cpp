@@ -23,64 +23,26 @@
 #include "photo/idsnap_project.h"
 #include "photo/types.h"
 #include "retouch/costume_files.h"
-#include "retouch/editor_host.h"
 #include "retouch/ui/form_casting.h"
 #include "retouch/ui/form_import_cast.h"
+#include "shot_setup.h"
 
 using namespace idsnap;
 using namespace idsnap::retouch;
 
-namespace {
-
-class ShotHost : public EditorHost {
- public:
-  TIdsnapProject project;
-  LayeredImageView cropped;
-  TIdsnapProject& IdsnapProject() override { return project; }
-  void UpdateFormat() override {}
-  void UpdateImageCorners() override {}
-  void PressButtonNext2() override {}
-  void PressButtonSaveBg() override {}
-  LayeredImageView& CroppedView() override { return cropped; }
-  QString EditorButtonCaption(EditorButton) const override { return QStringLiteral("Замена одежды"); }
-  TLogManager* LogManager() override { return nullptr; }
-  void SetModifiedProject(bool) override {}
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  shots::PreferOffscreen();
   QApplication app(argc, argv);
-  const QStringList args = QCoreApplication::arguments();
-  const QString folder = args.size() > 1 ? args[1] : QStringLiteral(".");
-  QDir().mkpath(folder);
-  QTemporaryDir home;
-  if (!home.isValid()) return 2;
-  PathsOverride paths(QStringLiteral(IDSNAP_PROGRAM_DIR), home.filePath("appdata"), home.filePath("config"),
-                      home.filePath("tmp"));
-  ShotHost host;
-  host.project.SrcBitmap() =
-      Bitmap32(QImage(QStringLiteral(IDSNAP_SAMPLE_PICTURE)).convertToFormat(QImage::Format_ARGB32));
+  const QString folder = shots::ShotFolder();
+  shots::ShotHome home;
+  if (!home.Valid()) return 2;
+  shots::ShotHost host(QStringLiteral("Замена одежды"));
   TFormatInfo format;
-  format.Units = unPixels;
-  format.LayoutType = ltTwoPoints;
-  format.W = 350;
-  format.H = 450;
-  format.BorderTop = 40;
-  format.BorderBottom = 130;
-  TCropInfo marks;
-  marks.LeftEye = {222, 178};
-  marks.RightEye = {290, 178};
-  marks.TopBorder = 95;
-  marks.BottomBorder = 290;
-  marks.CenterX = 256;
-  host.project.Croper().SetDstFormat(&format);
-  host.project.Croper().SetCropInfo(marks);
+  shots::LoadMarkedPortrait(host.project, format);
 
   int failures = 0;
   {
-    TFormCasting form(host, home.filePath("appdata"), true);
+    TFormCasting form(host, home.DataFolder(), true);
     form.setWindowState(Qt::WindowNoState);
     form.resize(1280, 860);
     form.show();
@@ -100,7 +62,7 @@ int main(int argc, char** argv) {
     if (!form.grab().save(folder + "/clothes_turned.png")) ++failures;
   }
   {
-    TFormImportCast form(home.filePath("appdata"), nullptr);
+    TFormImportCast form(home.DataFolder(), nullptr);
     const QString male = QStringLiteral(IDSNAP_PROGRAM_DIR "/Clothes/Мужская штатская/");
     const QString female = QStringLiteral(IDSNAP_PROGRAM_DIR "/Clothes/Женская штатская/");
     QStringList files;

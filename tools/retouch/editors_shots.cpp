@@ -19,30 +19,15 @@
 #include "foundation/ui/form_sel_ex_editor.h"
 #include "foundation/ui/layered_image_view.h"
 #include "photo/idsnap_project.h"
-#include "retouch/editor_host.h"
 #include "retouch/ui/form_bg_editor.h"
 #include "retouch/ui/form_ex_editor.h"
 #include "retouch/ui/form_plastic_editor.h"
+#include "shot_setup.h"
 
 using namespace idsnap;
 using namespace idsnap::retouch;
 
 namespace {
-
-class ShotHost : public EditorHost {
- public:
-  TIdsnapProject project;
-  LayeredImageView cropped;
-  TIdsnapProject& IdsnapProject() override { return project; }
-  void UpdateFormat() override {}
-  void UpdateImageCorners() override {}
-  void PressButtonNext2() override {}
-  void PressButtonSaveBg() override {}
-  LayeredImageView& CroppedView() override { return cropped; }
-  QString EditorButtonCaption(EditorButton) const override { return QStringLiteral("Пластическая коррекция"); }
-  TLogManager* LogManager() override { return nullptr; }
-  void SetModifiedProject(bool) override {}
-};
 
 // Starts nothing: the pictures need no outside program.
 class NoLauncher : public ProcessLauncher {
@@ -68,20 +53,16 @@ void Drag(LayeredImageView* view, QPointF from, QPointF to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  shots::PreferOffscreen();
   QApplication app(argc, argv);
-  const QStringList args = QCoreApplication::arguments();
-  const QString folder = args.size() > 1 ? args[1] : QStringLiteral(".");
-  QDir().mkpath(folder);
-  QTemporaryDir home;
-  if (!home.isValid()) return 2;
-  PathsOverride paths(QStringLiteral(IDSNAP_PROGRAM_DIR), home.filePath("appdata"), home.filePath("config"),
-                      home.filePath("tmp"));
+  const QString folder = shots::ShotFolder();
+  shots::ShotHome home;
+  if (!home.Valid()) return 2;
   NoLauncher launcher;
   ProcessLauncher::Install(&launcher);
 
-  ShotHost host;
-  const Bitmap32 portrait(QImage(QStringLiteral(IDSNAP_SAMPLE_PICTURE)).convertToFormat(QImage::Format_ARGB32));
+  shots::ShotHost host(QStringLiteral("Пластическая коррекция"));
+  const Bitmap32 portrait = shots::SamplePortrait();
   host.project.SetSrcFile(QStringLiteral(IDSNAP_SAMPLE_PICTURE));
   host.project.SrcBitmap() = portrait;
   host.project.Croper().DstBitmap() = portrait;
@@ -141,7 +122,7 @@ int main(int argc, char** argv) {
   {
     ApplicationSettings().ExternalPhotoEditor = QStringLiteral("/usr/bin/true");
     host.cropped.SetBitmap(portrait);
-    TFormExEditor form(host, home.filePath("appdata"));
+    TFormExEditor form(host, home.DataFolder());
     form.show();
     QApplication::processEvents();
     if (!form.grab().save(folder + "/outside_variants.png")) ++failures;

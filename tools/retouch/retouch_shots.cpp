@@ -14,64 +14,23 @@
 #include "foundation/ui/layered_image_view.h"
 #include "photo/idsnap_project.h"
 #include "photo/types.h"
-#include "retouch/editor_host.h"
 #include "retouch/form_editor_model.h"
 #include "retouch/ui/form_editor.h"
+#include "shot_setup.h"
 
 using namespace idsnap;
 using namespace idsnap::retouch;
 
-namespace {
-
-// The main window's side: only the project matters for the pictures.
-class ShotHost : public EditorHost {
- public:
-  TIdsnapProject project;
-  LayeredImageView cropped;
-  TIdsnapProject& IdsnapProject() override { return project; }
-  void UpdateFormat() override {}
-  void UpdateImageCorners() override {}
-  void PressButtonNext2() override {}
-  void PressButtonSaveBg() override {}
-  LayeredImageView& CroppedView() override { return cropped; }
-  QString EditorButtonCaption(EditorButton) const override { return QStringLiteral("Ретушь фотографии"); }
-  TLogManager* LogManager() override { return nullptr; }
-  void SetModifiedProject(bool) override {}
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  shots::PreferOffscreen();
   QApplication app(argc, argv);
-  const QStringList args = QCoreApplication::arguments();
-  const QString folder = args.size() > 1 ? args[1] : QStringLiteral(".");
-  QDir().mkpath(folder);
+  const QString folder = shots::ShotFolder();
+  shots::ShotHome home;
+  if (!home.Valid()) return 2;
 
-  QTemporaryDir home;
-  if (!home.isValid()) return 2;
-  PathsOverride paths(QStringLiteral(IDSNAP_PROGRAM_DIR), home.filePath("appdata"), home.filePath("config"),
-                      home.filePath("tmp"));
-
-  ShotHost host;
-  host.project.SrcBitmap() =
-      Bitmap32(QImage(QStringLiteral(IDSNAP_SAMPLE_PICTURE)).convertToFormat(QImage::Format_ARGB32));
-  // A 35 × 45 mm format marked on the portrait's face.
+  shots::ShotHost host(QStringLiteral("Ретушь фотографии"));
   TFormatInfo format;
-  format.Units = unPixels;
-  format.LayoutType = ltTwoPoints;
-  format.W = 350;
-  format.H = 450;
-  format.BorderTop = 40;
-  format.BorderBottom = 130;
-  TCropInfo marks;
-  marks.LeftEye = {222, 178};
-  marks.RightEye = {290, 178};
-  marks.TopBorder = 95;
-  marks.BottomBorder = 290;
-  marks.CenterX = 256;
-  host.project.Croper().SetDstFormat(&format);
-  host.project.Croper().SetCropInfo(marks);
+  shots::LoadMarkedPortrait(host.project, format);
 
   int failures = 0;
   for (bool frame : {true, false}) {

@@ -104,36 +104,11 @@ TFormBgEditor::~TFormBgEditor() {
 }
 
 void TFormBgEditor::BuildControls() {
-  auto* root = new QHBoxLayout(this);
-  auto* left = new QVBoxLayout;
-  root->addLayout(left, 1);
-  auto* zoomBar = new QHBoxLayout;
-  FScale100Button = Button(QStringLiteral("Scale100Button"), QStringLiteral("100%"), this);
-  FFitButton = Button(QStringLiteral("FitButton"), QStringLiteral("Уместить"), this);
-  FFitButton->setCheckable(true);
-  FScaleDownButton = Button(QStringLiteral("ScaleDownButton"), QStringLiteral("−"), this);
-  FScaleTrackBar = new QSlider(Qt::Horizontal, this);
-  FScaleTrackBar->setObjectName(QStringLiteral("ScaleTrackBar"));
-  FScaleTrackBar->setRange(-20, 20);
-  FScaleTrackBar->setMinimumWidth(160);
-  FScaleUpButton = Button(QStringLiteral("ScaleUpButton"), QStringLiteral("+"), this);
-  FLabelScale = Label(QStringLiteral("LabelScale"), QStringLiteral("100%"), this);
-  for (QWidget* w : std::initializer_list<QWidget*>{FScale100Button, FFitButton, FScaleDownButton, FScaleTrackBar,
-                                                    FScaleUpButton, FLabelScale})
-    zoomBar->addWidget(w);
-  zoomBar->addStretch(1);
-  left->addLayout(zoomBar);
-  FImage32 = new LayeredImageView(this);
-  FImage32->setObjectName(QStringLiteral("Image32"));
-  FImage32->setStyleSheet(QStringLiteral("background: #808080"));
-  FImage32->viewport()->installEventFilter(this);
-  left->addWidget(FImage32, 1);
-
-  auto* panel = new QWidget(this);
-  panel->setObjectName(QStringLiteral("PanelTools"));
-  panel->setFixedWidth(400);
-  auto* right = new QVBoxLayout(panel);
-  root->addWidget(panel);
+  const EditorFrame frame = BuildEditorFrame(this, FrameButton::Without, QStringLiteral("Image32"));
+  FZoomBar = frame.Zoom;
+  FImage32 = frame.View;
+  QWidget* panel = frame.Panel;
+  QVBoxLayout* right = frame.Right;
   auto* history = new QHBoxLayout;
   FButtonUndo = Button(QStringLiteral("ButtonUndo"), QStringLiteral("Отменить"), panel);
   FButtonRedo = Button(QStringLiteral("ButtonRedo"), QStringLiteral("Повторить"), panel);
@@ -188,22 +163,11 @@ void TFormBgEditor::BuildControls() {
   FButtonSave = tail.ButtonSave;
   FButtonCancelLevels = tail.ButtonCancelLevels;
 
-  FTmrUpdate = new QTimer(this);
-  FTmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
-  FTmrUpdate->setInterval(kTimerInterval);
-  connect(FTmrUpdate, &QTimer::timeout, this, [this] { TimerTick(); });
+  FTmrUpdate = MakeWindowTimer(this, QStringLiteral("tmrUpdate"), kTimerInterval, [this] { TimerTick(); });
 
-  connect(FScale100Button, &QPushButton::clicked, this, [this] { SetZoom(1, 0); });
-  connect(FFitButton, &QPushButton::clicked, this, [this] { FitToWindow(); });
-  connect(FScaleDownButton, &QPushButton::clicked, this, [this] {
-    const double z = Zoom();
-    if (z > 0) SetZoom(std::max(z * kZoomStep, kZoomMin), 0);
-  });
-  connect(FScaleUpButton, &QPushButton::clicked, this, [this] {
-    const double z = Zoom();
-    if (z < kZoomMax) SetZoom(std::min(z / kZoomStep, kZoomMax), 0);
-  });
-  connect(FScaleTrackBar, &QSlider::valueChanged, this, [this](int p) { SetZoom(ZoomPercentFromBar(p) / 100, 0); });
+  ConnectZoomBar(
+      FZoomBar, this,
+      {[this] { return Zoom(); }, [this](double zoom, int mode) { SetZoom(zoom, mode); }, [this] { FitToWindow(); }});
   connect(FButtonUndo, &QPushButton::clicked, this, [this] {
     if (FActionsEditor->History().UndoEnabled()) FActionsEditor->Undo();
   });
@@ -291,26 +255,16 @@ void TFormBgEditor::UpdateMask() {
 double TFormBgEditor::Zoom() const { return FImage32->Scale(); }
 
 void TFormBgEditor::SetZoom(double zoom, int mode) {
-  FImage32->SetTag(mode);
-  FImage32->SetScale(zoom);
+  ApplyZoom(*FImage32, zoom, mode);
   ZoomChanged();
 }
 
 void TFormBgEditor::FitToWindow() {
-  const Bitmap32& b = FImage32->Bitmap();
-  if (b.Empty()) return;
-  const QSize v = FImage32->viewport()->size();
-  SetZoom(kFitShare * std::min(double(v.width()) / b.Width(), double(v.height()) / b.Height()), 1);
+  if (const auto z = FitZoom(*FImage32)) SetZoom(*z, 1);
 }
 
 void TFormBgEditor::ZoomChanged() {
-  const double percent = Zoom() * 100;
-  {
-    const QSignalBlocker detached(FScaleTrackBar);
-    FScaleTrackBar->setValue(BarFromZoomPercent(percent));
-  }
-  FLabelScale->setText(ZoomLabel(percent));
-  FFitButton->setChecked(FImage32->Tag() == 1);
+  ShowZoom(FZoomBar, *FImage32);
   FBrushLayer->SetRadius(Round(FGaugeBrushSize->Progress() / 2.0 * Zoom()));
   FImage32->viewport()->update();
 }
@@ -340,9 +294,9 @@ bool TFormBgEditor::eventFilter(QObject* watched, QEvent* event) {
   if (watched == FImage32->viewport() && event->type() == QEvent::Wheel) {
     const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
     if (delta < 0)
-      FScaleDownButton->click();
+      FZoomBar.ScaleDownButton->click();
     else if (delta > 0)
-      FScaleUpButton->click();
+      FZoomBar.ScaleUpButton->click();
     return true;
   }
   return QDialog::eventFilter(watched, event);

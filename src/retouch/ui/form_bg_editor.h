@@ -13,6 +13,7 @@
 #include "retouch/brush_layer.h"
 #include "retouch/editor_host.h"
 #include "retouch/stroke_painter.h"
+#include "retouch/ui/editor_view_wiring.h"
 
 class QButtonGroup;
 class QLabel;
@@ -64,7 +65,7 @@ class TFormBgEditor : public QDialog, private ActionsOwner {
   QPushButton* ButtonSave() const { return FButtonSave; }
   QPushButton* ButtonCancelLevels() const { return FButtonCancelLevels; }
   QPushButton* ButtonVideo() const { return FButtonVideo; }
-  QPushButton* FitButton() const { return FFitButton; }
+  QPushButton* FitButton() const { return FZoomBar.FitButton; }
   QTimer* TmrUpdate() const { return FTmrUpdate; }
   TActionsEditor& ActionsEditor() { return *FActionsEditor; }
   const Bitmap32& BrushTip() const { return FMask; }
@@ -97,12 +98,7 @@ class TFormBgEditor : public QDialog, private ActionsOwner {
   EditorHost& Host;
   QString FProgramFolder;
   LayeredImageView* FImage32 = nullptr;
-  QPushButton* FScale100Button = nullptr;
-  QPushButton* FFitButton = nullptr;
-  QPushButton* FScaleDownButton = nullptr;
-  QSlider* FScaleTrackBar = nullptr;
-  QPushButton* FScaleUpButton = nullptr;
-  QLabel* FLabelScale = nullptr;
+  ZoomBar FZoomBar;
   QPushButton* FButtonUndo = nullptr;
   QPushButton* FButtonRedo = nullptr;
   QPushButton* FButtonReset = nullptr;

@@ -120,40 +120,11 @@ TFormCasting::~TFormCasting() {
 }
 
 void TFormCasting::BuildControls() {
-  auto* root = new QHBoxLayout(this);
-  auto* left = new QVBoxLayout;
-  root->addLayout(left, 1);
-
-  auto* zoomBar = new QHBoxLayout;
-  FScale100Button = Button(QStringLiteral("Scale100Button"), QStringLiteral("100%"), this);
-  FFitButton = Button(QStringLiteral("FitButton"), QStringLiteral("Уместить"), this);
-  FFitButton->setCheckable(true);
-  FButtonPhotoLayer = Button(QStringLiteral("ButtonPhotoLayer"), QStringLiteral("Показывать рамку"), this);
-  FButtonPhotoLayer->setCheckable(true);
-  FScaleDownButton = Button(QStringLiteral("ScaleDownButton"), QStringLiteral("−"), this);
-  FScaleTrackBar = new QSlider(Qt::Horizontal, this);
-  FScaleTrackBar->setObjectName(QStringLiteral("ScaleTrackBar"));
-  FScaleTrackBar->setRange(-20, 20);
-  FScaleTrackBar->setMinimumWidth(160);
-  FScaleUpButton = Button(QStringLiteral("ScaleUpButton"), QStringLiteral("+"), this);
-  FLabelScale = Label(QStringLiteral("LabelScale"), QStringLiteral("100%"), this);
-  for (QWidget* w : std::initializer_list<QWidget*>{FScale100Button, FFitButton, FButtonPhotoLayer, FScaleDownButton,
-                                                    FScaleTrackBar, FScaleUpButton, FLabelScale})
-    zoomBar->addWidget(w);
-  zoomBar->addStretch(1);
-  left->addLayout(zoomBar);
-
-  FImage32 = new LayeredImageView(this);
-  FImage32->setObjectName(QStringLiteral("Image32"));
-  FImage32->setStyleSheet(QStringLiteral("background: #808080"));
-  FImage32->viewport()->installEventFilter(this);
-  left->addWidget(FImage32, 1);
-
-  auto* panel = new QWidget(this);
-  panel->setObjectName(QStringLiteral("PanelTools"));
-  panel->setFixedWidth(400);
-  auto* right = new QVBoxLayout(panel);
-  root->addWidget(panel);
+  const EditorFrame frame = BuildEditorFrame(this, FrameButton::With, QStringLiteral("Image32"));
+  FZoomBar = frame.Zoom;
+  FImage32 = frame.View;
+  QWidget* panel = frame.Panel;
+  QVBoxLayout* right = frame.Right;
 
   auto* history = new QHBoxLayout;
   FButtonUndo = Button(QStringLiteral("ButtonUndo"), QStringLiteral("Отменить"), panel);
@@ -256,17 +227,12 @@ void TFormCasting::BuildControls() {
   closeRow->addWidget(FButtonCancelLevels);
   right->addLayout(closeRow);
 
-  FTimerUpdate = new QTimer(this);
-  FTimerUpdate->setObjectName(QStringLiteral("TimerUpdate"));
-  FTimerUpdate->setInterval(kTimerInterval);
-  connect(FTimerUpdate, &QTimer::timeout, this, [this] { TimerUpdateTick(); });
+  FTimerUpdate = MakeWindowTimer(this, QStringLiteral("TimerUpdate"), kTimerInterval, [this] { TimerUpdateTick(); });
 
-  connect(FScale100Button, &QPushButton::clicked, this, [this] { SetZoom(1, 0); });
-  connect(FFitButton, &QPushButton::clicked, this, [this] { FitToWindow(); });
-  connect(FScaleDownButton, &QPushButton::clicked, this, [this] { ZoomOut(); });
-  connect(FScaleUpButton, &QPushButton::clicked, this, [this] { ZoomIn(); });
-  connect(FScaleTrackBar, &QSlider::valueChanged, this, [this](int p) { SetZoom(ZoomPercentFromBar(p) / 100, 0); });
-  connect(FButtonPhotoLayer, &QPushButton::toggled, this, [this](bool on) {
+  ConnectZoomBar(
+      FZoomBar, this,
+      {[this] { return Zoom(); }, [this](double zoom, int mode) { SetZoom(zoom, mode); }, [this] { FitToWindow(); }});
+  connect(FZoomBar.ButtonPhotoLayer, &QPushButton::toggled, this, [this](bool on) {
     if (FIdsnapLayer) FIdsnapLayer->SetVisible(on);
   });
   connect(FButtonUndo, &QPushButton::clicked, this, [this] { FManager->Undo(); });
@@ -303,14 +269,15 @@ void TFormCasting::BuildControls() {
 void TFormCasting::LoadSettings() {
   LoadFormPlacement(kCompanyName, kProductName, this, wsMaximized);
   const FormCastingSettings s = LoadFormCastingSettings(SettingsStore::Instance());
-  FButtonPhotoLayer->setChecked(s.showFrame);
+  FZoomBar.ButtonPhotoLayer->setChecked(s.showFrame);
   if (const int i = FComboBoxCasting->findText(s.folder); !s.folder.isEmpty() && i >= 0)
     FComboBoxCasting->setCurrentIndex(i);
 }
 
 void TFormCasting::SaveSettings() {
   SaveFormPlacement(kCompanyName, kProductName, this);
-  SaveFormCastingSettings(SettingsStore::Instance(), {FButtonPhotoLayer->isChecked(), FComboBoxCasting->currentText()});
+  SaveFormCastingSettings(SettingsStore::Instance(),
+                          {FZoomBar.ButtonPhotoLayer->isChecked(), FComboBoxCasting->currentText()});
 }
 
 // ---- Catalogue -------------------------------------------------------------------
@@ -491,9 +458,9 @@ bool TFormCasting::eventFilter(QObject* watched, QEvent* event) {
   if (watched == FImage32->viewport() && event->type() == QEvent::Wheel) {
     const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
     if (delta < 0)
-      FScaleDownButton->click();
+      FZoomBar.ScaleDownButton->click();
     else if (delta > 0)
-      FScaleUpButton->click();
+      FZoomBar.ScaleUpButton->click();
     return true;
   }
   const bool gauge = std::find(FGauges.begin(), FGauges.end(), watched) != FGauges.end();
@@ -539,44 +506,30 @@ void TFormCasting::ImageMouseUp(const LayerMouseEvent&) {
 double TFormCasting::Zoom() const { return FImage32->Scale(); }
 
 void TFormCasting::SetZoom(double zoom, int mode) {
-  FImage32->SetTag(mode);
-  FImage32->SetScale(zoom);
+  ApplyZoom(*FImage32, zoom, mode);
   ZoomChanged();
 }
 
 void TFormCasting::ZoomOut() {
-  const double z = Zoom();
-  if (!(z > 0)) return;
-  SetZoom(std::max(z * kZoomStep, kZoomMin), 0);
+  if (const auto z = ZoomedOut(Zoom())) SetZoom(*z, 0);
 }
 
 void TFormCasting::ZoomIn() {
-  const double z = Zoom();
-  if (z >= kZoomMax) return;
-  SetZoom(std::min(z / kZoomStep, kZoomMax), 0);
+  if (const auto z = ZoomedIn(Zoom())) SetZoom(*z, 0);
 }
 
 void TFormCasting::FitToWindow() {
-  const Bitmap32& b = FImage32->Bitmap();
-  if (b.Empty()) return;
-  const QSize v = FImage32->viewport()->size();
-  SetZoom(kFitShare * std::min(double(v.width()) / b.Width(), double(v.height()) / b.Height()), 1);
+  if (const auto z = FitZoom(*FImage32)) SetZoom(*z, 1);
 }
 
 void TFormCasting::ZoomChanged() {
-  const double percent = Zoom() * 100;
-  {
-    const QSignalBlocker detached(FScaleTrackBar);
-    FScaleTrackBar->setValue(BarFromZoomPercent(percent));
-  }
-  FLabelScale->setText(ZoomLabel(percent));
-  FFitButton->setChecked(FImage32->Tag() == 1);
+  ShowZoom(FZoomBar, *FImage32);
   FImage32->viewport()->update();
 }
 
 void TFormCasting::UpdateIdsnapLayer() {
   FIdsnapLayer = retouch::UpdateIdsnapLayer(*FImage32, Host.IdsnapProject().Croper(), FIdsnapLayer,
-                                            FButtonPhotoLayer->isChecked(), [this] { ZoomChanged(); });
+                                            FZoomBar.ButtonPhotoLayer->isChecked(), [this] { ZoomChanged(); });
 }
 
 // ---- Window events ---------------------------------------------------------------

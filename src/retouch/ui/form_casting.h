@@ -10,6 +10,7 @@
 #include "retouch/casting_params.h"
 #include "retouch/costume_files.h"
 #include "retouch/editor_host.h"
+#include "retouch/ui/editor_view_wiring.h"
 
 class QComboBox;
 class QLabel;
@@ -88,10 +89,10 @@ class TFormCasting : public QDialog, private CastingWindow {
   QPushButton* ButtonSave() const { return FButtonSave; }
   QPushButton* ButtonCancelLevels() const { return FButtonCancelLevels; }
   QPushButton* ButtonVideo() const { return FButtonVideo; }
-  QPushButton* FitButton() const { return FFitButton; }
-  QPushButton* ButtonPhotoLayer() const { return FButtonPhotoLayer; }
-  QSlider* ScaleTrackBar() const { return FScaleTrackBar; }
-  QLabel* LabelScale() const { return FLabelScale; }
+  QPushButton* FitButton() const { return FZoomBar.FitButton; }
+  QPushButton* ButtonPhotoLayer() const { return FZoomBar.ButtonPhotoLayer; }
+  QSlider* ScaleTrackBar() const { return FZoomBar.ScaleTrackBar; }
+  QLabel* LabelScale() const { return FZoomBar.LabelScale; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -127,13 +128,7 @@ class TFormCasting : public QDialog, private CastingWindow {
   QString FAppDataPath;
 
   LayeredImageView* FImage32 = nullptr;
-  QPushButton* FScale100Button = nullptr;
-  QPushButton* FFitButton = nullptr;
-  QPushButton* FButtonPhotoLayer = nullptr;
-  QPushButton* FScaleDownButton = nullptr;
-  QSlider* FScaleTrackBar = nullptr;
-  QPushButton* FScaleUpButton = nullptr;
-  QLabel* FLabelScale = nullptr;
+  ZoomBar FZoomBar;
   QPushButton* FButtonUndo = nullptr;
   QPushButton* FButtonRedo = nullptr;
   QPushButton* FButtonReset = nullptr;

@@ -94,40 +94,11 @@ TFormEditor::~TFormEditor() {
 }
 
 void TFormEditor::BuildControls() {
-  auto* root = new QHBoxLayout(this);
-  auto* left = new QVBoxLayout;
-  root->addLayout(left, 1);
-
-  auto* zoomBar = new QHBoxLayout;
-  FScale100Button = Button(QStringLiteral("Scale100Button"), QStringLiteral("100%"), this);
-  FFitButton = Button(QStringLiteral("FitButton"), QStringLiteral("Уместить"), this);
-  FFitButton->setCheckable(true);
-  FButtonPhotoLayer = Button(QStringLiteral("ButtonPhotoLayer"), QStringLiteral("Показывать рамку"), this);
-  FButtonPhotoLayer->setCheckable(true);
-  FScaleDownButton = Button(QStringLiteral("ScaleDownButton"), QStringLiteral("−"), this);
-  FScaleTrackBar = new QSlider(Qt::Horizontal, this);
-  FScaleTrackBar->setObjectName(QStringLiteral("ScaleTrackBar"));
-  FScaleTrackBar->setRange(-20, 20);
-  FScaleTrackBar->setMinimumWidth(160);
-  FScaleUpButton = Button(QStringLiteral("ScaleUpButton"), QStringLiteral("+"), this);
-  FLabelScale = Label(QStringLiteral("LabelScale"), QStringLiteral("100%"), this);
-  for (QWidget* w : std::initializer_list<QWidget*>{FScale100Button, FFitButton, FButtonPhotoLayer, FScaleDownButton,
-                                                    FScaleTrackBar, FScaleUpButton, FLabelScale})
-    zoomBar->addWidget(w);
-  zoomBar->addStretch(1);
-  left->addLayout(zoomBar);
-
-  FImage32 = new LayeredImageView(this);
-  FImage32->setObjectName(QStringLiteral("Image32"));
-  FImage32->setStyleSheet(QStringLiteral("background: #808080"));
-  FImage32->viewport()->installEventFilter(this);
-  left->addWidget(FImage32, 1);
-
-  auto* panel = new QWidget(this);
-  panel->setObjectName(QStringLiteral("PanelTools"));
-  panel->setFixedWidth(400);
-  auto* right = new QVBoxLayout(panel);
-  root->addWidget(panel);
+  const EditorFrame frame = BuildEditorFrame(this, FrameButton::With, QStringLiteral("Image32"));
+  FZoomBar = frame.Zoom;
+  FImage32 = frame.View;
+  QWidget* panel = frame.Panel;
+  QVBoxLayout* right = frame.Right;
 
   auto* history = new QHBoxLayout;
   FButtonUndo = Button(QStringLiteral("ButtonUndo"), QStringLiteral("Отменить"), panel);
@@ -198,17 +169,12 @@ void TFormEditor::BuildControls() {
   FButtonSave = tail.ButtonSave;
   FButtonCancelLevels = tail.ButtonCancelLevels;
 
-  FTmrUpdate = new QTimer(this);
-  FTmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
-  FTmrUpdate->setInterval(kTimerInterval);
-  connect(FTmrUpdate, &QTimer::timeout, this, [this] { TimerTick(); });
+  FTmrUpdate = MakeWindowTimer(this, QStringLiteral("tmrUpdate"), kTimerInterval, [this] { TimerTick(); });
 
-  connect(FScale100Button, &QPushButton::clicked, this, [this] { SetZoom(1, 0); });
-  connect(FFitButton, &QPushButton::clicked, this, [this] { FitToWindow(); });
-  connect(FScaleDownButton, &QPushButton::clicked, this, [this] { ZoomOut(); });
-  connect(FScaleUpButton, &QPushButton::clicked, this, [this] { ZoomIn(); });
-  connect(FScaleTrackBar, &QSlider::valueChanged, this, [this](int p) { ScaleTrackBarChange(p); });
-  connect(FButtonPhotoLayer, &QPushButton::toggled, this, [this](bool on) {
+  ConnectZoomBar(
+      FZoomBar, this,
+      {[this] { return Zoom(); }, [this](double zoom, int mode) { SetZoom(zoom, mode); }, [this] { FitToWindow(); }});
+  connect(FZoomBar.ButtonPhotoLayer, &QPushButton::toggled, this, [this](bool on) {
     if (FIdsnapLayer) FIdsnapLayer->SetVisible(on);
   });
   connect(FButtonUndo, &QPushButton::clicked, this, [this] {
@@ -234,7 +200,7 @@ void TFormEditor::BuildControls() {
 void TFormEditor::LoadSettings() {
   LoadFormPlacement(kCompanyName, kProductName, this, wsMaximized);
   const FormEditorSettings s = LoadFormEditorSettings(SettingsStore::Instance());
-  FButtonPhotoLayer->setChecked(s.showFrame);
+  FZoomBar.ButtonPhotoLayer->setChecked(s.showFrame);
   FBrushColor = s.brushColor;
   FGaugeBrushSize->SetProgress(s.size);
   FGaugeHardness->SetProgress(s.hardness);
@@ -246,7 +212,7 @@ void TFormEditor::LoadSettings() {
 void TFormEditor::SaveSettings() {
   SaveFormPlacement(kCompanyName, kProductName, this);
   FormEditorSettings s;
-  s.showFrame = FButtonPhotoLayer->isChecked();
+  s.showFrame = FZoomBar.ButtonPhotoLayer->isChecked();
   s.brushColor = FBrushColor;
   s.size = FGaugeBrushSize->Progress();
   s.hardness = FGaugeHardness->Progress();
@@ -362,47 +328,31 @@ void TFormEditor::ColorasClick() {
 double TFormEditor::Zoom() const { return FImage32->Scale(); }
 
 void TFormEditor::SetZoom(double zoom, int mode) {
-  FImage32->SetTag(mode);
-  FImage32->SetScale(zoom);
+  ApplyZoom(*FImage32, zoom, mode);
   ZoomChanged();
 }
 
 void TFormEditor::ZoomOut() {
-  const double z = Zoom();
-  if (!(z > 0)) return;
-  SetZoom(std::max(z * kZoomStep, kZoomMin), 0);
+  if (const auto z = ZoomedOut(Zoom())) SetZoom(*z, 0);
 }
 
 void TFormEditor::ZoomIn() {
-  const double z = Zoom();
-  if (z >= kZoomMax) return;
-  SetZoom(std::min(z / kZoomStep, kZoomMax), 0);
+  if (const auto z = ZoomedIn(Zoom())) SetZoom(*z, 0);
 }
 
 void TFormEditor::FitToWindow() {
-  const Bitmap32& b = FImage32->Bitmap();
-  if (b.Empty()) return;
-  const QSize v = FImage32->viewport()->size();
-  SetZoom(kFitShare * std::min(double(v.width()) / b.Width(), double(v.height()) / b.Height()), 1);
+  if (const auto z = FitZoom(*FImage32)) SetZoom(*z, 1);
 }
 
-void TFormEditor::ScaleTrackBarChange(int position) { SetZoom(ZoomPercentFromBar(position) / 100, 0); }
-
 void TFormEditor::ZoomChanged() {
-  const double percent = Zoom() * 100;
-  {
-    const QSignalBlocker detached(FScaleTrackBar);
-    FScaleTrackBar->setValue(BarFromZoomPercent(percent));
-  }
-  FLabelScale->setText(ZoomLabel(percent));
-  FFitButton->setChecked(FImage32->Tag() == 1);
+  ShowZoom(FZoomBar, *FImage32);
   FBrushLayer->SetRadius(Round(FGaugeBrushSize->Progress() / 2.0 * Zoom()));
   FImage32->viewport()->update();
 }
 
 void TFormEditor::UpdateIdsnapLayer() {
   FIdsnapLayer = retouch::UpdateIdsnapLayer(*FImage32, Host.IdsnapProject().Croper(), FIdsnapLayer,
-                                            FButtonPhotoLayer->isChecked(), [this] { ZoomChanged(); });
+                                            FZoomBar.ButtonPhotoLayer->isChecked(), [this] { ZoomChanged(); });
   FImage32->Layers().BringToFront(FBrushLayer);
 }
 
@@ -440,9 +390,9 @@ bool TFormEditor::eventFilter(QObject* watched, QEvent* event) {
   if (watched == FImage32->viewport() && event->type() == QEvent::Wheel) {
     const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
     if (delta < 0)
-      FScaleDownButton->click();
+      FZoomBar.ScaleDownButton->click();
     else if (delta > 0)
-      FScaleUpButton->click();
+      FZoomBar.ScaleUpButton->click();
     return true;
   }
   return QDialog::eventFilter(watched, event);

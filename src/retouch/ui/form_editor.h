@@ -14,6 +14,7 @@
 #include "retouch/editor_host.h"
 #include "retouch/form_editor_model.h"
 #include "retouch/stroke_painter.h"
+#include "retouch/ui/editor_view_wiring.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -82,13 +83,13 @@ class TFormEditor : public QDialog, private ActionsOwner {
   QPushButton* ButtonSave() const { return FButtonSave; }
   QPushButton* ButtonCancelLevels() const { return FButtonCancelLevels; }
   QPushButton* ButtonVideo() const { return FButtonVideo; }
-  QPushButton* Scale100Button() const { return FScale100Button; }
-  QPushButton* FitButton() const { return FFitButton; }
-  QPushButton* ButtonPhotoLayer() const { return FButtonPhotoLayer; }
-  QPushButton* ScaleDownButton() const { return FScaleDownButton; }
-  QPushButton* ScaleUpButton() const { return FScaleUpButton; }
-  QSlider* ScaleTrackBar() const { return FScaleTrackBar; }
-  QLabel* LabelScale() const { return FLabelScale; }
+  QPushButton* Scale100Button() const { return FZoomBar.Scale100Button; }
+  QPushButton* FitButton() const { return FZoomBar.FitButton; }
+  QPushButton* ButtonPhotoLayer() const { return FZoomBar.ButtonPhotoLayer; }
+  QPushButton* ScaleDownButton() const { return FZoomBar.ScaleDownButton; }
+  QPushButton* ScaleUpButton() const { return FZoomBar.ScaleUpButton; }
+  QSlider* ScaleTrackBar() const { return FZoomBar.ScaleTrackBar; }
+  QLabel* LabelScale() const { return FZoomBar.LabelScale; }
   QTimer* TmrUpdate() const { return FTmrUpdate; }
   TBrushLayer* BrushLayer() const { return FBrushLayer; }
   TIdsnapRectLayer* IdsnapLayer() const { return FIdsnapLayer; }
@@ -119,7 +120,6 @@ class TFormEditor : public QDialog, private ActionsOwner {
   void Activated();
   void TimerTick();
   void ZoomChanged();
-  void ScaleTrackBarChange(int position);
   void ButtonResetClick();
   void ColorasClick();
   void ButtonVideoClick();
@@ -133,13 +133,7 @@ class TFormEditor : public QDialog, private ActionsOwner {
   QString FProgramFolder;
 
   LayeredImageView* FImage32 = nullptr;
-  QPushButton* FScale100Button = nullptr;
-  QPushButton* FFitButton = nullptr;
-  QPushButton* FButtonPhotoLayer = nullptr;
-  QPushButton* FScaleDownButton = nullptr;
-  QSlider* FScaleTrackBar = nullptr;
-  QPushButton* FScaleUpButton = nullptr;
-  QLabel* FLabelScale = nullptr;
+  ZoomBar FZoomBar;
   QPushButton* FButtonUndo = nullptr;
   QPushButton* FButtonRedo = nullptr;
   QPushButton* FButtonReset = nullptr;

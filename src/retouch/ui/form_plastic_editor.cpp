@@ -91,38 +91,11 @@ TFormPlasticEditor::~TFormPlasticEditor() {
 }
 
 void TFormPlasticEditor::BuildControls() {
-  auto* root = new QHBoxLayout(this);
-  auto* left = new QVBoxLayout;
-  root->addLayout(left, 1);
-  auto* zoomBar = new QHBoxLayout;
-  FScale100Button = Button(QStringLiteral("Scale100Button"), QStringLiteral("100%"), this);
-  FFitButton = Button(QStringLiteral("FitButton"), QStringLiteral("Уместить"), this);
-  FFitButton->setCheckable(true);
-  FButtonPhotoLayer = Button(QStringLiteral("ButtonPhotoLayer"), QStringLiteral("Показывать рамку"), this);
-  FButtonPhotoLayer->setCheckable(true);
-  FScaleDownButton = Button(QStringLiteral("ScaleDownButton"), QStringLiteral("−"), this);
-  FScaleTrackBar = new QSlider(Qt::Horizontal, this);
-  FScaleTrackBar->setObjectName(QStringLiteral("ScaleTrackBar"));
-  FScaleTrackBar->setRange(-20, 20);
-  FScaleTrackBar->setMinimumWidth(160);
-  FScaleUpButton = Button(QStringLiteral("ScaleUpButton"), QStringLiteral("+"), this);
-  FLabelScale = Label(QStringLiteral("LabelScale"), QStringLiteral("100%"), this);
-  for (QWidget* w : std::initializer_list<QWidget*>{FScale100Button, FFitButton, FButtonPhotoLayer, FScaleDownButton,
-                                                    FScaleTrackBar, FScaleUpButton, FLabelScale})
-    zoomBar->addWidget(w);
-  zoomBar->addStretch(1);
-  left->addLayout(zoomBar);
-  FDstImg = new LayeredImageView(this);
-  FDstImg->setObjectName(QStringLiteral("DstImg"));
-  FDstImg->setStyleSheet(QStringLiteral("background: #808080"));
-  FDstImg->viewport()->installEventFilter(this);
-  left->addWidget(FDstImg, 1);
-
-  auto* panel = new QWidget(this);
-  panel->setObjectName(QStringLiteral("PanelTools"));
-  panel->setFixedWidth(400);
-  auto* right = new QVBoxLayout(panel);
-  root->addWidget(panel);
+  const EditorFrame frame = BuildEditorFrame(this, FrameButton::With, QStringLiteral("DstImg"));
+  FZoomBar = frame.Zoom;
+  FDstImg = frame.View;
+  QWidget* panel = frame.Panel;
+  QVBoxLayout* right = frame.Right;
   FButtonReset = Button(QStringLiteral("ButtonReset"), QStringLiteral("Сбросить все"), panel);
   FButtonReset->setEnabled(false);
   right->addWidget(FButtonReset);
@@ -188,27 +161,13 @@ void TFormPlasticEditor::BuildControls() {
   FButtonSave = tail.ButtonSave;
   FButtonCancelLevels = tail.ButtonCancelLevels;
 
-  FUpdateTimer = new QTimer(this);
-  FUpdateTimer->setObjectName(QStringLiteral("UpdateTimer"));
-  FUpdateTimer->setInterval(kTimerInterval);
-  connect(FUpdateTimer, &QTimer::timeout, this, [this] { UpdateTimerTimer(); });
-  FTmrUpdate = new QTimer(this);
-  FTmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
-  FTmrUpdate->setInterval(kTimerInterval);
-  connect(FTmrUpdate, &QTimer::timeout, this, [this] { TmrUpdateTimer(); });
+  FUpdateTimer = MakeWindowTimer(this, QStringLiteral("UpdateTimer"), kTimerInterval, [this] { UpdateTimerTimer(); });
+  FTmrUpdate = MakeWindowTimer(this, QStringLiteral("tmrUpdate"), kTimerInterval, [this] { TmrUpdateTimer(); });
 
-  connect(FScale100Button, &QPushButton::clicked, this, [this] { SetZoom(1, 0); });
-  connect(FFitButton, &QPushButton::clicked, this, [this] { FitToWindow(); });
-  connect(FScaleDownButton, &QPushButton::clicked, this, [this] {
-    const double z = Zoom();
-    if (z > 0) SetZoom(std::max(z * kZoomStep, kZoomMin), 0);
-  });
-  connect(FScaleUpButton, &QPushButton::clicked, this, [this] {
-    const double z = Zoom();
-    if (z < kZoomMax) SetZoom(std::min(z / kZoomStep, kZoomMax), 0);
-  });
-  connect(FScaleTrackBar, &QSlider::valueChanged, this, [this](int p) { SetZoom(ZoomPercentFromBar(p) / 100, 0); });
-  connect(FButtonPhotoLayer, &QPushButton::toggled, this, [this](bool on) {
+  ConnectZoomBar(
+      FZoomBar, this,
+      {[this] { return Zoom(); }, [this](double zoom, int mode) { SetZoom(zoom, mode); }, [this] { FitToWindow(); }});
+  connect(FZoomBar.ButtonPhotoLayer, &QPushButton::toggled, this, [this](bool on) {
     if (FIdsnapLayer) FIdsnapLayer->SetVisible(on);
   });
   connect(FButtonReset, &QPushButton::clicked, this, [this] { ButtonResetClick(); });
@@ -229,7 +188,7 @@ void TFormPlasticEditor::BuildControls() {
 void TFormPlasticEditor::LoadSettings() {
   LoadFormPlacement(kCompanyName, kProductName, this, wsMaximized);
   const PlasticEditorSettings s = LoadPlasticEditorSettings(SettingsStore::Instance());
-  FButtonPhotoLayer->setChecked(s.showFrame);
+  FZoomBar.ButtonPhotoLayer->setChecked(s.showFrame);
   FGaugeBrushSize->SetProgress(s.size);
   FGaugeHardness->SetProgress(s.hardness);
   FGaugeOpacity->SetProgress(s.opacity);
@@ -242,7 +201,7 @@ void TFormPlasticEditor::SaveSettings() {
   SaveFormPlacement(kCompanyName, kProductName, this);
   ReadGauges();
   PlasticEditorSettings s = FModel->Settings;
-  s.showFrame = FButtonPhotoLayer->isChecked();
+  s.showFrame = FZoomBar.ButtonPhotoLayer->isChecked();
   SavePlasticEditorSettings(SettingsStore::Instance(), s);
 }
 
@@ -338,33 +297,23 @@ void TFormPlasticEditor::UpdateTimerTimer() {
 double TFormPlasticEditor::Zoom() const { return FDstImg->Scale(); }
 
 void TFormPlasticEditor::SetZoom(double zoom, int mode) {
-  FDstImg->SetTag(mode);
-  FDstImg->SetScale(zoom);
+  ApplyZoom(*FDstImg, zoom, mode);
   ZoomChanged();
 }
 
 void TFormPlasticEditor::FitToWindow() {
-  const Bitmap32& b = FDstImg->Bitmap();
-  if (b.Empty()) return;
-  const QSize v = FDstImg->viewport()->size();
-  SetZoom(kFitShare * std::min(double(v.width()) / b.Width(), double(v.height()) / b.Height()), 1);
+  if (const auto z = FitZoom(*FDstImg)) SetZoom(*z, 1);
 }
 
 void TFormPlasticEditor::ZoomChanged() {
-  const double percent = Zoom() * 100;
-  {
-    const QSignalBlocker detached(FScaleTrackBar);
-    FScaleTrackBar->setValue(BarFromZoomPercent(percent));
-  }
-  FLabelScale->setText(ZoomLabel(percent));
-  FFitButton->setChecked(FDstImg->Tag() == 1);
+  ShowZoom(FZoomBar, *FDstImg);
   FBrushLayer->SetRadius(Round(FGaugeBrushSize->Progress() * Zoom()));
   FDstImg->viewport()->update();
 }
 
 void TFormPlasticEditor::UpdateIdsnapLayer() {
   FIdsnapLayer = retouch::UpdateIdsnapLayer(*FDstImg, Host.IdsnapProject().Croper(), FIdsnapLayer,
-                                            FButtonPhotoLayer->isChecked(), [this] { ZoomChanged(); });
+                                            FZoomBar.ButtonPhotoLayer->isChecked(), [this] { ZoomChanged(); });
   FDstImg->Layers().BringToFront(FBrushLayer);
 }
 
@@ -392,9 +341,9 @@ bool TFormPlasticEditor::eventFilter(QObject* watched, QEvent* event) {
   if (watched == FDstImg->viewport() && event->type() == QEvent::Wheel) {
     const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
     if (delta < 0)
-      FScaleDownButton->click();
+      FZoomBar.ScaleDownButton->click();
     else if (delta > 0)
-      FScaleUpButton->click();
+      FZoomBar.ScaleUpButton->click();
     return true;
   }
   return QDialog::eventFilter(watched, event);

@@ -9,6 +9,7 @@
 #include "retouch/brush_layer.h"
 #include "retouch/editor_host.h"
 #include "retouch/plastic_editor_model.h"
+#include "retouch/ui/editor_view_wiring.h"
 
 class QButtonGroup;
 class QLabel;
@@ -67,7 +68,7 @@ class TFormPlasticEditor : public QDialog {
   QPushButton* ButtonSave() const { return FButtonSave; }
   QPushButton* ButtonCancelLevels() const { return FButtonCancelLevels; }
   QPushButton* ButtonVideo() const { return FButtonVideo; }
-  QPushButton* ButtonPhotoLayer() const { return FButtonPhotoLayer; }
+  QPushButton* ButtonPhotoLayer() const { return FZoomBar.ButtonPhotoLayer; }
   QTimer* UpdateTimer() const { return FUpdateTimer; }
   QTimer* TmrUpdate() const { return FTmrUpdate; }
 
@@ -93,13 +94,7 @@ class TFormPlasticEditor : public QDialog {
   EditorHost& Host;
   LayeredImageView* FDstImg = nullptr;
   std::unique_ptr<PlasticEditorModel> FModel;  // over the view's picture
-  QPushButton* FScale100Button = nullptr;
-  QPushButton* FFitButton = nullptr;
-  QPushButton* FButtonPhotoLayer = nullptr;
-  QPushButton* FScaleDownButton = nullptr;
-  QSlider* FScaleTrackBar = nullptr;
-  QPushButton* FScaleUpButton = nullptr;
-  QLabel* FLabelScale = nullptr;
+  ZoomBar FZoomBar;
   QPushButton* FButtonReset = nullptr;
   std::array<QToolButton*, 6> FToolButtons{};
   QButtonGroup* FToolGroup = nullptr;

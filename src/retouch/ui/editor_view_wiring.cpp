@@ -1,0 +1,117 @@
+#include "retouch/ui/editor_view_wiring.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <initializer_list>
+
+#include "foundation/ui/layered_image_view.h"
+#include "retouch/form_editor_model.h"
+#include "retouch/ui/editor_side_panel.h"
+
+namespace idsnap::retouch {
+
+ZoomBar BuildZoomBar(QWidget* parent, QVBoxLayout* left, FrameButton frame) {
+  ZoomBar bar;
+  auto* row = new QHBoxLayout;
+  bar.Scale100Button = NamedButton(QStringLiteral("Scale100Button"), QStringLiteral("100%"), parent);
+  bar.FitButton = NamedButton(QStringLiteral("FitButton"), QStringLiteral("Уместить"), parent);
+  bar.FitButton->setCheckable(true);
+  if (frame == FrameButton::With) {
+    bar.ButtonPhotoLayer = NamedButton(QStringLiteral("ButtonPhotoLayer"), QStringLiteral("Показывать рамку"), parent);
+    bar.ButtonPhotoLayer->setCheckable(true);
+  }
+  bar.ScaleDownButton = NamedButton(QStringLiteral("ScaleDownButton"), QStringLiteral("−"), parent);
+  bar.ScaleTrackBar = new QSlider(Qt::Horizontal, parent);
+  bar.ScaleTrackBar->setObjectName(QStringLiteral("ScaleTrackBar"));
+  bar.ScaleTrackBar->setRange(-20, 20);
+  bar.ScaleTrackBar->setMinimumWidth(160);
+  bar.ScaleUpButton = NamedButton(QStringLiteral("ScaleUpButton"), QStringLiteral("+"), parent);
+  bar.LabelScale = NamedLabel(QStringLiteral("LabelScale"), QStringLiteral("100%"), parent);
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{bar.Scale100Button, bar.FitButton, bar.ButtonPhotoLayer, bar.ScaleDownButton,
+                                       bar.ScaleTrackBar, bar.ScaleUpButton, bar.LabelScale})
+    if (w) row->addWidget(w);
+  row->addStretch(1);
+  left->addLayout(row);
+  return bar;
+}
+
+EditorFrame BuildEditorFrame(QWidget* window, FrameButton frame, const QString& viewName) {
+  EditorFrame f;
+  auto* root = new QHBoxLayout(window);
+  auto* left = new QVBoxLayout;
+  root->addLayout(left, 1);
+  f.Zoom = BuildZoomBar(window, left, frame);
+  f.View = new LayeredImageView(window);
+  f.View->setObjectName(viewName);
+  f.View->setStyleSheet(QStringLiteral("background: #808080"));
+  f.View->viewport()->installEventFilter(window);
+  left->addWidget(f.View, 1);
+  f.Panel = new QWidget(window);
+  f.Panel->setObjectName(QStringLiteral("PanelTools"));
+  f.Panel->setFixedWidth(400);
+  f.Right = new QVBoxLayout(f.Panel);
+  root->addWidget(f.Panel);
+  return f;
+}
+
+void ConnectZoomBar(const ZoomBar& bar, QObject* context, ZoomSteps steps) {
+  QObject::connect(bar.Scale100Button, &QPushButton::clicked, context, [setZoom = steps.setZoom] { setZoom(1, 0); });
+  QObject::connect(bar.FitButton, &QPushButton::clicked, context, [fit = steps.fit] { fit(); });
+  QObject::connect(bar.ScaleDownButton, &QPushButton::clicked, context, [steps] {
+    if (const auto z = ZoomedOut(steps.zoom())) steps.setZoom(*z, 0);
+  });
+  QObject::connect(bar.ScaleUpButton, &QPushButton::clicked, context, [steps] {
+    if (const auto z = ZoomedIn(steps.zoom())) steps.setZoom(*z, 0);
+  });
+  QObject::connect(bar.ScaleTrackBar, &QSlider::valueChanged, context,
+                   [setZoom = steps.setZoom](int p) { setZoom(ZoomPercentFromBar(p) / 100, 0); });
+}
+
+std::optional<double> ZoomedOut(double zoom) {
+  if (!(zoom > 0)) return std::nullopt;
+  return std::max(zoom * kZoomStep, kZoomMin);
+}
+
+std::optional<double> ZoomedIn(double zoom) {
+  if (zoom >= kZoomMax) return std::nullopt;
+  return std::min(zoom / kZoomStep, kZoomMax);
+}
+
+std::optional<double> FitZoom(const LayeredImageView& view) {
+  const Bitmap32& b = view.Bitmap();
+  if (b.Empty()) return std::nullopt;
+  const QSize v = view.viewport()->size();
+  return kFitShare * std::min(double(v.width()) / b.Width(), double(v.height()) / b.Height());
+}
+
+void ApplyZoom(LayeredImageView& view, double zoom, int mode) {
+  view.SetTag(mode);
+  view.SetScale(zoom);
+}
+
+void ShowZoom(const ZoomBar& bar, const LayeredImageView& view) {
+  const double percent = view.Scale() * 100;
+  {
+    const QSignalBlocker detached(bar.ScaleTrackBar);
+    bar.ScaleTrackBar->setValue(BarFromZoomPercent(percent));
+  }
+  bar.LabelScale->setText(ZoomLabel(percent));
+  bar.FitButton->setChecked(view.Tag() == 1);
+}
+
+QTimer* MakeWindowTimer(QObject* parent, const QString& name, int interval, std::function<void()> tick) {
+  auto* timer = new QTimer(parent);
+  timer->setObjectName(name);
+  timer->setInterval(interval);
+  QObject::connect(timer, &QTimer::timeout, parent, std::move(tick));
+  return timer;
+}
+
+}  // namespace idsnap::retouch
