@@ -11,6 +11,7 @@
 #include "foundation/user_texts.h"
 #include "foundation/utils.h"
 #include "remote/remote_texts.h"
+#include "remote/ui/dialog_parts.h"
 
 namespace remote {
 
@@ -51,7 +52,7 @@ QPixmap DrawBackground() {
 TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent), background_(DrawBackground()) {
   setObjectName(QStringLiteral("FormAbout"));
   setWindowTitle(QStringLiteral("О программе..."));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(dialog_parts::kDialogFlags);
   setFixedSize(kWidth, kHeight);
   TitleLabel = new QLabel(QStringLiteral("Tetherio"), this);
   TitleLabel->setObjectName(QStringLiteral("TitleLabel"));
@@ -82,19 +83,13 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent), background_(DrawBackg
   };
   LabelSite = link(QStringLiteral("LabelSite"), texts::SiteLink, texts::ProductPage);
   LabelSupport = link(QStringLiteral("LabelSupport"), texts::SupportLink, texts::SupportPage);
-  CloseButton = new QPushButton(texts::Close, this);
-  CloseButton->setObjectName(QStringLiteral("CloseButton"));
-  CloseButton->setDefault(true);
-  connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
+  CloseButton = dialog_parts::CloseButton(this, QStringLiteral("CloseButton"), texts::Close, false, true);
 
   auto* links = new QHBoxLayout;
   links->setSpacing(24);
   links->addWidget(LabelSite);
   links->addWidget(LabelSupport);
   links->addStretch(1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(CloseButton);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 20, 24, 16);
   layout->setSpacing(8);
@@ -106,7 +101,7 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent), background_(DrawBackg
   layout->addSpacing(4);
   layout->addLayout(links);
   layout->addSpacing(8);
-  layout->addLayout(buttons);
+  layout->addLayout(dialog_parts::ButtonRow({CloseButton}));
 }
 
 void TFormAbout::paintEvent(QPaintEvent* event) {

@@ -10,6 +10,8 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "remote/ui/dialog_parts.h"
+
 namespace remote {
 
 namespace {
@@ -26,7 +28,7 @@ QComboBox* MakeList(QWidget* parent, const QString& name) {
 TFormSettings::TFormSettings(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormSettings"));
   setWindowTitle(QStringLiteral("Настройки камеры"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(dialog_parts::kDialogFlags);
 
   GroupBoxMain = new QGroupBox(QStringLiteral("Основные настройки:"), this);
   GroupBoxMain->setObjectName(QStringLiteral("GroupBoxMain"));
@@ -78,22 +80,14 @@ TFormSettings::TFormSettings(QWidget* parent) : QDialog(parent) {
   extra->addRow(CheckBoxBeep);
   extra->addRow(CheckBoxAFLight);
 
-  ButtonApply = new QPushButton(QStringLiteral("Применить"), this);
-  ButtonApply->setObjectName(QStringLiteral("ButtonApply"));
-  ButtonApply->setDefault(true);
-  ButtonCancel = new QPushButton(QStringLiteral("Отмена"), this);
-  ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-  connect(ButtonApply, &QPushButton::clicked, this, &QDialog::accept);
-  connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ButtonApply);
-  buttons->addWidget(ButtonCancel);
+  ButtonApply = dialog_parts::CloseButton(this, QStringLiteral("ButtonApply"), QStringLiteral("Применить"), true, true);
+  ButtonCancel =
+      dialog_parts::CloseButton(this, QStringLiteral("ButtonCancel"), QStringLiteral("Отмена"), false, false);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(GroupBoxMain);
   layout->addWidget(GroupBoxExtra);
-  layout->addLayout(buttons);
+  layout->addLayout(dialog_parts::ButtonRow({ButtonApply, ButtonCancel}));
 }
 
 }  // namespace remote

@@ -9,6 +9,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "remote/ui/dialog_parts.h"
+
 namespace remote {
 
 namespace {
@@ -26,7 +28,7 @@ QSpinBox* MakeSpin(QWidget* parent, const QString& name, int low, int high) {
 TFormPictureStyle::TFormPictureStyle(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormPictureStyle"));
   setWindowTitle(QStringLiteral("Стиль фото"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(dialog_parts::kDialogFlags);
 
   ComboBoxPictureStyle = new QComboBox(this);
   ComboBoxPictureStyle->setObjectName(QStringLiteral("ComboBoxPictureStyle"));
@@ -69,19 +71,13 @@ TFormPictureStyle::TFormPictureStyle(QWidget* parent) : QDialog(parent) {
   GroupBoxMonochrome->setVisible(false);
   connect(CheckBoxMonochrome, &QCheckBox::toggled, this, [this] { CheckBoxMonochromeClick(); });
 
-  ButtonOk = new QPushButton(QStringLiteral("OK"), this);
-  ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
-  ButtonOk->setDefault(true);
-  connect(ButtonOk, &QPushButton::clicked, this, &QDialog::accept);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ButtonOk);
+  ButtonOk = dialog_parts::CloseButton(this, QStringLiteral("ButtonOk"), QStringLiteral("OK"), true, true);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(styleRow);
   layout->addWidget(GroupBoxStyle);
   layout->addWidget(GroupBoxMonochrome);
-  layout->addLayout(buttons);
+  layout->addLayout(dialog_parts::ButtonRow({ButtonOk}));
   CheckBoxMonochromeClick();
 }
 

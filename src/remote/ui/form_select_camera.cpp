@@ -6,30 +6,26 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "remote/ui/dialog_parts.h"
+
 namespace remote {
 
 TFormSelectCamera::TFormSelectCamera(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormSelectCamera"));
   setWindowTitle(QStringLiteral("Выбор камеры"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(dialog_parts::kDialogFlags);
   Label = new QLabel(QStringLiteral("Выберите камеру для подключения:"), this);
   Label->setObjectName(QStringLiteral("Label1"));
   ComboBoxCameras = new QComboBox(this);
   ComboBoxCameras->setObjectName(QStringLiteral("ComboBoxCameras"));
   ComboBoxCameras->setMinimumWidth(260);
-  BitBtnOk = new QPushButton(QStringLiteral("OK"), this);
-  BitBtnOk->setObjectName(QStringLiteral("BitBtnOk"));
-  BitBtnOk->setDefault(true);
-  connect(BitBtnOk, &QPushButton::clicked, this, &QDialog::accept);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(BitBtnOk);
+  BitBtnOk = dialog_parts::CloseButton(this, QStringLiteral("BitBtnOk"), QStringLiteral("OK"), true, true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(16, 16, 16, 12);
   layout->addWidget(Label);
   layout->addWidget(ComboBoxCameras);
   layout->addSpacing(8);
-  layout->addLayout(buttons);
+  layout->addLayout(dialog_parts::ButtonRow({BitBtnOk}));
 }
 
 }  // namespace remote

@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "remote/ui/dialog_parts.h"
+
 namespace remote {
 
 TShape::TShape(int tag, const QColor& colour, QWidget* parent) : QWidget(parent), tag_(tag), colour_(colour) {
@@ -48,7 +50,7 @@ QSlider* MakeBar(QWidget* parent, const QString& name) {
 TFormWhitebalanceShift::TFormWhitebalanceShift(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormWhitebalanceShift"));
   setWindowTitle(QStringLiteral("Баланс белого"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(dialog_parts::kDialogFlags);
   TrackBarWBShiftAB = MakeBar(this, QStringLiteral("TrackBarWBShiftAB"));
   TrackBarWBShiftGM = MakeBar(this, QStringLiteral("TrackBarWBShiftGM"));
   Shape1 = new TShape(1, QColor(0x30, 0x60, 0xE0), this);
@@ -72,17 +74,11 @@ TFormWhitebalanceShift::TFormWhitebalanceShift(QWidget* parent) : QDialog(parent
   grid->addWidget(TrackBarWBShiftGM, 3, 1);
   grid->addWidget(Shape4, 3, 2);
 
-  ButtonOk = new QPushButton(QStringLiteral("OK"), this);
-  ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
-  ButtonOk->setDefault(true);
-  connect(ButtonOk, &QPushButton::clicked, this, &QDialog::accept);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ButtonOk);
+  ButtonOk = dialog_parts::CloseButton(this, QStringLiteral("ButtonOk"), QStringLiteral("OK"), true, true);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
-  layout->addLayout(buttons);
+  layout->addLayout(dialog_parts::ButtonRow({ButtonOk}));
 }
 
 void TFormWhitebalanceShift::Shape1MouseDown(int tag) {

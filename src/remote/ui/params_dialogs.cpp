@@ -82,20 +82,26 @@ QCheckBox* SettingsCheckBox(const TFormSettings& form, RemoteParamKind kind) {
   }
 }
 
-void ShowInSettingsDialog(TFormSettings& form, const RemoteParamsView& view) {
+namespace {
+
+// Calls `f` with each parameter's control of the settings dialog.
+template <typename F>
+void ForEachSettingsControl(const TFormSettings& form, F&& f) {
   for (int k = 0; k < kRemoteParamKinds; ++k) {
     const auto kind = static_cast<K>(k);
-    if (QComboBox* box = SettingsComboBox(form, kind)) ShowParamControl(box, view[kind]);
-    if (QCheckBox* box = SettingsCheckBox(form, kind)) ShowParamControl(box, view[kind]);
+    if (QComboBox* box = SettingsComboBox(form, kind)) f(kind, box);
+    if (QCheckBox* box = SettingsCheckBox(form, kind)) f(kind, box);
   }
 }
 
+}  // namespace
+
+void ShowInSettingsDialog(TFormSettings& form, const RemoteParamsView& view) {
+  ForEachSettingsControl(form, [&](K kind, auto* box) { ShowParamControl(box, view[kind]); });
+}
+
 void ReadSettingsDialog(const TFormSettings& form, RemoteParamsView& view) {
-  for (int k = 0; k < kRemoteParamKinds; ++k) {
-    const auto kind = static_cast<K>(k);
-    if (const QComboBox* box = SettingsComboBox(form, kind)) ReadParamControl(box, view[kind]);
-    if (const QCheckBox* box = SettingsCheckBox(form, kind)) ReadParamControl(box, view[kind]);
-  }
+  ForEachSettingsControl(form, [&](K kind, const auto* box) { ReadParamControl(box, view[kind]); });
 }
 
 void ShowInPictureStyleDialog(TFormPictureStyle& form, const RemoteParamsView& view) {
