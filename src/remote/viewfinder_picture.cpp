@@ -13,6 +13,7 @@ namespace {
 
 // 0 … 3 quarter turns counter-clockwise.
 int QuarterTurns(int32_t rotateVal) { return ((rotateVal / 90) % 4 + 4) % 4; }
+constexpr cv::RotateFlags kTurnFlags[] = {cv::ROTATE_90_COUNTERCLOCKWISE, cv::ROTATE_180, cv::ROTATE_90_CLOCKWISE};
 
 cv::Mat MatOf(QImage& image) {
   return cv::Mat(image.height(), image.width(), CV_8UC4, image.bits(), static_cast<size_t>(image.bytesPerLine()));
@@ -45,8 +46,7 @@ QImage TurnLiveViewFrame(const QImage& frame, int32_t rotateVal) {
   QImage turned(TurnedSize(source.size(), rotateVal), QImage::Format_RGB32);
   if (turned.isNull()) return {};
   cv::Mat out = MatOf(turned);
-  static const cv::RotateFlags kFlags[] = {cv::ROTATE_90_COUNTERCLOCKWISE, cv::ROTATE_180, cv::ROTATE_90_CLOCKWISE};
-  cv::rotate(MatOf(std::as_const(source)), out, kFlags[turns - 1]);
+  cv::rotate(MatOf(std::as_const(source)), out, kTurnFlags[turns - 1]);
   return turned;
 }
 
@@ -172,15 +172,26 @@ void PaintHistogram(QImage& histogram, const HistogramType& levels, HistogramCha
 LiveViewPaintResult PaintLiveView(QImage& lcd, QImage& histogram, const LiveViewPaintRequest& request) {
   LiveViewPaintResult result;
   if (request.frame.isNull() || lcd.isNull()) return result;
-  const QImage turned = TurnLiveViewFrame(request.frame, request.rotateVal);
-  result.fit = FitLiveView(turned.size(), lcd.size());
+  const int turns = QuarterTurns(request.rotateVal);
+  result.fit = FitLiveView(TurnedSize(request.frame.size(), request.rotateVal), lcd.size());
   lcd.fill(Qt::black);
   const idsnap::Rect& r = result.fit.rect;
   if (r.Width() > 0 && r.Height() > 0) {
-    const QImage source =
-        turned.format() == QImage::Format_RGB32 ? turned : turned.convertToFormat(QImage::Format_RGB32);
+    const QImage source = request.frame.format() == QImage::Format_RGB32
+                              ? request.frame
+                              : request.frame.convertToFormat(QImage::Format_RGB32);
     cv::Mat target = MatOf(lcd)(cv::Rect(r.Left, r.Top, r.Width(), r.Height()));
-    cv::resize(MatOf(source), target, target.size(), 0, 0, cv::INTER_LINEAR);
+    if (turns == 0) {
+      cv::resize(MatOf(source), target, target.size(), 0, 0, cv::INTER_LINEAR);
+    } else {
+      // Scaled first, then turned: a linear resize commutes with quarter
+      // turns, and turning the small picture spares a cache-hostile
+      // transpose of the whole frame.
+      const cv::Size unturned = turns % 2 ? cv::Size(r.Height(), r.Width()) : cv::Size(r.Width(), r.Height());
+      cv::Mat scaled;
+      cv::resize(MatOf(source), scaled, unturned, 0, 0, cv::INTER_LINEAR);
+      cv::rotate(scaled, target, kTurnFlags[turns - 1]);
+    }
   }
   if (request.zoomFit) {
     if (auto zoom = ZoomFrameRect(request.metadata, request.frame.size(), request.rotateVal, result.fit)) {

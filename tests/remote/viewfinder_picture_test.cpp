@@ -186,6 +186,27 @@ TEST(ViewfinderPicture, QuarterTurnsTurnPictureOverlaysAndPicksAlike) {
   ASSERT_EQ(ZoomFrameRect(request.metadata, {40, 20}, 90, r.fit), (idsnap::Rect{25, 80, 35, 100}));
   EXPECT_EQ(lcd.pixel(25, 99), kWhite);
   EXPECT_EQ(lcd.pixel(30, 90), kFrameColour);
+
+  // The picture turns the same way: the right half of the frame goes to the top.
+  QImage halves = Solid(40, 20, 0xFFFF0000);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 20; x < 40; ++x) halves.setPixel(x, y, 0xFF0000FF);
+  request.frame = halves;
+  request.metadata.CoordSystem = {};
+  for (int32_t rotate : {90, -270}) {
+    request.rotateVal = rotate;
+    lcd = View(100, 100);
+    PaintLiveView(lcd, histogram, request);
+    // Away from the seam, where linear scaling blends the halves.
+    EXPECT_EQ(lcd.pixel(50, 10), 0xFF0000FFu) << rotate;
+    EXPECT_EQ(lcd.pixel(50, 90), 0xFFFF0000u) << rotate;
+    EXPECT_EQ(lcd.pixel(20, 50), 0xFF000000u) << rotate;
+  }
+  request.rotateVal = 180;
+  lcd = View(100, 100);
+  PaintLiveView(lcd, histogram, request);
+  EXPECT_EQ(lcd.pixel(10, 50), 0xFF0000FFu);
+  EXPECT_EQ(lcd.pixel(90, 50), 0xFFFF0000u);
 }
 
 // Frame numbers travel in a pixel and in the metadata; both must match when taken.

@@ -43,9 +43,11 @@ LiveViewController::LiveViewController(TShutterlink& link, LiveViewHost& host, Q
 }
 
 LiveViewController::~LiveViewController() {
-  // Without a parent nobody else deletes them.
-  if (finder_ && !finder_->parent()) delete finder_.data();
-  if (finderEOS_ && !finderEOS_->parent()) delete finderEOS_.data();
+  // The windows call back into this object: they go with it, closed first so
+  // the viewfinder stops while the facade is still there.
+  CloseWindows();
+  delete finder_.data();
+  delete finderEOS_.data();
 }
 
 void LiveViewController::ButtonLiveViewClick() {
@@ -100,7 +102,8 @@ void LiveViewController::ShutterlinkViewfinderEvent(const QByteArray& Jpegdata,
   QImage picture;
   // Only the GUI thread paints; the Canon model's PowerShot frames come on
   // the SDK's thread and take the mailbox alone.
-  if ((eos || !canon) && OnGuiThread()) {
+  if ((eos || !canon) && OnGuiThread() &&
+      ((finder_ && finder_->isVisible()) || (finderEOS_ && finderEOS_->isVisible()))) {
     picture = DecodeLiveViewFrame(Jpegdata);
     if (!picture.isNull()) {  // a frame that does not decode leaves the last one shown
       if (finder_ && finder_->isVisible()) finder_->ShowPicture(picture);

@@ -1,9 +1,9 @@
 // The main window's side of live view: the start buttons, the frames of the
 // facade's viewfinder event (painted at once, or posted to the mailbox by
 // the SDK's thread for the PowerShot window's timer) and the painting of an
-// EOS frame into the EOS window. It owns neither window's widgets' rules;
-// it makes the two windows (children of the main window, living as long as
-// it) and is their link back to the main window.
+// EOS frame into the EOS window. It makes the two windows (children of the
+// main window, living as long as it) and is their link back to the main
+// window; the windows keep their own controls' rules.
 //
 // Wiring in the main window (TFormRemote), in this order:
 //   - a member `std::unique_ptr<remote::LiveViewController> liveView_;` and
@@ -19,8 +19,9 @@
 //     ButtonViewfinderEOSClick -> liveView_->ButtonViewfinderEOSClick();
 //     UpdateVFPicOnEOSForm(JPG, Metadata) -> liveView_->UpdateVFPicOnEOSForm(JPG, Metadata);
 //   - on disconnect and on close: liveView_->CloseWindows();
-//   - before the facade's OnViewfinderEvent goes away (destructor): set it to
-//     nullptr first, then let liveView_ go.
+//   - in the destructor, before the facade goes: Shutterlink->OnViewfinderEvent
+//     = nullptr; liveView_.reset(); (closes and deletes both windows, which
+//     saves the EOS window's placement).
 #pragma once
 
 #include <QByteArray>
@@ -61,7 +62,8 @@ class LiveViewHost {
 
 class LiveViewController {
  public:
-  // Makes both windows as children of `windowParent` (the main window).
+  // Makes both windows as children of `windowParent` (the main window); they
+  // are closed and deleted with the controller, which must go before `link`.
   LiveViewController(TShutterlink& link, LiveViewHost& host, QWidget* windowParent);
   ~LiveViewController();
   LiveViewController(const LiveViewController&) = delete;
