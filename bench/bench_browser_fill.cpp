@@ -23,8 +23,8 @@
 
 #include "bench_support.h"
 #include "editor/file_browser.h"
-#include "editor/thumbnail_loader.h"
 #include "gap_meter.h"
+#include "imaging/thumbnail_loader.h"
 
 using namespace idsnap;
 

@@ -2,13 +2,13 @@
 // the picture loaders by family.
 #include <QImage>
 
-#include "editor/thumbnail_loader.h"
 #include "foundation/process_launcher.h"
 #include "fuzz_support.h"
 #include "fuzz_targets.h"
 #include "imaging/jpeg_exif.h"
 #include "imaging/jpeg_rotate.h"
 #include "imaging/picture_files.h"
+#include "imaging/thumbnail_loader.h"
 
 namespace idsnap::fuzz {
 

@@ -15,7 +15,7 @@
 #include <functional>
 #include <vector>
 
-#include "editor/thumbnail_loader.h"
+#include "imaging/thumbnail_loader.h"
 
 class QAction;
 class QComboBox;

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -25,7 +26,9 @@
 #include "foundation/ui/skin_manager.h"
 #include "remote/remote_log.h"
 #include "remote/remote_settings.h"
-#include "remote/ui/dialog_stand_ins.h"
+#include "remote/ui/form_select_camera.h"
+#include "remote/ui/message_box_presenter.h"
+#include "remote/ui/remote_image_browser.h"
 #include "sim_fixture.h"
 
 namespace remote {
@@ -298,8 +301,11 @@ TEST_F(FormRemoteTest, AShotArrivesInTheBrowserAndIsPreviewed) {
   EXPECT_TRUE(form->ButtonTakePic->isEnabled()) << "enabled again after the shot";
   EXPECT_TRUE(form->Image32->Empty());
 
-  form->ImageBrowser->Select(0);
+  // The user clicks the thumbnail.
+  QListWidget* view = form->ImageBrowser->View();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(view->item(0)).center());
   QApplication::processEvents();
+  EXPECT_EQ(form->ImageBrowser->Selected(), 0);
   EXPECT_FALSE(form->Image32->Empty());
   EXPECT_LE(form->Image32->Picture().width(), 320) << "within the screen";
   EXPECT_FALSE(form->PanelEmpty->isVisibleTo(form.get()));
@@ -372,6 +378,7 @@ TEST_F(FormRemoteTest, SendingWithoutAnEditorAsksAndAFailedHandOverStaysOpen) {
   Connect();
   Shoot();
   form->ImageBrowser->Select(0);
+  form->ImageBrowserImageSelect(0);  // as the user's click does
   form->EditEditor->clear();
   prompts_.messageAnswers = {idsnap::MsgResult::No};
   form->ButtonSend->click();

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "fakes.h"
-#include "remote/ui/dialog_stand_ins.h"
 #include "remote/ui/form_remote.h"
 #include "remote/ui/remote_app.h"
+#include "remote/ui/remote_image_browser.h"
 #include "remote/ui/remote_program.h"
 
 namespace {
@@ -48,6 +48,7 @@ void Play(remote::TFormRemote& form) {
     poll->stop();
     step = QStringLiteral("send");
     form.ImageBrowser->Select(0);
+    form.ImageBrowserImageSelect(0);  // as the user's click does
     form.ButtonSend->click();
     // Handed over: the window closed and the program ends.
     if (form.isVisible()) Fail(QStringLiteral("send: ") + form.StatusText());

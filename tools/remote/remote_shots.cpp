@@ -5,30 +5,50 @@
 // Settings, photos and the camera's scenario live in a temporary folder.
 // Prints the path of every file written; exits non-zero when one fails.
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include "foundation/paths.h"
-#include "remote/ui/dialog_stand_ins.h"
+#include "remote/ui/form_about.h"
+#include "remote/ui/form_camera_settings.h"
+#include "remote/ui/form_picture_style.h"
 #include "remote/ui/form_remote.h"
+#include "remote/ui/form_select_camera.h"
+#include "remote/ui/form_whitebalance_shift.h"
+#include "remote/ui/message_box_presenter.h"
+#include "remote/ui/remote_image_browser.h"
+#include "remote/ui/wait_dialog.h"
 
 using namespace remote;
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   QTemporaryDir temp;
-  // The simulated camera, read when its backend starts.
+  // The shipped simulated camera with a weak battery, read when its backend starts.
   const QString scenario = temp.filePath("camera.json");
   {
+    QFile shipped(QStringLiteral(IDSNAP_SOURCE_DIR "/data/remote/eos-5d.json"));
+    if (!shipped.open(QIODevice::ReadOnly)) return 1;
+    QJsonObject root = QJsonDocument::fromJson(shipped.readAll()).object();
+    QJsonArray cameras = root.value("cameras").toArray();
+    QJsonObject camera = cameras.at(0).toObject();
+    camera["pictureSize"] = QJsonArray{1200, 800};
+    camera["battery"] = 49;
+    cameras[0] = camera;
+    root["cameras"] = cameras;
     QFile f(scenario);
     if (!f.open(QIODevice::WriteOnly)) return 1;
-    f.write(R"({"cameras": [{"sdk": "eos", "name": "Canon EOS 5D Mark II", "subtype": 1, "owner": "Studio",
-        "battery": 49, "bodyId": "0420301234", "pictureSize": [1200, 800], "frameSize": [320, 200],
-        "frameIntervalMs": 0}]})");
+    f.write(QJsonDocument(root).toJson());
   }
   qputenv("REMOTE_SIM_SCENARIO", QFile::encodeName(scenario));
   QApplication app(argc, argv);
@@ -53,17 +73,29 @@ int main(int argc, char** argv) {
 
     try {
       form.ButtonStartRemoteProcessClick();
+      // Each shot arrives through the camera's events and the window's timers.
       for (int i = 0; i < 3; ++i) {
         form.ButtonTakePicClick();
-        while (form.Shutterlink.NotifyQueueCount() > 0) form.Shutterlink.ProcessNotifyQueue();
-        form.TimerReceivePicturesTimer();
+        QElapsedTimer waited;
+        waited.start();
+        while (form.ImageBrowser->Count() <= i && waited.elapsed() < 10000)
+          QApplication::processEvents(QEventLoop::AllEvents, 50);
       }
     } catch (const idsnap::Exception& e) {
       QTextStream(stderr) << "camera: " << e.Message() << '\n';
       ++failures;
     }
-    form.TimerFileListTimer();
+    if (form.ImageBrowser->Count() != 3) {
+      QTextStream(stderr) << "photos listed: " << form.ImageBrowser->Count() << '\n';
+      ++failures;
+    }
+    // The thumbnails come from a worker thread.
+    QElapsedTimer waited;
+    waited.start();
+    while (form.ImageBrowser->Loading() && waited.elapsed() < 10000)
+      QApplication::processEvents(QEventLoop::AllEvents, 50);
     form.ImageBrowser->Select(1);
+    form.ImageBrowserImageSelect(1);
     shot(form, QStringLiteral("remote_connected.png"));
 
     TFormSelectCamera select(&form);

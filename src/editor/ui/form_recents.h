@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "editor/open_file.h"
-#include "editor/thumbnail_loader.h"
 #include "foundation/ui/small_dialogs.h"
+#include "imaging/thumbnail_loader.h"
 
 class QLabel;
 class QListView;

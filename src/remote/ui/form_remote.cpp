@@ -39,8 +39,16 @@
 #include "remote/photo_send.h"
 #include "remote/remote_command_line.h"
 #include "remote/remote_settings.h"
-#include "remote/ui/dialog_stand_ins.h"
+#include "remote/remote_texts.h"
+#include "remote/ui/form_about.h"
+#include "remote/ui/form_camera_settings.h"
+#include "remote/ui/form_picture_style.h"
+#include "remote/ui/form_select_camera.h"
+#include "remote/ui/form_whitebalance_shift.h"
+#include "remote/ui/message_box_presenter.h"
 #include "remote/ui/remote_app.h"
+#include "remote/ui/remote_image_browser.h"
+#include "remote/ui/wait_dialog.h"
 
 #ifndef IDSNAP_REMOTE_VERSION
 #define IDSNAP_REMOTE_VERSION "0.0.0.0"
@@ -52,11 +60,11 @@ namespace {
 
 const QString kCompany = QStringLiteral("Orvel Software");
 const QString kProduct = QStringLiteral("Tetherio");
-const QString kConnect = QStringLiteral("Подключить камеру");
-const QString kDisconnect = QStringLiteral("Отключить камеру");
-const QString kNoCamera = QStringLiteral("Камера не подключена");
-const QString kConnected = QStringLiteral("Камера подключена");
-const QString kDisconnected = QStringLiteral("Камера отключена");
+const QString& kConnect = texts::ConnectCamera;
+const QString& kDisconnect = texts::DisconnectCamera;
+const QString& kNoCamera = texts::CameraNotConnected;
+const QString& kConnected = texts::CameraConnected;
+const QString& kDisconnected = texts::CameraDisconnected;
 const QString kLockAF = QStringLiteral("&Lock AF");
 const QString kUnlockAF = QStringLiteral("Un&lock AF");
 const QString kTitle = QStringLiteral("Tetherio");
@@ -573,7 +581,7 @@ void TFormRemote::CheckBoxDebugClick() {
 QString TFormRemote::GetVersionText() const {
   const QStringList parts = QStringLiteral(IDSNAP_REMOTE_VERSION).split(QLatin1Char('.'));
   if (parts.size() < 4) return {};
-  return parts.mid(0, 3).join(QLatin1Char('.')) + QStringLiteral(" Сборка:") + parts[3];
+  return parts.mid(0, 3).join(QLatin1Char('.')) + QLatin1Char(' ') + texts::Build + parts[3];
 }
 
 void TFormRemote::LogOSVersion() {
@@ -662,8 +670,7 @@ void TFormRemote::SetConnectionButton(bool connected) {
 
 void TFormRemote::ButtonConnectionClick() {
   if (ButtonConnection->text() == kConnect)
-    ShowWaitDialog(this, QStringLiteral("Подключение..."),
-                   QStringLiteral("Пожалуйста подождите...\nПодключение может занять до двух минут..."),
+    ShowWaitDialog(this, texts::Connecting, texts::PleaseWait + QLatin1Char('\n') + texts::ConnectionMayTake,
                    [this](QObject*) { ButtonStartRemoteProcessClick(); });
   else
     ButtonStartRemoteProcessClick();
@@ -709,8 +716,7 @@ void TFormRemote::ConnectToCamera() {
     Log(QStringLiteral("Shutterlink.OpenCameraEnumeration"));
     const CameraConnectedType cameras = Shutterlink.OpenCameraEnumeration();
     mCamerasEnumerated = true;
-    if (cameras.PowerShotCameras.isEmpty() && cameras.EOSCameras.isEmpty())
-      throw ECamException(QStringLiteral("Не удалось найти камеру для подключения."));
+    if (cameras.PowerShotCameras.isEmpty() && cameras.EOSCameras.isEmpty()) throw ECamException(texts::NoCameraFound);
     TFormSelectCamera* choice = FormSelectCamera();
     choice->setResult(QDialog::Accepted);
     choice->ComboBoxCameras->clear();
@@ -769,7 +775,7 @@ void TFormRemote::ConnectToCamera() {
     TimerUpdateSettings.start();
   } catch (...) {
     Log(QStringLiteral("ConnectToCamera. Exception=") + idsnap::DescribeCurrentException().Message);
-    SetStatus(QStringLiteral("Неудачное подключение к камере"));
+    SetStatus(texts::ConnectionFailed);
     mConnToCamera = false;
     throw;
   }
@@ -777,7 +783,7 @@ void TFormRemote::ConnectToCamera() {
 
 void TFormRemote::Disconnect_from_powershot() {
   if (!mConnToCamera) {
-    SetStatus(QStringLiteral("Камера уже отключена"));
+    SetStatus(texts::AlreadyDisconnected);
     return;
   }
   try {
@@ -789,7 +795,7 @@ void TFormRemote::Disconnect_from_powershot() {
     Log(QStringLiteral("Camera is disconnected"));
   } catch (...) {
     Log(QStringLiteral("Disconnect_from_powershot. Exception=") + idsnap::DescribeCurrentException().Message);
-    SetStatus(QStringLiteral("Ошибка поключения камеры"));
+    SetStatus(texts::ConnectionError);
     throw;
   }
 }
@@ -808,14 +814,12 @@ void TFormRemote::ShowProgress(const QString& status, int32_t percent) {
   ProgressBar->setVisible(percent > 0 && percent < ProgressBar->maximum());
 }
 
-void TFormRemote::ShutterlinkRemoteGetPictureEvent(int32_t percent) {
-  ShowProgress(QStringLiteral("Сохранение фотографии на диск..."), percent);
-}
+void TFormRemote::ShutterlinkRemoteGetPictureEvent(int32_t percent) { ShowProgress(texts::SavingPhoto, percent); }
 
 void TFormRemote::ShutterlinkRemoteTakePictureEvent(int32_t percent) { ShowProgress(kConnected, percent); }
 
 void TFormRemote::ShutterlinkRemoteProbeParamEvent(int32_t percent) {
-  ShowProgress(QStringLiteral("Получение параметров. %1 завершено.").arg(percent), percent);
+  ShowProgress(QString(texts::ParametersProbed).replace(QStringLiteral("%d"), QString::number(percent)), percent);
 }
 
 void TFormRemote::ButtonSetTimeClick() { Shutterlink.SetTimeInCamera(idsnap::Clock::Current().Now()); }
@@ -825,8 +829,7 @@ void TFormRemote::ButtonSetOwnerNameClick() { Shutterlink.SetOwnerName(EditOwner
 void TFormRemote::ButtonFormatCardClick() { Shutterlink.FormatCameraCard(); }
 
 void TFormRemote::ButtonLockAFClick() {
-  if (!session_.mCameraCapability.DoSupportAfLockUnlock)
-    throw ECamException(QStringLiteral("Камера не поддерживает функцию блокировки автофокуса"));
+  if (!session_.mCameraCapability.DoSupportAfLockUnlock) throw ECamException(texts::NoAfLock);
   if (ButtonLockAF->text() == kLockAF) {
     ButtonLockAF->setText(kUnlockAF);
     Shutterlink.RemoteAFLock(true);
@@ -858,7 +861,7 @@ void TFormRemote::ButtonTakePicClick() {
     session_.PreparePhotoFolder();
     Initvar();
     EnableButtons(false, true);
-    SetStatus(QStringLiteral("Получение снимка..."));
+    SetStatus(texts::TakingPicture);
     try {
       TakePicture();
     } catch (...) {
@@ -951,8 +954,8 @@ void TFormRemote::ButtonDeleteClick() {
   if (!QFileInfo::exists(file)) {
     ImageBrowser->Remove(selected);
     ClearPreview();
-  } else if (idsnap::ShowMessageBox(QStringLiteral("Удалить выбранную фотографию с компьютера?"),
-                                    {idsnap::MsgButtons::YesNo, idsnap::MsgIcon::Question}) == idsnap::MsgResult::Yes) {
+  } else if (idsnap::ShowMessageBox(texts::AskDeletePhoto, {idsnap::MsgButtons::YesNo, idsnap::MsgIcon::Question}) ==
+             idsnap::MsgResult::Yes) {
     QFile::remove(file);
     ImageBrowser->Remove(selected);
     ClearPreview();
@@ -979,7 +982,7 @@ void TFormRemote::ButtonSendClick() {
   }
   const QString editor = EditEditor->text();
   if (editor.isEmpty() || !QFileInfo::exists(editor)) {
-    if (idsnap::ShowMessageBox(QStringLiteral("Необходимо указать путь к внешнему редактору, сделать это сейчас?"),
+    if (idsnap::ShowMessageBox(texts::AskOutsideEditorPath,
                                {idsnap::MsgButtons::YesNo, idsnap::MsgIcon::Information}) != idsnap::MsgResult::Yes)
       return;
     ButtonEditor->click();

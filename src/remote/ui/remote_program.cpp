@@ -6,8 +6,10 @@
 #include "foundation/bitmap32.h"
 #include "foundation/qt_translations.h"
 #include "foundation/temp_manager.h"
-#include "remote/ui/dialog_stand_ins.h"
+#include "remote/ui/form_picture_style.h"
 #include "remote/ui/form_remote.h"
+#include "remote/ui/form_select_camera.h"
+#include "remote/ui/form_whitebalance_shift.h"
 #include "remote/ui/remote_app.h"
 
 namespace remote {

@@ -1,5 +1,6 @@
-// Thumbnails of picture files, decoded on worker threads so the browser's
-// GUI thread only ever places finished 80 x 80 pictures.
+// Thumbnails of picture files, decoded on worker threads so a browser's GUI
+// thread only ever places finished pictures (80 x 80 unless asked otherwise).
+// Shared by the editor's browsers and the camera program's.
 #pragma once
 
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "editor/thumbnail_loader.h"
+#include "imaging/thumbnail_loader.h"
 
 #include <QBuffer>
 #include <QFile>

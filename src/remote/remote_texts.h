@@ -1,0 +1,52 @@
+// The camera program's user texts, written as the user sees them.
+#pragma once
+
+#include <QString>
+
+namespace remote::texts {
+
+inline const QString CameraNotConnected = QStringLiteral("Камера не подключена");
+// The only item of a parameter list the camera does not offer.
+inline const QString Auto = QStringLiteral("Авто");
+inline const QString ConnectCamera = QStringLiteral("Подключить камеру");
+inline const QString DisconnectCamera = QStringLiteral("Отключить камеру");
+inline const QString PleaseWait = QStringLiteral("Пожалуйста подождите...");
+inline const QString ConnectionMayTake = QStringLiteral("Подключение может занять до двух минут...");
+inline const QString Connecting = QStringLiteral("Подключение...");
+inline const QString TakingPicture = QStringLiteral("Получение снимка...");
+inline const QString Build = QStringLiteral("Сборка:");
+inline const QString SavingPhoto = QStringLiteral("Сохранение фотографии на диск...");
+// Takes the number of parameters probed (a %d in the printf sense).
+inline const QString ParametersProbed = QStringLiteral("Получение параметров. %d завершено.");
+inline const QString ManualFocus = QStringLiteral("Ручная фокусировка");
+inline const QString Autofocus = QStringLiteral("Автофокус:");
+inline const QString Version = QStringLiteral("Версия");
+inline const QString Close = QStringLiteral("Закрыть");
+inline const QString Copyright = QStringLiteral("Авторские права");
+inline const QString AskDeletePhoto = QStringLiteral("Удалить выбранную фотографию с компьютера?");
+inline const QString AskOutsideEditorPath =
+    QStringLiteral("Необходимо указать путь к внешнему редактору, сделать это сейчас?");
+inline const QString PhotoFolderUnusable = QStringLiteral(
+    "Неверно указана папка для сохранения, возможно она недоступна для записи или была удалена, перемещена.");
+inline const QString CameraDisconnected = QStringLiteral("Камера отключена");
+inline const QString PreparingCamera = QStringLiteral("Подготовка к запуску камеры");
+inline const QString CameraConnected = QStringLiteral("Камера подключена");
+inline const QString NoRemoteControl = QStringLiteral("Подключенная камера не поддерживает режим управления");
+inline const QString ChooseLiveViewModel = QStringLiteral("Пожалуйста выберите модель управления для LiveView");
+inline const QString NoCameraFound = QStringLiteral("Не удалось найти камеру для подключения.");
+inline const QString ConnectionFailed = QStringLiteral("Неудачное подключение к камере");
+inline const QString ConnectionError = QStringLiteral("Ошибка поключения камеры");
+inline const QString AlreadyDisconnected = QStringLiteral("Камера уже отключена");
+inline const QString NoAfLock = QStringLiteral("Камера не поддерживает функцию блокировки автофокуса");
+inline const QString PickWhiteBalance =
+    QStringLiteral("Для установки баланса белого кликните мышью по белому участку на фото.");
+
+// The About box.
+inline const QString ProgramVersion = QStringLiteral("1.1");
+inline const QString CopyrightHolder = QStringLiteral("© Orvel Software, 2009–2026");
+inline const QString SiteLink = QStringLiteral("Сайт программы");
+inline const QString SupportLink = QStringLiteral("Техническая поддержка");
+inline const QString ProductPage = QStringLiteral("tetherio.php");
+inline const QString SupportPage = QStringLiteral("support.php");
+
+}  // namespace remote::texts
