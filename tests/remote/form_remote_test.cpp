@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QSysInfo>
 #include <QTabWidget>
 #include <QtTest/QTest>
 
@@ -144,6 +145,7 @@ TEST_F(FormRemoteTest, StartsFromItsStoredValuesAndTheCallersCommandLine) {
   stored.EditEditor = QStringLiteral("/usr/bin/gimp");
   stored.PageSettings = 1;
   stored.ComboBoxTransferMode = 1;
+  stored.CheckBoxDebug = true;
   ASSERT_TRUE(SaveRemoteSettings(store, stored));
   Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}));
   EXPECT_EQ(form->PageControlMain->currentWidget(), form->PageSettings);
@@ -154,6 +156,15 @@ TEST_F(FormRemoteTest, StartsFromItsStoredValuesAndTheCallersCommandLine) {
   EXPECT_EQ(form->ButtonConnection->text(), QStringLiteral("Подключить камеру"));
   EXPECT_EQ(form->LabelCameraName->text(), QStringLiteral("Камера не подключена"));
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Tetherio"));
+  EXPECT_TRUE(form->LabelVersion->text().startsWith(QStringLiteral("Remote version ")));
+  EXPECT_TRUE(form->LabelVersion->text().contains(QStringLiteral(" Сборка:")));
+  // Debug stored on: the start is logged with the system's version.
+  QFile log(RemoteDataFolder() + QStringLiteral("log.txt"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(log.readAll());
+  EXPECT_TRUE(text.contains(QStringLiteral(":Remote template version ") + form->GetVersionText() +
+                            QStringLiteral(" started\r\n")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Kernel: ") + QSysInfo::kernelType()));
 
   // Values written back at the end, the page included.
   form->PageControlMain->setCurrentIndex(0);
@@ -202,6 +213,19 @@ TEST_F(FormRemoteTest, ConnectsToTheSimulatedCameraAndDisconnects) {
   EXPECT_TRUE(form->ComboBoxTransferMode->isEnabled());
   EXPECT_FALSE(form->mConnToCamera);
   EXPECT_FALSE(form->mCamerasEnumerated);
+}
+
+TEST_F(FormRemoteTest, ClosingWhileConnectedEndsReleaseAndTheEnumeration) {
+  Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}));
+  Connect();
+  ASSERT_TRUE(form->Session().mCameraIsActive);
+  form->ButtonShutterHalfPressed->click();
+  ASSERT_TRUE(form->ButtonShutterOff->isEnabled());
+  form->close();
+  EXPECT_FALSE(form->Session().mCameraIsActive);
+  EXPECT_FALSE(form->mConnToCamera);
+  EXPECT_FALSE(form->mCamerasEnumerated);
+  EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
 }
 
 TEST_F(FormRemoteTest, TheEntryModelHasNoShotWithoutAutofocus) {
@@ -289,6 +313,9 @@ TEST_F(FormRemoteTest, AShotArrivesInTheBrowserAndIsPreviewed) {
   idsnap::test::ScopedScreenInfo screen(QSize(320, 240), 96);
   Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}));
   form->CheckBoxDebug->setChecked(true);  // the log opens
+  ASSERT_FALSE(prompts_.messages.empty());
+  EXPECT_EQ(prompts_.messages.back().text, QStringLiteral("Debug is enabled. The logfile (%1) will be created")
+                                               .arg(RemoteDataFolder() + QStringLiteral("log.txt")));
   Connect();
   EXPECT_TRUE(form->LabelEmpty->isVisibleTo(form.get()));
   EXPECT_FALSE(form->ButtonSend->isEnabled());
