@@ -4,58 +4,10 @@
 #pragma once
 
 #include <QApplication>
-#include <QString>
-#include <QStringList>
-#include <functional>
+
+#include "foundation/exception_report.h"
 
 namespace idsnap {
-
-// The caption the report starts with.
-inline const QString kExceptionCaption = QStringLiteral("Обнаружена ошибка");
-
-// The class and message of a caught exception.
-struct CaughtException {
-  QString ClassName;
-  QString Message;
-};
-
-// Describes the exception being handled; call only inside a catch block.
-// idsnap::Exception gives its own class name, a standard exception its
-// demangled type, anything else "Unknown".
-CaughtException DescribeCurrentException();
-
-// The report: "App: ", "Ver: ", "Screen: <w>x<h>", "Class: ", "Message: ",
-// then the lines of the report source (the main window's state), each one
-// line.
-QStringList ExceptionReportLines(const CaughtException& e);
-
-// The main window's lines of the report (format, photo, page, window,
-// cursor, control, form); null for none. A source that raises adds nothing.
-using ReportSource = std::function<QStringList()>;
-void SetExceptionReportSource(ReportSource source);
-
-// Where reports go; null writes the caption and the lines to stderr.
-using ReportSink = std::function<void(const QStringList& lines)>;
-
-// The error report window, modal over the main window; while one report is
-// open, a further one goes to stderr instead of a second window.
-void ShowExceptionReport(const QStringList& lines);
-
-// Describes the exception being handled and hands its report to the sink;
-// call only inside a catch block.
-void ReportCurrentException(const ReportSink& sink = nullptr);
-
-// Runs deliver(); an exception escaping it is reported and the event counts
-// as not handled.
-template <typename Deliver>
-bool DeliverGuarded(Deliver&& deliver, const ReportSink& sink = nullptr) {
-  try {
-    return deliver();
-  } catch (...) {
-    ReportCurrentException(sink);
-    return false;
-  }
-}
 
 class EditorApp : public QApplication {
   Q_OBJECT

@@ -99,21 +99,6 @@ const std::array<QStyle::StandardPixmap, pbCount> kPanelButtonIcons = {{
     QStyle::SP_DriveNetIcon,
 }};
 
-// The skin menu: captions with the skin numbers they choose.
-struct SkinItem {
-  const char* caption;
-  int tag;
-};
-const std::array<SkinItem, 7> kSkinItems = {{
-    {"Стандартный", 0},
-    {"Стиль Windows 7", 4},
-    {"Нейтральный", 1},
-    {"Элегантный", 2},
-    {"Темный в стиле Office", 3},
-    {"Синий в стиле Office", 5},
-    {"Стиль Mac OS", 6},
-}};
-
 constexpr int kSmallToolbarHeight = 56;  // Large: 32-pixel icons
 constexpr int kBigToolbarHeight = 76;    // 48-pixel icons
 constexpr int kClosePanelWidth = 20;
@@ -343,7 +328,7 @@ void TMainForm::BuildToolbar() {
   FPopupMenuSkins = new QMenu(this);
   FPopupMenuSkins->setObjectName(QStringLiteral("PopupMenuSkins"));
   auto* skinGroup = new QActionGroup(FPopupMenuSkins);
-  for (const SkinItem& item : kSkinItems) {
+  for (const SkinMenuItem& item : kSkinMenuItems) {
     QAction* action = FPopupMenuSkins->addAction(QString::fromUtf8(item.caption));
     action->setCheckable(true);
     action->setData(item.tag);

@@ -77,6 +77,7 @@ void ReleaseSession::TakePicture() {
   Log(QStringLiteral("Enters TakePicture"));
   mPictureReqTime = idsnap::Clock::Current().Now();
   Log(QStringLiteral("Remote: Request to take a picture. Time = ") + SecondsSinceRequest());
+  if (hooks_.TakingPicture) hooks_.TakingPicture();
   link_.RemoteTakePicture();
   Log(QStringLiteral("Remote: Request for taking picture done. Time = ") + SecondsSinceRequest());
 }

@@ -32,6 +32,9 @@ struct ReleaseSessionHooks {
   std::function<void()> CameraSettingsChanged;
   // The release was started at the camera: take a picture 100 ms later.
   std::function<void()> StartTakePictureTimer;
+  // Right before the camera is asked to shoot: the window logs the zoom and
+  // closes a live view the camera cannot keep while shooting.
+  std::function<void()> TakingPicture;
 };
 
 class ReleaseSession {

@@ -135,8 +135,16 @@ const QStringList& TAppSkinManager::SkinNames() {
 }
 
 TAppSkinManager::TAppSkinManager(const QString& ACompanyName, SkinComponent* ASkinManager, const QString& AProduct)
-    : FCompanyName(ACompanyName), FProduct(AProduct), FSkinFiles(SkinNames()), FSkinManager(ASkinManager) {
-  if (FSkinManager) FSkinManager->SetSkinDirectory(SkinsFolder());
+    : TAppSkinManager(ACompanyName, ASkinManager, AProduct, SkinsFolder()) {}
+
+TAppSkinManager::TAppSkinManager(const QString& ACompanyName, SkinComponent* ASkinManager, const QString& AProduct,
+                                 const QString& skinFolder)
+    : FCompanyName(ACompanyName),
+      FProduct(AProduct),
+      FSkinFolder(WithTrailingSlash(skinFolder)),
+      FSkinFiles(SkinNames()),
+      FSkinManager(ASkinManager) {
+  if (FSkinManager) FSkinManager->SetSkinDirectory(FSkinFolder);
 }
 
 QString TAppSkinManager::Key() const {
@@ -163,7 +171,7 @@ void TAppSkinManager::LoadSkin() {
   if (!FSkinManager) return;
   const QString name = SettingsStore::Instance().ReadString(Key(), QStringLiteral("Skin")).value_or(QString());
   if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) return;
-  if (!QFileInfo(SkinsFolder() + name + QStringLiteral(".qss")).isFile()) return;
+  if (!QFileInfo(FSkinFolder + name + QStringLiteral(".qss")).isFile()) return;
   FSkinManager->SetSkinName(name);
 }
 

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
 
 class QWidget;
@@ -24,6 +25,22 @@ namespace idsnap {
 
 // Paths::ProgramDir() + "Skins/".
 QString SkinsFolder();
+
+// The skin menu of both programs: captions in menu order with the skin
+// index each chooses.
+struct SkinMenuItem {
+  const char* caption;
+  int tag;
+};
+inline constexpr std::array<SkinMenuItem, 7> kSkinMenuItems = {{
+    {"Стандартный", 0},
+    {"Стиль Windows 7", 4},
+    {"Нейтральный", 1},
+    {"Элегантный", 2},
+    {"Темный в стиле Office", 3},
+    {"Синий в стиле Office", 5},
+    {"Стиль Mac OS", 6},
+}};
 
 // The suffix of a built-in skin's name.
 inline const QString kInternalSkinSuffix = QStringLiteral(" (internal)");
@@ -85,8 +102,12 @@ class TAppSkinManager {
   // "OfficeBlack", "Vienna", "OfficeBlue", "Leopard".
   static const QStringList& SkinNames();
 
-  // Points the skin component at SkinsFolder(); the component is not owned.
+  // Points the skin component at `skinFolder` (the editor's SkinsFolder();
+  // the camera program passes its parent folder's "Skins/"); the component
+  // is not owned.
   TAppSkinManager(const QString& ACompanyName, SkinComponent* ASkinManager, const QString& AProduct);
+  TAppSkinManager(const QString& ACompanyName, SkinComponent* ASkinManager, const QString& AProduct,
+                  const QString& skinFolder);
 
   // The first name equal to the component's skin, or to it with
   // " (internal)", ignoring case; -1 when none is.
@@ -95,7 +116,7 @@ class TAppSkinManager {
   // ignored.
   void SetSkinIndex(int index);
 
-  // Applies the stored "Skin" only when its file exists in SkinsFolder().
+  // Applies the stored "Skin" only when its file exists in the skin folder.
   void LoadSkin();
   // Writes the component's skin name as "Skin". Errors are swallowed.
   void SaveSkin();
@@ -103,6 +124,7 @@ class TAppSkinManager {
   QString CompanyName() const { return FCompanyName; }
   QString Product() const { return FProduct; }
   SkinComponent* SkinManager() const { return FSkinManager; }
+  QString SkinFolder() const { return FSkinFolder; }
   const QStringList& SkinFiles() const { return FSkinFiles; }
 
  private:
@@ -110,6 +132,7 @@ class TAppSkinManager {
 
   QString FCompanyName;
   QString FProduct;
+  QString FSkinFolder;
   QStringList FSkinFiles;
   SkinComponent* FSkinManager;
 };

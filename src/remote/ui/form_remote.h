@@ -1,0 +1,256 @@
+// The camera program's one window: connection, camera events, shooting into
+// the photo folder, the browser of downloaded photos and the hand-over to the
+// editor. The window is thin: release mode and downloads are ReleaseSession's,
+// the message boxes TMessageThread's, the values RemoteSettings', the log
+// RemoteLog's and the hand-over SendPhotoToEditor's.
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <QTimer>
+#include <array>
+#include <memory>
+
+#include "foundation/exception_report.h"
+#include "remote/cam_defines.h"
+#include "remote/message_thread.h"
+#include "remote/release_session.h"
+#include "remote/remote_log.h"
+#include "remote/shutterlink.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class QWidget;
+
+namespace idsnap {
+class SkinComponent;
+class TAppSkinManager;
+}  // namespace idsnap
+
+namespace remote {
+
+class QtMessageBoxPresenter;
+class RemoteImageBrowser;
+class TFormPictureStyle;
+class TFormSelectCamera;
+class TFormSettings;
+class TFormWhitebalanceShift;
+
+// Which values the parameter lists offer.
+enum class AvailRemoteCamerasType { AllParameters, ConnectedCameraParameters };
+
+// The preview of the selected photo, drawn whole within the view.
+class PhotoPreview : public QWidget {
+ public:
+  explicit PhotoPreview(QWidget* parent = nullptr);
+  void SetPicture(const QImage& picture);
+  const QImage& Picture() const { return picture_; }
+  bool Empty() const { return picture_.isNull(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QImage picture_;
+};
+
+class TFormRemote : public QMainWindow {
+  Q_OBJECT
+ public:
+  // The shutter buttons in the order of their enabled states.
+  static constexpr int kShutterButtons = 5;
+
+  // `arguments`: the command line without the program's own name.
+  explicit TFormRemote(const QStringList& arguments, QWidget* parent = nullptr);
+  ~TFormRemote() override;
+
+  // The forms the program block made after this one; the window shows them.
+  void SetForms(TFormSelectCamera* selectCamera, TFormWhitebalanceShift* whitebalanceShift,
+                TFormPictureStyle* pictureStyle);
+
+  void Log(const QString& Text);
+  void UpdateComponents();
+  void LoadParams();
+  void SaveParams();
+
+  // Handlers; each raises what fails, the window's wiring hands it to AppException.
+  void AppException(const idsnap::CaughtException& e);
+  void Initvar();
+  void EnableButtons(bool Value, bool KeepTransferMode);
+  void ButtonConnectionClick();
+  void ButtonStartRemoteProcessClick();
+  void ConnectToCamera();
+  void Disconnect_from_powershot();
+  void CheckBoxDebugClick();
+  void ShutterlinkEvent(const EventCallbackType& Event);
+  void ShutterlinkRemoteGetPictureEvent(int32_t percent);
+  void ShutterlinkRemoteTakePictureEvent(int32_t percent);
+  void ShutterlinkRemoteProbeParamEvent(int32_t percent);
+  void ButtonSetTimeClick();
+  void ButtonSetOwnerNameClick();
+  void ButtonFormatCardClick();
+  void ButtonLockAFClick();
+  void ShutterButtonClick(RemoteShutterButtonType pressed);
+  void MenuSkinsClick();
+  void ItemHelpClick();
+  void ButtonTakePicClick();
+  void ButtonTakePicNoAFClick();
+  void TimerTakePictureTimer();
+  void TimerReceivePicturesTimer();
+  void TimerFileListTimer();
+  void ImageBrowserImageSelect(int idx);
+  void ButtonDeleteClick();
+  void ButtonSendClick();
+  void FormResize();
+
+  QString GetVersionText() const;
+  QString GetLogFileName() const;
+  void LogOSVersion();
+  QString StatusText() const;
+
+  // Controls by name.
+  QWidget* PanelTop;
+  QLabel* ImageDevice;
+  QLabel* LabelCameraName;
+  QPushButton* ButtonConnection;
+  QTabWidget* PageControlMain;
+  QWidget* PageFotos;
+  QWidget* PageSettings;
+  RemoteImageBrowser* ImageBrowser;
+  QLabel* LabelEmpty;
+  QPushButton* ButtonDelete;
+  QWidget* PanelSettings;
+  QWidget* PanelSettingsHide;
+  QWidget* PanelInfo;
+  QLabel* LabelSettingsHide;
+  QLabel* Image2;
+  QWidget* PanelClient;
+  PhotoPreview* Image32;
+  QLabel* PanelEmpty;
+  QProgressBar* ProgressBar;
+  QWidget* PanelButtons;
+  QPushButton* ButtonTakePic;
+  QPushButton* ButtonTakePicNoAF;
+  QPushButton* ButtonLiveView;
+  QLineEdit* EditPCDirectory;
+  QToolButton* ButtonPCDirectory;
+  QLineEdit* EditEditor;
+  QToolButton* ButtonEditor;
+  QComboBox* ComboBoxTransferMode;
+  QPushButton* ButtonSend;
+  QTabWidget* PageControl;
+  QWidget* TabSheetRemote;
+  QWidget* TabSheetRelParams;
+  QWidget* TabSheetAbout;
+  QComboBox* ComboBoxViewfinderThread;
+  QPushButton* ButtonViewFinder;
+  QPushButton* ButtonViewfinderEOS;
+  QPushButton* ButtonLockAF;
+  QPushButton* ButtonShutterOff;
+  QPushButton* ButtonShutterHalfPressed;
+  QPushButton* ButtonShutterComplete;
+  QPushButton* ButtonShutterHalfPressedNonAF;
+  QPushButton* ButtonShutterCompleteNonAF;
+  QPushButton* ButtonSettings;
+  QPushButton* ButtonSaveParameters;
+  QPushButton* ButtonLoadParameters;
+  QPushButton* ButtonSetCameraSettings;
+  QPushButton* ButtonGetCamSet;
+  QPushButton* ButtonSetTime;
+  QPushButton* ButtonFormatCard;
+  QCheckBox* CheckBoxOnlySupportedParam;
+  QCheckBox* CheckBoxProbeRemoteParameters;
+  QCheckBox* CheckBoxDebug;
+  QLineEdit* EditOwnerName;
+  QPushButton* ButtonSetOwnerName;
+  QLabel* LabelVersion;
+  QLabel* LabelBodyIDValue;
+  QLabel* Image;
+  QLabel* LabelCharger;
+  QProgressBar* ProgressBarCharger;
+  // Menus.
+  QMenu* MenuCamera;
+  QMenu* MenuSkins;
+  QMenu* MenuHelp;
+  QAction* ItemConnect;
+  QAction* ItemTakePic;
+  QAction* ItemTakePicNoAF;
+  QAction* ItemLiveView;
+  QAction* ItemSend;
+  QAction* ItemClose;
+  std::array<QAction*, 7> ItemSkins{};
+  QAction* ItemHelp;
+  QAction* ItemSite;
+  QAction* ItemVideo;
+  QAction* ItemSupport;
+  QAction* ItemSendError;
+  QAction* ItemAbout;
+  // Timers.
+  QTimer TimerTakePicture;
+  QTimer TimerReceivePictures;
+  QTimer TimerFileList;
+  QTimer TimerUpdateSettings;
+  QTimer Timer1;
+  QTimer Timer2;
+
+  TShutterlink Shutterlink;
+  ReleaseSession& Session() { return session_; }
+  TMessageThread& MessageThread() { return *mMessageThread; }
+  QtMessageBoxPresenter& Presenter() { return *presenter_; }
+  TFormSettings* FormSettings() const { return formSettings_; }
+  TFormSelectCamera* FormSelectCamera();
+  idsnap::TAppSkinManager& AppSkinManager() { return *appSkinManager_; }
+
+  // Fields.
+  bool mViewFinderEnabled = false;
+  AvailRemoteCamerasType mCurrentCamera = AvailRemoteCamerasType::AllParameters;
+  bool mConnToCamera = false;
+  ConnectInfoType mCameraInfo;
+  bool mCamerasEnumerated = false;
+  int32_t FNDHandle = 0;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  ReleaseSessionHooks MakeSessionHooks();
+  void BuildWindow();
+  void BuildMenus();
+  void WireHandlers();
+  // Runs a handler as an event does: what it raises goes to AppException.
+  void Guarded(const std::function<void()>& handler);
+  void SetStatus(const QString& text);
+  void ShowProgress(const QString& status, int32_t percent);
+  void SetConnectionButton(bool connected);
+  void TakePicture();
+  void ClearPreview();
+  QString SelectedFile() const;
+  void FormClose();
+
+  QStringList arguments_;
+  RemoteLog mLogFile;
+  std::unique_ptr<QtMessageBoxPresenter> presenter_;
+  std::unique_ptr<TMessageThread> mMessageThread;
+  ReleaseSession session_;
+  TFormSettings* formSettings_ = nullptr;
+  TFormSelectCamera* formSelectCamera_ = nullptr;
+  TFormWhitebalanceShift* formWhitebalanceShift_ = nullptr;
+  TFormPictureStyle* formPictureStyle_ = nullptr;
+  idsnap::SkinComponent* skinComponent_ = nullptr;
+  std::unique_ptr<idsnap::TAppSkinManager> appSkinManager_;
+  std::array<QPushButton*, kShutterButtons> shutterButtons_{};
+  bool closed_ = false;
+};
+
+}  // namespace remote

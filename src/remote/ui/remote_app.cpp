@@ -1,0 +1,30 @@
+#include "remote/ui/remote_app.h"
+
+#include <QIcon>
+
+namespace remote {
+
+RemoteApp::RemoteApp(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName(QStringLiteral("Tetherio"));
+  setOrganizationName(QStringLiteral("Orvel Software"));
+  setWindowIcon(QIcon(QStringLiteral(":/remote/idsnap.svg")));
+}
+
+bool RemoteApp::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    const idsnap::CaughtException e = idsnap::DescribeCurrentException();
+    if (handler_) {
+      try {
+        handler_(e);
+      } catch (...) {
+      }
+    } else {
+      idsnap::ReportCurrentException();
+    }
+    return false;
+  }
+}
+
+}  // namespace remote

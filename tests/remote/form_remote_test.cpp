@@ -1,0 +1,455 @@
+// The camera program's window over the simulated camera: connecting, camera
+// events, the shutter buttons, shooting into the browser and sending.
+#include "remote/ui/form_remote.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QSysInfo>
+#include <QTabWidget>
+#include <QtTest/QTest>
+
+#include "fakes.h"
+#include "foundation/settings_store.h"
+#include "foundation/ui/skin_manager.h"
+#include "remote/remote_log.h"
+#include "remote/remote_settings.h"
+#include "remote/ui/form_select_camera.h"
+#include "remote/ui/message_box_presenter.h"
+#include "remote/ui/remote_image_browser.h"
+#include "sim_fixture.h"
+
+namespace remote {
+namespace {
+
+using RE = RemoteEventCallbackType;
+
+// Runs the event loop until `done` holds or `ms` have passed; whether it held.
+template <typename Pred>
+bool WaitFor(Pred done, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < ms) QTest::qWait(20);
+  return done();
+}
+
+// The shipped EOS camera with every property it offers, renamed and with
+// small pictures; one camera per name.
+QByteArray Scenario(const QStringList& names, int battery = 80) {
+  QFile shipped(QStringLiteral(IDSNAP_SOURCE_DIR "/data/remote/eos-5d.json"));
+  EXPECT_TRUE(shipped.open(QIODevice::ReadOnly));
+  QJsonObject camera = QJsonDocument::fromJson(shipped.readAll()).object().value("cameras").toArray().at(0).toObject();
+  camera["battery"] = battery;
+  camera["pictureSize"] = QJsonArray{640, 400};
+  camera["frameSize"] = QJsonArray{320, 200};
+  QJsonArray cameras;
+  for (const QString& name : names) {
+    camera["name"] = name;
+    cameras.append(camera);
+  }
+  return QJsonDocument(QJsonObject{{"cameras", cameras}}).toJson();
+}
+
+class FormRemoteTest : public idsnap::test::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    qunsetenv("REMOTE_SIM_SCENARIO");
+    program_ = TempPath(QStringLiteral("program/Remote"));
+    ASSERT_TRUE(QDir().mkpath(program_));
+    paths_ =
+        std::make_unique<idsnap::PathsOverride>(program_, TempPath(QStringLiteral("appdata")),
+                                                TempPath(QStringLiteral("config")), TempPath(QStringLiteral("tmp")));
+    for (auto kind : {sdk::SdkKind::CD, sdk::SdkKind::PR, sdk::SdkKind::EDS})
+      ASSERT_TRUE(test::InstallBackend(test::BuiltBackendDir(), sdk::BackendFileName(kind)));
+    LoadEDSDK();
+    control_ = std::make_unique<test::SimControl>(sdk::SdkKind::EDS);
+    TShutterlink::ResetForTests();
+    photos_ = TempPath(QStringLiteral("photos"));
+  }
+  void TearDown() override {
+    CloseBoxes();
+    form.reset();
+    TShutterlink::ResetForTests();
+    ClearEDCameraList();
+    control_->Reset(nullptr);
+    control_.reset();
+    sdk::ResetLoadersForTests();
+    paths_.reset();
+    TempDirTest::TearDown();
+  }
+  void Open(const QByteArray& scenario, const QStringList& arguments = {}) {
+    ASSERT_EQ(control_->Reset(scenario.constData()), 0u);
+    control_->SetThreaded(false);
+    form = std::make_unique<TFormRemote>(arguments);
+    form->show();
+    form->EditPCDirectory->setText(photos_);
+    QApplication::processEvents();
+  }
+  // Clicks "Подключить камеру": the wait window runs the connection.
+  void Connect() {
+    QTest::mouseClick(form->ButtonConnection, Qt::LeftButton);
+    QApplication::processEvents();
+  }
+  void Pump() {
+    while (form->Shutterlink.NotifyQueueCount() > 0) form->Shutterlink.ProcessNotifyQueue();
+  }
+  // One shot downloaded and listed.
+  void Shoot() {
+    QTest::mouseClick(form->ButtonTakePic, Qt::LeftButton);
+    Pump();
+    form->TimerReceivePicturesTimer();
+    form->TimerFileListTimer();
+  }
+  void CloseBoxes() {
+    if (!form) return;
+    while (QMessageBox* box = form->Presenter().OpenBox()) {
+      box->close();
+      QApplication::processEvents();
+    }
+  }
+  QStringList ErrorBoxes() const {
+    QStringList texts;
+    for (const auto& m : prompts_.messages)
+      if (m.flags.icon == idsnap::MsgIcon::Error) texts << m.text;
+    return texts;
+  }
+
+  idsnap::test::ScopedPrompts prompts_;
+  idsnap::test::ScopedDesktop desktop_;
+  idsnap::test::ScopedProcessLauncher launcher_;
+  idsnap::test::ScopedClock clock_{QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7))};
+  QString program_, photos_;
+  std::unique_ptr<idsnap::PathsOverride> paths_;
+  std::unique_ptr<test::SimControl> control_;
+  std::unique_ptr<TFormRemote> form;
+};
+
+TEST_F(FormRemoteTest, StartsFromItsStoredValuesAndTheCallersCommandLine) {
+  idsnap::SettingsStore& store = idsnap::SettingsStore::Instance();
+  RemoteSettings stored;
+  stored.EditPCDirectory = TempPath(QStringLiteral("stored"));
+  stored.EditEditor = QStringLiteral("/usr/bin/gimp");
+  stored.PageSettings = 1;
+  stored.ComboBoxTransferMode = 1;
+  stored.CheckBoxDebug = true;
+  ASSERT_TRUE(SaveRemoteSettings(store, stored));
+  Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}));
+  EXPECT_EQ(form->PageControlMain->currentWidget(), form->PageSettings);
+  EXPECT_EQ(form->EditEditor->text(), QStringLiteral("/usr/bin/gimp"));
+  EXPECT_TRUE(form->EditEditor->isEnabled());
+  EXPECT_EQ(form->FNDHandle, 0);
+  EXPECT_EQ(form->ComboBoxTransferMode->currentIndex(), 1);
+  EXPECT_EQ(form->ButtonConnection->text(), QStringLiteral("Подключить камеру"));
+  EXPECT_EQ(form->LabelCameraName->text(), QStringLiteral("Камера не подключена"));
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Tetherio"));
+  EXPECT_TRUE(form->LabelVersion->text().startsWith(QStringLiteral("Remote version ")));
+  EXPECT_TRUE(form->LabelVersion->text().contains(QStringLiteral(" Сборка:")));
+  // Debug stored on: the start is logged with the system's version.
+  QFile log(RemoteDataFolder() + QStringLiteral("log.txt"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(log.readAll());
+  EXPECT_TRUE(text.contains(QStringLiteral(":Remote template version ") + form->GetVersionText() +
+                            QStringLiteral(" started\r\n")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Kernel: ") + QSysInfo::kernelType()));
+
+  // Values written back at the end, the page included.
+  form->PageControlMain->setCurrentIndex(0);
+  form.reset();
+  EXPECT_EQ(LoadRemoteSettings(store).PageSettings, 0);
+
+  // Started by the editor: its path, disabled, and its token.
+  const QString editor = QCoreApplication::applicationFilePath();
+  form = std::make_unique<TFormRemote>(QStringList{editor, QStringLiteral("12345")});
+  EXPECT_EQ(form->EditEditor->text(), editor);
+  EXPECT_FALSE(form->EditEditor->isEnabled());
+  EXPECT_EQ(form->FNDHandle, 12345);
+}
+
+TEST_F(FormRemoteTest, ConnectsToTheSimulatedCameraAndDisconnects) {
+  Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}, 49));
+  EXPECT_FALSE(form->ButtonSetTime->isEnabled());
+  EXPECT_FALSE(form->ButtonLiveView->isEnabled());
+  Connect();
+  EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
+  EXPECT_EQ(form->StatusText(), QStringLiteral("Камера подключена"));
+  EXPECT_EQ(form->ButtonConnection->text(), QStringLiteral("Отключить камеру"));
+  EXPECT_EQ(form->LabelCameraName->text(), QStringLiteral("Canon EOS 5D Mark II"));
+  EXPECT_EQ(form->ProgressBarCharger->value(), 2) << "battery weak";
+  EXPECT_EQ(form->LabelBodyIDValue->text(), QStringLiteral("0420301234"));
+  EXPECT_EQ(form->EditOwnerName->text(), QStringLiteral("Studio"));
+  EXPECT_TRUE(form->ButtonTakePic->isEnabled());
+  EXPECT_TRUE(form->ItemTakePic->isEnabled());
+  EXPECT_TRUE(form->ButtonTakePicNoAF->isVisibleTo(form.get()));
+  EXPECT_FALSE(form->ComboBoxTransferMode->isEnabled());
+  EXPECT_FALSE(form->CheckBoxProbeRemoteParameters->isEnabled());
+  EXPECT_FALSE(form->PanelSettings->isHidden());
+  EXPECT_TRUE(form->PanelSettingsHide->isHidden());
+  EXPECT_TRUE(form->ButtonLiveView->isEnabled()) << "the EOS viewfinder button is enabled and visible";
+  EXPECT_TRUE(form->Session().mReleaseProcessActive);
+  EXPECT_TRUE(form->mConnToCamera);
+
+  Connect();
+  EXPECT_EQ(form->ButtonConnection->text(), QStringLiteral("Подключить камеру"));
+  EXPECT_EQ(form->StatusText(), QStringLiteral("Камера отключена"));
+  EXPECT_EQ(form->LabelCameraName->text(), QStringLiteral("Камера не подключена"));
+  EXPECT_EQ(form->ProgressBarCharger->value(), 0);
+  EXPECT_FALSE(form->ButtonTakePic->isEnabled());
+  EXPECT_TRUE(form->PanelSettings->isHidden());
+  EXPECT_FALSE(form->PanelSettingsHide->isHidden());
+  EXPECT_TRUE(form->ComboBoxTransferMode->isEnabled());
+  EXPECT_FALSE(form->mConnToCamera);
+  EXPECT_FALSE(form->mCamerasEnumerated);
+}
+
+TEST_F(FormRemoteTest, ClosingWhileConnectedEndsReleaseAndTheEnumeration) {
+  Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}));
+  Connect();
+  ASSERT_TRUE(form->Session().mCameraIsActive);
+  form->ButtonShutterHalfPressed->click();
+  ASSERT_TRUE(form->ButtonShutterOff->isEnabled());
+  form->close();
+  EXPECT_FALSE(form->Session().mCameraIsActive);
+  EXPECT_FALSE(form->mConnToCamera);
+  EXPECT_FALSE(form->mCamerasEnumerated);
+  EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
+}
+
+TEST_F(FormRemoteTest, TheEntryModelHasNoShotWithoutAutofocus) {
+  Open(Scenario({QStringLiteral("Canon EOS 1000D")}));
+  Connect();
+  ASSERT_EQ(form->StatusText(), QStringLiteral("Камера подключена"));
+  EXPECT_FALSE(form->ButtonTakePicNoAF->isVisibleTo(form.get()));
+}
+
+TEST_F(FormRemoteTest, TwoCamerasOfferTheChoiceAndCancellingConnectsNothing) {
+  Open(Scenario({QStringLiteral("Canon EOS 5D Mark II"), QStringLiteral("Canon EOS 40D")}));
+  TFormSelectCamera* choice = form->FormSelectCamera();
+  QStringList offered;
+  QTimer::singleShot(100, choice, [&] {
+    for (int i = 0; i < choice->ComboBoxCameras->count(); ++i) offered << choice->ComboBoxCameras->itemText(i);
+    choice->reject();
+  });
+  Connect();
+  EXPECT_EQ(offered, (QStringList{QStringLiteral("Canon EOS 5D Mark II"), QStringLiteral("Canon EOS 40D")}));
+  ASSERT_EQ(ErrorBoxes().size(), 1);
+  EXPECT_TRUE(ErrorBoxes()[0].contains(QStringLiteral("No camera is connected"))) << ErrorBoxes()[0].toStdString();
+  EXPECT_EQ(form->ButtonConnection->text(), QStringLiteral("Подключить камеру"));
+  EXPECT_FALSE(form->mConnToCamera);
+
+  // Choosing the second connects it.
+  QTimer::singleShot(100, choice, [&] {
+    choice->ComboBoxCameras->setCurrentIndex(1);
+    choice->BitBtnOk->click();
+  });
+  Connect();
+  EXPECT_EQ(ErrorBoxes().size(), 1) << ErrorBoxes().join('\n').toStdString();
+  EXPECT_EQ(form->LabelCameraName->text(), QStringLiteral("Canon EOS 40D"));
+}
+
+TEST_F(FormRemoteTest, NoCameraFoundIsReported) {
+  Open(QByteArray(R"({"cameras": []})"));
+  Connect();
+  EXPECT_EQ(ErrorBoxes(), QStringList{QStringLiteral("Не удалось найти камеру для подключения.")});
+  EXPECT_EQ(form->StatusText(), QStringLiteral("Неудачное подключение к камере"));
+  EXPECT_EQ(form->ButtonConnection->text(), QStringLiteral("Подключить камеру"));
+}
+
+TEST_F(FormRemoteTest, InfoEventsAreOnlyLoggedWarningsQueueOneBoxAtATime) {
+  Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}));
+  form->ShutterlinkEvent({EventSeverityType::EventSeverityInfo, EventEnumType::EventDialChanged});
+  QApplication::processEvents();
+  EXPECT_EQ(form->Presenter().OpenBox(), nullptr);
+  form->ShutterlinkEvent({EventSeverityType::EventSeverityWarning, EventEnumType::EventBatteryLevelWeak});
+  form->ShutterlinkEvent({EventSeverityType::EventSeverityClosing, EventEnumType::EventConnectionDisappeared});
+  QApplication::processEvents();
+  QMessageBox* box = form->Presenter().OpenBox();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text(), QStringLiteral("Camera event-Battery level weak"));
+  EXPECT_EQ(box->windowTitle(), QStringLiteral("Camera warning event"));
+  EXPECT_EQ(box->icon(), QMessageBox::Warning);
+  EXPECT_FALSE(box->isModal());
+  EXPECT_EQ(form->MessageThread().QueuedCount(), 1) << "the second waits";
+  box->close();
+  QTest::qWait(200);
+  EXPECT_EQ(form->Presenter().OpenBox(), nullptr) << "the next waits a second after the last closed";
+  ASSERT_TRUE(WaitFor([&] { return form->Presenter().OpenBox() != nullptr; }, 3000));
+  EXPECT_EQ(form->Presenter().OpenBox()->windowTitle(), QStringLiteral("Camera shutdown event"));
+}
+
+TEST_F(FormRemoteTest, ShutterButtonsFollowTheirTable) {
+  Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}));
+  Connect();
+  QPushButton* buttons[] = {form->ButtonShutterOff, form->ButtonShutterHalfPressed, form->ButtonShutterComplete,
+                            form->ButtonShutterHalfPressedNonAF, form->ButtonShutterCompleteNonAF};
+  const bool table[5][5] = {{false, true, true, true, true},
+                            {true, false, true, false, true},
+                            {true, false, false, false, false},
+                            {true, false, true, false, true},
+                            {true, false, false, false, false}};
+  // Off needs a pressed button first, so the rows run from the last.
+  for (int row = 4; row >= 0; --row) {
+    buttons[row]->setEnabled(true);
+    buttons[row]->click();
+    for (int b = 0; b < 5; ++b) EXPECT_EQ(buttons[b]->isEnabled(), table[row][b]) << "row " << row << " button " << b;
+  }
+  EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
+}
+
+TEST_F(FormRemoteTest, AShotArrivesInTheBrowserAndIsPreviewed) {
+  idsnap::test::ScopedScreenInfo screen(QSize(320, 240), 96);
+  Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}));
+  form->CheckBoxDebug->setChecked(true);  // the log opens
+  ASSERT_FALSE(prompts_.messages.empty());
+  EXPECT_EQ(prompts_.messages.back().text, QStringLiteral("Debug is enabled. The logfile (%1) will be created")
+                                               .arg(RemoteDataFolder() + QStringLiteral("log.txt")));
+  Connect();
+  EXPECT_TRUE(form->LabelEmpty->isVisibleTo(form.get()));
+  EXPECT_FALSE(form->ButtonSend->isEnabled());
+  Shoot();
+  EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
+  const QString photo = photos_ + QStringLiteral("/261214090507.jpg");
+  ASSERT_EQ(form->ImageBrowser->Count(), 1);
+  EXPECT_EQ(form->ImageBrowser->FileName(0), photo);
+  EXPECT_FALSE(form->LabelEmpty->isVisibleTo(form.get()));
+  EXPECT_TRUE(form->ButtonTakePic->isEnabled()) << "enabled again after the shot";
+  EXPECT_TRUE(form->Image32->Empty());
+
+  // The user clicks the thumbnail.
+  QListWidget* view = form->ImageBrowser->View();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(view->item(0)).center());
+  QApplication::processEvents();
+  EXPECT_EQ(form->ImageBrowser->Selected(), 0);
+  EXPECT_FALSE(form->Image32->Empty());
+  EXPECT_LE(form->Image32->Picture().width(), 320) << "within the screen";
+  EXPECT_FALSE(form->PanelEmpty->isVisibleTo(form.get()));
+  EXPECT_TRUE(form->ButtonSend->isEnabled());
+  EXPECT_TRUE(form->ItemSend->isEnabled());
+  EXPECT_TRUE(form->ButtonDelete->isEnabled());
+
+  // A name listed again is not shown twice.
+  form->Session().TakePicFiles << photo;
+  form->TimerFileListTimer();
+  EXPECT_EQ(form->ImageBrowser->Count(), 1);
+
+  QFile log(RemoteDataFolder() + QStringLiteral("log.txt"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(log.readAll());
+  EXPECT_TRUE(text.contains(QStringLiteral("Takes a remote pic. Zoom = 0, maxZoom = ")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Remote capabaility DoSupportViewfinder = -1")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Shutterlink.Connect. Para1=CamModEOS, Para2=0")));
+
+  // Deleting asks; Yes removes the file and the thumbnail.
+  prompts_.messageAnswers = {idsnap::MsgResult::Yes};
+  form->ButtonDelete->click();
+  EXPECT_EQ(prompts_.messages.back().text, QStringLiteral("Удалить выбранную фотографию с компьютера?"));
+  EXPECT_FALSE(QFile::exists(photo));
+  EXPECT_EQ(form->ImageBrowser->Count(), 0);
+  EXPECT_TRUE(form->Image32->Empty());
+  EXPECT_FALSE(form->ButtonSend->isEnabled());
+}
+
+TEST_F(FormRemoteTest, AnUnusablePhotoFolderStopsTheShot) {
+  Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}));
+  Connect();
+  QFile blocker(TempPath(QStringLiteral("file")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  form->EditPCDirectory->setText(TempPath(QStringLiteral("file/photos")));
+  QTest::mouseClick(form->ButtonTakePic, Qt::LeftButton);
+  EXPECT_EQ(ErrorBoxes(),
+            QStringList{QStringLiteral("Неверно указана папка для сохранения, возможно она недоступна для "
+                                       "записи или была удалена, перемещена.")});
+  EXPECT_TRUE(form->ButtonTakePic->isEnabled());
+}
+
+TEST_F(FormRemoteTest, ReleaseCompleteOfTwoFetchesOnTwoTicksAndReleaseAtTheCameraShoots) {
+  Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}));
+  Connect();
+  ASSERT_TRUE(form->Session().mReleaseProcessActive);
+  QDir().mkpath(photos_);
+  // The camera's own release: the window shoots 100 ms later.
+  form->Session().ShutterlinkRemoteEvent(RE::RemoteEventCallbackCamReleaseOn, {});
+  EXPECT_TRUE(form->TimerTakePicture.isActive());
+  EXPECT_EQ(form->TimerTakePicture.interval(), 100);
+  ASSERT_TRUE(WaitFor([&] { return form->ImageBrowser->Count() == 1; }, 3000));
+  EXPECT_FALSE(form->TimerTakePicture.isActive());
+
+  // Two announced at once: one download per tick of the receive timer.
+  form->TimerReceivePictures.stop();
+  AdditionNotifyRemoteEventType two;
+  two.NumOfEvents = 2;
+  form->Shutterlink.RemoteTakePicture();
+  form->Shutterlink.RemoteTakePicture();
+  form->Session().ShutterlinkRemoteEvent(RE::RemoteEventCallbackReleaseComplete, two);
+  form->TimerReceivePicturesTimer();
+  EXPECT_EQ(form->Session().TakePicFiles.size(), 1);
+  form->TimerReceivePicturesTimer();
+  EXPECT_EQ(form->Session().TakePicFiles.size(), 2);
+}
+
+TEST_F(FormRemoteTest, SendingWithoutAnEditorAsksAndAFailedHandOverStaysOpen) {
+  Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}));
+  Connect();
+  Shoot();
+  form->ImageBrowser->Select(0);
+  form->ImageBrowserImageSelect(0);  // as the user's click does
+  form->EditEditor->clear();
+  prompts_.messageAnswers = {idsnap::MsgResult::No};
+  form->ButtonSend->click();
+  EXPECT_EQ(prompts_.messages.back().text,
+            QStringLiteral("Необходимо указать путь к внешнему редактору, сделать это сейчас?"));
+  EXPECT_TRUE(launcher_.started.empty());
+
+  // An outside editor gets the photo as its one argument.
+  form->EditEditor->setText(QCoreApplication::applicationFilePath());
+  form->ButtonSend->click();
+  ASSERT_EQ(launcher_.started.size(), 1u);
+  EXPECT_EQ(launcher_.started[0].arguments, QStringList{form->ImageBrowser->FileName(0)});
+
+  // A caller that does not answer: said so, the window stays.
+  QTemporaryDir runtime;
+  QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+  form->FNDHandle = 4242;
+  form->ButtonSend->click();
+  qputenv("XDG_RUNTIME_DIR", oldRuntime);
+  EXPECT_EQ(form->StatusText(), QStringLiteral("Не удалось передать фотографию в редактор"));
+  EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(FormRemoteTest, HelpSkinsAndTheStatusBarLayout) {
+  Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}));
+  form->ItemHelp->trigger();
+  ASSERT_EQ(desktop_.opened.size(), 1u);
+  EXPECT_EQ(desktop_.opened[0].toLocalFile(), TempPath(QStringLiteral("program/Help/index.html")));
+  EXPECT_EQ(form->AppSkinManager().SkinFolder(), TempPath(QStringLiteral("program/Skins/")));
+  QStringList skins;
+  for (QAction* a : form->ItemSkins) skins << a->text();
+  EXPECT_EQ(skins.value(1), QStringLiteral("Стиль Windows 7"));
+  EXPECT_EQ(form->ItemSkins[1]->data().toInt(), 4);
+  form->MenuSkinsClick();
+  EXPECT_TRUE(form->ItemSkins[0]->isChecked());
+
+  form->resize(900, 600);
+  QApplication::processEvents();
+  QStatusBar* status = form->statusBar();
+  EXPECT_EQ(form->ProgressBarCharger->x(), status->width() - form->ProgressBarCharger->width() - 28);
+  EXPECT_EQ(form->LabelCharger->x(), form->ProgressBarCharger->x() - form->LabelCharger->width() - 8);
+}
+
+}  // namespace
+}  // namespace remote

@@ -1,0 +1,127 @@
+// Pictures of the camera program's main window without a camera and
+// connected to the simulated camera with three photos (one selected), and of
+// each dialog, for people to look at:
+//   idsnap_remote_shots [<folder>]   (the current folder by default)
+// Settings, photos and the camera's scenario live in a temporary folder.
+// Prints the path of every file written; exits non-zero when one fails.
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include "foundation/paths.h"
+#include "remote/ui/form_about.h"
+#include "remote/ui/form_camera_settings.h"
+#include "remote/ui/form_picture_style.h"
+#include "remote/ui/form_remote.h"
+#include "remote/ui/form_select_camera.h"
+#include "remote/ui/form_whitebalance_shift.h"
+#include "remote/ui/message_box_presenter.h"
+#include "remote/ui/remote_image_browser.h"
+#include "remote/ui/wait_dialog.h"
+
+using namespace remote;
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  QTemporaryDir temp;
+  // The shipped simulated camera with a weak battery, read when its backend starts.
+  const QString scenario = temp.filePath("camera.json");
+  {
+    QFile shipped(QStringLiteral(IDSNAP_SOURCE_DIR "/data/remote/eos-5d.json"));
+    if (!shipped.open(QIODevice::ReadOnly)) return 1;
+    QJsonObject root = QJsonDocument::fromJson(shipped.readAll()).object();
+    QJsonArray cameras = root.value("cameras").toArray();
+    QJsonObject camera = cameras.at(0).toObject();
+    camera["pictureSize"] = QJsonArray{1200, 800};
+    camera["battery"] = 49;
+    cameras[0] = camera;
+    root["cameras"] = cameras;
+    QFile f(scenario);
+    if (!f.open(QIODevice::WriteOnly)) return 1;
+    f.write(QJsonDocument(root).toJson());
+  }
+  qputenv("REMOTE_SIM_SCENARIO", QFile::encodeName(scenario));
+  QApplication app(argc, argv);
+  const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
+  idsnap::PathsOverride paths(QStringLiteral(IDSNAP_PROGRAM_DIR "/Remote"), temp.filePath("appdata"),
+                              temp.filePath("config"), temp.filePath("tmp"));
+  int failures = 0;
+  auto shot = [&](QWidget& w, const QString& name) {
+    w.show();
+    QApplication::processEvents();
+    const QString path = out.filePath(name);
+    if (w.grab().save(path))
+      QTextStream(stdout) << path << '\n';
+    else
+      ++failures;
+  };
+  {
+    TFormRemote form({});
+    form.resize(1000, 680);
+    form.EditPCDirectory->setText(temp.filePath("photos"));
+    shot(form, QStringLiteral("remote_no_camera.png"));
+
+    try {
+      form.ButtonStartRemoteProcessClick();
+      // Each shot arrives through the camera's events and the window's timers.
+      for (int i = 0; i < 3; ++i) {
+        form.ButtonTakePicClick();
+        QElapsedTimer waited;
+        waited.start();
+        while (form.ImageBrowser->Count() <= i && waited.elapsed() < 10000)
+          QApplication::processEvents(QEventLoop::AllEvents, 50);
+      }
+    } catch (const idsnap::Exception& e) {
+      QTextStream(stderr) << "camera: " << e.Message() << '\n';
+      ++failures;
+    }
+    if (form.ImageBrowser->Count() != 3) {
+      QTextStream(stderr) << "photos listed: " << form.ImageBrowser->Count() << '\n';
+      ++failures;
+    }
+    // The thumbnails come from a worker thread.
+    QElapsedTimer waited;
+    waited.start();
+    while (form.ImageBrowser->Loading() && waited.elapsed() < 10000)
+      QApplication::processEvents(QEventLoop::AllEvents, 50);
+    form.ImageBrowser->Select(1);
+    form.ImageBrowserImageSelect(1);
+    shot(form, QStringLiteral("remote_connected.png"));
+
+    TFormSelectCamera select(&form);
+    select.ComboBoxCameras->addItems({QStringLiteral("Canon EOS 5D Mark II"), QStringLiteral("Canon EOS 40D")});
+    select.ComboBoxCameras->setCurrentIndex(0);
+    shot(select, QStringLiteral("remote_select_camera.png"));
+    TFormAbout about(&form);
+    shot(about, QStringLiteral("remote_about.png"));
+    shot(*form.FormSettings(), QStringLiteral("remote_camera_settings.png"));
+    TFormPictureStyle style(&form);
+    shot(style, QStringLiteral("remote_picture_style.png"));
+    TFormWhitebalanceShift balance(&form);
+    shot(balance, QStringLiteral("remote_whitebalance_shift.png"));
+    ShowWaitDialog(&form, QStringLiteral("Подключение..."),
+                   QStringLiteral("Пожалуйста подождите...\nПодключение может занять до двух минут..."),
+                   [&](QObject* sender) { shot(*static_cast<QWidget*>(sender), QStringLiteral("remote_wait.png")); });
+    form.ShutterlinkEvent({EventSeverityType::EventSeverityWarning, EventEnumType::EventBatteryLevelWeak});
+    QApplication::processEvents();
+    if (QMessageBox* box = form.Presenter().OpenBox()) {
+      shot(*box, QStringLiteral("remote_camera_warning.png"));
+      box->close();
+      QApplication::processEvents();
+    } else {
+      ++failures;
+    }
+    form.close();
+  }
+  return failures == 0 ? 0 : 1;
+}
