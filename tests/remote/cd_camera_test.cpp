@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include "remote/code_tables.h"
+#include "remote/pr_camera.h"
 #include "remote/shutterlink.h"
 #include "remote/supported_param_cache.h"
 #include "sim_fixture.h"
@@ -202,6 +203,39 @@ TEST_F(CdCameraTest, PowerShotsAndEosCamerasGoToTheirOwnWrappers) {
   link_.reset();
   ClearEDCameraList();
   eos.Reset(nullptr);
+}
+
+// With the legacy switch on, the PR cameras follow the CD cameras; a camera
+// both SDKs see is listed once and connected as a PR camera, and every index
+// reaches the right wrapper.
+TEST_F(CdCameraTest, CdAndPrCamerasShareOneListAndConnectThroughTheirOwnWrappers) {
+  const char both[] = R"({"cameras": [{"sdk": "cd", "name": "Canon PowerShot A70"},
+    {"sdk": "cd", "name": "Canon PowerShot S5 IS"},
+    {"sdk": "pr", "name": "Canon PowerShot S5 IS"},
+    {"sdk": "pr", "name": "Canon PowerShot G9"}]})";
+  qputenv("REMOTE_LEGACY_PR", "1");
+  LoadPRSDK();
+  test::SimControl pr(SdkKind::PR);
+  ASSERT_EQ(pr.Reset(both), 0u);
+  const CameraConnectedType cameras = Open(both);
+  EXPECT_EQ(cameras.PowerShotCameras,
+            (QStringList{"Canon PowerShot A70", "Canon PowerShot S5 IS", "Canon PowerShot G9"}));
+  const struct {
+    int index;
+    const char* name;
+    bool cd;
+  } cases[] = {{0, "Canon PowerShot A70", true}, {1, "Canon PowerShot S5 IS", false}, {2, "Canon PowerShot G9", false}};
+  for (const auto& c : cases) {
+    const qsizetype cdOpens = CallsOf(QStringLiteral("CDOpenSource")).size();
+    EXPECT_EQ(link_->Connect(CamModType::CamModPowerShot, c.index).CameraModelName, QLatin1String(c.name)) << c.index;
+    EXPECT_EQ(CallsOf(QStringLiteral("CDOpenSource")).size() - cdOpens, c.cd ? 1 : 0) << c.index;
+    link_->Disconnect();
+  }
+  link_->CloseCameraEnumeration();
+  link_.reset();
+  ClearPRCameraList();
+  pr.Reset(nullptr);
+  qunsetenv("REMOTE_LEGACY_PR");
 }
 
 TEST_F(CdCameraTest, RemoteStartSelectsDataKindAndFacultyBits) {
