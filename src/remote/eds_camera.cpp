@@ -711,6 +711,7 @@ void TEDSDK::DownloadFromList(List list, const QString& FileName, bool full, boo
                               const char* emptyMessage) {
   const QByteArray name = SdkFileName(FileName);
   EdsDirectoryItemRef item = FirstOf(list, emptyMessage);
+  mLastItemName.clear();
   EdsStreamRef stream = nullptr;
   EDSDKCheck(REMOTE_EDS(EdsCreateFileStream)(name.constData(), kFileCreateAlways, kAccessWrite, &stream),
              QStringLiteral("EdsCreateFileStream"));
@@ -720,6 +721,7 @@ void TEDSDK::DownloadFromList(List list, const QString& FileName, bool full, boo
     } else {
       EdsDirectoryItemInfo info{};
       EDSDKCheck(REMOTE_EDS(EdsGetDirectoryItemInfo)(item, &info), QStringLiteral("EdsGetDirectoryItemInfo"));
+      mLastItemName = TextOf(info.szFileName, sizeof info.szFileName);
       EDSDKCheck(
           REMOTE_EDS(EdsSetProgressCallback)(stream, Handlers().progress, kProgressPeriodically, &mInstanceNumber),
           QStringLiteral("EdsSetProgressCallback"));

@@ -57,6 +57,7 @@ class TEDSDK {
   uint32_t mInstanceNumber = 0;
   EdsCameraRef mCameraDevice = nullptr;
   std::atomic<FileTransferType> mTypeOfFileTransfer{FileTransferType::FileTransferNotUsed};
+  QString mLastItemName;
   // Probe progress in percent (the facade queues it for its handler).
   std::function<void(int32_t)> OnProbeProgress;
 
@@ -95,6 +96,8 @@ class TEDSDK {
   void AddMovieToDownload(EdsDirectoryItemRef Movie);
   void AddCFPictureToDownload(EdsDirectoryItemRef Picture);
   void RemoteGetPicture(const QString& FileName, PictureTypeType PictureType, int32_t InstanceNumber = 0);
+  // The camera's own name of the last full picture downloaded ("IMG_0001.CR2").
+  QString LastItemName() const { return mLastItemName; }
   void RemoteGetMovie(const QString& FileName, bool DeleteFromCameraAfterTransfer, int32_t InstanceNumber = 0);
   void RemoteGetCFPicture(const QString& FileName, bool DeleteFromCameraAfterTransfer, int32_t InstanceNumber = 0);
   // Entries waiting, for the facade and tests.

@@ -127,7 +127,7 @@ void ReleaseSession::PictureTaken() {
       const QString name = NextPhotoName(photoFolder, idsnap::Clock::Current().Now());
       Log(QStringLiteral("Remote: Picture receive request. Time = ") + SecondsSinceRequest());
       link_.RemoteGetPicture(name, PictureTypeType::PictureTypeFull);
-      TakePicFiles.append(name);
+      TakePicFiles.append(KeepCameraExtension(name, link_.LastPictureItemName()));
       Log(QStringLiteral("Remote: Picture received. Time = ") + SecondsSinceRequest());
     }
     if (hooks_.SetProgress) hooks_.SetProgress(0);

@@ -37,6 +37,7 @@ class EosDriver : public CameraDriver {
   void RemoteGetPicture(const QString& file, PictureTypeType type, int32_t instance) override {
     eds_.RemoteGetPicture(file, type, instance);
   }
+  QString LastPictureItemName() override { return eds_.LastItemName(); }
   RemoteReleaseParametersType RemoteGetRemoteParams() override { return eds_.RemoteGetRemoteParams(); }
   void RemoteSetRemoteParams(const RemoteReleaseParametersType& p) override { eds_.RemoteSetRemoteParams(p); }
   RemoteZoomCapabilityType RemoteGetZoomPos() override { return {}; }
@@ -502,6 +503,11 @@ void TShutterlink::RemotePressShutter(RemoteShutterButtonType ShutterButton) {
 void TShutterlink::RemoteGetPicture(const QString& FileName, PictureTypeType PictureType) {
   Checks({R, C});
   Driver()->RemoteGetPicture(FileName, PictureType, static_cast<int32_t>(mInstanceNumber));
+}
+
+QString TShutterlink::LastPictureItemName() const {
+  CameraDriver* driver = Driver();
+  return driver ? driver->LastPictureItemName() : QString();
 }
 
 void TShutterlink::RemoteGetMovie(const QString& FileName, bool DeleteFromCameraAfterTransfer) {

@@ -42,6 +42,8 @@ class CameraDriver {
   virtual int32_t RemoteGetNumberOfAvailableShots() = 0;
   virtual void RemoteTakePicture(int32_t instanceNumber) = 0;
   virtual void RemoteGetPicture(const QString& fileName, PictureTypeType type, int32_t instanceNumber) = 0;
+  // The camera's name of the last full picture downloaded; empty when the driver does not know it.
+  virtual QString LastPictureItemName() { return QString(); }
   virtual RemoteReleaseParametersType RemoteGetRemoteParams() = 0;
   virtual void RemoteSetRemoteParams(const RemoteReleaseParametersType& params) = 0;
   virtual RemoteZoomCapabilityType RemoteGetZoomPos() = 0;
@@ -143,6 +145,7 @@ class TShutterlink : public QObject {
   void RemoteTakePicture();
   void RemotePressShutter(RemoteShutterButtonType ShutterButton);
   void RemoteGetPicture(const QString& FileName, PictureTypeType PictureType);
+  QString LastPictureItemName() const;
   void RemoteGetMovie(const QString& FileName, bool DeleteFromCameraAfterTransfer);
   void RemoteGetCFPicture(const QString& FileName, bool DeleteFromCameraAfterTransfer);
   RemoteReleaseParametersType RemoteGetRemoteParams();

@@ -96,6 +96,20 @@ TEST_F(ReleaseSessionTest, AnEosShotFetchesOnlyThePictureUnderItsStamp) {
   EXPECT_EQ(session_->TakePicFiles.size(), 1);
 }
 
+// A RAW shot keeps the camera's extension instead of ".jpg".
+TEST_F(ReleaseSessionTest, ARawShotKeepsTheCamerasExtension) {
+  ASSERT_EQ(control_->SetProperty(0, eds::kPropImageQuality, 0x0020FF0F), 0u);  // RAW only
+  session_->StartReleasePic(false, QString());
+  session_->PreparePhotoFolder();
+  session_->TakePicture();
+  PumpAll();
+  session_->TimerReceivePicturesTimer();
+  const QString photo = TempPath(QStringLiteral("photos")) + QStringLiteral("/261214090507.CR2");
+  EXPECT_EQ(session_->TakePicFiles, QStringList{photo});
+  EXPECT_TRUE(QFile::exists(photo));
+  EXPECT_FALSE(QFile::exists(TempPath(QStringLiteral("photos")) + QStringLiteral("/261214090507.jpg")));
+}
+
 TEST_F(ReleaseSessionTest, ReleaseCompleteOfTwoGivesTwoTicksEachThumbnailThenPicture) {
   session_->StartReleasePic(false, QString());
   session_->PreparePhotoFolder();

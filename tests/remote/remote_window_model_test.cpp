@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -116,6 +117,35 @@ TEST_F(PhotoNamesTest, StampThenFirstFreeNumberWithinOneSecond) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.close();
   EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/261214090508.jpg")));
+}
+
+// Only data that is no JPEG takes the item's extension; a taken name counts on.
+TEST_F(PhotoNamesTest, KeepCameraExtensionRenamesOnlyWhatIsNoJpeg) {
+  const QString folder = TempPath(QStringLiteral("keep"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const struct {
+    QByteArray data;
+    const char* item;
+    const char* kept;
+  } cases[] = {
+      {QByteArray("\xFF\xD8\xFF\xE0", 4), "IMG_0001.CR2", "a.jpg"},
+      {QByteArray("II*\0", 4), "IMG_0001.CR2", "a.CR2"},
+      {QByteArray("II*\0", 4), "IMG_0001.JPG", "a.jpg"},
+      {QByteArray("II*\0", 4), "", "a.jpg"},
+      {QByteArray("II*\0", 4), "IMG_0002.CR2", "a_1.CR2"},  // "a.CR2" is taken by now
+      {QByteArray(), "IMG_0003.CR2", "a_2.CR2"},            // empty data is no JPEG either
+  };
+  for (const auto& c : cases) {
+    const QString path = folder + QStringLiteral("/a.jpg");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(c.data);
+    f.close();
+    EXPECT_EQ(KeepCameraExtension(path, QLatin1String(c.item)), folder + QLatin1Char('/') + QLatin1String(c.kept))
+        << c.item;
+    if (QLatin1String(c.kept) != QLatin1String("a.jpg")) EXPECT_FALSE(QFile::exists(path));
+    QFile::remove(path);
+  }
 }
 
 // Records each box; the test closes them.
