@@ -36,6 +36,7 @@ class MainWindowTest : public TempDirTest {
     ResetApplicationSettings();
     FinalizeCornerManager();
     ApplicationSettings().FaceDetect = false;
+    savedLocale_ = QLocale();
     QLocale::setDefault(QLocale(QLocale::Russian));
     const QString built = QStringLiteral(IDSNAP_BUILT_PROGRAM_DIR "/");
     const QString program = TempPath("program") + "/";
@@ -57,7 +58,7 @@ class MainWindowTest : public TempDirTest {
     form.reset();
     FinalizeCornerManager();
     ResetApplicationSettings();
-    QLocale::setDefault(QLocale::c());
+    QLocale::setDefault(savedLocale_);  // later tests in the same process see the start-up locale
     TempDirTest::TearDown();
   }
 
@@ -107,6 +108,7 @@ class MainWindowTest : public TempDirTest {
   ScopedPrompts prompts;
   QString photo;
   std::unique_ptr<TMainForm> form;
+  QLocale savedLocale_;
 };
 
 }  // namespace idsnap::test
