@@ -27,12 +27,16 @@
 #include "fakes.h"
 #include "foundation/settings_store.h"
 #include "foundation/ui/skin_manager.h"
+#include "remote/cd_camera.h"
 #include "remote/remote_log.h"
 #include "remote/remote_params_model.h"
 #include "remote/remote_settings.h"
+#include "remote/sdk/sdk_loader.h"
 #include "remote/ui/form_camera_settings.h"
 #include "remote/ui/form_select_camera.h"
+#include "remote/ui/form_view_finder.h"
 #include "remote/ui/form_view_finder_eos.h"
+#include "remote/ui/live_view_picture.h"
 #include "remote/ui/message_box_presenter.h"
 #include "remote/ui/remote_image_browser.h"
 #include "sim_fixture.h"
@@ -540,6 +544,51 @@ TEST_F(FormRemoteTest, LiveViewOpensTheEosWindowWithAFrame) {
   EXPECT_TRUE(painted) << "a simulated frame reached the window";
   EXPECT_FALSE(form->LiveView().ViewFinderEnabled());
   EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
+}
+
+TEST_F(FormRemoteTest, APowerShotCameraChosenInTheWindowConnectsAndShowsLiveView) {
+  LoadCDSDK();
+  test::SimControl cd(sdk::SdkKind::CD);
+  // Faculty bits: zoom, shooting parameters, viewfinder, viewfinder off while shooting, AF lock.
+  ASSERT_EQ(cd.Reset(R"({"cameras": [
+    {"sdk": "cd", "name": "Canon PowerShot G5", "cdFaculty": "0x4000001F", "cdZoom": [8, 32]},
+    {"sdk": "cd", "name": "Canon PowerShot A80", "cdFaculty": "0x4000001F"}]})"),
+            0u);
+  Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}));
+  TFormSelectCamera* choice = form->FormSelectCamera();
+  QStringList offered;
+  QTimer::singleShot(100, choice, [&] {
+    for (int i = 0; i < choice->ComboBoxCameras->count(); ++i) offered << choice->ComboBoxCameras->itemText(i);
+    choice->BitBtnOk->click();
+  });
+  Connect();
+  EXPECT_EQ(offered, (QStringList{QStringLiteral("Canon PowerShot G5"), QStringLiteral("Canon PowerShot A80")}))
+      << "PowerShot cameras go first";
+  ASSERT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
+  EXPECT_EQ(form->LabelCameraName->text(), QStringLiteral("Canon PowerShot G5"));
+  EXPECT_EQ(form->mCameraInfo.CameraModel, CamModType::CamModPowerShot);
+  EXPECT_EQ(form->FormSettings()->TrackBarZoom->maximum(), 0) << "zoom read with the camera's settings";
+  ASSERT_TRUE(WaitFor([&] { return form->FormSettings()->TrackBarZoom->maximum() == 8; }, 2000));
+  EXPECT_EQ(form->LiveView().FormViewFinder().TrackBarZoom->maximum(), 8);
+
+  ASSERT_TRUE(form->ButtonLiveView->isEnabled());
+  form->ComboBoxViewfinderThread->setCurrentIndex(0);
+  TFormViewFinder& window = form->LiveView().FormViewFinder();
+  bool shown = false, painted = false;
+  QTimer::singleShot(0, [&] {
+    shown = window.isVisible();
+    painted = WaitFor([&] { return !window.Image->Bitmap().isNull(); }, 5000);
+    form->LiveView().CloseWindows();
+  });
+  form->ButtonLiveView->click();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(painted) << "a frame came through the mailbox";
+  EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
+
+  form.reset();
+  TShutterlink::ResetForTests();
+  CDCameraList().clear();
+  cd.Reset(nullptr);
 }
 
 }  // namespace

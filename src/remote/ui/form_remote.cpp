@@ -119,7 +119,7 @@ ReleaseSessionHooks TFormRemote::MakeSessionHooks() {
     if (!capability.DoSupportZoom) {
       formSettings_->LabelZoom->hide();
       formSettings_->TrackBarZoom->hide();
-      LiveView().FormViewFinder().TrackBarZoom->hide();
+      if (liveView_) liveView_->FormViewFinder().TrackBarZoom->hide();
     }
     if (!capability.DoSupportShootingPara) PageControl->setTabVisible(PageControl->indexOf(TabSheetRelParams), false);
   };

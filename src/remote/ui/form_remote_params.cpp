@@ -289,6 +289,8 @@ LiveViewController& TFormRemote::LiveView() {
     Shutterlink.OnViewfinderEvent = [this](const QByteArray& j, const ViewfinderPositionType& m) {
       liveView_->ShutterlinkViewfinderEvent(j, m);
     };
+    if (session_.mReleaseProcessActive && !session_.mCameraCapability.DoSupportZoom)
+      liveView_->FormViewFinder().TrackBarZoom->hide();
   }
   return *liveView_;
 }
