@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,14 +21,22 @@
 #include <QStatusBar>
 #include <QSysInfo>
 #include <QTabWidget>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include "fakes.h"
 #include "foundation/settings_store.h"
 #include "foundation/ui/skin_manager.h"
+#include "remote/cd_camera.h"
 #include "remote/remote_log.h"
+#include "remote/remote_params_model.h"
 #include "remote/remote_settings.h"
+#include "remote/sdk/sdk_loader.h"
+#include "remote/ui/form_camera_settings.h"
 #include "remote/ui/form_select_camera.h"
+#include "remote/ui/form_view_finder.h"
+#include "remote/ui/form_view_finder_eos.h"
+#include "remote/ui/live_view_picture.h"
 #include "remote/ui/message_box_presenter.h"
 #include "remote/ui/remote_image_browser.h"
 #include "sim_fixture.h"
@@ -449,6 +458,137 @@ TEST_F(FormRemoteTest, HelpSkinsAndTheStatusBarLayout) {
   QStatusBar* status = form->statusBar();
   EXPECT_EQ(form->ProgressBarCharger->x(), status->width() - form->ProgressBarCharger->width() - 28);
   EXPECT_EQ(form->LabelCharger->x(), form->ProgressBarCharger->x() - form->LabelCharger->width() - 8);
+}
+
+// --- Shooting parameters and live view --------------------------------------------
+
+constexpr uint32_t kPropIso = 0x402;
+
+TEST_F(FormRemoteTest, ParameterListsFollowTheCameraAndValuesGoBothWays) {
+  Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}));
+  Connect();
+  ASSERT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
+  // Supported only: the camera's ISO values, not all 25.
+  const RemoteReleaseAvailParametersType& supported = form->Session().mCameraCapability.RemoteParamSupported;
+  const QStringList iso = ListTexts(BuildParameterLists(AvailRemoteCamerasType::ConnectedCameraParameters, supported),
+                                    RemoteParamKind::ISO);
+  QStringList shown;
+  for (int i = 0; i < form->ComboBoxISO->count(); ++i) shown << form->ComboBoxISO->itemText(i);
+  EXPECT_EQ(shown, iso);
+  EXPECT_TRUE(shown.contains(QStringLiteral("400")));
+  EXPECT_LT(shown.size(), 25);
+  EXPECT_TRUE(form->ComboBoxISO->isEnabled());
+
+  // The timer after connecting reads the camera: 0x48 is ISO 100.
+  ASSERT_TRUE(WaitFor([&] { return form->ComboBoxISO->currentText() == QStringLiteral("100"); }, 2000));
+
+  // The controls to the camera.
+  form->ComboBoxISO->setCurrentIndex(form->ComboBoxISO->findText(QStringLiteral("400")));
+  form->ButtonSetCameraSettings->click();
+  EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
+  EXPECT_EQ(control_->GetProperty(0, kPropIso), 0x58u);
+
+  // Changed at the camera: read back into the controls.
+  control_->SetProperty(0, kPropIso, 0x60);
+  form->Shutterlink.OnRemoteEvent(RE::RemoteEventCallbackChangedByUI, {});
+  EXPECT_EQ(form->ComboBoxISO->currentText(), QStringLiteral("800"));
+
+  // Saved to the model's file and loaded back into the camera.
+  form->ButtonSaveParameters->click();
+  const QString file = RemoteDataFolder() + QStringLiteral("Canon EOS 5D Mark II RemoteParamFile.dta");
+  EXPECT_EQ(form->RemoteParamFileName(), file);
+  EXPECT_TRUE(QFileInfo::exists(file));
+  control_->SetProperty(0, kPropIso, 0x48);
+  form->ButtonLoadParameters->click();
+  EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
+  EXPECT_EQ(control_->GetProperty(0, kPropIso), 0x60u);
+  EXPECT_EQ(form->ComboBoxISO->currentText(), QStringLiteral("800"));
+}
+
+TEST_F(FormRemoteTest, AllValuesOfferEveryTextAndFlashSixStaysSix) {
+  Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}));
+  form->CheckBoxOnlySupportedParam->setChecked(false);
+  Connect();
+  ASSERT_EQ(form->mCurrentCamera, AvailRemoteCamerasType::AllParameters);
+  EXPECT_EQ(form->ComboBoxISO->count(), 25);
+  EXPECT_EQ(form->ComboBoxTv->count(), 59);
+  // Two flash values share "auto+red eye": the item goes by ordinal.
+  RemoteReleaseParametersType params = form->ReadRemoteParams();
+  params.StrobeSetting = static_cast<decltype(params.StrobeSetting)>(6);
+  form->ShowRemoteParams(params);
+  EXPECT_EQ(form->FormSettings()->ComboBoxFlash->currentIndex(), 5);
+  EXPECT_EQ(static_cast<int>(form->ReadRemoteParams().StrobeSetting), 6);
+}
+
+TEST_F(FormRemoteTest, LiveViewOpensTheEosWindowWithAFrame) {
+  Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}));
+  Connect();
+  ASSERT_TRUE(form->ButtonLiveView->isEnabled());
+  // Without a thread model: the request, no window.
+  form->ComboBoxViewfinderThread->setCurrentIndex(-1);
+  form->ButtonLiveView->click();
+  ASSERT_FALSE(prompts_.messages.empty());
+  EXPECT_EQ(prompts_.messages.back().text, QStringLiteral("Пожалуйста выберите модель управления для LiveView"));
+  EXPECT_FALSE(form->LiveView().ViewFinderEnabled());
+
+  form->ComboBoxViewfinderThread->setCurrentIndex(0);
+  TFormViewFinderEOS& window = form->LiveView().FormViewFinderEOS();
+  bool shown = false, painted = false;
+  QTimer::singleShot(0, [&] {
+    shown = window.isVisible();
+    painted = WaitFor([&] { return window.Sx > 0; }, 5000);
+    form->LiveView().CloseWindows();
+  });
+  form->ItemLiveView->trigger();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(painted) << "a simulated frame reached the window";
+  EXPECT_FALSE(form->LiveView().ViewFinderEnabled());
+  EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
+}
+
+TEST_F(FormRemoteTest, APowerShotCameraChosenInTheWindowConnectsAndShowsLiveView) {
+  LoadCDSDK();
+  test::SimControl cd(sdk::SdkKind::CD);
+  // Faculty bits: zoom, shooting parameters, viewfinder, viewfinder off while shooting, AF lock.
+  ASSERT_EQ(cd.Reset(R"({"cameras": [
+    {"sdk": "cd", "name": "Canon PowerShot G5", "cdFaculty": "0x4000001F", "cdZoom": [8, 32]},
+    {"sdk": "cd", "name": "Canon PowerShot A80", "cdFaculty": "0x4000001F"}]})"),
+            0u);
+  Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}));
+  TFormSelectCamera* choice = form->FormSelectCamera();
+  QStringList offered;
+  QTimer::singleShot(100, choice, [&] {
+    for (int i = 0; i < choice->ComboBoxCameras->count(); ++i) offered << choice->ComboBoxCameras->itemText(i);
+    choice->BitBtnOk->click();
+  });
+  Connect();
+  EXPECT_EQ(offered, (QStringList{QStringLiteral("Canon PowerShot G5"), QStringLiteral("Canon PowerShot A80")}))
+      << "PowerShot cameras go first";
+  ASSERT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
+  EXPECT_EQ(form->LabelCameraName->text(), QStringLiteral("Canon PowerShot G5"));
+  EXPECT_EQ(form->mCameraInfo.CameraModel, CamModType::CamModPowerShot);
+  EXPECT_EQ(form->FormSettings()->TrackBarZoom->maximum(), 0) << "zoom read with the camera's settings";
+  ASSERT_TRUE(WaitFor([&] { return form->FormSettings()->TrackBarZoom->maximum() == 8; }, 2000));
+  EXPECT_EQ(form->LiveView().FormViewFinder().TrackBarZoom->maximum(), 8);
+
+  ASSERT_TRUE(form->ButtonLiveView->isEnabled());
+  form->ComboBoxViewfinderThread->setCurrentIndex(0);
+  TFormViewFinder& window = form->LiveView().FormViewFinder();
+  bool shown = false, painted = false;
+  QTimer::singleShot(0, [&] {
+    shown = window.isVisible();
+    painted = WaitFor([&] { return !window.Image->Bitmap().isNull(); }, 5000);
+    form->LiveView().CloseWindows();
+  });
+  form->ButtonLiveView->click();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(painted) << "a frame came through the mailbox";
+  EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
+
+  form.reset();
+  TShutterlink::ResetForTests();
+  CDCameraList().clear();
+  cd.Reset(nullptr);
 }
 
 }  // namespace

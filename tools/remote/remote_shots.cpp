@@ -1,6 +1,7 @@
 // Pictures of the camera program's main window without a camera and
-// connected to the simulated camera with three photos (one selected), and of
-// each dialog, for people to look at:
+// connected to the simulated camera with three photos (one selected), its
+// settings page, the EOS live-view window with a frame, and each dialog, for
+// people to look at:
 //   idsnap_remote_shots [<folder>]   (the current folder by default)
 // Settings, photos and the camera's scenario live in a temporary folder.
 // Prints the path of every file written; exits non-zero when one fails.
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include "foundation/paths.h"
 #include "remote/ui/form_about.h"
@@ -24,6 +26,7 @@
 #include "remote/ui/form_picture_style.h"
 #include "remote/ui/form_remote.h"
 #include "remote/ui/form_select_camera.h"
+#include "remote/ui/form_view_finder_eos.h"
 #include "remote/ui/form_whitebalance_shift.h"
 #include "remote/ui/message_box_presenter.h"
 #include "remote/ui/remote_image_browser.h"
@@ -97,6 +100,30 @@ int main(int argc, char** argv) {
     form.ImageBrowser->Select(1);
     form.ImageBrowserImageSelect(1);
     shot(form, QStringLiteral("remote_connected.png"));
+
+    // The settings page reads the camera when shown.
+    form.PageControlMain->setCurrentWidget(form.PageSettings);
+    shot(form, QStringLiteral("remote_settings_page.png"));
+    form.PageControlMain->setCurrentWidget(form.PageFotos);
+    // The EOS live-view window, modal, with a simulated frame.
+    TFormViewFinderEOS& live = form.LiveView().FormViewFinderEOS();
+    QTimer::singleShot(0, &form, [&] {
+      QElapsedTimer painted;
+      painted.start();
+      while (live.Sx == 0 && painted.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+      if (live.Sx == 0) {
+        QTextStream(stderr) << "no live-view frame\n";
+        ++failures;
+      }
+      shot(live, QStringLiteral("remote_live_view_eos.png"));
+      form.LiveView().CloseWindows();
+    });
+    try {
+      form.ButtonLiveViewClick();
+    } catch (const idsnap::Exception& e) {
+      QTextStream(stderr) << "live view: " << e.Message() << '\n';
+      ++failures;
+    }
 
     TFormSelectCamera select(&form);
     select.ComboBoxCameras->addItems({QStringLiteral("Canon EOS 5D Mark II"), QStringLiteral("Canon EOS 40D")});

@@ -16,10 +16,12 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSysInfo>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -46,6 +48,7 @@
 #include "remote/ui/form_select_camera.h"
 #include "remote/ui/form_whitebalance_shift.h"
 #include "remote/ui/message_box_presenter.h"
+#include "remote/ui/params_dialogs.h"
 #include "remote/ui/remote_app.h"
 #include "remote/ui/remote_image_browser.h"
 #include "remote/ui/wait_dialog.h"
@@ -116,6 +119,7 @@ ReleaseSessionHooks TFormRemote::MakeSessionHooks() {
     if (!capability.DoSupportZoom) {
       formSettings_->LabelZoom->hide();
       formSettings_->TrackBarZoom->hide();
+      if (liveView_) liveView_->FormViewFinder().TrackBarZoom->hide();
     }
     if (!capability.DoSupportShootingPara) PageControl->setTabVisible(PageControl->indexOf(TabSheetRelParams), false);
   };
@@ -130,10 +134,14 @@ ReleaseSessionHooks TFormRemote::MakeSessionHooks() {
     Image->setPixmap(QPixmap::fromImage(loaded.bitmap.Image()));
   };
   hooks.SetProgress = [this](int value) { ProgressBar->setValue(value); };
+  hooks.CameraSettingsChanged = [this] { ButtonGetCamSetClick(); };
   hooks.StartTakePictureTimer = [this] { TimerTakePicture.start(); };
   hooks.TakingPicture = [this] {
     Log(QStringLiteral("Takes a remote pic. Zoom = ") + QString::number(formSettings_->TrackBarZoom->value()) +
         QStringLiteral(", maxZoom = ") + QString::number(formSettings_->TrackBarZoom->maximum()));
+    // Some PowerShot cameras cannot keep live view while shooting.
+    if (session_.mCameraCapability.ReqViewfinderOffWhenShooting && liveView_ && liveView_->FormViewFinder().isVisible())
+      liveView_->FormViewFinder().reject();
   };
   return hooks;
 }
@@ -187,6 +195,9 @@ TFormRemote::TFormRemote(const QStringList& arguments, QWidget* parent)
 TFormRemote::~TFormRemote() {
   // FormDestroy.
   Guarded([this] { FormClose(); });
+  // The live-view windows go before the facade they call.
+  Shutterlink.OnViewfinderEvent = nullptr;
+  liveView_.reset();
   Log(QStringLiteral("Enters TForm_Remote.FormDestroy"));
   SaveParams();
   mLogFile.Close();
@@ -201,6 +212,8 @@ void TFormRemote::SetForms(TFormSelectCamera* selectCamera, TFormWhitebalanceShi
   formSelectCamera_ = selectCamera;
   formWhitebalanceShift_ = whitebalanceShift;
   formPictureStyle_ = pictureStyle;
+  if (formWhitebalanceShift_) ShowInWhitebalanceShiftDialog(*formWhitebalanceShift_, params_);
+  if (formPictureStyle_) ShowInPictureStyleDialog(*formPictureStyle_, params_);
 }
 
 TFormSelectCamera* TFormRemote::FormSelectCamera() {
@@ -242,6 +255,7 @@ void TFormRemote::BuildWindow() {
   PageSettings = Named(new QWidget, "PageSettings");
   auto* settings = new QVBoxLayout(PageSettings);
   PanelSettings = Named(new QWidget(PageSettings), "PanelSettings");
+  BuildSettingsPanel();
   PanelSettingsHide = Named(new QWidget(PageSettings), "PanelSettingsHide");
   auto* hide = new QVBoxLayout(PanelSettingsHide);
   PanelInfo = Named(new QWidget(PanelSettingsHide), "PanelInfo");
@@ -453,6 +467,29 @@ void TFormRemote::WireHandlers() {
   on(ItemTakePic, &QAction::triggered, [this] { ButtonTakePicClick(); });
   on(ButtonTakePicNoAF, &QPushButton::clicked, [this] { ButtonTakePicNoAFClick(); });
   on(ItemTakePicNoAF, &QAction::triggered, [this] { ButtonTakePicNoAFClick(); });
+  on(ButtonLiveView, &QPushButton::clicked, [this] { ButtonLiveViewClick(); });
+  on(ItemLiveView, &QAction::triggered, [this] { ButtonLiveViewClick(); });
+  on(ButtonViewFinder, &QPushButton::clicked, [this] { ButtonViewFinderClick(); });
+  on(ButtonViewfinderEOS, &QPushButton::clicked, [this] { ButtonViewfinderEOSClick(); });
+  on(ButtonGetCamSet, &QPushButton::clicked, [this] { ButtonGetCamSetClick(); });
+  on(ButtonSetCameraSettings, &QPushButton::clicked, [this] { ButtonSetCameraSettingsClick(); });
+  on(ButtonSettings, &QPushButton::clicked, [this] { ButtonSettingsClick(); });
+  on(ButtonLoadParameters, &QPushButton::clicked, [this] { ButtonLoadParametersClick(); });
+  on(ButtonSaveParameters, &QPushButton::clicked, [this] { ButtonSaveParametersClick(); });
+  on(ButtonPictureStyle, &QPushButton::clicked, [this] { ButtonPictureStyleClick(); });
+  on(ButtonWhiteBalanceShift, &QPushButton::clicked, [this] { ButtonWhiteBalanceShiftClick(); });
+  on(ComboBoxQuality, &QComboBox::currentIndexChanged, [this] { ComboBoxQualityChange(); });
+  on(ComboBoxWhiteBalance, &QComboBox::currentIndexChanged, [this] { ComboBoxWhiteBalanceChange(); });
+  on(formSettings_->TrackBarZoom, &QSlider::valueChanged, [this] { TrackBarZoomChange(); });
+  on(&TimerUpdateSettings, &QTimer::timeout, [this] { TimerUpdateSettingsTimer(); });
+  connect(PageControlMain, &QTabWidget::currentChanged, this, [this](int index) {
+    Guarded([this, index] {
+      if (PageControlMain->widget(index) == PageSettings)
+        PageSettingsShow();
+      else if (PageControlMain->widget(index) == PageFotos)
+        PageFotosShow();
+    });
+  });
   on(ButtonSend, &QPushButton::clicked, [this] { ButtonSendClick(); });
   on(ItemSend, &QAction::triggered, [this] { ButtonSendClick(); });
   on(ButtonDelete, &QPushButton::clicked, [this] { ButtonDeleteClick(); });
@@ -691,8 +728,10 @@ void TFormRemote::ButtonStartRemoteProcessClick() {
     QString cache = RemoteDataFolder();
     cache.chop(1);
     session_.StartReleasePic(CheckBoxProbeRemoteParameters->isChecked(), cache);
+    FillParameterLists();
     SetConnectionButton(true);
   } else {
+    if (liveView_) liveView_->CloseWindows();
     SetConnectionButton(false);
     ComboBoxTransferMode->setEnabled(true);
     CheckBoxOnlySupportedParam->setEnabled(true);
@@ -786,6 +825,7 @@ void TFormRemote::Disconnect_from_powershot() {
     SetStatus(texts::AlreadyDisconnected);
     return;
   }
+  if (liveView_) liveView_->CloseWindows();
   try {
     mConnToCamera = false;
     Shutterlink.Disconnect();
@@ -856,6 +896,9 @@ void TFormRemote::ItemHelpClick() { idsnap::ShellOpen(ParentFolder() + QStringLi
 
 void TFormRemote::ButtonTakePicClick() {
   try {
+    // From the main window the controls go to the camera first; a live-view
+    // window's shutter buttons shoot with what the camera holds.
+    if (QApplication::activeWindow() == this && session_.mReleaseProcessActive) ButtonSetCameraSettingsClick();
     Log(QStringLiteral("Enters ButtonTakePicClick"));
     session_.photoFolder = EditPCDirectory->text();
     session_.PreparePhotoFolder();
@@ -1026,7 +1069,7 @@ void TFormRemote::FormClose() {
   closed_ = true;
   Log(QStringLiteral("Enters TForm_Remote.FormClose"));
   if (formPictureStyle_ && formPictureStyle_->isVisible()) formPictureStyle_->close();
-  // The live-view windows join here.
+  if (liveView_) liveView_->CloseWindows();
   if (session_.mCameraIsActive) {
     if (ButtonShutterOff->isEnabled()) ShutterButtonClick(RemoteShutterButtonType::RemoteShutterButtonOff);
     session_.StopReleasePic();

@@ -16,7 +16,9 @@
 #include "remote/message_thread.h"
 #include "remote/release_session.h"
 #include "remote/remote_log.h"
+#include "remote/remote_params_model.h"
 #include "remote/shutterlink.h"
+#include "remote/ui/live_view_controller.h"
 
 class QAction;
 class QCheckBox;
@@ -44,9 +46,6 @@ class TFormSelectCamera;
 class TFormSettings;
 class TFormWhitebalanceShift;
 
-// Which values the parameter lists offer.
-enum class AvailRemoteCamerasType { AllParameters, ConnectedCameraParameters };
-
 // The preview of the selected photo, drawn whole within the view.
 class PhotoPreview : public QWidget {
  public:
@@ -62,7 +61,7 @@ class PhotoPreview : public QWidget {
   QImage picture_;
 };
 
-class TFormRemote : public QMainWindow {
+class TFormRemote : public QMainWindow, public LiveViewHost {
   Q_OBJECT
  public:
   // The shutter buttons in the order of their enabled states.
@@ -111,6 +110,49 @@ class TFormRemote : public QMainWindow {
   void ButtonSendClick();
   void FormResize();
 
+  // Live view.
+  void ButtonLiveViewClick();
+  void ButtonViewFinderClick();
+  void ButtonViewfinderEOSClick();
+  void UpdateVFPicOnEOSForm(const QImage& JPG, const ViewfinderPositionType& Metadata);
+  // Makes the live-view windows; the program calls it at their place in the
+  // form order, anything that needs them before makes them then.
+  LiveViewController& LiveView();
+
+  // Shooting parameters.
+  void FillParameterLists();
+  void ShowRemoteParams(const RemoteReleaseParametersType& Params);
+  RemoteReleaseParametersType ReadRemoteParams();
+  void UpdateSettings();
+  void ButtonGetCamSetClick();
+  void ButtonSetCameraSettingsClick();
+  void ButtonSettingsClick();
+  void ButtonLoadParametersClick();
+  void ButtonSaveParametersClick();
+  void PageSettingsShow();
+  void PageFotosShow();
+  void TimerUpdateSettingsTimer();
+  void ComboBoxQualityChange();
+  void ComboBoxWhiteBalanceChange();
+  void TrackBarZoomChange();
+  void ButtonPictureStyleClick();
+  void ButtonWhiteBalanceShiftClick();
+  // "<model> RemoteParamFile.dta" in the camera program's per-user folder.
+  QString RemoteParamFileName() const;
+  // The main-window combo box of a parameter; null for the dialogs' ones.
+  QComboBox* ParamComboBox(RemoteParamKind kind) const;
+  const CameraRemoteParamType& CameraRemoteParam() const { return mCameraRemoteParam; }
+
+  // LiveViewHost.
+  int ViewfinderThreadIndex() const override;
+  void ApplyRemoteParamsBeforeLiveView() override;
+  bool ViewfinderEOSButtonAvailable() const override;
+  bool ViewFinderButtonAvailable() const override;
+  void PressTakePicture() override;
+  void PressTakePictureNoAF() override;
+  bool TakePictureNoAFVisible() const override;
+  void ZoomTrackBarChanged(int position) override;
+
   QString GetVersionText() const;
   QString GetLogFileName() const;
   void LogOSVersion();
@@ -128,6 +170,30 @@ class TFormRemote : public QMainWindow {
   QLabel* LabelEmpty;
   QPushButton* ButtonDelete;
   QWidget* PanelSettings;
+  QLabel* LabelQuality;
+  QComboBox* ComboBoxQuality;
+  QLabel* LabelSize;
+  QComboBox* ComboBoxSize;
+  QLabel* LabelDriveMode;
+  QComboBox* ComboBoxDriveMode;
+  QLabel* LabelMeteringMode;
+  QComboBox* ComboBoxMeteringMode;
+  QLabel* LabelAFMode;
+  QComboBox* ComboBoxAFMode;
+  QLabel* LabelWhiteBalance;
+  QComboBox* ComboBoxWhiteBalance;
+  QLabel* LabelWhiteBalanceKelvin;
+  QLineEdit* EditWhiteBalanceKelvin;
+  QLabel* LabelColorSpace;
+  QComboBox* ComboBoxColorSpace;
+  QLabel* LabelISO;
+  QComboBox* ComboBoxISO;
+  QLabel* LabelAv;
+  QComboBox* ComboBoxAv;
+  QLabel* LabelTv;
+  QComboBox* ComboBoxTv;
+  QPushButton* ButtonWhiteBalanceShift;
+  QPushButton* ButtonPictureStyle;
   QWidget* PanelSettingsHide;
   QWidget* PanelInfo;
   QLabel* LabelSettingsHide;
@@ -206,11 +272,12 @@ class TFormRemote : public QMainWindow {
   TMessageThread& MessageThread() { return *mMessageThread; }
   QtMessageBoxPresenter& Presenter() { return *presenter_; }
   TFormSettings* FormSettings() const { return formSettings_; }
+  TFormWhitebalanceShift* FormWhitebalanceShift();
+  TFormPictureStyle* FormPictureStyle();
   TFormSelectCamera* FormSelectCamera();
   idsnap::TAppSkinManager& AppSkinManager() { return *appSkinManager_; }
 
   // Fields.
-  bool mViewFinderEnabled = false;
   AvailRemoteCamerasType mCurrentCamera = AvailRemoteCamerasType::AllParameters;
   bool mConnToCamera = false;
   ConnectInfoType mCameraInfo;
@@ -237,6 +304,10 @@ class TFormRemote : public QMainWindow {
   void ClearPreview();
   QString SelectedFile() const;
   void FormClose();
+  void BuildSettingsPanel();
+  // The parameter controls' states to and from the view.
+  void ReadParamControls();
+  void ShowParamControls();
 
   QStringList arguments_;
   RemoteLog mLogFile;
@@ -251,6 +322,10 @@ class TFormRemote : public QMainWindow {
   std::unique_ptr<idsnap::TAppSkinManager> appSkinManager_;
   std::array<QPushButton*, kShutterButtons> shutterButtons_{};
   bool closed_ = false;
+  CameraRemoteParamType mCameraRemoteParam;
+  RemoteParamsView params_;
+  // Made after the facade, gone before it.
+  std::unique_ptr<LiveViewController> liveView_;
 };
 
 }  // namespace remote

@@ -23,7 +23,8 @@ int RunRemoteProgram(RemoteApp& app, const std::function<void(TFormRemote&)>& st
     auto formRemote = std::make_unique<TFormRemote>(app.arguments().mid(1));
     auto formSelectCamera = std::make_unique<TFormSelectCamera>(formRemote.get());
     auto formWhitebalanceShift = std::make_unique<TFormWhitebalanceShift>(formRemote.get());
-    // The live-view windows join here, after the white balance and before the picture style.
+    // The live-view windows, after the white balance and before the picture style.
+    formRemote->LiveView();
     auto formPictureStyle = std::make_unique<TFormPictureStyle>(formRemote.get());
     formRemote->SetForms(formSelectCamera.get(), formWhitebalanceShift.get(), formPictureStyle.get());
     formRemote->show();
