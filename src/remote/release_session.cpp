@@ -35,6 +35,9 @@ void ReleaseSession::StartReleasePic(bool probeRemoteParameters, const QString& 
   mPicturesToReceive = 0;
   mCameraCapability = link_.RemoteStart(mReleaseMode, ReleaseDataKindType::ReleaseDataKingTakeBothThumbAndPic,
                                         probeRemoteParameters, cacheFolder);
+  // The probe's progress waits in the queue: show it now, so the status ends
+  // on the connected camera rather than on a late progress line.
+  for (int n = link_.NotifyQueueCount(); n > 0; --n) link_.ProcessNotifyQueue();
   Log(QStringLiteral("Remote capabaility DoSupportZoom = ") + BoolText(mCameraCapability.DoSupportZoom));
   Log(QStringLiteral("Remote capabaility DoSupportShootingPara = ") +
       BoolText(mCameraCapability.DoSupportShootingPara));
