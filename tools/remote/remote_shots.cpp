@@ -1,7 +1,7 @@
 // Pictures of the camera program's main window without a camera and
 // connected to the simulated camera with three photos (one selected), its
-// settings page, the EOS live-view window with a frame, and each dialog, for
-// people to look at:
+// settings page, the EOS live-view window with a frame, each dialog, and the
+// PowerShot live-view window on the simulated PowerShot, for people to look at:
 //   idsnap_remote_shots [<folder>]   (the current folder by default)
 // Settings, photos and the camera's scenario live in a temporary folder.
 // Prints the path of every file written; exits non-zero when one fails.
@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibrary>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -21,13 +22,16 @@
 #include <QTimer>
 
 #include "foundation/paths.h"
+#include "remote/sdk/sdk_loader.h"
 #include "remote/ui/form_about.h"
 #include "remote/ui/form_camera_settings.h"
 #include "remote/ui/form_picture_style.h"
 #include "remote/ui/form_remote.h"
 #include "remote/ui/form_select_camera.h"
+#include "remote/ui/form_view_finder.h"
 #include "remote/ui/form_view_finder_eos.h"
 #include "remote/ui/form_whitebalance_shift.h"
+#include "remote/ui/live_view_picture.h"
 #include "remote/ui/message_box_presenter.h"
 #include "remote/ui/remote_image_browser.h"
 #include "remote/ui/wait_dialog.h"
@@ -146,6 +150,43 @@ int main(int argc, char** argv) {
       box->close();
       QApplication::processEvents();
     } else {
+      ++failures;
+    }
+    form.close();
+  }
+  // A PowerShot on the simulated CD camera (it goes before the EOS camera),
+  // its live view drawn straight from the camera's callback.
+  using Reset = uint32_t (*)(const char*);
+  QLibrary cd(sdk::BackendPath(sdk::SdkKind::CD));
+  const auto reset = reinterpret_cast<Reset>(cd.resolve("SimControlReset"));
+  if (!reset || reset(R"({"cameras": [{"sdk": "cd", "name": "Canon PowerShot G5", "cdFaculty": "0x4000001F",
+      "cdZoom": [8, 32], "frameSize": [320, 240], "frameIntervalMs": 30}]})") != 0) {
+    QTextStream(stderr) << "no simulated PowerShot\n";
+    return 1;
+  }
+  {
+    TFormRemote form({});
+    form.resize(1000, 680);
+    form.EditPCDirectory->setText(temp.filePath("photos"));
+    form.ComboBoxViewfinderThread->setCurrentIndex(1);
+    try {
+      form.ButtonStartRemoteProcessClick();
+      TFormViewFinder& live = form.LiveView().FormViewFinder();
+      QTimer::singleShot(0, &form, [&] {
+        QElapsedTimer painted;
+        painted.start();
+        while (live.Image->Bitmap().isNull() && painted.elapsed() < 10000)
+          QApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (live.Image->Bitmap().isNull()) {
+          QTextStream(stderr) << "no PowerShot live-view frame\n";
+          ++failures;
+        }
+        shot(live, QStringLiteral("remote_live_view_powershot.png"));
+        form.LiveView().CloseWindows();
+      });
+      form.ButtonLiveViewClick();
+    } catch (const idsnap::Exception& e) {
+      QTextStream(stderr) << "PowerShot: " << e.Message() << '\n';
       ++failures;
     }
     form.close();
