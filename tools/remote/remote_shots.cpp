@@ -108,6 +108,14 @@ int main(int argc, char** argv) {
     // The settings page reads the camera when shown.
     form.PageControlMain->setCurrentWidget(form.PageSettings);
     shot(form, QStringLiteral("remote_settings_page.png"));
+    // The same page offering every value, not only the camera's.
+    form.mCurrentCamera = AvailRemoteCamerasType::AllParameters;
+    form.FillParameterLists();
+    form.ButtonGetCamSetClick();
+    shot(form, QStringLiteral("remote_settings_page_all_values.png"));
+    form.mCurrentCamera = AvailRemoteCamerasType::ConnectedCameraParameters;
+    form.FillParameterLists();
+    form.ButtonGetCamSetClick();
     form.PageControlMain->setCurrentWidget(form.PageFotos);
     // The EOS live-view window, modal, with a simulated frame.
     TFormViewFinderEOS& live = form.LiveView().FormViewFinderEOS();
@@ -120,6 +128,12 @@ int main(int argc, char** argv) {
         ++failures;
       }
       shot(live, QStringLiteral("remote_live_view_eos.png"));
+      // A colour channel's histogram on a frame turned a quarter to the right.
+      live.ComboBoxHistogram->setCurrentIndex(1);
+      live.BtnRotateRightClick();
+      painted.restart();  // a few frames at the simulated camera's rate
+      while (painted.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 50);
+      shot(live, QStringLiteral("remote_live_view_eos_turned.png"));
       form.LiveView().CloseWindows();
     });
     try {
@@ -136,10 +150,9 @@ int main(int argc, char** argv) {
     TFormAbout about(&form);
     shot(about, QStringLiteral("remote_about.png"));
     shot(*form.FormSettings(), QStringLiteral("remote_camera_settings.png"));
-    TFormPictureStyle style(&form);
-    shot(style, QStringLiteral("remote_picture_style.png"));
-    TFormWhitebalanceShift balance(&form);
-    shot(balance, QStringLiteral("remote_whitebalance_shift.png"));
+    // The parameter dialogs as the connected camera filled them.
+    shot(*form.FormPictureStyle(), QStringLiteral("remote_picture_style.png"));
+    shot(*form.FormWhitebalanceShift(), QStringLiteral("remote_whitebalance_shift.png"));
     ShowWaitDialog(&form, QStringLiteral("Подключение..."),
                    QStringLiteral("Пожалуйста подождите...\nПодключение может занять до двух минут..."),
                    [&](QObject* sender) { shot(*static_cast<QWidget*>(sender), QStringLiteral("remote_wait.png")); });
