@@ -652,7 +652,8 @@ void TCDSDK::RemoteSetRemoteParams(const RemoteReleaseParametersType& RemotePara
   if (auto c = Mapped(p.Tv, RemoteFormatToCanonTv)) REMOTE_CD(CDSetTvValue)(s, u(*c));
   if (auto c = Mapped(p.ExposureCompensation, RemoteFormatToCDExposureComp)) REMOTE_CD(CDSetExposureComp)(s, u(*c));
   if (auto c = Mapped(p.WhiteBalanceSetting, RemoteFormatToCDWhiteBalance)) REMOTE_CD(CDSetWBSetting)(s, u(*c));
-  if (p.WhiteBalanceSetting == RemoteFormatWBType::RemoteFormatWBKelvin)
+  // An emptied temperature field reads as 0, which no camera takes.
+  if (p.WhiteBalanceSetting == RemoteFormatWBType::RemoteFormatWBKelvin && p.WhiteBalanceKelvin > 0)
     relCam(kRelColorTemperature, static_cast<uint32_t>(p.WhiteBalanceKelvin));
   if (auto c = Mapped(p.AFDistance, RemoteFormatToCDAFDistance)) REMOTE_CD(CDSetAFDistanceSetting)(s, u(*c));
   if (auto c = Mapped(p.StrobeSetting, RemoteFormatToCDFlash)) REMOTE_CD(CDSetFlashSetting)(s, u(*c), 255);

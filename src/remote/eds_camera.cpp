@@ -376,7 +376,8 @@ void TEDSDK::RemoteSetRemoteParams(const RemoteReleaseParametersType& RemotePara
     WriteTwice32(kPropWhiteBalance, *c);
     if (mSupportViewfinder) WriteTwice32(kPropEvfWhiteBalance, *c);
   }
-  if (p.WhiteBalanceSetting == RemoteFormatWBType::RemoteFormatWBKelvin)
+  // An emptied temperature field reads as 0, which no camera takes.
+  if (p.WhiteBalanceSetting == RemoteFormatWBType::RemoteFormatWBKelvin && p.WhiteBalanceKelvin / 100 * 100 > 0)
     WriteTwice32(kPropColorTemperature, p.WhiteBalanceKelvin / 100 * 100);
   if (p.WhiteBalanceShift.WBShiftEnabled) {
     const int32_t shift[2] = {p.WhiteBalanceShift.AmberBlue, p.WhiteBalanceShift.GreenMagenta};

@@ -265,6 +265,11 @@ TEST_F(EdsCameraTest, ParametersRoundKelvinAndRetryARefusedWriteOnce) {
   EXPECT_EQ(control_->GetProperty(0, kPropTv), 0x98u);
   EXPECT_EQ(sleeper.waits(), std::vector<int32_t>{100});
   EXPECT_EQ(Calls("EdsSetPropertyData", mark).filter(QStringLiteral(", 0x406, ")).size(), 2);
+
+  // An emptied temperature (read as 0) is not sent; the camera keeps its own.
+  set.WhiteBalanceKelvin = 0;
+  wrapper_->RemoteSetRemoteParams(set);
+  EXPECT_EQ(control_->GetProperty(0, kPropColorTemperature), 5200u);
 }
 
 TEST_F(EdsCameraTest, AnnouncedPictureDownloadsThumbnailThenFull) {
