@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <memory>
 
+#include "fake_editor_host.h"
 #include "fakes.h"
 #include "foundation/application_settings.h"
 #include "foundation/process_launcher.h"
@@ -33,25 +34,9 @@ namespace idsnap::retouch {
 namespace {
 
 // The main window as the editor windows see it.
-class Host : public EditorHost {
+class Host : public FakeEditorHost {
  public:
-  TIdsnapProject project;
-  LayeredImageView cropped;
-  std::unique_ptr<TLogManager> log;
-  int updateFormats = 0, cornerUpdates = 0, next2Presses = 0, saveBgPresses = 0;
-  bool modified = false;
-
-  TIdsnapProject& IdsnapProject() override { return project; }
-  void UpdateFormat() override { ++updateFormats; }
-  void UpdateImageCorners() override { ++cornerUpdates; }
-  void PressButtonNext2() override { ++next2Presses; }
-  void PressButtonSaveBg() override { ++saveBgPresses; }
-  LayeredImageView& CroppedView() override { return cropped; }
-  QString EditorButtonCaption(EditorButton button) const override {
-    return button == EditorButton::Plastic ? QStringLiteral("Пластическая коррекция") : QStringLiteral("другая");
-  }
-  TLogManager* LogManager() override { return log.get(); }
-  void SetModifiedProject(bool on) override { modified = on; }
+  Host() : FakeEditorHost(EditorButton::Plastic, QStringLiteral("Пластическая коррекция")) {}
 };
 
 class EditorWindowsTest : public test::TempDirTest {

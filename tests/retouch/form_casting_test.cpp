@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "costume_support.h"
+#include "fake_editor_host.h"
 #include "fakes.h"
 #include "foundation/ui/gauge.h"
 #include "foundation/ui/layered_image_view.h"
@@ -39,25 +40,9 @@ const QString kMale = QStringLiteral("Мужская штатская");
 const QString kMsgBadCostume =
     QStringLiteral("Не удалось загрузить файлы костюмов. Возможно они имеют неверный формат или были удалены.");
 
-class FakeHost : public EditorHost {
+class FakeHost : public FakeEditorHost {
  public:
-  TIdsnapProject project;
-  LayeredImageView cropped;
-  std::unique_ptr<TLogManager> log;
-  int updateFormats = 0, next2Presses = 0;
-  bool modified = false;
-
-  TIdsnapProject& IdsnapProject() override { return project; }
-  void UpdateFormat() override { ++updateFormats; }
-  void UpdateImageCorners() override {}
-  void PressButtonNext2() override { ++next2Presses; }
-  void PressButtonSaveBg() override {}
-  LayeredImageView& CroppedView() override { return cropped; }
-  QString EditorButtonCaption(EditorButton button) const override {
-    return button == EditorButton::Clothes ? QStringLiteral("Замена одежды") : QStringLiteral("другая");
-  }
-  TLogManager* LogManager() override { return log.get(); }
-  void SetModifiedProject(bool on) override { modified = on; }
+  FakeHost() : FakeEditorHost(EditorButton::Clothes, QStringLiteral("Замена одежды")) {}
 };
 
 class FormCastingTest : public test::TempDirTest {

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <memory>
 
+#include "fake_editor_host.h"
 #include "fakes.h"
 #include "foundation/application_settings.h"
 #include "foundation/settings_store.h"
@@ -32,25 +33,9 @@ namespace {
 constexpr uint32_t kGrey = 0xFF606060u;
 
 // The main window as the retouch window sees it.
-class FakeHost : public EditorHost {
+class FakeHost : public FakeEditorHost {
  public:
-  TIdsnapProject project;
-  LayeredImageView cropped;
-  std::unique_ptr<TLogManager> log;
-  int updateFormats = 0, cornerUpdates = 0, next2Presses = 0, saveBgPresses = 0;
-  bool modified = false;
-
-  TIdsnapProject& IdsnapProject() override { return project; }
-  void UpdateFormat() override { ++updateFormats; }
-  void UpdateImageCorners() override { ++cornerUpdates; }
-  void PressButtonNext2() override { ++next2Presses; }
-  void PressButtonSaveBg() override { ++saveBgPresses; }
-  LayeredImageView& CroppedView() override { return cropped; }
-  QString EditorButtonCaption(EditorButton button) const override {
-    return button == EditorButton::Retouch ? QStringLiteral("Ретушь фотографии") : QStringLiteral("другая");
-  }
-  TLogManager* LogManager() override { return log.get(); }
-  void SetModifiedProject(bool on) override { modified = on; }
+  FakeHost() : FakeEditorHost(EditorButton::Retouch, QStringLiteral("Ретушь фотографии")) {}
 };
 
 class FormEditorTest : public test::TempDirTest {

@@ -1,15 +1,19 @@
 #include "retouch/ui/editor_view_wiring.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <initializer_list>
 
+#include "foundation/prompts.h"
 #include "foundation/ui/layered_image_view.h"
 #include "retouch/form_editor_model.h"
 #include "retouch/ui/editor_side_panel.h"
@@ -112,6 +116,51 @@ QTimer* MakeWindowTimer(QObject* parent, const QString& name, int interval, std:
   timer->setInterval(interval);
   QObject::connect(timer, &QTimer::timeout, parent, std::move(tick));
   return timer;
+}
+
+bool WheelZooms(const ZoomBar& bar, const LayeredImageView& view, QObject* watched, QEvent* event) {
+  if (watched != view.viewport() || event->type() != QEvent::Wheel) return false;
+  const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+  if (delta < 0)
+    bar.ScaleDownButton->click();
+  else if (delta > 0)
+    bar.ScaleUpButton->click();
+  return true;
+}
+
+HistoryButtons BuildHistoryRow(QWidget* panel, QVBoxLayout* right) {
+  HistoryButtons buttons;
+  auto* row = new QHBoxLayout;
+  buttons.Undo = NamedButton(QStringLiteral("ButtonUndo"), QStringLiteral("Отменить"), panel);
+  buttons.Redo = NamedButton(QStringLiteral("ButtonRedo"), QStringLiteral("Повторить"), panel);
+  buttons.Reset = NamedButton(QStringLiteral("ButtonReset"), QStringLiteral("Сбросить все"), panel);
+  for (QPushButton* b : {buttons.Undo, buttons.Redo, buttons.Reset}) {
+    b->setEnabled(false);
+    row->addWidget(b);
+  }
+  right->addLayout(row);
+  return buttons;
+}
+
+bool PressHistoryShortcut(const QKeyEvent& event, QPushButton* undo, QPushButton* redo) {
+  if (!(event.modifiers() & Qt::ControlModifier)) return false;
+  QPushButton* button = event.key() == Qt::Key_Z ? undo : event.key() == Qt::Key_R ? redo : nullptr;
+  if (!button) return false;
+  if (button->isEnabled()) button->click();
+  return true;
+}
+
+bool SettleCloseQuestion(QCloseEvent& event, bool changed, const QString& question, const std::function<void()>& save) {
+  if (!changed) return false;
+  const MsgResult answer = Prompts::Current().ShowMessageBox(question, {MsgButtons::YesNoCancel, MsgIcon::Question});
+  if (answer == MsgResult::Cancel || answer == MsgResult::None) {
+    event.ignore();
+    return true;
+  }
+  if (answer != MsgResult::Yes) return false;
+  save();
+  event.accept();
+  return true;
 }
 
 }  // namespace idsnap::retouch

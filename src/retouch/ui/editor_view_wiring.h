@@ -6,6 +6,9 @@
 #include <functional>
 #include <optional>
 
+class QCloseEvent;
+class QEvent;
+class QKeyEvent;
 class QLabel;
 class QObject;
 class QPushButton;
@@ -64,6 +67,26 @@ std::optional<double> FitZoom(const LayeredImageView& view);
 void ApplyZoom(LayeredImageView& view, double zoom, int mode);
 // The bar showing the view's zoom, without the track bar calling back.
 void ShowZoom(const ZoomBar& bar, const LayeredImageView& view);
+
+// A wheel turn over the view presses the bar's zoom buttons; true when the
+// event was that wheel (the caller's event filter then stops it).
+bool WheelZooms(const ZoomBar& bar, const LayeredImageView& view, QObject* watched, QEvent* event);
+
+// The history row under the panel's column: "Отменить", "Повторить",
+// "Сбросить все", disabled until there is history.
+struct HistoryButtons {
+  QPushButton* Undo = nullptr;
+  QPushButton* Redo = nullptr;
+  QPushButton* Reset = nullptr;
+};
+HistoryButtons BuildHistoryRow(QWidget* panel, QVBoxLayout* right);
+// Ctrl+Z and Ctrl+R press undo and redo when enabled; true when the key was one of them.
+bool PressHistoryShortcut(const QKeyEvent& event, QPushButton* undo, QPushButton* redo);
+
+// The question before a changed window closes. True when the close is settled
+// here: Cancel ignores it, Yes runs `save` and accepts it; false lets the
+// window go on closing (No, or nothing changed).
+bool SettleCloseQuestion(QCloseEvent& event, bool changed, const QString& question, const std::function<void()>& save);
 
 // A window's timer, named for tests, firing `tick` every `interval` ms once started.
 QTimer* MakeWindowTimer(QObject* parent, const QString& name, int interval, std::function<void()> tick);

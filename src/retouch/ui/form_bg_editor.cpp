@@ -12,7 +12,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <cmath>
 
 #include "foundation/application_settings.h"
@@ -42,7 +41,6 @@ const QString kPageVideo = QStringLiteral("tube01.php");
 constexpr int kPreviewSide = 200;
 constexpr int kTimerInterval = 50;
 
-const auto Button = NamedButton;
 const auto Label = NamedLabel;
 
 QString Shown(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
@@ -109,15 +107,10 @@ void TFormBgEditor::BuildControls() {
   FImage32 = frame.View;
   QWidget* panel = frame.Panel;
   QVBoxLayout* right = frame.Right;
-  auto* history = new QHBoxLayout;
-  FButtonUndo = Button(QStringLiteral("ButtonUndo"), QStringLiteral("Отменить"), panel);
-  FButtonRedo = Button(QStringLiteral("ButtonRedo"), QStringLiteral("Повторить"), panel);
-  FButtonReset = Button(QStringLiteral("ButtonReset"), QStringLiteral("Сбросить все"), panel);
-  for (QPushButton* b : {FButtonUndo, FButtonRedo, FButtonReset}) {
-    b->setEnabled(false);
-    history->addWidget(b);
-  }
-  right->addLayout(history);
+  const HistoryButtons history = BuildHistoryRow(panel, right);
+  FButtonUndo = history.Undo;
+  FButtonRedo = history.Redo;
+  FButtonReset = history.Reset;
 
   auto* tools = new QHBoxLayout;
   FToolGroup = new QButtonGroup(this);
@@ -291,44 +284,17 @@ void TFormBgEditor::Activated() {
 }
 
 bool TFormBgEditor::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == FImage32->viewport() && event->type() == QEvent::Wheel) {
-    const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
-    if (delta < 0)
-      FZoomBar.ScaleDownButton->click();
-    else if (delta > 0)
-      FZoomBar.ScaleUpButton->click();
-    return true;
-  }
+  if (WheelZooms(FZoomBar, *FImage32, watched, event)) return true;
   return QDialog::eventFilter(watched, event);
 }
 
 void TFormBgEditor::keyPressEvent(QKeyEvent* event) {
-  if (event->modifiers() & Qt::ControlModifier) {
-    if (event->key() == Qt::Key_Z) {
-      if (FButtonUndo->isEnabled()) FButtonUndo->click();
-      return;
-    }
-    if (event->key() == Qt::Key_R) {
-      if (FButtonRedo->isEnabled()) FButtonRedo->click();
-      return;
-    }
-  }
+  if (PressHistoryShortcut(*event, FButtonUndo, FButtonRedo)) return;
   QDialog::keyPressEvent(event);
 }
 
 void TFormBgEditor::closeEvent(QCloseEvent* event) {
-  if (FModified && isVisible()) {
-    const MsgResult answer = Prompts::Current().ShowMessageBox(kAskSave, {MsgButtons::YesNoCancel, MsgIcon::Question});
-    if (answer == MsgResult::Cancel || answer == MsgResult::None) {
-      event->ignore();
-      return;
-    }
-    if (answer == MsgResult::Yes) {
-      ButtonSaveClick();
-      event->accept();
-      return;
-    }
-  }
+  if (SettleCloseQuestion(*event, FModified && isVisible(), kAskSave, [this] { ButtonSaveClick(); })) return;
   QDialog::closeEvent(event);
 }
 

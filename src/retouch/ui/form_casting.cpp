@@ -17,7 +17,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <cmath>
 
 #include "foundation/application_settings.h"
@@ -126,15 +125,10 @@ void TFormCasting::BuildControls() {
   QWidget* panel = frame.Panel;
   QVBoxLayout* right = frame.Right;
 
-  auto* history = new QHBoxLayout;
-  FButtonUndo = Button(QStringLiteral("ButtonUndo"), QStringLiteral("Отменить"), panel);
-  FButtonRedo = Button(QStringLiteral("ButtonRedo"), QStringLiteral("Повторить"), panel);
-  FButtonReset = Button(QStringLiteral("ButtonReset"), QStringLiteral("Сбросить все"), panel);
-  for (QPushButton* b : {FButtonUndo, FButtonRedo, FButtonReset}) {
-    b->setEnabled(false);
-    history->addWidget(b);
-  }
-  right->addLayout(history);
+  const HistoryButtons history = BuildHistoryRow(panel, right);
+  FButtonUndo = history.Undo;
+  FButtonRedo = history.Redo;
+  FButtonReset = history.Reset;
 
   FComboBoxCasting = new QComboBox(panel);
   FComboBoxCasting->setObjectName(QStringLiteral("ComboBoxCasting"));
@@ -455,14 +449,7 @@ void TFormCasting::ButtonResetClick() {
 }
 
 bool TFormCasting::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == FImage32->viewport() && event->type() == QEvent::Wheel) {
-    const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
-    if (delta < 0)
-      FZoomBar.ScaleDownButton->click();
-    else if (delta > 0)
-      FZoomBar.ScaleUpButton->click();
-    return true;
-  }
+  if (WheelZooms(FZoomBar, *FImage32, watched, event)) return true;
   const bool gauge = std::find(FGauges.begin(), FGauges.end(), watched) != FGauges.end();
   if ((gauge || watched == FTrackBarAngle) && qobject_cast<QWidget*>(watched)->isEnabled()) {
     if (event->type() == QEvent::MouseButtonDblClick) return true;
@@ -554,32 +541,12 @@ void TFormCasting::resizeEvent(QResizeEvent* event) {
 }
 
 void TFormCasting::keyPressEvent(QKeyEvent* event) {
-  if (event->modifiers() & Qt::ControlModifier) {
-    if (event->key() == Qt::Key_Z) {
-      if (FButtonUndo->isEnabled()) FButtonUndo->click();
-      return;
-    }
-    if (event->key() == Qt::Key_R) {
-      if (FButtonRedo->isEnabled()) FButtonRedo->click();
-      return;
-    }
-  }
+  if (PressHistoryShortcut(*event, FButtonUndo, FButtonRedo)) return;
   QDialog::keyPressEvent(event);
 }
 
 void TFormCasting::closeEvent(QCloseEvent* event) {
-  if (FModified && isVisible()) {
-    const MsgResult answer = Prompts::Current().ShowMessageBox(kAskSave, {MsgButtons::YesNoCancel, MsgIcon::Question});
-    if (answer == MsgResult::Cancel || answer == MsgResult::None) {
-      event->ignore();
-      return;
-    }
-    if (answer == MsgResult::Yes) {
-      ButtonSaveClick();
-      event->accept();
-      return;
-    }
-  }
+  if (SettleCloseQuestion(*event, FModified && isVisible(), kAskSave, [this] { ButtonSaveClick(); })) return;
   QDialog::closeEvent(event);
 }
 

@@ -16,7 +16,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <cmath>
 
 #include "foundation/application_settings.h"
@@ -100,15 +99,10 @@ void TFormEditor::BuildControls() {
   QWidget* panel = frame.Panel;
   QVBoxLayout* right = frame.Right;
 
-  auto* history = new QHBoxLayout;
-  FButtonUndo = Button(QStringLiteral("ButtonUndo"), QStringLiteral("Отменить"), panel);
-  FButtonRedo = Button(QStringLiteral("ButtonRedo"), QStringLiteral("Повторить"), panel);
-  FButtonReset = Button(QStringLiteral("ButtonReset"), QStringLiteral("Сбросить все"), panel);
-  for (QPushButton* b : {FButtonUndo, FButtonRedo, FButtonReset}) {
-    b->setEnabled(false);
-    history->addWidget(b);
-  }
-  right->addLayout(history);
+  const HistoryButtons history = BuildHistoryRow(panel, right);
+  FButtonUndo = history.Undo;
+  FButtonRedo = history.Redo;
+  FButtonReset = history.Reset;
 
   auto* tools = new QGridLayout;
   FToolGroup = new QButtonGroup(this);
@@ -387,28 +381,12 @@ void TFormEditor::resizeEvent(QResizeEvent* event) {
 }
 
 bool TFormEditor::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == FImage32->viewport() && event->type() == QEvent::Wheel) {
-    const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
-    if (delta < 0)
-      FZoomBar.ScaleDownButton->click();
-    else if (delta > 0)
-      FZoomBar.ScaleUpButton->click();
-    return true;
-  }
+  if (WheelZooms(FZoomBar, *FImage32, watched, event)) return true;
   return QDialog::eventFilter(watched, event);
 }
 
 void TFormEditor::keyPressEvent(QKeyEvent* event) {
-  if (event->modifiers() & Qt::ControlModifier) {
-    if (event->key() == Qt::Key_Z) {
-      if (FButtonUndo->isEnabled()) FButtonUndo->click();
-      return;
-    }
-    if (event->key() == Qt::Key_R) {
-      if (FButtonRedo->isEnabled()) FButtonRedo->click();
-      return;
-    }
-  }
+  if (PressHistoryShortcut(*event, FButtonUndo, FButtonRedo)) return;
   if (event->key() == Qt::Key_Alt && PressedTool() == RetouchTool::CloneStamp) {
     FImage32->SetViewCursor(Qt::CrossCursor);
     return;
@@ -425,18 +403,7 @@ void TFormEditor::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void TFormEditor::closeEvent(QCloseEvent* event) {
-  if (FModified && isVisible()) {
-    const MsgResult answer = Prompts::Current().ShowMessageBox(kAskSave, {MsgButtons::YesNoCancel, MsgIcon::Question});
-    if (answer == MsgResult::Cancel || answer == MsgResult::None) {
-      event->ignore();
-      return;
-    }
-    if (answer == MsgResult::Yes) {
-      ButtonSaveClick();
-      event->accept();
-      return;
-    }
-  }
+  if (SettleCloseQuestion(*event, FModified && isVisible(), kAskSave, [this] { ButtonSaveClick(); })) return;
   QDialog::closeEvent(event);
 }
 

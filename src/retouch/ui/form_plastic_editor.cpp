@@ -12,7 +12,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <cmath>
 
 #include "foundation/application_settings.h"
@@ -338,30 +337,12 @@ void TFormPlasticEditor::resizeEvent(QResizeEvent* event) {
 }
 
 bool TFormPlasticEditor::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == FDstImg->viewport() && event->type() == QEvent::Wheel) {
-    const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
-    if (delta < 0)
-      FZoomBar.ScaleDownButton->click();
-    else if (delta > 0)
-      FZoomBar.ScaleUpButton->click();
-    return true;
-  }
+  if (WheelZooms(FZoomBar, *FDstImg, watched, event)) return true;
   return QDialog::eventFilter(watched, event);
 }
 
 void TFormPlasticEditor::closeEvent(QCloseEvent* event) {
-  if (FModel->Modified() && isVisible()) {
-    const MsgResult answer = Prompts::Current().ShowMessageBox(kAskSave, {MsgButtons::YesNoCancel, MsgIcon::Question});
-    if (answer == MsgResult::Cancel || answer == MsgResult::None) {
-      event->ignore();
-      return;
-    }
-    if (answer == MsgResult::Yes) {
-      ButtonSaveClick();
-      event->accept();
-      return;
-    }
-  }
+  if (SettleCloseQuestion(*event, FModel->Modified() && isVisible(), kAskSave, [this] { ButtonSaveClick(); })) return;
   QDialog::closeEvent(event);
 }
 
