@@ -809,4 +809,10 @@ void CDSDKCheck(uint32_t value, const QString& funcname);
 void PRSDKCheck(uint32_t value, const QString& funcname);
 void EDSDKCheck(uint32_t value, const QString& funcname);
 
+// The ordinal of a value of one of these enumerations.
+template <typename E>
+constexpr int Ord(E value) {
+  return static_cast<int>(value);
+}
+
 }  // namespace remote

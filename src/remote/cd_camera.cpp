@@ -18,11 +18,6 @@ namespace {
 
 using namespace remote::cd;
 
-template <typename E>
-constexpr int Ord(E value) {
-  return static_cast<int>(value);
-}
-
 // Marks an ordinal; NotUsed (an unknown code) marks nothing.
 template <size_t N>
 void Mark(std::array<ByteBool, N>& flags, int ordinal) {
@@ -622,19 +617,6 @@ RemoteReleaseParametersType TCDSDK::RemoteGetRemoteParams() {
   if (auto c = relCam(kRelBeep)) p.Beep = CDBeepToRemoteFormat(*c);
   return p;
 }
-
-namespace {
-
-// The code to write for a field, unless it is NotUsed or has no code.
-template <typename E, typename F>
-std::optional<int32_t> Mapped(E value, F toCode) {
-  if (Ord(value) == 0) return std::nullopt;
-  const int32_t code = toCode(value);
-  if (code == toCode(E{})) return std::nullopt;
-  return code;
-}
-
-}  // namespace
 
 void TCDSDK::RemoteSetRemoteParams(const RemoteReleaseParametersType& RemoteParam) {
   const RemoteReleaseParametersType& p = RemoteParam;

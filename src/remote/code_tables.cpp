@@ -35,11 +35,6 @@ uint8_t FromRange(const CodePair (&table)[N], int32_t code) {
   return result;
 }
 
-template <typename E>
-constexpr uint8_t Ord(E value) {
-  return static_cast<uint8_t>(value);
-}
-
 #define REMOTE_FROM(Name, E, table, fallback) \
   E Name(int32_t code) { return static_cast<E>(FromCode(table, code, fallback)); }
 #define REMOTE_TO(Name, E, table, marker) \

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "remote/cam_defines.h"
 
@@ -165,5 +166,15 @@ int32_t RemoteFormatToEdsShutterButton(RemoteShutterButtonType value);
 // Picture style (EOS)
 PictureStyleNumberType EdsPictureStyleToRemoteFormat(int32_t code);
 int32_t RemoteFormatToEdsPictureStyle(PictureStyleNumberType value);
+
+// The code a camera takes for `value`, or none for NotUsed and for the
+// ordinals `toCode` has no code for (it answers them with NotUsed's code).
+template <typename E, typename F>
+std::optional<int32_t> Mapped(E value, F toCode) {
+  if (Ord(value) == 0) return std::nullopt;
+  const int32_t code = toCode(value);
+  if (code == toCode(E{})) return std::nullopt;
+  return code;
+}
 
 }  // namespace remote

@@ -25,11 +25,6 @@ EdsEventHandlers& Handlers() {
   return handlers;
 }
 
-template <typename E>
-constexpr int Ord(E value) {
-  return static_cast<int>(value);
-}
-
 template <typename E, size_t N>
 void Mark(std::array<ByteBool, N>& flags, E value) {
   const auto i = static_cast<size_t>(value);
@@ -344,20 +339,6 @@ RemoteReleaseParametersType TEDSDK::RemoteGetRemoteParams() {
   p.Beep = RemoteFormatBeepType::RemoteFormatBeepNotUsed;
   return p;
 }
-
-namespace {
-
-// Writes a mapped field unless it is NotUsed or maps to its function's
-// marker (the code of an unlisted ordinal).
-template <typename E, typename F>
-std::optional<int32_t> Mapped(E value, F toCode) {
-  if (Ord(value) == 0) return std::nullopt;
-  const int32_t code = toCode(value);
-  if (code == toCode(E{})) return std::nullopt;
-  return code;
-}
-
-}  // namespace
 
 void TEDSDK::RemoteSetRemoteParams(const RemoteReleaseParametersType& RemoteParam) {
   const RemoteReleaseParametersType& p = RemoteParam;

@@ -156,25 +156,10 @@ int DataTypeWidth(uint16_t type) {
   }
 }
 
-template <typename E>
-constexpr int Ord(E value) {
-  return static_cast<int>(value);
-}
-
 template <typename E, size_t N>
 void Mark(std::array<ByteBool, N>& flags, E value) {
   const auto i = static_cast<size_t>(value);
   if (i > 0 && i < N) flags[i] = 1;
-}
-
-// The code to write for an ordinal, or none for NotUsed and for the ordinals
-// the function has no code for (it answers them with NotUsed's marker).
-template <typename E, typename F>
-std::optional<int32_t> Mapped(E value, F toCode) {
-  if (Ord(value) == 0) return std::nullopt;
-  const int32_t code = toCode(value);
-  if (code == toCode(E{})) return std::nullopt;
-  return code;
 }
 
 // One-byte levels are signed on the camera.

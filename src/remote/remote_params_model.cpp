@@ -180,11 +180,6 @@ const std::array<QStringList, kRemoteParamKinds>& Tables() {
 // The last ordinal of the monochrome filter and tone lists.
 constexpr int kMonochromeLast = 4;
 
-template <typename E>
-int Ord(E value) {
-  return static_cast<int>(value);
-}
-
 // An ordinal outside the enumeration is "not used".
 template <typename E>
 E ToEnum(int ordinal) {

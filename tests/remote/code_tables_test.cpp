@@ -11,8 +11,6 @@ using Q = RemoteFormatQualityType;
 using S = RemoteFormatSizeType;
 using TV = RemoteFormatTVType;
 
-int Ord(auto value) { return static_cast<int>(value); }
-
 TEST(CodeTablesTest, ShutterSpeedMapsRangesOnTheWayInAndExactCodesOut) {
   const struct {
     int32_t code;

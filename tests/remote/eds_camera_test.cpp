@@ -25,11 +25,6 @@ using namespace remote::eds;
 // pictures and card files go to its download lists.
 TEDSDK* gWrapper = nullptr;
 
-template <typename E>
-int Ord(E value) {
-  return static_cast<int>(value);
-}
-
 EdsError ObjectHandler(EdsObjectEvent event, EdsBaseRef item, void*) {
   if (!gWrapper) return 0;
   if (event == kObjectEventDirItemRequestTransfer) {
