@@ -1,13 +1,15 @@
 #include "retouch/vector_map.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <utility>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
-#include <opencv2/core.hpp>
+
+#include "retouch/parallel_stripes.h"
 
 namespace idsnap::retouch {
 
@@ -84,402 +86,295 @@ struct PixelReader {
   }
 };
 
-// A row of a placement is handled in chunks: the arithmetic runs over
-// contiguous arrays the compiler vectorises, the field and picture reads are
-// short scalar loops with no branches but the rare tile edge.
-constexpr int kChunk = 128;
+// The field as it was before a placement. The placement writes its vectors
+// in place, so it first copies the field under its rectangle and one pixel
+// around it into a linear window; everything it samples further out lies
+// outside the rectangle, which the placement does not change.
+struct OldField {
+  const TVectorMap& field;
+  const TFixedPoint* window;
+  int x0, y0, w, h;  // the window's rectangle in the field
 
-alignas(64) const TFixedPoint kZeroTile[TVectorMap::kTile * TVectorMap::kTile] = {};
-
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define IDSNAP_VECTORISED __attribute__((target_clones("avx2", "default"), optimize("O3")))
-#else
-#define IDSNAP_VECTORISED
-#endif
-
-// The scaled brush vectors of a chunk and the whole-pixel corners of their
-// samples; false when some sample's 2 × 2 neighbourhood leaves the field.
-IDSNAP_VECTORISED bool PrepareChunk(const TFixedPoint* m, int n, int x, int y, TFixedPoint factors, int width,
-                                    int height, int32_t* vx, int32_t* vy, int32_t* ix, int32_t* iy) {
-  int32_t loX = INT32_MAX, hiX = INT32_MIN, loY = INT32_MAX, hiY = INT32_MIN;
-  for (int k = 0; k < n; ++k) {
-    // FixedMul by 1.0 is exact, so unit factors need no separate loop.
-    const int32_t a = int32_t(uint64_t(int64_t(m[k].X) * factors.X) >> 16);
-    const int32_t b = int32_t(uint64_t(int64_t(m[k].Y) * factors.Y) >> 16);
-    vx[k] = a;
-    vy[k] = b;
-    const int32_t cx = x + k + (a >> 16), cy = y + (b >> 16);
-    ix[k] = cx;
-    iy[k] = cy;
-    loX = std::min(loX, cx);
-    hiX = std::max(hiX, cx);
-    loY = std::min(loY, cy);
-    hiY = std::max(hiY, cy);
+  TFixedPoint At(int x, int y) const {
+    if (unsigned(x - x0) < unsigned(w) && unsigned(y - y0) < unsigned(h))
+      return window[size_t(y - y0) * size_t(w) + size_t(x - x0)];
+    return field.Vector(x, y);
   }
-  return loX >= 0 && hiX < width - 1 && loY >= 0 && hiY < height - 1;
-}
-
-// The four field vectors around each sample (all inside the field) as
-// pairs: top[2k], top[2k + 1] the vectors at (x, y) and (x + 1, y), bottom
-// the same one row down.
-struct Corners {
-  alignas(32) TFixedPoint top[2 * kChunk];
-  alignas(32) TFixedPoint bottom[2 * kChunk];
+  // TVectorMap::Sample of the old field.
+  TFixedPoint Sample(int64_t fx, int64_t fy) const {
+    const int64_t x64 = fx >> 16, y64 = fy >> 16;
+    if (x64 < -1 || y64 < -1 || x64 >= field.Width() || y64 >= field.Height()) return {};
+    const int x = int(x64), y = int(y64);
+    const int32_t wx = int32_t(fx & 0xFFFF), wy = int32_t(fy & 0xFFFF);
+    const TFixedPoint a = At(x, y), b = At(x + 1, y), c = At(x, y + 1), d = At(x + 1, y + 1);
+    using detail::Lerp;
+    return {Lerp(Lerp(a.X, b.X, wx), Lerp(c.X, d.X, wx), wy), Lerp(Lerp(a.Y, b.Y, wx), Lerp(c.Y, d.Y, wx), wy)};
+  }
 };
 
-void GatherChunk(const TVectorMap& field, int n, const int32_t* ix, const int32_t* iy, Corners& out) {
-  constexpr int kTile = TVectorMap::kTile, kShift = TVectorMap::kTileShift, kLast = kTile - 1;
-  const size_t cols = field.TileColumns();
-  for (int k = 0; k < n; ++k) {
-    const int x0 = ix[k], y0 = iy[k];
-    if ((x0 & kLast) != kLast && (y0 & kLast) != kLast) [[likely]] {
-      const TFixedPoint* p = field.TileData(size_t(y0 >> kShift) * cols + size_t(x0 >> kShift));
-      if (!p) p = kZeroTile;
-      p += (y0 & kLast) << kShift | (x0 & kLast);
-      std::memcpy(out.top + 2 * k, p, 2 * sizeof(TFixedPoint));
-      std::memcpy(out.bottom + 2 * k, p + kTile, 2 * sizeof(TFixedPoint));
-    } else {
-      out.top[2 * k] = field.Vector(x0, y0);
-      out.top[2 * k + 1] = field.Vector(x0 + 1, y0);
-      out.bottom[2 * k] = field.Vector(x0, y0 + 1);
-      out.bottom[2 * k + 1] = field.Vector(x0 + 1, y0 + 1);
-    }
-  }
-}
+struct Placement {
+  OldField old;
+  const TBrushMap& map;
+  QPoint pos;
+  QRect clip;
+  TFixedPoint factors, scale;
+  const PixelReader& src;
+  uint32_t* destBits;  // null: the caller renders
+  ptrdiff_t destStride;
+};
 
-// The composed vectors (bilinear sample + brush vector) of pixels
-// [k0, n) and, for each, the index of its nearest source pixel or −1
-// outside the source: the definition, pixel by pixel.
-void BlendScalar(int k0, int n, int x, int y, const int32_t* vx, const int32_t* vy, const Corners& q, TFixedPoint scale,
-                 int srcWidth, int srcHeight, int32_t srcStride, TFixedPoint* composed, int32_t* srcIndex) {
-  using detail::Lerp;
-  for (int k = k0; k < n; ++k) {
-    const int32_t wx = vx[k] & 0xFFFF, wy = vy[k] & 0xFFFF;
-    const TFixedPoint a = q.top[2 * k], b = q.top[2 * k + 1], c = q.bottom[2 * k], d = q.bottom[2 * k + 1];
-    const int32_t ux = Lerp(Lerp(a.X, b.X, wx), Lerp(c.X, d.X, wx), wy);
-    const int32_t uy = Lerp(Lerp(a.Y, b.Y, wx), Lerp(c.Y, d.Y, wx), wy);
-    const int32_t nx = int32_t(uint32_t(ux) + uint32_t(vx[k])), ny = int32_t(uint32_t(uy) + uint32_t(vy[k]));
-    composed[k] = {nx, ny};
-    const int64_t sx = ((int64_t(x + k) << 16) + ((int64_t(nx) * scale.X) >> 16) + 0x7FFF) >> 16;
-    const int64_t sy = ((int64_t(y) << 16) + ((int64_t(ny) * scale.Y) >> 16) + 0x7FFF) >> 16;
-    const bool inside = uint64_t(sx) < uint64_t(srcWidth) && uint64_t(sy) < uint64_t(srcHeight);
-    srcIndex[k] = inside ? int32_t(sy) * srcStride + int32_t(sx) : -1;
-  }
+// The definition for one pixel: the vector composed at (x, y) from the
+// brush vector `mv`; the pixel rendered through it into out[x] when given.
+TFixedPoint ComposePixel(const Placement& p, TFixedPoint mv, int x, int y, uint32_t* out) {
+  const TFixedPoint v{FixedMul(mv.X, p.factors.X), FixedMul(mv.Y, p.factors.Y)};
+  const int64_t fx0 = int64_t(x) << 16, fy0 = int64_t(y) << 16;
+  const TFixedPoint u = p.old.Sample(fx0 + v.X, fy0 + v.Y);
+  const TFixedPoint n{int32_t(uint32_t(u.X) + uint32_t(v.X)), int32_t(uint32_t(u.Y) + uint32_t(v.Y))};
+  if (out) out[x] = p.src.At(fx0 + ((int64_t(n.X) * p.scale.X) >> 16), fy0 + ((int64_t(n.Y) * p.scale.Y) >> 16));
+  return n;
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-#define IDSNAP_HAS_AVX2_PATH 1
-// The helpers below pass AVX values only between AVX2 functions.
+#define IDSNAP_HAS_AVX512_PATH 1
+// The helpers below pass AVX-512 values only between AVX-512 functions;
+// GCC 12's own intrinsics start some values undefined on purpose.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define IDSNAP_AVX512 __attribute__((target("avx512f")))
 
-__attribute__((target("avx2"))) inline __m256i LoadPairs(const TFixedPoint* p) {
-  return _mm256_permutevar8x32_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(p)),
-                                     _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7));
-}
-
-// Eight pixels' pairs (a, b) split into the X and Y of a and of b.
-__attribute__((target("avx2"))) inline void SplitPairs(const TFixedPoint* pairs, __m256i& aX, __m256i& aY, __m256i& bX,
-                                                       __m256i& bY) {
-  // Each register then holds two pixels as (aX aX) (bX bX) (aY aY) (bY bY).
-  const __m256i p0 = LoadPairs(pairs), p1 = LoadPairs(pairs + 4), p2 = LoadPairs(pairs + 8), p3 = LoadPairs(pairs + 12);
-  const __m256i lo01 = _mm256_unpacklo_epi64(p0, p1), hi01 = _mm256_unpackhi_epi64(p0, p1);
-  const __m256i lo23 = _mm256_unpacklo_epi64(p2, p3), hi23 = _mm256_unpackhi_epi64(p2, p3);
-  aX = _mm256_permute2x128_si256(lo01, lo23, 0x20);
-  aY = _mm256_permute2x128_si256(lo01, lo23, 0x31);
-  bX = _mm256_permute2x128_si256(hi01, hi23, 0x20);
-  bY = _mm256_permute2x128_si256(hi01, hi23, 0x31);
+// int32(a × f >> 16) in each lane, the 64-bit products taken even and odd.
+IDSNAP_AVX512 inline __m512i FixedMul16(__m512i a, __m512i f) {
+  const __m512i even = _mm512_mul_epi32(a, f), odd = _mm512_mul_epi32(_mm512_srli_epi64(a, 32), f);
+  return _mm512_mask_blend_epi32(0xAAAA, _mm512_srli_epi64(even, 16), _mm512_slli_epi64(odd, 16));
 }
 
 // detail::Lerp in 32-bit lanes: (d × w) >> 16 with w < 2^16, split at d's
 // low half so no 64-bit product is needed.
-__attribute__((target("avx2"))) inline __m256i Lerp8(__m256i a, __m256i b, __m256i w) {
-  const __m256i d = _mm256_sub_epi32(b, a);
-  const __m256i hi = _mm256_mullo_epi32(_mm256_srai_epi32(d, 16), w);
-  const __m256i lo = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_and_si256(d, _mm256_set1_epi32(0xFFFF)), w), 16);
-  return _mm256_add_epi32(a, _mm256_add_epi32(hi, lo));
+IDSNAP_AVX512 inline __m512i Lerp16(__m512i a, __m512i b, __m512i w) {
+  const __m512i d = _mm512_sub_epi32(b, a);
+  const __m512i hi = _mm512_mullo_epi32(_mm512_srai_epi32(d, 16), w);
+  const __m512i lo = _mm512_srli_epi32(_mm512_mullo_epi32(_mm512_and_si512(d, _mm512_set1_epi32(0xFFFF)), w), 16);
+  return _mm512_add_epi32(a, _mm512_add_epi32(hi, lo));
 }
 
-// Four source indices: floor((floor(n·s / 2^16) + 0x7FFF) / 2^16) equals
-// floor((n·s + 0x7FFF·2^16) / 2^32), exact in doubles while |s| < 2^21.
-__attribute__((target("avx2"))) inline __m128i SourceIndex4(__m128i nx, __m128i ny, __m256d pos, __m256d row,
-                                                            __m256d scaleX, __m256d scaleY, __m256d width,
-                                                            __m256d height, __m128i stride) {
-  const __m256d kRound = _mm256_set1_pd(2147418112.0), kInv = _mm256_set1_pd(1.0 / 4294967296.0);
-  const __m256d zero = _mm256_setzero_pd();
-  const __m256d sx = _mm256_add_pd(
-      pos, _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(nx), scaleX), kRound), kInv)));
-  const __m256d sy = _mm256_add_pd(
-      row, _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(ny), scaleY), kRound), kInv)));
-  const __m256d inside =
-      _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sx, width, _CMP_LT_OQ)),
-                    _mm256_and_pd(_mm256_cmp_pd(sy, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, height, _CMP_LT_OQ)));
-  // Clamped first, so far-off positions convert without overflow.
-  const __m128i cx = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(sx, zero), width));
-  const __m128i cy = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(sy, zero), height));
-  const __m128i index = _mm_add_epi32(_mm_mullo_epi32(cy, stride), cx);
-  // The 64-bit mask lanes narrowed to 32 bits.
-  const __m128i mask = _mm256_castsi256_si128(
-      _mm256_permutevar8x32_epi32(_mm256_castpd_si256(inside), _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0)));
-  return _mm_or_si128(_mm_and_si128(mask, index), _mm_andnot_si128(mask, _mm_set1_epi32(-1)));
+// Sixteen (X, Y) pairs at base[offset] for the active lanes, as two
+// registers of eight.
+struct Pairs16 {
+  __m512i low, high;
+};
+IDSNAP_AVX512 inline Pairs16 GatherPairs(__m256i offsetsLow, __m256i offsetsHigh, __mmask8 activeLow,
+                                         __mmask8 activeHigh, const long long* base) {
+  return {_mm512_mask_i32gather_epi64(_mm512_setzero_si512(), activeLow, offsetsLow, base, 8),
+          _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), activeHigh, offsetsHigh, base, 8)};
+}
+IDSNAP_AVX512 inline void SplitCorner(Pairs16 p, __m512i& x, __m512i& y) {
+  const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+  x = _mm512_permutex2var_epi32(p.low, even, p.high);
+  y = _mm512_permutex2var_epi32(p.low, _mm512_add_epi32(even, _mm512_set1_epi32(1)), p.high);
 }
 
-__attribute__((target("avx2"))) void BlendAvx2(int n, int x, int y, const int32_t* vx, const int32_t* vy,
-                                               const Corners& q, TFixedPoint scale, int srcWidth, int srcHeight,
-                                               int32_t srcStride, TFixedPoint* composed, int32_t* srcIndex) {
-  const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-  const __m256d scaleX = _mm256_set1_pd(scale.X), scaleY = _mm256_set1_pd(scale.Y);
-  const __m256d width = _mm256_set1_pd(srcWidth), height = _mm256_set1_pd(srcHeight), row = _mm256_set1_pd(y);
-  const __m128i stride = _mm_set1_epi32(srcStride);
-  int k = 0;
-  for (; k + 8 <= n; k += 8) {
-    const __m256i vX = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(vx + k));
-    const __m256i vY = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(vy + k));
-    const __m256i wx = _mm256_and_si256(vX, low16), wy = _mm256_and_si256(vY, low16);
-    __m256i aX, aY, bX, bY, cX, cY, dX, dY;
-    SplitPairs(q.top + 2 * k, aX, aY, bX, bY);
-    SplitPairs(q.bottom + 2 * k, cX, cY, dX, dY);
-    const __m256i ux = Lerp8(Lerp8(aX, bX, wx), Lerp8(cX, dX, wx), wy);
-    const __m256i uy = Lerp8(Lerp8(aY, bY, wx), Lerp8(cY, dY, wx), wy);
-    const __m256i nx = _mm256_add_epi32(ux, vX), ny = _mm256_add_epi32(uy, vY);
-    const __m256i lo = _mm256_unpacklo_epi32(nx, ny), hi = _mm256_unpackhi_epi32(nx, ny);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(composed + k), _mm256_permute2x128_si256(lo, hi, 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(composed + k + 4), _mm256_permute2x128_si256(lo, hi, 0x31));
-    const __m256d pos0 = _mm256_set_pd(x + k + 3, x + k + 2, x + k + 1, x + k);
-    const __m256d pos1 = _mm256_add_pd(pos0, _mm256_set1_pd(4));
-    const __m128i i0 = SourceIndex4(_mm256_castsi256_si128(nx), _mm256_castsi256_si128(ny), pos0, row, scaleX, scaleY,
-                                    width, height, stride);
-    const __m128i i1 = SourceIndex4(_mm256_extracti128_si256(nx, 1), _mm256_extracti128_si256(ny, 1), pos1, row, scaleX,
-                                    scaleY, width, height, stride);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(srcIndex + k), i0);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(srcIndex + k + 4), i1);
+// Eight source indices and the mask of those inside the source. With
+// P = n × s, the source column floor((x·2^16 + floor(P / 2^16) + 0x7FFF) / 2^16)
+// equals floor(P / 2^32 + x + 0x7FFF / 2^16): one fused multiply-add, exact
+// in doubles while |P| < 2^52.
+struct SourceIndices {
+  __m512d scaleX, scaleY, width, height, stride;
+};
+IDSNAP_AVX512 inline __m256i SourceIndex8(__m256i nX, __m256i nY, __m512d baseX, __m512d baseY, const SourceIndices& c,
+                                          __mmask8& inside) {
+  const __m512d sx = _mm512_roundscale_pd(_mm512_fmadd_pd(_mm512_cvtepi32_pd(nX), c.scaleX, baseX),
+                                          _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  const __m512d sy = _mm512_roundscale_pd(_mm512_fmadd_pd(_mm512_cvtepi32_pd(nY), c.scaleY, baseY),
+                                          _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  const __m512d zero = _mm512_setzero_pd();
+  inside = _mm512_cmp_pd_mask(sx, zero, _CMP_GE_OQ) & _mm512_cmp_pd_mask(sx, c.width, _CMP_LT_OQ) &
+           _mm512_cmp_pd_mask(sy, zero, _CMP_GE_OQ) & _mm512_cmp_pd_mask(sy, c.height, _CMP_LT_OQ);
+  // Lanes outside are masked off; their conversion may saturate.
+  return _mm512_cvttpd_epi32(_mm512_fmadd_pd(sy, c.stride, sx));
+}
+
+// Row y of the clip, sixteen pixels at a time: returns the composed vectors
+// in `composed` and renders into out[clip.x() + i]. A group whose samples
+// leave the window goes pixel by pixel.
+IDSNAP_AVX512 void ComposeRowAvx512(const Placement& p, const TFixedPoint* m, int y, TFixedPoint* composed,
+                                    uint32_t* out) {
+  const int w = p.clip.width(), x0 = p.clip.x();
+  const OldField& old = p.old;
+  const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i evenIdx = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+  const __m512i oddIdx = _mm512_add_epi32(evenIdx, _mm512_set1_epi32(1));
+  const __m512i pairsLow = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+  const __m512i pairsHigh = _mm512_add_epi32(pairsLow, _mm512_set1_epi32(8));
+  const bool unit = p.factors.X == kFixedOne && p.factors.Y == kFixedOne;
+  const __m512i fX = _mm512_set1_epi32(p.factors.X), fY = _mm512_set1_epi32(p.factors.Y);
+  const __m512i low16 = _mm512_set1_epi32(0xFFFF);
+  // A sample's 2 × 2 neighbourhood lies in the window when its corner is in
+  // [0, w − 2] × [0, h − 2] of the window (the caller makes both at least 2).
+  const __m512i lastX = _mm512_set1_epi32(old.w - 2), lastY = _mm512_set1_epi32(old.h - 2);
+  const __m512i windowX = _mm512_set1_epi32(old.x0), windowY = _mm512_set1_epi32(old.y0);
+  const __m512i windowStride = _mm512_set1_epi32(old.w);
+  const double k = 1.0 / 4294967296.0, half = double(0x7FFF) / 65536.0;
+  const SourceIndices c{_mm512_set1_pd(double(p.scale.X) * k), _mm512_set1_pd(double(p.scale.Y) * k),
+                        _mm512_set1_pd(p.src.width), _mm512_set1_pd(p.src.height),
+                        _mm512_set1_pd(double(p.src.stride))};
+  const __m512d baseY = _mm512_set1_pd(double(y) + half);
+  for (int i = 0; i < w; i += 16) {
+    const int n = std::min(16, w - i);
+    const __mmask16 active = __mmask16((1u << n) - 1);
+    const __mmask8 activeLow = __mmask8(active), activeHigh = __mmask8(active >> 8);
+    const __m512i m0 = _mm512_maskz_loadu_epi64(activeLow, m + i), m1 = _mm512_maskz_loadu_epi64(activeHigh, m + i + 8);
+    __m512i vX = _mm512_permutex2var_epi32(m0, evenIdx, m1), vY = _mm512_permutex2var_epi32(m0, oddIdx, m1);
+    if (!unit) {
+      vX = FixedMul16(vX, fX);
+      vY = FixedMul16(vY, fY);
+    }
+    const __m512i px = _mm512_add_epi32(_mm512_set1_epi32(x0 + i), iota);
+    const __m512i rx = _mm512_sub_epi32(_mm512_add_epi32(px, _mm512_srai_epi32(vX, 16)), windowX);
+    const __m512i ry = _mm512_sub_epi32(_mm512_add_epi32(_mm512_set1_epi32(y), _mm512_srai_epi32(vY, 16)), windowY);
+    const __mmask16 inWindow =
+        _mm512_cmp_epu32_mask(rx, lastX, _MM_CMPINT_LE) & _mm512_cmp_epu32_mask(ry, lastY, _MM_CMPINT_LE);
+    if ((inWindow & active) != active) [[unlikely]] {
+      for (int j = i; j < i + n; ++j) composed[j] = ComposePixel(p, m[j], x0 + j, y, out);
+      continue;
+    }
+    // The four corners of each sample, as (X, Y) pairs, straight from the window.
+    const __m512i offsets = _mm512_add_epi32(_mm512_mullo_epi32(ry, windowStride), rx);
+    const __m256i offsetsLow = _mm512_castsi512_si256(offsets), offsetsHigh = _mm512_extracti64x4_epi64(offsets, 1);
+    const long long* above = reinterpret_cast<const long long*>(old.window);
+    const long long* below = above + old.w;
+    __m512i aX, aY, bX, bY, cX, cY, dX, dY;
+    SplitCorner(GatherPairs(offsetsLow, offsetsHigh, activeLow, activeHigh, above), aX, aY);
+    SplitCorner(GatherPairs(offsetsLow, offsetsHigh, activeLow, activeHigh, above + 1), bX, bY);
+    SplitCorner(GatherPairs(offsetsLow, offsetsHigh, activeLow, activeHigh, below), cX, cY);
+    SplitCorner(GatherPairs(offsetsLow, offsetsHigh, activeLow, activeHigh, below + 1), dX, dY);
+    const __m512i wx = _mm512_and_si512(vX, low16), wy = _mm512_and_si512(vY, low16);
+    const __m512i nX = _mm512_add_epi32(Lerp16(Lerp16(aX, bX, wx), Lerp16(cX, dX, wx), wy), vX);
+    const __m512i nY = _mm512_add_epi32(Lerp16(Lerp16(aY, bY, wx), Lerp16(cY, dY, wx), wy), vY);
+    _mm512_mask_storeu_epi64(composed + i, activeLow, _mm512_permutex2var_epi32(nX, pairsLow, nY));
+    _mm512_mask_storeu_epi64(composed + i + 8, activeHigh, _mm512_permutex2var_epi32(nX, pairsHigh, nY));
+    if (!out) continue;
+    const __m512d halfs = _mm512_set1_pd(half);
+    const __m512d baseLow = _mm512_add_pd(_mm512_cvtepi32_pd(_mm512_castsi512_si256(px)), halfs);
+    const __m512d baseHigh = _mm512_add_pd(_mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(px, 1)), halfs);
+    __mmask8 insideLow, insideHigh;
+    const __m256i indexLow =
+        SourceIndex8(_mm512_castsi512_si256(nX), _mm512_castsi512_si256(nY), baseLow, baseY, c, insideLow);
+    const __m256i indexHigh = SourceIndex8(_mm512_extracti64x4_epi64(nX, 1), _mm512_extracti64x4_epi64(nY, 1), baseHigh,
+                                           baseY, c, insideHigh);
+    const __mmask16 inside = __mmask16((unsigned(insideHigh) << 8 | insideLow) & active);
+    const __m512i index = _mm512_inserti64x4(_mm512_castsi256_si512(indexLow), indexHigh, 1);
+    const __m512i pixels = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), inside, index, p.src.bits, 4);
+    _mm512_mask_storeu_epi32(out + x0 + i, active, pixels);
   }
-  BlendScalar(k, n, x, y, vx, vy, q, scale, srcWidth, srcHeight, srcStride, composed, srcIndex);
-}
-
-// The picture's pixels at the indices, 0 at −1.
-__attribute__((target("avx2"))) void FetchAvx2(int n, const int32_t* srcIndex, const uint32_t* bits, uint32_t* out) {
-  int k = 0;
-  for (; k + 8 <= n; k += 8) {
-    const __m256i index = _mm256_load_si256(reinterpret_cast<const __m256i*>(srcIndex + k));
-    const __m256i inside = _mm256_cmpgt_epi32(index, _mm256_set1_epi32(-1));
-    const __m256i pixels =
-        _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(bits), index, inside, 4);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), pixels);
-  }
-  for (; k < n; ++k) out[k] = srcIndex[k] < 0 ? 0 : bits[srcIndex[k]];
 }
 
 #pragma GCC diagnostic pop
+#undef IDSNAP_AVX512
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+const bool kHasAvx512 = __builtin_cpu_supports("avx512f");
 #endif
+std::atomic<bool> gVectorised{true};
 
-void BlendChunk(int n, int x, int y, const int32_t* vx, const int32_t* vy, const Corners& q, TFixedPoint scale,
-                int srcWidth, int srcHeight, int32_t srcStride, TFixedPoint* composed, int32_t* srcIndex) {
-#ifdef IDSNAP_HAS_AVX2_PATH
-  // The doubles' rounding is exact only for a modest scale.
-  if (kHasAvx2 && std::abs(int64_t(scale.X)) < (1 << 21) && std::abs(int64_t(scale.Y)) < (1 << 21)) {
-    BlendAvx2(n, x, y, vx, vy, q, scale, srcWidth, srcHeight, srcStride, composed, srcIndex);
-    return;
-  }
-#endif
-  BlendScalar(0, n, x, y, vx, vy, q, scale, srcWidth, srcHeight, srcStride, composed, srcIndex);
-}
-
-// Renders [i0, i1) of a row whose brush vectors are zero there: the field
-// stays as it is, so each pixel takes the source at its own field vector.
-void RenderUnchanged(const TVectorMap& field, int x0, int i0, int i1, int y, TFixedPoint scale, const PixelReader& src,
-                     uint32_t* out) {
+// Composes and renders rows [j0, j1) of the clip, writing each composed row
+// into the field (whose tiles exist) once done.
+void ComposeRows(TVectorMap& field, const Placement& p, int j0, int j1) {
   constexpr int kTile = TVectorMap::kTile;
-  const int64_t fy0 = int64_t(y) << 16;
-  for (int i = i0; i < i1;) {
-    const int x = x0 + i;
-    const int n = std::min(i1 - i, kTile - (x & (kTile - 1)));
-    const TFixedPoint* p = field.RowIfAllocated(x, y);
-    if (!p && y < src.height && x + n <= src.width) {
-      std::memcpy(out + x, src.bits + y * src.stride + x, size_t(n) * sizeof(uint32_t));
-    } else {
-      for (int k = 0; k < n; ++k) {
-        const TFixedPoint v = p ? p[k] : TFixedPoint{};
-        out[x + k] =
-            src.At((int64_t(x + k) << 16) + ((int64_t(v.X) * scale.X) >> 16), fy0 + ((int64_t(v.Y) * scale.Y) >> 16));
-      }
-    }
-    i += n;
-  }
-}
-
-// The largest |Y| of the map's vectors.
-int32_t LargestY(const TBrushMap& map) {
-  if (map.LargestY >= 0) return map.LargestY;
-  int64_t largest = 0;
-  for (const TFixedPoint& v : map.Vectors) largest = std::max(largest, std::abs(int64_t(v.Y)));
-  return int32_t(std::min<int64_t>(largest, INT32_MAX));
-}
-
-// Copies the composed span of row j of the clip into the field, whose tiles
-// are already allocated.
-void WriteRow(TVectorMap& field, const QRect& clip, int j, const TFixedPoint* t, std::pair<int, int> span) {
-  constexpr int kTile = TVectorMap::kTile;
-  const int y = clip.y() + j;
-  for (int i = span.first; i < span.second;) {
-    const int x = clip.x() + i;
-    const int n = std::min(span.second - i, kTile - (x & (kTile - 1)));
-    // Allocated before the stripes started: no table change while they run.
-    std::memcpy(const_cast<TFixedPoint*>(field.RowIfAllocated(x, y)), t + i, size_t(n) * sizeof(TFixedPoint));
-    i += n;
-  }
-}
-
-// Where the composed rows of one stripe wait before they go into the field.
-// Row j of the clip reads field rows no further than `reach` − 1 away, so
-// once row j is composed, row j − reach is read by no later row of the
-// stripe and goes into the field; only the first and last `reach` rows,
-// which neighbouring stripes read, wait in `deferred` for all stripes to end.
-struct RowDelay {
-  int reach;
-  int h;  // rows in the clip
-  TFixedPoint* deferred;
-};
-
-// Composes rows [j0, j1) of the clip from the old field, renders them into
-// `destBits` (when given) and writes them into the field as RowDelay says.
-// Only the span of each row where the brush vectors are not zero is
-// composed; `spans` receives it.
-void ComposeRows(TVectorMap& field, const TBrushMap& map, QPoint pos, const QRect& clip, TFixedPoint factors,
-                 TFixedPoint scale, const PixelReader& src, uint32_t* destBits, ptrdiff_t destStride,
-                 const RowDelay& delay, std::pair<int, int>* spans, int j0, int j1) {
+  const QRect& clip = p.clip;
   const int w = clip.width();
-  // Source indices are kept in 32 bits.
-  const bool fastPath = int64_t(src.stride) * src.height < int64_t(INT32_MAX);
-  alignas(64) int32_t vx[kChunk], vy[kChunk], ix[kChunk], iy[kChunk], srcIndex[kChunk];
-  Corners q;
-  const int reach = delay.reach;
-  const int deferTop = j0 == 0 ? 0 : j0 + reach, deferBottom = j1 == delay.h ? j1 : j1 - reach;
-  const auto deferred = [&](int j) { return j < deferTop || j >= deferBottom; };
-  // A row's slot is free again once the row is in the field.
-  const int ringRows = std::min(reach + 1, j1 - j0);
-  thread_local std::vector<TFixedPoint> ring;
-  ring.resize(size_t(ringRows) * size_t(w));
-  const auto slot = [&](int j) { return ring.data() + size_t((j - j0) % ringRows) * size_t(w); };
+  thread_local std::vector<TFixedPoint> row;
+  row.resize(size_t(w));
+#ifdef IDSNAP_HAS_AVX512_PATH
+  // The doubles' source positions are exact only for a modest scale; the
+  // window and source indices are kept in 32 bits.
+  const bool vectorised = kHasAvx512 && gVectorised.load(std::memory_order_relaxed) &&
+                          std::abs(int64_t(p.scale.X)) < (1 << 21) && std::abs(int64_t(p.scale.Y)) < (1 << 21) &&
+                          p.old.w >= 2 && p.old.h >= 2 && int64_t(p.old.w) * p.old.h < INT32_MAX &&
+                          int64_t(p.src.stride) * p.src.height < INT32_MAX;
+#endif
   for (int j = j0; j < j1; ++j) {
     const int y = clip.y() + j;
-    const TFixedPoint* m = map.Vectors.data() + size_t(y - pos.y()) * size_t(map.Width) + size_t(clip.x() - pos.x());
-    TFixedPoint* t = deferred(j) ? delay.deferred + size_t(j) * size_t(w) : slot(j);
-    uint32_t* out = destBits ? destBits + y * destStride : nullptr;
-    const int64_t fy0 = int64_t(y) << 16;
-    // Each picture row is a page of its own: fetch the next row's pixels
-    // ahead instead of waiting for the hardware to notice the stream.
-    if (out && y + 1 < src.height) {
-      const uint32_t* next = src.bits + (y + 1) * src.stride + clip.x();
-      uint32_t* nextOut = out + destStride + clip.x();
-      for (int i = 0; i < w; i += 16) {
-        __builtin_prefetch(next + i);
-        __builtin_prefetch(nextOut + i, 1);
-      }
-    }
-    // Outside the brush's disc the vectors are zero: the field keeps its
-    // values there and the picture only needs rendering.
-    int first = 0, last = w;
-    while (first < last && m[first].X == 0 && m[first].Y == 0) ++first;
-    while (last > first && m[last - 1].X == 0 && m[last - 1].Y == 0) --last;
-    spans[j] = {first, last};
-    if (out) {
-      RenderUnchanged(field, clip.x(), 0, first, y, scale, src, out);
-      RenderUnchanged(field, clip.x(), last, w, y, scale, src, out);
-    }
-    for (int i0 = first; i0 < last; i0 += kChunk) {
-      const int n = std::min(kChunk, last - i0);
-      const int x = clip.x() + i0;
-      if (fastPath && PrepareChunk(m + i0, n, x, y, factors, field.Width(), field.Height(), vx, vy, ix, iy))
-          [[likely]] {
-        GatherChunk(field, n, ix, iy, q);
-        BlendChunk(n, x, y, vx, vy, q, scale, src.width, src.height, int32_t(src.stride), t + i0, srcIndex);
-        if (out) {
-#ifdef IDSNAP_HAS_AVX2_PATH
-          if (kHasAvx2) {
-            FetchAvx2(n, srcIndex, src.bits, out + x);
-            continue;
-          }
+    const TFixedPoint* m =
+        p.map.Vectors.data() + size_t(y - p.pos.y()) * size_t(p.map.Width) + size_t(clip.x() - p.pos.x());
+    uint32_t* out = p.destBits ? p.destBits + y * p.destStride : nullptr;
+#ifdef IDSNAP_HAS_AVX512_PATH
+    if (vectorised) {
+      ComposeRowAvx512(p, m, y, row.data(), out);
+    } else
 #endif
-          for (int k = 0; k < n; ++k) {
-            const int32_t s = srcIndex[k];
-            const uint32_t p = src.bits[s < 0 ? 0 : s];
-            out[x + k] = s < 0 ? 0 : p;
-          }
-        }
-        continue;
-      }
-      // Near the field's edges: sample pixel by pixel.
-      for (int i = i0; i < i0 + n; ++i) {
-        const TFixedPoint mv = m[i];
-        const TFixedPoint v{FixedMul(mv.X, factors.X), FixedMul(mv.Y, factors.Y)};
-        const int64_t fx0 = int64_t(clip.x() + i) << 16;
-        const TFixedPoint u = field.Sample(fx0 + v.X, fy0 + v.Y);
-        const TFixedPoint nv{int32_t(uint32_t(u.X) + uint32_t(v.X)), int32_t(uint32_t(u.Y) + uint32_t(v.Y))};
-        t[i] = nv;
-        if (out)
-          out[clip.x() + i] = src.At(fx0 + ((int64_t(nv.X) * scale.X) >> 16), fy0 + ((int64_t(nv.Y) * scale.Y) >> 16));
-      }
+    {
+      for (int i = 0; i < w; ++i) row[size_t(i)] = ComposePixel(p, m[i], clip.x() + i, y, out);
     }
-    const int r = j - reach;
-    if (r >= j0 && !deferred(r)) WriteRow(field, clip, r, slot(r), spans[r]);
+    for (int i = 0; i < w;) {
+      const int x = clip.x() + i;
+      const int n = std::min(w - i, kTile - (x & (kTile - 1)));
+      std::memcpy(field.Row(x, y), row.data() + i, size_t(n) * sizeof(TFixedPoint));
+      i += n;
+    }
   }
-  for (int r = std::max(j0, j1 - reach); r < j1; ++r)
-    if (!deferred(r)) WriteRow(field, clip, r, slot(r), spans[r]);
+}
+
+// Rows [j0, j1) of the window copied from the field.
+void CopyWindow(const TVectorMap& field, const QRect& r, TFixedPoint* window, int j0, int j1) {
+  constexpr int kTile = TVectorMap::kTile;
+  for (int j = j0; j < j1; ++j) {
+    TFixedPoint* out = window + size_t(j) * size_t(r.width());
+    const int y = r.y() + j;
+    for (int i = 0; i < r.width();) {
+      const int x = r.x() + i;
+      const int n = std::min(r.width() - i, kTile - (x & (kTile - 1)));
+      if (const TFixedPoint* in = field.RowIfAllocated(x, y))
+        std::memcpy(out + i, in, size_t(n) * sizeof(TFixedPoint));
+      else
+        std::fill_n(out + i, n, TFixedPoint{});
+      i += n;
+    }
+  }
 }
 
 }  // namespace
 
+void detail::SetVectorisedPlacement(bool on) { gVectorised = on; }
+
 QRect PlaceBrushMap(TRemapTransformation& transform, const TBrushMap& map, QPoint pos, TFixedPoint factors,
                     const Bitmap32& src, Bitmap32& dest, std::vector<TFixedPoint>& scratch) {
+  constexpr int kShift = TVectorMap::kTileShift;
   TVectorMap& field = transform.VectorMap;
   const QRect clip = QRect(pos, QSize(map.Width, map.Height)) & field.BoundsRect();
   if (clip.isEmpty() || map.Empty()) return {};
-  const int w = clip.width(), h = clip.height();
-  std::vector<std::pair<int, int>> spans(static_cast<size_t>(h));
-  const bool drawn = dest.Width() >= field.Width() && dest.Height() >= field.Height();
-  // Every vector is composed from the old field; a composed row goes into
-  // the field once no row still to be composed samples it. A scaled brush
-  // vector moves a sample by at most `d` whole rows; its bilinear
-  // neighbourhood reaches one further.
-  const int64_t product = int64_t(LargestY(map)) * std::abs(int64_t(factors.Y));
-  // Past 2^47 the 32-bit vectors may wrap: everything waits.
-  const int64_t d = product >= (int64_t(1) << 47) ? h : (((product >> 16) + 1) >> 16) + 1;
-  const int reach = int(std::min<int64_t>(d + 1, h));
-  scratch.resize(size_t(w) * size_t(h));  // only rows that wait are touched
+  // Every vector is composed from the old field: the part a placement
+  // overwrites, and the pixel around it that samples reach, is read from a
+  // copy.
+  const QRect windowRect = clip.adjusted(-1, -1, 1, 1) & field.BoundsRect();
+  scratch.resize(size_t(windowRect.width()) * size_t(windowRect.height()));
   // The stripes write into the field at once: its tiles must exist first.
-  for (int ty = clip.y() >> TVectorMap::kTileShift; ty <= (clip.y() + h - 1) >> TVectorMap::kTileShift; ++ty)
-    for (int tx = clip.x() >> TVectorMap::kTileShift; tx <= (clip.x() + w - 1) >> TVectorMap::kTileShift; ++tx)
-      field.Row(tx << TVectorMap::kTileShift, ty << TVectorMap::kTileShift);
+  for (int ty = clip.y() >> kShift; ty <= (clip.y() + clip.height() - 1) >> kShift; ++ty)
+    for (int tx = clip.x() >> kShift; tx <= (clip.x() + clip.width() - 1) >> kShift; ++tx)
+      field.Row(tx << kShift, ty << kShift);
+  const bool drawn = dest.Width() >= field.Width() && dest.Height() >= field.Height();
   const PixelReader reader(src);
   // Taken once, before the stripes: Bits() may detach a picture that shares
   // its pixels (with the source, say), which must not happen in each stripe.
   uint32_t* destBits = drawn ? dest.Bits() : nullptr;
   const ptrdiff_t destStride = drawn ? dest.Image().bytesPerLine() / 4 : 0;
-  const RowDelay delay{reach, h, scratch.data()};
-  // Rows are independent, so stripes of them run in parallel; a stripe
-  // holds back 2 × reach rows for its neighbours, so stripes are tall.
-  const int stripes = std::clamp(h / std::max(4 * reach, 32), 1, 8);
-  const auto rows = [&](int s) { return std::pair{s * h / stripes, (s + 1) * h / stripes}; };
-  cv::parallel_for_(
-      cv::Range(0, stripes),
-      [&](const cv::Range& r) {
-        for (int s = r.start; s < r.end; ++s) {
-          const auto [j0, j1] = rows(s);
-          ComposeRows(field, map, pos, clip, factors, transform.Scale, reader, destBits, destStride, delay,
-                      spans.data(), j0, j1);
-        }
-      },
-      stripes);
-  // The rows held back for the neighbours.
-  for (int s = 0; s < stripes; ++s) {
-    const auto [j0, j1] = rows(s);
-    const int deferTop = j0 == 0 ? 0 : j0 + reach, deferBottom = j1 == h ? j1 : j1 - reach;
-    for (int j = j0; j < j1; ++j)
-      if (j < deferTop || j >= deferBottom) WriteRow(field, clip, j, scratch.data() + size_t(j) * size_t(w), spans[j]);
-  }
+  const Placement placement{
+      {field, scratch.data(), windowRect.x(), windowRect.y(), windowRect.width(), windowRect.height()},
+      map,
+      pos,
+      clip,
+      factors,
+      transform.Scale,
+      reader,
+      destBits,
+      destStride};
+  // Stripes of a few thousand pixels at least, so waking threads pays.
+  const int stripes = std::clamp(int(int64_t(clip.width()) * clip.height() / 4096), 1, std::min(8, clip.height()));
+  // One record per calling thread; both steps share it, so a thread reads
+  // mostly the window rows it copied itself.
+  thread_local StripeAffinity affinity;
+  RunInStripes(windowRect.height(), stripes, affinity,
+               [&](int j0, int j1) { CopyWindow(field, windowRect, scratch.data(), j0, j1); });
+  RunInStripes(clip.height(), stripes, affinity, [&](int j0, int j1) { ComposeRows(field, placement, j0, j1); });
   if (!drawn) transform.Render(src, dest, clip);
   return clip;
 }

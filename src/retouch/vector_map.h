@@ -82,6 +82,9 @@ class TVectorMap {
 
 namespace detail {
 inline int32_t Lerp(int32_t a, int32_t b, int32_t w) { return a + int32_t((int64_t(b - a) * w) >> 16); }
+// Whether placements may use the processor's wide vector instructions where
+// it has them (the default); tests turn it off to check the plain path.
+void SetVectorisedPlacement(bool on);
 }  // namespace detail
 
 TFixedPoint TVectorMap::Sample(int64_t fx, int64_t fy) const {
@@ -142,8 +145,6 @@ class TRemapTransformation {
 struct TBrushMap {
   int Width = 0, Height = 0;
   std::vector<TFixedPoint> Vectors;
-  // The largest |Y| of Vectors (a placement's vertical reach); −1 until known.
-  int32_t LargestY = -1;
   bool Empty() const { return Width <= 0 || Height <= 0; }
   TFixedPoint At(int col, int row) const { return Vectors[size_t(row) * size_t(Width) + size_t(col)]; }
 };
@@ -199,9 +200,6 @@ TBrushMap BuildBrushMap(int width, int height, WeightFn&& weight, TTransformProc
                      map.Vectors[size_t(row) * size_t(width) + size_t(col)]);
     }
   }
-  int64_t largest = 0;
-  for (const TFixedPoint& v : map.Vectors) largest = std::max(largest, std::abs(int64_t(v.Y)));
-  map.LargestY = int32_t(std::min<int64_t>(largest, INT32_MAX));
   return map;
 }
 

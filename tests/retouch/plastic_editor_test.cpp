@@ -176,22 +176,27 @@ TEST(VectorMapTest, PlacementMatchesThePerPixelDefinition) {
       {"a tall map in stripes", &tall, {0x2C000, -0x3A000}, {0xC000, 0xC000}, {{80, 0}, {90, 3}, {70, -4}}},
       {"past every edge", &twirl, {kFixedOne, kFixedOne}, {0x9000, 0x9000}, {{-40, -30}, {250, 150}, {-20, 140}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TRemapTransformation fast(kW, kH), slow(kW, kH);
-    fast.Scale = slow.Scale = c.scale;
-    Bitmap32 fastPicture = photo, slowPicture = photo;
-    std::vector<TFixedPoint> scratch;
-    for (QPoint dab : c.dabs) {
-      EXPECT_EQ(PlaceBrushMap(fast, *c.map, dab, c.factors, photo, fastPicture, scratch),
-                PlaceByDefinition(slow, *c.map, dab, c.factors, photo, slowPicture));
-    }
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) {
-        ASSERT_EQ(fast.VectorMap.Vector(x, y), slow.VectorMap.Vector(x, y)) << x << "," << y;
-        ASSERT_EQ(fastPicture.Pixel(x, y), slowPicture.Pixel(x, y)) << x << "," << y;
+  // The wide-vector path where the processor has it, and the plain one.
+  for (const bool vectorised : {true, false})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(vectorised ? "vectorised" : "plain");
+      detail::SetVectorisedPlacement(vectorised);
+      TRemapTransformation fast(kW, kH), slow(kW, kH);
+      fast.Scale = slow.Scale = c.scale;
+      Bitmap32 fastPicture = photo, slowPicture = photo;
+      std::vector<TFixedPoint> scratch;
+      for (QPoint dab : c.dabs) {
+        EXPECT_EQ(PlaceBrushMap(fast, *c.map, dab, c.factors, photo, fastPicture, scratch),
+                  PlaceByDefinition(slow, *c.map, dab, c.factors, photo, slowPicture));
       }
-  }
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          ASSERT_EQ(fast.VectorMap.Vector(x, y), slow.VectorMap.Vector(x, y)) << x << "," << y;
+          ASSERT_EQ(fastPicture.Pixel(x, y), slowPicture.Pixel(x, y)) << x << "," << y;
+        }
+    }
+  detail::SetVectorisedPlacement(true);
 }
 
 class PlasticModelTest : public ::testing::Test {
