@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
   qt6-charts-dev libqt6opengl6-dev libxkbcommon-dev libgl-dev
   qt6-multimedia-dev
-  libopencv-dev opencv-data libtbb-dev
+  libopencv-dev opencv-data
   qt6-image-formats-plugins qt6-svg-dev
   libturbojpeg0-dev libexif-dev libraw-dev libopenjp2-7-dev
   libgraphicsmagick++1-dev libemf2svg-dev

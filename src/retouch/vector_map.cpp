@@ -194,12 +194,11 @@ IDSNAP_AVX512 inline __m256i SourceIndex8(__m256i nX, __m256i nY, __m512d baseX,
   return _mm512_cvttpd_epi32(_mm512_fmadd_pd(sy, c.stride, sx));
 }
 
-// Row y of the clip, sixteen pixels at a time: returns the composed vectors
-// in `composed` and renders into out[clip.x() + i]. A group whose samples
-// leave the window goes pixel by pixel.
-IDSNAP_AVX512 void ComposeRowAvx512(const Placement& p, const TFixedPoint* m, int y, TFixedPoint* composed,
-                                    uint32_t* out) {
-  const int w = p.clip.width(), x0 = p.clip.x();
+// Row y of the clip, sixteen pixels at a time, in groups aligned to the
+// field's tiles: composes straight into the field's row and renders into
+// out. A group whose samples leave the window goes pixel by pixel.
+IDSNAP_AVX512 void ComposeRowAvx512(const Placement& p, TVectorMap& field, const TFixedPoint* m, int y, uint32_t* out) {
+  const int x0 = p.clip.x(), x1 = x0 + p.clip.width();
   const OldField& old = p.old;
   const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m512i evenIdx = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
@@ -214,35 +213,49 @@ IDSNAP_AVX512 void ComposeRowAvx512(const Placement& p, const TFixedPoint* m, in
   const __m512i lastX = _mm512_set1_epi32(old.w - 2), lastY = _mm512_set1_epi32(old.h - 2);
   const __m512i windowX = _mm512_set1_epi32(old.x0), windowY = _mm512_set1_epi32(old.y0);
   const __m512i windowStride = _mm512_set1_epi32(old.w);
+  const long long* above = reinterpret_cast<const long long*>(old.window);
+  const long long* below = above + old.w;
   const double k = 1.0 / 4294967296.0, half = double(0x7FFF) / 65536.0;
   const SourceIndices c{_mm512_set1_pd(double(p.scale.X) * k), _mm512_set1_pd(double(p.scale.Y) * k),
                         _mm512_set1_pd(p.src.width), _mm512_set1_pd(p.src.height),
                         _mm512_set1_pd(double(p.src.stride))};
-  const __m512d baseY = _mm512_set1_pd(double(y) + half);
-  for (int i = 0; i < w; i += 16) {
-    const int n = std::min(16, w - i);
-    const __mmask16 active = __mmask16((1u << n) - 1);
+  const __m512d halfs = _mm512_set1_pd(half), baseY = _mm512_set1_pd(double(y) + half);
+  // Tiles are a multiple of 16 wide, so no group crosses one's edge.
+  static_assert(TVectorMap::kTile % 16 == 0);
+  for (int gx = x0 & ~15; gx < x1; gx += 16) {
+    // Lanes [first, last) are pixels of the clip.
+    const int first = std::max(x0 - gx, 0), last = std::min(x1 - gx, 16);
+    const __mmask16 active = __mmask16(((1u << last) - 1) & ~((1u << first) - 1));
     const __mmask8 activeLow = __mmask8(active), activeHigh = __mmask8(active >> 8);
-    const __m512i m0 = _mm512_maskz_loadu_epi64(activeLow, m + i), m1 = _mm512_maskz_loadu_epi64(activeHigh, m + i + 8);
+    // The brush vectors into their lanes; the first group of a row may start
+    // inside the register, whose lanes then fill from its first active one.
+    const TFixedPoint* mg = m + (gx + first - x0);
+    __m512i m0, m1;
+    if (first == 0) {
+      m0 = _mm512_maskz_loadu_epi64(activeLow, mg);
+      m1 = _mm512_maskz_loadu_epi64(activeHigh, mg + 8);
+    } else {
+      m0 = _mm512_maskz_expandloadu_epi64(activeLow, mg);
+      m1 = _mm512_maskz_expandloadu_epi64(activeHigh, mg + __builtin_popcount(activeLow));
+    }
     __m512i vX = _mm512_permutex2var_epi32(m0, evenIdx, m1), vY = _mm512_permutex2var_epi32(m0, oddIdx, m1);
     if (!unit) {
       vX = FixedMul16(vX, fX);
       vY = FixedMul16(vY, fY);
     }
-    const __m512i px = _mm512_add_epi32(_mm512_set1_epi32(x0 + i), iota);
+    TFixedPoint* t = field.Row(gx, y);
+    const __m512i px = _mm512_add_epi32(_mm512_set1_epi32(gx), iota);
     const __m512i rx = _mm512_sub_epi32(_mm512_add_epi32(px, _mm512_srai_epi32(vX, 16)), windowX);
     const __m512i ry = _mm512_sub_epi32(_mm512_add_epi32(_mm512_set1_epi32(y), _mm512_srai_epi32(vY, 16)), windowY);
     const __mmask16 inWindow =
         _mm512_cmp_epu32_mask(rx, lastX, _MM_CMPINT_LE) & _mm512_cmp_epu32_mask(ry, lastY, _MM_CMPINT_LE);
     if ((inWindow & active) != active) [[unlikely]] {
-      for (int j = i; j < i + n; ++j) composed[j] = ComposePixel(p, m[j], x0 + j, y, out);
+      for (int j = first; j < last; ++j) t[j] = ComposePixel(p, m[gx + j - x0], gx + j, y, out);
       continue;
     }
     // The four corners of each sample, as (X, Y) pairs, straight from the window.
     const __m512i offsets = _mm512_add_epi32(_mm512_mullo_epi32(ry, windowStride), rx);
     const __m256i offsetsLow = _mm512_castsi512_si256(offsets), offsetsHigh = _mm512_extracti64x4_epi64(offsets, 1);
-    const long long* above = reinterpret_cast<const long long*>(old.window);
-    const long long* below = above + old.w;
     __m512i aX, aY, bX, bY, cX, cY, dX, dY;
     SplitCorner(GatherPairs(offsetsLow, offsetsHigh, activeLow, activeHigh, above), aX, aY);
     SplitCorner(GatherPairs(offsetsLow, offsetsHigh, activeLow, activeHigh, above + 1), bX, bY);
@@ -251,10 +264,9 @@ IDSNAP_AVX512 void ComposeRowAvx512(const Placement& p, const TFixedPoint* m, in
     const __m512i wx = _mm512_and_si512(vX, low16), wy = _mm512_and_si512(vY, low16);
     const __m512i nX = _mm512_add_epi32(Lerp16(Lerp16(aX, bX, wx), Lerp16(cX, dX, wx), wy), vX);
     const __m512i nY = _mm512_add_epi32(Lerp16(Lerp16(aY, bY, wx), Lerp16(cY, dY, wx), wy), vY);
-    _mm512_mask_storeu_epi64(composed + i, activeLow, _mm512_permutex2var_epi32(nX, pairsLow, nY));
-    _mm512_mask_storeu_epi64(composed + i + 8, activeHigh, _mm512_permutex2var_epi32(nX, pairsHigh, nY));
+    _mm512_mask_storeu_epi64(t, activeLow, _mm512_permutex2var_epi32(nX, pairsLow, nY));
+    _mm512_mask_storeu_epi64(t + 8, activeHigh, _mm512_permutex2var_epi32(nX, pairsHigh, nY));
     if (!out) continue;
-    const __m512d halfs = _mm512_set1_pd(half);
     const __m512d baseLow = _mm512_add_pd(_mm512_cvtepi32_pd(_mm512_castsi512_si256(px)), halfs);
     const __m512d baseHigh = _mm512_add_pd(_mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(px, 1)), halfs);
     __mmask8 insideLow, insideHigh;
@@ -265,7 +277,7 @@ IDSNAP_AVX512 void ComposeRowAvx512(const Placement& p, const TFixedPoint* m, in
     const __mmask16 inside = __mmask16((unsigned(insideHigh) << 8 | insideLow) & active);
     const __m512i index = _mm512_inserti64x4(_mm512_castsi256_si512(indexLow), indexHigh, 1);
     const __m512i pixels = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), inside, index, p.src.bits, 4);
-    _mm512_mask_storeu_epi32(out + x0 + i, active, pixels);
+    _mm512_mask_storeu_epi32(out + gx, active, pixels);
   }
 }
 
@@ -276,14 +288,12 @@ const bool kHasAvx512 = __builtin_cpu_supports("avx512f");
 #endif
 std::atomic<bool> gVectorised{true};
 
-// Composes and renders rows [j0, j1) of the clip, writing each composed row
-// into the field (whose tiles exist) once done.
+// Composes and renders rows [j0, j1) of the clip straight into the field,
+// whose tiles exist.
 void ComposeRows(TVectorMap& field, const Placement& p, int j0, int j1) {
   constexpr int kTile = TVectorMap::kTile;
   const QRect& clip = p.clip;
   const int w = clip.width();
-  thread_local std::vector<TFixedPoint> row;
-  row.resize(size_t(w));
 #ifdef IDSNAP_HAS_AVX512_PATH
   // The doubles' source positions are exact only for a modest scale; the
   // window and source indices are kept in 32 bits.
@@ -299,16 +309,15 @@ void ComposeRows(TVectorMap& field, const Placement& p, int j0, int j1) {
     uint32_t* out = p.destBits ? p.destBits + y * p.destStride : nullptr;
 #ifdef IDSNAP_HAS_AVX512_PATH
     if (vectorised) {
-      ComposeRowAvx512(p, m, y, row.data(), out);
-    } else
-#endif
-    {
-      for (int i = 0; i < w; ++i) row[size_t(i)] = ComposePixel(p, m[i], clip.x() + i, y, out);
+      ComposeRowAvx512(p, field, m, y, out);
+      continue;
     }
+#endif
     for (int i = 0; i < w;) {
       const int x = clip.x() + i;
       const int n = std::min(w - i, kTile - (x & (kTile - 1)));
-      std::memcpy(field.Row(x, y), row.data() + i, size_t(n) * sizeof(TFixedPoint));
+      TFixedPoint* t = field.Row(x, y);
+      for (int k = 0; k < n; ++k) t[k] = ComposePixel(p, m[i + k], x + k, y, out);
       i += n;
     }
   }
@@ -367,14 +376,14 @@ QRect PlaceBrushMap(TRemapTransformation& transform, const TBrushMap& map, QPoin
       reader,
       destBits,
       destStride};
-  // Stripes of a few thousand pixels at least, so waking threads pays.
-  const int stripes = std::clamp(int(int64_t(clip.width()) * clip.height() / 4096), 1, std::min(8, clip.height()));
-  // One record per calling thread; both steps share it, so a thread reads
-  // mostly the window rows it copied itself.
-  thread_local StripeAffinity affinity;
-  RunInStripes(windowRect.height(), stripes, affinity,
+  // Stripes of a few thousand pixels at least, so handing them out pays.
+  const int stripes =
+      std::clamp(int(int64_t(clip.width()) * clip.height() / 4096), 1, std::min(StripeThreads(), clip.height()));
+  // Both steps split the rows alike, so a thread composes mostly the rows
+  // whose window it copied itself.
+  RunInStripes(windowRect.height(), stripes,
                [&](int j0, int j1) { CopyWindow(field, windowRect, scratch.data(), j0, j1); });
-  RunInStripes(clip.height(), stripes, affinity, [&](int j0, int j1) { ComposeRows(field, placement, j0, j1); });
+  RunInStripes(clip.height(), stripes, [&](int j0, int j1) { ComposeRows(field, placement, j0, j1); });
   if (!drawn) transform.Render(src, dest, clip);
   return clip;
 }
