@@ -134,6 +134,26 @@ TFixedPoint ComposePixel(const Placement& p, TFixedPoint mv, int x, int y, uint3
   return n;
 }
 
+// ComposePixel with the common case first: the sample's neighbourhood in
+// the window, read without per-corner checks.
+inline TFixedPoint ComposePixelPlain(const Placement& p, TFixedPoint mv, int x, int y, uint32_t* out) {
+  const OldField& old = p.old;
+  const TFixedPoint v{FixedMul(mv.X, p.factors.X), FixedMul(mv.Y, p.factors.Y)};
+  const unsigned rx = unsigned(x + (v.X >> 16) - old.x0), ry = unsigned(y + (v.Y >> 16) - old.y0);
+  // The corner within [0, w − 2] × [0, h − 2] of the window (negatives wrap).
+  if (rx >= unsigned(old.w - 1) || ry >= unsigned(old.h - 1)) return ComposePixel(p, mv, x, y, out);
+  const TFixedPoint* q = old.window + size_t(ry) * size_t(old.w) + rx;
+  const TFixedPoint a = q[0], b = q[1], c = q[old.w], d = q[old.w + 1];
+  const int32_t wx = v.X & 0xFFFF, wy = v.Y & 0xFFFF;
+  using detail::Lerp;
+  const TFixedPoint n{int32_t(uint32_t(Lerp(Lerp(a.X, b.X, wx), Lerp(c.X, d.X, wx), wy)) + uint32_t(v.X)),
+                      int32_t(uint32_t(Lerp(Lerp(a.Y, b.Y, wx), Lerp(c.Y, d.Y, wx), wy)) + uint32_t(v.Y))};
+  if (out)
+    out[x] = p.src.At((int64_t(x) << 16) + ((int64_t(n.X) * p.scale.X) >> 16),
+                      (int64_t(y) << 16) + ((int64_t(n.Y) * p.scale.Y) >> 16));
+  return n;
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #define IDSNAP_HAS_AVX512_PATH 1
 // The helpers below pass AVX-512 values only between AVX-512 functions;
@@ -317,7 +337,7 @@ void ComposeRows(TVectorMap& field, const Placement& p, int j0, int j1) {
       const int x = clip.x() + i;
       const int n = std::min(w - i, kTile - (x & (kTile - 1)));
       TFixedPoint* t = field.Row(x, y);
-      for (int k = 0; k < n; ++k) t[k] = ComposePixel(p, m[i + k], x + k, y, out);
+      for (int k = 0; k < n; ++k) t[k] = ComposePixelPlain(p, m[i + k], x + k, y, out);
       i += n;
     }
   }
