@@ -169,6 +169,8 @@ TBrushMap BuildBrushMap(int width, int height, WeightFn&& weight, TTransformProc
 // pos + (i, j) + v, and the field becomes u + v there (all composed before any
 // is written back). Then the placed rectangle of `dest` is rendered from
 // `src` through the field. Returns the placed rectangle (clipped).
+// `scratch` receives the old field under the rectangle; keeping it between
+// placements saves allocating it each time.
 QRect PlaceBrushMap(TRemapTransformation& transform, const TBrushMap& map, QPoint pos, TFixedPoint factors,
                     const Bitmap32& src, Bitmap32& dest, std::vector<TFixedPoint>& scratch);
 
