@@ -1,5 +1,6 @@
 #include "remote/shutterlink.h"
 
+#include <QFileInfo>
 #include <QtEndian>
 #include <cstring>
 
@@ -1071,6 +1072,7 @@ void TShutterlink::PRRemoteGetPicture(const QString& FileName) {
     mPRRemotePictureFile = std::move(file);
     mPRFileReceiving = false;
     prChunkRejected_ = false;
+    prWriteError_.clear();
   }
   // The transfer is over when the call returns: the file is closed either way.
   struct CloseFile {
@@ -1084,7 +1086,17 @@ void TShutterlink::PRRemoteGetPicture(const QString& FileName) {
   mPRSDKApi.RemoteGetPicture(record, PRGetPictureDataCallback, static_cast<int32_t>(mInstanceNumber));
   {
     std::lock_guard<std::mutex> lock(prFileLock_);
-    if (prChunkRejected_) throw ECamException(QStringLiteral("The camera sent a picture chunk longer than asked for"));
+    if (mPRRemotePictureFile && !mPRRemotePictureFile->flush() && prWriteError_.isEmpty())
+      prWriteError_ = mPRRemotePictureFile->errorString();
+    if (prChunkRejected_ || !prWriteError_.isEmpty()) {
+      // No part of a picture is left behind.
+      mPRRemotePictureFile.reset();
+      if (QFileInfo(FileName).isFile()) QFile::remove(FileName);
+      if (prChunkRejected_)
+        throw ECamException(QStringLiteral("The camera sent a picture chunk longer than asked for"));
+      throw idsnap::Exception(QStringLiteral("EWriteError"),
+                              QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, prWriteError_));
+    }
   }
   std::lock_guard<std::mutex> lock(prTakenLock_);
   if (!mPRTakenPicList.empty()) mPRTakenPicList.pop_front();
@@ -1102,14 +1114,18 @@ prResponse TShutterlink::PRGetPictureDataCallback(prHandle, prObjectHandle, prCo
         t.prChunkRejected_ = true;
         return;
       }
-      if (t.mPRRemotePictureFile && !t.prChunkRejected_) {
-        t.mPRRemotePictureFile->write(reinterpret_cast<const char*>(Progress->Data),
-                                      static_cast<qint64>(Progress->Length));
+      if (t.mPRRemotePictureFile && !t.prChunkRejected_ && t.prWriteError_.isEmpty()) {
+        const auto length = static_cast<qint64>(Progress->Length);
+        if (t.mPRRemotePictureFile->write(reinterpret_cast<const char*>(Progress->Data), length) != length)
+          t.prWriteError_ = t.mPRRemotePictureFile->errorString();
         t.mPRFileReceiving = true;
       }
     } else if (t.mPRFileReceiving) {
       t.mPRFileReceiving = false;
-      t.mPRRemotePictureFile.reset();
+      // The last bytes reach the disk here: a full disk shows now.
+      if (t.mPRRemotePictureFile && !t.mPRRemotePictureFile->flush() && t.prWriteError_.isEmpty())
+        t.prWriteError_ = t.mPRRemotePictureFile->errorString();
+      if (t.prWriteError_.isEmpty()) t.mPRRemotePictureFile.reset();
     }
   });
   return 0;

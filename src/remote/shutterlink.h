@@ -264,6 +264,7 @@ class TShutterlink : public QObject {
   std::unique_ptr<QFile> mPRRemotePictureFile;
   std::atomic<bool> mPRFileReceiving{false};
   bool prChunkRejected_ = false;  // a chunk longer than the block asked for
+  QString prWriteError_;          // why the picture file could not be written
   TEDSDK mEDSDK;
   std::unique_ptr<CameraDriver> mEOSDriver;
 };

@@ -513,7 +513,18 @@ TEST_F(PrCameraTest, AChunkLongerThanItsBlockIsRefused) {
   const QString file = TempPath(QStringLiteral("IMG_0001.JPG"));
   EXPECT_EQ(Message([&] { link_->RemoteGetPicture(file, PictureTypeType::PictureTypeFull); }),
             QStringLiteral("The camera sent a picture chunk longer than asked for"));
-  EXPECT_EQ(QFileInfo(file).size(), 0);
+  EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+// A full disk is reported, not taken for a picture.
+TEST_F(PrCameraTest, AFullDiskIsReported) {
+  if (!QFileInfo(QStringLiteral("/dev/full")).exists()) GTEST_SKIP() << "no /dev/full here";
+  ConnectAndStart();
+  link_->RemoteTakePicture();
+  ASSERT_TRUE(WaitFor([&] { return link_->PRTakenPictureCount() == 1; }));
+  EXPECT_TRUE(Message([&] {
+                link_->RemoteGetPicture(QStringLiteral("/dev/full"), PictureTypeType::PictureTypeFull);
+              }).startsWith(QStringLiteral("Cannot write file \"/dev/full\".")));
 }
 
 TEST_F(PrCameraTest, LiveViewFramesInBothThreadModels) {

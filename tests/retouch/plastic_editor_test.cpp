@@ -104,7 +104,9 @@ TEST(TransformBrushTest, PaintsOnlyWithAProcedureAndOnlyItsSquare) {
   EXPECT_FALSE(dest == photo);
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 40; ++x)
-      if (x < 10 || x >= 21 || y < 10 || y >= 21) ASSERT_EQ(dest.Pixel(x, y), photo.Pixel(x, y)) << x << "," << y;
+      if (x < 10 || x >= 21 || y < 10 || y >= 21) {
+        ASSERT_EQ(dest.Pixel(x, y), photo.Pixel(x, y)) << x << "," << y;
+      }
   // Past the edges: no crash, the inside part only.
   brush.Paint(dest, 0, 0, -5, 35);
 }
@@ -221,7 +223,9 @@ class PlasticModelTest : public ::testing::Test {
   void ExpectUntouchedOutside(const QRect& area) {
     for (int y = 0; y < start.Height(); ++y)
       for (int x = 0; x < start.Width(); ++x)
-        if (!area.contains(x, y)) ASSERT_EQ(model.Picture().Pixel(x, y), start.Pixel(x, y)) << x << "," << y;
+        if (!area.contains(x, y)) {
+          ASSERT_EQ(model.Picture().Pixel(x, y), start.Pixel(x, y)) << x << "," << y;
+        }
   }
   // Black pixels in the row within [x0, x1).
   int BlackIn(int y, int x0, int x1) const {
