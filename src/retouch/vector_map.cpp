@@ -79,8 +79,9 @@ struct PixelReader {
   int width, height;
   explicit PixelReader(const Bitmap32& b)
       : bits(b.Bits()), stride(b.Empty() ? 0 : b.Image().bytesPerLine() / 4), width(b.Width()), height(b.Height()) {}
-  uint32_t At(int64_t fx, int64_t fy) const {
-    const int64_t sx = (fx + 0x7FFF) >> 16, sy = (fy + 0x7FFF) >> 16;
+  // TRemapTransformation::SamplePixel without the per-call checks.
+  uint32_t Through(int x, int y, TFixedPoint v, TFixedPoint scale) const {
+    const int64_t sx = detail::SourceCoord(x, v.X, scale.X), sy = detail::SourceCoord(y, v.Y, scale.Y);
     if (uint64_t(sx) >= uint64_t(width) || uint64_t(sy) >= uint64_t(height)) return 0;
     return bits[sy * stride + sx];
   }
@@ -106,9 +107,7 @@ struct OldField {
     if (x64 < -1 || y64 < -1 || x64 >= field.Width() || y64 >= field.Height()) return {};
     const int x = int(x64), y = int(y64);
     const int32_t wx = int32_t(fx & 0xFFFF), wy = int32_t(fy & 0xFFFF);
-    const TFixedPoint a = At(x, y), b = At(x + 1, y), c = At(x, y + 1), d = At(x + 1, y + 1);
-    using detail::Lerp;
-    return {Lerp(Lerp(a.X, b.X, wx), Lerp(c.X, d.X, wx), wy), Lerp(Lerp(a.Y, b.Y, wx), Lerp(c.Y, d.Y, wx), wy)};
+    return detail::Bilinear(At(x, y), At(x + 1, y), At(x, y + 1), At(x + 1, y + 1), wx, wy);
   }
 };
 
@@ -123,15 +122,19 @@ struct Placement {
   ptrdiff_t destStride;
 };
 
+// The vector composed from the old field's sample u and the brush vector v
+// (wrapping as 32-bit sums do), rendered into out[x] when given.
+inline TFixedPoint Composed(const Placement& p, TFixedPoint u, TFixedPoint v, int x, int y, uint32_t* out) {
+  const TFixedPoint n{int32_t(uint32_t(u.X) + uint32_t(v.X)), int32_t(uint32_t(u.Y) + uint32_t(v.Y))};
+  if (out) out[x] = p.src.Through(x, y, n, p.scale);
+  return n;
+}
+
 // The definition for one pixel: the vector composed at (x, y) from the
 // brush vector `mv`; the pixel rendered through it into out[x] when given.
 TFixedPoint ComposePixel(const Placement& p, TFixedPoint mv, int x, int y, uint32_t* out) {
   const TFixedPoint v{FixedMul(mv.X, p.factors.X), FixedMul(mv.Y, p.factors.Y)};
-  const int64_t fx0 = int64_t(x) << 16, fy0 = int64_t(y) << 16;
-  const TFixedPoint u = p.old.Sample(fx0 + v.X, fy0 + v.Y);
-  const TFixedPoint n{int32_t(uint32_t(u.X) + uint32_t(v.X)), int32_t(uint32_t(u.Y) + uint32_t(v.Y))};
-  if (out) out[x] = p.src.At(fx0 + ((int64_t(n.X) * p.scale.X) >> 16), fy0 + ((int64_t(n.Y) * p.scale.Y) >> 16));
-  return n;
+  return Composed(p, p.old.Sample((int64_t(x) << 16) + v.X, (int64_t(y) << 16) + v.Y), v, x, y, out);
 }
 
 // ComposePixel with the common case first: the sample's neighbourhood in
@@ -143,15 +146,7 @@ inline TFixedPoint ComposePixelPlain(const Placement& p, TFixedPoint mv, int x, 
   // The corner within [0, w − 2] × [0, h − 2] of the window (negatives wrap).
   if (rx >= unsigned(old.w - 1) || ry >= unsigned(old.h - 1)) return ComposePixel(p, mv, x, y, out);
   const TFixedPoint* q = old.window + size_t(ry) * size_t(old.w) + rx;
-  const TFixedPoint a = q[0], b = q[1], c = q[old.w], d = q[old.w + 1];
-  const int32_t wx = v.X & 0xFFFF, wy = v.Y & 0xFFFF;
-  using detail::Lerp;
-  const TFixedPoint n{int32_t(uint32_t(Lerp(Lerp(a.X, b.X, wx), Lerp(c.X, d.X, wx), wy)) + uint32_t(v.X)),
-                      int32_t(uint32_t(Lerp(Lerp(a.Y, b.Y, wx), Lerp(c.Y, d.Y, wx), wy)) + uint32_t(v.Y))};
-  if (out)
-    out[x] = p.src.At((int64_t(x) << 16) + ((int64_t(n.X) * p.scale.X) >> 16),
-                      (int64_t(y) << 16) + ((int64_t(n.Y) * p.scale.Y) >> 16));
-  return n;
+  return Composed(p, detail::Bilinear(q[0], q[1], q[old.w], q[old.w + 1], v.X & 0xFFFF, v.Y & 0xFFFF), v, x, y, out);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)

@@ -82,6 +82,15 @@ class TVectorMap {
 
 namespace detail {
 inline int32_t Lerp(int32_t a, int32_t b, int32_t w) { return a + int32_t((int64_t(b - a) * w) >> 16); }
+// Between a b (top) and c d (bottom) at the 16-bit fractions wx, wy.
+inline TFixedPoint Bilinear(TFixedPoint a, TFixedPoint b, TFixedPoint c, TFixedPoint d, int32_t wx, int32_t wy) {
+  return {Lerp(Lerp(a.X, b.X, wx), Lerp(c.X, d.X, wx), wy), Lerp(Lerp(a.Y, b.Y, wx), Lerp(c.Y, d.Y, wx), wy)};
+}
+// The source column (or row) nearest to whole pixel p moved by v × scale,
+// both 16.16.
+inline int64_t SourceCoord(int p, int32_t v, int32_t scale) {
+  return ((int64_t(p) << 16) + ((int64_t(v) * scale) >> 16) + 0x7FFF) >> 16;
+}
 // Whether placements may use the processor's wide vector instructions where
 // it has them (the default); tests turn it off to check the plain path.
 void SetVectorisedPlacement(bool on);
@@ -109,10 +118,7 @@ TFixedPoint TVectorMap::Sample(int64_t fx, int64_t fy) const {
     c = Vector(x0, y0 + 1);
     d = Vector(x0 + 1, y0 + 1);
   }
-  using detail::Lerp;
-  const int32_t topX = Lerp(a.X, b.X, wx), topY = Lerp(a.Y, b.Y, wx);
-  const int32_t botX = Lerp(c.X, d.X, wx), botY = Lerp(c.Y, d.Y, wx);
-  return {Lerp(topX, botX, wy), Lerp(topY, botY, wy)};
+  return detail::Bilinear(a, b, c, d, wx, wy);
 }
 
 // A picture drawn through a vector map (Graphics32's remap transformation
@@ -134,10 +140,9 @@ class TRemapTransformation {
   void Render(const Bitmap32& src, Bitmap32& dest, const QRect& rect) const;
   // The source pixel for one destination pixel with its vector.
   static uint32_t SamplePixel(const Bitmap32& src, int x, int y, TFixedPoint v, TFixedPoint scale) {
-    const int32_t sx = int32_t((int64_t(x) << 16) + ((int64_t(v.X) * scale.X) >> 16) + 0x7FFF) >> 16;
-    const int32_t sy = int32_t((int64_t(y) << 16) + ((int64_t(v.Y) * scale.Y) >> 16) + 0x7FFF) >> 16;
-    if (unsigned(sx) >= unsigned(src.Width()) || unsigned(sy) >= unsigned(src.Height())) return 0;
-    return src.ScanLine(sy)[sx];
+    const int64_t sx = detail::SourceCoord(x, v.X, scale.X), sy = detail::SourceCoord(y, v.Y, scale.Y);
+    if (uint64_t(sx) >= uint64_t(src.Width()) || uint64_t(sy) >= uint64_t(src.Height())) return 0;
+    return src.ScanLine(int(sy))[sx];
   }
 };
 

@@ -55,6 +55,11 @@ TEST(VectorMapTest, RenderTakesTheNearestSourcePixelAndZeroOutside) {
   t.SetScale(-1, -1);
   t.Render(src, dest, QRect(2, 1, 1, 1));
   EXPECT_EQ(dest.Pixel(2, 1), 0u);
+  // A look 2^16 pixels away is outside, not wrapped back into the picture.
+  t.SetScale(2, 2);
+  t.VectorMap.SetVector(0, 2, {INT32_MAX, 0});
+  t.Render(src, dest, QRect(0, 2, 1, 1));
+  EXPECT_EQ(dest.Pixel(0, 2), 0u);
 }
 
 TEST(VectorMapTest, BrushMapProceduresMoveTheRadiusOrTheAngle) {
