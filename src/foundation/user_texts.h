@@ -85,6 +85,7 @@ inline const QString PasswordAgain = QStringLiteral("Пароль еще раз:
 
 // --- Messages and the shared dialogs --------------------------------------
 inline const QString DontShowAgain = QStringLiteral("Больше не показывать");
+inline const QString MsgCannotWriteToFolder = QStringLiteral("Не удалось сохранить файл в указанную папку.");
 inline const QString AskDisableTemplate = QStringLiteral(
     "Данная опция доступна только при автоматической расстановке фотографий. Отключить выбранный шаблон и ручную "
     "расстановку слоев?");

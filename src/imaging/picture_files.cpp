@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QColorSpace>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -267,9 +268,13 @@ PictureLoadResult LoadPictureToBitmap32(const PictureLoadRequest& request) {
   return result;
 }
 
-bool SaveBitmap32ToFile(const Bitmap32& bitmap, const QString& fileName, int dpi) {
+bool SaveBitmap32ToFile(const Bitmap32& bitmap, const QString& fileName, int dpi, QString* error) {
+  const auto fail = [&](const QString& why) {
+    if (error) *error = why;
+    return false;
+  };
   try {
-    if (bitmap.Empty() || fileName.isEmpty()) return false;
+    if (bitmap.Empty() || fileName.isEmpty()) return fail(QStringLiteral("EInvalidGraphic: Nothing to save"));
     const QString ext = QFileInfo(fileName).suffix().toLower();
     QByteArray bytes;
     if (ext == QLatin1String("jp2") || ext == QLatin1String("j2k")) {
@@ -278,7 +283,8 @@ bool SaveBitmap32ToFile(const Bitmap32& bitmap, const QString& fileName, int dpi
       bytes = picture_files::EncodeWithMagick(bitmap, magick, dpi);
     } else {
       const QByteArray format = picture_files::QtWriterFor(ext);
-      if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format)) return false;
+      if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format))
+        return fail(QStringLiteral("EInvalidGraphic: Unknown picture file extension (.%1)").arg(ext));
       QImage image = bitmap.Image();
       if (dpi > 0) {
         // Qt keeps the resolution in dots per metre.
@@ -289,18 +295,23 @@ bool SaveBitmap32ToFile(const Bitmap32& bitmap, const QString& fileName, int dpi
       QBuffer buffer(&bytes);
       buffer.open(QIODevice::WriteOnly);
       QImageWriter writer(&buffer, format);
-      if (!writer.write(image)) return false;
+      if (!writer.write(image)) return fail(QStringLiteral("EWriteError: ") + writer.errorString());
     }
-    if (bytes.isEmpty()) return false;
+    if (bytes.isEmpty()) return fail(QStringLiteral("EWriteError: The picture could not be encoded"));
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!file.open(QIODevice::WriteOnly))
+      return fail(QStringLiteral("EFCreateError: Cannot create file \"%1\". %2")
+                      .arg(QDir::toNativeSeparators(fileName), file.errorString()));
     if (file.write(bytes) != bytes.size()) {
+      const QString why = file.errorString();
       file.cancelWriting();
-      return false;
+      return fail(QStringLiteral("EWriteError: ") + why);
     }
-    return file.commit();
+    return file.commit() || fail(QStringLiteral("EWriteError: ") + file.errorString());
+  } catch (const std::exception& e) {
+    return fail(QStringLiteral("EWriteError: ") + QString::fromLocal8Bit(e.what()));
   } catch (...) {
-    return false;
+    return fail(QStringLiteral("EWriteError: The picture could not be written"));
   }
 }
 

@@ -75,7 +75,8 @@ Bitmap32 LoadRawPicture(const QString& fileName);
 // −1. Written whole or not at all. False on any failure. Qt writes JPEG, PNG,
 // BMP, TIFF and its other formats with their default options (".pxm" as
 // PPM); GraphicsMagick writes PCX, DCX, GIF and TGA; OpenJPEG writes ".jp2"
-// and ".j2k" losslessly, without a resolution.
-bool SaveBitmap32ToFile(const Bitmap32& bitmap, const QString& fileName, int dpi);
+// and ".j2k" losslessly, without a resolution. `error`, when given, receives
+// why it failed as "<class>: <message>".
+bool SaveBitmap32ToFile(const Bitmap32& bitmap, const QString& fileName, int dpi, QString* error = nullptr);
 
 }  // namespace idsnap

@@ -9,6 +9,7 @@
 
 #include "foundation/geometry.h"
 #include "foundation/numerics.h"
+#include "foundation/user_texts.h"
 #include "foundation/utils.h"
 #include "imaging/image_utils.h"
 #include "journal/log_manager.h"
@@ -260,7 +261,7 @@ ElectronSaveResult SaveElectronFile(const ElectronSaveRequest& request) {
   if (QFileInfo(result.FileName).suffix().isEmpty()) result.FileName += u'.' + ElectronExtension(request.Format);
   QSaveFile file(result.FileName);
   if (!file.open(QIODevice::WriteOnly) || file.write(request.Stream) != request.Stream.size() || !file.commit()) {
-    result.Error = QStringLiteral("Не удалось сохранить файл в указанную папку.") + u'\n' + result.FileName;
+    result.Error = texts::MsgCannotWriteToFolder + u'\n' + result.FileName;
     return result;
   }
   TOrderRecord order;

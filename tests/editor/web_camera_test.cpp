@@ -321,6 +321,9 @@ TEST_F(WebCameraTest, FailedWritesAreReportedAndOpenNothing) {
 
   EXPECT_TRUE(WriteWebStill(window->ImageEnPreview->Picture(), TempPath("x.xyz")).startsWith("EInvalidGraphic: "));
   EXPECT_FALSE(QFile::exists(TempPath("x.xyz")));
+  // Every type the main window's save writes, not only Qt's own.
+  EXPECT_EQ(WriteWebStill(window->ImageEnPreview->Picture(), TempPath("x.gif")), QString());
+  EXPECT_TRUE(QFile::exists(TempPath("x.gif")));
 }
 
 // A camera that refuses to connect, one unplugged while connected and one

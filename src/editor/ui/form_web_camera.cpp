@@ -7,12 +7,10 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QImageWriter>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -24,6 +22,7 @@
 #include "foundation/form_placement.h"
 #include "foundation/prompts.h"
 #include "foundation/utils.h"
+#include "imaging/picture_files.h"
 #include "journal/log_manager.h"
 
 namespace idsnap {
@@ -68,21 +67,9 @@ QPushButton* MakeButton(const QString& name, const QString& text, QWidget* paren
 }  // namespace
 
 QString WriteWebStill(const QImage& still, const QString& fileName) {
-  const QString suffix = QFileInfo(fileName).suffix().toLower();
-  const QByteArray format = suffix.toLatin1();
-  if (suffix.isEmpty() || !QImageWriter::supportedImageFormats().contains(format))
-    return QStringLiteral("EInvalidGraphic: Unknown picture file extension (.%1)").arg(suffix);
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly))
-    return QStringLiteral("EFCreateError: Cannot create file \"%1\". %2")
-        .arg(QDir::toNativeSeparators(fileName), file.errorString());
-  QImageWriter writer(&file, format);
-  if (!writer.write(still)) {
-    file.cancelWriting();
-    return QStringLiteral("EWriteError: ") + writer.errorString();
-  }
-  if (!file.commit()) return QStringLiteral("EWriteError: ") + file.errorString();
-  return QString();
+  QString error;
+  SaveBitmap32ToFile(Bitmap32(still), fileName, -1, &error);
+  return error;
 }
 
 WebStillView::WebStillView(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
@@ -149,7 +136,7 @@ TFormWebCamera::TFormWebCamera(std::unique_ptr<VideoCapture> capture, WebCameraH
   ButtonTake = MakeButton(QStringLiteral("ButtonTake"), kWebCameraTake, PanelBottom);
   ButtonSendPhoto = MakeButton(QStringLiteral("ButtonSendPhoto"), QStringLiteral("Открыть"), PanelBottom);
   ButtonSave = MakeButton(QStringLiteral("ButtonSave"), QStringLiteral("Сохранить"), PanelBottom);
-  ButtonCancel = MakeButton(QStringLiteral("ButtonCancel"), QStringLiteral("Закрыть"), PanelBottom);
+  ButtonCancel = MakeButton(QStringLiteral("ButtonCancel"), texts::ButtonClose, PanelBottom);
   ButtonConnect = MakeButton(QStringLiteral("ButtonConnect"), QStringLiteral("Connect"), this);
   ButtonConnect->setCheckable(true);
   ButtonConnect->hide();

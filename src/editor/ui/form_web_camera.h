@@ -10,6 +10,7 @@
 #include "editor/open_file.h"
 #include "editor/video_capture.h"
 #include "foundation/ui/small_dialogs.h"
+#include "foundation/user_texts.h"
 
 class QLabel;
 class QPushButton;
@@ -27,7 +28,7 @@ inline const QString kWebCameraTake = QStringLiteral("Снимок");
 inline const QString kWebCameraRetake = QStringLiteral("Переснять");
 inline const QString kMsgNoWebCamera =
     QStringLiteral("Не удалось найти камеру, возможно она отключена или не установлена.");
-inline const QString kMsgWebCameraWriteFailed = QStringLiteral("Не удалось сохранить файл в указанную папку.");
+inline const QString& kMsgWebCameraWriteFailed = texts::MsgCannotWriteToFolder;
 // A connected camera failed or was unplugged; the reason follows on a new line.
 inline const QString kMsgWebCameraFailed = QStringLiteral("Камера перестала отвечать и отключена.");
 inline const QString kMsgWebCameraNoFrame = QStringLiteral("Камера не передала изображение, снимок не сделан.");

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "foundation/user_texts.h"
+
 namespace idsnap {
 
 TFormWebConnect::TFormWebConnect(QWidget* parent) : ModalForm(parent) {
@@ -27,7 +29,7 @@ TFormWebConnect::TFormWebConnect(QWidget* parent) : ModalForm(parent) {
   ButtonSave = new QPushButton(QStringLiteral("Подключиться"), this);
   ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
   ButtonSave->setDefault(true);
-  ButtonCancel = new QPushButton(QStringLiteral("Отмена"), this);
+  ButtonCancel = new QPushButton(texts::ButtonCancel, this);
   ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
 
   auto* fields = new QGridLayout;

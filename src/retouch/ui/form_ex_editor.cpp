@@ -15,6 +15,7 @@
 #include "foundation/busy_cursor.h"
 #include "foundation/prompts.h"
 #include "foundation/ui/layered_image_view.h"
+#include "foundation/user_texts.h"
 #include "imaging/picture_files.h"
 #include "journal/log_manager.h"
 #include "photo/idsnap_project.h"
@@ -23,7 +24,6 @@ namespace idsnap::retouch {
 
 namespace {
 
-const QString kMsgWriteFailed = QStringLiteral("Не удалось сохранить файл в указанную папку.");
 const QString kMsgOpenFailed =
     QStringLiteral("Не удалось открыть указанный файл. Возможно он был перемещен или удален.");
 const QString kMsgStartFailed = QStringLiteral("Не удалось запустить внешний редактор.");
@@ -187,7 +187,7 @@ void TFormExEditor::Send(ExportVariant variant) {
   TIdsnapProject& project = Host.IdsnapProject();
   const QString fileName = HandOutFileName(variant, FDataFolder, project.SrcFile());
   if (!WriteHandOutFile(variant, VariantPicture(variant), project.SrcFile(), fileName)) {
-    Prompts::Current().ShowMessageBox(kMsgWriteFailed + QStringLiteral("\r\n") + fileName,
+    Prompts::Current().ShowMessageBox(texts::MsgCannotWriteToFolder + QStringLiteral("\r\n") + fileName,
                                       {MsgButtons::OK, MsgIcon::Information});
     return;
   }
