@@ -5,6 +5,7 @@
 
 #include "foundation/clock.h"
 #include "remote/photo_names.h"
+#include "remote/remote_texts.h"
 #include "remote/shutterlink.h"
 
 namespace remote {
@@ -26,9 +27,8 @@ QString ReleaseSession::SecondsSinceRequest() const {
 void ReleaseSession::StartReleasePic(bool probeRemoteParameters, const QString& cacheFolder) {
   Log(QStringLiteral("Enters StartReleasePic"));
   Log(QStringLiteral("Checks if the camera supports remote"));
-  if (!link_.RemoteSupported())
-    throw ECamException(QStringLiteral("Подключенная камера не поддерживает режим управления"));
-  Status(QStringLiteral("Подготовка к запуску камеры"));
+  if (!link_.RemoteSupported()) throw ECamException(texts::NoRemoteControl);
+  Status(texts::PreparingCamera);
   Log(QStringLiteral("Opens remote mode"));
   // Counters left from an earlier session would fetch a stale thumbnail first.
   mThumbnailsToReceive = 0;
@@ -71,9 +71,7 @@ void ReleaseSession::StopReleasePic() {
 
 void ReleaseSession::PreparePhotoFolder() const {
   QDir().mkpath(photoFolder);
-  if (!QFileInfo(photoFolder).isDir())
-    throw EInOutError(QStringLiteral(
-        "Неверно указана папка для сохранения, возможно она недоступна для записи или была удалена, перемещена."));
+  if (!QFileInfo(photoFolder).isDir()) throw EInOutError(texts::PhotoFolderUnusable);
 }
 
 void ReleaseSession::TakePicture() {

@@ -5,6 +5,9 @@
 
 namespace remote::texts {
 
+// The program's name: its title, and its folder under the maker's.
+inline const QString ProgramName = QStringLiteral("Tetherio");
+
 inline const QString CameraNotConnected = QStringLiteral("Камера не подключена");
 // The only item of a parameter list the camera does not offer.
 inline const QString Auto = QStringLiteral("Авто");
@@ -20,9 +23,6 @@ inline const QString SavingPhoto = QStringLiteral("Сохранение фото
 inline const QString ParametersProbed = QStringLiteral("Получение параметров. %d завершено.");
 inline const QString ManualFocus = QStringLiteral("Ручная фокусировка");
 inline const QString Autofocus = QStringLiteral("Автофокус:");
-inline const QString Version = QStringLiteral("Версия");
-inline const QString Close = QStringLiteral("Закрыть");
-inline const QString Copyright = QStringLiteral("Авторские права");
 inline const QString AskDeletePhoto = QStringLiteral("Удалить выбранную фотографию с компьютера?");
 inline const QString AskOutsideEditorPath =
     QStringLiteral("Необходимо указать путь к внешнему редактору, сделать это сейчас?");
@@ -41,12 +41,9 @@ inline const QString NoAfLock = QStringLiteral("Камера не поддерж
 inline const QString PickWhiteBalance =
     QStringLiteral("Для установки баланса белого кликните мышью по белому участку на фото.");
 
-// The About box.
+// The About box (its captions are the editor's).
 inline const QString ProgramVersion = QStringLiteral("1.1");
 inline const QString CopyrightHolder = QStringLiteral("© Orvel Software, 2009–2026");
-inline const QString SiteLink = QStringLiteral("Сайт программы");
-inline const QString SupportLink = QStringLiteral("Техническая поддержка");
 inline const QString ProductPage = QStringLiteral("tetherio.php");
-inline const QString SupportPage = QStringLiteral("support.php");
 
 }  // namespace remote::texts

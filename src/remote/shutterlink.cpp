@@ -1074,30 +1074,30 @@ void TShutterlink::PRRemoteGetPicture(const QString& FileName) {
     prChunkRejected_ = false;
     prWriteError_.clear();
   }
-  // The transfer is over when the call returns: the file is closed either way.
+  // The transfer is over when the call returns: the file is closed either
+  // way, and removed unless the whole picture is in it.
   struct CloseFile {
     TShutterlink* self;
+    const QString& name;
+    bool whole = false;
     ~CloseFile() {
       std::lock_guard<std::mutex> lock(self->prFileLock_);
       self->mPRRemotePictureFile.reset();
       self->mPRFileReceiving = false;
+      if (!whole && QFileInfo(name).isFile()) QFile::remove(name);
     }
-  } closeFile{this};
+  } closeFile{this, FileName};
   mPRSDKApi.RemoteGetPicture(record, PRGetPictureDataCallback, static_cast<int32_t>(mInstanceNumber));
   {
     std::lock_guard<std::mutex> lock(prFileLock_);
     if (mPRRemotePictureFile && !mPRRemotePictureFile->flush() && prWriteError_.isEmpty())
       prWriteError_ = mPRRemotePictureFile->errorString();
-    if (prChunkRejected_ || !prWriteError_.isEmpty()) {
-      // No part of a picture is left behind.
-      mPRRemotePictureFile.reset();
-      if (QFileInfo(FileName).isFile()) QFile::remove(FileName);
-      if (prChunkRejected_)
-        throw ECamException(QStringLiteral("The camera sent a picture chunk longer than asked for"));
+    if (prChunkRejected_) throw ECamException(QStringLiteral("The camera sent a picture chunk longer than asked for"));
+    if (!prWriteError_.isEmpty())
       throw idsnap::Exception(QStringLiteral("EWriteError"),
                               QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, prWriteError_));
-    }
   }
+  closeFile.whole = true;
   std::lock_guard<std::mutex> lock(prTakenLock_);
   if (!mPRTakenPicList.empty()) mPRTakenPicList.pop_front();
 }

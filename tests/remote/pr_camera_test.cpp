@@ -516,6 +516,24 @@ TEST_F(PrCameraTest, AChunkLongerThanItsBlockIsRefused) {
   EXPECT_FALSE(QFileInfo::exists(file));
 }
 
+// A download the camera breaks off leaves no empty or partial file behind.
+TEST_F(PrCameraTest, AFailedDownloadLeavesNoFile) {
+  ConnectAndStart();
+  link_->RemoteTakePicture();
+  ASSERT_TRUE(WaitFor([&] { return link_->PRTakenPictureCount() == 1; }));
+  const QString file = TempPath(QStringLiteral("IMG_0001.JPG"));
+  {
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("older");
+  }
+  control_->FailCall("PR_RC_GetReleasedData", 1, 0x2003);
+  EXPECT_TRUE(Message([&] {
+                link_->RemoteGetPicture(file, PictureTypeType::PictureTypeFull);
+              }).startsWith(QStringLiteral("PR_RC_GetReleasedData")));
+  EXPECT_FALSE(QFileInfo::exists(file));
+}
+
 // A full disk is reported, not taken for a picture.
 TEST_F(PrCameraTest, AFullDiskIsReported) {
   if (!QFileInfo(QStringLiteral("/dev/full")).exists()) GTEST_SKIP() << "no /dev/full here";

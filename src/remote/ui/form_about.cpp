@@ -54,7 +54,7 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent), background_(DrawBackg
   setWindowTitle(QStringLiteral("О программе..."));
   setWindowFlags(dialog_parts::kDialogFlags);
   setFixedSize(kWidth, kHeight);
-  TitleLabel = new QLabel(QStringLiteral("Tetherio"), this);
+  TitleLabel = new QLabel(texts::ProgramName, this);
   TitleLabel->setObjectName(QStringLiteral("TitleLabel"));
   QFont big = TitleLabel->font();
   big.setPointSizeF(big.pointSizeF() * 2.2);
@@ -66,9 +66,9 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent), background_(DrawBackg
   InfoLabel->setObjectName(QStringLiteral("InfoLabel"));
   InfoLabel->setWordWrap(true);
   InfoLabel->setMaximumWidth(300);
-  VersionLabel = new QLabel(texts::Version + QStringLiteral(": ") + texts::ProgramVersion, this);
+  VersionLabel = new QLabel(idsnap::texts::AboutVersion + QStringLiteral(": ") + texts::ProgramVersion, this);
   VersionLabel->setObjectName(QStringLiteral("VersionLabel"));
-  AuthorLabel = new QLabel(texts::Copyright + QStringLiteral(": ") + texts::CopyrightHolder, this);
+  AuthorLabel = new QLabel(idsnap::texts::AboutCopyright + QStringLiteral(": ") + texts::CopyrightHolder, this);
   AuthorLabel->setObjectName(QStringLiteral("AuthorLabel"));
   auto link = [this](const QString& objectName, const QString& text, const QString& page) {
     auto* label =
@@ -81,9 +81,9 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent), background_(DrawBackg
     });
     return label;
   };
-  LabelSite = link(QStringLiteral("LabelSite"), texts::SiteLink, texts::ProductPage);
-  LabelSupport = link(QStringLiteral("LabelSupport"), texts::SupportLink, texts::SupportPage);
-  CloseButton = dialog_parts::CloseButton(this, QStringLiteral("CloseButton"), texts::Close, false, true);
+  LabelSite = link(QStringLiteral("LabelSite"), idsnap::texts::AboutSiteLink, texts::ProductPage);
+  LabelSupport = link(QStringLiteral("LabelSupport"), idsnap::texts::AboutSupportLink, idsnap::texts::PageSupport);
+  CloseButton = dialog_parts::CloseButton(this, QStringLiteral("CloseButton"), idsnap::texts::ButtonClose, false, true);
 
   auto* links = new QHBoxLayout;
   links->setSpacing(24);

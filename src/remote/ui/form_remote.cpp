@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/clock.h"
 #include "foundation/form_placement.h"
@@ -61,8 +62,8 @@ namespace remote {
 
 namespace {
 
-const QString kCompany = QStringLiteral("Orvel Software");
-const QString kProduct = QStringLiteral("Tetherio");
+const QString& kCompany = idsnap::kCompanyName;
+const QString& kProduct = texts::ProgramName;
 const QString& kConnect = texts::ConnectCamera;
 const QString& kDisconnect = texts::DisconnectCamera;
 const QString& kNoCamera = texts::CameraNotConnected;
@@ -70,7 +71,6 @@ const QString& kConnected = texts::CameraConnected;
 const QString& kDisconnected = texts::CameraDisconnected;
 const QString kLockAF = QStringLiteral("&Lock AF");
 const QString kUnlockAF = QStringLiteral("Un&lock AF");
-const QString kTitle = QStringLiteral("Tetherio");
 
 QString Stamp() { return idsnap::Clock::Current().Now().toString(QStringLiteral("yyMMddHHmmss")); }
 
@@ -179,7 +179,7 @@ TFormRemote::TFormRemote(const QStringList& arguments, QWidget* parent)
   PageControl->setCurrentIndex(0);
   LabelVersion->setText(QStringLiteral("Remote version ") + GetVersionText());
   mCamerasEnumerated = false;
-  setWindowTitle(kTitle);
+  setWindowTitle(texts::ProgramName);
   skinComponent_ = new idsnap::SkinComponent(this);
   appSkinManager_ =
       std::make_unique<idsnap::TAppSkinManager>(kCompany, skinComponent_, kProduct, ParentFolder() + "Skins/");
@@ -506,16 +506,16 @@ void TFormRemote::WireHandlers() {
   for (QAction* skin : ItemSkins)
     connect(skin, &QAction::triggered, this, [this, skin] { appSkinManager_->SetSkinIndex(skin->data().toInt()); });
   on(ItemHelp, &QAction::triggered, [this] { ItemHelpClick(); });
-  auto page = [this](QAction* action, const char* file) {
+  auto page = [this](QAction* action, const QString& file) {
     connect(action, &QAction::triggered, this, [file] {
-      const QString url = idsnap::texts::SitePage(QLatin1String(file));
+      const QString url = idsnap::texts::SitePage(file);
       if (!url.isEmpty()) idsnap::ShellOpen(url);
     });
   };
-  page(ItemSite, "tetherio.php");
-  page(ItemVideo, "remote-video.php");
-  page(ItemSupport, "support.php");
-  page(ItemSendError, "support.php");
+  page(ItemSite, texts::ProductPage);
+  page(ItemVideo, QStringLiteral("remote-video.php"));
+  page(ItemSupport, idsnap::texts::PageSupport);
+  page(ItemSendError, idsnap::texts::PageSupport);
   connect(ItemAbout, &QAction::triggered, this, [this] {
     TFormAbout about(this);
     about.exec();

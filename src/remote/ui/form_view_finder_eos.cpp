@@ -13,9 +13,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "foundation/application_settings.h"
 #include "foundation/form_placement.h"
 #include "foundation/numerics.h"
 #include "foundation/prompts.h"
+#include "remote/remote_texts.h"
 #include "remote/shutterlink.h"
 #include "remote/sleeper.h"
 #include "remote/ui/live_view_controller.h"
@@ -25,8 +27,8 @@ namespace remote {
 
 namespace {
 
-const QString kCompany = QStringLiteral("Orvel Software");
-const QString kProduct = QStringLiteral("Tetherio");
+const QString& kCompany = idsnap::kCompanyName;
+const QString& kProduct = texts::ProgramName;
 constexpr int kHistogramHeight = 128;
 
 QPushButton* Button(const QString& name, const QString& caption, QWidget* parent) {
@@ -41,8 +43,8 @@ QStringList TFormViewFinderEOS::AutofocusItems() {
   // The base list: its first entry becomes manual focus, the next three are autofocus modes.
   QStringList items{QStringLiteral("-"), QStringLiteral("Quick mode"), QStringLiteral("Live mode"),
                     QStringLiteral("Face live mode"), QStringLiteral("Live mode multi")};
-  items[0] = QStringLiteral("Ручная фокусировка");
-  for (int i = 1; i <= 3; ++i) items[i] = QStringLiteral("Автофокус:") + QLatin1Char(' ') + items[i];
+  items[0] = texts::ManualFocus;
+  for (int i = 1; i <= 3; ++i) items[i] = texts::Autofocus + QLatin1Char(' ') + items[i];
   return items;
 }
 
@@ -302,9 +304,8 @@ void TFormViewFinderEOS::ButtonSetWhitebalanceClick() {
   pickMode_ = true;
   SetDownWhiteBalance(true);
   ImageLCD->setCursor(Qt::CrossCursor);
-  idsnap::Prompts::Current().ShowMessageBox(
-      QStringLiteral("Для установки баланса белого кликните мышью по белому участку на фото."),
-      {idsnap::MsgButtons::OK, idsnap::MsgIcon::Information});
+  idsnap::Prompts::Current().ShowMessageBox(texts::PickWhiteBalance,
+                                            {idsnap::MsgButtons::OK, idsnap::MsgIcon::Information});
 }
 
 void TFormViewFinderEOS::ItemSelectWhiteClick() { ButtonSetWhitebalanceClick(); }

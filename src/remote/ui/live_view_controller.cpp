@@ -5,6 +5,7 @@
 
 #include "foundation/prompts.h"
 #include "remote/live_view_frame.h"
+#include "remote/remote_texts.h"
 #include "remote/shutterlink.h"
 #include "remote/ui/form_view_finder.h"
 #include "remote/ui/form_view_finder_eos.h"
@@ -62,7 +63,7 @@ namespace {
 
 bool ThreadModelChosen(LiveViewHost& host) {
   if (host.ViewfinderThreadIndex() >= 0) return true;
-  idsnap::Prompts::Current().ShowMessageBox(QStringLiteral("Пожалуйста выберите модель управления для LiveView"),
+  idsnap::Prompts::Current().ShowMessageBox(texts::ChooseLiveViewModel,
                                             {idsnap::MsgButtons::OK, idsnap::MsgIcon::Information});
   return false;
 }

@@ -2,11 +2,14 @@
 
 #include <QIcon>
 
+#include "foundation/application_settings.h"
+#include "remote/remote_texts.h"
+
 namespace remote {
 
 RemoteApp::RemoteApp(int& argc, char** argv) : QApplication(argc, argv) {
-  setApplicationName(QStringLiteral("Tetherio"));
-  setOrganizationName(QStringLiteral("Orvel Software"));
+  setApplicationName(texts::ProgramName);
+  setOrganizationName(idsnap::kCompanyName);
   setWindowIcon(QIcon(QStringLiteral(":/remote/idsnap.svg")));
 }
 
