@@ -78,8 +78,10 @@ void BM_LiveViewPaint(benchmark::State& state) {
         [&] {
           const auto* data = reinterpret_cast<const unsigned char*>(jpeg.constData());
           std::unique_ptr<unsigned char[]> out(new unsigned char[size_t(width) * height * 4]);
-          tjDecompress2(handle, data, static_cast<unsigned long>(jpeg.size()), out.get(), width, width * 4, height,
-                        TJPF_BGRX, TJFLAG_FASTDCT);
+          // A failed decode would make the reference look cheaper than it is.
+          if (tjDecompress2(handle, data, static_cast<unsigned long>(jpeg.size()), out.get(), width, width * 4, height,
+                            TJPF_BGRX, TJFLAG_FASTDCT) != 0)
+            throw std::runtime_error(tjGetErrorStr2(handle));
           const cv::Mat decoded(height, width, CV_8UC4, out.get());
           cv::Mat fitted;
           cv::resize(decoded, fitted, cv::Size(fit.rect.Width(), fit.rect.Height()), 0, 0, cv::INTER_LINEAR);

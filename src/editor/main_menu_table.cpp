@@ -151,8 +151,6 @@ bool MenuRuleEnables(MenuEnable rule, const MenuEnableState& state) {
       return state.site;
     case MenuEnable::CameraProgram:
       return state.cameraProgram;
-    case MenuEnable::NotLanded:
-      return false;
   }
   return false;
 }

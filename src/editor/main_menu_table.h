@@ -7,8 +7,7 @@
 // To add an item: a row in kMainMenuRows (main_menu_table.cpp) under its
 // parent menu's object name with an order between its neighbours', a
 // MenuCommand for its handler and the case that calls it in
-// TMainForm::RunMenuCommand (main_form_menus.cpp). An item whose window is
-// not part of the program yet keeps MenuEnable::NotLanded and no command.
+// TMainForm::RunMenuCommand (main_form_menus.cpp).
 #pragma once
 
 #include <QString>
@@ -64,7 +63,6 @@ enum class MenuEnable {
   SitePage,       // the build names the maker's site
   CameraProgram,  // the camera program is installed and runnable
   ViewMenu,       // the view menu's own rule (TMainForm::MenuViewClick)
-  NotLanded,      // its window is not part of the program yet: always disabled
 };
 
 struct MenuRow {

@@ -497,14 +497,6 @@ void TFormCasting::SetZoom(double zoom, int mode) {
   ZoomChanged();
 }
 
-void TFormCasting::ZoomOut() {
-  if (const auto z = ZoomedOut(Zoom())) SetZoom(*z, 0);
-}
-
-void TFormCasting::ZoomIn() {
-  if (const auto z = ZoomedIn(Zoom())) SetZoom(*z, 0);
-}
-
 void TFormCasting::FitToWindow() {
   if (const auto z = FitZoom(*FImage32)) SetZoom(*z, 1);
 }

@@ -51,8 +51,6 @@ class TFormCasting : public QDialog, private CastingWindow {
   // "Выбрать одежду" (or a double click): the viewer's selected costume.
   void ChooseSelected();
   void SetZoom(double zoom, int mode);
-  void ZoomOut();
-  void ZoomIn();
   void FitToWindow();
   double Zoom() const;
   void ButtonSaveClick();

@@ -326,14 +326,6 @@ void TFormEditor::SetZoom(double zoom, int mode) {
   ZoomChanged();
 }
 
-void TFormEditor::ZoomOut() {
-  if (const auto z = ZoomedOut(Zoom())) SetZoom(*z, 0);
-}
-
-void TFormEditor::ZoomIn() {
-  if (const auto z = ZoomedIn(Zoom())) SetZoom(*z, 0);
-}
-
 void TFormEditor::FitToWindow() {
   if (const auto z = FitZoom(*FImage32)) SetZoom(*z, 1);
 }

@@ -58,8 +58,6 @@ class TFormEditor : public QDialog, private ActionsOwner {
   void UpdateMask();
   // Zoom as the zoom bar's buttons do it.
   void SetZoom(double zoom, int mode);
-  void ZoomOut();
-  void ZoomIn();
   void FitToWindow();
   double Zoom() const;
   // "Применить" and the title bar's close.
