@@ -1,6 +1,8 @@
 #include "remote/cam_defines.h"
 
+#include <QFile>
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 namespace remote {
@@ -410,5 +412,15 @@ QString PRErrorText(uint32_t code) { return Text(Find(kPrRows, static_cast<uint1
 void CDSDKCheck(uint32_t value, const QString& funcname) { Check(value, funcname, CDErrorText); }
 void PRSDKCheck(uint32_t value, const QString& funcname) { Check(value, funcname, PRErrorText); }
 void EDSDKCheck(uint32_t value, const QString& funcname) { Check(value, funcname, EDSDKErrorText); }
+
+QString TextOf(const char* buffer, size_t size) {
+  return QString::fromLatin1(buffer, static_cast<qsizetype>(strnlen(buffer, size)));
+}
+
+QByteArray SdkFileName(const QString& name, const QString& what) {
+  const QByteArray bytes = QFile::encodeName(name);
+  if (bytes.size() > 254) throw ECamException(what + name + QStringLiteral(" too long"));
+  return bytes;
+}
 
 }  // namespace remote

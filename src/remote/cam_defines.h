@@ -815,4 +815,19 @@ constexpr int Ord(E value) {
   return static_cast<int>(value);
 }
 
+// Marks a value the camera offers; NotUsed (ordinal 0, an unknown code)
+// marks nothing.
+template <typename E, size_t N>
+void MarkOffered(std::array<ByteBool, N>& flags, E value) {
+  const auto i = static_cast<size_t>(value);
+  if (i > 0 && i < N) flags[i] = 1;
+}
+
+// The zero-terminated text of a camera buffer, never read past its end.
+QString TextOf(const char* buffer, size_t size);
+
+// A file name for an SDK: the local file-system bytes; more than 254 bytes
+// is refused before any call.
+QByteArray SdkFileName(const QString& name, const QString& what = QStringLiteral("Filename "));
+
 }  // namespace remote

@@ -18,29 +18,11 @@ namespace {
 
 using namespace remote::cd;
 
-// Marks an ordinal; NotUsed (an unknown code) marks nothing.
-template <size_t N>
-void Mark(std::array<ByteBool, N>& flags, int ordinal) {
-  if (ordinal > 0 && static_cast<size_t>(ordinal) < N) flags[static_cast<size_t>(ordinal)] = 1;
-}
-
 template <size_t N>
 void Settle(std::array<ByteBool, N>& flags) {
   for (ByteBool f : flags)
     if (f) return;
   flags[0] = 1;
-}
-
-// The zero-terminated text of a camera buffer, never read past its end.
-QString TextOf(const char* buffer, size_t size) {
-  return QString::fromLatin1(buffer, static_cast<qsizetype>(strnlen(buffer, size)));
-}
-
-// A file name for the SDK (ANSI text: the local file-system bytes).
-QByteArray SdkFileName(const QString& name) {
-  const QByteArray bytes = QFile::encodeName(name);
-  if (bytes.size() > 254) throw ECamException(QStringLiteral("Filename ") + name + QStringLiteral(" too long"));
-  return bytes;
 }
 
 // Owns an SDK handle until the scope ends: on the way out by an error it is
@@ -430,8 +412,8 @@ void TCDSDK::ProbeParameters(RemoteReleaseAvailParametersType& a) {
     auto mark = [&](uint32_t q, uint32_t z) {
       const int quality = Ord(CDQualityToRemoteFormat(static_cast<int32_t>(q)));
       const int size = Ord(CDImageSizeToRemoteFormat(static_cast<int32_t>(z)));
-      Mark(a.CompQuality, quality);
-      Mark(a.ImageSize, size);
+      MarkOffered(a.CompQuality, quality);
+      MarkOffered(a.ImageSize, size);
     };
     const bool listed = enumerate(
         QStringLiteral("ImageFormatAttribute"),
@@ -451,8 +433,8 @@ void TCDSDK::ProbeParameters(RemoteReleaseAvailParametersType& a) {
           const int32_t zc = RemoteFormatToCDImageSize(static_cast<Z>(z));
           if (qc == kMarkerMinus1 || zc == kMarker0FFF) continue;
           if (REMOTE_CD(CDSetImageFormatAttribute)(source, static_cast<cdUInt32>(qc), static_cast<cdUInt32>(zc)) == 0) {
-            Mark(a.CompQuality, q);
-            Mark(a.ImageSize, z);
+            MarkOffered(a.CompQuality, q);
+            MarkOffered(a.ImageSize, z);
           }
         }
     Settle(a.CompQuality);
@@ -464,13 +446,14 @@ void TCDSDK::ProbeParameters(RemoteReleaseAvailParametersType& a) {
   // A family by its enumeration, or by trial of ordinals 1..last.
   auto probe = [&](const Family& f, auto& flags, int last, auto fromCode, auto toCode, int32_t marker,
                    bool trialAllowed = true) {
-    const bool listed = family(f, [&](uint32_t code) { Mark(flags, Ord(fromCode(static_cast<int32_t>(code)))); });
+    const bool listed =
+        family(f, [&](uint32_t code) { MarkOffered(flags, Ord(fromCode(static_cast<int32_t>(code)))); });
     if (!listed && trialAllowed)
       for (int o = 1; o <= last; ++o) {
         using E = decltype(fromCode(0));
         const int32_t code = toCode(static_cast<E>(o));
         if (code == marker) continue;
-        if (f.set(source, static_cast<uint32_t>(code)) == 0) Mark(flags, o);
+        if (f.set(source, static_cast<uint32_t>(code)) == 0) MarkOffered(flags, o);
       }
     Settle(flags);
   };
@@ -513,7 +496,7 @@ void TCDSDK::ProbeParameters(RemoteReleaseAvailParametersType& a) {
   for (int o = 1; o <= 13; ++o) {
     const int32_t code = RemoteFormatToCDFlashComp(static_cast<RemoteFormatFlashCompType>(o));
     if (code != noComp && REMOTE_CD(CDSetFlashSetting)(source, 255, static_cast<cdUInt32>(code)) == 0)
-      Mark(a.StrobeCompSetting, o);
+      MarkOffered(a.StrobeCompSetting, o);
   }
   Settle(a.StrobeCompSetting);
   step += 2;
@@ -533,7 +516,7 @@ void TCDSDK::ProbeParameters(RemoteReleaseAvailParametersType& a) {
           return r;
         },
         REMOTE_CD(CDEnumRelCamSettingDataRelease),
-        [&](uint32_t code) { Mark(flags, Ord(fromCode(static_cast<int32_t>(code)))); });
+        [&](uint32_t code) { MarkOffered(flags, Ord(fromCode(static_cast<int32_t>(code)))); });
     if (!listed) {
       using E = decltype(fromCode(0));
       const int32_t marker = toCode(E{});
@@ -542,7 +525,7 @@ void TCDSDK::ProbeParameters(RemoteReleaseAvailParametersType& a) {
         if (code == marker) continue;
         const QByteArray value = LittleEndian(static_cast<uint32_t>(code), width);
         if (REMOTE_CD(CDSetRelCamSettingData)(source, id, static_cast<cdUInt32>(width), value.constData()) == 0)
-          Mark(flags, o);
+          MarkOffered(flags, o);
       }
     }
     Settle(flags);

@@ -38,19 +38,6 @@ bool AnyMarked(const std::array<ByteBool, N>& flags) {
   return false;
 }
 
-// The zero-terminated text of a camera buffer, never read past its end.
-QString TextOf(const char* buffer, size_t size) {
-  return QString::fromLatin1(buffer, static_cast<qsizetype>(strnlen(buffer, size)));
-}
-
-// A file name for the SDK: the local file-system bytes; more than 254 bytes
-// is refused before any call.
-QByteArray SdkFileName(const QString& name, const QString& what = QStringLiteral("Filename ")) {
-  const QByteArray bytes = QFile::encodeName(name);
-  if (bytes.size() > 254) throw ECamException(what + name + QStringLiteral(" too long"));
-  return bytes;
-}
-
 // A clean-up on the way out: runs, and when the first error already left,
 // logs its own instead of replacing it.
 void CleanUp(EdsError result, const char* name, bool unwinding) {

@@ -156,18 +156,8 @@ int DataTypeWidth(uint16_t type) {
   }
 }
 
-template <typename E, size_t N>
-void Mark(std::array<ByteBool, N>& flags, E value) {
-  const auto i = static_cast<size_t>(value);
-  if (i > 0 && i < N) flags[i] = 1;
-}
-
 // One-byte levels are signed on the camera.
 int32_t Signed8(uint32_t v) { return static_cast<int8_t>(static_cast<uint8_t>(v)); }
-
-QString OwnerText(const char* buffer, size_t size) {
-  return QString::fromLatin1(buffer, static_cast<qsizetype>(strnlen(buffer, size)));
-}
 
 }  // namespace
 
@@ -375,7 +365,7 @@ ConnectInfoType TPRSDK::Connect(prSetEventCB EventCallback, int32_t ConnectToCam
   try {
     char owner[kOwnerBufferSize] = {};
     ReadChecked(kPropOwner, sizeof owner, owner);
-    mCameraInfo.OwnerName = OwnerText(owner, sizeof owner);
+    mCameraInfo.OwnerName = TextOf(owner, sizeof owner);
     uint16_t kind = 0;
     ReadChecked(kPropBatteryKind, sizeof kind, &kind);
     uint32_t status = 0;
@@ -562,19 +552,19 @@ RemoteFuncType TPRSDK::RemoteStart(ReleaseModeType ReleaseMode, ReleaseDataKindT
     report();
   };
   const auto by = [](auto& flags, auto fromCode) {
-    return [&flags, fromCode](uint32_t v) { Mark(flags, fromCode(static_cast<int32_t>(v))); };
+    return [&flags, fromCode](uint32_t v) { MarkOffered(flags, fromCode(static_cast<int32_t>(v))); };
   };
   const auto byLevel = [](auto& flags) {
-    return [&flags](uint32_t v) { Mark(flags, PRLevelToRemoteFormat(Signed8(v))); };
+    return [&flags](uint32_t v) { MarkOffered(flags, PRLevelToRemoteFormat(Signed8(v))); };
   };
 
   probe(c.ImageSizeSupported, a.ImageSize, kPropImageSize, by(a.ImageSize, PRImageSizeToRemoteFormat));
   // Compression and image format are one step: format 2 offers RAW.
   if (c.CompQualitySupported) {
     for (uint32_t v : ReadPropDesc(kPropCompQuality).Values)
-      Mark(a.CompQuality, PRQualityToRemoteFormat(static_cast<int32_t>(v)));
+      MarkOffered(a.CompQuality, PRQualityToRemoteFormat(static_cast<int32_t>(v)));
     for (uint32_t v : ReadPropDesc(kPropImageFormat).Values)
-      if (v == kImageFormatRaw) Mark(a.CompQuality, RemoteFormatQualityType::RemoteFormatQualityRAW);
+      if (v == kImageFormatRaw) MarkOffered(a.CompQuality, RemoteFormatQualityType::RemoteFormatQualityRAW);
   } else {
     a.CompQuality[0] = 1;
   }
@@ -597,10 +587,10 @@ RemoteFuncType TPRSDK::RemoteStart(ReleaseModeType ReleaseMode, ReleaseDataKindT
         by(a.StrobeCompSetting, PRFlashCompToRemoteFormat));
   probe(c.DriveModeSupported, a.DriveMode, kPropDriveMode, [&](uint32_t v) {
     if (v == kDriveSelfTimer) {
-      Mark(a.DriveMode, RemoteFormatDriveModeType::RemoteFormatDriveMode10SecSelfTimer);
-      Mark(a.DriveMode, RemoteFormatDriveModeType::RemoteFormatDriveMode2SecSelfTimer);
+      MarkOffered(a.DriveMode, RemoteFormatDriveModeType::RemoteFormatDriveMode10SecSelfTimer);
+      MarkOffered(a.DriveMode, RemoteFormatDriveModeType::RemoteFormatDriveMode2SecSelfTimer);
     } else {
-      Mark(a.DriveMode, PRDriveModeToRemoteFormat(static_cast<int32_t>(v)));
+      MarkOffered(a.DriveMode, PRDriveModeToRemoteFormat(static_cast<int32_t>(v)));
     }
   });
   probe(c.MLWeiModeSupported, a.MLWeiMode, kPropMetering, by(a.MLWeiMode, PRMeteringToRemoteFormat));

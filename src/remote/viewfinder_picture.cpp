@@ -1,5 +1,6 @@
 #include "remote/viewfinder_picture.h"
 
+#include <QRegion>
 #include <algorithm>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -174,8 +175,14 @@ LiveViewPaintResult PaintLiveView(QImage& lcd, QImage& histogram, const LiveView
   if (request.frame.isNull() || lcd.isNull()) return result;
   const int turns = QuarterTurns(request.rotateVal);
   result.fit = FitLiveView(TurnedSize(request.frame.size(), request.rotateVal), lcd.size());
-  lcd.fill(Qt::black);
   const idsnap::Rect& r = result.fit.rect;
+  // Only the bars around the picture: the picture covers the rest.
+  const QRect inside = QRect(r.Left, r.Top, std::max(r.Width(), 0), std::max(r.Height(), 0)) & lcd.rect();
+  for (const QRect& bar : QRegion(lcd.rect()).subtracted(inside))
+    for (int y = bar.top(); y <= bar.bottom(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(lcd.scanLine(y));
+      std::fill(row + bar.left(), row + bar.right() + 1, QRgb(0xFF000000));
+    }
   if (r.Width() > 0 && r.Height() > 0) {
     const QImage source = request.frame.format() == QImage::Format_RGB32
                               ? request.frame

@@ -88,14 +88,7 @@ class CdCameraTest : public idsnap::test::TempDirTest {
       if (line.startsWith(function + QLatin1Char('('))) calls.append(line);
     return calls;
   }
-  static QString Message(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const idsnap::Exception& e) {
-      return e.Message();
-    }
-    return QStringLiteral("no exception");
-  }
+  static QString Message(const std::function<void()>& f) { return test::ExceptionMessage(f); }
 
   std::unique_ptr<idsnap::PathsOverride> paths_;
   std::unique_ptr<test::SimControl> control_;

@@ -86,14 +86,7 @@ class EdsCameraTest : public idsnap::test::TempDirTest {
     const QStringList log = control_->Log();
     return log.mid(from).filter(QRegularExpression(QStringLiteral("^") + QLatin1String(name) + QStringLiteral("\\(")));
   }
-  static QString Message(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const idsnap::Exception& e) {
-      return e.Message();
-    }
-    return QStringLiteral("no exception");
-  }
+  static QString Message(const std::function<void()>& f) { return test::ExceptionMessage(f); }
 
   std::unique_ptr<idsnap::PathsOverride> paths_;
   std::unique_ptr<test::SimControl> control_;

@@ -137,6 +137,25 @@ class LiveViewWindowsTest : public idsnap::test::TempDirTest {
   std::unique_ptr<LiveViewController> live_;
 };
 
+// A picture smaller than its control: black where it does not reach, the
+// picture itself where it does; nothing with no picture at all.
+TEST(LiveViewPictureTest, PaintsThePictureAndBlackAroundIt) {
+  for (const bool stretch : {false, true}) {
+    LiveViewPicture control(stretch);
+    control.resize(40, 30);
+    QImage bitmap(20, 10, QImage::Format_RGB32);
+    bitmap.fill(0xFF336699);
+    control.SetBitmap(bitmap);
+    const QImage shown = control.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.pixel(5, 5), 0xFF336699u) << stretch;
+    EXPECT_EQ(shown.pixel(35, 25), stretch ? 0xFF336699u : 0xFF000000u) << stretch;
+    EXPECT_EQ(shown.pixel(5, 25), stretch ? 0xFF336699u : 0xFF000000u) << stretch;
+  }
+  LiveViewPicture empty(false);
+  empty.resize(8, 8);
+  EXPECT_EQ(empty.grab().toImage().convertToFormat(QImage::Format_RGB32).pixel(4, 4), 0xFF000000u);
+}
+
 TEST_F(LiveViewWindowsTest, EosWindowPaintsFramesWithZoomFrameHistogramAndFocusFrames) {
   TFormViewFinderEOS& w = ShowEos();
   EXPECT_TRUE(live_->ViewFinderEnabled());

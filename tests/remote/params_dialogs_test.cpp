@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QSlider>
@@ -16,6 +17,30 @@ namespace remote {
 namespace {
 
 using K = RemoteParamKind;
+
+// Shown again with the same list, a box keeps its items and only moves its
+// selection; a different list replaces them.
+TEST(ParamsDialogs, AListIsRefilledOnlyWhenItChanges) {
+  QComboBox box;
+  ParamControlState state;
+  state.items = {"a", "b", "c"};
+  state.enabled = true;
+  state.selected = 1;
+  ShowParamControl(&box, state);
+  int removed = 0;
+  QObject::connect(box.model(), &QAbstractItemModel::rowsRemoved, [&] { ++removed; });
+  state.selected = 2;
+  ShowParamControl(&box, state);
+  EXPECT_EQ(removed, 0);
+  EXPECT_EQ(box.currentIndex(), 2);
+  state.items = {"a", "d"};
+  state.selected = 5;  // past the list: nothing shown
+  ShowParamControl(&box, state);
+  EXPECT_EQ(removed, 1);
+  EXPECT_EQ(box.count(), 2);
+  EXPECT_EQ(box.itemText(1), QStringLiteral("d"));
+  EXPECT_EQ(box.currentIndex(), -1);
+}
 
 TEST(ParamsDialogs, SettingsDialogShowsTheListsAndGivesBackTheUsersChoice) {
   RemoteReleaseAvailParametersType supported;

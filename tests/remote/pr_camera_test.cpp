@@ -27,14 +27,7 @@ using sim::PtpDeviceInfoBytes;
 using sim::PtpDevicePropDescBytes;
 using sim::PtpWriter;
 
-QString Message(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const idsnap::Exception& e) {
-    return e.Message();
-  }
-  return QStringLiteral("no exception");
-}
+QString Message(const std::function<void()>& f) { return test::ExceptionMessage(f); }
 
 const uint8_t* Bytes(const QByteArray& b) { return reinterpret_cast<const uint8_t*>(b.constData()); }
 

@@ -63,14 +63,7 @@ class ShutterlinkTest : public idsnap::test::TempDirTest {
     while (link_->NotifyQueueCount() > 0) link_->ProcessNotifyQueue();
   }
   uint32_t Context() const { return link_->EDSDK().mInstanceNumber; }
-  static QString Message(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const idsnap::Exception& e) {
-      return e.Message();
-    }
-    return QStringLiteral("no exception");
-  }
+  static QString Message(const std::function<void()>& f) { return test::ExceptionMessage(f); }
 
   std::unique_ptr<idsnap::PathsOverride> paths_;
   std::unique_ptr<test::SimControl> control_;

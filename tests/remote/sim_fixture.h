@@ -6,11 +6,22 @@
 #include <QLibrary>
 #include <functional>
 
+#include "foundation/exception.h"
 #include "remote/sdk/sdk_loader.h"
 #include "remote/sleeper.h"
 #include "test_support.h"
 
 namespace remote::test {
+
+// The message of the idsnap::Exception `f` raises, or "no exception".
+inline QString ExceptionMessage(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const idsnap::Exception& e) {
+    return e.Message();
+  }
+  return QStringLiteral("no exception");
+}
 
 // Copies a built backend ("libEDSDK.so") or fixture into the program folder.
 inline bool InstallBackend(const QString& fromDir, const QString& fileName) {

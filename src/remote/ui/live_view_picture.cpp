@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 
 namespace remote {
 
@@ -16,12 +17,14 @@ void LiveViewPicture::SetBitmap(QImage bitmap) {
 
 void LiveViewPicture::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), Qt::black);
-  if (bitmap_.isNull()) return;
-  if (stretch_) {
+  if (bitmap_.isNull()) {
+    p.fillRect(rect(), Qt::black);
+  } else if (stretch_) {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(rect(), bitmap_);
   } else {
+    // Black only where the picture does not reach.
+    for (const QRect& bar : QRegion(rect()).subtracted(QRect(QPoint(0, 0), bitmap_.size()))) p.fillRect(bar, Qt::black);
     p.drawImage(0, 0, bitmap_);
   }
 }

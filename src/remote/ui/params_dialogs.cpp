@@ -19,12 +19,23 @@ using K = RemoteParamKind;
 // An index the list holds, else none.
 int ItemOrNone(const QComboBox* box, int index) { return index >= 0 && index < box->count() ? index : -1; }
 
+bool HoldsItems(const QComboBox* box, const QStringList& items) {
+  if (box->count() != items.size()) return false;
+  for (int i = 0; i < items.size(); ++i)
+    if (box->itemText(i) != items[i]) return false;
+  return true;
+}
+
 }  // namespace
 
 void ShowParamControl(QComboBox* box, const ParamControlState& state) {
   const QSignalBlocker quiet(box);
-  box->clear();
-  box->addItems(state.items);
+  // The lists are shown again on every change of quality and every reading
+  // of the camera: refilled only when they differ.
+  if (!HoldsItems(box, state.items)) {
+    box->clear();
+    box->addItems(state.items);
+  }
   // A filled list shows nothing until a value is chosen.
   box->setCurrentIndex(ItemOrNone(box, state.selected));
   box->setEnabled(state.enabled);
