@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "remote/cd_camera.h"
 #include "remote/code_tables.h"
 #include "remote/sdk/sdk_loader.h"
 #include "remote/supported_param_cache.h"
@@ -518,10 +519,9 @@ RemoteFuncType TPRSDK::RemoteStart(ReleaseModeType ReleaseMode, ReleaseDataKindT
   PRSDKCheck(REMOTE_PR(PR_InitiateReleaseControl)(mCameraHandle), QStringLiteral("PR_InitiateReleaseControl"));
   if (ReleaseMode == ReleaseModeType::ReleaseModeBothPCAndCamera)
     throw ECamException(QStringLiteral("Release to both camera and PC does not work for the connected camera"));
-  // 1 thumbnail, 2 picture, 3 both to the computer; times four to the card.
-  const uint32_t kind = static_cast<uint32_t>(ReleaseDataKind) + 1;
-  const uint32_t mode = ReleaseMode == ReleaseModeType::ReleaseModeOnlyToPC ? kind : kind * 4;
-  PRSDKCheck(Write(kPropTransferMode, mode), QStringLiteral("PR_SetDevicePropValue"));
+  // The transfer mode takes the CD-SDK's release data kind bits.
+  PRSDKCheck(Write(kPropTransferMode, CDReleaseDataKind(ReleaseMode, ReleaseDataKind)),
+             QStringLiteral("PR_SetDevicePropValue"));
   const auto program = static_cast<uint32_t>(
       RemoteFormatToPRShootingMode(RemoteFormatShootingModeType::RemoteFormatShootingModeProgram));
   const auto manual =

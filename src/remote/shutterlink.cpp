@@ -239,21 +239,19 @@ TShutterlink::TShutterlink(QObject* parent) : QObject(parent), mEOSDriver(std::m
     S().instances.push_back(this);
   }
   mEDSDK.mInstanceNumber = mInstanceNumber;
+  // Every wrapper's probe progress reaches the program the same way.
+  const auto probeProgress = [this](int32_t percent) {
+    QueuePercent(NotifyKind::RemoteProbeParam, OnRemoteProbeParamEvent, percent);
+  };
   // PR-SDK: the wrapper, its probe progress and the facade's download.
   mPRSDKApi.mInstanceNumber = mInstanceNumber;
-  mPRSDKApi.OnProbeProgress = [this](int32_t percent) {
-    QueuePercent(NotifyKind::RemoteProbeParam, OnRemoteProbeParamEvent, percent);
-  };
+  mPRSDKApi.OnProbeProgress = probeProgress;
   mPRSDK = std::make_unique<PrDriver>(mPRSDKApi, [this](const QString& file) { PRRemoteGetPicture(file); });
-  mEDSDK.OnProbeProgress = [this](int32_t percent) {
-    QueuePercent(NotifyKind::RemoteProbeParam, OnRemoteProbeParamEvent, percent);
-  };
+  mEDSDK.OnProbeProgress = probeProgress;
   InstallEdsEventHandlers({EDObjectEventCallback, EDPropertyEventCallback, EDStateEventCallback, EDProgressCallback});
   // ---- CD-SDK driver ----
   auto cd = std::make_unique<CdDriver>();
-  cd->sdk().OnProbeProgress = [this](int32_t percent) {
-    QueuePercent(NotifyKind::RemoteProbeParam, OnRemoteProbeParamEvent, percent);
-  };
+  cd->sdk().OnProbeProgress = probeProgress;
   mCDSDK = std::move(cd);
   // ---- end CD-SDK driver ----
 }

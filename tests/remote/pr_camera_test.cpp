@@ -408,6 +408,22 @@ TEST_F(PrCameraTest, ProbingReportsEachOfTwentyOneStepsAndMarksTheListedValues) 
                                  ReleaseDataKindType::ReleaseDataKindTakeOnlyPicture, false, QString());
             }),
             QStringLiteral("Release to both camera and PC does not work for the connected camera"));
+  // Every other mode and kind: 1 thumbnail, 2 picture, 3 both; times four to the card.
+  struct Case {
+    ReleaseModeType mode;
+    ReleaseDataKindType kind;
+    uint32_t code;
+  };
+  for (const Case& c :
+       {Case{ReleaseModeType::ReleaseModeOnlyToPC, ReleaseDataKindType::ReleaseDataKindTakeOnlyThumbnail, 1},
+        Case{ReleaseModeType::ReleaseModeOnlyToPC, ReleaseDataKindType::ReleaseDataKingTakeBothThumbAndPic, 3},
+        Case{ReleaseModeType::ReleaseModeOnlyToCamera, ReleaseDataKindType::ReleaseDataKindTakeOnlyThumbnail, 4},
+        Case{ReleaseModeType::ReleaseModeOnlyToCamera, ReleaseDataKindType::ReleaseDataKindTakeOnlyPicture, 8},
+        Case{ReleaseModeType::ReleaseModeOnlyToCamera, ReleaseDataKindType::ReleaseDataKingTakeBothThumbAndPic, 12}}) {
+    link_->RemoteEnd();
+    link_->RemoteStart(c.mode, c.kind, false, QString());
+    EXPECT_EQ(control_->GetProperty(0, 0xD029), c.code);
+  }
 }
 
 TEST_F(PrCameraTest, ShootingParametersSelfTimerAndProgramMode) {

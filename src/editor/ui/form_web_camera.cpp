@@ -280,7 +280,8 @@ void TFormWebCamera::ButtonConnectClick(bool down) {
       const int input = FFormWebConnect ? FFormWebConnect->ComboBoxDevice->currentIndex() : -1;
       const int format = FFormWebConnect ? FFormWebConnect->ComboBoxFormats->currentIndex() : -1;
       if (capture_->Connect(input, format, &failure)) {
-        ShowConnection(true, FFormWebConnect->ComboBoxDevice->currentText());
+        ShowConnection(true, FFormWebConnect ? FFormWebConnect->ComboBoxDevice->currentText()
+                                             : capture_->VideoInputs().value(input));
       } else {
         ButtonConnect->setChecked(false);
         ShowConnection(false);
