@@ -34,26 +34,18 @@ const char kG5[] = R"({"cameras": [
                   "TvValue": {"value": "0x40", "desc": ["0x40", "0x48"]}}},
   {"sdk": "cd", "name": "Canon PowerShot A80", "battery": "0x10000006"}]})";
 
-class CdCameraTest : public idsnap::test::TempDirTest {
+class CdCameraTest : public test::SimBackendTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    qunsetenv("REMOTE_SIM_SCENARIO");
-    paths_ =
-        std::make_unique<idsnap::PathsOverride>(test::BuiltBackendDir(), TempPath(QStringLiteral("appdata")),
-                                                TempPath(QStringLiteral("config")), TempPath(QStringLiteral("tmp")));
-    LoadCDSDK();
-    control_ = std::make_unique<test::SimControl>(SdkKind::CD);
+    StartBackend(sdk::SdkKind::CD);
     TShutterlink::ResetForTests();
   }
   void TearDown() override {
     link_.reset();
     TShutterlink::ResetForTests();
     CDCameraList().clear();
-    control_->Reset(nullptr);
-    control_.reset();
-    sdk::ResetLoadersForTests();
-    paths_.reset();
+    StopBackend();
     TempDirTest::TearDown();
   }
   // A fresh facade over `scenario`, its cameras enumerated.
@@ -90,8 +82,6 @@ class CdCameraTest : public idsnap::test::TempDirTest {
   }
   static QString Message(const std::function<void()>& f) { return test::ExceptionMessage(f); }
 
-  std::unique_ptr<idsnap::PathsOverride> paths_;
-  std::unique_ptr<test::SimControl> control_;
   std::unique_ptr<TShutterlink> link_;
   std::vector<EventCallbackType> events_;
   std::vector<std::pair<RE, AdditionNotifyRemoteEventType>> remote_;

@@ -45,16 +45,11 @@ QByteArray ShippedScenario() {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-class EdsCameraTest : public idsnap::test::TempDirTest {
+class EdsCameraTest : public test::SimBackendTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    qunsetenv("REMOTE_SIM_SCENARIO");
-    paths_ =
-        std::make_unique<idsnap::PathsOverride>(test::BuiltBackendDir(), TempPath(QStringLiteral("appdata")),
-                                                TempPath(QStringLiteral("config")), TempPath(QStringLiteral("tmp")));
-    LoadEDSDK();
-    control_ = std::make_unique<test::SimControl>(SdkKind::EDS);
+    StartBackend(sdk::SdkKind::EDS);
     control_->SetThreaded(false);
     InstallEdsEventHandlers({ObjectHandler, nullptr, nullptr, nullptr});
   }
@@ -62,11 +57,8 @@ class EdsCameraTest : public idsnap::test::TempDirTest {
     wrapper_.reset();
     gWrapper = nullptr;
     ClearEDCameraList();
-    control_->Reset(nullptr);
-    control_.reset();
     InstallEdsEventHandlers({});
-    sdk::ResetLoadersForTests();
-    paths_.reset();
+    StopBackend();
     TempDirTest::TearDown();
   }
 
@@ -88,8 +80,6 @@ class EdsCameraTest : public idsnap::test::TempDirTest {
   }
   static QString Message(const std::function<void()>& f) { return test::ExceptionMessage(f); }
 
-  std::unique_ptr<idsnap::PathsOverride> paths_;
-  std::unique_ptr<test::SimControl> control_;
   std::unique_ptr<TEDSDK> wrapper_;
 };
 

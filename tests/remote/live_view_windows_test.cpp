@@ -61,16 +61,11 @@ class FakeHost : public LiveViewHost {
   void ZoomTrackBarChanged(int position) override { calls << QStringLiteral("Zoom %1").arg(position); }
 };
 
-class LiveViewWindowsTest : public idsnap::test::TempDirTest {
+class LiveViewWindowsTest : public test::SimBackendTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    qunsetenv("REMOTE_SIM_SCENARIO");
-    paths_ =
-        std::make_unique<idsnap::PathsOverride>(test::BuiltBackendDir(), TempPath(QStringLiteral("appdata")),
-                                                TempPath(QStringLiteral("config")), TempPath(QStringLiteral("tmp")));
-    LoadEDSDK();
-    control_ = std::make_unique<test::SimControl>(SdkKind::EDS);
+    StartBackend(sdk::SdkKind::EDS);
     ASSERT_EQ(control_->Reset(kCamera), 0u);
     control_->SetThreaded(false);
     TShutterlink::ResetForTests();
@@ -87,10 +82,7 @@ class LiveViewWindowsTest : public idsnap::test::TempDirTest {
     link_.reset();
     TShutterlink::ResetForTests();
     ClearEDCameraList();
-    control_->Reset(nullptr);
-    control_.reset();
-    sdk::ResetLoadersForTests();
-    paths_.reset();
+    StopBackend();
     TempDirTest::TearDown();
   }
   void MakeWindows() {
@@ -128,8 +120,6 @@ class LiveViewWindowsTest : public idsnap::test::TempDirTest {
     return out;
   }
 
-  std::unique_ptr<idsnap::PathsOverride> paths_;
-  std::unique_ptr<test::SimControl> control_;
   std::unique_ptr<TShutterlink> link_;
   FakeHost host_;
   idsnap::test::ScopedPrompts prompts_;

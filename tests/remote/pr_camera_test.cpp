@@ -178,15 +178,11 @@ QByteArray Scenario(const QString& picture, const QString& firstExtra = QString(
       .toUtf8();
 }
 
-class PrCameraTest : public idsnap::test::TempDirTest {
+class PrCameraTest : public test::SimBackendTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    qunsetenv("REMOTE_SIM_SCENARIO");
     qputenv("REMOTE_LEGACY_PR", "1");
-    paths_ =
-        std::make_unique<idsnap::PathsOverride>(test::BuiltBackendDir(), TempPath(QStringLiteral("appdata")),
-                                                TempPath(QStringLiteral("config")), TempPath(QStringLiteral("tmp")));
     // Every shot is this file: 250001 bytes, three chunks and a last one of 0.
     picture_.resize(250001);
     QRandomGenerator random(31);
@@ -196,18 +192,14 @@ class PrCameraTest : public idsnap::test::TempDirTest {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(picture_);
     f.close();
-    LoadPRSDK();
-    control_ = std::make_unique<test::SimControl>(SdkKind::PR);
+    StartBackend(sdk::SdkKind::PR);
     control_->SetThreaded(true);
     TShutterlink::ResetForTests();
   }
   void TearDown() override {
     link_.reset();
     TShutterlink::ResetForTests();
-    if (control_) control_->Reset(nullptr);
-    control_.reset();
-    sdk::ResetLoadersForTests();
-    paths_.reset();
+    StopBackend();
     qunsetenv("REMOTE_LEGACY_PR");
     TempDirTest::TearDown();
   }
@@ -250,8 +242,6 @@ class PrCameraTest : public idsnap::test::TempDirTest {
     return control_->Log().filter(QRegularExpression(QStringLiteral("^") + QLatin1String(function) + "\\("));
   }
 
-  std::unique_ptr<idsnap::PathsOverride> paths_;
-  std::unique_ptr<test::SimControl> control_;
   std::unique_ptr<TShutterlink> link_;
   QByteArray picture_;
   QString pictureFile_;

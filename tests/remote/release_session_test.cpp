@@ -19,16 +19,11 @@ using RE = RemoteEventCallbackType;
 const char kCamera[] = R"({"cameras": [{"sdk": "eos", "name": "Canon EOS 5D Mark II", "subtype": 1, "owner": "Studio",
     "battery": 80, "pictureSize": [640, 400], "frameSize": [960, 640], "frameIntervalMs": 0}]})";
 
-class ReleaseSessionTest : public idsnap::test::TempDirTest {
+class ReleaseSessionTest : public test::SimBackendTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    qunsetenv("REMOTE_SIM_SCENARIO");
-    paths_ =
-        std::make_unique<idsnap::PathsOverride>(test::BuiltBackendDir(), TempPath(QStringLiteral("appdata")),
-                                                TempPath(QStringLiteral("config")), TempPath(QStringLiteral("tmp")));
-    LoadEDSDK();
-    control_ = std::make_unique<test::SimControl>(sdk::SdkKind::EDS);
+    StartBackend(sdk::SdkKind::EDS);
     ASSERT_EQ(control_->Reset(kCamera), 0u);
     control_->SetThreaded(false);
     TShutterlink::ResetForTests();
@@ -52,10 +47,7 @@ class ReleaseSessionTest : public idsnap::test::TempDirTest {
     link_.reset();
     TShutterlink::ResetForTests();
     ClearEDCameraList();
-    control_->Reset(nullptr);
-    control_.reset();
-    sdk::ResetLoadersForTests();
-    paths_.reset();
+    StopBackend();
     TempDirTest::TearDown();
   }
   void PumpAll() {
@@ -64,8 +56,6 @@ class ReleaseSessionTest : public idsnap::test::TempDirTest {
   QStringList LinesStarting(const QString& prefix) const { return log_.filter(QRegularExpression("^" + prefix)); }
 
   idsnap::test::ScopedClock clock_{QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7))};
-  std::unique_ptr<idsnap::PathsOverride> paths_;
-  std::unique_ptr<test::SimControl> control_;
   std::unique_ptr<TShutterlink> link_;
   std::unique_ptr<ReleaseSession> session_;
   bool feed_ = true;

@@ -341,16 +341,11 @@ TEST(ZoomBar, TakesTheOpticalRangeAndATenthForTicks) {
 }
 
 // The values chosen in the controls reach the simulated camera.
-class ParamsToCameraTest : public idsnap::test::TempDirTest {
+class ParamsToCameraTest : public test::SimBackendTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    qunsetenv("REMOTE_SIM_SCENARIO");
-    paths_ =
-        std::make_unique<idsnap::PathsOverride>(test::BuiltBackendDir(), TempPath(QStringLiteral("appdata")),
-                                                TempPath(QStringLiteral("config")), TempPath(QStringLiteral("tmp")));
-    LoadEDSDK();
-    control_ = std::make_unique<test::SimControl>(sdk::SdkKind::EDS);
+    StartBackend(sdk::SdkKind::EDS);
     // ISO 100, 200 and 400; one value each for the other listed properties.
     ASSERT_EQ(control_->Reset(R"({"cameras": [{"sdk": "eos", "name": "Canon EOS 5D", "subtype": 1, "properties": {
         "0x0B": {"type": "uint32", "value": 1},
@@ -370,15 +365,10 @@ class ParamsToCameraTest : public idsnap::test::TempDirTest {
     link_.reset();
     TShutterlink::ResetForTests();
     ClearEDCameraList();
-    control_->Reset(nullptr);
-    control_.reset();
-    sdk::ResetLoadersForTests();
-    paths_.reset();
+    StopBackend();
     TempDirTest::TearDown();
   }
 
-  std::unique_ptr<idsnap::PathsOverride> paths_;
-  std::unique_ptr<test::SimControl> control_;
   std::unique_ptr<TShutterlink> link_;
 };
 

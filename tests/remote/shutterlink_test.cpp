@@ -23,16 +23,11 @@ const char kCamera[] = R"({"cameras": [{"sdk": "eos", "name": "Canon EOS 5D Mark
     "properties": {"0x0B": {"type": "uint32", "value": 1}, "0x40A": {"type": "uint32", "value": 12},
                    "0x406": {"type": "uint32", "value": 112}}}]})";
 
-class ShutterlinkTest : public idsnap::test::TempDirTest {
+class ShutterlinkTest : public test::SimBackendTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    qunsetenv("REMOTE_SIM_SCENARIO");
-    paths_ =
-        std::make_unique<idsnap::PathsOverride>(test::BuiltBackendDir(), TempPath(QStringLiteral("appdata")),
-                                                TempPath(QStringLiteral("config")), TempPath(QStringLiteral("tmp")));
-    LoadEDSDK();
-    control_ = std::make_unique<test::SimControl>(SdkKind::EDS);
+    StartBackend(sdk::SdkKind::EDS);
     ASSERT_EQ(control_->Reset(kCamera), 0u);
     control_->SetThreaded(false);
     TShutterlink::ResetForTests();
@@ -47,10 +42,7 @@ class ShutterlinkTest : public idsnap::test::TempDirTest {
     link_.reset();
     TShutterlink::ResetForTests();
     ClearEDCameraList();
-    control_->Reset(nullptr);
-    control_.reset();
-    sdk::ResetLoadersForTests();
-    paths_.reset();
+    StopBackend();
     TempDirTest::TearDown();
   }
   void ConnectAndStart() {
@@ -65,8 +57,6 @@ class ShutterlinkTest : public idsnap::test::TempDirTest {
   uint32_t Context() const { return link_->EDSDK().mInstanceNumber; }
   static QString Message(const std::function<void()>& f) { return test::ExceptionMessage(f); }
 
-  std::unique_ptr<idsnap::PathsOverride> paths_;
-  std::unique_ptr<test::SimControl> control_;
   std::unique_ptr<TShutterlink> link_;
   std::vector<E> events_;
   std::vector<RE> remote_;

@@ -28,22 +28,14 @@ const char kTwoEos[] = R"({"cameras": [
   {"sdk": "pr", "name": "PowerShot G9", "owner": "Front desk"}
 ]})";
 
-class SimCameraTest : public idsnap::test::TempDirTest {
+class SimCameraTest : public test::SimBackendTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    qunsetenv("REMOTE_SIM_SCENARIO");
-    paths_ =
-        std::make_unique<idsnap::PathsOverride>(test::BuiltBackendDir(), TempPath(QStringLiteral("appdata")),
-                                                TempPath(QStringLiteral("config")), TempPath(QStringLiteral("tmp")));
-    LoadEDSDK();
-    control_ = std::make_unique<test::SimControl>(SdkKind::EDS);
+    StartBackend(sdk::SdkKind::EDS);
   }
   void TearDown() override {
-    control_->Reset(nullptr);
-    control_.reset();
-    sdk::ResetLoadersForTests();
-    paths_.reset();
+    StopBackend();
     qunsetenv("REMOTE_SIM_SCENARIO");
     TempDirTest::TearDown();
   }
@@ -69,9 +61,6 @@ class SimCameraTest : public idsnap::test::TempDirTest {
   static EdsError Write32(EdsCameraRef camera, EdsPropertyID id, uint32_t value) {
     return REMOTE_EDS(EdsSetPropertyData)(camera, id, 0, sizeof value, &value);
   }
-
-  std::unique_ptr<idsnap::PathsOverride> paths_;
-  std::unique_ptr<test::SimControl> control_;
 };
 
 TEST_F(SimCameraTest, NoScenarioMeansNoCamerasAndABadOneFailsTheStart) {

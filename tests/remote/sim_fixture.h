@@ -97,4 +97,38 @@ class RecordingSleeper : public Sleeper {
   std::vector<int32_t> waits_;
 };
 
+// A test over one simulated backend: a program folder holding the built
+// backends (data, settings and temporary files in the test's folder), the
+// SDK loaded and its control. StopBackend undoes it in reverse.
+class SimBackendTest : public idsnap::test::TempDirTest {
+ protected:
+  void StartBackend(sdk::SdkKind kind) {
+    qunsetenv("REMOTE_SIM_SCENARIO");
+    paths_ =
+        std::make_unique<idsnap::PathsOverride>(BuiltBackendDir(), TempPath(QStringLiteral("appdata")),
+                                                TempPath(QStringLiteral("config")), TempPath(QStringLiteral("tmp")));
+    switch (kind) {
+      case sdk::SdkKind::EDS:
+        LoadEDSDK();
+        break;
+      case sdk::SdkKind::CD:
+        LoadCDSDK();
+        break;
+      case sdk::SdkKind::PR:
+        LoadPRSDK();
+        break;
+    }
+    control_ = std::make_unique<SimControl>(kind);
+  }
+  void StopBackend() {
+    if (control_) control_->Reset(nullptr);
+    control_.reset();
+    sdk::ResetLoadersForTests();
+    paths_.reset();
+  }
+
+  std::unique_ptr<idsnap::PathsOverride> paths_;
+  std::unique_ptr<SimControl> control_;
+};
+
 }  // namespace remote::test
