@@ -157,6 +157,16 @@ int DataTypeWidth(uint16_t type) {
   }
 }
 
+// The shooting modes in which the camera takes an aperture or a shutter speed.
+bool UsesAv(RemoteFormatShootingModeType m) {
+  return m == RemoteFormatShootingModeType::RemoteFormatShootingModeManual ||
+         m == RemoteFormatShootingModeType::RemoteFormatShootingModeAV;
+}
+bool UsesTv(RemoteFormatShootingModeType m) {
+  return m == RemoteFormatShootingModeType::RemoteFormatShootingModeManual ||
+         m == RemoteFormatShootingModeType::RemoteFormatShootingModeTV;
+}
+
 // One-byte levels are signed on the camera.
 int32_t Signed8(uint32_t v) { return static_cast<int8_t>(static_cast<uint8_t>(v)); }
 
@@ -656,11 +666,8 @@ RemoteReleaseParametersType TPRSDK::RemoteGetRemoteParams() {
     else
       p.DriveMode = PRDriveModeToRemoteFormat(static_cast<int32_t>(drive));
   }
-  using M = RemoteFormatShootingModeType;
-  if (p.ImageMode == M::RemoteFormatShootingModeManual || p.ImageMode == M::RemoteFormatShootingModeAV)
-    read(kPropAv, p.Av, CanonAvToRemoteFormat);
-  if (p.ImageMode == M::RemoteFormatShootingModeManual || p.ImageMode == M::RemoteFormatShootingModeTV)
-    read(kPropTv, p.Tv, CanonTvToRemoteFormat);
+  if (UsesAv(p.ImageMode)) read(kPropAv, p.Av, CanonAvToRemoteFormat);
+  if (UsesTv(p.ImageMode)) read(kPropTv, p.Tv, CanonTvToRemoteFormat);
   read(kPropExposureComp, p.ExposureCompensation, PRExposureCompToRemoteFormat);
   p.WhiteBalanceKelvin = 0;
   read(kPropWhiteBalance, p.WhiteBalanceSetting, PRWhiteBalanceToRemoteFormat);
@@ -698,11 +705,8 @@ void TPRSDK::RemoteSetRemoteParams(const RemoteReleaseParametersType& RemotePara
   } else {
     write(kPropDriveMode, p.DriveMode, RemoteFormatToPRDriveMode);
   }
-  using M = RemoteFormatShootingModeType;
-  if (p.ImageMode == M::RemoteFormatShootingModeManual || p.ImageMode == M::RemoteFormatShootingModeAV)
-    write(kPropAv, p.Av, RemoteFormatToCanonAv);
-  if (p.ImageMode == M::RemoteFormatShootingModeManual || p.ImageMode == M::RemoteFormatShootingModeTV)
-    write(kPropTv, p.Tv, RemoteFormatToCanonTv);
+  if (UsesAv(p.ImageMode)) write(kPropAv, p.Av, RemoteFormatToCanonAv);
+  if (UsesTv(p.ImageMode)) write(kPropTv, p.Tv, RemoteFormatToCanonTv);
   write(kPropExposureComp, p.ExposureCompensation, RemoteFormatToPRExposureComp);
   write(kPropWhiteBalance, p.WhiteBalanceSetting, RemoteFormatToPRWhiteBalance);
   write(kPropAFDistance, p.AFDistance, RemoteFormatToPRAFDistance);

@@ -89,6 +89,8 @@ class CdDriver : public CameraDriver {
   void RemoteGetPicture(const QString& file, PictureTypeType, int32_t instance) override {
     cd_.RemoteGetPicture(file, TShutterlink::RemoteGetPictureProgressCallback, instance);
   }
+  // The CD-SDK hands over the data without the camera's file name.
+  QString LastPictureItemName() override { return QString(); }
   RemoteReleaseParametersType RemoteGetRemoteParams() override { return cd_.RemoteGetRemoteParams(); }
   void RemoteSetRemoteParams(const RemoteReleaseParametersType& p) override { cd_.RemoteSetRemoteParams(p); }
   RemoteZoomCapabilityType RemoteGetZoomPos() override { return cd_.RemoteGetZoomPos(); }
@@ -150,6 +152,8 @@ class PrDriver : public CameraDriver {
   int32_t RemoteGetNumberOfAvailableShots() override { return pr_.RemoteGetNumberOfAvailableShots(); }
   void RemoteTakePicture(int32_t) override { pr_.RemoteTakePicture(); }
   void RemoteGetPicture(const QString& file, PictureTypeType, int32_t) override { getPicture_(file); }
+  // Nor does the PR-SDK's released data carry one.
+  QString LastPictureItemName() override { return QString(); }
   RemoteReleaseParametersType RemoteGetRemoteParams() override { return pr_.RemoteGetRemoteParams(); }
   void RemoteSetRemoteParams(const RemoteReleaseParametersType& p) override { pr_.RemoteSetRemoteParams(p); }
   RemoteZoomCapabilityType RemoteGetZoomPos() override { return pr_.RemoteGetZoomPos(); }

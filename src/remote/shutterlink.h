@@ -43,7 +43,7 @@ class CameraDriver {
   virtual void RemoteTakePicture(int32_t instanceNumber) = 0;
   virtual void RemoteGetPicture(const QString& fileName, PictureTypeType type, int32_t instanceNumber) = 0;
   // The camera's name of the last full picture downloaded; empty when the driver does not know it.
-  virtual QString LastPictureItemName() { return QString(); }
+  virtual QString LastPictureItemName() = 0;
   virtual RemoteReleaseParametersType RemoteGetRemoteParams() = 0;
   virtual void RemoteSetRemoteParams(const RemoteReleaseParametersType& params) = 0;
   virtual RemoteZoomCapabilityType RemoteGetZoomPos() = 0;
