@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <cstdlib>
 #include <exception>
@@ -15,6 +16,7 @@
 #include "foundation/app_data_manager.h"
 #include "foundation/application_settings.h"
 #include "foundation/clock.h"
+#include "foundation/data_files.h"
 #include "foundation/exception.h"
 #include "foundation/paths.h"
 #include "foundation/settings_store.h"
@@ -33,8 +35,8 @@
 #include "photo/types.h"
 #include "photo/ui/crop_markup.h"
 #include "print/actions_print.h"
-#include "print/blocks_manager.h"
 #include "print/ads_design.h"
+#include "print/blocks_manager.h"
 #include "print/client_base.h"
 #include "print/page_formats.h"
 #include "print/template_list.h"
@@ -439,7 +441,9 @@ void EditorContext::FormDestroy() {
     AutoBgManager.reset();
   });
   Teardown(QStringLiteral("formats"), [this] {
-    if (FormatManager) FormatManager->SaveRecents(DataFolder());
+    // The data files tell of their own failed writes; these lists say so here.
+    if (FormatManager && !FormatManager->SaveRecents(DataFolder()) && QFileInfo(DataFolder()).isDir())
+      ReportFileNotWritten(DataFolder() + kRecentsFileName);
     FormatManager.reset();
   });
   Teardown(QStringLiteral("pages"), [this] {
@@ -450,7 +454,8 @@ void EditorContext::FormDestroy() {
       ActionsPrint->PrintManager()->PageSettings().SaveToFile(data + print::kPageSettingsFile);
   });
   Teardown(QStringLiteral("recents"), [this] {
-    if (ActionsRecents && !dataFolderMissing_) ActionsRecents->SaveRecents(DataFolder());
+    if (ActionsRecents && !dataFolderMissing_ && !ActionsRecents->SaveRecents(DataFolder()))
+      ReportFileNotWritten(DataFolder() + kRecentPhotosFile);
   });
   Teardown(QStringLiteral("objects"), [this] {
     if (ActionsPrint) {

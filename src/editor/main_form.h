@@ -28,6 +28,7 @@
 #include "editor/open_file.h"
 #include "foundation/prompts.h"
 #include "foundation/ui/form_settings.h"
+#include "foundation/xor_scrambler.h"
 #include "photo/photo_params_manager.h"
 #include "photo/ui/crop_markup.h"
 #include "photo/ui/format_picker.h"
@@ -302,6 +303,9 @@ class TMainForm : public QMainWindow,
   QMenu* MenuExPrint() const { return FMenuExPrint; }
   // Shows the block window modally and gives its result; tests script it.
   std::function<MsgResult(print::TFormExPrint& window)> ShowExPrintWindow;
+  // How saving a block waits for a block file held by another program;
+  // tests shorten it.
+  XorRetry BlockScrambleRetry;
   // "Сохранить файл", "Сохранить лист"; sender: the quick-save type index or -1.
   SaveImageResult SaveProjectImage(int typeIndex);
   // The paper button drops the paper picker down; "Настройка" opens the

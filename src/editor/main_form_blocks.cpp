@@ -11,6 +11,7 @@
 #include "editor/main_form.h"
 #include "foundation/app_data_manager.h"
 #include "foundation/busy_cursor.h"
+#include "foundation/data_files.h"
 #include "foundation/pass_lock.h"
 #include "foundation/utils.h"
 #include "foundation/xor_scrambler.h"
@@ -51,9 +52,12 @@ void TMainForm::ItemExPrintOpenClick() {
   blocks->UpdateListBlocks();
   const QString file = print::NextBlockFile(folder);
   if (actions->SavePageToFile(file, true)) {
-    ctx.ModifiedProject = false;
-    XorFile(file, QLatin1String(kXorKeyPrintBlocks));
-    if (actions->SaveOrderInfo(file + print::kBlockRecordSuffix)) {
+    if (!XorFile(file, QLatin1String(kXorKeyPrintBlocks), BlockScrambleRetry)) {
+      // A plain picture among the blocks would later decode as garbage.
+      QFile::remove(file);
+      ShowMessageBox(print::kMsgBlockNotSaved + u'\n' + FileNotWrittenText(file), {MsgButtons::OK, MsgIcon::Warning});
+    } else if (actions->SaveOrderInfo(file + print::kBlockRecordSuffix)) {
+      ctx.ModifiedProject = false;
       if (ctx.LogManager)
         ctx.LogManager->AddRecord(LogKind::AddBlock, LogText::BlockAdded(actions->PrintManager()->GetImageCount(),
                                                                          FButtonPageFormat->text()));

@@ -519,9 +519,11 @@ void TMainForm::BtnSaveTemplateClick() {
       ShowMessageBox(print::kMsgCannotCreatePreview, {MsgButtons::OK, MsgIcon::Information});
     } else {
       list->FillTemplateFormatInfoLast();
-      const bool saved = list->SaveTemplates(list->TemplatesFileName()) == print::FileOutcome::Done;
-      ShowMessageBox(saved ? print::kMsgTemplateSaved : print::kMsgTemplateNotSaved,
-                     {MsgButtons::OK, MsgIcon::Information});
+      // A failed write has told the user which file could not be written.
+      const print::FileOutcome saved = list->SaveTemplates(list->TemplatesFileName());
+      if (saved != print::FileOutcome::Failed)
+        ShowMessageBox(saved == print::FileOutcome::Done ? print::kMsgTemplateSaved : print::kMsgTemplateNotSaved,
+                       {MsgButtons::OK, MsgIcon::Information});
     }
   }
   FBtnSaveTemplate->setEnabled(true);

@@ -11,6 +11,7 @@
 
 #include "foundation/exception.h"
 #include "foundation/paths.h"
+#include "foundation/save_commit.h"
 #include "foundation/stream_records.h"
 
 namespace idsnap {
@@ -150,7 +151,12 @@ void TProjectFile::ReadIndex(int32_t offsetFromEnd) {
     if (!f.seek(begin) || !ReadStreamString(f, text)) FailHeader({});
   }
   if (!text.startsWith(QLatin1String("<?xml"))) FailHeader(text);
-  FSimploXML.LoadFromString(text);
+  // An index the tree refuses (past its item bound) is not read as an empty
+  // file: the caller learns it could not read it.
+  if (!FSimploXML.LoadFromString(text)) {
+    CloseFile();
+    throw Exception(QStringLiteral("Exception"), QStringLiteral("Invalid file index"));
+  }
 }
 
 void TProjectFile::FlushXML() {
@@ -174,7 +180,7 @@ void TProjectFile::CloseFile() {
     writer->cancelWriting();  // the old file stays as it was
     return;
   }
-  if (!writer->commit())
+  if (!CommitSaveFile(*writer))
     throw Exception(QStringLiteral("EFCreateError"),
                     QStringLiteral("Cannot create file \"%1\". %2")
                         .arg(QDir::toNativeSeparators(FFileName), writer->errorString()));

@@ -53,7 +53,8 @@ class TProjectFile {
 
   // Read mode loads the index into the document; a missing file raises
   // EFOpenError, a damaged trailer or index raises Exception "Invalid file
-  // header (" + text + ")" and leaves the container closed. Write mode starts
+  // header (" + text + ")" and leaves the container closed, as does an index
+  // the tree refuses ("Invalid file index"). Write mode starts
   // a new file and leaves the document as it is (EFCreateError when it cannot).
   void OpenFile(bool readOnly, int32_t offsetFromEnd = 0);
   // Writes the index at the current position and its offset after it. Does

@@ -86,6 +86,12 @@ inline const QString PasswordAgain = QStringLiteral("Пароль еще раз:
 // --- Messages and the shared dialogs --------------------------------------
 inline const QString DontShowAgain = QStringLiteral("Больше не показывать");
 inline const QString MsgCannotWriteToFolder = QStringLiteral("Не удалось сохранить файл в указанную папку.");
+// A data file that could not be read whole, copied aside before a save.
+inline const QString MsgDataFileDamaged = QStringLiteral("Файл %1 был поврежден. Копия файла сохранена: %2");
+inline const QString MsgDataFileNotSetAside =
+    QStringLiteral("Файл %1 поврежден, а сохранить его копию не удалось. Изменения в нем не сохранены.");
+// A whole-file write that could not be made: the file's name and its folder.
+inline const QString MsgFileNotWritten = QStringLiteral("Не удалось записать файл \"%1\" в папку \"%2\".");
 inline const QString AskDisableTemplate = QStringLiteral(
     "Данная опция доступна только при автоматической расстановке фотографий. Отключить выбранный шаблон и ручную "
     "расстановку слоев?");

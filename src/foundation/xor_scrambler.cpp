@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include "foundation/exception.h"
+#include "foundation/save_commit.h"
 
 namespace idsnap {
 
@@ -36,7 +37,7 @@ bool ReadWhole(const QString& fileName, QByteArray& data, QString* error) {
 
 bool WriteWhole(const QString& fileName, const QByteArray& data) {
   QSaveFile file(fileName);
-  return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+  return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && CommitSaveFile(file);
 }
 
 }  // namespace
@@ -49,20 +50,22 @@ void XorBytes(QByteArray& data, const QString& Key, qint64 offset) {
     bytes[i] = char(uchar(bytes[i]) ^ uchar(Key.at((offset + i) % length).unicode() & 0xFF));
 }
 
-void XorFile(const QString& FileName, const QString& Key, XorRetry retry) {
-  if (Key.isEmpty()) return;
+bool XorFile(const QString& FileName, const QString& Key, XorRetry retry) {
   QByteArray data;
   bool read = false;
   for (int attempt = 0; attempt < retry.Attempts && !read; ++attempt) {
     if (attempt > 0) QThread::msleep(retry.DelayMs);
     read = ReadWhole(FileName, data, nullptr);
   }
-  if (!read || data.isEmpty()) return;
+  if (!read) return false;
+  // An empty key changes nothing, an empty file has nothing to change.
+  if (Key.isEmpty() || data.isEmpty()) return true;
   XorBytes(data, Key);
   for (int attempt = 0; attempt < retry.Attempts; ++attempt) {
     if (attempt > 0) QThread::msleep(retry.DelayMs);
-    if (WriteWhole(FileName, data)) return;
+    if (WriteWhole(FileName, data)) return true;
   }
+  return false;
 }
 
 void XorFileToStream(const QString& FileName, const QString& Key, QIODevice& stream) {

@@ -33,10 +33,11 @@ struct XorRetry {
 // byte index offset. An empty key changes nothing.
 void XorBytes(QByteArray& data, const QString& Key, qint64 offset = 0);
 
-// Scrambles (or unscrambles) the whole file in place; the result replaces
-// the file atomically. Never raises: an empty file, or one that stays
-// unreadable or unwritable for every attempt, is left as it was.
-void XorFile(const QString& FileName, const QString& Key, XorRetry retry = {});
+// Scrambles (or unscrambles) the whole file; the result replaces the file
+// atomically, never byte by byte over it. Never raises: true when the file
+// now holds the result (an empty file, left as it is, counts), false when it
+// stayed unreadable or unwritable for every attempt and was left as it was.
+[[nodiscard]] bool XorFile(const QString& FileName, const QString& Key, XorRetry retry = {});
 // Reads the file once, writes the unscrambled bytes into stream at its
 // position and seeks it to 0. The file is not changed. Raises
 // Exception("EFOpenError") when the file cannot be read.

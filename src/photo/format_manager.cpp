@@ -17,10 +17,12 @@
 #include <new>
 
 #include "foundation/application_settings.h"
+#include "foundation/data_files.h"
 #include "foundation/exception.h"
 #include "foundation/numerics.h"
 #include "foundation/paths.h"
 #include "foundation/project_file.h"
+#include "foundation/save_commit.h"
 #include "foundation/user_texts.h"
 #include "foundation/utils.h"
 
@@ -34,13 +36,6 @@ constexpr int kRandomIdDraws = 64;
 constexpr qint64 kMaxRecentsFileSize = 1 << 20;
 constexpr qint64 kMaxIniFileSize = 1 << 20;
 constexpr qint64 kMaxTableFileSize = 16 << 20;
-
-QString ErrorText(const std::exception& e) {
-  if (const auto* ours = dynamic_cast<const Exception*>(&e))
-    return ours->ClassName() + QStringLiteral(": ") + ours->Message();
-  if (dynamic_cast<const std::bad_alloc*>(&e)) return QStringLiteral("EOutOfMemory: Out of memory");
-  return QStringLiteral("Exception: ") + QString::fromLocal8Bit(e.what());
-}
 
 QString FolderFile(const QString& folder, const QString& name) { return WithTrailingSlash(folder) + name; }
 
@@ -336,25 +331,18 @@ void TFormatManager::LoadFromFolder(const QString& Folder, const QString& FileFo
   ClearFormats();
   const QString path = FolderFile(Folder, FileFormatName);
   if (!FolderExists(Folder) || FileFormatName.isEmpty() || !QFileInfo(path).isFile()) return;
-  bool readWhole = false;
-  try {
-    TProjectFile file;
-    file.SetFileName(path);
-    file.OpenFile(true);
-    if (const TElementDocXML* root = file.GetRoot()) {
-      for (qsizetype i = 0; i < root->Count(); ++i) {
-        if (FFormats.size() >= size_t(kMaxCatalogueFormats))
-          throw Exception(QStringLiteral("Exception"), QStringLiteral("Too many formats in \"%1\"").arg(path));
-        auto format = std::make_unique<TFormatInfo>();
-        format->LoadFromXML(file, root->Element(i));
-        FFormats.push_back(std::move(format));
-      }
+  const auto readFormats = [this, &path](const TProjectFile& file, const TElementDocXML* root) {
+    for (qsizetype i = 0; i < root->Count(); ++i) {
+      if (FFormats.size() >= size_t(kMaxCatalogueFormats))
+        throw Exception(QStringLiteral("Exception"), QStringLiteral("Too many formats in \"%1\"").arg(path));
+      auto format = std::make_unique<TFormatInfo>();
+      format->LoadFromXML(file, root->Element(i));
+      FFormats.push_back(std::move(format));
     }
-    file.CloseFile();
-    readWhole = true;
-  } catch (const std::exception& e) {
-    FLastErr = ErrorText(e);
-  }
+  };
+  QString error;
+  bool readWhole = ReadDataFile(path, readFormats, &error) == FileOutcome::Done;
+  if (!readWhole) FLastErr = error;
   // New identities once every stored one is known, so none repeats a later
   // format's.
   bool assigned = false;
@@ -382,19 +370,13 @@ bool TFormatManager::SaveToFolder(const QString& Folder) {
 }
 
 bool TFormatManager::SaveToFile(const QString& FileName) {
-  try {
-    TProjectFile file;
-    file.SetFileName(FileName);
-    file.OpenFile(false);
-    TElementDocXML* root = file.AddElementXML(QStringLiteral("DataBase"));
+  const auto writeFormats = [this](TProjectFile& file, TElementDocXML* root) {
     for (const auto& format : FFormats) format->SaveToXML(file, root);
-    file.FlushXML();
-    file.CloseFile();
-    return true;
-  } catch (const std::exception& e) {
-    FLastErr = ErrorText(e);
-    return false;
-  }
+  };
+  QString error;
+  const FileOutcome outcome = WriteDataFile(FileName, QStringLiteral("DataBase"), writeFormats, &error);
+  if (outcome == FileOutcome::Failed) FLastErr = error;
+  return outcome == FileOutcome::Done;
 }
 
 bool TFormatManager::ImportFromIni(const QStringList& Files) {
@@ -610,8 +592,8 @@ void TFormatManager::LoadRecents(const QString& Folder) {
   CheckRecentCount();
 }
 
-void TFormatManager::SaveRecents(const QString& Folder) const {
-  if (!FolderExists(Folder)) return;
+bool TFormatManager::SaveRecents(const QString& Folder) const {
+  if (!FolderExists(Folder)) return false;
   QByteArray bytes;
   for (const FormatEntry& entry : FRecentFormats) {
     if (!entry.Format) continue;
@@ -619,7 +601,7 @@ void TFormatManager::SaveRecents(const QString& Folder) const {
     bytes += "\r\n";
   }
   QSaveFile file(FolderFile(Folder, kRecentsFileName));
-  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) file.commit();
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && CommitSaveFile(file);
 }
 
 void TFormatManager::DropRecent(const TFormatInfo* Format) {

@@ -112,9 +112,9 @@ class TFormatManager {
   // Reads Folder + "RecentsId.data"; a line that names no format with a
   // name (malformed, unknown or repeated) is dropped. Errors are swallowed.
   void LoadRecents(const QString& Folder);
-  // Writes the recent Ids when Folder exists, whole or not at all. Errors
-  // are swallowed.
-  void SaveRecents(const QString& Folder) const;
+  // Writes the recent Ids when Folder exists, whole or not at all; false
+  // when nothing was written.
+  bool SaveRecents(const QString& Folder) const;
 
   const QString& LastErr() const { return FLastErr; }
   // Read-only view of the catalogue in list order.

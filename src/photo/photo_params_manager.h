@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/data_files.h"
 #include "foundation/history_base.h"
 #include "foundation/photo_params.h"
 #include "foundation/project_file.h"
@@ -118,40 +119,29 @@ class AdjustmentManager : public AdjustmentHistory<Params> {
   }
 
   // Frees the presets, then reads the presets file of Folder when it exists.
-  // A damaged file keeps the presets read before the damage.
+  // A damaged file keeps the presets read before the damage, and is copied
+  // aside before the next save writes over it.
   void LoadFromFolder(const QString& Folder) {
     ClearParams();
-    const QString fileName = PresetsPath(Folder);
-    if (Folder.isEmpty() || !QFileInfo(fileName).isFile()) return;
-    try {
-      TProjectFile file;
-      file.SetFileName(fileName);
-      file.OpenFile(true);
-      if (const TElementDocXML* root = file.GetRoot()) {
-        for (const auto& element : root->Elements()) {
-          auto params = std::make_unique<Params>();
-          ReadParams(file, element.get(), *params);
-          List.push_back(std::move(params));
-        }
+    if (Folder.isEmpty()) return;
+    ReadDataFile(PresetsPath(Folder), [this](const TProjectFile& file, const TElementDocXML* root) {
+      for (const auto& element : root->Elements()) {
+        auto params = std::make_unique<Params>();
+        ReadParams(file, element.get(), *params);
+        List.push_back(std::move(params));
       }
-      file.CloseFile();
-    } catch (const std::exception&) {
-    }
+    });
   }
-  // Writes the presets file anew; nothing when Folder does not exist.
-  // Failures are swallowed and leave the old file.
-  void SaveToFolder(const QString& Folder) const {
-    if (Folder.isEmpty() || !QFileInfo(Folder).isDir()) return;
-    try {
-      TProjectFile file;
-      file.SetFileName(PresetsPath(Folder));
-      file.OpenFile(false);
-      TElementDocXML* root = file.AddElementXML(QStringLiteral("DataBase"));
-      for (const auto& p : List) WriteParams(file, file.AddElementXML(QStringLiteral("Params"), root), *p);
-      file.FlushXML();
-      file.CloseFile();
-    } catch (const std::exception&) {
-    }
+  // Writes the presets file anew; nothing when Folder does not exist. A
+  // write that cannot be made leaves the old file, is told to the user and
+  // gives false.
+  bool SaveToFolder(const QString& Folder) const {
+    if (Folder.isEmpty() || !QFileInfo(Folder).isDir()) return false;
+    return WriteDataFile(PresetsPath(Folder), QStringLiteral("DataBase"),
+                         [this](TProjectFile& file, TElementDocXML* root) {
+                           for (const auto& p : List)
+                             WriteParams(file, file.AddElementXML(QStringLiteral("Params"), root), *p);
+                         }) == FileOutcome::Done;
   }
 
   const QString& PresetsFileName() const { return presetsFileName_; }

@@ -63,12 +63,7 @@ AdsDesign AdsDesign::Load(const QString& fileName, const QString& programFolder,
   AdsDesign read = d;
   read.LogoFileName.clear();
   read.TextAlign = taLeftJustify;
-  try {
-    TProjectFile file;
-    file.SetFileName(fileName);
-    file.OpenFile(true);
-    const TElementDocXML* root = file.GetRoot();
-    if (!root) return d;
+  const FileOutcome outcome = ReadDataFile(fileName, [&read](const TProjectFile& file, const TElementDocXML* root) {
     const int64_t align = file.ReadInteger(root, u"Align", 1);
     read.Align = align >= 1 && align <= 4 ? AdsLayout(align) : AdsLayout::LogoLeft;
     read.Props = Clamp32(file.ReadInteger(root, u"Props", read.Props));
@@ -89,22 +84,15 @@ AdsDesign AdsDesign::Load(const QString& fileName, const QString& programFolder,
     read.FontCharset = Clamp32(file.ReadInteger(root, u"FontCharset", read.FontCharset));
     const int64_t align2 = file.ReadInteger(root, u"TextAlign", 0);
     read.TextAlign = align2 == taRightJustify ? taRightJustify : align2 == taCenter ? taCenter : taLeftJustify;
-    file.CloseFile();
-  } catch (const std::exception&) {
-    return d;
-  }
+  });
+  if (outcome != FileOutcome::Done) return d;
   // Sizes outside the buttons' range come back into it.
   read.FontSize = std::clamp(read.FontSize, kAdsMinFontSize, kAdsMaxFontSize);
   return read;
 }
 
 FileOutcome AdsDesign::Save(const QString& fileName) const {
-  if (fileName.isEmpty() || !QFileInfo(QFileInfo(fileName).absolutePath()).isDir()) return FileOutcome::Missing;
-  try {
-    TProjectFile file;
-    file.SetFileName(fileName);
-    file.OpenFile(false);
-    TElementDocXML* root = file.AddElementXML(kAdsRoot);
+  return WriteDataFile(fileName, kAdsRoot, [this](TProjectFile& file, TElementDocXML* root) {
     file.WriteInteger(root, QStringLiteral("Align"), int32_t(Align));
     file.WriteInteger(root, QStringLiteral("Props"), Props);
     file.WriteDouble(root, QStringLiteral("LogoL"), LogoRect.Left);
@@ -126,12 +114,7 @@ FileOutcome AdsDesign::Save(const QString& fileName) const {
     file.WriteInteger(root, QStringLiteral("FontColor"), ColorToStored(FontColor));
     file.WriteInteger(root, QStringLiteral("FontCharset"), FontCharset);
     file.WriteInteger(root, QStringLiteral("TextAlign"), int32_t(TextAlign));
-    file.FlushXML();
-    file.CloseFile();
-    return FileOutcome::Done;
-  } catch (const std::exception&) {
-    return FileOutcome::Failed;
-  }
+  });
 }
 
 QFont AdsDesign::Font() const {

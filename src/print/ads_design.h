@@ -74,7 +74,7 @@ struct AdsDesign {
   // The design file over the defaults; a missing or damaged file gives the
   // defaults (the logo only without a file).
   static AdsDesign Load(const QString& fileName, const QString& programFolder, const QString& fontFamily);
-  // Missing: no folder; Failed: not written.
+  // Missing: no folder; Failed: not written (the user has been told).
   FileOutcome Save(const QString& fileName) const;
 
   QFont Font() const;

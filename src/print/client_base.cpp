@@ -12,6 +12,7 @@
 #include "foundation/app_data_manager.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/clock.h"
+#include "foundation/data_files.h"
 #include "foundation/project_file.h"
 #include "foundation/prompts.h"
 #include "foundation/simplo_xml.h"
@@ -381,12 +382,8 @@ bool TClientBase::SaveUserDB(const QString& FileName) {
   std::vector<TClients> fresh;
   if (ReadIndex(FileName, fresh) == IndexRead::Damaged) {
     // What cannot be read is kept aside before it is written over.
-    QString copy =
-        FileName + QStringLiteral(".bad-") + Clock::Current().Now().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    for (int n = 1; QFileInfo::exists(copy); ++n)
-      copy = FileName + QStringLiteral(".bad-") + Clock::Current().Now().toString(QStringLiteral("yyyyMMdd-hhmmss")) +
-             QStringLiteral("-%1").arg(n);
-    if (!QFile::copy(FileName, copy)) return false;
+    const QString copy = SetAsideDamagedFile(FileName);
+    if (copy.isEmpty()) return false;
     damagedCopy_ = copy;
   }
   for (const Change& change : changes_) Replay(fresh, change);

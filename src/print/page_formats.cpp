@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 
+#include "foundation/exception.h"
 #include "foundation/numerics.h"
 #include "foundation/project_file.h"
 #include "print/data_values.h"
@@ -13,10 +14,6 @@
 namespace idsnap::print {
 
 namespace {
-
-bool FolderOfExists(const QString& fileName) {
-  return !fileName.isEmpty() && QFileInfo(QFileInfo(fileName).absolutePath()).isDir();
-}
 
 // A damaged file can claim any number of children; no user keeps more.
 constexpr qsizetype kMaxPaperFormats = 10000;
@@ -86,40 +83,6 @@ void EachSettingsField(Settings& s, Visit&& visit) {
   visit(QStringLiteral("BorderRight"), s.BorderRight);
   visit(QStringLiteral("BorderBottom"), s.BorderBottom);
   visit(QStringLiteral("Tag"), s.Tag);
-}
-
-// A new file whose root, named rootName, fill writes into; nothing when the
-// file's folder does not exist.
-FileOutcome WriteDataFile(const QString& fileName, const QString& rootName,
-                          const std::function<void(TProjectFile&, TElementDocXML*)>& fill) {
-  if (!FolderOfExists(fileName)) return FileOutcome::Missing;
-  try {
-    TProjectFile file;
-    file.SetFileName(fileName);
-    file.OpenFile(false);
-    fill(file, file.AddElementXML(rootName));
-    file.FlushXML();
-    file.CloseFile();
-    return FileOutcome::Done;
-  } catch (const std::exception&) {
-    return FileOutcome::Failed;
-  }
-}
-
-// Hands the file's root, when it has one, to read.
-FileOutcome ReadDataFile(const QString& fileName,
-                         const std::function<void(const TProjectFile&, const TElementDocXML*)>& read) {
-  if (fileName.isEmpty() || !QFileInfo(fileName).isFile()) return FileOutcome::Missing;
-  try {
-    TProjectFile file;
-    file.SetFileName(fileName);
-    file.OpenFile(true);
-    if (const TElementDocXML* root = file.GetRoot()) read(file, root);
-    file.CloseFile();
-    return FileOutcome::Done;
-  } catch (const std::exception&) {
-    return FileOutcome::Failed;
-  }
 }
 
 // A portrait format in millimetres.
@@ -244,8 +207,10 @@ FileOutcome TPageManager::SaveToFile(const QString& FileName) const {
 FileOutcome TPageManager::LoadFromFile(const QString& FileName) {
   Clear();
   return ReadDataFile(FileName, [this](const TProjectFile& file, const TElementDocXML* root) {
-    for (qsizetype i = 0; i < root->Count() && i < kMaxPaperFormats; ++i)
+    for (qsizetype i = 0; i < root->Count(); ++i) {
+      if (i == kMaxPaperFormats) throw Exception(QStringLiteral("Exception"), QStringLiteral("Too many paper formats"));
       AddFormat()->LoadFormXML(&file, root->Element(i));
+    }
   });
 }
 

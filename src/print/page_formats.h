@@ -4,8 +4,9 @@
 //                             paper format in list order;
 //   "PageSettings.data"       the print page's sheet, root "PageSettings";
 //   "PageSettingsBlocks.data" the block printing window's sheet, the same form.
-// Errors of reading and writing are swallowed: a read keeps what it got before
-// the damage and defaults for the rest, and nothing is shown to the user.
+// A damaged read keeps what it got before the damage and defaults for the
+// rest; the damaged file is copied aside before a save writes over it, and a
+// write that cannot be made is told to the user (foundation/data_files.h).
 #pragma once
 
 #include <QString>
@@ -14,13 +15,9 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/data_files.h"
 #include "foundation/geometry.h"
 #include "photo/types.h"
-
-namespace idsnap {
-class TElementDocXML;
-class TProjectFile;
-}  // namespace idsnap
 
 namespace idsnap::print {
 
@@ -30,13 +27,7 @@ inline const QString kPageSettingsBlocksFile = QStringLiteral("PageSettingsBlock
 // The caption of the basic paper sizes of a new user's list.
 inline const QString kBasicFormatsCaption = QStringLiteral("Бумага");
 
-// How a read or write of one of these files went; the callers ignore it, the
-// tests look.
-enum class FileOutcome {
-  Done,     // read or written whole
-  Missing,  // no file to read, or no folder to write into: nothing happened
-  Failed,   // the file was damaged or could not be written
-};
+using idsnap::FileOutcome;
 
 // Ordinals are stored in files; the print page lists them in this order.
 enum TMarkerType : int32_t { mtNone = 0, mtClassic = 1, mtCross = 2, mtLine = 3 };

@@ -206,41 +206,23 @@ bool TTemplateList::FindByName(const QString& Name) const {
 
 FileOutcome TTemplateList::LoadTemplates(const QString& FileName) {
   Clear();
-  if (FileName.isEmpty() || !QFileInfo(FileName).isFile()) return FileOutcome::Missing;
-  try {
-    TProjectFile file;
-    file.SetFileName(FileName);
-    file.OpenFile(true);
-    if (const TElementDocXML* root = file.GetRoot()) {
-      for (qsizetype i = 0; i < root->Count(); ++i) {
-        TTemplate t;
-        t.LoadFormXML(file, root->Element(i));
-        Templates.push_back(std::move(t));
-      }
+  const FileOutcome outcome = ReadDataFile(FileName, [this](const TProjectFile& file, const TElementDocXML* root) {
+    for (qsizetype i = 0; i < root->Count(); ++i) {
+      TTemplate t;
+      t.LoadFormXML(file, root->Element(i));
+      Templates.push_back(std::move(t));
     }
-    file.CloseFile();
-  } catch (const std::exception&) {
-    return FileOutcome::Failed;
-  }
+  });
+  if (outcome != FileOutcome::Done) return outcome;
   FillTemplateFormatInfo();
   return FileOutcome::Done;
 }
 
 FileOutcome TTemplateList::SaveTemplates(const QString& FileName) const {
-  if (FileName.isEmpty() || !QFileInfo(QFileInfo(FileName).absolutePath()).isDir()) return FileOutcome::Missing;
-  try {
-    TProjectFile file;
-    file.SetFileName(FileName);
-    file.OpenFile(false);
-    TElementDocXML* root = file.AddElementXML(kTemplatesRoot);
+  return WriteDataFile(FileName, kTemplatesRoot, [this](TProjectFile& file, TElementDocXML* root) {
     for (size_t i = 0; i < Templates.size(); ++i)
       Templates[i].SaveToXML(file, file.AddElementXML(QStringLiteral("Template_") + QString::number(i), root));
-    file.FlushXML();
-    file.CloseFile();
-    return FileOutcome::Done;
-  } catch (const std::exception&) {
-    return FileOutcome::Failed;
-  }
+  });
 }
 
 bool SavePreviewPicture(const QImage& sheet, const QString& fileName, int w, int h) {

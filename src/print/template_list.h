@@ -113,7 +113,8 @@ class TTemplateList : public PrintTemplatesHost {
   // stay, without summaries).
   FileOutcome LoadTemplates(const QString& FileName);
   // Missing for an empty name or a missing folder; Failed when the write
-  // failed.
+  // could not be made (the user has been told). A file that did not read
+  // whole is copied aside first.
   FileOutcome SaveTemplates(const QString& FileName) const;
   // Renders both previews, then appends the template. False, adding nothing,
   // when neither way makes the previews.

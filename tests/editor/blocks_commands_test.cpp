@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QPushButton>
 
+#include "foundation/data_files.h"
 #include "foundation/xor_scrambler.h"
 #include "journal/orders_manager.h"
 #include "main_window_fixture.h"
@@ -83,6 +84,23 @@ TEST_F(BlocksCommandsTest, ButtonOpensTheMenuOfTheTwoCommands) {
   form->ItemExPrintSaveClick();
   EXPECT_FALSE(opened);
   EXPECT_EQ(prompts.messages.back().text, print::kMsgNoBlocks);
+}
+
+TEST_F(BlocksCommandsTest, ABlockThatCannotBeScrambledIsRemovedAndReported) {
+  EnterPrintPage();
+  Ctx().ModifiedProject = true;
+  form->BlockScrambleRetry = {2, 1};
+  const QString first = folder + "Блок 01.png";
+  test::ScopedSaveCommit commits;
+  commits.refused << QFileInfo(first).absoluteFilePath();
+  form->ItemExPrintOpenClick();
+
+  EXPECT_FALSE(QFileInfo::exists(first)) << "a plain picture would later decode as garbage";
+  EXPECT_FALSE(QFileInfo::exists(first + print::kBlockRecordSuffix));
+  ASSERT_FALSE(prompts.messages.empty());
+  EXPECT_EQ(prompts.messages.back().text, print::kMsgBlockNotSaved + u'\n' + FileNotWrittenText(first));
+  EXPECT_TRUE(Journal(LogKind::AddBlock).empty());
+  EXPECT_TRUE(Ctx().ModifiedProject) << "nothing was saved";
 }
 
 TEST_F(BlocksCommandsTest, SavedBlocksPrintOnceAndTheOrderCountsOnlyAFinishedRun) {

@@ -4,7 +4,9 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 
+#include "fakes.h"
 #include "foundation/exception.h"
 #include "test_support.h"
 
@@ -61,7 +63,7 @@ TEST_F(XorScramblerTest, FileBytesTakeTheRepeatedKeyAndTwiceRestores) {
   const QString path = TempPath("journal.slg");
   WriteBytes(path, plain);
 
-  XorFile(path, key, kQuick);
+  EXPECT_TRUE(XorFile(path, key, kQuick));
   const QByteArray scrambled = ReadBytes(path);
   ASSERT_EQ(scrambled.size(), plain.size());
   EXPECT_EQ(uchar(scrambled[0]), uchar(plain[0] ^ '0'));
@@ -73,7 +75,7 @@ TEST_F(XorScramblerTest, FileBytesTakeTheRepeatedKeyAndTwiceRestores) {
   XorBytes(viaLongKey, key.repeated(40));
   EXPECT_EQ(viaLongKey, scrambled);
 
-  XorFile(path, key, kQuick);
+  EXPECT_TRUE(XorFile(path, key, kQuick));
   EXPECT_EQ(ReadBytes(path), plain);
 
   // Only the low 8 bits of a key character count.
@@ -86,12 +88,22 @@ TEST_F(XorScramblerTest, EmptyOrMissingFilesAreLeftAlone) {
   const QString empty = TempPath("empty.stat");
   WriteBytes(empty, {});
   const ino_t before = Inode(empty);
-  XorFile(empty, kXorKeyJournal, kQuick);
+  EXPECT_TRUE(XorFile(empty, kXorKeyJournal, kQuick)) << "nothing to change is no failure";
   EXPECT_EQ(Inode(empty), before) << "an empty file must not be rewritten";
 
   const QString missing = TempPath("missing.stat");
-  XorFile(missing, kXorKeyJournal, kQuick);
+  EXPECT_FALSE(XorFile(missing, kXorKeyJournal, kQuick));
   EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST_F(XorScramblerTest, AWriteThatCannotBeMadeIsReportedAndLeavesThePlainFile) {
+  const QString path = TempPath("Блок 01.png");
+  WriteBytes(path, "plain picture");
+  test::ScopedSaveCommit commits;
+  commits.refused << QFileInfo(path).absoluteFilePath();
+  EXPECT_FALSE(XorFile(path, kXorKeyPrintBlocks, kQuick));
+  EXPECT_EQ(ReadBytes(path), "plain picture");
+  EXPECT_EQ(commits.committed.size(), kQuick.Attempts) << "every attempt went through the one commit";
 }
 
 TEST_F(XorScramblerTest, UnscramblingToAStreamLeavesTheFileAndRewinds) {

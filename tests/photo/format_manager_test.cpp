@@ -7,7 +7,9 @@
 #include <QLocale>
 #include <QSet>
 
+#include "fakes.h"
 #include "foundation/application_settings.h"
+#include "foundation/data_files.h"
 #include "foundation/exception.h"
 #include "foundation/project_file.h"
 #include "foundation/utils.h"
@@ -174,11 +176,15 @@ TEST_F(FormatManagerTest, SaveWritesWholeCatalogueOrReportsWhy) {
   EXPECT_EQ(*back.GetFormatIDx(0), *m.GetFormatIDx(0));
   EXPECT_EQ(*back.GetFormatIDx(1), *m.GetFormatIDx(1));
 
-  // The target is a folder: nothing is written, the reason is kept.
+  // The target is a folder: nothing is written, the reason is kept and the
+  // user is told which file could not be written where.
+  test::ScopedPrompts prompts;
   const QString blocked = TempPath("blocked/");
   ASSERT_TRUE(QDir().mkpath(blocked + kFormatsFileName));
   EXPECT_FALSE(m.SaveToFolder(blocked));
   EXPECT_TRUE(m.LastErr().startsWith("EFCreateError: ")) << m.LastErr().toStdString();
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].text, FileNotWrittenText(blocked + kFormatsFileName));
 }
 
 TEST(FormatIdTest, NeverZeroNorTakenAndFailsWhenNoneIsFree) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <cmath>
 
+#include "fakes.h"
 #include "foundation/project_file.h"
 #include "test_support.h"
 
@@ -299,6 +300,7 @@ TEST_F(PageFormatsTest, BadEnumerationsAndSizesReadAsDefaults) {
 }
 
 TEST_F(PageFormatsTest, DamagedForeignAndMissingFilesNeverFail) {
+  test::ScopedPrompts prompts;  // the save over the damaged file tells of its copy
   const QString path = TempPath("damaged.data");
   QFile raw(path);
   ASSERT_TRUE(raw.open(QIODevice::WriteOnly));

@@ -129,8 +129,11 @@ TEST_F(TemplateListTest, DamagedOrMissingFilesAndFailedWrites) {
   EXPECT_EQ(list_->SaveTemplates(QString()), FileOutcome::Missing);
   EXPECT_EQ(list_->SaveTemplates(TempPath(QStringLiteral("no/such/folder/Templates.data"))), FileOutcome::Missing);
   // A folder where the file should be: the write fails and says so.
+  idsnap::test::ScopedPrompts prompts;
   ASSERT_TRUE(QDir().mkpath(folder_ + QStringLiteral("Blocked.data")));
   EXPECT_EQ(list_->SaveTemplates(folder_ + QStringLiteral("Blocked.data")), FileOutcome::Failed);
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].text, FileNotWrittenText(folder_ + QStringLiteral("Blocked.data")));
 }
 
 TEST_F(TemplateListTest, SummaryPutsTheLargestFormatFirst) {

@@ -7,9 +7,11 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QImage>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -24,6 +26,7 @@
 #include "foundation/desktop.h"
 #include "foundation/process_launcher.h"
 #include "foundation/prompts.h"
+#include "foundation/save_commit.h"
 #include "foundation/screen_info.h"
 
 namespace idsnap::test {
@@ -343,6 +346,29 @@ class ScopedBusyCursor : public FakeBusyCursor {
 
  private:
   Installed<BusyCursorBackend> installed_;
+};
+
+// Whole-file writes that fail as an unwritable folder makes them fail: a
+// commit of a path in `refused` leaves the old file as it was and answers
+// false. Every commit is recorded, refused or not.
+class ScopedSaveCommit : public SaveCommit {
+ public:
+  ScopedSaveCommit() : installed_(this) {}
+  QStringList refused;    // absolute paths
+  QStringList committed;  // every path asked for, in order
+
+  bool Commit(QSaveFile& file) override {
+    const QString path = QFileInfo(file.fileName()).absoluteFilePath();
+    committed << path;
+    if (refused.contains(path)) {
+      file.cancelWriting();
+      return false;
+    }
+    return file.commit();
+  }
+
+ private:
+  Installed<SaveCommit> installed_;
 };
 
 }  // namespace idsnap::test

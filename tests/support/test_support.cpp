@@ -22,6 +22,19 @@ QByteArray Utf16LE(const QString& s) {
   return b;
 }
 
+std::vector<DamagedDataFile> DamagedDataFiles(const QString& rootName) {
+  const QString decl = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
+  auto container = [](const QString& index) { return Int32LE(qint32(index.size())) + Utf16LE(index) + Int64LE(0); };
+  const QString open = u'<' + rootName + u'>', close = QStringLiteral("</") + rootName + u'>';
+  const QByteArray whole = container(decl + open + QStringLiteral("<Name>первый</Name>") + close);
+  // 2 items per empty element: past 400000 with the root's two.
+  const QString beyond = decl + open + QStringLiteral("<E></E>").repeated(200000) + close;
+  return {{"no container", QByteArrayLiteral("these bytes were never a data file")},
+          {"cut short", whole.left(whole.size() - 5)},
+          {"beyond the tree's bound", container(beyond)},
+          {"no root", container(decl + QStringLiteral("   "))}};
+}
+
 QString TestPicture(const QString& name) { return QStringLiteral(IDSNAP_TEST_DATA_DIR "/") + name; }
 
 }  // namespace idsnap::test

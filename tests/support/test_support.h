@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <vector>
 
 #include "foundation/paths.h"
 #include "foundation/temp_manager.h"
@@ -26,6 +27,16 @@ QByteArray Utf16LE(const QString& s);
 // write it: little-endian, IFD0 holding the orientation tag and, when a
 // thumbnail is given, IFD1 pointing at it.
 using picture_bytes::JpegWithExif;
+
+// Damaged data files as their readers meet them, each with a word on what
+// is wrong: bytes that are no container, a container cut short, an index
+// beyond the XML tree's item bound (whole-looking, but the tree refuses it)
+// and an index without a root element.
+struct DamagedDataFile {
+  const char* what;
+  QByteArray bytes;
+};
+std::vector<DamagedDataFile> DamagedDataFiles(const QString& rootName);
 
 // Folder of the public-domain pictures of the test packages (astronaut.png,
 // coffee.png, rocket.jpg, chelsea.png, camera.png, truncated.jpg).

@@ -290,8 +290,10 @@ AdsDesign TFormAds::Design() const {
 }
 
 bool TFormAds::SaveToXML() {
-  if (Design().Save(FDesignFile) == FileOutcome::Done) return true;
-  ShowMessageBox(kMsgAdsNotSaved, {MsgButtons::OK, MsgIcon::Information});
+  const FileOutcome saved = Design().Save(FDesignFile);
+  if (saved == FileOutcome::Done) return true;
+  // A failed write has told the user which file could not be written.
+  if (saved == FileOutcome::Missing) ShowMessageBox(kMsgAdsNotSaved, {MsgButtons::OK, MsgIcon::Information});
   return false;
 }
 
