@@ -33,8 +33,8 @@
 #include "photo/types.h"
 #include "photo/ui/crop_markup.h"
 #include "print/actions_print.h"
-#include "print/blocks_manager.h"
 #include "print/ads_design.h"
+#include "print/blocks_manager.h"
 #include "print/client_base.h"
 #include "print/page_formats.h"
 #include "print/template_list.h"
@@ -269,7 +269,9 @@ void EditorContext::FormCreate() {
 
   RunStep(QStringLiteral("UpdateFormat"), [this] { UpdateFormat(); });
   ActionsSelectPhotos = std::make_unique<TActionsSelectPhotos>(SelectPhotosHost);
-  RunStep(QStringLiteral("APP_Country"), [this] { LoadAppSettings(this); });
+  RunStep(QStringLiteral("APP_Country"), [this] {
+    if (const QString problem = LoadAppSettings(this); !problem.isEmpty()) startupProblems_ << problem;
+  });
   RunStep(print::kPageFormatsFile, [this] { InitPageManager(); });
   printHost_ = std::make_unique<PrintHost>(*this);
   ActionsPrint = std::make_unique<print::TActionsPrint>(printHost_.get());
@@ -345,8 +347,7 @@ void EditorContext::SaveSettings() {
 void EditorContext::UpdateFormatManager() {
   if (!FormatManager || !Format) return;
   const QString data = DataFolder();
-  FormatManager->LoadFromFolder(data, kFormatsFileName);
-  FormatManager->LoadRecents(data);
+  FormatManager->Reload(data);
   if (FormatManager->GetCountFormats() > 0 && Format->Name.isEmpty())
     Format->Assing(FormatManager->GetDefaultFormat(kDefaultFormatCountry));
 }
