@@ -271,7 +271,9 @@ void EditorContext::FormCreate() {
 
   RunStep(QStringLiteral("UpdateFormat"), [this] { UpdateFormat(); });
   ActionsSelectPhotos = std::make_unique<TActionsSelectPhotos>(SelectPhotosHost);
-  RunStep(QStringLiteral("APP_Country"), [this] { LoadAppSettings(this); });
+  RunStep(QStringLiteral("APP_Country"), [this] {
+    if (const QString problem = LoadAppSettings(this); !problem.isEmpty()) startupProblems_ << problem;
+  });
   RunStep(print::kPageFormatsFile, [this] { InitPageManager(); });
   printHost_ = std::make_unique<PrintHost>(*this);
   ActionsPrint = std::make_unique<print::TActionsPrint>(printHost_.get());
@@ -347,8 +349,7 @@ void EditorContext::SaveSettings() {
 void EditorContext::UpdateFormatManager() {
   if (!FormatManager || !Format) return;
   const QString data = DataFolder();
-  FormatManager->LoadFromFolder(data, kFormatsFileName);
-  FormatManager->LoadRecents(data);
+  FormatManager->Reload(data);
   if (FormatManager->GetCountFormats() > 0 && Format->Name.isEmpty())
     Format->Assing(FormatManager->GetDefaultFormat(kDefaultFormatCountry));
 }

@@ -68,7 +68,11 @@ void MainSettingsHost::ResetFormatDatabase() {
     QSaveFile target(data + kFormatsFileName);
     if (target.open(QIODevice::WriteOnly)) {
       target.write(source.readAll());
-      if (target.commit()) QFile::remove(data + kRecentsFileName);
+      if (target.commit()) {
+        QFile::remove(data + kRecentsFileName);
+        // Else the reload below would save the recent list again.
+        if (ctx.FormatManager) ctx.FormatManager->ClearFormats();
+      }
     }
   }
   ctx.UpdateFormatManager();

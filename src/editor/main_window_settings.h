@@ -21,14 +21,21 @@ inline const QString kAppFmtFS = QStringLiteral("APP_FmtFS");
 inline const QString kAppFmtCT = QStringLiteral("APP_FmtCT");
 inline const QString kAppFmtGS = QStringLiteral("APP_FmtGS");
 
+// The start-up problem when a stored value of the current format (%1 its
+// name, %2 the value) cannot be used.
+inline const QString kMsgStoredFormatRefused =
+    QStringLiteral("%1: недопустимое значение %2, выбран формат по умолчанию");
+
 // Nothing for null. ActiveCountry from "APP_Country" ("Россия" when missing
 // or blank). When "APP_FmtId" names a format of the catalogue, the current
 // format becomes a copy of it with the stored width, height, margins, face
-// part, corner type and grayscale laid over it, and the window's
-// UpdateFormat runs. A stored Id the catalogue lacks changes nothing.
-// Errors are swallowed.
-void LoadAppSettings(EditorContext* MainForm);
-void LoadAppSettings(SettingsStore& Store, EditorContext* MainForm);
+// part, corner type and grayscale laid over it, bounded by CheckFormatLimits,
+// and the window's UpdateFormat runs. A stored value no bound can repair
+// (not a number, an unknown corner type) makes the current format the
+// default one; the text returned then names it (else it is empty). A stored
+// Id the catalogue lacks changes nothing. Other errors are swallowed.
+QString LoadAppSettings(EditorContext* MainForm);
+QString LoadAppSettings(SettingsStore& Store, EditorContext* MainForm);
 
 // Nothing for null; writes "APP_Country" and the current format's values,
 // in one write, whole or not at all. The format's values are left as they

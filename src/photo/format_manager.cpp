@@ -592,6 +592,14 @@ void TFormatManager::LoadRecents(const QString& Folder) {
   CheckRecentCount();
 }
 
+void TFormatManager::Reload(const QString& Folder) {
+  // Without formats there is no recent list in memory (the first load):
+  // saving it would wipe the stored one.
+  if (!FFormats.empty()) SaveRecents(Folder);
+  LoadFromFolder(Folder, kFormatsFileName);
+  LoadRecents(Folder);
+}
+
 bool TFormatManager::SaveRecents(const QString& Folder) const {
   if (!FolderExists(Folder)) return false;
   QByteArray bytes;

@@ -115,6 +115,10 @@ class TFormatManager {
   // Writes the recent Ids when Folder exists, whole or not at all; false
   // when nothing was written.
   bool SaveRecents(const QString& Folder) const;
+  // Reads "Formats.data" and the recent list of Folder again. The recent
+  // formats chosen since the last save are saved first, so a reload keeps
+  // them.
+  void Reload(const QString& Folder);
 
   const QString& LastErr() const { return FLastErr; }
   // Read-only view of the catalogue in list order.

@@ -185,6 +185,30 @@ TEST_F(EditorContextTest, DamagedCatalogueIsReportedOnceAndLeavesNoObjectMissing
   EXPECT_TRUE(prompts.messages[0].text.contains(ctx->StartupProblems()[0]));
 }
 
+// A remembered format with a value no bound repairs starts on the default
+// format and says which value it was.
+TEST_F(EditorContextTest, AnUnusableRememberedFormatIsNamedAtTheStartAndTheDefaultIsTaken) {
+  QDir().mkpath(DataFolder());
+  int32_t id = 0;
+  {
+    TFormatManager catalogue;
+    for (const char* name : {"Паспорт РФ", "Виза"}) {
+      auto format = std::make_unique<TFormatInfo>();
+      format->Name = name;
+      format->Category = "Россия";
+      id = catalogue.AddFormat(std::move(format))->Id;
+    }
+    ASSERT_TRUE(catalogue.SaveToFolder(DataFolder()));
+  }
+  ASSERT_TRUE(Store().WriteInteger(kProductKey, kAppFmtId, id));
+  ASSERT_TRUE(Store().WriteInteger(kProductKey, kAppFmtCT, 99));
+  auto ctx = Start();
+  EXPECT_TRUE(ctx->StartupProblems().contains(kMsgStoredFormatRefused.arg(kAppFmtCT).arg(99)))
+      << ctx->StartupProblems().join("\n").toStdString();
+  EXPECT_EQ(ctx->Format->Name, "Паспорт РФ");
+  EXPECT_EQ(ctx->Format->CornerType, 0);
+}
+
 // A data folder that cannot be made (here: a file stands where its root
 // should be) is a start-up problem, and the format remembered from an
 // earlier run is not replaced by the blank one this run had.

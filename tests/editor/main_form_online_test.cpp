@@ -1,6 +1,8 @@
 // The main window's way into the catalogue editor and the online services.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -10,6 +12,7 @@
 
 #include "main_window_fixture.h"
 #include "photo/ui/format_catalogue_editor.h"
+#include "photo/ui/format_picker.h"
 
 namespace idsnap::test {
 namespace {
@@ -60,6 +63,30 @@ TEST_F(MainFormOnlineTest, TheCatalogueButtonAndMenuItemOpenTheEditor) {
   EXPECT_EQ(Ctx().FormatManager->GetCountFormats(), formats + 1);
   EXPECT_EQ(Ctx().Format->Name, "Новый формат");
   EXPECT_EQ(JournalRecords(LogKind::FormatsEditor), 1);
+}
+
+// Another country's format is reached without typing anything: the editor's
+// country box takes "США", "Паспорт" is picked and saved, and the window
+// works in that country from then on, the choice on top of the recent list.
+TEST_F(MainFormOnlineTest, AnotherCountrysFormatIsChosenWithoutTyping) {
+  RunEditor([&] { Child<QToolButton>("ButtonCatalog")->click(); },
+            [](TFormFormats& editor) {
+              editor.ComboBoxCountry->setCurrentIndex(editor.ComboBoxCountry->findText("США"));
+              const QList<QListWidgetItem*> found = editor.ListFormats->findItems("Паспорт", Qt::MatchExactly);
+              EXPECT_EQ(found.size(), 1);
+              if (!found.isEmpty()) editor.ListFormats->setCurrentItem(found[0]);
+              editor.ButtonSave->click();
+            });
+  EXPECT_EQ(Ctx().ActiveCountry, "США");
+  EXPECT_EQ(Ctx().Format->Name, "Паспорт");
+  EXPECT_EQ(Ctx().Format->Category, "США");
+  EXPECT_EQ(Ctx().Format->Units, unInch);
+  EXPECT_EQ(Child<QToolButton>("ButtonFormat")->text(), "Паспорт");
+  ASSERT_FALSE(Ctx().FormatManager->RecentFormats().empty());
+  EXPECT_EQ(Ctx().FormatManager->RecentFormats().front().Format->Id, Ctx().Format->Id);
+  const PickerList list = BuildPickerList(*Ctx().FormatManager, Ctx().ActiveCountry, "", 5);
+  ASSERT_EQ(list.Rows.size(), Ctx().FormatManager->RecentFormats().size() + 3);  // the three formats of the USA
+  EXPECT_EQ(list.Rows.back().Format->Category, "США");
 }
 
 TEST_F(MainFormOnlineTest, MenusHoldTheOnlineCommands) {

@@ -261,6 +261,7 @@ TEST_F(MainFormSettingsTest, FormatResetReplacesTheDatabaseWhole) {
   ASSERT_TRUE(QFile::remove(program));
   write(data + "Formats.data", "user's own");
   write(data + "RecentsId.data", "7\r\n");
+  Ctx().FormatManager->LoadRecents(data);  // the list the program holds
   reset();
   EXPECT_EQ(read(data + "Formats.data"), "user's own");
   EXPECT_EQ(read(data + "RecentsId.data"), "7\r\n");

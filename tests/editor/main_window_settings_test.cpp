@@ -1,5 +1,7 @@
 #include "editor/main_window_settings.h"
 
+#include <limits>
+
 #include "editor/editor_context.h"
 #include "foundation/application_settings.h"
 #include "foundation/settings_store.h"
@@ -85,6 +87,48 @@ TEST_F(MainWindowSettingsTest, MissingOrBlankCountryIsRussiaAndAnUnknownFormatCh
   LoadAppSettings(nullptr);
   SaveAppSettings(nullptr);
   EXPECT_EQ(Store().ReadString(kProductKey, "APP_Country"), "  ");
+}
+
+// Stored values were once taken unchecked: a width of NaN, a height of -45
+// or corner type 99 reached the cut and were saved back at exit.
+TEST_F(MainWindowSettingsTest, StoredValuesAreBoundedAndOnesNoBoundRepairsGiveTheDefaultFormat) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* name;
+    double value;  // written as a double, or as an integer for the corner
+    float width, height;
+    int32_t corner;
+    const char* refused;  // empty: the stored format is kept
+  } cases[] = {
+      {"APP_FmtH", -45, 40, 1, 2, ""},  // at least 1 mm
+      {"APP_FmtW", 1e9, 400, 45, 2, ""},
+      {"APP_FmtW", nan, 35, 45, 0, "APP_FmtW: недопустимое значение nan"},
+      {"APP_FmtFS", nan, 35, 45, 0, "APP_FmtFS: недопустимое значение nan"},
+      {"APP_FmtCT", 99, 35, 45, 0, "APP_FmtCT: недопустимое значение 99"},
+      {"APP_FmtCT", -1, 35, 45, 0, "APP_FmtCT: недопустимое значение -1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.value));
+    auto ctx = MakeContext();
+    TFormatInfo* stored = ctx->FormatManager->GetFormatIDx(1);
+    ctx->Format->Assing(stored);
+    ctx->Format->W = 40;
+    ctx->Format->CornerType = 2;
+    SaveAppSettings(ctx.get());
+    if (QString(c.name) == kAppFmtCT)
+      ASSERT_TRUE(Store().WriteInteger(kProductKey, c.name, int32_t(c.value)));
+    else
+      ASSERT_TRUE(Store().WriteDouble(kProductKey, c.name, c.value));
+
+    ctx->Format->Clear();
+    const QString problem = LoadAppSettings(ctx.get());
+    EXPECT_TRUE(problem.startsWith(c.refused)) << problem.toStdString();
+    EXPECT_EQ(problem.isEmpty(), QString(c.refused).isEmpty());
+    EXPECT_EQ(ctx->Format->Name, problem.isEmpty() ? "Паспорт РФ" : "Виза США");
+    EXPECT_EQ(ctx->Format->W, c.width);
+    EXPECT_EQ(ctx->Format->H, c.height);
+    EXPECT_EQ(ctx->Format->CornerType, c.corner);
+  }
 }
 
 TEST_F(MainWindowSettingsTest, ValuesAreWrittenUnderTheirNames) {

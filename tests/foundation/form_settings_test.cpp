@@ -176,15 +176,36 @@ TEST_F(FormSettingsTest, TopPanelAndSampleReachTheHost) {
   EXPECT_FALSE(missing.ButtonNextImage->isEnabled());
 }
 
-TEST_F(FormSettingsTest, PricesTakeOnlyNumbers) {
-  TFormSettings form(host, SettingsPage::Prices);
-  form.show();
-  form.EditPriceBurnCD->clear();
-  QTest::keyClicks(form.EditPriceBurnCD, "1a2.5x");
-  EXPECT_EQ(form.EditPriceBurnCD->text(), "12,5");
-  form.ButtonSetPrices->click();
-  EXPECT_EQ(form.result(), kSettingsResultPrices);
-  EXPECT_FLOAT_EQ(ApplicationSettings().PriceBurnCD, 12.5f);
+// A price field holds a price or nothing: one separator, no letters, never
+// above the bound (a 39-digit price once became "inf", "1..5" became 0).
+TEST_F(FormSettingsTest, PricesTakeOnlyNumbersWithOneSeparatorUpToTheBound) {
+  const struct {
+    const char* typed;
+    const char* pasted;  // inserted whole, as a paste is
+    const char* shown;
+    float saved;
+  } cases[] = {
+      {"1a2.5x", "", "12,5", 12.5f},
+      {"1..5", "", "1,5", 1.5f},
+      {"1,2,", "", "1,2", 1.2f},
+      {"111111111111111111111111111111111111111", "", "11111", 11111.0f},
+      {"99999,99", "", "99999,99", 99999.99f},
+      {"", "1..5", "", 0.0f},
+      {"", "1e39", "", 0.0f},
+      {"", "2.50", "2,50", 2.5f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + c.pasted);
+    TFormSettings form(host, SettingsPage::Prices);
+    form.show();
+    form.EditPriceBurnCD->clear();
+    QTest::keyClicks(form.EditPriceBurnCD, c.typed);
+    form.EditPriceBurnCD->insert(c.pasted);
+    EXPECT_EQ(form.EditPriceBurnCD->text(), c.shown);
+    form.ButtonSetPrices->click();
+    EXPECT_EQ(form.result(), kSettingsResultPrices);
+    EXPECT_EQ(ApplicationSettings().PriceBurnCD, c.saved);
+  }
 }
 
 TEST_F(FormSettingsTest, AccessPageFlagsAndCover) {

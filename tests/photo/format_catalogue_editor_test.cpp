@@ -71,14 +71,22 @@ class FormatCatalogueEditorTest : public test::TempDirTest {
   static void Type(QLineEdit* edit, const QString& text) {
     edit->setFocus();
     edit->selectAll();
+    if (text.isEmpty()) QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, text);
+  }
+  // Adds a format to the stored catalogue; returns its identity.
+  int32_t Store(std::unique_ptr<TFormatInfo> format) {
+    TFormatManager catalogue;
+    catalogue.LoadFromFolder(host_.data, kFormatsFileName);
+    const int32_t id = catalogue.AddFormat(std::move(format))->Id;
+    EXPECT_TRUE(catalogue.SaveToFolder(host_.data));
+    return id;
   }
   RecordingEditorHost host_;
   test::ScopedPrompts prompts_;
 };
 
 TEST_F(FormatCatalogueEditorTest, OpensOnTheMainWindowsFormatAndCountry) {
-  host_.country = "Беларусь";  // not in the box: the first country
   TFormFormats editor(host_, nullptr, TFormFormats::Page::More);
   EXPECT_EQ(editor.ComboBoxCountry->currentText(), "Россия");
   EXPECT_EQ(editor.ListFormats->count(), 3);
@@ -104,8 +112,8 @@ TEST_F(FormatCatalogueEditorTest, LimitsAndLinkedFields) {
   TFormatInfo* visa = editor.SelectedFormat();
   ASSERT_TRUE(visa);
   Type(editor.EditBorderTop, "40");
-  EXPECT_EQ(visa->BorderTop, 31.5f);                                        // 0.7 × 45
-  EXPECT_EQ(editor.EditHeadSize->text(), QLocale().toString(6.5, 'f', 0));  // clamp(45 - 31.5 - 7, 1 … 38)
+  EXPECT_EQ(visa->BorderTop, 31.5f);              // 0.7 × 45
+  EXPECT_EQ(editor.EditHeadSize->text(), "6,5");  // clamp(45 - 31.5 - 7, 1 … 38)
   Type(editor.EditBorderTop, "4");
   Type(editor.EditHeadSize, "30");  // the bottom margin follows
   EXPECT_EQ(visa->BorderBottom, 11.0f);
@@ -117,15 +125,166 @@ TEST_F(FormatCatalogueEditorTest, LimitsAndLinkedFields) {
   EXPECT_EQ(visa->FaceSizeMin, 70.0f);
   EXPECT_EQ(visa->FaceSizeMax, 70.0f);
 
-  // Digits and one separator; "." becomes the locale's ",".
-  Type(editor.EditW, "3a5.5.x");
+  // Digits and one separator; "." becomes the locale's ",". Millimetres
+  // take tenths, inches hundredths, pixels whole numbers.
+  Type(editor.EditW, "3a5.5.x5");
   EXPECT_EQ(editor.EditW->text(), "35,5");
   EXPECT_EQ(visa->W, 35.5f);
+  editor.ComboBoxUnits1->setCurrentIndex(1);
+  Type(editor.EditW, "1,385");
+  EXPECT_EQ(editor.EditW->text(), "1,38");
+  editor.ComboBoxUnits1->setCurrentIndex(2);
+  Type(editor.EditW, "413,5");
+  EXPECT_EQ(editor.EditW->text(), "4135");
   // A price that is no number reads 0.
   editor.StringGridPrice->item(0, 1)->setText("12,5");
   editor.StringGridPrice->item(1, 1)->setText("abc");
   EXPECT_EQ(visa->PriceArray[0], 12.5f);
   EXPECT_EQ(visa->PriceArray[1], 0.0f);
+}
+
+// Any edit once rounded every length to what its field showed (4.5 and 8.5 mm
+// margins and a 6.5 mm corner were saved as 5, 9 and 7) and made a percent
+// format pixels: what the user did not change stays exactly as stored.
+TEST_F(FormatCatalogueEditorTest, AnEditKeepsEveryValueTheUserDidNotChange) {
+  const struct {
+    TUnits units;
+    const char* top;  // as the field shows it
+    const char* unit;
+  } cases[] = {{unMm, "4,5", "мм"}, {unInch, "4,50", "дюймы"}, {unPercent, "4,5", "%"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.units));
+    host_.formatName = QString("Сложный %1").arg(int(c.units));
+    auto stored = Format(host_.formatName, "Россия");
+    stored->Units = c.units;
+    stored->BorderTop = 4.5f;
+    stored->BorderBottom = 8.5f;
+    stored->FrontSize = 12.34f;
+    stored->CornerType = 1;
+    stored->CornerW = 6.5f;
+    stored->CornerH = 6.25f;
+    stored->LayoutType = TLayoutType(7);  // a kind the window has no item for
+    stored->FaceSizeMin = 72.5f;
+    stored->FaceSizeMax = 81.5f;
+    stored->EyesDistanceMin = 3.33f;
+    stored->PriceArray = {12.345f, 0.5f};
+    Store(std::move(stored));
+    TFormFormats editor(host_);
+    editor.show();
+    TFormatInfo* format = editor.SelectedFormat();
+    ASSERT_TRUE(format);
+    TFormatInfo expected = *format;
+    EXPECT_EQ(editor.EditBorderTop->text(), c.top);
+    EXPECT_EQ(editor.LabelEyeUnits->text(), c.unit);
+    EXPECT_EQ(editor.ComboBoxUnits1->currentIndex() < 0, c.units == unPercent);
+    if (c.units == unPercent) EXPECT_EQ(editor.ComboBoxUnits1->placeholderText(), "%");
+
+    Type(editor.EditName, "Другое имя");
+    editor.CheckBoxGray->setChecked(true);
+    editor.StringGridPrice->item(2, 1)->setText("7");
+    expected.Name = "Другое имя";
+    expected.Grayscale = true;
+    expected.PriceArray.resize(29);
+    expected.PriceArray[2] = 7;
+    EXPECT_EQ(*format, expected);
+
+    Type(editor.EditBorderBottom, "9");  // the field the user changed is stored
+    expected.BorderBottom = 9;
+    EXPECT_EQ(*format, expected);
+  }
+}
+
+// Clearing the height to type a new one once set both margins and the face
+// part to 0 for good: a field being typed changes no other, and "Сохранить"
+// refuses an empty or wrong field by name.
+TEST_F(FormatCatalogueEditorTest, AFieldBeingTypedResetsNoOtherAndAWrongOneIsRefusedAtSave) {
+  TFormFormats editor(host_);
+  editor.show();
+  TFormatInfo* visa = editor.SelectedFormat();
+  ASSERT_TRUE(visa);
+  const TFormatInfo before = *visa;
+  Type(editor.EditH, "");
+  Type(editor.EditH, "5");  // on the way to 50
+  EXPECT_EQ(visa->H, 5.0f);
+  EXPECT_EQ(visa->BorderTop, before.BorderTop);
+  EXPECT_EQ(visa->BorderBottom, before.BorderBottom);
+  EXPECT_EQ(visa->FrontSize, before.FrontSize);
+  Type(editor.EditH, "50");
+  Type(editor.EditW, "");  // leaving the height bounds what depends on it
+  EXPECT_EQ(visa->H, 50.0f);
+  EXPECT_EQ(visa->BorderTop, before.BorderTop);
+  EXPECT_EQ(visa->W, before.W);
+
+  const auto read = [this] {
+    QFile file(host_.data + kFormatsFileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const QByteArray saved = read();
+  const struct {
+    QLineEdit* TFormFormats::*field;
+    const char* text;
+    const char* name;
+  } refused[] = {{&TFormFormats::EditW, "", "Ширина"},
+                 {&TFormFormats::EditH, "0", "Высота"},
+                 {&TFormFormats::EditBorderTop, "", "Верхнее поле"}};
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.name);
+    prompts_.messages.clear();
+    Type(editor.*r.field, r.text);
+    EXPECT_FALSE(editor.SaveFormats());
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text, kMsgFieldRefused.arg(r.name));
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(read(), saved);
+    EXPECT_EQ(host_.reloads, 0);
+    Type(editor.*r.field, "20");
+  }
+  EXPECT_TRUE(editor.SaveFormats());
+}
+
+// The box once held "Россия" and "Украина" only, so most of the catalogue
+// could not be edited and a save fell back to "Россия".
+TEST_F(FormatCatalogueEditorTest, TheCountryBoxListsTheCatalogueAndSavingTakesTheChosenCountry) {
+  auto passport = Format("Паспорт", "США");
+  passport->Units = unInch;
+  passport->W = passport->H = 2;
+  Store(std::move(passport));
+  Store(Format("Виза", "США"));
+  host_.country = "США";
+  host_.formatName = "Паспорт";
+  {
+    TFormFormats editor(host_);
+    QStringList countries;
+    for (int i = 0; i < editor.ComboBoxCountry->count(); ++i) countries << editor.ComboBoxCountry->itemText(i);
+    EXPECT_EQ(countries, (QStringList{"Россия", "США", "Украина"}));
+    EXPECT_EQ(editor.ComboBoxCountry->currentText(), "США");
+    EXPECT_EQ(editor.ListFormats->count(), 2);
+    EXPECT_EQ(editor.ListFormats->currentItem()->text(), "Паспорт");
+    EXPECT_EQ(editor.EditW->text(), "2,00");
+    editor.ComboBoxCountry->setCurrentIndex(2);
+    EXPECT_EQ(editor.ListFormats->count(), 1);
+    editor.ComboBoxCountry->setCurrentIndex(1);
+    editor.ListFormats->setCurrentRow(0);
+    EXPECT_TRUE(editor.SaveFormats());
+    EXPECT_EQ(host_.country, "США");
+    ASSERT_TRUE(host_.format);
+    EXPECT_EQ(host_.format->Name, "Паспорт");
+  }
+  // A country of no format opens as typed; a new one may be typed.
+  host_.country = "Беларусь";
+  TFormFormats editor(host_);
+  editor.show();
+  EXPECT_EQ(editor.ComboBoxCountry->currentText(), "Беларусь");
+  EXPECT_EQ(editor.ListFormats->count(), 0);
+  editor.ComboBoxCountry->lineEdit()->selectAll();
+  QTest::keyClicks(editor.ComboBoxCountry->lineEdit(), "Казахстан");
+  EXPECT_EQ(editor.ListFormats->count(), 0);
+  editor.ButtonAdd->click();
+  ASSERT_TRUE(editor.SelectedFormat());
+  EXPECT_EQ(editor.SelectedFormat()->Category, "Казахстан");
+  EXPECT_TRUE(editor.SaveFormats());
+  EXPECT_EQ(host_.country, "Казахстан");
+  EXPECT_EQ(host_.format->Category, "Казахстан");
 }
 
 TEST_F(FormatCatalogueEditorTest, InchesShowTwoDecimalsAndConvertTheEyeLimits) {

@@ -309,6 +309,27 @@ TEST_F(FormatManagerTest, RecentListKeepsTheNewestWithinTheLimit) {
   EXPECT_TRUE(m.RecentFormats().empty());
 }
 
+// A reload (after the catalogue editor or a formats update) once dropped the
+// formats chosen since the start; the first load must not wipe the stored
+// list either.
+TEST_F(FormatManagerTest, AReloadKeepsTheRecentFormatsOfTheSession) {
+  ApplicationSettings().MaxRecentsCount = 5;
+  std::vector<TFormatInfo> formats(3);
+  for (int i = 0; i < 3; ++i) {
+    formats[size_t(i)].Id = i + 1;
+    formats[size_t(i)].Name = QString("F%1").arg(i + 1);
+  }
+  WriteCatalogue(formats, {});
+  WriteBytes(folder_ + kRecentsFileName, "2\r\n");
+  TFormatManager m;
+  m.Reload(folder_);
+  EXPECT_EQ(Names(m.RecentFormats()), QStringList{"F2"});
+  m.AddRecentFormat(m.GetFormat(3));
+  m.Reload(folder_);
+  EXPECT_EQ(Names(m.RecentFormats()), (QStringList{"F3", "F2"}));
+  EXPECT_EQ(m.GetCountFormats(), 3);
+}
+
 TEST_F(FormatManagerTest, RecentLinesThatNameNoFormatAreDropped) {
   ApplicationSettings().MaxRecentsCount = 3;
   TFormatManager m;

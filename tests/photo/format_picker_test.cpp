@@ -123,6 +123,29 @@ TEST_F(FormatPickerTest, ListIsRecentsThenTheCountryOrTheSearchHits) {
   EXPECT_EQ(list.Rows[2].Format, passport);
 }
 
+// A format of another country once met a bare "(Не найдено)": the cover
+// says which country is chosen, where the format is and where to switch.
+TEST_F(FormatPickerTest, ASearchThatOnlyAnotherCountryAnswersSaysSo) {
+  host.Add("Шенгенская виза", "Франция");
+  const struct {
+    const char* search;
+    QString cover;
+  } cases[] = {
+      {"шенген", kPickerNotFound + "\n\n" + kPickerOtherCountries.arg("Россия", "Германия, Франция")},
+      {"загранпаспорт", kPickerNotFound},
+  };
+  for (const auto& c : cases) {
+    const PickerList list = BuildPickerList(host.manager, "Россия", c.search, 5);
+    EXPECT_TRUE(list.NotFound) << c.search;
+    EXPECT_EQ(list.NotFoundText, c.cover) << c.search;
+  }
+  TFormSelectFormats picker(host, host);
+  picker.Popup(PickerSender::MainForm, QPoint(10, 10));
+  picker.SearchEdit()->setText("шенген");
+  EXPECT_TRUE(picker.NotFoundLabel()->isVisibleTo(&picker));
+  EXPECT_TRUE(picker.NotFoundLabel()->text().contains("Выбрана страна \"Россия\""));
+}
+
 TEST_F(FormatPickerTest, MainWindowChoiceAppliesTheFormat) {
   host.step = csFinish;
   ChooseMainFormat(host, host, visa);

@@ -26,6 +26,7 @@
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/ui/form_pass.h"
+#include "foundation/ui/price_entry.h"
 #include "foundation/ui/small_dialogs.h"
 
 namespace idsnap {
@@ -49,12 +50,8 @@ QPushButton* Button(const char* name, const QString& caption, QWidget* parent) {
 
 QString PriceText(float price) { return QLocale().toString(double(price), 'f', 2); }
 
-// The locale's conversion; 0 when the text is not a number.
-float PriceValue(const QLineEdit* edit) {
-  bool ok = false;
-  const double value = QLocale().toDouble(edit->text().trimmed(), &ok);
-  return ok ? float(value) : 0.0f;
-}
+// An empty field is no price: 0.
+float PriceValue(const QLineEdit* edit) { return float(ReadPrice(edit->text()).value_or(0.0)); }
 
 }  // namespace
 
@@ -280,6 +277,7 @@ QWidget* TFormSettings::BuildPricesPage() {
   auto price = [&](const char* name, const QString& caption, int row) {
     auto* edit = new QLineEdit(group);
     edit->setObjectName(QLatin1String(name));
+    edit->setValidator(new PriceValidator(edit));
     edit->installEventFilter(this);
     grid->addWidget(new QLabel(caption, group), row, 0);
     grid->addWidget(edit, row, 1);

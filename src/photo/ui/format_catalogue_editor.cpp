@@ -1,6 +1,7 @@
 #include "photo/ui/format_catalogue_editor.h"
 
 #include <QCheckBox>
+#include <QCollator>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,8 +24,10 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <type_traits>
 
 #include "foundation/application_settings.h"
+#include "foundation/ui/price_entry.h"
 #include "foundation/user_texts.h"
 #include "foundation/utils.h"
 #include "journal/log_manager.h"
@@ -35,7 +38,6 @@ namespace idsnap {
 
 namespace {
 
-const QStringList kCountries = {QStringLiteral("Россия"), QStringLiteral("Украина")};
 const QStringList kUnitNames = {QStringLiteral("мм"), QStringLiteral("дюймы"), QStringLiteral("пиксели")};
 const QStringList kCornerCaptions = {QStringLiteral("Без уголка"),    QStringLiteral("Растушевка"),
                                      QStringLiteral("Правый прямой"), QStringLiteral("Левый прямой"),
@@ -56,21 +58,71 @@ std::optional<double> ReadDecimal(QString text) {
 }
 
 // Digits, backspace and one decimal separator; "," and "." become the
-// locale's. True when the key was swallowed.
-bool FilterDecimalKey(QLineEdit* edit, QKeyEvent* key) {
+// locale's. `decimals` (when not negative) caps the digits after the
+// separator, 0 refusing the separator itself. True when the key was swallowed.
+bool FilterDecimalKey(QLineEdit* edit, QKeyEvent* key, int decimals) {
   const QString text = key->text();
   if (text.isEmpty() || !text.at(0).isPrint() || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
     return false;  // moves, deletions and shortcuts pass
   const QChar c = text.at(0);
-  if (c.isDigit() && c.unicode() < 128) return false;
-  if (c == QLatin1Char(',') || c == QLatin1Char('.')) {
-    const QString separator = QLocale().decimalPoint();
-    QString rest = edit->text();
-    if (edit->hasSelectedText()) rest.remove(edit->selectionStart(), edit->selectedText().size());
-    if (!rest.contains(separator) && !rest.contains(QLatin1Char('.')) && !rest.contains(QLatin1Char(',')))
-      edit->insert(separator);
+  QString rest = edit->text();
+  int at = edit->cursorPosition();
+  if (edit->hasSelectedText()) {
+    at = edit->selectionStart();
+    rest.remove(at, edit->selectedText().size());
   }
+  const auto separatorAt = [](const QString& t) {
+    for (qsizetype i = 0; i < t.size(); ++i)
+      if (t[i] == QLatin1Char('.') || t[i] == QLatin1Char(',') || QString(t[i]) == QLocale().decimalPoint()) return i;
+    return qsizetype(-1);
+  };
+  if (c.isDigit() && c.unicode() < 128) {
+    const qsizetype separator = separatorAt(rest);
+    return decimals >= 0 && separator >= 0 && at > separator && rest.size() - separator > decimals;
+  }
+  if ((c == QLatin1Char(',') || c == QLatin1Char('.')) && decimals != 0 && separatorAt(rest) < 0 &&
+      (decimals < 0 || rest.size() - at <= decimals))
+    edit->insert(QLocale().decimalPoint());
   return true;
+}
+
+// Digits shown and accepted after the separator: tenths of a millimetre or
+// a percent, hundredths of an inch, whole pixels.
+int UnitDecimals(TUnits units) {
+  switch (units) {
+    case unPixels:
+      return 0;
+    case unInch:
+      return 2;
+    default:
+      return 1;
+  }
+}
+
+// The length as its field shows it; a tenth that is zero is left out.
+QString LengthText(double value, TUnits units) {
+  const int decimals = UnitDecimals(units);
+  QString text = QLocale().toString(value, 'f', decimals);
+  if (decimals == 1 && text.endsWith(QLocale().decimalPoint() + QLatin1Char('0'))) text.chop(2);
+  return text;
+}
+
+// The limits a stored format keeps (a value outside is replaced by the
+// nearer bound), applied to the fields that depend on the width or the
+// height once the user has finished typing it.
+void ApplyLimits(TFormatInfo& f) {
+  const double h = f.H, w = f.W;
+  const auto clamp = [](float& v, double low, double high) { v = float(Clamp(v, low, high)); };
+  clamp(f.BorderTop, 0, 0.7 * h);
+  clamp(f.BorderBottom, 0, 0.7 * h);
+  clamp(f.FrontSize, 0.05 * h, 0.95 * h);
+  f.PhotoCount = std::clamp(f.PhotoCount, 0, 99);
+  clamp(f.CornerW, 0, w);
+  clamp(f.CornerH, 0, h);
+  clamp(f.FaceSizeMin, 0, f.FaceSizeMax);
+  clamp(f.FaceSizeMax, f.FaceSizeMin, 100);
+  clamp(f.EyesDistanceMin, 0, f.EyesDistanceMax);
+  clamp(f.EyesDistanceMax, f.EyesDistanceMin, w);
 }
 
 // The price cells' editor takes the key filter too.
@@ -79,9 +131,11 @@ class PriceDelegate : public QStyledItemDelegate {
   PriceDelegate(QObject* filter, QObject* parent) : QStyledItemDelegate(parent), filter_(filter) {}
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-    if (editor) {
-      editor->setProperty("decimalField", true);
-      editor->installEventFilter(filter_);
+    if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+      edit->setProperty("decimalField", true);
+      edit->setProperty("priceField", true);
+      edit->setValidator(new PriceValidator(edit));
+      edit->installEventFilter(filter_);
     }
     return editor;
   }
@@ -106,6 +160,7 @@ TFormFormats::TFormFormats(FormatsEditorHost& host, QWidget* owner, Page page)
   BuildWindow();
   SetupPreviewProject();
   FormatsManager_->LoadFromFolder(host_.DataFolder(), kFormatsFileName);
+  FillCountries();
   typeBalloon_ = new TFormTypeDocs(*this, this);
   typeBalloon_->hide();
   UpdateFormats(-1);
@@ -124,7 +179,9 @@ void TFormFormats::BuildWindow() {
   auto* catalogueLayout = new QVBoxLayout(catalogue);
   ComboBoxCountry = new QComboBox(catalogue);
   ComboBoxCountry->setObjectName(QStringLiteral("ComboBoxCountry"));
-  ComboBoxCountry->addItems(kCountries);
+  // The catalogue's countries; a new one may be typed.
+  ComboBoxCountry->setEditable(true);
+  ComboBoxCountry->setInsertPolicy(QComboBox::NoInsert);
   ListFormats = new QListWidget(catalogue);
   ListFormats->setObjectName(QStringLiteral("ListFormats"));
   catalogueLayout->addWidget(ComboBoxCountry);
@@ -342,9 +399,9 @@ void TFormFormats::BuildWindow() {
 }
 
 void TFormFormats::Connect() {
-  connect(ComboBoxCountry, &QComboBox::currentIndexChanged, this, [this] {
-    if (UpdatingComponents) return;
-    ActiveCountry_ = ComboBoxCountry->currentText();
+  connect(ComboBoxCountry, &QComboBox::currentTextChanged, this, [this](const QString& country) {
+    if (UpdatingComponents || country == ActiveCountry_) return;
+    ActiveCountry_ = country;
     UpdateFormats(0);
   });
   connect(ListFormats, &QListWidget::currentRowChanged, this, [this] {
@@ -375,6 +432,9 @@ void TFormFormats::Connect() {
       if (on) FieldChanged(true);
     });
   connect(StringGridPrice, &QTableWidget::itemChanged, this, change(false));
+  // A size the user has finished bounds the fields that depend on it.
+  connect(EditW, &QLineEdit::editingFinished, this, [this] { SizeFinished(EditW); });
+  connect(EditH, &QLineEdit::editingFinished, this, [this] { SizeFinished(EditH); });
   connect(EditBorderTop, &QLineEdit::textEdited, this, [this] { MarginRule(true); });
   connect(EditBorderBottom, &QLineEdit::textEdited, this, [this] { MarginRule(false); });
   connect(EditHeadSize, &QLineEdit::textEdited, this, [this] { HeadSizeRule(true); });
@@ -402,17 +462,38 @@ TFormatInfo* TFormFormats::SelectedFormat() const {
   return row >= 0 && row < int(entries_.size()) ? entries_[size_t(row)].Format : nullptr;
 }
 
-TUnits TFormFormats::ShownUnits() const { return TUnits(std::clamp(ComboBoxUnits1->currentIndex(), 0, 2)); }
+TUnits TFormFormats::ShownUnits() const {
+  // No unit selected: the format's own (percent), kept as it is.
+  const int index = ComboBoxUnits1->currentIndex();
+  if (index >= 0) return TUnits(index);
+  const TFormatInfo* format = SelectedFormat();
+  return format ? format->Units : unMm;
+}
 
-int TFormFormats::Decimals() const { return ShownUnits() == unInch ? 2 : 0; }
+int TFormFormats::Decimals() const { return UnitDecimals(ShownUnits()); }
 
-double TFormFormats::Field(const QLineEdit* edit) const { return ReadDecimal(edit->text()).value_or(0.0); }
+bool TFormFormats::FieldTouched(const QLineEdit* edit) const {
+  const auto it = shownLengths_.constFind(edit);
+  return it == shownLengths_.constEnd() || it->Text != edit->text();
+}
+
+std::optional<double> TFormFormats::FieldValue(const QLineEdit* edit) const {
+  // A text the window put there stands for the exact value behind it.
+  if (!FieldTouched(edit)) return shownLengths_.value(edit).Value;
+  return ReadDecimal(edit->text());
+}
 
 void TFormFormats::SetField(QLineEdit* edit, double value) {
-  const QString text = QLocale().toString(value, 'f', Decimals());
-  // A field that already reads as this value keeps its text (and cursor).
-  if (ReadDecimal(edit->text()) == ReadDecimal(text)) return;
-  edit->setText(text);
+  const QString text = LengthText(value, ShownUnits());
+  // A text the user typed that already reads as this value stays (with its
+  // cursor).
+  const std::optional<double> typed = FieldTouched(edit) ? ReadDecimal(edit->text()) : std::nullopt;
+  if (!typed || float(*typed) != float(value)) edit->setText(text);
+  shownLengths_.insert(edit, {edit->text(), value});
+}
+
+bool TFormFormats::ChoiceTouched(const QObject* control, int value) const {
+  return shownChoices_.value(control, value + 1) != value;
 }
 
 int TFormFormats::CornerType() const {
@@ -421,13 +502,30 @@ int TFormFormats::CornerType() const {
   return 0;
 }
 
+void TFormFormats::FillCountries() {
+  QStringList countries;
+  FormatsManager_->GetCategorys(countries);
+  // The main window's country opens the box even before it has a format.
+  if (!ActiveCountry_.trimmed().isEmpty() && !countries.contains(ActiveCountry_)) countries << ActiveCountry_;
+  QCollator collator{QLocale()};
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  std::sort(countries.begin(), countries.end(),
+            [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+  const QSignalBlocker block(ComboBoxCountry);
+  ComboBoxCountry->clear();
+  ComboBoxCountry->addItems(countries);
+}
+
 void TFormFormats::UpdateFormats(int ItemIndex) {
   UpdatingComponents = true;
-  int country = kCountries.indexOf(ActiveCountry_);
-  if (country < 0) country = 0;
-  ComboBoxCountry->setCurrentIndex(country);
-  ActiveCountry_ = ComboBoxCountry->currentText();
-  FormatsManager_->GetCategoryFormats(ActiveCountry_, entries_);
+  if (ComboBoxCountry->currentText() != ActiveCountry_) {
+    const int country = ComboBoxCountry->findText(ActiveCountry_);
+    if (country >= 0)
+      ComboBoxCountry->setCurrentIndex(country);
+    else
+      ComboBoxCountry->setEditText(ActiveCountry_);
+  }
+  FormatsManager_->GetCategoryFormats(ActiveCountry_.trimmed(), entries_);
   ListFormats->clear();
   for (const FormatEntry& entry : entries_) ListFormats->addItem(entry.Name);
   int row = -1;
@@ -461,33 +559,48 @@ void TFormFormats::FormatToComponents() {
   UpdatingComponents = true;
   const QSignalBlocker blockUnits1(ComboBoxUnits1), blockUnits2(ComboBoxUnits2);
   EditName->setText(format->Name);
-  const int units = std::clamp(int(format->Units), 0, 2);
-  ComboBoxUnits1->setCurrentIndex(units);
-  ComboBoxUnits2->setCurrentIndex(units);
+  // Percent (or a unit the box has no item for) selects nothing.
+  const int units = format->Units >= unMm && format->Units <= unPixels ? int(format->Units) : -1;
+  const QString unitName = units >= 0 ? kUnitNames[units] : format->Units == unPercent ? texts::UnitPercent : QString();
+  for (QComboBox* box : {ComboBoxUnits1, ComboBoxUnits2}) {
+    box->setPlaceholderText(units < 0 ? unitName : QString());
+    box->setCurrentIndex(units);
+  }
   SetField(EditW, format->W);
   SetField(EditH, format->H);
   EditInfo1->setText(format->Info1);
   iconIndex_ = format->IconIndex;
   ButtonIconIndex->setIcon(QIcon(DocumentTypeIcon(iconIndex_, QSize(32, 24))));
   CheckBoxGray->setChecked(format->Grayscale);
-  ComboBoxLayout->setCurrentIndex(format->LayoutType == ltGOST ? 1 : 0);
+  // What a box shows is remembered: an untouched box keeps the stored value.
+  const auto choose = [this](auto* control, int value) {
+    if constexpr (std::is_same_v<decltype(control), QComboBox*>) {
+      control->setCurrentIndex(value);
+      shownChoices_.insert(control, control->currentIndex());
+    } else {
+      control->setValue(value);
+      shownChoices_.insert(control, control->value());
+    }
+  };
+  choose(ComboBoxLayout, format->LayoutType == ltGOST ? 1 : 0);
   SetField(EditBorderTop, format->BorderTop);
   SetField(EditBorderBottom, format->BorderBottom);
-  SetField(EditHeadSize, format->H - format->BorderTop - format->BorderBottom);
+  SetField(EditHeadSize, double(format->H) - format->BorderTop - format->BorderBottom);
   SetField(EditFrontSize, format->FrontSize);
-  ComboBoxPaper->setCurrentIndex(format->PaperType == psMatt ? 1 : 0);
-  EditPhotoCount->setValue(format->PhotoCount);
+  choose(ComboBoxPaper, format->PaperType == psMatt ? 1 : 0);
+  choose(EditPhotoCount, format->PhotoCount);
   CheckBoxWhite->setChecked(format->WhiteBorder);
   ButtonCorners[size_t(std::clamp(format->CornerType, 0, 5))]->setChecked(true);
+  shownChoices_.insert(ButtonCorners[0], CornerType());
   SetField(EditCornerW, format->CornerW);
   SetField(EditCornerH, format->CornerH);
   CheckBoxFaceSize->setChecked(format->FaceSizeEnabled);
-  EditFaceSize1->setValue(int(std::nearbyint(format->FaceSizeMin)));
-  EditFaceSize2->setValue(int(std::nearbyint(format->FaceSizeMax)));
+  choose(EditFaceSize1, int(std::nearbyint(format->FaceSizeMin)));
+  choose(EditFaceSize2, int(std::nearbyint(format->FaceSizeMax)));
   CheckBoxEyeDist->setChecked(format->EyesDistanceEnabled);
   SetField(EditEyeDist1, format->EyesDistanceMin);
   SetField(EditEyeDist2, format->EyesDistanceMax);
-  LabelEyeUnits->setText(kUnitNames[units]);
+  LabelEyeUnits->setText(unitName);
   if (MemoInfo->toPlainText() != format->Info2) MemoInfo->setPlainText(format->Info2);
   FillPrices(*format);
   UpdatingComponents = was;
@@ -501,7 +614,8 @@ void TFormFormats::FillPrices(const TFormatInfo& format) {
     count->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     StringGridPrice->setItem(row, 0, count);
     const float price = row < int(format.PriceArray.size()) ? format.PriceArray[size_t(row)] : 0.0f;
-    StringGridPrice->setItem(row, 1, new QTableWidgetItem(QLocale().toString(double(price), 'f', 2)));
+    shownPrices_[size_t(row)] = QLocale().toString(double(price), 'f', 2);
+    StringGridPrice->setItem(row, 1, new QTableWidgetItem(shownPrices_[size_t(row)]));
   }
   PaintPriceRow();
   const int row = format.PhotoCount - 1;
@@ -521,33 +635,60 @@ void TFormFormats::ComponentsToFormat(bool refreshPreview) {
   if (!format || UpdatingComponents) return;
   format->Name = EditName->text();
   format->Units = ShownUnits();
-  format->W = float(Field(EditW));
-  format->H = float(Field(EditH));
-  const double h = format->H, w = format->W;
   format->Info1 = EditInfo1->text();
   format->Info2 = MemoInfo->toPlainText();
   format->Grayscale = CheckBoxGray->isChecked();
-  format->LayoutType = ComboBoxLayout->currentIndex() == 1 ? ltGOST : ltTwoPoints;
-  format->BorderTop = float(Clamp(Field(EditBorderTop), 0, 0.7 * h));
-  format->BorderBottom = float(Clamp(Field(EditBorderBottom), 0, 0.7 * h));
-  format->FrontSize = float(Clamp(Field(EditFrontSize), 0.05 * h, 0.95 * h));
-  format->PaperType = ComboBoxPaper->currentIndex() == 1 ? psMatt : ptGlaynez;
-  format->PhotoCount = std::clamp(EditPhotoCount->value(), 0, 99);
   format->WhiteBorder = CheckBoxWhite->isChecked();
-  format->CornerType = CornerType();
-  format->CornerW = float(Clamp(Field(EditCornerW), 0, w));
-  format->CornerH = float(Clamp(Field(EditCornerH), 0, h));
   format->FaceSizeEnabled = CheckBoxFaceSize->isChecked();
-  format->FaceSizeMin = float(Clamp(EditFaceSize1->value(), 0, EditFaceSize2->value()));
-  format->FaceSizeMax = float(Clamp(EditFaceSize2->value(), format->FaceSizeMin, 100));
   format->EyesDistanceEnabled = CheckBoxEyeDist->isChecked();
-  format->EyesDistanceMin = float(Clamp(Field(EditEyeDist1), 0, Field(EditEyeDist2)));
-  format->EyesDistanceMax = float(Clamp(Field(EditEyeDist2), format->EyesDistanceMin, w));
   format->IconIndex = iconIndex_;
-  format->PriceArray.assign(kFormatPriceCount, 0.0f);
-  for (int row = 0; row < kFormatPriceCount; ++row)
-    if (const QTableWidgetItem* item = StringGridPrice->item(row, 1))
-      format->PriceArray[size_t(row)] = float(ReadDecimal(item->text()).value_or(0.0));
+  // Only what the user changed is stored: values finer than a field shows,
+  // stored kinds the window has no item for and every other field stay as
+  // they were, and a field being typed (even empty) resets nothing else.
+  if (ChoiceTouched(ComboBoxLayout, ComboBoxLayout->currentIndex()))
+    format->LayoutType = ComboBoxLayout->currentIndex() == 1 ? ltGOST : ltTwoPoints;
+  if (ChoiceTouched(ComboBoxPaper, ComboBoxPaper->currentIndex()))
+    format->PaperType = ComboBoxPaper->currentIndex() == 1 ? psMatt : ptGlaynez;
+  if (ChoiceTouched(EditPhotoCount, EditPhotoCount->value()))
+    format->PhotoCount = std::clamp(EditPhotoCount->value(), 0, 99);
+  if (ChoiceTouched(ButtonCorners[0], CornerType())) format->CornerType = CornerType();
+  const auto store = [this](const QLineEdit* edit, float& field, double low, double high) {
+    if (!FieldTouched(edit)) return;
+    if (const std::optional<double> value = ReadDecimal(edit->text())) field = float(Clamp(*value, low, high));
+  };
+  const auto storeSize = [this](const QLineEdit* edit, float& field) {
+    const std::optional<double> value = ReadDecimal(edit->text());
+    if (FieldTouched(edit) && value && *value > 0) field = float(*value);
+  };
+  storeSize(EditW, format->W);
+  storeSize(EditH, format->H);
+  const double h = format->H, w = format->W;
+  store(EditBorderTop, format->BorderTop, 0, 0.7 * h);
+  store(EditBorderBottom, format->BorderBottom, 0, 0.7 * h);
+  store(EditFrontSize, format->FrontSize, 0.05 * h, 0.95 * h);
+  store(EditCornerW, format->CornerW, 0, w);
+  store(EditCornerH, format->CornerH, 0, h);
+  const bool face1 = ChoiceTouched(EditFaceSize1, EditFaceSize1->value());
+  const bool face2 = ChoiceTouched(EditFaceSize2, EditFaceSize2->value());
+  if (face1 || face2) {
+    const double lower = face1 ? EditFaceSize1->value() : format->FaceSizeMin;
+    const double upper = face2 ? EditFaceSize2->value() : format->FaceSizeMax;
+    format->FaceSizeMin = float(Clamp(lower, 0, upper));
+    format->FaceSizeMax = float(Clamp(upper, format->FaceSizeMin, 100));
+  }
+  if (FieldTouched(EditEyeDist1) || FieldTouched(EditEyeDist2)) {
+    const std::optional<double> lower = FieldValue(EditEyeDist1), upper = FieldValue(EditEyeDist2);
+    if (lower && upper) {
+      format->EyesDistanceMin = float(Clamp(*lower, 0, *upper));
+      format->EyesDistanceMax = float(Clamp(*upper, format->EyesDistanceMin, w));
+    }
+  }
+  for (int row = 0; row < kFormatPriceCount; ++row) {
+    const QTableWidgetItem* item = StringGridPrice->item(row, 1);
+    if (!item || item->text() == shownPrices_[size_t(row)]) continue;
+    if (format->PriceArray.size() < size_t(kFormatPriceCount)) format->PriceArray.resize(kFormatPriceCount, 0.0f);
+    format->PriceArray[size_t(row)] = float(ReadPrice(item->text()).value_or(0.0));
+  }
   const int row = ListFormats->currentRow();
   if (QListWidgetItem* item = ListFormats->item(row)) item->setText(format->Name);
   entries_[size_t(row)].Name = format->Name;
@@ -562,33 +703,61 @@ void TFormFormats::FieldChanged(bool picture) {
   UpdateComponents();
 }
 
+void TFormFormats::SizeFinished(const QLineEdit* edit) {
+  TFormatInfo* format = SelectedFormat();
+  if (UpdatingComponents || !format) return;
+  // An empty or wrong size is said at "Сохранить"; until then it stays as typed.
+  const std::optional<double> size = FieldValue(edit);
+  if (!size || *size <= 0) return;
+  TFormatInfo limited = *format;
+  ApplyLimits(limited);
+  if (limited == *format) return;
+  *format = limited;
+  Modified_ = true;
+  FormatToComponents();
+  UpdateComponents();
+}
+
+double TFormFormats::SmallestLength(double mm) const {
+  switch (ShownUnits()) {
+    case unInch:
+      return 0.1;
+    case unPixels:
+      return 32;
+    default:
+      return mm;
+  }
+}
+
 void TFormFormats::MarginRule(bool typingTop) {
   if (UpdatingComponents || !SelectedFormat()) return;
-  const double h = Field(EditH);
-  const TUnits units = ShownUnits();
-  const double m = units == unMm ? 1.0 : units == unInch ? 0.1 : 32.0;
-  const double top = Clamp(Field(EditBorderTop), 0.01 * h, 0.7 * h);
-  const double bottom = Clamp(Field(EditBorderBottom), 0.01 * h, 0.7 * h);
-  const bool was = UpdatingComponents;
+  const std::optional<double> h = FieldValue(EditH), topValue = FieldValue(EditBorderTop),
+                              bottomValue = FieldValue(EditBorderBottom);
+  // While a field it reads is empty or no number the rule waits.
+  if (!h || !topValue || !bottomValue || *h <= 0) return;
+  const double top = Clamp(*topValue, 0.01 * *h, 0.7 * *h);
+  const double bottom = Clamp(*bottomValue, 0.01 * *h, 0.7 * *h);
   UpdatingComponents = true;
-  SetField(EditHeadSize, Clamp(h - top - bottom, m, h - bottom));
-  UpdatingComponents = was;
+  SetField(EditHeadSize, Clamp(*h - top - bottom, SmallestLength(1), *h - bottom));
+  UpdatingComponents = false;
   ComponentsToFormat(true);
   if (!typingTop) FormatToComponents();
   UpdateComponents();
 }
 
 void TFormFormats::HeadSizeRule(bool typingHead) {
-  if (UpdatingComponents || !SelectedFormat() || EditHeadSize->text().trimmed().isEmpty()) return;
-  const double h = Field(EditH);
-  const TUnits units = ShownUnits();
-  const double m = units == unMm ? 2.0 : units == unInch ? 0.1 : 32.0;
-  const double head = Clamp(Field(EditHeadSize), 0.15 * h, 0.95 * h);
-  const double top = Field(EditBorderTop);
-  const bool was = UpdatingComponents;
+  TFormatInfo* format = SelectedFormat();
+  if (UpdatingComponents || !format) return;
+  const std::optional<double> h = FieldValue(EditH), headValue = FieldValue(EditHeadSize),
+                              top = FieldValue(EditBorderTop);
+  if (!h || !headValue || !top || *h <= 0) return;
+  const double head = Clamp(*headValue, 0.15 * *h, 0.95 * *h);
+  const double bottom = Clamp(*h - *top - head, SmallestLength(2), *h - *top);
   UpdatingComponents = true;
-  SetField(EditBorderBottom, Clamp(h - top - head, m, h - top));
-  UpdatingComponents = was;
+  SetField(EditBorderBottom, bottom);
+  UpdatingComponents = false;
+  // The computed margin is stored as computed, not as its field rounds it.
+  format->BorderBottom = float(Clamp(bottom, 0, 0.7 * double(format->H)));
   ComponentsToFormat(true);
   if (!typingHead) FormatToComponents();
   UpdateComponents();
@@ -597,30 +766,15 @@ void TFormFormats::HeadSizeRule(bool typingHead) {
 void TFormFormats::UnitsChanged(int index) {
   TFormatInfo* format = SelectedFormat();
   if (UpdatingComponents || !format || index < 0) return;
-  {
-    const QSignalBlocker block1(ComboBoxUnits1), block2(ComboBoxUnits2);
-    ComboBoxUnits1->setCurrentIndex(index);
-    ComboBoxUnits2->setCurrentIndex(index);
-  }
   const TUnits from = format->Units, to = TUnits(index);
   const long double dpi = ApplicationSettings().GlobalDPI;
-  UpdatingComponents = true;
-  // From the format's values, not the rounded texts of the fields.
-  const std::pair<QLineEdit*, double> lengths[] = {{EditW, format->W},
-                                                   {EditH, format->H},
-                                                   {EditBorderTop, format->BorderTop},
-                                                   {EditBorderBottom, format->BorderBottom},
-                                                   {EditHeadSize, format->H - format->BorderTop - format->BorderBottom},
-                                                   {EditFrontSize, format->FrontSize},
-                                                   {EditCornerW, format->CornerW},
-                                                   {EditCornerH, format->CornerH},
-                                                   {EditEyeDist1, format->EyesDistanceMin},
-                                                   {EditEyeDist2, format->EyesDistanceMax}};
-  for (const auto& [edit, value] : lengths)
-    edit->setText(QLocale().toString(double(ConvertUnits(from, to, value, dpi, dpi)), 'f', Decimals()));
-  LabelEyeUnits->setText(kUnitNames[index]);
-  UpdatingComponents = false;
-  ComponentsToFormat(true);
+  // The stored values are converted, not the rounded texts of the fields.
+  for (float* length : {&format->W, &format->H, &format->BorderTop, &format->BorderBottom, &format->FrontSize,
+                        &format->CornerW, &format->CornerH, &format->EyesDistanceMin, &format->EyesDistanceMax})
+    *length = float(ConvertUnits(from, to, *length, dpi, dpi));
+  format->Units = to;
+  Modified_ = true;
+  FormatToComponents();
   UpdateComponents();
 }
 
@@ -680,11 +834,22 @@ void TFormFormats::ShowTypeBalloon() {
 }
 
 void TFormFormats::AddClick() {
+  const QString country = ComboBoxCountry->currentText().trimmed();
+  if (country.isEmpty()) {
+    RefuseField(ComboBoxCountry, kCaptionCountry);
+    return;
+  }
   auto format = std::make_unique<TFormatInfo>();
   format->Name = texts::CaptionNewFormat;
-  format->Category = ComboBoxCountry->currentText();
+  format->Category = country;
   const TFormatInfo* added = FormatsManager_->AddFormat(std::move(format));
   Modified_ = true;
+  if (ComboBoxCountry->findText(country) < 0) {
+    const QSignalBlocker block(ComboBoxCountry);
+    ComboBoxCountry->addItem(country);
+    ComboBoxCountry->setCurrentIndex(ComboBoxCountry->count() - 1);
+  }
+  ActiveCountry_ = country;
   UpdateFormats(0);
   for (size_t i = 0; i < entries_.size(); ++i)
     if (entries_[i].Format == added) ListFormats->setCurrentRow(int(i));
@@ -714,7 +879,43 @@ void TFormFormats::DeleteClick() {
   UpdateFormats(std::max(row, 0));
 }
 
+void TFormFormats::RefuseField(QWidget* field, const QString& name) {
+  for (int page = 0; page < PageControl->count(); ++page)
+    if (PageControl->widget(page)->isAncestorOf(field)) PageControl->setCurrentIndex(page);
+  field->setFocus();
+  ShowMessageBox(kMsgFieldRefused.arg(name), {MsgButtons::OK, MsgIcon::Warning});
+}
+
+bool TFormFormats::CheckFields() {
+  if (ComboBoxCountry->currentText().trimmed().isEmpty()) {
+    RefuseField(ComboBoxCountry, kCaptionCountry);
+    return false;
+  }
+  if (!SelectedFormat()) return true;
+  const std::pair<QLineEdit*, QString> fields[] = {{EditW, QStringLiteral("Ширина")},
+                                                   {EditH, QStringLiteral("Высота")},
+                                                   {EditBorderTop, QStringLiteral("Верхнее поле")},
+                                                   {EditBorderBottom, QStringLiteral("Нижнее поле")},
+                                                   {EditHeadSize, QStringLiteral("Размер головы")},
+                                                   {EditFrontSize, QStringLiteral("Лицевая часть")},
+                                                   {EditCornerW, QStringLiteral("Размеры уголка")},
+                                                   {EditCornerH, QStringLiteral("Размеры уголка")},
+                                                   {EditEyeDist1, QStringLiteral("Расстояние между глазами")},
+                                                   {EditEyeDist2, QStringLiteral("Расстояние между глазами")}};
+  for (const auto& [edit, name] : fields) {
+    if (!FieldTouched(edit)) continue;
+    const std::optional<double> value = ReadDecimal(edit->text());
+    const bool size = edit == EditW || edit == EditH;
+    if (!value || (size && *value <= 0)) {
+      RefuseField(edit, name);
+      return false;
+    }
+  }
+  return true;
+}
+
 bool TFormFormats::SaveFormats() {
+  if (!CheckFields()) return false;
   const TFormatInfo* selected = SelectedFormat();
   FormatsManager_->Sort();
   if (!FormatsManager_->SaveToFolder(host_.DataFolder())) {
@@ -725,7 +926,7 @@ bool TFormFormats::SaveFormats() {
     return false;
   }
   host_.UpdateFormatManager();
-  host_.SetActiveCountry(ComboBoxCountry->currentText());
+  host_.SetActiveCountry(ComboBoxCountry->currentText().trimmed());
   if (selected) host_.SetCurrentFormat(*selected);
   if (TLogManager* log = host_.LogManager()) log->AddRecord(LogKind::FormatsEditor, LogText::PhotoFormatsSaved());
   Modified_ = false;
@@ -752,7 +953,8 @@ void TFormFormats::reject() {
 bool TFormFormats::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && watched->property("decimalField").toBool())
     if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
-      return FilterDecimalKey(edit, static_cast<QKeyEvent*>(event));
+      const int decimals = edit->property("priceField").toBool() ? -1 : Decimals();
+      return FilterDecimalKey(edit, static_cast<QKeyEvent*>(event), decimals);
     }
   return QDialog::eventFilter(watched, event);
 }

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QString>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "photo/format_manager.h"
 #include "photo/ui/format_picker.h"
@@ -48,6 +50,9 @@ class FormatsEditorHost {
 
 // "Отмена" closes with this result; "Сохранить" with Accepted.
 inline constexpr int kFormatsEditorCancelled = 11;
+// "Сохранить" refuses an empty or unreadable field, naming it (%1).
+inline const QString kMsgFieldRefused = QStringLiteral("Поле \"%1\" не заполнено или заполнено неверно.");
+inline const QString kCaptionCountry = QStringLiteral("Страна");
 
 class TFormFormats : public QDialog, public TypeDocsHost {
  public:
@@ -124,9 +129,17 @@ class TFormFormats : public QDialog, public TypeDocsHost {
  private:
   void BuildWindow();
   void Connect();
+  // The catalogue's countries and the main window's one, by name.
+  void FillCountries();
   void SetupPreviewProject();
   // Any change of a control; `picture`: the change alters the preview.
   void FieldChanged(bool picture);
+  // The width or the height was finished: the limits that depend on it.
+  void SizeFinished(const QLineEdit* edit);
+  // The least head size or bottom margin the rules leave, `mm` in millimetres.
+  double SmallestLength(double mm) const;
+  bool CheckFields();
+  void RefuseField(QWidget* field, const QString& name);
   void MarginRule(bool typingTop);
   void HeadSizeRule(bool typingHead);
   void UnitsChanged(int index);
@@ -139,8 +152,15 @@ class TFormFormats : public QDialog, public TypeDocsHost {
   void PaintPriceRow();
   TUnits ShownUnits() const;
   int Decimals() const;
-  double Field(const QLineEdit* edit) const;
+  // True once the user changed the text the window put in a length field.
+  bool FieldTouched(const QLineEdit* edit) const;
+  // The exact value behind an untouched field, else the typed one (nullopt
+  // when it is empty or no number).
+  std::optional<double> FieldValue(const QLineEdit* edit) const;
   void SetField(QLineEdit* edit, double value);
+  // True when a box, or the corner group (keyed by its first button), no
+  // longer shows what the window put there.
+  bool ChoiceTouched(const QObject* control, int value) const;
   int CornerType() const;
 
   FormatsEditorHost& host_;
@@ -149,6 +169,14 @@ class TFormFormats : public QDialog, public TypeDocsHost {
   std::unique_ptr<TIdsnapProject> IdsnapProject_;
   TFormTypeDocs* typeBalloon_ = nullptr;  // child of the window
   FormatEntries entries_;
+  struct ShownLength {
+    QString Text;
+    double Value = 0;
+  };
+  // What the window last put in each length field, box and price cell.
+  QHash<const QLineEdit*, ShownLength> shownLengths_;
+  QHash<const QObject*, int> shownChoices_;
+  std::array<QString, kFormatPriceCount> shownPrices_;
   int32_t iconIndex_ = 0;
   bool Modified_ = false;
   bool UpdatingComponents = false;

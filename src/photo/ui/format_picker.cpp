@@ -43,6 +43,23 @@ PickerList BuildPickerList(const TFormatManager& manager, const QString& country
     list.Rows.push_back({header, formats[i].Name, formats[i].Format, false});
   }
   list.NotFound = list.Rows.empty();
+  if (list.NotFound && searching) {
+    // The catalogue of every country answers, so the user learns where the
+    // format is and how to get there.
+    constexpr int kNamed = 3;
+    QStringList countries, others;
+    manager.GetCategorys(countries, Qt::CaseSensitive);
+    for (const QString& other : countries) {
+      if (other == country) continue;
+      manager.FindFormats(searchText, other, formats);
+      if (!formats.empty()) others << other;
+    }
+    if (!others.isEmpty()) {
+      QString named = QStringList(others.mid(0, kNamed)).join(QStringLiteral(", "));
+      if (others.size() > kNamed) named += QStringLiteral(" и др.");
+      list.NotFoundText += QStringLiteral("\n\n") + kPickerOtherCountries.arg(country, named);
+    }
+  }
   return list;
 }
 
@@ -172,6 +189,8 @@ TFormSelectFormats::TFormSelectFormats(FormatPickerHost& host, PrintPageFormatHo
   FNotFound = new QLabel(kPickerNotFound, FListFormats);
   FNotFound->setObjectName(QStringLiteral("LabelNotFound"));
   FNotFound->setAlignment(Qt::AlignCenter);
+  FNotFound->setWordWrap(true);
+  FNotFound->setMargin(8);
   FNotFound->setAutoFillBackground(true);
   QPalette notFound = FNotFound->palette();
   notFound.setColor(QPalette::Window, BackgroundColor);
@@ -225,6 +244,7 @@ void TFormSelectFormats::UpdateList() {
     item->setSizeHint(QSize(0, row.Header.isEmpty() ? kItemHeight : 2 * kItemHeight));
     if (row.Format) item->setToolTip(row.Format->Info1);
   }
+  FNotFound->setText(FList.NotFoundText);
   FNotFound->setGeometry(FListFormats->rect());
   FNotFound->setVisible(FList.NotFound);
 }

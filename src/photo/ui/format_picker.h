@@ -30,6 +30,11 @@ namespace idsnap {
 
 inline const QString kPickerSearchCue = QStringLiteral("Поиск...");
 inline const QString kPickerNotFound = QStringLiteral("(Не найдено)");
+// Added below "(Не найдено)" when the search finds formats of other
+// countries (%1 the current country, %2 those countries).
+inline const QString kPickerOtherCountries = QStringLiteral(
+    "Выбрана страна \"%1\". Такой формат есть в стране: %2.\n"
+    "Страну можно сменить в редакторе форматов (кнопка \"Настройка\" или Ctrl+F).");
 
 struct PickerRow {
   // Text of the header band drawn above the row (the row is then twice as
@@ -45,12 +50,16 @@ struct PickerList {
   std::vector<PickerRow> Rows;
   // "(Не найдено)" covers the list.
   bool NotFound = true;
+  // What the cover says.
+  QString NotFoundText = kPickerNotFound;
 };
 
 // With a search text (trimmed, not empty): the matches in the country under
 // the band "Результаты поиска", no recent part. Without: the recent formats
 // (when maxRecentsCount > 0, whatever their country) under "Недавние", then
-// every format of the country under the country's name.
+// every format of the country under the country's name. A search without
+// hits that other countries' formats would answer names them and the current
+// country on the cover.
 PickerList BuildPickerList(const TFormatManager& manager, const QString& country, const QString& searchText,
                            int maxRecentsCount);
 

@@ -196,8 +196,7 @@ void TFormUpdateFormat::ApplyChanges() {
   download.LoadFromFolder(dataFolder_, kNewFormatsFileName);
   ApplyFormatChanges(formats_, download, Ticked(CHListChangedFormats, changed_), Ticked(CHListNewFormats, new_));
   formats_.SaveToFolder(dataFolder_);
-  formats_.LoadFromFolder(dataFolder_, kFormatsFileName);
-  formats_.LoadRecents(dataFolder_);
+  formats_.Reload(dataFolder_);
   GetUPGRADEFormatFileInfo();
 }
 
