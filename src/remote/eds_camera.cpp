@@ -73,10 +73,7 @@ TEDSDK::TEDSDK() = default;
 
 TEDSDK::~TEDSDK() {
   // References still waiting for a download go with the wrapper.
-  if (!sdk::IsLoaded(sdk::SdkKind::EDS)) return;
-  std::lock_guard<std::mutex> lock(listsLock_);
-  for (auto* list : {&mPicList, &mMovieList, &mPicCFList})
-    for (EdsDirectoryItemRef item : *list) REMOTE_EDS(EdsRelease)(item);
+  if (sdk::IsLoaded(sdk::SdkKind::EDS)) ReleaseDownloadLists();
 }
 
 void TEDSDK::InitCommunications() {
@@ -168,7 +165,24 @@ ConnectInfoType TEDSDK::Connect(void* /*EventCallback*/, int32_t ConnectToCamera
   return mCameraInfo;
 }
 
-void TEDSDK::Disconnect() { REMOTE_EDS(EdsCloseSession)(mCameraDevice); }
+void TEDSDK::Disconnect() {
+  // The lists hold this session's items: released while the session is
+  // still open, and emptied, so the next session starts from its own shots.
+  ReleaseDownloadLists();
+  REMOTE_EDS(EdsCloseSession)(mCameraDevice);
+}
+
+void TEDSDK::ReleaseDownloadLists() {
+  std::vector<EdsDirectoryItemRef> items;
+  {
+    std::lock_guard<std::mutex> lock(listsLock_);
+    for (auto* list : {&mPicList, &mMovieList, &mPicCFList}) {
+      items.insert(items.end(), list->begin(), list->end());
+      list->clear();
+    }
+  }
+  for (EdsDirectoryItemRef item : items) REMOTE_EDS(EdsRelease)(item);
+}
 
 void TEDSDK::FinilizeCommunications() { REMOTE_EDS(EdsTerminateSDK)(); }
 
@@ -682,9 +696,11 @@ void TEDSDK::DownloadFromList(List list, const QString& FileName, bool full, boo
   EdsDirectoryItemRef item = FirstOf(list, emptyMessage);
   mLastItemName.clear();
   EdsStreamRef stream = nullptr;
-  EDSDKCheck(REMOTE_EDS(EdsCreateFileStream)(name.constData(), kFileCreateAlways, kAccessWrite, &stream),
-             QStringLiteral("EdsCreateFileStream"));
+  bool created = false;  // the file exists (emptied) from here on
   try {
+    EDSDKCheck(REMOTE_EDS(EdsCreateFileStream)(name.constData(), kFileCreateAlways, kAccessWrite, &stream),
+               QStringLiteral("EdsCreateFileStream"));
+    created = true;
     if (!full) {
       EDSDKCheck(REMOTE_EDS(EdsDownloadThumbnail)(item, stream), QStringLiteral("EdsDownloadThumbnail"));
     } else {
@@ -698,29 +714,31 @@ void TEDSDK::DownloadFromList(List list, const QString& FileName, bool full, boo
                                               : FileTransferType::FileTransferFromCameraCard;
       EDSDKCheck(REMOTE_EDS(EdsDownload)(item, info.size, stream), QStringLiteral("EdsDownload"));
     }
-  } catch (...) {
     mTypeOfFileTransfer = FileTransferType::FileTransferNotUsed;
-    CleanUp(REMOTE_EDS(EdsRelease)(stream), "EdsRelease", true);
-    if (full) {
-      CleanUp(REMOTE_EDS(EdsDownloadComplete)(item), "EdsDownloadComplete", true);
-      if (deleteAfter) CleanUp(REMOTE_EDS(EdsDeleteDirectoryItem)(item), "EdsDeleteDirectoryItem", true);
-      CleanUp(REMOTE_EDS(EdsRelease)(item), "EdsRelease", true);
-      RemoveFirst(list);
-    }
+    // The file is whole only once its stream is closed.
+    const EdsStreamRef written = stream;
+    stream = nullptr;
+    EDSDKCheck(REMOTE_EDS(EdsRelease)(written), QStringLiteral("EdsRelease"));
+  } catch (...) {
+    // A failed step ends this picture's road, a thumbnail's too: its entry
+    // leaves the list, or the next shot would save this picture, and no
+    // partial file stays behind.
+    mTypeOfFileTransfer = FileTransferType::FileTransferNotUsed;
+    if (stream) CleanUp(REMOTE_EDS(EdsRelease)(stream), "EdsRelease", true);
+    if (created) QFile::remove(FileName);
+    CleanUp(REMOTE_EDS(EdsDownloadComplete)(item), "EdsDownloadComplete", true);
+    if (deleteAfter) CleanUp(REMOTE_EDS(EdsDeleteDirectoryItem)(item), "EdsDeleteDirectoryItem", true);
+    CleanUp(REMOTE_EDS(EdsRelease)(item), "EdsRelease", true);
+    RemoveFirst(list);
     throw;
   }
-  mTypeOfFileTransfer = FileTransferType::FileTransferNotUsed;
-  if (!full) {
-    EDSDKCheck(REMOTE_EDS(EdsRelease)(stream), QStringLiteral("EdsRelease"));
-    return;
-  }
+  if (!full) return;
   // The entry leaves the list whatever the clean-ups answer.
   struct Remove {
     TEDSDK* self;
     List list;
     ~Remove() { self->RemoveFirst(list); }
   } remove{this, list};
-  EDSDKCheck(REMOTE_EDS(EdsRelease)(stream), QStringLiteral("EdsRelease"));
   EDSDKCheck(REMOTE_EDS(EdsDownloadComplete)(item), QStringLiteral("EdsDownloadComplete"));
   if (deleteAfter) EDSDKCheck(REMOTE_EDS(EdsDeleteDirectoryItem)(item), QStringLiteral("EdsDeleteDirectoryItem"));
   EDSDKCheck(REMOTE_EDS(EdsRelease)(item), QStringLiteral("EdsRelease"));
@@ -836,14 +854,18 @@ void TEDSDK::GetPicture(int32_t NrInList, const QString& FileName, int32_t) {
                QStringLiteral("EdsSetProgressCallback"));
     mTypeOfFileTransfer = FileTransferType::FileTransferFromCameraCard;
     EDSDKCheck(REMOTE_EDS(EdsDownload)(item, info.size, stream), QStringLiteral("EdsDownload"));
-  } catch (...) {
     mTypeOfFileTransfer = FileTransferType::FileTransferNotUsed;
-    CleanUp(REMOTE_EDS(EdsRelease)(stream), "EdsRelease", true);
+    const EdsStreamRef written = stream;
+    stream = nullptr;
+    EDSDKCheck(REMOTE_EDS(EdsRelease)(written), QStringLiteral("EdsRelease"));
+  } catch (...) {
+    // No partial file stays behind.
+    mTypeOfFileTransfer = FileTransferType::FileTransferNotUsed;
+    if (stream) CleanUp(REMOTE_EDS(EdsRelease)(stream), "EdsRelease", true);
+    QFile::remove(FileName);
     CleanUp(REMOTE_EDS(EdsDownloadComplete)(item), "EdsDownloadComplete", true);
     throw;
   }
-  mTypeOfFileTransfer = FileTransferType::FileTransferNotUsed;
-  EDSDKCheck(REMOTE_EDS(EdsRelease)(stream), QStringLiteral("EdsRelease"));
   EDSDKCheck(REMOTE_EDS(EdsDownloadComplete)(item), QStringLiteral("EdsDownloadComplete"));
 }
 

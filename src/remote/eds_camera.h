@@ -147,6 +147,8 @@ class TEDSDK {
   void Retry(const std::function<EdsError()>& send, int retries, int waitMs, const QString& name);
   EdsDirectoryItemRef FirstOf(List list, const char* emptyMessage);
   void RemoveFirst(List list);
+  // Releases and empties the three download lists.
+  void ReleaseDownloadLists();
   void DownloadFromList(List list, const QString& FileName, bool full, bool deleteAfter, const char* emptyMessage);
   void ReleaseCollection();
 

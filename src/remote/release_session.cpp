@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include "foundation/clock.h"
 #include "remote/photo_names.h"
@@ -72,6 +73,10 @@ void ReleaseSession::StopReleasePic() {
 void ReleaseSession::PreparePhotoFolder() const {
   QDir().mkpath(photoFolder);
   if (!QFileInfo(photoFolder).isDir()) throw EInOutError(texts::PhotoFolderUnusable);
+  // A picture that cannot be saved must not be taken: a byte really written
+  // shows what permission bits do not (a read-only or full disk, root).
+  QTemporaryFile probe(QDir(photoFolder).filePath(QStringLiteral(".write-test-XXXXXX")));
+  if (!probe.open() || probe.write("0", 1) != 1 || !probe.flush()) throw EInOutError(texts::PhotoFolderUnusable);
 }
 
 void ReleaseSession::TakePicture() {

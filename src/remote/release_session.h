@@ -44,7 +44,7 @@ class ReleaseSession {
   // Enters release mode; raises ECamException when the camera has no remote control.
   void StartReleasePic(bool probeRemoteParameters, const QString& cacheFolder);
   void StopReleasePic();
-  // Creates the photo folder; raises when it still does not exist.
+  // Creates the photo folder; raises when it still does not exist or cannot be written.
   void PreparePhotoFolder() const;
   void TakePicture();
   void ShutterlinkRemoteEvent(RemoteEventCallbackType event, const AdditionNotifyRemoteEventType& data);

@@ -414,6 +414,11 @@ ConnectInfoType TShutterlink::Connect(CamModType CameraType, int32_t CameraNumbe
 }
 
 void TShutterlink::Disconnect() {
+  {
+    // Announcements of this session would be fetched as the next one's pictures.
+    std::lock_guard<std::mutex> lock(prTakenLock_);
+    mPRTakenPicList.clear();
+  }
   if (CameraDriver* d = Driver()) {
     const bool pr = d == mPRSDK.get();
     if (!pr || !mWinVista) d->Disconnect();

@@ -2,12 +2,15 @@
 // announcements counted, downloads one per tick into stamped names.
 #include "remote/release_session.h"
 
+#include <sys/mount.h>
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 
 #include "fakes.h"
+#include "remote/sdk/sim/sim_picture.h"
 #include "remote/shutterlink.h"
 #include "sim_fixture.h"
 
@@ -54,6 +57,38 @@ class ReleaseSessionTest : public test::SimBackendTest {
     while (link_->NotifyQueueCount() > 0) link_->ProcessNotifyQueue();
   }
   QStringList LinesStarting(const QString& prefix) const { return log_.filter(QRegularExpression("^" + prefix)); }
+
+  // After a fault: the session closed and the camera connected afresh, as
+  // the window does it, and release mode entered again.
+  void Reconnect() {
+    link_->Disconnect();
+    link_->CloseCameraEnumeration();
+    link_->OpenCameraEnumeration();
+    link_->Connect(CamModType::CamModEOS, 0);
+    session_->StartReleasePic(false, QString());
+  }
+  // One shot taken and downloaded; returns the photo's path.
+  QString ShootAndFetch() {
+    session_->PreparePhotoFolder();
+    session_->TakePicture();
+    PumpAll();
+    session_->TimerReceivePicturesTimer();
+    return session_->TakePicFiles.isEmpty() ? QString() : session_->TakePicFiles.last();
+  }
+  // The picture the camera made as its file number n (its settings drawn in).
+  QByteArray ShotBytes(int n) {
+    const auto hex = [&](uint32_t id) {
+      return QStringLiteral("0x") + QString::number(control_->GetProperty(0, id), 16).toUpper();
+    };
+    return sim::ShotPicture(
+        {}, 640, 400, n,
+        QStringLiteral("TV %1 AV %2 ISO %3").arg(hex(eds::kPropTv), hex(eds::kPropAv), hex(eds::kPropISO)));
+  }
+  static QByteArray Bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  QStringList PhotoFiles() const { return QDir(session_->photoFolder).entryList(QDir::Files | QDir::Hidden); }
 
   idsnap::test::ScopedClock clock_{QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7))};
   std::unique_ptr<TShutterlink> link_;
@@ -162,6 +197,118 @@ TEST_F(ReleaseSessionTest, CameraReleaseAndFailuresFollowTheirRoads) {
               QStringLiteral("Неверно указана папка для сохранения, возможно она недоступна для записи или "
                              "была удалена, перемещена."));
   }
+}
+
+// A tmpfs mounted over a folder of the test, for disks a root test cannot
+// make unwritable with permissions; empty when mounting is not allowed here.
+class ScopedTmpfs {
+ public:
+  ScopedTmpfs(const QString& folder, unsigned long flags, const char* options) : folder_(folder) {
+    QDir().mkpath(folder);
+    mounted_ = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", flags, options) == 0;
+  }
+  ~ScopedTmpfs() {
+    if (mounted_) ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  QString folder_;
+  bool mounted_ = false;
+};
+
+// Every failed step of a download drops its picture, leaves no file, and
+// after reconnecting the next shot saves that shot, not the failed one.
+TEST_F(ReleaseSessionTest, AFailedDownloadDropsItsPictureAndTheNextShotIsRight) {
+  const struct {
+    const char* what;
+    const char* function;
+    uint32_t code;
+    bool thumbnail;  // a thumbnail is counted, so its step comes first
+    const char* message;
+  } cases[] = {
+      {"folder not writable", "EdsCreateFileStream", 0x23, false,
+       "EdsCreateFileStream errorcode 0x00000023, File open error"},
+      {"disk full", "EdsDownload", 0x28, false, "EdsDownload errorcode 0x00000028, File write error"},
+      {"cable pulled", "EdsDownload", 0xC1, false, "EdsDownload errorcode 0x000000C1, Communication disconnected"},
+      {"thumbnail not written", "EdsDownloadThumbnail", 0x28, true,
+       "EdsDownloadThumbnail errorcode 0x00000028, File write error"},
+  };
+  session_->StartReleasePic(false, QString());
+  int shot = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QStringList before = PhotoFiles();
+    control_->FailCall(c.function, 1, c.code);
+    session_->PreparePhotoFolder();
+    session_->TakePicture();
+    ++shot;
+    PumpAll();
+    if (c.thumbnail) session_->mThumbnailsToReceive = 1;
+    EXPECT_EQ(test::ExceptionMessage([&] { session_->TimerReceivePicturesTimer(); }), QLatin1String(c.message));
+    EXPECT_FALSE(session_->mReleaseProcessActive);
+    EXPECT_EQ(link_->EDSDK().PendingDownloads(0), 0);
+    EXPECT_EQ(PhotoFiles(), before) << "no partial or empty file";
+    EXPECT_FALSE(QFileInfo::exists(session_->thumbnailPath));
+
+    if (c.code == 0xC1) {
+      // Gone until the cable is back.
+      EXPECT_EQ(test::ExceptionMessage([&] { Reconnect(); }),
+                QStringLiteral("There seems to be no connected EOS cameras connected. Have you called the "
+                               "EnumerateCameras function before calling Connect?"));
+      control_->Reconnect(0);
+    }
+    Reconnect();
+    const QString photo = ShootAndFetch();
+    ++shot;
+    EXPECT_EQ(link_->LastPictureItemName(), QStringLiteral("IMG_%1.JPG").arg(shot, 4, 10, QLatin1Char('0')));
+    EXPECT_TRUE(Bytes(photo) == ShotBytes(shot)) << photo.toStdString();
+  }
+}
+
+// Disconnecting while a picture waits: the next session's first shot is its own.
+TEST_F(ReleaseSessionTest, ADisconnectWithAPictureWaitingKeepsItOutOfTheNextSession) {
+  session_->StartReleasePic(false, QString());
+  session_->PreparePhotoFolder();
+  session_->TakePicture();
+  PumpAll();
+  ASSERT_EQ(session_->mPicturesToReceive, 1);
+  session_->StopReleasePic();
+  Reconnect();
+  const QString photo = ShootAndFetch();
+  EXPECT_EQ(link_->LastPictureItemName(), QStringLiteral("IMG_0002.JPG"));
+  EXPECT_TRUE(Bytes(photo) == ShotBytes(2));
+  EXPECT_EQ(link_->EDSDK().PendingDownloads(0), 0);
+  EXPECT_EQ(PhotoFiles().size(), 1);
+}
+
+// A read-only photo folder is found before the camera shoots, so no picture
+// is taken that cannot be saved.
+TEST_F(ReleaseSessionTest, AReadOnlyPhotoFolderStopsTheShotBeforeTheCamera) {
+  ScopedTmpfs disk(session_->photoFolder, MS_RDONLY, "size=1m");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting is not allowed here; the injected failures cover the download";
+  session_->StartReleasePic(false, QString());
+  const qsizetype mark = control_->Log().size();
+  EXPECT_EQ(test::ExceptionMessage([&] { session_->PreparePhotoFolder(); }),
+            QStringLiteral("Неверно указана папка для сохранения, возможно она недоступна для записи или была "
+                           "удалена, перемещена."));
+  EXPECT_TRUE(control_->Log().mid(mark).filter(QStringLiteral("EdsSendCommand")).isEmpty());
+
+  session_->photoFolder = TempPath(QStringLiteral("writable"));
+  const QString photo = ShootAndFetch();
+  EXPECT_TRUE(Bytes(photo) == ShotBytes(1));
+}
+
+// A disk that fills up during the download keeps no partial file.
+TEST_F(ReleaseSessionTest, AFullDiskKeepsNoPartialFile) {
+  ASSERT_GT(ShotBytes(1).size(), 8 * 1024);
+  ScopedTmpfs disk(session_->photoFolder, 0, "size=8k");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting is not allowed here; the injected failures cover the download";
+  session_->StartReleasePic(false, QString());
+  EXPECT_EQ(test::ExceptionMessage([&] { ShootAndFetch(); }),
+            QStringLiteral("EdsDownload errorcode 0x00000028, File write error"));
+  EXPECT_TRUE(PhotoFiles().isEmpty());
+  EXPECT_EQ(link_->EDSDK().PendingDownloads(0), 0);
 }
 
 }  // namespace

@@ -198,6 +198,30 @@ TEST_F(ShutterlinkTest, AShotIsAnnouncedDownloadedAndReportsProgress) {
   EXPECT_EQ(progress, (std::vector<int32_t>{50, 100}));
 }
 
+// What a session announced goes with it: released while the session is still
+// open, so the next session starts from its own pictures.
+TEST_F(ShutterlinkTest, DisconnectReleasesAndEmptiesEveryDownloadList) {
+  ConnectAndStart();
+  ASSERT_EQ(control_->SetProperty(0, kPropSaveTo, 3), 0u);  // the computer and the card
+  link_->RemoteTakePicture();
+  link_->RemoteStartMovieRecording();
+  link_->RemoteEndMovieRecording();
+  std::vector<uint32_t> record(TShutterlink::kPRTakenRecordSize / 4, 0);
+  record[1] = 0xC008u << 16;
+  TShutterlink::PRCameraEventCallback(record.data(), Context());
+  const TEDSDK& eds = link_->EDSDK();
+  ASSERT_EQ(eds.PendingDownloads(0) + eds.PendingDownloads(1) + eds.PendingDownloads(2), 3);
+  ASSERT_EQ(link_->PRTakenPictureCount(), 1);
+
+  const qsizetype mark = control_->Log().size();
+  link_->Disconnect();
+  EXPECT_EQ(eds.PendingDownloads(0) + eds.PendingDownloads(1) + eds.PendingDownloads(2), 0);
+  EXPECT_EQ(link_->PRTakenPictureCount(), 0);
+  QStringList calls;
+  for (const QString& line : control_->Log().mid(mark)) calls << line.section('(', 0, 0);
+  EXPECT_EQ(calls, (QStringList{"EdsRelease", "EdsRelease", "EdsRelease", "EdsCloseSession"}));
+}
+
 TEST_F(ShutterlinkTest, FrameTimerDeliversFramesAndHandlesTheCamerasAnswers) {
   ConnectAndStart();
   std::vector<QSize> frames;

@@ -44,6 +44,7 @@ class SimControl {
     return Fn<uint32_t (*)(const char*, int32_t, uint32_t)>("SimControlFailCall")(function, nth, code);
   }
   uint32_t Disconnect(uint32_t camera) { return Fn<uint32_t (*)(uint32_t)>("SimControlDisconnect")(camera); }
+  uint32_t Reconnect(uint32_t camera) { return Fn<uint32_t (*)(uint32_t)>("SimControlReconnect")(camera); }
   uint32_t FireEvent(uint32_t camera, uint32_t family, uint32_t code, uint32_t param) {
     return Fn<uint32_t (*)(uint32_t, uint32_t, uint32_t, uint32_t)>("SimControlFireEvent")(camera, family, code, param);
   }

@@ -114,6 +114,18 @@ __attribute__((visibility("default"))) uint32_t SimControlDisconnect(uint32_t ca
   return 0;
 }
 
+// The cable plugged back in: the next enumeration lists the camera again,
+// its session closed.
+__attribute__((visibility("default"))) uint32_t SimControlReconnect(uint32_t camera) {
+  World& w = TheWorld();
+  std::lock_guard<std::mutex> lock(w.mutex());
+  Camera* c = w.CameraAt(static_cast<int>(camera));
+  if (!c) return 0x2;
+  c->connected = true;
+  c->sessionOpen = false;
+  return 0;
+}
+
 __attribute__((visibility("default"))) void SimControlSetThreadedCallbacks(int32_t threaded) {
   TheWorld().SetThreaded(threaded != 0);
 }

@@ -606,8 +606,8 @@ namespace remote::sim {
 namespace {
 
 constexpr int kFamilyRelease = 10, kFamilyViewfinder = 11;
-constexpr cdError kErrNotReleaseControl = 0x8B, kErrNoData = 0x8C, kErrInvalidParameter = 0x86, kErrFileWrite = 0x02,
-                  kErrEnumEnd = 0xF0, kErrNotFound = 0x80;
+constexpr cdError kErrNotReleaseControl = 0x8B, kErrNoData = 0x8C, kErrInvalidParameter = 0x86, kErrFileOpen = 0x23,
+                  kErrFileWrite = 0x28, kErrEnumEnd = 0xF0, kErrNotFound = 0x80;
 
 // A volume, item or image handle's camera, usable and of the wanted kind.
 cdError UsableOf(World::Call& call, cdHandle handle, int wanted, Camera** out, int* index = nullptr) {
@@ -664,7 +664,9 @@ cdError WriteMedium(const cdStgMedium* medium, const QByteArray& bytes) {
   if (!medium || !medium->FileName) return kErrInvalidPointer;
   if (medium->Type != kMediumFile) return kErrInvalidParameter;
   QFile file(QFile::decodeName(medium->FileName));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) return kErrFileWrite;
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return kErrFileOpen;
+  // Flushed, so a full disk answers here rather than vanishing at close.
+  if (file.write(bytes) != bytes.size() || !file.flush()) return kErrFileWrite;
   return 0;
 }
 

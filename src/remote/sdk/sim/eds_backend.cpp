@@ -171,10 +171,13 @@ QByteArray CardBytes(const Camera& c, const QString& name) {
   return ShotPicture(c.pictureBytes, c.pictureWidth, c.pictureHeight, name.mid(4, 4).toInt(), QStringLiteral("CARD"));
 }
 
-int NextFileNumber(const Camera& c) {
-  int highest = 0;
+// Numbers follow the highest on the card and the last one given: files that
+// never reach the card still get names of their own.
+int NextFileNumber(Camera& c) {
+  int highest = c.fileNumber;
   for (const QString& name : c.card) highest = std::max(highest, name.mid(4, 4).toInt());
-  return highest + 1;
+  c.fileNumber = highest + 1;
+  return c.fileNumber;
 }
 
 // Stores a new file: to the computer (a picture in memory, 0x208) and/or to
@@ -240,7 +243,8 @@ Stream* StreamOf(EdsBaseRef ref) {
 
 EdsError StreamWrite(Stream& s, const QByteArray& bytes) {
   if (s.file) {
-    if (s.file->write(bytes) != bytes.size()) return 0x28;  // file write error
+    // Flushed, so a full disk answers here rather than vanishing at close.
+    if (s.file->write(bytes) != bytes.size() || !s.file->flush()) return 0x28;  // file write error
     s.position = s.file->pos();
     return 0;
   }
@@ -249,6 +253,15 @@ EdsError StreamWrite(Stream& s, const QByteArray& bytes) {
   std::memcpy(s.memory.data() + s.position, bytes.constData(), static_cast<size_t>(bytes.size()));
   s.position = end;
   return 0;
+}
+
+// Called with the world held: the camera is gone and says so.
+void PullCable(World& world, int camera) {
+  world.Disconnect(camera, [&world, camera] {
+    FireHandler(world, camera, kFamilyState, [&](const Handler& h) {
+      reinterpret_cast<EdsStateEventHandler>(h.function)(kStateEventShutdown, 0, h.context);
+    });
+  });
 }
 
 void RaiseProgress(int camera, const Stream& s) {
@@ -309,11 +322,7 @@ void DeliverScriptEvent(World& world, int camera, const ScriptEvent& event) {
     case ScriptEventKind::Disconnect: {
       {
         std::lock_guard<std::mutex> lock(world.mutex());
-        world.Disconnect(camera, [&world, camera] {
-          FireHandler(world, camera, kFamilyState, [&](const Handler& h) {
-            reinterpret_cast<EdsStateEventHandler>(h.function)(kStateEventShutdown, 0, h.context);
-          });
-        });
+        PullCable(world, camera);
       }
       world.DeliverPendingInline();
       break;
@@ -790,6 +799,17 @@ REMOTE_EXPORT EdsError EdsFormatVolume(EdsVolumeRef volume) {
 
 REMOTE_EXPORT EdsError EdsDownload(EdsDirectoryItemRef ref, EdsUInt64 size, EdsStreamRef stream) {
   World::Call call(W(), "EdsDownload", Ptr(ref) + QStringLiteral(", %1, ").arg(size) + Ptr(stream));
+  if (const EdsError fault = call.fault()) {
+    // An injected fault cuts the transfer short: half the picture reaches
+    // the stream first, and "communication disconnected" pulls the cable.
+    int kind = 0, camera = -1;
+    const auto it = Items().find(H(ref));
+    if (W().HandleOf(H(ref), &kind, &camera) && kind == kItem && it != Items().end()) {
+      if (Stream* s = StreamOf(stream)) StreamWrite(*s, it->second.bytes.left(it->second.bytes.size() / 2));
+      if (fault == kErrCommDisconnected) PullCable(W(), camera);
+    }
+    return call.Result(fault);
+  }
   Item* item = nullptr;
   int camera = -1;
   if (const EdsError e = ItemOf(call, ref, &item, nullptr, &camera)) return call.Result(e);

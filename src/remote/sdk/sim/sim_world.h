@@ -74,7 +74,8 @@ struct Camera {
   // Run-time state.
   bool connected = true;
   bool sessionOpen = false;
-  int shots = 0;  // pictures taken, numbering the files
+  int shots = 0;       // pictures taken, numbering the files
+  int fileNumber = 0;  // EOS: the last file number given, so files kept only on the computer differ
   bool bulbOpen = false;
   bool recording = false;
   int frameIntervalMs = 33;  // a new live-view frame this often
