@@ -31,18 +31,20 @@ void TActionsEditor::AddHistoryBegin(int X, int Y, int Size) {
   FHistoryAdding = true;
   if (Owner.OwnerKind() == ActionsOwner::Kind::Other) return;
   const Bitmap32& picture = Owner.EditedPicture();
-  const int s = Size / 2;
+  // A dab covers Size pixels from X - Size div 2: with an odd size that is
+  // one more than X + Size div 2 on the far side.
+  const int s = Size / 2, far = Size - s;
   HistoryPointMin = QPoint(std::max(X - s, 0), std::max(Y - s, 0));
-  HistoryPointMax = QPoint(std::min(picture.Width(), X + s), std::min(picture.Height(), Y + s));
+  HistoryPointMax = QPoint(std::min(picture.Width(), X + far), std::min(picture.Height(), Y + far));
 }
 
 void TActionsEditor::AddHistoryMoving(int X, int Y, int Size) {
   const Bitmap32& picture = Owner.EditedPicture();
-  const int s = Size / 2;
+  const int s = Size / 2, far = Size - s;
   HistoryPointMin =
       QPoint(std::min(HistoryPointMin.x(), std::max(X - s, 0)), std::min(HistoryPointMin.y(), std::max(Y - s, 0)));
-  HistoryPointMax = QPoint(std::max(HistoryPointMax.x(), std::min(picture.Width(), X + s)),
-                           std::max(HistoryPointMax.y(), std::min(picture.Height(), Y + s)));
+  HistoryPointMax = QPoint(std::max(HistoryPointMax.x(), std::min(picture.Width(), X + far)),
+                           std::max(HistoryPointMax.y(), std::min(picture.Height(), Y + far)));
 }
 
 void TActionsEditor::AddHistoryEnd(int X, int Y, int Size) {

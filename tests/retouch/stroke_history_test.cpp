@@ -24,11 +24,13 @@ struct Owner : ActionsOwner {
   void EditedPictureRebuilt() override { ++rebuilt; }
 };
 
-// A stroke of a solid square of `colour` around (x, y), recorded as the window does.
+// A stroke of a solid square of `colour` where a brush tip of `size` lands
+// on (x, y), recorded as the window does.
 void Stroke(Owner& owner, TActionsEditor& history, int x, int y, int size, uint32_t colour) {
   history.AddHistoryBegin(x, y, size);
-  for (int yy = std::max(0, y - size / 2); yy < std::min(owner.picture.Height(), y + size / 2); ++yy)
-    for (int xx = std::max(0, x - size / 2); xx < std::min(owner.picture.Width(), x + size / 2); ++xx)
+  const int x0 = x - size / 2, y0 = y - size / 2;
+  for (int yy = std::max(0, y0); yy < std::min(owner.picture.Height(), y0 + size); ++yy)
+    for (int xx = std::max(0, x0); xx < std::min(owner.picture.Width(), x0 + size); ++xx)
       owner.picture.SetPixel(xx, yy, colour);
   history.AddHistoryEnd(x, y, size);
 }
@@ -69,6 +71,32 @@ TEST(StrokeHistory, UndoAndRedoOfOneStrokeAreExactAndResetKeepsRedo) {
   const int rebuilt = owner.rebuilt;
   history.Reset();
   EXPECT_EQ(owner.rebuilt, rebuilt) << "nothing to undo: nothing happens";
+}
+
+TEST(StrokeHistory, UndoAndRedoOfAStrokeKeepEveryPixelOfAnOddSizedTip) {
+  // An odd tip reaches one pixel further right and down than left and up.
+  for (const int size : {5, 41, 61}) {
+    SCOPED_TRACE(size);
+    Owner owner;
+    const Bitmap32 start = test::Picture(240, 180, [](int x, int y) { return Argb(255, x, y, 40); });
+    owner.picture = start;
+    TActionsEditor history(owner);
+    history.SetSrcBitmap(&start);
+    StrokePainter painter(owner.picture, history);
+    TPaintBrush brush;
+    brush.SetMask(BuildBrushTip(size, 0, QString()));
+    brush.SetColor(0xFFFFFFFFu);
+    painter.Begin(brush, {60, 50}, size);
+    painter.Move({170, 120});
+    painter.End();
+    const Bitmap32 painted = owner.picture;
+    ASSERT_NE(painted, start);
+
+    history.Undo();
+    EXPECT_EQ(owner.picture, start);
+    history.Redo();
+    EXPECT_EQ(owner.picture, painted);
+  }
 }
 
 TEST(StrokeHistory, ARectangleOutsideThePictureGivesAnEmptyRecord) {
