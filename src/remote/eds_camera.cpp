@@ -724,6 +724,7 @@ void TEDSDK::DownloadFromList(List list, const QString& FileName, bool full, boo
     // leaves the list, or the next shot would save this picture, and no
     // partial file stays behind.
     mTypeOfFileTransfer = FileTransferType::FileTransferNotUsed;
+    mLastItemName.clear();
     if (stream) CleanUp(REMOTE_EDS(EdsRelease)(stream), "EdsRelease", true);
     if (created) QFile::remove(FileName);
     CleanUp(REMOTE_EDS(EdsDownloadComplete)(item), "EdsDownloadComplete", true);

@@ -73,8 +73,8 @@ void ReleaseSession::StopReleasePic() {
 void ReleaseSession::PreparePhotoFolder() const {
   QDir().mkpath(photoFolder);
   if (!QFileInfo(photoFolder).isDir()) throw EInOutError(texts::PhotoFolderUnusable);
-  // A picture that cannot be saved must not be taken: a byte really written
-  // shows what permission bits do not (a read-only or full disk, root).
+  // A picture that cannot be saved must not be taken. A byte really written
+  // finds what permission bits miss for root: a read-only or full disk.
   QTemporaryFile probe(QDir(photoFolder).filePath(QStringLiteral(".write-test-XXXXXX")));
   if (!probe.open() || probe.write("0", 1) != 1 || !probe.flush()) throw EInOutError(texts::PhotoFolderUnusable);
 }

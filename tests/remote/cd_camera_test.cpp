@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QThread>
 
@@ -335,6 +336,19 @@ TEST_F(CdCameraTest, ShotsDownloadThumbnailThenPictureInOrder) {
   const QImage first(thumb), second(picture);
   EXPECT_EQ(first.size(), QSize(320, 200));
   EXPECT_NE(first, second);
+
+  // A file that cannot be made or written answers a file error.
+  link_->RemoteTakePicture();
+  EXPECT_EQ(Message([&] {
+              link_->RemoteGetPicture(TempPath(QStringLiteral("no/such/folder/x.jpg")),
+                                      PictureTypeType::PictureTypeFull);
+            }),
+            QStringLiteral("CDGetReleasedData errorcode 0x00000023, File open error"));
+  if (QFileInfo::exists(QStringLiteral("/dev/full"))) {
+    link_->RemoteTakePicture();
+    EXPECT_EQ(Message([&] { link_->RemoteGetPicture(QStringLiteral("/dev/full"), PictureTypeType::PictureTypeFull); }),
+              QStringLiteral("CDGetReleasedData errorcode 0x00000028, File write error"));
+  }
 }
 
 TEST_F(CdCameraTest, ZoomAndAFLock) {
