@@ -24,6 +24,27 @@ cv::Mat MatOf(const QImage& image) {
                  static_cast<size_t>(image.bytesPerLine()));
 }
 
+// A quarter turn of a 32-bit picture into `dst` (the source's sides
+// exchanged), in one pass over square tiles: both pictures stay in the cache
+// while a tile is copied. Counter-clockwise dst(r, c) = src(c, W-1-r),
+// clockwise dst(r, c) = src(H-1-c, r).
+void TurnQuarter(const cv::Mat& src, cv::Mat& dst, bool clockwise) {
+  constexpr int kTile = 32;
+  const int w = src.cols, h = src.rows;
+  const auto step = static_cast<std::ptrdiff_t>(src.step);
+  for (int r0 = 0; r0 < w; r0 += kTile)
+    for (int c0 = 0; c0 < h; c0 += kTile) {
+      const int r1 = std::min(w, r0 + kTile), c1 = std::min(h, c0 + kTile);
+      for (int r = r0; r < r1; ++r) {
+        auto* out = dst.ptr<uint32_t>(r);
+        const uchar* in =
+            clockwise ? src.ptr(h - 1 - c0) + std::ptrdiff_t{r} * 4 : src.ptr(c0) + std::ptrdiff_t{w - 1 - r} * 4;
+        const std::ptrdiff_t next = clockwise ? -step : step;
+        for (int c = c0; c < c1; ++c, in += next) out[c] = *reinterpret_cast<const uint32_t*>(in);
+      }
+    }
+}
+
 void FillColumn(QImage& image, int x, int base, int length, QRgb colour) {
   if (x < 0 || x >= image.width()) return;
   const int from = std::max(0, base - length), to = std::min(image.height(), base);
@@ -195,9 +216,13 @@ LiveViewPaintResult PaintLiveView(QImage& lcd, QImage& histogram, const LiveView
       // turns, and turning the small picture spares a cache-hostile
       // transpose of the whole frame.
       const cv::Size unturned = turns % 2 ? cv::Size(r.Height(), r.Width()) : cv::Size(r.Width(), r.Height());
-      cv::Mat scaled;
+      // Kept between frames: live view paints the same size again and again.
+      thread_local cv::Mat scaled;
       cv::resize(MatOf(source), scaled, unturned, 0, 0, cv::INTER_LINEAR);
-      cv::rotate(scaled, target, kTurnFlags[turns - 1]);
+      if (turns == 2)
+        cv::flip(scaled, target, -1);
+      else
+        TurnQuarter(scaled, target, turns == 3);
     }
   }
   if (request.zoomFit) {
