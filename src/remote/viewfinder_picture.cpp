@@ -24,27 +24,6 @@ cv::Mat MatOf(const QImage& image) {
                  static_cast<size_t>(image.bytesPerLine()));
 }
 
-// A quarter turn of a 32-bit picture into `dst` (the source's sides
-// exchanged), in one pass over square tiles: both pictures stay in the cache
-// while a tile is copied. Counter-clockwise dst(r, c) = src(c, W-1-r),
-// clockwise dst(r, c) = src(H-1-c, r).
-void TurnQuarter(const cv::Mat& src, cv::Mat& dst, bool clockwise) {
-  constexpr int kTile = 32;
-  const int w = src.cols, h = src.rows;
-  const auto step = static_cast<std::ptrdiff_t>(src.step);
-  for (int r0 = 0; r0 < w; r0 += kTile)
-    for (int c0 = 0; c0 < h; c0 += kTile) {
-      const int r1 = std::min(w, r0 + kTile), c1 = std::min(h, c0 + kTile);
-      for (int r = r0; r < r1; ++r) {
-        auto* out = dst.ptr<uint32_t>(r);
-        const uchar* in =
-            clockwise ? src.ptr(h - 1 - c0) + std::ptrdiff_t{r} * 4 : src.ptr(c0) + std::ptrdiff_t{w - 1 - r} * 4;
-        const std::ptrdiff_t next = clockwise ? -step : step;
-        for (int c = c0; c < c1; ++c, in += next) out[c] = *reinterpret_cast<const uint32_t*>(in);
-      }
-    }
-}
-
 void FillColumn(QImage& image, int x, int base, int length, QRgb colour) {
   if (x < 0 || x >= image.width()) return;
   const int from = std::max(0, base - length), to = std::min(image.height(), base);
@@ -200,10 +179,7 @@ LiveViewPaintResult PaintLiveView(QImage& lcd, QImage& histogram, const LiveView
   // Only the bars around the picture: the picture covers the rest.
   const QRect inside = QRect(r.Left, r.Top, std::max(r.Width(), 0), std::max(r.Height(), 0)) & lcd.rect();
   for (const QRect& bar : QRegion(lcd.rect()).subtracted(inside))
-    for (int y = bar.top(); y <= bar.bottom(); ++y) {
-      auto* row = reinterpret_cast<QRgb*>(lcd.scanLine(y));
-      std::fill(row + bar.left(), row + bar.right() + 1, QRgb(0xFF000000));
-    }
+    MatOf(lcd)(cv::Rect(bar.left(), bar.top(), bar.width(), bar.height())).setTo(cv::Scalar(0, 0, 0, 255));
   if (r.Width() > 0 && r.Height() > 0) {
     const QImage source = request.frame.format() == QImage::Format_RGB32
                               ? request.frame
@@ -219,10 +195,7 @@ LiveViewPaintResult PaintLiveView(QImage& lcd, QImage& histogram, const LiveView
       // Kept between frames: live view paints the same size again and again.
       thread_local cv::Mat scaled;
       cv::resize(MatOf(source), scaled, unturned, 0, 0, cv::INTER_LINEAR);
-      if (turns == 2)
-        cv::flip(scaled, target, -1);
-      else
-        TurnQuarter(scaled, target, turns == 3);
+      cv::rotate(scaled, target, kTurnFlags[turns - 1]);
     }
   }
   if (request.zoomFit) {
