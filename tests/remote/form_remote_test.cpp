@@ -393,6 +393,8 @@ TEST_F(FormRemoteTest, APulledCableClosesTheSessionAndTheCameraConnectsAfresh) {
   Connect();
   Shoot();
   ASSERT_EQ(form->ImageBrowser->Count(), 1);
+  // The camera's settings are read once after connecting; the cable goes after that.
+  ASSERT_TRUE(WaitFor([&] { return !form->TimerUpdateSettings.isActive(); }, 2000));
   control_->SetThreaded(true);  // the shutdown comes from the camera's thread
   control_->Disconnect(0);
   ASSERT_TRUE(WaitFor([&] { return !form->mConnToCamera; }, 3000)) << "the shutdown event closes the session";
