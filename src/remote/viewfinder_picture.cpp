@@ -83,7 +83,10 @@ void TurnQuarter(const cv::Mat& src, cv::Mat& dst, bool clockwise) {
 void FillColumn(QImage& image, int x, int base, int length, QRgb colour) {
   if (x < 0 || x >= image.width()) return;
   const int from = std::max(0, base - length), to = std::min(image.height(), base);
-  for (int y = from; y < to; ++y) reinterpret_cast<QRgb*>(image.scanLine(y))[x] = colour;
+  // One detach check per column, not per pixel.
+  uchar* bits = image.bits();
+  const qsizetype bpl = image.bytesPerLine();
+  for (int y = from; y < to; ++y) reinterpret_cast<QRgb*>(bits + y * bpl)[x] = colour;
 }
 
 uint32_t MaxOf(const HistogramType& levels, int channel) {
@@ -189,7 +192,9 @@ void DrawFrameOutline(QImage& image, const idsnap::Rect& r, QRgb colour) {
   if (r.Right <= r.Left || r.Bottom <= r.Top) return;
   const int x0 = std::max(0, r.Left), x1 = std::min(image.width(), r.Right);
   const int y0 = std::max(0, r.Top), y1 = std::min(image.height(), r.Bottom);
-  auto put = [&](int x, int y) { reinterpret_cast<QRgb*>(image.scanLine(y))[x] = colour; };
+  uchar* bits = image.bits();
+  const qsizetype bpl = image.bytesPerLine();
+  auto put = [&](int x, int y) { reinterpret_cast<QRgb*>(bits + y * bpl)[x] = colour; };
   for (int x = x0; x < x1; ++x) {
     if (r.Top >= 0 && r.Top < image.height()) put(x, r.Top);
     if (r.Bottom - 1 >= 0 && r.Bottom - 1 < image.height()) put(x, r.Bottom - 1);
