@@ -140,8 +140,15 @@ void ReleaseSession::PictureTaken() {
   } catch (const idsnap::Exception& e) {
     Log(QStringLiteral("Exception=") + e.Message());
     if (hooks_.Initvar) hooks_.Initvar();
-    StopReleasePic();
+    // The download's error is the one reported; a camera that is gone may
+    // refuse to end release mode too.
+    try {
+      StopReleasePic();
+    } catch (const idsnap::Exception& stop) {
+      Log(QStringLiteral("Exception=") + stop.Message());
+    }
     Status(QStringLiteral("Камера отключена"));
+    if (hooks_.DownloadFailed) hooks_.DownloadFailed();
     throw;
   }
 }

@@ -35,6 +35,9 @@ struct ReleaseSessionHooks {
   // Right before the camera is asked to shoot: the window logs the zoom and
   // closes a live view the camera cannot keep while shooting.
   std::function<void()> TakingPicture;
+  // A failed download ended release mode: the window closes the camera, so
+  // the next connection starts afresh.
+  std::function<void()> DownloadFailed;
 };
 
 class ReleaseSession {

@@ -14,6 +14,15 @@ namespace {
 
 using namespace remote::eds;
 
+// PowerShot (PR-SDK) records of a shot: its thumbnail, and its picture.
+constexpr uint16_t kPRThumbnailRecord = 0xC009;
+constexpr uint16_t kPRPictureRecord = 0xC008;
+
+// The event code of a kept record.
+uint16_t RecordCode(const QByteArray& record) {
+  return qFromLittleEndian<uint16_t>(reinterpret_cast<const uchar*>(record.constData()) + 6);
+}
+
 // The EOS wrapper behind the driver interface.
 class EosDriver : public CameraDriver {
  public:
@@ -132,7 +141,8 @@ prResponse PRViewfinderTrampoline(prHandle, prContext context, prUInt32 size, co
 class PrDriver : public CameraDriver {
  public:
   // getPicture: the facade's own download of an announced picture.
-  PrDriver(TPRSDK& pr, std::function<void(const QString&)> getPicture) : pr_(pr), getPicture_(std::move(getPicture)) {}
+  PrDriver(TPRSDK& pr, std::function<void(const QString&, PictureTypeType)> getPicture)
+      : pr_(pr), getPicture_(std::move(getPicture)) {}
   void InitCommunications() override { pr_.InitCommunications(); }
   // Merges the PR cameras after the CD cameras already in the list.
   void EnumerateCameras(QStringList& cameras) override { pr_.EnumerateCameras(cameras); }
@@ -151,7 +161,7 @@ class PrDriver : public CameraDriver {
   void RemoteEnd() override { pr_.RemoteEnd(); }
   int32_t RemoteGetNumberOfAvailableShots() override { return pr_.RemoteGetNumberOfAvailableShots(); }
   void RemoteTakePicture(int32_t) override { pr_.RemoteTakePicture(); }
-  void RemoteGetPicture(const QString& file, PictureTypeType, int32_t) override { getPicture_(file); }
+  void RemoteGetPicture(const QString& file, PictureTypeType type, int32_t) override { getPicture_(file, type); }
   // Nor does the PR-SDK's released data carry one.
   QString LastPictureItemName() override { return QString(); }
   RemoteReleaseParametersType RemoteGetRemoteParams() override { return pr_.RemoteGetRemoteParams(); }
@@ -170,7 +180,7 @@ class PrDriver : public CameraDriver {
 
  private:
   TPRSDK& pr_;
-  std::function<void(const QString&)> getPicture_;
+  std::function<void(const QString&, PictureTypeType)> getPicture_;
 };
 
 // ---------------------------------------------------------------------------
@@ -250,7 +260,8 @@ TShutterlink::TShutterlink(QObject* parent) : QObject(parent), mEOSDriver(std::m
   // PR-SDK: the wrapper, its probe progress and the facade's download.
   mPRSDKApi.mInstanceNumber = mInstanceNumber;
   mPRSDKApi.OnProbeProgress = probeProgress;
-  mPRSDK = std::make_unique<PrDriver>(mPRSDKApi, [this](const QString& file) { PRRemoteGetPicture(file); });
+  mPRSDK = std::make_unique<PrDriver>(
+      mPRSDKApi, [this](const QString& file, PictureTypeType type) { PRRemoteGetPicture(file, type); });
   mEDSDK.OnProbeProgress = probeProgress;
   InstallEdsEventHandlers({EDObjectEventCallback, EDPropertyEventCallback, EDStateEventCallback, EDProgressCallback});
   // ---- CD-SDK driver ----
@@ -734,7 +745,7 @@ void TShutterlink::ProcessNotifyQueue() {
       break;
     case NotifyKind::Viewfinder:
       mNewViewfinderPic = false;
-      if (OnViewfinderEvent) OnViewfinderEvent(e.frame, mViewfinderMetadata);
+      if (OnViewfinderEvent) OnViewfinderEvent(e.frame, e.metadata);
       break;
     case NotifyKind::Remote:
       if (OnRemoteEvent) OnRemoteEvent(e.remote, e.remoteData);
@@ -949,6 +960,7 @@ void TShutterlink::CDViewfinderCallback(const void* Buffer, uint32_t Size, uint3
     NotifyEntry e;
     e.kind = NotifyKind::Viewfinder;
     e.frame = QByteArray(static_cast<const char*>(Buffer), static_cast<qsizetype>(Size));
+    // A PowerShot frame has no position metadata: its own stays invalid.
     if (!t.mNotifyQueue->Push(std::move(e))) t.mNewViewfinderPic = false;
   });
 }
@@ -1031,7 +1043,7 @@ void TShutterlink::PRCameraEventCallback(const void* Record, uint32_t Context) {
       case 0xC00B:
         t.QueueRemote(RE::RemoteEventCallbackCamReleaseOn);
         break;
-      case 0xC008: {
+      case kPRPictureRecord: {
         // The announced picture's record waits for the PowerShot download.
         t.KeepPRTakenPicture(Record);
         AdditionNotifyRemoteEventType data;
@@ -1040,7 +1052,7 @@ void TShutterlink::PRCameraEventCallback(const void* Record, uint32_t Context) {
         t.QueueRemote(RE::RemoteEventCallbackReleaseComplete, data);
         break;
       }
-      case 0xC009:
+      case kPRThumbnailRecord:
         t.KeepPRTakenPicture(Record);
         break;
       default:
@@ -1062,12 +1074,22 @@ int TShutterlink::PRTakenPictureCount() const {
 // ---------------------------------------------------------------------------
 // The PowerShot (PR-SDK) picture download.
 
-void TShutterlink::PRRemoteGetPicture(const QString& FileName) {
+void TShutterlink::PRRemoteGetPicture(const QString& FileName, PictureTypeType PictureType) {
+  // A thumbnail request takes the oldest thumbnail record and is skipped when
+  // none waits; a picture request takes the oldest picture record, so a
+  // thumbnail never stands in for the photo.
+  const bool thumbnail = PictureType == PictureTypeType::PictureTypeThumbnail;
+  const uint16_t wanted = thumbnail ? kPRThumbnailRecord : kPRPictureRecord;
   prSetEventCBType record{};
+  size_t index = 0;
   {
     std::lock_guard<std::mutex> lock(prTakenLock_);
-    if (mPRTakenPicList.empty()) throw ECamException(QStringLiteral("There are no pictures to download"));
-    std::memcpy(&record, mPRTakenPicList.front().constData(), sizeof record);
+    while (index < mPRTakenPicList.size() && RecordCode(mPRTakenPicList[index]) != wanted) ++index;
+    if (index == mPRTakenPicList.size()) {
+      if (thumbnail) return;
+      throw ECamException(QStringLiteral("There are no pictures to download"));
+    }
+    std::memcpy(&record, mPRTakenPicList[index].constData(), sizeof record);
   }
   {
     // Truncated: an older, longer file leaves no tail behind the picture.
@@ -1105,8 +1127,10 @@ void TShutterlink::PRRemoteGetPicture(const QString& FileName) {
                               QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, prWriteError_));
   }
   closeFile.whole = true;
+  // Callbacks only append, so the record is still at its place.
   std::lock_guard<std::mutex> lock(prTakenLock_);
-  if (!mPRTakenPicList.empty()) mPRTakenPicList.pop_front();
+  if (index < mPRTakenPicList.size())
+    mPRTakenPicList.erase(mPRTakenPicList.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 prResponse TShutterlink::PRGetPictureDataCallback(prHandle, prObjectHandle, prContext Context,
@@ -1139,23 +1163,22 @@ prResponse TShutterlink::PRGetPictureDataCallback(prHandle, prObjectHandle, prCo
 }
 
 void TShutterlink::PRViewfinderCallback(uint32_t Size, const void* Buffer, uint32_t Context) {
-  WithInstance(Context, [&](TShutterlink& t) { t.mViewfinderMetadata.Valid = false; });
   bool direct = false;
   std::function<void(const QByteArray&, const ViewfinderPositionType&)> handler;
-  ViewfinderPositionType metadata;
   WithInstance(Context, [&](TShutterlink& t) {
     if (!t.mRemoteViewfinderEnabled || !t.OnViewfinderEvent) return;
     if (t.mViewfinderUseCanonThread) {
       direct = true;
       handler = t.OnViewfinderEvent;
-      metadata = t.mViewfinderMetadata;
     }
   });
   if (!direct) {
     CDViewfinderCallback(Buffer, Size, Context);
     return;
   }
-  // The Canon thread model: the handler runs here, on the SDK's thread.
+  // The Canon thread model: the handler runs here, on the SDK's thread. A
+  // PowerShot frame has no position metadata: it goes invalid.
+  const ViewfinderPositionType metadata;
   if (handler && Buffer) handler(QByteArray(static_cast<const char*>(Buffer), static_cast<qsizetype>(Size)), metadata);
 }
 

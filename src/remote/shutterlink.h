@@ -76,6 +76,9 @@ struct NotifyEntry {
   NotifyKind kind = NotifyKind::Event;
   EventCallbackType event;
   QByteArray frame;
+  // The frame's own metadata: it travels with the frame, never through a
+  // field another thread writes.
+  ViewfinderPositionType metadata;
   RemoteEventCallbackType remote = RemoteEventCallbackType::RemoteEventCallbackNotUsed;
   AdditionNotifyRemoteEventType remoteData;
   int32_t percent = 0;
@@ -232,8 +235,8 @@ class TShutterlink : public QObject {
   // Runs `f` with the registered component of `index`, under the registry lock.
   static void WithInstance(uint32_t index, const std::function<void(TShutterlink&)>& f);
   void KeepPRTakenPicture(const void* record);
-  // The PowerShot (PR-SDK) download of the oldest announced picture.
-  void PRRemoteGetPicture(const QString& FileName);
+  // The PowerShot (PR-SDK) download of the oldest announced record of the kind asked for.
+  void PRRemoteGetPicture(const QString& FileName, PictureTypeType PictureType);
 
   QTimer TimerEOSViewfinder;
   ConnectInfoType mCameraInfo;
@@ -250,6 +253,7 @@ class TShutterlink : public QObject {
   std::atomic<bool> mNewViewfinderPic{false};
   std::atomic<bool> mViewfinderUseCanonThread{false};
   std::atomic<bool> frameTimerOn_{false};
+  // The last EOS frame's metadata; the GUI thread's own.
   ViewfinderPositionType mViewfinderMetadata;
   int32_t mEOSViewfinderRefresh = 50;
   bool mEOSViewfinderAction = false;

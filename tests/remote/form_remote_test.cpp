@@ -32,6 +32,7 @@
 #include "remote/remote_params_model.h"
 #include "remote/remote_settings.h"
 #include "remote/sdk/sdk_loader.h"
+#include "remote/sdk/sim/sim_picture.h"
 #include "remote/ui/form_camera_settings.h"
 #include "remote/ui/form_select_camera.h"
 #include "remote/ui/form_view_finder.h"
@@ -45,6 +46,8 @@ namespace remote {
 namespace {
 
 using RE = RemoteEventCallbackType;
+
+constexpr uint32_t kPropIso = 0x402;
 
 // Runs the event loop until `done` holds or `ms` have passed; whether it held.
 template <typename Pred>
@@ -384,6 +387,71 @@ TEST_F(FormRemoteTest, AnUnusablePhotoFolderStopsTheShot) {
   EXPECT_TRUE(form->ButtonTakePic->isEnabled());
 }
 
+TEST_F(FormRemoteTest, APulledCableClosesTheSessionAndTheCameraConnectsAfresh) {
+  const QByteArray scenario = Scenario({QStringLiteral("Canon EOS 5D Mark II")});
+  Open(scenario);
+  Connect();
+  Shoot();
+  ASSERT_EQ(form->ImageBrowser->Count(), 1);
+  // The camera's settings are read once after connecting; the cable goes after that.
+  ASSERT_TRUE(WaitFor([&] { return !form->TimerUpdateSettings.isActive(); }, 2000));
+  control_->SetThreaded(true);  // the shutdown comes from the camera's thread
+  control_->Disconnect(0);
+  ASSERT_TRUE(WaitFor([&] { return !form->mConnToCamera; }, 3000)) << "the shutdown event closes the session";
+  EXPECT_FALSE(form->mCamerasEnumerated);
+  EXPECT_FALSE(form->Session().mReleaseProcessActive);
+  EXPECT_EQ(form->ButtonConnection->text(), QStringLiteral("Подключить камеру"));
+  EXPECT_FALSE(form->ButtonTakePic->isEnabled());
+  EXPECT_TRUE(form->ComboBoxTransferMode->isEnabled());
+  QTest::qWait(100);  // nothing left in the queue brings back a shooting text
+  EXPECT_EQ(form->StatusText(), QStringLiteral("Камера отключена"));
+  EXPECT_FALSE(form->ProgressBar->isVisible());
+
+  // Plugged in again: connecting enumerates and opens a new session.
+  ASSERT_EQ(control_->Reset(scenario.constData()), 0u);
+  control_->SetThreaded(false);
+  Connect();
+  EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
+  EXPECT_EQ(form->ButtonConnection->text(), QStringLiteral("Отключить камеру"));
+  Shoot();
+  EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
+  EXPECT_EQ(form->ImageBrowser->Count(), 2);
+}
+
+TEST_F(FormRemoteTest, AFailedDownloadClosesTheSessionSoConnectingOpensANewOne) {
+  Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}));
+  Connect();
+  form->TimerReceivePictures.stop();
+  QTest::mouseClick(form->ButtonTakePic, Qt::LeftButton);
+  Pump();
+  control_->FailCall("EdsDownload", 1, 0xC1);
+  EXPECT_TRUE(
+      test::ExceptionMessage([&] { form->TimerReceivePicturesTimer(); }).startsWith(QStringLiteral("EdsDownload")));
+  EXPECT_FALSE(form->mConnToCamera);
+  EXPECT_FALSE(form->mCamerasEnumerated);
+  EXPECT_EQ(form->Shutterlink.NotifyQueueCount(), 0) << "the download's progress is dropped with the session";
+  EXPECT_EQ(form->StatusText(), QStringLiteral("Камера отключена"));
+  EXPECT_EQ(form->ButtonConnection->text(), QStringLiteral("Подключить камеру"));
+
+  const qsizetype opened = control_->Log().filter(QStringLiteral("EdsOpenSession(")).size();
+  Connect();
+  EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
+  EXPECT_EQ(control_->Log().filter(QStringLiteral("EdsOpenSession(")).size(), opened + 1) << "a session of its own";
+  EXPECT_EQ(form->ButtonConnection->text(), QStringLiteral("Отключить камеру"));
+}
+
+TEST_F(FormRemoteTest, ShootingWithoutAutofocusAppliesTheControlsFirst) {
+  Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}));
+  Connect();
+  form->activateWindow();
+  QApplication::setActiveWindow(form.get());
+  ASSERT_EQ(QApplication::activeWindow(), form.get());
+  form->ComboBoxISO->setCurrentIndex(form->ComboBoxISO->findText(QStringLiteral("400")));
+  form->ButtonTakePicNoAF->click();
+  EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
+  EXPECT_EQ(control_->GetProperty(0, kPropIso), 0x58u);
+}
+
 TEST_F(FormRemoteTest, ReleaseCompleteOfTwoFetchesOnTwoTicksAndReleaseAtTheCameraShoots) {
   Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}));
   Connect();
@@ -461,8 +529,6 @@ TEST_F(FormRemoteTest, HelpSkinsAndTheStatusBarLayout) {
 }
 
 // --- Shooting parameters and live view --------------------------------------------
-
-constexpr uint32_t kPropIso = 0x402;
 
 TEST_F(FormRemoteTest, ParameterListsFollowTheCameraAndValuesGoBothWays) {
   Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}));
@@ -589,6 +655,49 @@ TEST_F(FormRemoteTest, APowerShotCameraChosenInTheWindowConnectsAndShowsLiveView
   TShutterlink::ResetForTests();
   CDCameraList().clear();
   cd.Reset(nullptr);
+}
+
+// A newer PowerShot (PR-SDK) announces each shot's thumbnail and picture:
+// three queued shots are three photos, each the camera's picture of its shot.
+TEST_F(FormRemoteTest, APowerShotOnThePrSdkSavesEveryQueuedShotAsItsOwnPicture) {
+  qputenv("REMOTE_LEGACY_PR", "1");
+  struct Unset {
+    ~Unset() { qunsetenv("REMOTE_LEGACY_PR"); }
+  } unset;
+  LoadPRSDK();
+  test::SimControl pr(sdk::SdkKind::PR);
+  ASSERT_EQ(pr.Reset(R"({"cameras": [{"sdk": "pr", "name": "Canon PowerShot G9", "prOperations": [36872],
+      "pictureSize": [320, 200], "properties": {"0xD029": {"type": "uint32", "value": 0}}}]})"),
+            0u);
+  Open(Scenario({}));
+  pr.SetThreaded(false);
+  Connect();
+  ASSERT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
+  ASSERT_EQ(form->LabelCameraName->text(), QStringLiteral("Canon PowerShot G9"));
+  form->TimerReceivePictures.stop();
+  for (int shot = 0; shot < 3; ++shot) QTest::mouseClick(form->ButtonTakePic, Qt::LeftButton);
+  Pump();
+  EXPECT_EQ(form->Session().mPicturesToReceive, 3);
+  EXPECT_EQ(form->Shutterlink.PRTakenPictureCount(), 6) << "a thumbnail and a picture record per shot";
+  for (int shot = 0; shot < 3; ++shot) form->TimerReceivePicturesTimer();
+  EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
+  const QStringList expected{photos_ + QStringLiteral("/261214090507.jpg"),
+                             photos_ + QStringLiteral("/261214090507_1.jpg"),
+                             photos_ + QStringLiteral("/261214090507_2.jpg")};
+  ASSERT_EQ(form->Session().TakePicFiles, expected);
+  for (int shot = 0; shot < 3; ++shot) {
+    QFile photo(expected[shot]);
+    ASSERT_TRUE(photo.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(photo.readAll() == sim::ShotPicture({}, 320, 200, shot + 1, QStringLiteral("PR")))
+        << "shot " << shot + 1;
+  }
+  EXPECT_EQ(QImage(form->Session().thumbnailPath).size(), QSize(160, 120));
+  EXPECT_EQ(form->Shutterlink.PRTakenPictureCount(), 0);
+
+  form.reset();
+  TShutterlink::ResetForTests();
+  ClearPRCameraList();
+  pr.Reset(nullptr);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "fakes.h"
+#include "foundation/ui/skin_manager.h"
 #include "remote/shutterlink.h"
 #include "remote/ui/form_view_finder.h"
 #include "remote/ui/form_view_finder_eos.h"
@@ -298,20 +299,40 @@ TEST_F(LiveViewWindowsTest, WhiteBalancePickSendsTheFramePointAlsoWhenTurned) {
   }
 }
 
-TEST_F(LiveViewWindowsTest, EosPlacementIsKeptAndTheBottomPanelCentred) {
-  TFormViewFinderEOS* w = &live_->FormViewFinderEOS();
-  w->PanelBottomLayout->setContentsMargins(3, 0, 5, 0);
-  w->resize(954, 700);
-  w->FormResize();
-  EXPECT_EQ(w->PanelBottomLayout->contentsMargins(), QMargins(3, 0, 5, 0));
-  w->resize(1000, 700);
-  w->FormResize();
-  EXPECT_EQ(w->PanelBottomLayout->contentsMargins(), QMargins(26, 0, 26, 0));
+// The bottom row's captions fit in every skin, also at the window's smallest
+// size; in a wider window the row sits centred; the placement is kept.
+TEST_F(LiveViewWindowsTest, EosBottomRowFitsItsCaptionsAndPlacementIsKept) {
+  TFormViewFinderEOS& w = ShowEos();
+  idsnap::SkinComponent skins;
+  skins.SetTarget(&w);
+  for (const QString& name : idsnap::TAppSkinManager::SkinNames()) {
+    SCOPED_TRACE(name.toStdString());
+    ASSERT_TRUE(skins.SetSkinName(name + idsnap::kInternalSkinSuffix));
+    QCoreApplication::processEvents();
+    w.resize(1, 1);  // as small as the window goes
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.width(), w.minimumWidth());
+    for (QWidget* control : w.BottomRow()) {
+      if (!control->isVisible()) continue;
+      EXPECT_GE(control->width(), control->sizeHint().width()) << control->objectName().toStdString();
+    }
+  }
 
-  w->resize(1100, 777);
+  w.resize(w.minimumWidth() + 201, 700);
+  QCoreApplication::processEvents();
+  std::vector<QWidget*> row;
+  for (QWidget* control : w.BottomRow())
+    if (control->isVisible()) row.push_back(control);
+  ASSERT_FALSE(row.empty());
+  const int left = row.front()->x(), right = w.PanelBottom->width() - row.back()->geometry().right() - 1;
+  EXPECT_GE(left, 100);
+  EXPECT_LE(std::abs(left - right), 1);
+
+  const QSize placed(w.minimumWidth() + 150, 777);
+  w.resize(placed);
   DropWindows();
   MakeWindows();
-  EXPECT_EQ(live_->FormViewFinderEOS().size(), QSize(1100, 777));
+  EXPECT_EQ(live_->FormViewFinderEOS().size(), placed);
 }
 
 TEST_F(LiveViewWindowsTest, StartButtonsAskForAThreadModelAndOpenTheirWindowModally) {

@@ -480,6 +480,12 @@ TEST_F(PrCameraTest, AShotIsAnnouncedFromTheCameraThreadAndDownloadsInChunks) {
   PumpAll();
   ASSERT_EQ(remote_, std::vector<RemoteEventCallbackType>{RemoteEventCallbackType::RemoteEventCallbackReleaseComplete});
 
+  // No thumbnail was asked for: a thumbnail request takes nothing, the picture waits.
+  const QString thumbnail = TempPath(QStringLiteral("thumbnail.jpg"));
+  link_->RemoteGetPicture(thumbnail, PictureTypeType::PictureTypeThumbnail);
+  EXPECT_FALSE(QFileInfo::exists(thumbnail));
+  EXPECT_EQ(link_->PRTakenPictureCount(), 1);
+
   // A longer file of an older picture is overwritten, not patched.
   const QString file = TempPath(QStringLiteral("IMG_0001.JPG"));
   {

@@ -254,6 +254,22 @@ TEST_F(ShutterlinkTest, FrameTimerDeliversFramesAndHandlesTheCamerasAnswers) {
   EXPECT_EQ(frames.size(), 1u);
 }
 
+// A PowerShot frame waiting in the queue while an EOS frame with metadata is
+// painted keeps its own (invalid) metadata.
+TEST_F(ShutterlinkTest, AQueuedFrameCarriesItsOwnMetadata) {
+  ConnectAndStart();
+  std::vector<bool> valid;
+  link_->OnViewfinderEvent = [&](const QByteArray&, const ViewfinderPositionType& m) { valid.push_back(m.Valid); };
+  link_->SetEOSViewfinderRefreshInterval(0);
+  link_->RemoteStartViewfinder(false);
+  link_->RemoteGetViewfinderImage();
+  const QByteArray frame("queued frame");
+  TShutterlink::CDViewfinderCallback(frame.constData(), static_cast<uint32_t>(frame.size()), Context());
+  link_->TimerEOSViewfinderTimer();
+  PumpAll();
+  EXPECT_EQ(valid, (std::vector<bool>{true, false}));
+}
+
 TEST_F(ShutterlinkTest, ShootingParameterFileRoundTripsAndRefusesAWrongOne) {
   ConnectAndStart();
   const QString file = TempPath(QStringLiteral("Параметры.dat"));

@@ -207,6 +207,20 @@ TEST(ViewfinderPicture, QuarterTurnsTurnPictureOverlaysAndPicksAlike) {
   PaintLiveView(lcd, histogram, request);
   EXPECT_EQ(lcd.pixel(10, 50), 0xFF0000FFu);
   EXPECT_EQ(lcd.pixel(90, 50), 0xFFFF0000u);
+
+  // At the frame's own size the painted picture is the turned frame, pixel
+  // for pixel, over several tiles of the turn and their ragged edges.
+  QImage noise(70, 45, QImage::Format_RGB32);
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, 0xFF000000u | ((x * 3571u + y * 7919u) & 0xFFFFFFu));
+  request.frame = noise;
+  for (int32_t rotate : {90, 180, 270, -90, -180, -270}) {
+    request.rotateVal = rotate;
+    const QImage turned = TurnLiveViewFrame(noise, rotate);
+    lcd = View(turned.width(), turned.height());
+    PaintLiveView(lcd, histogram, request);
+    EXPECT_TRUE(lcd == turned) << rotate;
+  }
 }
 
 // Frame numbers travel in a pixel and in the metadata; both must match when taken.

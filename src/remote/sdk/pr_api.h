@@ -109,5 +109,6 @@ constexpr prResponse kErrDevicePropNotSupported = 0x200A;
 
 constexpr prUInt16 kEventShutdown = 0xD001;
 constexpr prUInt16 kEventCaptureComplete = 0xC008;  // parameter 0: the object handle
+constexpr prUInt16 kEventThumbnailReady = 0xC009;   // parameter 0: the object handle
 
 }  // namespace remote::pr

@@ -136,6 +136,7 @@ ReleaseSessionHooks TFormRemote::MakeSessionHooks() {
   hooks.SetProgress = [this](int value) { ProgressBar->setValue(value); };
   hooks.CameraSettingsChanged = [this] { ButtonGetCamSetClick(); };
   hooks.StartTakePictureTimer = [this] { TimerTakePicture.start(); };
+  hooks.DownloadFailed = [this] { CloseFaultedSession(); };
   hooks.TakingPicture = [this] {
     Log(QStringLiteral("Takes a remote pic. Zoom = ") + QString::number(formSettings_->TrackBarZoom->value()) +
         QStringLiteral(", maxZoom = ") + QString::number(formSettings_->TrackBarZoom->maximum()));
@@ -733,10 +734,7 @@ void TFormRemote::ButtonStartRemoteProcessClick() {
   } else {
     if (liveView_) liveView_->CloseWindows();
     SetConnectionButton(false);
-    ComboBoxTransferMode->setEnabled(true);
-    CheckBoxOnlySupportedParam->setEnabled(true);
-    CheckBoxProbeRemoteParameters->setEnabled(true);
-    ComboBoxViewfinderThread->setEnabled(true);
+    EnableConnectionOptions();
     try {
       session_.StopReleasePic();
     } catch (...) {
@@ -840,12 +838,44 @@ void TFormRemote::Disconnect_from_powershot() {
   }
 }
 
+void TFormRemote::EnableConnectionOptions() {
+  ComboBoxTransferMode->setEnabled(true);
+  CheckBoxOnlySupportedParam->setEnabled(true);
+  CheckBoxProbeRemoteParameters->setEnabled(true);
+  ComboBoxViewfinderThread->setEnabled(true);
+}
+
+void TFormRemote::CloseFaultedSession() {
+  if (!mConnToCamera) return;
+  Log(QStringLiteral("The session ended with a fault"));
+  if (liveView_) liveView_->CloseWindows();
+  SetConnectionButton(false);
+  EnableConnectionOptions();
+  // The fault is what the user is told; a dead camera may refuse the rest.
+  auto quietly = [this](const std::function<void()>& step) {
+    try {
+      step();
+    } catch (...) {
+      Log(QStringLiteral("CloseFaultedSession. Exception=") + idsnap::DescribeCurrentException().Message);
+    }
+  };
+  quietly([this] { session_.StopReleasePic(); });
+  quietly([this] { Disconnect_from_powershot(); });
+  EnableButtons(false, false);
+  ProgressBar->setValue(0);
+  ProgressBar->hide();
+}
+
 // --- Camera events and small commands ----------------------------------------------
 
 void TFormRemote::ShutterlinkEvent(const EventCallbackType& Event) {
   Log(QStringLiteral("Callback Severity=") + QString::number(static_cast<int>(Event.Severity)) +
       QStringLiteral("Event =") + QString::number(static_cast<int>(Event.Event)) + QStringLiteral("Time = ") + Stamp());
   if (const auto message = CameraEventMessage(Event)) mMessageThread->AddMessage(*message);
+  // The camera shut down or went away: its session is over. Closed after the
+  // queue's tick, since closing the enumeration takes the queue's timer away.
+  if (Event.Severity == EventSeverityType::EventSeverityClosing)
+    QTimer::singleShot(0, this, [this] { Guarded([this] { CloseFaultedSession(); }); });
 }
 
 void TFormRemote::ShowProgress(const QString& status, int32_t percent) {
@@ -921,6 +951,8 @@ void TFormRemote::ButtonTakePicClick() {
 void TFormRemote::TakePicture() { session_.TakePicture(); }
 
 void TFormRemote::ButtonTakePicNoAFClick() {
+  // The controls go to the camera first, as for "Сделать снимок".
+  if (QApplication::activeWindow() == this && session_.mReleaseProcessActive) ButtonSetCameraSettingsClick();
   try {
     Shutterlink.RemotePressShutter(RemoteShutterButtonType::RemoteShutterButtonCompletelyPressedNonAF);
   } catch (...) {

@@ -88,6 +88,10 @@ class TFormRemote : public QMainWindow, public LiveViewHost {
   void ButtonStartRemoteProcessClick();
   void ConnectToCamera();
   void Disconnect_from_powershot();
+  // A fault ended the session (a failed download, a camera that shut down or
+  // lost its connection): release mode ends and the camera is closed as
+  // "Отключить камеру" closes it, so the next connection starts afresh.
+  void CloseFaultedSession();
   void CheckBoxDebugClick();
   void ShutterlinkEvent(const EventCallbackType& Event);
   void ShutterlinkRemoteGetPictureEvent(int32_t percent);
@@ -300,6 +304,8 @@ class TFormRemote : public QMainWindow, public LiveViewHost {
   void SetStatus(const QString& text);
   void ShowProgress(const QString& status, int32_t percent);
   void SetConnectionButton(bool connected);
+  // The options fixed while a camera is connected.
+  void EnableConnectionOptions();
   void TakePicture();
   void ClearPreview();
   QString SelectedFile() const;

@@ -147,24 +147,16 @@ TFormViewFinderEOS::TFormViewFinderEOS(TShutterlink& link, LiveViewController& l
   CheckBoxLCD->setObjectName(QStringLiteral("CheckBoxLCD"));
   ButtonTakePic = Button(QStringLiteral("ButtonTakePic"), QStringLiteral("Сделать снимок"), PanelBottom);
   ButtonTakePicNoAF = Button(QStringLiteral("ButtonTakePicNoAF"), QStringLiteral("Сделать снимок без AF"), PanelBottom);
-  auto* controls = new QWidget(PanelBottom);
-  controls->setFixedWidth(kBottomControlsWidth);
-  auto* controlsLayout = new QHBoxLayout(controls);
-  controlsLayout->setContentsMargins(0, 0, 0, 0);
-  controlsLayout->setSpacing(2);
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{ComboBoxAutofocus, ButtonAutofocus, ButtonNear3, ButtonNear2, ButtonNear1,
-                                       ButtonFar1, ButtonFar2, ButtonFar3, ButtonSetWhitebalance, BtnRotateLeft,
-                                       BtnRotateRight, CheckBoxLCD, ButtonTakePic, ButtonTakePicNoAF}) {
-    w->setParent(controls);
-    controlsLayout->addWidget(w);
-  }
-  for (QPushButton* b :
-       {ButtonNear3, ButtonNear2, ButtonNear1, ButtonFar1, ButtonFar2, ButtonFar3, BtnRotateLeft, BtnRotateRight})
-    b->setMaximumWidth(36);
+  // Every control keeps the width its caption needs in the current skin: the
+  // row sets the window's smallest width and sits centred in a wider one.
   PanelBottomLayout = new QHBoxLayout(PanelBottom);
   PanelBottomLayout->setContentsMargins(0, 0, 0, 0);
-  PanelBottomLayout->addWidget(controls);
+  PanelBottomLayout->setSpacing(2);
+  PanelBottomLayout->addStretch(1);
+  for (QWidget* w : BottomRow()) {
+    w->setSizePolicy(QSizePolicy::Fixed, w->sizePolicy().verticalPolicy());
+    PanelBottomLayout->addWidget(w);
+  }
   PanelBottomLayout->addStretch(1);
 
   auto* layout = new QVBoxLayout(this);
@@ -204,6 +196,12 @@ TFormViewFinderEOS::TFormViewFinderEOS(TShutterlink& link, LiveViewController& l
   connect(ComboBoxZoom, &QComboBox::activated, this, [this] { ComboBoxZoomChange(); });
 }
 
+std::vector<QWidget*> TFormViewFinderEOS::BottomRow() const {
+  return {ComboBoxAutofocus, ButtonAutofocus, ButtonNear3,   ButtonNear2,           ButtonNear1,
+          ButtonFar1,        ButtonFar2,      ButtonFar3,    ButtonSetWhitebalance, BtnRotateLeft,
+          BtnRotateRight,    CheckBoxLCD,     ButtonTakePic, ButtonTakePicNoAF};
+}
+
 TFormViewFinderEOS::~TFormViewFinderEOS() { idsnap::SaveFormPlacement(kCompany, kProduct, this); }
 
 void TFormViewFinderEOS::showEvent(QShowEvent* event) {
@@ -214,11 +212,6 @@ void TFormViewFinderEOS::showEvent(QShowEvent* event) {
 void TFormViewFinderEOS::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
   if (!event->spontaneous()) FormClose();
-}
-
-void TFormViewFinderEOS::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
-  FormResize();
 }
 
 void TFormViewFinderEOS::FormShow() {
@@ -236,16 +229,6 @@ void TFormViewFinderEOS::FormClose() {
   if (!running_) return;
   running_ = false;
   liveView_.StopViewfinder();
-}
-
-void TFormViewFinderEOS::FormResize() {
-  const int clientWidth = width();
-  if (clientWidth < kBottomControlsWidth + 7) return;
-  const int margin = (clientWidth - kBottomControlsWidth) / 2;
-  QMargins m = PanelBottomLayout->contentsMargins();
-  m.setLeft(margin);
-  m.setRight(margin);
-  PanelBottomLayout->setContentsMargins(m);
 }
 
 void TFormViewFinderEOS::PanelLiveViewResize() {

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QPoint>
+#include <vector>
 
 #include "remote/cam_defines.h"
 #include "remote/viewfinder_picture.h"
@@ -33,16 +34,16 @@ class TFormViewFinderEOS : public QDialog {
   static QStringList AutofocusItems();
   static QStringList ZoomItems();
   static QStringList HistogramItems();
-  // Width of the bottom panel's controls, centred in wider windows.
-  static constexpr int kBottomControlsWidth = 948;
 
   TFormViewFinderEOS(TShutterlink& link, LiveViewController& liveView, QWidget* parent = nullptr);
   ~TFormViewFinderEOS() override;  // FormDestroy
 
+  // The bottom row's controls, left to right.
+  std::vector<QWidget*> BottomRow() const;
+
   // Handlers.
   void FormShow();
   void FormClose();
-  void FormResize();
   void PanelLiveViewResize();
   void ButtonNear1Click();
   void ButtonNear2Click();
@@ -130,7 +131,6 @@ class TFormViewFinderEOS : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void DriveLens(RemoteViewFinderDriveLensType drive);

@@ -1,7 +1,8 @@
 // The simulated PR-SDK: the device list, camera objects, connection, the
 // event callback, device property values and their PTP datasets (also broken
 // ones, on the scenario's word), release control with shots announced by
-// event 0xC008 and fetched in chunks, and live-view frames from its thread.
+// event 0xC009 (the thumbnail, when the transfer mode asks for one) and 0xC008
+// (the picture) and fetched in chunks, and live-view frames from its thread.
 #include <cstring>
 
 #include "remote/sdk/pr_api.h"
@@ -415,9 +416,16 @@ REMOTE_EXPORT prResponse PR_RC_Release(prHandle camera) {
   c->shots += 1;
   c->prPictures[object] =
       ShotPicture(c->pictureBytes, c->pictureWidth, c->pictureHeight, c->shots, QStringLiteral("PR"));
-  // The camera announces the picture from its own thread.
+  // The capture transfer mode 0xD029: bit 0 (computer) or 2 (card) asks for a thumbnail.
+  const auto mode = c->properties.find(0xD029);
+  const bool thumbnail = mode != c->properties.end() && (WordAt(mode->second.value) & 0x5) != 0;
+  if (thumbnail) c->prThumbnails[object] = TestCardJpeg(160, 120, QStringLiteral("#%1 THUMB").arg(c->shots));
+  // The camera announces the thumbnail, then the picture, from its own thread.
   World& world = W();
-  world.Raise(index, [&world, index, object] { FireRecord(world, index, kEventCaptureComplete, object, 0); });
+  world.Raise(index, [&world, index, object, thumbnail] {
+    if (thumbnail) FireRecord(world, index, kEventThumbnailReady, object, 0);
+    FireRecord(world, index, kEventCaptureComplete, object, 0);
+  });
   return call.Result(0);
 }
 
@@ -432,10 +440,12 @@ REMOTE_EXPORT prResponse PR_RC_GetReleasedData(prHandle camera, prObjectHandle o
     Camera* c = nullptr;
     if (const prResponse e = InRelease(call, camera, &c, nullptr)) return call.Result(e);
     if (!callback || blockSize == 0) return call.Result(kErrInvalidParameter);
-    auto it = c->prPictures.find(object);
-    if (it == c->prPictures.end()) return call.Result(kErrInvalidParameter);
+    // The data kind is the announcing event's code.
+    std::map<uint32_t, QByteArray>& kept = eventCode == kEventThumbnailReady ? c->prThumbnails : c->prPictures;
+    auto it = kept.find(object);
+    if (it == kept.end()) return call.Result(kErrInvalidParameter);
     picture = it->second;
-    c->prPictures.erase(it);
+    kept.erase(it);
     tooLong = c->prDatasetFault == QLatin1String("chunkTooLong");
     call.Result(0);
   }

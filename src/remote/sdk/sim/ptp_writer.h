@@ -48,7 +48,7 @@ inline QByteArray PtpDeviceInfoBytes(const QList<uint16_t>& operations, const QL
   PtpWriter d;
   d.U16(100).U32(0x0000000B).U16(100).String(QStringLiteral("Canon"));
   d.U16(0);  // functional mode
-  d.Codes(operations).Codes({0x4006, 0xC001, 0xC008, 0xC00A, 0xD001}).Codes(properties);
+  d.Codes(operations).Codes({0x4006, 0xC001, 0xC008, 0xC009, 0xC00A, 0xD001}).Codes(properties);
   d.Codes({0x3801}).Codes({0x3801});  // capture and image formats: JPEG
   d.String(QStringLiteral("Canon Inc.")).String(model).String(QStringLiteral("1-0.0.0")).String(serial);
   return d.bytes();

@@ -97,7 +97,8 @@ struct Camera {
   // control, the pictures announced and not yet fetched, and live view.
   QString prDatasetFault;
   bool prReleaseControl = false;
-  std::map<uint32_t, QByteArray> prPictures;  // by object handle
+  std::map<uint32_t, QByteArray> prPictures;    // by object handle
+  std::map<uint32_t, QByteArray> prThumbnails;  // by object handle, while the transfer mode asks for them
   uint32_t prNextObject = 0x100;
   void* prViewfinderCallback = nullptr;
   uint32_t prViewfinderContext = 0;
