@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -68,11 +70,15 @@ class FormatCatalogueEditorTest : public test::TempDirTest {
     ASSERT_TRUE(catalogue.SaveToFolder(host_.data));
     host_.formatName = "Виза";
   }
+  // Key by key, Cyrillic too (QTest::keyClicks takes ASCII only).
   static void Type(QLineEdit* edit, const QString& text) {
     edit->setFocus();
     edit->selectAll();
     if (text.isEmpty()) QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
+    for (const QChar c : text) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(edit, &press);
+    }
   }
   // Adds a format to the stored catalogue; returns its identity.
   int32_t Store(std::unique_ptr<TFormatInfo> format) {
@@ -149,15 +155,21 @@ TEST_F(FormatCatalogueEditorTest, LimitsAndLinkedFields) {
 TEST_F(FormatCatalogueEditorTest, AnEditKeepsEveryValueTheUserDidNotChange) {
   const struct {
     TUnits units;
-    const char* top;  // as the field shows it
+    float size, top;
+    const char* topShown;
     const char* unit;
-  } cases[] = {{unMm, "4,5", "мм"}, {unInch, "4,50", "дюймы"}, {unPercent, "4,5", "%"}};
+    const char* bottomTyped;
+    float bottom;
+  } cases[] = {{unMm, 45, 4.5f, "4,5", "мм", "9", 9},
+               {unInch, 2, 0.24f, "0,24", "дюймы", "0,5", 0.5f},
+               {unPercent, 100, 4.5f, "4,5", "%", "9", 9}};
   for (const auto& c : cases) {
     SCOPED_TRACE(int(c.units));
     host_.formatName = QString("Сложный %1").arg(int(c.units));
     auto stored = Format(host_.formatName, "Россия");
     stored->Units = c.units;
-    stored->BorderTop = 4.5f;
+    stored->W = stored->H = c.size;
+    stored->BorderTop = c.top;
     stored->BorderBottom = 8.5f;
     stored->FrontSize = 12.34f;
     stored->CornerType = 1;
@@ -174,7 +186,7 @@ TEST_F(FormatCatalogueEditorTest, AnEditKeepsEveryValueTheUserDidNotChange) {
     TFormatInfo* format = editor.SelectedFormat();
     ASSERT_TRUE(format);
     TFormatInfo expected = *format;
-    EXPECT_EQ(editor.EditBorderTop->text(), c.top);
+    EXPECT_EQ(editor.EditBorderTop->text(), c.topShown);
     EXPECT_EQ(editor.LabelEyeUnits->text(), c.unit);
     EXPECT_EQ(editor.ComboBoxUnits1->currentIndex() < 0, c.units == unPercent);
     if (c.units == unPercent) EXPECT_EQ(editor.ComboBoxUnits1->placeholderText(), "%");
@@ -188,8 +200,8 @@ TEST_F(FormatCatalogueEditorTest, AnEditKeepsEveryValueTheUserDidNotChange) {
     expected.PriceArray[2] = 7;
     EXPECT_EQ(*format, expected);
 
-    Type(editor.EditBorderBottom, "9");  // the field the user changed is stored
-    expected.BorderBottom = 9;
+    Type(editor.EditBorderBottom, c.bottomTyped);  // the field the user changed is stored
+    expected.BorderBottom = c.bottom;
     EXPECT_EQ(*format, expected);
   }
 }
@@ -276,8 +288,7 @@ TEST_F(FormatCatalogueEditorTest, TheCountryBoxListsTheCatalogueAndSavingTakesTh
   editor.show();
   EXPECT_EQ(editor.ComboBoxCountry->currentText(), "Беларусь");
   EXPECT_EQ(editor.ListFormats->count(), 0);
-  editor.ComboBoxCountry->lineEdit()->selectAll();
-  QTest::keyClicks(editor.ComboBoxCountry->lineEdit(), "Казахстан");
+  Type(editor.ComboBoxCountry->lineEdit(), "Казахстан");
   EXPECT_EQ(editor.ListFormats->count(), 0);
   editor.ButtonAdd->click();
   ASSERT_TRUE(editor.SelectedFormat());

@@ -485,10 +485,10 @@ std::optional<double> TFormFormats::FieldValue(const QLineEdit* edit) const {
 
 void TFormFormats::SetField(QLineEdit* edit, double value) {
   const QString text = LengthText(value, ShownUnits());
-  // A text the user typed that already reads as this value stays (with its
-  // cursor).
-  const std::optional<double> typed = FieldTouched(edit) ? ReadDecimal(edit->text()) : std::nullopt;
-  if (!typed || float(*typed) != float(value)) edit->setText(text);
+  // A text that already reads as this value stays (with its cursor): the
+  // user may be typing it.
+  const std::optional<double> typed = ReadDecimal(edit->text());
+  if (edit->text() != text && (!typed || float(*typed) != float(value))) edit->setText(text);
   shownLengths_.insert(edit, {edit->text(), value});
 }
 
@@ -652,13 +652,20 @@ void TFormFormats::ComponentsToFormat(bool refreshPreview) {
   if (ChoiceTouched(EditPhotoCount, EditPhotoCount->value()))
     format->PhotoCount = std::clamp(EditPhotoCount->value(), 0, 99);
   if (ChoiceTouched(ButtonCorners[0], CornerType())) format->CornerType = CornerType();
+  // A stored field stands for the stored value from then on.
   const auto store = [this](const QLineEdit* edit, float& field, double low, double high) {
     if (!FieldTouched(edit)) return;
-    if (const std::optional<double> value = ReadDecimal(edit->text())) field = float(Clamp(*value, low, high));
+    if (const std::optional<double> value = ReadDecimal(edit->text())) {
+      field = float(Clamp(*value, low, high));
+      shownLengths_.insert(edit, {edit->text(), field});
+    }
   };
   const auto storeSize = [this](const QLineEdit* edit, float& field) {
     const std::optional<double> value = ReadDecimal(edit->text());
-    if (FieldTouched(edit) && value && *value > 0) field = float(*value);
+    if (FieldTouched(edit) && value && *value > 0) {
+      field = float(*value);
+      shownLengths_.insert(edit, {edit->text(), field});
+    }
   };
   storeSize(EditW, format->W);
   storeSize(EditH, format->H);
@@ -675,12 +682,16 @@ void TFormFormats::ComponentsToFormat(bool refreshPreview) {
     const double upper = face2 ? EditFaceSize2->value() : format->FaceSizeMax;
     format->FaceSizeMin = float(Clamp(lower, 0, upper));
     format->FaceSizeMax = float(Clamp(upper, format->FaceSizeMin, 100));
+    shownChoices_.insert(EditFaceSize1, EditFaceSize1->value());
+    shownChoices_.insert(EditFaceSize2, EditFaceSize2->value());
   }
   if (FieldTouched(EditEyeDist1) || FieldTouched(EditEyeDist2)) {
     const std::optional<double> lower = FieldValue(EditEyeDist1), upper = FieldValue(EditEyeDist2);
     if (lower && upper) {
       format->EyesDistanceMin = float(Clamp(*lower, 0, *upper));
       format->EyesDistanceMax = float(Clamp(*upper, format->EyesDistanceMin, w));
+      shownLengths_.insert(EditEyeDist1, {EditEyeDist1->text(), format->EyesDistanceMin});
+      shownLengths_.insert(EditEyeDist2, {EditEyeDist2->text(), format->EyesDistanceMax});
     }
   }
   for (int row = 0; row < kFormatPriceCount; ++row) {
@@ -688,6 +699,7 @@ void TFormFormats::ComponentsToFormat(bool refreshPreview) {
     if (!item || item->text() == shownPrices_[size_t(row)]) continue;
     if (format->PriceArray.size() < size_t(kFormatPriceCount)) format->PriceArray.resize(kFormatPriceCount, 0.0f);
     format->PriceArray[size_t(row)] = float(ReadPrice(item->text()).value_or(0.0));
+    shownPrices_[size_t(row)] = item->text();
   }
   const int row = ListFormats->currentRow();
   if (QListWidgetItem* item = ListFormats->item(row)) item->setText(format->Name);
