@@ -385,6 +385,7 @@ void DocumentFiles(const QString& scratch) {
         utf16(QStringLiteral("9.5\r\n\r\nНовое: шаблоны\r\nБыстрее печать\r\n")));
     Put(QStringLiteral("online_texts"), QStringLiteral("news.txt"),
         utf16(QStringLiteral("ID=7\r\nTitle=Новости\r\nButton=Подробнее\r\nAddW=20\r\nAddH=-5\r\nТекст новости\r\n")));
+    Put(QStringLiteral("online_texts"), QStringLiteral("news_picture.gif"), picture_bytes::Gif(8, 8));
   }
 }
 

@@ -255,4 +255,14 @@ QByteArray Wmf(bool placeable, const QByteArray& moreRecords) {
   return place.d + meta.d + rec.d;
 }
 
+QByteArray Gif(int canvasW, int canvasH, int left, int top) {
+  Bytes b;
+  b.Str("GIF89a").U16(canvasW).U16(canvasH).U8(0x80).U8(0).U8(0);  // a global table of two colours
+  b.U8(0xFF).U8(0).U8(0).U8(0).U8(0).U8(0);
+  b.U8(0x2C).U16(left).U16(top).U16(1).U16(1).U8(0);
+  // LZW of 2-bit codes at 3 bits: clear (4), colour 0, end (5).
+  b.U8(2).U8(2).U8(0x44).U8(0x01).U8(0).U8(0x3B);
+  return b.d;
+}
+
 }  // namespace idsnap::picture_bytes

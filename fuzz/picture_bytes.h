@@ -65,4 +65,8 @@ QByteArray Emf(const QByteArray& moreRecords = {});
 // then moreRecords before the end; placeable or bare.
 QByteArray Wmf(bool placeable = true, const QByteArray& moreRecords = {});
 
+// A GIF of one red 1 × 1 frame at (left, top) on a canvas (its logical
+// screen) of canvasW × canvasH: 35 bytes.
+QByteArray Gif(int canvasW, int canvasH, int left = 0, int top = 0);
+
 }  // namespace idsnap::picture_bytes

@@ -1,6 +1,7 @@
 // The program's own documents a user or a download can hand it: print
 // templates, the advertising block's design, the adjustment presets, the
-// paper files, and the texts of the update check and the maker's news.
+// paper files, and the texts of the update check and the maker's news with
+// its picture.
 #include <QDateTime>
 
 #include "editor/online_services.h"
@@ -82,6 +83,10 @@ int FuzzOnlineTexts(const uint8_t* data, size_t size) {
   if (!lines.isEmpty()) ParseVersionNumber(lines.first());
   ReadNews(NewsParams(lines), -1);
   ReadNews(NewsParams(SplitTextLines(QString::fromUtf8(bytes))), 3);
+  // The news picture comes from the same site.
+  const QImage picture = DecodeNewsPicture(bytes);
+  if (picture.width() > kMaxNewsPicture || picture.height() > kMaxNewsPicture)
+    Violated("a news picture above its size limit");
   return 0;
 }
 

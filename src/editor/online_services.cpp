@@ -10,6 +10,7 @@
 #include "foundation/application_settings.h"
 #include "foundation/clock.h"
 #include "foundation/user_texts.h"
+#include "imaging/picture_files.h"
 
 namespace idsnap {
 
@@ -211,6 +212,9 @@ QImage DecodeNewsPicture(const QByteArray& bytes) {
   reader.setAutoTransform(true);
   const QSize size = reader.size();
   if (!size.isValid() || size.width() > kMaxNewsPicture || size.height() > kMaxNewsPicture) return QImage();
+  // A GIF is decoded onto its whole canvas, which the size above does not show.
+  const QSize canvas = GifCanvasSize(bytes);
+  if (canvas.isValid() && (canvas.width() > kMaxNewsPicture || canvas.height() > kMaxNewsPicture)) return QImage();
   QImage picture = reader.read();
   if (picture.isNull()) return QImage();
   return picture.convertToFormat(QImage::Format_ARGB32);

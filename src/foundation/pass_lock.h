@@ -53,10 +53,13 @@ inline const QString kPassHashName2 = QStringLiteral("HighRes");
 inline const QString kPassHashFile = QStringLiteral("Chrme/User/Cfgs.hsh");
 
 // PBKDF2 iterations of a new digest (about 0.1 s a check); a stored count
-// outside [kMinPasswordIterations, kMaxPasswordIterations] never matches.
+// outside [kMinPasswordIterations, kMaxPasswordIterations] never matches, so
+// a planted digest cannot make one check last seconds. Every digest ever
+// made carries kPasswordIterations.
 constexpr int kPasswordIterations = 120000;
 constexpr int kMinPasswordIterations = 1000;
-constexpr int kMaxPasswordIterations = 10000000;
+constexpr int kMaxPasswordIterations = 250000;
+static_assert(kPasswordIterations <= kMaxPasswordIterations);
 
 // True when the flags are shorter than N characters or character N is not "E".
 bool IsPassFunctionOpen(int N);

@@ -47,6 +47,8 @@ Bitmap32 ReadWithQt(QImageReader& reader, qsizetype bytes) {
 }
 
 Bitmap32 DecodeWithQt(const QByteArray& data, const QString& formatHint) {
+  if (const QSize canvas = GifCanvasSize(data); canvas.isValid())
+    CheckDescribes("gif", canvas.width(), canvas.height(), data.size());
   QBuffer buffer;
   buffer.setData(data);
   buffer.open(QIODevice::ReadOnly);
@@ -241,6 +243,27 @@ QByteArray ReadWholeFile(const QString& fileName) {
 }
 
 }  // namespace picture_files
+
+QSize GifCanvasSize(const QByteArray& data) {
+  if (data.size() < 13 || (!data.startsWith("GIF87a") && !data.startsWith("GIF89a"))) return {};
+  const auto u16 = [&](qsizetype at) { return int(uint8_t(data[at])) | int(uint8_t(data[at + 1])) << 8; };
+  int width = u16(6), height = u16(8);
+  if (width > 0 && height > 0) return QSize(width, height);
+  // A side of 0: Qt's reader takes the first frame's far edge instead.
+  qsizetype at = 13;
+  const uint8_t flags = uint8_t(data[10]);
+  if (flags & 0x80) at += 3 * (qsizetype(2) << (flags & 7));  // the global colour table
+  while (at < data.size() && uint8_t(data[at]) == 0x21) {     // extensions: label, then sub-blocks
+    at += 2;
+    while (at < data.size() && data[at] != 0) at += 1 + uint8_t(data[at]);
+    ++at;
+  }
+  if (at + 9 <= data.size() && uint8_t(data[at]) == 0x2C) {
+    if (width == 0) width = u16(at + 1) + u16(at + 5);
+    if (height == 0) height = u16(at + 3) + u16(at + 7);
+  }
+  return QSize(width, height);
+}
 
 PictureLoadResult LoadPictureToBitmap32(const PictureLoadRequest& request) {
   PictureLoadResult result;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <optional>
 #include <variant>
@@ -61,6 +62,10 @@ struct PictureLoadResult {
 // no decoder recognises kErrInvalidFormat, a decoder's failure kErrLoadPrefix
 // with its reason; the bitmap is then empty.
 PictureLoadResult LoadPictureToBitmap32(const PictureLoadRequest& request);
+
+// The logical screen a GIF declares: the canvas Qt's reader allocates whole,
+// although it reports only the first frame's size. Invalid for other data.
+QSize GifCanvasSize(const QByteArray& data);
 
 // Metafiles are rendered by helper programs of ours, looked for in this
 // folder; empty (the default) is the running program's own folder.

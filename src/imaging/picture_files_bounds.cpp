@@ -104,7 +104,9 @@ void CheckBmpComplete(const QByteArray& d) {
   if (compression != 0 && compression != 3 && compression != 6) return;
   if (bitCount == 0 || bitCount > 64) return;
   const int64_t stride = ((width * bitCount + 31) / 32) * 4;
-  if (int64_t(d.size()) < int64_t(offBits) + stride * height) CutShort("BMP");
+  // Divided, not multiplied: stride × height of a hostile header overflows.
+  const int64_t pixelBytes = int64_t(d.size()) - int64_t(offBits);
+  if (pixelBytes < 0 || stride > pixelBytes / height) CutShort("BMP");
 }
 
 void CheckPcxComplete(const QByteArray& d, qsizetype at) {

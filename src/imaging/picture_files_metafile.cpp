@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMutex>
+#include <QStringList>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
@@ -78,7 +79,9 @@ Bitmap32 RenderInHelper(const char* program, const QByteArray& data, int width, 
       throw Exception(kMetafileError, QStringLiteral("Cannot render the metafile"));
   }
   if (result.exitCode != 0) {
-    const QString reason = QString::fromUtf8(result.errors).trimmed();
+    // The helper's reason is its last line; Qt's warnings come before it.
+    const QStringList lines = QString::fromUtf8(result.errors).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString reason = lines.isEmpty() ? QString() : lines.last().trimmed();
     throw Exception(kMetafileError, reason.isEmpty() ? QStringLiteral("Cannot render the metafile") : reason);
   }
   const QByteArray& out = result.output;

@@ -17,6 +17,7 @@
 #include "foundation/application_settings.h"
 #include "foundation/user_texts.h"
 #include "loopback_http_server.h"
+#include "picture_bytes.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -292,6 +293,10 @@ TEST_F(OnlineServicesTest, OversizedOrBrokenPicturesGiveNone) {
   EXPECT_FALSE(DecodeNewsPicture(smallPng).isNull());
   EXPECT_TRUE(DecodeNewsPicture(smallPng.left(smallPng.size() - 20)).isNull());
   EXPECT_TRUE(DecodeNewsPicture("not a picture").isNull());
+  // A GIF's 1 x 1 frame says nothing of the canvas it is decoded onto.
+  EXPECT_TRUE(DecodeNewsPicture(picture_bytes::Gif(16000, 16000)).isNull());
+  EXPECT_TRUE(DecodeNewsPicture(picture_bytes::Gif(0, 0, 4096, 0)).isNull());
+  EXPECT_FALSE(DecodeNewsPicture(picture_bytes::Gif(4096, 1)).isNull());
 }
 
 TEST_F(OnlineServicesTest, NewsFetchAsksForBothFilesAndShowsOnlyWithText) {

@@ -148,6 +148,8 @@ TEST_F(PassLockTest, BadDigestsNeverMatchAndNeverRunLong) {
       "p2$$$",
       "p2$999$" + salt + "$" + key,
       "p2$10000001$" + salt + "$" + key,
+      "p2$10000000$" + salt + "$" + key,  // well formed, but one check would take seconds
+      QString("p2$%1$").arg(kMaxPasswordIterations + 1) + salt + "$" + key,
       "p2$-5$" + salt + "$" + key,
       "p2$99999999999999999999$" + salt + "$" + key,
       "p2$1000$" + salt + "$" + key + "$",

@@ -32,6 +32,7 @@ namespace {
 using picture_bytes::Bytes;
 using picture_bytes::Dicom;
 using picture_bytes::Emf;
+using picture_bytes::Gif;
 using picture_bytes::kBlue;
 using picture_bytes::kGreen;
 using picture_bytes::kRed;
@@ -194,6 +195,10 @@ TEST_F(PictureFilesTest, BadContentFailsCleanly) {
       {"cut_rle.bmp", RleBmp(1, false), "LoadPictureToBitmap32: Premature end of the BMP data"},
       {"cut.pcx", pcx.left(200), "LoadPictureToBitmap32: Premature end of the PCX data"},
       {"cut.dcx", dcx.left(dcx.size() - 900), "LoadPictureToBitmap32: Premature end of the PCX data"},
+      // Rows of 2^31 - 1 pixels at 32 bits: stride × height is beyond 64 bits.
+      {"overflowing.bmp",
+       bmp.left(18) + QByteArray("\xFF\xFF\xFF\x7F\xFF\xFF\xFF\x7F\x01\x00\x20\x00", 12) + bmp.mid(30),
+       "LoadPictureToBitmap32: Premature end of the BMP data"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -268,6 +273,10 @@ TEST_F(PictureFilesTest, EnormousDeclaredSizeFailsQuicklyWithBoundedMemory) {
 
   const size_t rssBefore = PeakRssKb();
   for (const auto& [name, bytes] : {std::pair{"huge.png", png},
+                                    // A 1 x 1 frame on a canvas of 16000 x 16000, declared or
+                                    // (a canvas of 0) reached by the frame's place.
+                                    {"canvas.gif", Gif(16000, 16000)},
+                                    {"far_frame.gif", Gif(0, 0, 15999, 15999)},
                                     {"huge.jpg", jpeg},
                                     {"huge.jp2", j2k},
                                     {"huge.pcx", pcx},
@@ -283,6 +292,14 @@ TEST_F(PictureFilesTest, EnormousDeclaredSizeFailsQuicklyWithBoundedMemory) {
   }
   // Peak resident size grows by far less than any of those pictures.
   EXPECT_LT(PeakRssKb() - rssBefore, size_t(200 * 1024));
+
+  // The same GIFs on a canvas of their frame's size load.
+  for (const auto& [name, bytes] : {std::pair{"plain.gif", Gif(1, 1)}, {"no_canvas.gif", Gif(0, 0)}}) {
+    SCOPED_TRACE(name);
+    const Bitmap32 b = Load(Put(name, bytes));
+    ASSERT_EQ(QSize(b.Width(), b.Height()), QSize(1, 1));
+    EXPECT_EQ(b.Pixel(0, 0), kRed);
+  }
 }
 
 // --- content and alpha -------------------------------------------------------
@@ -626,6 +643,10 @@ TEST_F(PictureFilesTest, MetafilesRenderInAHelperUnderLimits) {
       {ProcessEnd::TimedOut, -1, {}, "Metafile takes too long to render"},
       {ProcessEnd::Crashed, -1, {}, "Cannot render the metafile"},
       {ProcessEnd::Exited, 2, "Corrupt metafile records", "Corrupt metafile records"},
+      {ProcessEnd::Exited, 2,
+       "QFont::setPointSizeF: Point size <= 0 (0.000000), must be greater than 0\n"
+       "qt.qpa.fonts: Populating font family aliases took 112 ms.\n\nCorrupt metafile records\n",
+       "Corrupt metafile records"},
       {ProcessEnd::Exited, 0, "IDSM", "Cannot render the metafile"},
   };
   for (const Case& c : cases) {
@@ -634,7 +655,10 @@ TEST_F(PictureFilesTest, MetafilesRenderInAHelperUnderLimits) {
       SCOPED_TRACE(name);
       const PictureLoadResult r = LoadPictureToBitmap32({.source = Put(name, bytes), .width = 300, .height = 40});
       ExpectNoPicture(r);
-      EXPECT_TRUE(r.error.startsWith("LoadPictureToBitmap32: " + c.error)) << r.error.toStdString();
+      if (c.end == ProcessEnd::Exited)
+        EXPECT_EQ(r.error, "LoadPictureToBitmap32: " + c.error);  // the helper's reason alone
+      else
+        EXPECT_TRUE(r.error.startsWith("LoadPictureToBitmap32: " + c.error)) << r.error.toStdString();
       const ProcessRun& run = launcher.runs.back();
       EXPECT_TRUE(
           run.program.endsWith(QString(name).endsWith("wmf") ? "/idsnap-metafile-wmf" : "/idsnap-metafile-emf"));

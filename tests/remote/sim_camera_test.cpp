@@ -74,6 +74,12 @@ TEST_F(SimCameraTest, NoScenarioMeansNoCamerasAndABadOneFailsTheStart) {
   EdsCameraRef camera = nullptr;
   EXPECT_EQ(REMOTE_EDS(EdsGetChildAtIndex)(list, 0, &camera), 0x63u);
 
+  const QString big = TempPath(QStringLiteral("big.jpg"));
+  {
+    QFile f(big);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize((qint64(64) << 20) + 1));  // sparse
+  }
   const struct {
     const char* name;
     QByteArray text;
@@ -83,6 +89,9 @@ TEST_F(SimCameraTest, NoScenarioMeansNoCamerasAndABadOneFailsTheStart) {
       {"impossible value", R"({"cameras": [{"sdk": "eos", "name": "X", "battery": -1}]})"},
       {"unknown SDK", R"({"cameras": [{"sdk": "nikon", "name": "X"}]})"},
       {"missing picture file", R"({"cameras": [{"sdk": "eos", "name": "X", "picture": "no-such.jpg"}]})"},
+      {"picture too large", R"({"cameras": [{"sdk": "eos", "name": "X", "picture": ")" + big.toUtf8() + R"("}]})"},
+      {"picture of no end", R"({"cameras": [{"sdk": "eos", "name": "X", "picture": "/dev/zero"}]})"},
+      {"number beyond 64 bits", R"({"cameras": [{"sdk": "eos", "name": "X", "battery": 1e300}]})"},
       {"fault of no entry",
        R"({"cameras": [{"sdk": "eos", "name": "X", "faults": [{"function": "CDRelease", "code": 1}]}]})"},
   };

@@ -35,8 +35,9 @@ bool WriteAll(const char* data, size_t size) {
   return true;
 }
 
+// The reason is the last line of the error output, after whatever Qt warned.
 int Fail(const QString& reason) {
-  const QByteArray text = reason.toUtf8();
+  const QByteArray text = '\n' + reason.simplified().toUtf8() + '\n';
   std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
   return 2;
 }

@@ -21,6 +21,9 @@ const char* const kPR[] = {REMOTE_PR_ENTRY_POINTS(REMOTE_SIM_ENTRY_TEXT)};
 const char* const kEDS[] = {REMOTE_EDS_ENTRY_POINTS(REMOTE_SIM_ENTRY_TEXT)};
 #undef REMOTE_SIM_ENTRY_TEXT
 
+// A camera's picture is a photo file; anything larger is refused unread.
+constexpr qint64 kMaxPictureBytes = 64 << 20;
+
 // A scenario problem: the reason names the place ("cameras[0].properties.0x400").
 struct Bad {
   QString reason;
@@ -41,6 +44,8 @@ int64_t Number(const QJsonValue& v, const QString& where, int64_t lo, int64_t hi
   int64_t n = 0;
   if (v.isDouble()) {
     const double d = v.toDouble();
+    // Converting a double beyond int64 is undefined: its range comes first.
+    if (!(d >= -0x1p63 && d < 0x1p63)) Fail(where, QStringLiteral("out of range"));
     if (d != static_cast<double>(static_cast<int64_t>(d))) Fail(where, QStringLiteral("not a whole number"));
     n = static_cast<int64_t>(d);
   } else if (v.isString()) {
@@ -294,10 +299,14 @@ Camera ParseCamera(const QJsonValue& v, const QString& where, QList<Fault>* faul
   size("frameSize", &c.frameWidth, &c.frameHeight);
   if (o.contains(QStringLiteral("picture"))) {
     c.pictureFile = Text(o.value(QStringLiteral("picture")), where + QStringLiteral(".picture"));
-    QFile picture(QDir(baseDir).absoluteFilePath(c.pictureFile));
+    const QString path = QDir(baseDir).absoluteFilePath(c.pictureFile);
+    QFile picture(path);
     if (!picture.open(QIODevice::ReadOnly))
       Fail(where + QStringLiteral(".picture"), c.pictureFile + QStringLiteral(": ") + picture.errorString());
-    c.pictureBytes = picture.readAll();
+    // A device (/dev/zero) or a huge file would be read without end.
+    if (!QFileInfo(path).isFile()) Fail(where + QStringLiteral(".picture"), QStringLiteral("not a regular file"));
+    c.pictureBytes = picture.read(kMaxPictureBytes + 1);
+    if (c.pictureBytes.size() > kMaxPictureBytes) Fail(where + QStringLiteral(".picture"), QStringLiteral("too large"));
     if (c.pictureBytes.isEmpty()) Fail(where + QStringLiteral(".picture"), QStringLiteral("empty file"));
   }
   if (o.contains(QStringLiteral("faults"))) {
