@@ -10,9 +10,11 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <future>
 
+#include "foundation/ui/layered_image_view.h"
 #include "handover/handover.h"
 #include "main_window_fixture.h"
 #include "retouch/ui/form_editor.h"
