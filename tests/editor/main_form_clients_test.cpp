@@ -49,6 +49,7 @@ TEST_F(MainFormClientsTest, TheBaseIsLoadedAtStartAndAddingNeedsAFinishedMarkup)
   ASSERT_EQ(db.LastError, print::AddError::None);
   ASSERT_TRUE(db.SaveUserDB(db.IndexFileName()));
   const TCropInfo marks = Project().Croper().CropInfo();
+  prompts.messageAnswers = {MsgResult::No};  // the save question of the marked photo
   EXPECT_EQ(db.GetBaseUser(*form, 0, 0), print::BaseLoadResult::Done);
   Settle();
   EXPECT_EQ(Page(), kPageEditor);
