@@ -47,6 +47,7 @@ class QMenu;
 class QSplitter;
 class QStackedWidget;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 class QPushButton;
 class QPrinter;
@@ -191,7 +192,9 @@ class TMainForm : public QMainWindow,
   // page.
   void ButtonOpenFile2Click(QObject* Sender);
   // The camera program (its own file): started from the file menu, and a
-  // photo it hands over opened with the save question.
+  // photo it hands over opened with the save question. The camera program
+  // is answered at once; the photo opens as soon as no modal window is up
+  // (of several meanwhile, the newest).
   void ItemCanonClick();
   void ReceiveHandover(const handover::HandoverFrame& frame);
   // The web camera window (its own file), modal.
@@ -578,7 +581,8 @@ class TMainForm : public QMainWindow,
   // "База клиентов" and "Добавить клиента в базу" (main_form_clients.cpp).
   void ItemClientBaseClick();
   void ItemSaveToBaseClick();
-  bool ComparisonShown() override;
+  // A stored client photo through the photo road, with the base's options.
+  print::BaseLoadResult LoadProjImageFile(const QString& FileName) override;
   // The outside editor, plastic and manual background commands (main_form_bg_plastic.cpp).
   void ConnectBgPlasticWindows();
   void ButtonEditor6Click();
@@ -628,6 +632,11 @@ class TMainForm : public QMainWindow,
   QWidget* FPanelTopSelectPhotos = nullptr;
   QWidget* FPanelInfoSelectPhotos = nullptr;
   QPushButton* FButtonCloseSelectPhotos = nullptr;
+
+  // The camera program's photo waiting for the modal windows to close.
+  void OpenCameraPhoto();
+  QString FCameraPhoto;
+  QTimer* FTimerCameraPhoto = nullptr;  // a child of the window
 
   SkinComponent* FSkinManager = nullptr;
   std::unique_ptr<EditorContext> FContext;

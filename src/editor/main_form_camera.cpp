@@ -1,8 +1,11 @@
 // The camera program: started from the file menu with this editor's path and
 // hand-over token, and the photos it hands over opened here.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMenu>
+#include <QTimer>
+#include <utility>
 
 #include "editor/main_form.h"
 #include "foundation/paths.h"
@@ -39,7 +42,28 @@ void TMainForm::ReceiveHandover(const handover::HandoverFrame& frame) {
   const QFileInfo photo(frame.text);
   if (!photo.exists() || !photo.isFile()) return;
   if (TLogManager* log = LogManager()) log->AddRecord(LogKind::CameraPhoto, LogText::PhotoFromCameraProgram());
-  OpenFile(frame.text);
+  // The camera program waits for the answer, so the photo opens from the
+  // loop afterwards: a save question must not hold the camera, and a photo
+  // opened under a modal editor would take that editor's "Применить".
+  FCameraPhoto = frame.text;
+  if (!FTimerCameraPhoto) {
+    FTimerCameraPhoto = new QTimer(this);
+    FTimerCameraPhoto->setSingleShot(true);
+    connect(FTimerCameraPhoto, &QTimer::timeout, this, [this] { OpenCameraPhoto(); });
+  }
+  FTimerCameraPhoto->start(0);
+}
+
+void TMainForm::OpenCameraPhoto() {
+  if (FCameraPhoto.isEmpty()) return;
+  if (QApplication::activeModalWidget()) {
+    // Checked again shortly, as the review request does.
+    constexpr int kModalRetryMs = 200;
+    FTimerCameraPhoto->start(kModalRetryMs);
+    return;
+  }
+  const QString photo = std::exchange(FCameraPhoto, QString());
+  OpenFile(photo);
 }
 
 }  // namespace idsnap

@@ -4,6 +4,7 @@
 
 #include "editor/editor_context.h"
 #include "editor/main_form.h"
+#include "editor/open_file.h"
 #include "foundation/settings_store.h"
 #include "photo/idsnap_project.h"
 #include "print/ui/client_base_windows.h"
@@ -22,9 +23,16 @@ void TMainForm::ItemSaveToBaseClick() {
   window.exec();
 }
 
-bool TMainForm::ComparisonShown() {
-  PhotoComparison* comparison = Comparison();
-  return comparison && comparison->Shown();
+print::BaseLoadResult TMainForm::LoadProjImageFile(const QString& FileName) {
+  switch (idsnap::OpenFile(*this, FileName, ClientBaseOpenOptions())) {
+    case OpenFileResult::Loaded:
+      return print::BaseLoadResult::Done;
+    case OpenFileResult::Cancelled:
+      return print::BaseLoadResult::Cancelled;
+    case OpenFileResult::Nothing:
+      break;
+  }
+  return print::BaseLoadResult::Failed;
 }
 
 }  // namespace idsnap

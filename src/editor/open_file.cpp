@@ -41,9 +41,16 @@ constexpr double kMaxRotate = 45.0;
 
 bool DetectWithProgram(const Bitmap32& bitmap, TCropInfo& cropInfo) { return DetectFace(bitmap, cropInfo); }
 
-void AddJournal(OpenFileHost& host, const QString& fileName) {
-  if (TLogManager* log = host.LogManager()) log->AddRecord(LogKind::OpenFile, LogText::FileOpened(fileName));
-  host.AddRecentPhoto(fileName);
+// The journal and the recent list. Only a photo that opened goes on the
+// list: a failed one would be offered again only to fail again.
+void AddJournal(OpenFileHost& host, const QString& fileName, const OpenFileOptions& options, bool opened) {
+  if (TLogManager* log = host.LogManager()) {
+    if (options.journal == OpenFileOptions::Journal::OpenFile)
+      log->AddRecord(LogKind::OpenFile, LogText::FileOpened(fileName));
+    else if (opened)
+      log->AddRecord(LogKind::ClientBase, LogText::ClientLoaded());
+  }
+  if (opened && options.addRecent) host.AddRecentPhoto(fileName);
 }
 
 // Step 7: detection proposes the marks, or the notice says it found none.
@@ -131,8 +138,8 @@ OpenFileResult OpenFile(OpenFileHost& host, const QString& fileName, const OpenF
   std::unique_ptr<TIdsnapProject> loaded = LoadLikeProject(project, fileName);
   if (loaded->SrcBitmap().Empty()) {
     ShowOpenFailed(loaded->ErrorsLoad());
-    if (ApplicationSettings().StartCropAfterOpen) host.ShowOpenDialog();
-    AddJournal(host, fileName);
+    if (options.proposeMarks && ApplicationSettings().StartCropAfterOpen) host.ShowOpenDialog();
+    AddJournal(host, fileName, options, false);
     if (ShownComparison(host)) host.RestartCloseFramesTimer();
     return OpenFileResult::Nothing;
   }
@@ -147,11 +154,21 @@ OpenFileResult OpenFile(OpenFileHost& host, const QString& fileName, const OpenF
   project.TakeSource(*loaded);
   host.ShowLoadedPhoto();
 
-  ProposeMarks(host, options);
-  if (ApplicationSettings().StartCropAfterOpen) host.ClickOpenFile2();
-  AddJournal(host, fileName);
+  if (options.proposeMarks) {
+    ProposeMarks(host, options);
+    if (ApplicationSettings().StartCropAfterOpen) host.ClickOpenFile2();
+  }
+  AddJournal(host, fileName, options, true);
   if (ShownComparison(host)) host.RestartCloseFramesTimer();
   return OpenFileResult::Loaded;
+}
+
+OpenFileOptions ClientBaseOpenOptions() {
+  OpenFileOptions options;
+  options.journal = OpenFileOptions::Journal::ClientBase;
+  options.addRecent = false;
+  options.proposeMarks = false;
+  return options;
 }
 
 std::unique_ptr<TIdsnapProject> LoadLikeProject(const TIdsnapProject& like, const QString& fileName) {

@@ -114,13 +114,29 @@ class OpenFileHost {
   virtual void UnlockWindowUpdates() = 0;
 };
 
-// Steps of OpenFile, with the detection engine available or not; tests
-// replace it to run without cascades.
+// Where the road differs by who opens the photo. The save question and its
+// answers are the same for everyone: a Yes that saved nothing, or a cancelled
+// save dialog, keeps the open photo.
 struct OpenFileOptions {
   // Null: the program's DetectFace when the face library is bound or the
-  // cascades lie in the program folder, else detection is skipped.
+  // cascades lie in the program folder, else detection is skipped; tests
+  // replace it to run without cascades.
   std::function<bool(const Bitmap32& bitmap, TCropInfo& cropInfo)> detect;
+
+  // The journal record: "Открытие файла" naming the file, written also for
+  // a file that could not be read; or, for a photo put back from the client
+  // base, "Пользователь из базы", written only once the photo is open.
+  enum class Journal { OpenFile, ClientBase };
+  Journal journal = Journal::OpenFile;
+  // The opened photo goes on the recent list (not the base's own copies).
+  bool addRecent = true;
+  // Face detection and StartCropAfterOpen run after the load (the client
+  // base brings the stored marks and its page instead).
+  bool proposeMarks = true;
 };
+
+// The options of a photo put back from the client base.
+OpenFileOptions ClientBaseOpenOptions();
 
 // TMainForm.OpenFile. Messages go through Prompts, the hourglass through
 // BusyCursor. A missing file changes nothing. After the save question the
@@ -128,8 +144,9 @@ struct OpenFileOptions {
 // the workflow reset and the new source moved into the working project. A
 // file that cannot be read leaves the open photo, its marks, page, views and
 // ModifiedProject as they were and says why (kMsgOpenFailed and the
-// loader's text); the journal and the recent list still name the file, and
-// with StartCropAfterOpen the open dialog shows.
+// loader's text); it stays off the recent list, and with StartCropAfterOpen
+// the open dialog shows. Every failure is told here, so callers add no
+// message of their own.
 OpenFileResult OpenFile(OpenFileHost& host, const QString& fileName, const OpenFileOptions& options = {});
 
 // A project made like `like` (calibration, its values, EXIF rotation) with

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QSaveFile>
@@ -60,6 +61,26 @@ bool ConstantTimeEqual(const QByteArray& a, const QByteArray& b) {
 QByteArray Derive(const QString& password, const QByteArray& salt, int iterations) {
   return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, kKeyBytes);
 }
+
+// Whether a digest is the empty password's ("no password") is a property of
+// its text alone; one derivation per digest answers it for the session, so a
+// guarded command derives once, for the password typed.
+bool IsEmptyPasswordDigest(const QString& digest) {
+  static QMutex mutex;
+  static QString known;
+  static bool knownEmpty = false;
+  {
+    const QMutexLocker lock(&mutex);
+    if (!known.isNull() && known == digest) return knownEmpty;
+  }
+  const bool empty = VerifyPassword(QString(), digest);
+  const QMutexLocker lock(&mutex);
+  known = digest;
+  knownEmpty = empty;
+  return empty;
+}
+
+bool NoPassword(const QString& digest) { return digest.trimmed().isEmpty() || IsEmptyPasswordDigest(digest); }
 
 }  // namespace
 
@@ -129,10 +150,7 @@ void StorePasswordHash(const QString& Hash) {
   WriteHashFile(Hash);
 }
 
-bool IsPasswordSet() {
-  const QString hash = LoadPasswordHash();
-  return !hash.trimmed().isEmpty() && !VerifyPassword(QString(), hash);
-}
+bool IsPasswordSet() { return !NoPassword(LoadPasswordHash()); }
 
 bool IsPasswordNeverStored() {
   return ReadStoreString(kPassHashKey1, kPassHashName1).trimmed().isEmpty() &&
@@ -141,8 +159,7 @@ bool IsPasswordNeverStored() {
 
 bool PasswordMatches(const QString& Password) {
   const QString hash = LoadPasswordHash();
-  if (hash.trimmed().isEmpty() || VerifyPassword(QString(), hash)) return true;
-  return VerifyPassword(Password, hash);
+  return NoPassword(hash) || VerifyPassword(Password, hash);
 }
 
 bool ChangePassword(const QString& OldPassword, const QString& NewPassword) {

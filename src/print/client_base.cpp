@@ -20,7 +20,6 @@
 #include "foundation/utils.h"
 #include "imaging/image_utils.h"
 #include "imaging/picture_files.h"
-#include "journal/log_manager.h"
 #include "photo/format_manager.h"
 #include "photo/idsnap_project.h"
 #include "photo/photo_light_params_manager.h"
@@ -768,46 +767,22 @@ void TClientBase::LoadEffects(const QString& LoadFrom, TIdsnapEffects& Effects, 
 
 // --- Putting a photo back ---------------------------------------------------------------
 
-BaseLoadResult TClientBase::LoadProjImageFile(ClientBaseHost& host, const QString& FileName) {
-  if (FileName.isEmpty() || !QFileInfo(FileName).isFile()) return BaseLoadResult::NotFound;
-  TIdsnapProject& project = host.IdsnapProject();
-  if (host.ModifiedProject() && !project.SrcBitmap().Empty()) {
-    const MsgResult answer = Prompts::Current().ShowMessageBox(QStringLiteral("Сохранить подготовленную фотографию?"),
-                                                               {MsgButtons::YesNoCancel, MsgIcon::Question});
-    if (answer == MsgResult::Yes) {
-      host.ShowPage(kProcessingPage);
-      host.PageControlMainChange();
-      // Nothing cut to save: the save is skipped, the stored photo still loads.
-      if (!host.CroppedViewEmpty()) host.ClickSave();
-    } else if (answer != MsgResult::No) {
-      return BaseLoadResult::Cancelled;
-    }
-  }
-  host.SetModifiedProject(false);
-  if (MarkupStarter* markup = host.Markup()) markup->StopCrop();
-  host.ResetWorkflow();
-  project.SetSrcFile(FileName);
-  host.ShowLoadedPhoto();
-  if (TLogManager* log = host.LogManager()) log->AddRecord(LogKind::ClientBase, LogText::ClientLoaded());
-  const BaseLoadResult result = project.SrcBitmap().Empty() ? BaseLoadResult::EmptyPicture : BaseLoadResult::Done;
-  if (host.ComparisonShown()) host.RestartCloseFramesTimer();
-  return result;
-}
-
 BaseLoadResult TClientBase::GetBaseUser(ClientBaseHost& host, int User, int PhotoNum) {
   if (User < 0 || User >= int(Clients.size())) return BaseLoadResult::Failed;
   const TClients& client = Clients[size_t(User)];
   if (PhotoNum < 0 || PhotoNum >= int(client.ClientPhotos.size())) return BaseLoadResult::Failed;
   const TClientPhotos photo = client.ClientPhotos[size_t(PhotoNum)];
+  // A missing copy goes to the open road too, which says so.
   const QString source = ClientFilePath(photo.SrcPhoto);
-  if (source.isEmpty() || !QFileInfo(source).isFile()) return BaseLoadResult::Failed;
 
   BusyCursor busy;
   host.LockWindowUpdates();
   BaseLoadResult result = BaseLoadResult::Failed;
+  bool opened = false;
   try {
-    result = LoadProjImageFile(host, source);
-    if (result == BaseLoadResult::Done) {
+    result = host.LoadProjImageFile(source);
+    opened = result == BaseLoadResult::Done;
+    if (opened) {
       result = BaseLoadResult::Failed;
       TIdsnapProject& project = host.IdsnapProject();
       const QString apparel = ClientFilePath(photo.ApparelIMG);
@@ -866,8 +841,8 @@ BaseLoadResult TClientBase::GetBaseUser(ClientBaseHost& host, int User, int Phot
     result = BaseLoadResult::Failed;
   }
   host.UnlockWindowUpdates();
-  // A cancelled save question leaves the open photo as the user had it.
-  if (result != BaseLoadResult::Cancelled) host.SetModifiedProject(false);
+  // A photo that did not open leaves the open one as the user had it.
+  if (opened) host.SetModifiedProject(false);
   return result;
 }
 

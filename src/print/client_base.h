@@ -28,7 +28,6 @@ class TFormatManager;
 class TIdsnapEffects;
 class TIdsnapFinalEffects;
 class TIdsnapProject;
-class TLogManager;
 class TProjectFile;
 class TAppDataManager;
 class MarkupStarter;
@@ -117,11 +116,9 @@ struct NewClientPhoto {
 
 // Putting a stored photo back, and opening a stored file as the photo.
 enum class BaseLoadResult : int32_t {
-  Failed = -1,       // the source copy is missing, or a step failed
-  Cancelled = 0,     // the user cancelled at the save question
-  Done = 1,          // loaded
-  EmptyPicture = 3,  // loaded, but the picture is empty
-  NotFound = 4,      // the file does not exist
+  Failed = -1,    // not opened (the open road told why), or a step failed
+  Cancelled = 0,  // the user cancelled at the save question
+  Done = 1,       // loaded
 };
 
 // What putting a photo back touches of the main window.
@@ -129,31 +126,25 @@ class ClientBaseHost {
  public:
   virtual ~ClientBaseHost() = default;
   virtual TIdsnapProject& IdsnapProject() = 0;
-  // Null while the journal is missing.
-  virtual TLogManager* LogManager() = 0;
   // Null until the markup exists.
   virtual MarkupStarter* Markup() = 0;
   virtual TFormatManager& FormatManager() = 0;
   // The main window's current format; UpdateFormat passes it on.
   virtual TFormatInfo& Format() = 0;
   virtual void UpdateFormat() = 0;
-  virtual bool ModifiedProject() const = 0;
   virtual void SetModifiedProject(bool modified) = 0;
+  // Opens the stored file as the project's photo by the editor's one road
+  // for opening photos (its save question, its messages, the journal record
+  // of the base, no recent entry). Anything but Done leaves the open photo
+  // as it was.
+  virtual BaseLoadResult LoadProjImageFile(const QString& FileName) = 0;
   // The workflow page without its change handler, then the handler.
   virtual void ShowPage(int index) = 0;
   virtual void PageControlMainChange() = 0;
-  virtual bool CroppedViewEmpty() const = 0;
-  // Presses the save button.
-  virtual void ClickSave() = 0;
-  // The window's reset before a load (as before opening a photo).
-  virtual void ResetWorkflow() = 0;
   // The project's preview in the source view; UpdatePreview; UpdateComponents.
   virtual void ShowLoadedPhoto() = 0;
   // The rotation edit without its change handler.
   virtual void SetRotateSilently(double degrees) = 0;
-  // The photo picker is down: its frames close on a timer.
-  virtual bool ComparisonShown() = 0;
-  virtual void RestartCloseFramesTimer() = 0;
   virtual void LockWindowUpdates() = 0;
   virtual void UnlockWindowUpdates() = 0;
   // The cropped view shows this picture (the base window after a load).
@@ -215,7 +206,6 @@ class TClientBase {
 
   // Puts a stored photo back into the editor.
   BaseLoadResult GetBaseUser(ClientBaseHost& host, int User, int PhotoNum);
-  BaseLoadResult LoadProjImageFile(ClientBaseHost& host, const QString& FileName);
 
   int GetClientCount() const { return int(Clients.size()); }
   bool GetUsersAllB(TSearchUserIDxs& SearchArr) const;

@@ -134,7 +134,8 @@ TEST_F(CameraProgramEndToEndTest, TheCameraProgramShootsAndTheEditorOpensThePhot
 
   const auto received = Journal(LogKind::CameraPhoto);
   ASSERT_EQ(received.size(), 1u);
-  EXPECT_FALSE(Project().SrcBitmap().Empty());
+  // The photo opens from the loop once the camera program has its answer.
+  ASSERT_TRUE(WaitFor([&] { return !Project().SrcBitmap().Empty(); }, 5000));
   EXPECT_EQ(Project().SrcBitmap().Image().size(), QSize(640, 400));
   // The photo lies in the child's Documents folder, named after the moment it was asked for.
   const QStringList photos = QDir(home + QStringLiteral("/Documents")).entryList({QStringLiteral("*.jpg")});

@@ -2,16 +2,22 @@
 // the photos it hands over through the local socket.
 #include <sys/stat.h>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <future>
 
+#include "foundation/ui/layered_image_view.h"
 #include "handover/handover.h"
 #include "main_window_fixture.h"
+#include "retouch/ui/form_editor.h"
 
 namespace idsnap::test {
 namespace {
@@ -39,6 +45,14 @@ class CameraHandoverTest : public MainWindowTest {
                            [token, dwData, text] { return handover::SendHandover(token, dwData, text, 3000); });
     while (sent.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) QTest::qWait(5);
     return sent.get();
+  }
+  // Runs the loop until `done` holds (the photo opens after the answer).
+  template <typename Pred>
+  bool WaitFor(Pred done, int ms = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) QTest::qWait(10);
+    return done();
   }
   QString MakeCameraProgram(QFile::Permissions permissions) {
     const QString folder = TempPath(QStringLiteral("program/Remote"));
@@ -107,12 +121,69 @@ TEST_F(CameraHandoverTest, AHandedOverPhotoOpensAndOthersChangeNothing) {
   EXPECT_TRUE(Journal(LogKind::CameraPhoto).empty());
 
   EXPECT_EQ(Send(handover::kPhotoPath, photo), handover::SendResult::Delivered);
-  EXPECT_FALSE(Project().SrcBitmap().Empty());
+  ASSERT_TRUE(WaitFor([&] { return !Project().SrcBitmap().Empty(); }));
   const auto records = Journal(LogKind::CameraPhoto);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].Msg, QStringLiteral("Получена фотография из программы управления камерами Canon"));
   EXPECT_TRUE(form->StatusPanel(0)->text().contains(QFileInfo(photo).fileName()))
       << form->StatusPanel(0)->text().toStdString();
+}
+
+// Photos handed over while the retouch window is open wait for it: the
+// camera program is answered at once, the window's "Применить" goes to the
+// first photo, and only the newest photo opens once the window has closed.
+TEST_F(CameraHandoverTest, APhotoHandedOverUnderTheRetouchWindowOpensAfterIt) {
+  OpenAndMark();
+  form->ButtonNext2Click();
+  ASSERT_EQ(Page(), kPageEditor);
+  const Bitmap32 first = Project().SrcBitmap();
+  const QString older = TempPath(QStringLiteral("older.jpg"));
+  const QString second = TempPath(QStringLiteral("second.jpg"));
+  ASSERT_TRUE(QFile::copy(TempPath(QStringLiteral("program/Res/Samples/002.jpg")), older));
+  ASSERT_TRUE(QFile::copy(older, second));
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* editor = qobject_cast<retouch::TFormEditor*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(editor);
+    seen = true;
+    EXPECT_EQ(Send(handover::kPhotoPath, older), handover::SendResult::Delivered);
+    EXPECT_EQ(Send(handover::kPhotoPath, second), handover::SendResult::Delivered);
+    QTest::qWait(300);  // past the retry: the window is still up
+    EXPECT_EQ(Project().SrcFile(), photo) << "opened under the retouch window";
+    QWidget* viewport = editor->Image32()->viewport();
+    const QPointF at = editor->Image32()->BitmapToControl(QPointF(first.Width() / 2, first.Height() / 2));
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(viewport, &event);
+    }
+    editor->ButtonSave()->click();
+    // The stroke went to the first photo.
+    EXPECT_EQ(Project().SrcFile(), photo);
+    EXPECT_NE(Project().SrcBitmap(), first);
+    EXPECT_EQ(Project().SrcBitmap().Width(), first.Width());
+    EXPECT_TRUE(Ctx().ModifiedProject);
+  });
+  prompts.messageAnswers = {MsgResult::No};  // the save question of the edited photo
+  Child<QPushButton>("ButtonEditor3")->click();
+  ASSERT_TRUE(seen);
+  ASSERT_TRUE(WaitFor([&] { return Project().SrcFile() == second; }));
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].text, kAskSavePrepared);
+  // The journal in order: the two receipts and the edit, then one opening.
+  Ctx().LogManager->LoadAllRecords();
+  std::vector<std::pair<LogKind, QString>> tail;
+  for (const auto& r : Ctx().LogManager->List())
+    if (r->IdAction == LogKind::CameraPhoto || r->IdAction == LogKind::Edit || r->IdAction == LogKind::OpenFile)
+      tail.emplace_back(r->IdAction, r->Msg);
+  ASSERT_GE(tail.size(), 4u);
+  tail.erase(tail.begin(), tail.end() - 4);
+  EXPECT_EQ(tail[0].first, LogKind::CameraPhoto);
+  EXPECT_EQ(tail[1].first, LogKind::CameraPhoto);
+  EXPECT_EQ(tail[2].first, LogKind::Edit);
+  EXPECT_EQ(tail[3], std::make_pair(LogKind::OpenFile, QStringLiteral("Открытие файла %1.").arg(second)));
+  QTest::qWait(300);
+  EXPECT_EQ(Project().SrcFile(), second) << "the older photo opened after the newest";
 }
 
 }  // namespace

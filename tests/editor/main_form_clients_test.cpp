@@ -49,6 +49,7 @@ TEST_F(MainFormClientsTest, TheBaseIsLoadedAtStartAndAddingNeedsAFinishedMarkup)
   ASSERT_EQ(db.LastError, print::AddError::None);
   ASSERT_TRUE(db.SaveUserDB(db.IndexFileName()));
   const TCropInfo marks = Project().Croper().CropInfo();
+  prompts.messageAnswers = {MsgResult::No};  // the save question of the marked photo
   EXPECT_EQ(db.GetBaseUser(*form, 0, 0), print::BaseLoadResult::Done);
   Settle();
   EXPECT_EQ(Page(), kPageEditor);
@@ -58,6 +59,65 @@ TEST_F(MainFormClientsTest, TheBaseIsLoadedAtStartAndAddingNeedsAFinishedMarkup)
   ASSERT_TRUE(Project().FinalBitmap());
   EXPECT_FALSE(Ctx().ModifiedProject);
   EXPECT_EQ(Journal(LogKind::ClientBase).size(), 1u);
+}
+
+// A stored photo that cannot be opened costs nothing: the prepared photo,
+// its marks, page and modified state stay, the open road says why once, and
+// the journal records no opening.
+TEST_F(MainFormClientsTest, ABadStoredPhotoLeavesTheOpenPhoto) {
+  OpenAndMark();
+  print::TClientBase& db = *Ctx().UserDB;
+  db.AddNewUser(QStringLiteral("Клиент"));
+  print::NewClientPhoto stored;
+  stored.SrcPath = photo;
+  stored.SrcPhoto = &Project().SrcBitmap();
+  stored.ResultPhoto = Project().FinalBitmap();
+  stored.FormatPhoto = Ctx().Format.get();
+  ASSERT_TRUE(stored.ResultPhoto);
+  db.AddNewUserPhotos(stored, -1);
+  ASSERT_EQ(db.LastError, print::AddError::None);
+  const QString copy = Ctx().AppDirectory() + print::kClientsFolder + db.Clients[0].ClientPhotos[0].SrcPhoto;
+
+  const TCropInfo marks = Project().PreviewCropInfo();
+  const TFormatInfo format = *Ctx().Format;
+  struct Case {
+    const char* name;
+    bool missing;
+  };
+  for (const Case& c : {Case{"damaged copy", false}, Case{"missing copy", true}}) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(copy);
+    if (!c.missing) {
+      QFile f(copy);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("not a picture");
+    }
+    Ctx().ModifiedProject = true;
+    const size_t journal = Journal(LogKind::ClientBase).size() + Journal(LogKind::OpenFile).size();
+    const int page = Page();
+    prompts.messages.clear();
+    prompts.messageAnswers = {MsgResult::No};
+    EXPECT_EQ(db.GetBaseUser(*form, 0, 0), print::BaseLoadResult::Failed);
+    Settle();
+    EXPECT_EQ(Project().SrcFile(), photo);
+    EXPECT_FALSE(Project().SrcBitmap().Empty());
+    EXPECT_EQ(Project().PreviewCropInfo(), marks);
+    EXPECT_EQ(CornerManager().CropStep(), csFinish);
+    EXPECT_EQ(Ctx().Format->Name, format.Name);
+    EXPECT_EQ(Page(), page);
+    EXPECT_TRUE(Ctx().ModifiedProject);
+    EXPECT_EQ(Journal(LogKind::ClientBase).size() + Journal(LogKind::OpenFile).size(), journal);
+    ASSERT_FALSE(prompts.messages.empty());
+    const QString told = prompts.messages.back().text;
+    if (c.missing) {
+      ASSERT_EQ(prompts.messages.size(), 1u);
+      EXPECT_EQ(told, kMsgFileNotFound);
+    } else {
+      ASSERT_EQ(prompts.messages.size(), 2u);
+      EXPECT_EQ(prompts.messages[0].text, kAskSavePrepared);
+      EXPECT_TRUE(told.startsWith(kMsgOpenFailed)) << told.toStdString();
+    }
+  }
 }
 
 }  // namespace

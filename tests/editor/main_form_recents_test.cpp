@@ -75,6 +75,35 @@ TEST_F(RecentsCommandTest, ItemAndButtonShowTheWindowThatOpensPhotos) {
   EXPECT_EQ(Project().SrcFile(), photo);
 }
 
+// A recent photo that can no longer be read is told once, by the photo
+// road; the window stays open and the open photo stays.
+TEST_F(RecentsCommandTest, AnUnreadableRecentPhotoIsToldOnce) {
+  OpenAndMark();
+  Ctx().ModifiedProject = false;
+  const QString broken = TempPath("broken.jpg");
+  {
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture");
+  }
+  Ctx().ActionsRecents->AddRecentPhoto(broken);
+  prompts.messages.clear();
+  bool stayedOpen = false;
+  QTimer::singleShot(0, [&] {
+    auto* window = qobject_cast<TFormRecents*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(window);
+    ASSERT_EQ(window->ModelPhotos->PathAt(0), broken);
+    window->ButtonOK->click();
+    stayedOpen = window->isVisible();
+    window->ButtonCancel->click();
+  });
+  Child<QAction>("ItemRecents")->trigger();
+  EXPECT_TRUE(stayedOpen);
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_TRUE(prompts.messages[0].text.startsWith(kMsgOpenFailed)) << prompts.messages[0].text.toStdString();
+  EXPECT_EQ(Project().SrcFile(), photo);
+}
+
 // ButtonInfo shows the home advice; "Справка", F1 and ButtonHelp open the
 // program's own help page.
 TEST_F(RecentsCommandTest, HelpCommandsShowTheAdviceAndOpenTheHelpPage) {

@@ -254,7 +254,8 @@ TEST_F(OpenFileTest, NoQuestionWhenUnmodifiedOrEmpty) {
 // Bad input never costs the photo that is open: a missing file is told
 // before anything else; a file that cannot be read comes after the save
 // question (answered No here), is read aside and refused with the loader's
-// reason, and the photo, its marks and ModifiedProject stay.
+// reason, and the photo, its marks and ModifiedProject stay. The journal
+// names the file; the recent list does not take it.
 TEST_F(OpenFileTest, BadInputKeepsTheOpenPhoto) {
   QFile::copy(test::TestPicture("truncated.jpg"), TempPath("truncated.jpg"));
   QFile::copy(rocket, TempPath("vanishing.jpg"));
@@ -307,15 +308,18 @@ TEST_F(OpenFileTest, BadInputKeepsTheOpenPhoto) {
       const QString failed = prompts.messages[1].text;
       EXPECT_TRUE(failed.startsWith(kMsgOpenFailed + "\n")) << failed.toStdString();
       EXPECT_GT(failed.size(), kMsgOpenFailed.size() + 1) << "the loader's reason follows";
-      EXPECT_EQ(host->recents, QStringList{c.path}) << "the journal names the file all the same";
+      EXPECT_TRUE(host->recents.isEmpty()) << "a failed open went on the recent list";
+      const auto records = Journal();
+      ASSERT_FALSE(records.empty());
+      EXPECT_EQ(records.back().Msg, QStringLiteral("Открытие файла %1.").arg(c.path));
     }
     EXPECT_EQ(host->locks, 0);
   }
 }
 
-// With nothing open a failure leaves the project empty, says why, writes the
-// journal, and with StartCropAfterOpen shows the open dialog; nothing is
-// searched for a face.
+// With nothing open a failure leaves the project empty, says why, stays off
+// the recent list, and with StartCropAfterOpen shows the open dialog;
+// nothing is searched for a face.
 TEST_F(OpenFileTest, UnreadableWithNothingOpen) {
   ApplicationSettings().StartCropAfterOpen = true;
   ApplicationSettings().FaceDetect = true;
@@ -331,7 +335,7 @@ TEST_F(OpenFileTest, UnreadableWithNothingOpen) {
     EXPECT_FALSE(host->Logged("Reset"));
     EXPECT_TRUE(host->Logged("OpenDialog"));
     EXPECT_FALSE(host->Logged("OpenFile2"));
-    EXPECT_TRUE(host->Logged("Recent"));
+    EXPECT_FALSE(host->Logged("Recent"));
     EXPECT_FALSE(host->Logged("Notice on"));
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_TRUE(prompts.messages[0].text.startsWith(kMsgOpenFailed));
@@ -453,6 +457,50 @@ TEST_F(OpenFileTest, StartCropAfterOpenAndComparisonTimer) {
   ASSERT_EQ(OpenFile(*host, rocket), OpenFileResult::Loaded);
   const std::vector<std::string> tail(host->log.end() - 3, host->log.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"OpenFile2", "Recent", "CloseFrames"}));
+}
+
+// A photo put back from the client base: the base's journal record only once
+// the photo is open, no recent entry, no detection and no markup start (the
+// stored marks follow), and the save question as for any photo.
+TEST_F(OpenFileTest, ClientBaseOptions) {
+  ApplicationSettings().StartCropAfterOpen = true;
+  ApplicationSettings().FaceDetect = true;
+  int detections = 0;
+  OpenFileOptions options = ClientBaseOpenOptions();
+  options.detect = [&](const Bitmap32&, TCropInfo&) { return ++detections, false; };
+  OpenFirst();
+  const size_t before = Journal().size();
+
+  const QString bad = Write("stored.jpg", "not a picture");
+  prompts.messageAnswers = {MsgResult::No};
+  EXPECT_EQ(OpenFile(*host, bad, options), OpenFileResult::Nothing);
+  EXPECT_EQ(host->project.SrcFile(), rocket);
+  EXPECT_TRUE(host->modified);
+  EXPECT_EQ(Journal().size(), before) << "a failed open journalled";
+  EXPECT_FALSE(host->Logged("OpenDialog"));
+
+  // Yes with nothing cut keeps the prepared photo; a cancelled save dialog cancels.
+  host->croppedEmpty = true;
+  prompts.messageAnswers = {MsgResult::Yes};
+  EXPECT_EQ(OpenFile(*host, portrait, options), OpenFileResult::Nothing);
+  host->croppedEmpty = false;
+  host->saveResult = SaveImageResult::Cancelled;
+  prompts.messageAnswers = {MsgResult::Yes};
+  EXPECT_EQ(OpenFile(*host, portrait, options), OpenFileResult::Cancelled);
+  EXPECT_EQ(host->project.SrcFile(), rocket);
+  EXPECT_FALSE(host->Logged("Reset"));
+
+  prompts.messageAnswers = {MsgResult::No};
+  EXPECT_EQ(OpenFile(*host, portrait, options), OpenFileResult::Loaded);
+  EXPECT_EQ(host->project.SrcFile(), portrait);
+  const auto records = Journal();
+  ASSERT_EQ(records.size(), before + 1);
+  EXPECT_EQ(records.back().IdAction, LogKind::ClientBase);
+  EXPECT_EQ(records.back().Msg, QStringLiteral("Пользователь из базы"));
+  EXPECT_TRUE(host->recents.isEmpty());
+  EXPECT_FALSE(host->Logged("OpenFile2"));
+  EXPECT_FALSE(host->Logged("Notice on"));
+  EXPECT_EQ(detections, 0);
 }
 
 // ---------------------------------------------------------------------------

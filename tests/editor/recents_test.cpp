@@ -276,19 +276,16 @@ TEST_F(RecentsWindowTest, ShowsExistingFilesAndSetsTheButtonsByPage) {
   EXPECT_FALSE(empty->ButtonClear->isEnabled());
 }
 
-// Loaded closes the window, a cancelled opening keeps it, anything else says
-// the file could not be opened and keeps it.
+// Loaded closes the window; anything else keeps it, and the window adds no
+// message to the one the photo road gave.
 TEST_F(RecentsWindowTest, OpeningAPhotoClosesOnlyWhenLoaded) {
   auto form = Open();
   host.results = {OpenFileResult::Cancelled, OpenFileResult::Nothing, OpenFileResult::Loaded};
   form->ButtonOK->click();
   EXPECT_TRUE(form->isVisible());
-  EXPECT_TRUE(prompts.messages.empty());
   form->ButtonOK->click();
   EXPECT_TRUE(form->isVisible());
-  ASSERT_EQ(prompts.messages.size(), 1u);
-  EXPECT_EQ(prompts.messages[0].text, kMsgRecentOpenFailed);
-  EXPECT_EQ(prompts.messages[0].flags.icon, MsgIcon::Information);
+  EXPECT_TRUE(prompts.messages.empty());
   // A double click on a thumbnail does the same.
   QListView* view = form->BrowserPhotos;
   view->doItemsLayout();

@@ -30,6 +30,12 @@ TEST_F(FormPassTest, CreatingAPasswordShowsTwoFields) {
   EXPECT_EQ(form.LabelPass3->text(), "Пароль еще раз:");
   EXPECT_EQ(form.EditPass2->echoMode(), QLineEdit::Password);
   EXPECT_FALSE(form.ButtonOk->isEnabled());
+  for (QLineEdit* edit : {form.EditPass1, form.EditPass2, form.EditPass3}) {
+    edit->setText("abc");
+    EXPECT_EQ(edit->displayText(), QString(3, QChar(0x2022))) << edit->objectName().toStdString();
+    edit->clear();
+  }
+  EXPECT_FALSE(form.ButtonOk->isEnabled());
   Type(form.EditPass2, "пароль");
   EXPECT_FALSE(form.ButtonOk->isEnabled());
   Type(form.EditPass3, "парол");

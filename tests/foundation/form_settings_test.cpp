@@ -248,6 +248,7 @@ TEST_F(FormSettingsTest, AccessPageFlagsAndCover) {
     TFormSettings form(host, SettingsPage::Access);
     form.show();
     form.EditPass->setText("wrong");
+    EXPECT_EQ(form.EditPass->displayText(), QString(5, QChar(0x2022)));
     form.ButtonEnter->click();
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text, "Введенный пароль неверен.");

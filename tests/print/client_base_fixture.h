@@ -34,37 +34,39 @@ class FakeMarkup : public MarkupStarter {
   TCropInfo marks;
 };
 
+// The main window as the base sees it. Its open road loads the file into
+// the project unless `openAnswer` says the road did not open it.
 class FakeBaseHost : public ClientBaseHost {
  public:
-  explicit FakeBaseHost(const QString& logFolder) : log(logFolder) { project.SetEnableCalibration(false); }
+  FakeBaseHost() { project.SetEnableCalibration(false); }
   TIdsnapProject& IdsnapProject() override { return project; }
-  TLogManager* LogManager() override { return &log; }
   MarkupStarter* Markup() override { return &markup; }
   TFormatManager& FormatManager() override { return formats; }
   TFormatInfo& Format() override { return format; }
   void UpdateFormat() override { project.SetFormat(format); }
-  bool ModifiedProject() const override { return modified; }
   void SetModifiedProject(bool m) override { modified = m; }
+  BaseLoadResult LoadProjImageFile(const QString& FileName) override {
+    opened << FileName;
+    if (openAnswer != BaseLoadResult::Done) return openAnswer;
+    markup.StopCrop();
+    project.SetSrcFile(FileName);
+    return project.SrcBitmap().Empty() ? BaseLoadResult::Failed : BaseLoadResult::Done;
+  }
   void ShowPage(int index) override { page = index; }
   void PageControlMainChange() override { calls << QStringLiteral("PageChange%1").arg(page); }
-  bool CroppedViewEmpty() const override { return croppedEmpty; }
-  void ClickSave() override { calls << QStringLiteral("Save"); }
-  void ResetWorkflow() override { calls << QStringLiteral("Reset"); }
   void ShowLoadedPhoto() override { calls << QStringLiteral("Show"); }
   void SetRotateSilently(double degrees) override { rotate = degrees; }
-  bool ComparisonShown() override { return false; }
-  void RestartCloseFramesTimer() override {}
   void LockWindowUpdates() override { ++locks; }
   void UnlockWindowUpdates() override { --locks; }
   void ShowCroppedPhoto(const Bitmap32* photo) override { cropped = photo ? *photo : Bitmap32(); }
 
   TIdsnapProject project;
-  TLogManager log;
   FakeMarkup markup;
   TFormatManager formats;
   TFormatInfo format;
+  BaseLoadResult openAnswer = BaseLoadResult::Done;
+  QStringList opened;
   bool modified = false;
-  bool croppedEmpty = true;
   int page = 0;
   int locks = 0;
   double rotate = 0;

@@ -404,8 +404,7 @@ TEST_F(ClientBaseTest, ASaveFailingBeforeCommitLeavesTheOldFile) {
 }
 
 TEST_F(ClientBaseTest, PuttingAPhotoBackRestoresItAsItWas) {
-  FakeBaseHost host(TempPath(QStringLiteral("appdata/Data/Log/")));
-  QDir().mkpath(TempPath(QStringLiteral("appdata/Data/Log/")));
+  FakeBaseHost host;
   effects.PhotoParams.Brightness = 64;
   effects.PhotoLightParams.Realism = 120;
   effects.BackgroundParams.Enabled = true;
@@ -435,9 +434,6 @@ TEST_F(ClientBaseTest, PuttingAPhotoBackRestoresItAsItWas) {
   EXPECT_EQ(host.format.Name, QStringLiteral("Паспорт РФ"));
   EXPECT_FALSE(host.modified);
   EXPECT_EQ(host.locks, 0);
-  host.log.LoadAllRecords();
-  ASSERT_FALSE(host.log.List().empty());
-  EXPECT_EQ(host.log.List().back()->IdAction, LogKind::ClientBase);
 
   // The catalogue's format wins when it has the Id.
   auto known = std::make_unique<TFormatInfo>();
@@ -455,26 +451,28 @@ TEST_F(ClientBaseTest, PuttingAPhotoBackRestoresItAsItWas) {
   EXPECT_EQ(base.GetBaseUser(host, 0, 0), BaseLoadResult::Failed);
 }
 
-TEST_F(ClientBaseTest, TheSaveQuestionBeforeLoading) {
-  FakeBaseHost host(TempPath(QStringLiteral("log/")));
+// A stored photo the open road did not open (cancelled at the save
+// question, or unreadable: the road told the user) gets nothing of the
+// stored photo applied, and the open photo keeps its modified state.
+TEST_F(ClientBaseTest, NothingIsAppliedWhenTheStoredPhotoDidNotOpen) {
+  effects.PhotoParams.Brightness = 64;
   AddClient(base, QStringLiteral("Клиент"));
-  host.project.SetSrcFile(source);
-  host.modified = true;
-  prompts.messageAnswers = {MsgResult::Cancel};
-  EXPECT_EQ(base.GetBaseUser(host, 0, 0), BaseLoadResult::Cancelled);
-  EXPECT_TRUE(host.calls.filter("Reset").isEmpty());
-  // Yes with nothing cut: no save, and the stored photo loads all the same.
-  host.modified = true;
-  prompts.messageAnswers = {MsgResult::Yes};
-  EXPECT_EQ(base.GetBaseUser(host, 0, 0), BaseLoadResult::Done);
-  EXPECT_TRUE(host.calls.filter("Save").isEmpty());
-  EXPECT_EQ(host.project.SrcFile(), folder + base.Clients[0].ClientPhotos[0].SrcPhoto);
-  host.modified = true;
-  host.croppedEmpty = false;
-  prompts.messageAnswers = {MsgResult::Yes};
-  EXPECT_EQ(base.GetBaseUser(host, 0, 0), BaseLoadResult::Done);
-  EXPECT_EQ(host.calls.filter("Save").size(), 1);
-  EXPECT_EQ(base.LoadProjImageFile(host, TempPath("missing.jpg")), BaseLoadResult::NotFound);
+  for (BaseLoadResult answer : {BaseLoadResult::Cancelled, BaseLoadResult::Failed}) {
+    SCOPED_TRACE(int(answer));
+    FakeBaseHost host;
+    host.project.SetSrcFile(source);
+    host.modified = true;
+    host.page = 1;
+    host.openAnswer = answer;
+    EXPECT_EQ(base.GetBaseUser(host, 0, 0), answer);
+    EXPECT_EQ(host.opened, QStringList{folder + base.Clients[0].ClientPhotos[0].SrcPhoto});
+    EXPECT_TRUE(host.modified);
+    EXPECT_EQ(host.page, 1);
+    EXPECT_TRUE(host.format.Name.isEmpty()) << "the stored format was applied";
+    EXPECT_EQ(host.project.Effects().PhotoParams.Brightness, TPhotoParams::kNeutral);
+    EXPECT_TRUE(host.markup.calls.isEmpty());
+    EXPECT_EQ(host.locks, 0);
+  }
 }
 
 }  // namespace

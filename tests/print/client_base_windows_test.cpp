@@ -40,7 +40,7 @@ class ClientBaseWindowsTest : public ClientBaseTest {
   void SetUp() override {
     ClientBaseTest::SetUp();
     store = std::make_unique<SettingsStore>(TempPath(QStringLiteral("config")));
-    host = std::make_unique<FakeBaseHost>(TempPath(QStringLiteral("log/")));
+    host = std::make_unique<FakeBaseHost>();
     host->project.SetSrcFile(source);
     TFormatInfo document;  // 35 x 45 mm, two points
     document.Name = format.Name;

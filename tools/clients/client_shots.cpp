@@ -27,22 +27,16 @@ namespace {
 class QuietHost : public ClientBaseHost {
  public:
   TIdsnapProject& IdsnapProject() override { return project; }
-  TLogManager* LogManager() override { return nullptr; }
   MarkupStarter* Markup() override { return nullptr; }
   TFormatManager& FormatManager() override { return formats; }
   TFormatInfo& Format() override { return format; }
   void UpdateFormat() override {}
-  bool ModifiedProject() const override { return false; }
   void SetModifiedProject(bool) override {}
+  BaseLoadResult LoadProjImageFile(const QString&) override { return BaseLoadResult::Failed; }
   void ShowPage(int) override {}
   void PageControlMainChange() override {}
-  bool CroppedViewEmpty() const override { return true; }
-  void ClickSave() override {}
-  void ResetWorkflow() override {}
   void ShowLoadedPhoto() override {}
   void SetRotateSilently(double) override {}
-  bool ComparisonShown() override { return false; }
-  void RestartCloseFramesTimer() override {}
   void LockWindowUpdates() override {}
   void UnlockWindowUpdates() override {}
   void ShowCroppedPhoto(const Bitmap32*) override {}

@@ -253,16 +253,8 @@ void TFormRecents::ButtonOKClick() {
   const QString file = SelectedFile();
   if (file.isEmpty()) return;
   if (!OnMaketsPage()) {
-    switch (FHost.OpenRecentPhoto(file)) {
-      case OpenFileResult::Loaded:
-        Close(MsgResult::OK);
-        return;
-      case OpenFileResult::Cancelled:
-        return;
-      case OpenFileResult::Nothing:
-        Prompts::Current().ShowMessageBox(kMsgRecentOpenFailed, {MsgButtons::OK, MsgIcon::Information});
-        return;
-    }
+    // Anything but a loaded photo keeps the window open; the road said why.
+    if (FHost.OpenRecentPhoto(file) == OpenFileResult::Loaded) Close(MsgResult::OK);
     return;
   }
   QPrinter& printer = FHost.RecentsPrinter();

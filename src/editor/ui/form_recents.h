@@ -29,13 +29,12 @@ inline const QString kRecentsOpenPhoto = QStringLiteral("Открыть фото
 inline const QString kRecentsPrintMaket = QStringLiteral("Печать макета");
 inline const QString kAskClearRecentPhotos = QStringLiteral("Очистить список недавних фотографий?");
 inline const QString kAskClearRecentMakets = QStringLiteral("Очистить список недавних макетов печати?");
-inline const QString kMsgRecentOpenFailed =
-    QStringLiteral("Не удалось открыть указанный файл. Возможно он был перемещен или удален.");
 
 // What the window needs of the main window.
 class RecentsHost {
  public:
   virtual ~RecentsHost() = default;
+  // The photo road, which tells the user itself why a photo did not open.
   virtual OpenFileResult OpenRecentPhoto(const QString& fileName) = 0;
   // The main window's one printer, for its print dialog.
   virtual QPrinter& RecentsPrinter() = 0;

@@ -9,6 +9,7 @@
 
 #include "foundation/pass_lock.h"
 #include "foundation/prompts.h"
+#include "foundation/ui/small_dialogs.h"
 
 namespace idsnap {
 
@@ -17,6 +18,7 @@ namespace {
 QLineEdit* PasswordEdit(const char* name, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(QLatin1String(name));
+  SetPasswordMask(edit);
   edit->setEchoMode(QLineEdit::Password);
   edit->setMinimumWidth(180);
   return edit;

@@ -255,6 +255,7 @@ QWidget* TFormSettings::BuildAccessPage() {
   inner->addWidget(new QLabel(QStringLiteral("Введите пароль:"), PanelPassInner));
   EditPass = new QLineEdit(PanelPassInner);
   EditPass->setObjectName(QStringLiteral("EditPass"));
+  SetPasswordMask(EditPass);
   EditPass->setEchoMode(QLineEdit::Password);
   EditPass->setMinimumWidth(160);
   inner->addWidget(EditPass);

@@ -332,14 +332,17 @@ TFormFinalSave::TFormFinalSave(QWidget* parent) : ModalForm(parent) {
   });
 }
 
+void SetPasswordMask(QLineEdit* edit) {
+  edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
+}
+
 TEditForm::TEditForm(QWidget* parent) : ModalForm(parent) {
   setObjectName(QStringLiteral("EditForm"));
   MessageLabel = MakeTextLabel(QStringLiteral("MessageLabel"), this, 0);
   TextEdit = new QLineEdit(this);
   TextEdit->setObjectName(QStringLiteral("TextEdit"));
   TextEdit->setMinimumWidth(320);
-  // The mask character of the password mode, whatever the style's.
-  TextEdit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
+  SetPasswordMask(TextEdit);
   ButtonOk = MakeButton(QStringLiteral("ButtonOk"), texts::ButtonOk, this);
   ButtonCancel = MakeButton(QStringLiteral("ButtonCancel"), texts::ButtonCancel, this);
   ButtonOk->setDefault(true);

@@ -27,6 +27,10 @@ namespace idsnap {
 
 // --- Routines ---------------------------------------------------------------
 
+// A password edit shows "•" for each character, whatever the style's mask;
+// called before the echo mode is set, which takes the mask.
+void SetPasswordMask(QLineEdit* edit);
+
 // The questions whose answers "Modals.ini" can remember.
 namespace ModalQuestion {
 constexpr int32_t DisableTemplate = 1;     // the print page's controls

@@ -582,20 +582,10 @@ void TFormUserBaseView::BtnSaveClick() {
   const ClientBaseRow& hit = model_->Rows()[size_t(row)];
   int client = hit.ClientIndex, photo = hit.PhotoIndex;
   if (!CheckBoxTable_->isChecked() && !base_.FindUserPhotoBySmallPrewName(hit.PreviewName, client, photo)) return;
-  switch (base_.GetBaseUser(host_, client, photo)) {
-    case BaseLoadResult::Done:
-      host_.ShowCroppedPhoto(host_.IdsnapProject().FinalBitmap());
-      accept();
-      break;
-    case BaseLoadResult::EmptyPicture:
-      Tell(QStringLiteral("Не удалось открыть фотографию."), MsgIcon::Warning);
-      break;
-    case BaseLoadResult::NotFound:
-      Tell(QStringLiteral("Не удалось открыть фотографию. Файл не найден"), MsgIcon::Warning);
-      break;
-    default:
-      break;
-  }
+  // A photo that did not open was explained by the open road; the window stays.
+  if (base_.GetBaseUser(host_, client, photo) != BaseLoadResult::Done) return;
+  host_.ShowCroppedPhoto(host_.IdsnapProject().FinalBitmap());
+  accept();
 }
 
 void TFormUserBaseView::MenuItemDelPhotoClick() {
