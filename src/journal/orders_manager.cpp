@@ -104,6 +104,10 @@ void TOrderRecord::LoadFromFile(const QString& FileName) {
     CopyCount = ToInt32(file.ReadInteger(root, u"CopyCount", CopyCount), CopyCount);
     TotalPrice = file.ReadDouble(root, u"TotalPrice", TotalPrice);
   } catch (...) {
+    // A record read in part would bill part of an order: it counts as none
+    // (readers skip a record without files or formats).
+    Files.clear();
+    Formats.clear();
   }
 }
 
@@ -133,6 +137,7 @@ void TOrdersManager::AddRecord(const TOrderRecord* Record) {
       add("TP", FloatToXMLText(Record->TotalPrice));
     });
   } catch (...) {
+    // Only an allocation fails here (week files answer by result), so the files stay whole.
   }
 }
 
@@ -148,6 +153,7 @@ void TOrdersManager::MedicFiles() {
   try {
     FFiles.MedicFiles();
   } catch (...) {
+    // Each file is repaired whole or not at all; one left is repaired next time.
   }
 }
 
@@ -173,6 +179,7 @@ void TOrdersManager::LoadAllOrders() {
       });
     });
   } catch (...) {
+    // Reading writes nothing: the files stay, and the orders read so far are shown.
   }
 }
 
@@ -180,6 +187,7 @@ void TOrdersManager::RemoveRecords(TOrderDynArray& Records) {
   try {
     RemoveWeekRecords(FFiles, Records);
   } catch (...) {
+    // Each file is rewritten whole or not at all; orders not removed show again on reload.
   }
 }
 
