@@ -17,6 +17,7 @@
 #include "foundation/photo_params.h"
 #include "foundation/project_file.h"
 #include "foundation/simplo_xml.h"
+#include "foundation/utils.h"
 
 namespace idsnap {
 
@@ -136,10 +137,11 @@ class AdjustmentManager : public AdjustmentHistory<Params> {
       }
       file.CloseFile();
     } catch (const std::exception&) {
+      // Reading changes nothing on disk: the presets read before the damage stay.
     }
   }
-  // Writes the presets file anew; nothing when Folder does not exist.
-  // Failures are swallowed and leave the old file.
+  // Writes the presets file anew; nothing when Folder does not exist. A
+  // failure leaves the old file and is told to the user.
   void SaveToFolder(const QString& Folder) const {
     if (Folder.isEmpty() || !QFileInfo(Folder).isDir()) return;
     try {
@@ -151,6 +153,8 @@ class AdjustmentManager : public AdjustmentHistory<Params> {
       file.FlushXML();
       file.CloseFile();
     } catch (const std::exception&) {
+      ShowMessageBox(QStringLiteral("Не удалось сохранить %1").arg(QDir::toNativeSeparators(PresetsPath(Folder))),
+                     {MsgButtons::OK, MsgIcon::Error});
     }
   }
 
