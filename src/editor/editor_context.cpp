@@ -16,6 +16,7 @@
 #include "foundation/application_settings.h"
 #include "foundation/clock.h"
 #include "foundation/exception.h"
+#include "foundation/exception_report.h"
 #include "foundation/paths.h"
 #include "foundation/settings_store.h"
 #include "foundation/ui/skin_manager.h"
@@ -33,8 +34,8 @@
 #include "photo/types.h"
 #include "photo/ui/crop_markup.h"
 #include "print/actions_print.h"
-#include "print/blocks_manager.h"
 #include "print/ads_design.h"
+#include "print/blocks_manager.h"
 #include "print/client_base.h"
 #include "print/page_formats.h"
 #include "print/template_list.h"
@@ -404,7 +405,9 @@ void EditorContext::Teardown(const QString& name, const std::function<void()>& s
   try {
     step();
   } catch (...) {
-    // One failing save must not keep the others from running.
+    // One failing save must not keep the others from running; the user
+    // hears of it as of any other error.
+    ReportCurrentException(ShowExceptionReport);
   }
   if (OnTeardownStep) OnTeardownStep(name);
 }

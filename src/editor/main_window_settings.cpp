@@ -34,6 +34,7 @@ void LoadAppSettings(SettingsStore& Store, EditorContext* MainForm) {
     if (auto v = Store.ReadBool(kProductKey, kAppFmtGS)) format.Grayscale = *v;
     MainForm->UpdateFormat();
   } catch (const std::exception&) {
+    // Only an allocation fails here (the store never throws); reading changes nothing stored.
   }
 }
 
@@ -59,6 +60,7 @@ void SaveAppSettings(SettingsStore& Store, const EditorContext* MainForm) {
     }
     batch.Commit();
   } catch (const std::exception&) {
+    // Only an allocation fails here, before the batch commits: the stored values stay whole.
   }
 }
 
