@@ -104,10 +104,7 @@ void TOrderRecord::LoadFromFile(const QString& FileName) {
     CopyCount = ToInt32(file.ReadInteger(root, u"CopyCount", CopyCount), CopyCount);
     TotalPrice = file.ReadDouble(root, u"TotalPrice", TotalPrice);
   } catch (...) {
-    // A record read in part would bill part of an order: it counts as none
-    // (readers skip a record without files or formats).
-    Files.clear();
-    Formats.clear();
+    // A file refused at its header leaves the record as it was; past it only an allocation fails.
   }
 }
 
