@@ -60,7 +60,7 @@ void TActionsRecents::LoadRecents(const QString& Folder) {
     FRecentPhotos = ReadList(InFolder(Folder, kRecentPhotosFile));
     FRecentMakets = ReadList(InFolder(Folder, kRecentMaketsFile));
   } catch (...) {
-    // Whatever was read stays; the program starts anyway.
+    // Only an allocation can fail here; reading changes nothing on disk.
   }
 }
 

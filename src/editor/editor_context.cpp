@@ -18,6 +18,7 @@
 #include "foundation/clock.h"
 #include "foundation/data_files.h"
 #include "foundation/exception.h"
+#include "foundation/exception_report.h"
 #include "foundation/paths.h"
 #include "foundation/settings_store.h"
 #include "foundation/ui/skin_manager.h"
@@ -407,7 +408,9 @@ void EditorContext::Teardown(const QString& name, const std::function<void()>& s
   try {
     step();
   } catch (...) {
-    // One failing save must not keep the others from running.
+    // One failing save must not keep the others from running; the user
+    // hears of it as of any other error.
+    ReportCurrentException(ShowExceptionReport);
   }
   if (OnTeardownStep) OnTeardownStep(name);
 }

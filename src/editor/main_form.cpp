@@ -1098,6 +1098,7 @@ void TMainForm::PageCrop1Show() {
         break;
     }
   } catch (...) {
+    // Only the sample pictures beside the steps are missing; the photo and its marks are untouched.
   }
 }
 

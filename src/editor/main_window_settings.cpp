@@ -52,6 +52,7 @@ QString LoadAppSettings(SettingsStore& Store, EditorContext* MainForm) {
     MainForm->UpdateFormat();
     return refused;
   } catch (const std::exception&) {
+    // Only an allocation fails here (the store never throws); reading changes nothing stored.
   }
   return {};
 }
@@ -78,6 +79,7 @@ void SaveAppSettings(SettingsStore& Store, const EditorContext* MainForm) {
     }
     batch.Commit();
   } catch (const std::exception&) {
+    // Only an allocation fails here, before the batch commits: the stored values stay whole.
   }
 }
 

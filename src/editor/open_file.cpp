@@ -218,7 +218,8 @@ bool DropFiles(OpenFileHost& host, const QStringList& paths) {
       OpenFile(host, kept.front());
     }
   } catch (...) {
-    // A drop never takes the window down with it.
+    // A drop never takes the window down, but the user hears it failed.
+    ShowOpenFailed(QString());
   }
   return true;
 }

@@ -26,6 +26,7 @@ void WriteProductString(SettingsStore& Store, const QString& Value, const QStrin
   try {
     Store.WriteString(kProductKey, Name, Value);
   } catch (...) {
+    // Only an allocation fails here (the store never throws), before the write.
   }
 }
 
@@ -37,6 +38,7 @@ QString ReadProductString(SettingsStore& Store, const QString& Name) {
   try {
     if (auto v = Store.ReadString(kProductKey, Name)) return *v;
   } catch (...) {
+    // Only an allocation fails here; reading changes nothing stored.
   }
   return QStringLiteral("0");
 }
@@ -131,7 +133,7 @@ void TApplicationSettings::LoadAppSettings(SettingsStore& Store) {
       if (auto v = Store.ReadInteger(key, QLatin1String(c.name)))
         CalibrationParams.*c.field = EnsureRange<int32_t>(*v, TPhotoParams::kLevelMin, TPhotoParams::kLevelMax);
   } catch (...) {
-    // Defaults stand.
+    // Only an allocation fails here; reading changes nothing stored, and defaults stand.
   }
 }
 
@@ -168,7 +170,7 @@ void TApplicationSettings::SaveAppSettings(SettingsStore& Store) const {
     for (const CalibrationValue& c : kCalibration) writeInt(c.name, CalibrationParams.*c.field);
     batch.Commit();
   } catch (...) {
-    // Nothing is written; the program ends anyway.
+    // Only an allocation fails here, before the batch commits: the stored settings stay whole.
   }
 }
 

@@ -63,6 +63,7 @@ QStringList ExceptionReportLines(const CaughtException& e) {
     lines << QStringLiteral("Message: ") + e.Message;
     if (Source()) lines << Source()();
   } catch (...) {
+    // The lines so far still make a report; reporting this would need what just failed.
   }
   return lines;
 }
@@ -99,6 +100,7 @@ void ReportCurrentException(const ReportSink& sink) {
     else
       WriteToStderr(lines);
   } catch (...) {
+    // Already the last resort: throwing on would end the program, and no other way is left.
   }
 }
 

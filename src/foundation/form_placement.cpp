@@ -34,6 +34,7 @@ void SaveFormPlacement(SettingsStore& Store, const QString& Company, const QStri
     }
     batch.Commit();
   } catch (...) {
+    // Only an allocation fails here (the store never throws), before any write.
   }
 }
 

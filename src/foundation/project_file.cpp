@@ -88,7 +88,7 @@ TProjectFile::~TProjectFile() {
   try {
     CloseFile();
   } catch (...) {
-    // A commit that fails in the destructor leaves the old file in place.
+    // Every writer closes the file itself; a commit failing here leaves the old file whole.
   }
 }
 

@@ -4,10 +4,12 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace idsnap {
@@ -49,56 +51,93 @@ EncodeResult EncodeJpeg(const Bitmap32& bitmap, const EncodeRequest& request) {
   return result;
 }
 
-struct PngSink {
-  QByteArray* bytes;
-  QString error;
+// What libpng's callbacks and its error jump reach. It lives in the caller
+// of WritePng, so the jump back over WritePng's frame clobbers none of it;
+// the callbacks throw nothing through libpng's C frames.
+struct PngJob {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  QByteArray* bytes = nullptr;
+  png_bytepp rows = nullptr;
+  png_uint_32 width = 0, height = 0;
+  int level = 0;
+  int dpi = 0;
+  std::array<char, 256> error{};
 };
 
+PngJob& JobOf(png_voidp pointer) { return *static_cast<PngJob*>(pointer); }
+
+bool Append(QByteArray& bytes, png_const_bytep data, png_size_t length) noexcept {
+  try {
+    bytes.append(reinterpret_cast<const char*>(data), qsizetype(length));
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;  // turned into libpng's error by the caller
+  }
+}
+
 void PngWrite(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<PngSink*>(png_get_io_ptr(png))->bytes->append(reinterpret_cast<const char*>(data), qsizetype(length));
+  if (!Append(*JobOf(png_get_io_ptr(png)).bytes, data, length)) png_error(png, "out of memory");
 }
 
 void PngFlush(png_structp) {}
 
 void PngError(png_structp png, png_const_charp message) {
-  static_cast<PngSink*>(png_get_error_ptr(png))->error = QString::fromUtf8(message);
+  std::array<char, 256>& error = JobOf(png_get_error_ptr(png)).error;
+  std::strncpy(error.data(), message ? message : "", error.size() - 1);
   png_longjmp(png, 1);
 }
 
 void PngWarning(png_structp, png_const_charp) {}
 
+// The one frame that calls setjmp: it holds only `job`, which it never
+// changes. False when libpng reported an error.
+bool WritePng(PngJob* job) {
+  if (setjmp(png_jmpbuf(job->png))) return false;
+  png_set_write_fn(job->png, job, PngWrite, PngFlush);
+  png_set_compression_level(job->png, job->level);
+  png_set_filter(job->png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
+  png_set_IHDR(job->png, job->info, job->width, job->height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  if (job->dpi > 0) {
+    const auto perMetre = png_uint_32(std::nearbyint(job->dpi / 0.0254));
+    png_set_pHYs(job->png, job->info, perMetre, perMetre, PNG_RESOLUTION_METER);
+  }
+  png_write_info(job->png, job->info);
+  png_write_rows(job->png, job->rows, job->height);
+  png_write_end(job->png, job->info);
+  return true;
+}
+
 EncodeResult EncodePng(const Bitmap32& bitmap, const EncodeRequest& request) {
   EncodeResult result;
-  PngSink sink{&result.Bytes, {}};
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, PngError, PngWarning);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info) {
-    png_destroy_write_struct(&png, nullptr);
+  const QImage rgb = bitmap.Image().convertToFormat(QImage::Format_RGB888);
+  if (rgb.isNull()) {
     result.Error = QStringLiteral("libpng: out of memory");
     return result;
   }
-  const QImage rgb = bitmap.Image().convertToFormat(QImage::Format_RGB888);
-  std::vector<png_const_bytep> rows(size_t(rgb.height()));
-  for (int y = 0; y < rgb.height(); ++y) rows[size_t(y)] = rgb.constScanLine(y);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    result.Bytes.clear();
-    result.Error = sink.error.isEmpty() ? QStringLiteral("libpng error") : sink.error;
+  std::vector<png_bytep> rows(size_t(rgb.height()));
+  for (int y = 0; y < rgb.height(); ++y) rows[size_t(y)] = const_cast<png_bytep>(rgb.constScanLine(y));
+  PngJob job;
+  job.bytes = &result.Bytes;
+  job.rows = rows.data();
+  job.width = png_uint_32(rgb.width());
+  job.height = png_uint_32(rgb.height());
+  job.level = std::clamp(request.Setting, 0, 9);
+  job.dpi = request.Dpi;
+  job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, PngError, PngWarning);
+  job.info = job.png ? png_create_info_struct(job.png) : nullptr;
+  if (!job.png || !job.info) {
+    png_destroy_write_struct(&job.png, nullptr);
+    result.Error = QStringLiteral("libpng: out of memory");
     return result;
   }
-  png_set_write_fn(png, &sink, PngWrite, PngFlush);
-  png_set_compression_level(png, std::clamp(request.Setting, 0, 9));
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
-  png_set_IHDR(png, info, png_uint_32(rgb.width()), png_uint_32(rgb.height()), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-  if (request.Dpi > 0) {
-    const auto perMetre = png_uint_32(std::nearbyint(request.Dpi / 0.0254));
-    png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
+  const bool written = WritePng(&job);
+  png_destroy_write_struct(&job.png, &job.info);
+  if (!written) {
+    result.Bytes.clear();
+    result.Error = job.error[0] ? QString::fromUtf8(job.error.data()) : QStringLiteral("libpng error");
   }
-  png_write_info(png, info);
-  png_write_rows(png, const_cast<png_bytepp>(rows.data()), png_uint_32(rows.size()));
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
   return result;
 }
 

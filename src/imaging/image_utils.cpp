@@ -221,6 +221,7 @@ void CropBitmap32(Bitmap32& bitmap, const Rect& rect) {
     }
     bitmap.TakePixels(cropped);
   } catch (...) {
+    // Only the copy's allocation fails, before TakePixels: the picture stays as it was.
   }
 }
 

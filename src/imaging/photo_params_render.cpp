@@ -139,25 +139,20 @@ void ApplyToBitmap(const TPhotoParams& params, Bitmap32* bitmap) {
   const int n = TPhotoParams::kNeutral;
   const bool manual = p.Brightness != n || p.Contrast != n || p.Saturation != n || p.IntensityR != n ||
                       p.IntensityG != n || p.IntensityB != n || p.Gamma != n || p.SharpenMode != 0;
+  // A failure goes to the caller: a photo adjusted only in part must not
+  // pass for the adjusted one.
   if (manual) {
-    try {
-      const double gamma = p.Gamma != n ? p.Gamma / 50.0 : 1.0;
-      const bool bcs = p.AutoMode == 0, offsets = p.AutoMode != 2;
-      ApplyToneChain(*bitmap, gamma, bcs ? p.Brightness - n : 0, bcs ? p.Contrast - n : 0, bcs ? p.Saturation - n : 0,
-                     offsets ? p.IntensityR - n : 0, offsets ? p.IntensityG - n : 0, offsets ? p.IntensityB - n : 0);
-      if (const int amount = SharpenIntensity(p.SharpenMode); amount > 0)
-        ToneOps::Sharpen(*bitmap, amount, kSharpenNeighbourhood);
-    } catch (const std::exception&) {
-      // The photo stays as far as it got.
-    }
+    const double gamma = p.Gamma != n ? p.Gamma / 50.0 : 1.0;
+    const bool bcs = p.AutoMode == 0, offsets = p.AutoMode != 2;
+    ApplyToneChain(*bitmap, gamma, bcs ? p.Brightness - n : 0, bcs ? p.Contrast - n : 0, bcs ? p.Saturation - n : 0,
+                   offsets ? p.IntensityR - n : 0, offsets ? p.IntensityG - n : 0, offsets ? p.IntensityB - n : 0);
+    if (const int amount = SharpenIntensity(p.SharpenMode); amount > 0)
+      ToneOps::Sharpen(*bitmap, amount, kSharpenNeighbourhood);
   }
-  try {
-    if (p.AutoMode == 1) {
-      AutoContrastLuminance(*bitmap);
-    } else if (p.AutoMode == 2) {
-      AutoLevels(*bitmap);
-    }
-  } catch (const std::exception&) {
+  if (p.AutoMode == 1) {
+    AutoContrastLuminance(*bitmap);
+  } else if (p.AutoMode == 2) {
+    AutoLevels(*bitmap);
   }
   bitmap->DrawMode = dmBlend;
 }

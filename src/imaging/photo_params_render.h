@@ -12,7 +12,8 @@ namespace idsnap {
 // automatic mode) brightness-contrast-saturation, then (unless automatic
 // levels) the colour offsets, sharpening, and the automatic mode. Nothing for
 // a null or empty bitmap or neutral settings; otherwise the draw mode becomes
-// blend. Failures leave the bitmap as far as it got.
+// blend. A failure throws, leaving the bitmap as far as it got: the caller
+// reports it rather than pass the photo on.
 void ApplyToBitmap(const TPhotoParams& params, Bitmap32* bitmap);
 
 // Calibration values onto a picture: gamma (0 or 1: none), brightness and

@@ -91,6 +91,7 @@ Bitmap32 DecodeByContent(const QByteArray& data, int width, int height, bool aut
     try {
       bitmap = DecodeWithMagick(data, formatHint);
     } catch (const Exception&) {
+      // Not lost: Qt's reason, thrown on below, is the one reported.
     }
     if (bitmap.Empty()) throw;
   }

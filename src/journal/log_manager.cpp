@@ -128,7 +128,7 @@ void TLogManager::AddRecord(LogKind IdAction, const QString& Msg) {
       lr->AddElement(QStringLiteral("M"))->SetText(text);
     });
   } catch (...) {
-    // The journal never stops the work it records.
+    // Only an allocation fails here (week files answer by result), so the files stay whole.
   }
 }
 
@@ -144,6 +144,7 @@ void TLogManager::MedicFiles() {
   try {
     FFiles.MedicFiles();
   } catch (...) {
+    // Each file is repaired whole or not at all; one left is repaired next time.
   }
 }
 
@@ -164,7 +165,7 @@ void TLogManager::LoadAllRecords() {
       });
     });
   } catch (...) {
-    // Records read so far stay.
+    // Reading writes nothing: the files stay, and the records read so far are shown.
   }
 }
 
@@ -172,6 +173,7 @@ void TLogManager::RemoveRecords(TLogDynArray& LogRecords) {
   try {
     RemoveWeekRecords(FFiles, LogRecords);
   } catch (...) {
+    // Each file is rewritten whole or not at all; records not removed show again on reload.
   }
 }
 

@@ -104,6 +104,7 @@ void TOrderRecord::LoadFromFile(const QString& FileName) {
     CopyCount = ToInt32(file.ReadInteger(root, u"CopyCount", CopyCount), CopyCount);
     TotalPrice = file.ReadDouble(root, u"TotalPrice", TotalPrice);
   } catch (...) {
+    // A file refused at its header leaves the record as it was; past it only an allocation fails.
   }
 }
 
@@ -133,6 +134,7 @@ void TOrdersManager::AddRecord(const TOrderRecord* Record) {
       add("TP", FloatToXMLText(Record->TotalPrice));
     });
   } catch (...) {
+    // Only an allocation fails here (week files answer by result), so the files stay whole.
   }
 }
 
@@ -148,6 +150,7 @@ void TOrdersManager::MedicFiles() {
   try {
     FFiles.MedicFiles();
   } catch (...) {
+    // Each file is repaired whole or not at all; one left is repaired next time.
   }
 }
 
@@ -173,6 +176,7 @@ void TOrdersManager::LoadAllOrders() {
       });
     });
   } catch (...) {
+    // Reading writes nothing: the files stay, and the orders read so far are shown.
   }
 }
 
@@ -180,6 +184,7 @@ void TOrdersManager::RemoveRecords(TOrderDynArray& Records) {
   try {
     RemoveWeekRecords(FFiles, Records);
   } catch (...) {
+    // Each file is rewritten whole or not at all; orders not removed show again on reload.
   }
 }
 

@@ -69,13 +69,11 @@ bool TGimpLevels::IsActive() const {
 
 void TGimpLevels::ApplyToBitmap(Bitmap32* bitmap) const {
   if (!bitmap || bitmap->Empty() || !IsActive()) return;
-  try {
-    // The tool's map without its copy of the photo: the same tables.
-    TLevels levels;
-    CopyInto(*this, levels);
-    ApplyLevelsToBitmap(*bitmap, levels);
-  } catch (const std::exception&) {
-  }
+  // The tool's map without its copy of the photo: the same tables. A
+  // failure goes to the caller, which reports it.
+  TLevels levels;
+  CopyInto(*this, levels);
+  ApplyLevelsToBitmap(*bitmap, levels);
 }
 
 // ---------------------------------------------------------------- shadows and lights
@@ -92,18 +90,16 @@ std::array<int32_t, 7> TPhotoLightParams::CorrectionBlock() const {
 
 void TPhotoLightParams::ApplyToBitmap(Bitmap32* bitmap) const {
   if (!bitmap || bitmap->Empty() || IsNeutral()) return;
-  try {
-    const Bitmap32& original = *bitmap;
-    Bitmap32 work;
-    MakeLightsWorkCopy(original, work, LightsBlurRadius(Realism));
-    const std::array<int32_t, 7> block = CorrectionBlock();
-    AdjustShadowsHighlights(original.Bits(), work.Bits(), original.Width(), original.Height(), block.data());
-    if (ContrastEnhancement == 1) AutoContrastLuminance(work);
-    bitmap->TakePixels(work);
-    bitmap->DrawMode = dmBlend;
-  } catch (const std::exception&) {
-    // The photo stays as it was.
-  }
+  // A failure leaves the photo as it was and goes to the caller, which
+  // reports it: a photo without its adjustment must not pass for the result.
+  const Bitmap32& original = *bitmap;
+  Bitmap32 work;
+  MakeLightsWorkCopy(original, work, LightsBlurRadius(Realism));
+  const std::array<int32_t, 7> block = CorrectionBlock();
+  AdjustShadowsHighlights(original.Bits(), work.Bits(), original.Width(), original.Height(), block.data());
+  if (ContrastEnhancement == 1) AutoContrastLuminance(work);
+  bitmap->TakePixels(work);
+  bitmap->DrawMode = dmBlend;
 }
 
 double LightsBlurRadius(int32_t realism) { return realism / 100.0 * 10 + 0.01; }

@@ -85,7 +85,8 @@ class TPhotoLightParams {
   // shadows-and-highlights correction of both, then, with
   // ContrastEnhancement, the automatic contrast by luminance; draw mode
   // blend. Nothing for a null or empty bitmap or neutral values. The work is
-  // done on a copy that replaces the pixels only when all of it succeeded.
+  // done on a copy that replaces the pixels only when all of it succeeded;
+  // a failure throws.
   void ApplyToBitmap(Bitmap32* bitmap) const;
   // The seven values the correction takes, in its order.
   std::array<int32_t, 7> CorrectionBlock() const;

@@ -5,10 +5,12 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <new>
 #include <optional>
 #include <utility>
 
 #include "foundation/busy_cursor.h"
+#include "foundation/exception.h"
 #include "foundation/numerics.h"
 #include "foundation/paths.h"
 #include "foundation/screen_info.h"
@@ -133,6 +135,24 @@ Bitmap32 OvalMaskProfile() {
   return profile;
 }
 
+namespace {
+
+// The crop's error text for the exception being handled, worded as the
+// croper words its own.
+QString CropErrorText() {
+  try {
+    throw;
+  } catch (const Exception& e) {
+    return kErrCropPrefix + " " + e.ClassName() + ": " + e.Message();
+  } catch (const std::bad_alloc&) {
+    return kErrCropPrefix + " " + OutOfMemory().ClassName() + ": " + OutOfMemory().Message();
+  } catch (const std::exception& e) {
+    return kErrCropPrefix + " Exception: " + QString::fromUtf8(e.what());
+  }
+}
+
+}  // namespace
+
 Bitmap32 BuildCornerMask(int32_t cornerType, int width, int height, int w, int h) {
   Bitmap32 mask(width, height);
   switch (cornerType) {
@@ -163,18 +183,17 @@ void TIdsnapFinalEffects::ApplyEffects(Bitmap32* bitmap, const TCropInfo& scaleI
   Bitmap32& photo = *bitmap;
   const int width = photo.Width(), height = photo.Height();
 
+  // A corner that cannot be made goes to the caller, which reports it: a
+  // photo without its format's corners must not pass for the result.
   if (f.CornerType != 0) {
-    try {
-      const long double cw = Px(f, f.CornerW, FDPI);
-      const long double ch = f.CornerType == 1 ? Px(f, f.CornerH, FDPI) : cw;
-      const Bitmap32 mask = BuildCornerMask(f.CornerType, width, height, Round(cw), Round(ch));
-      // Dark parts of the mask turn white.
-      for (int y = 0; y < height; ++y) {
-        const uint32_t* m = mask.ScanLine(y);
-        uint32_t* p = photo.ScanLine(y);
-        for (int x = 0; x < width; ++x) p[x] = FlattenOnWhite((p[x] & 0x00FFFFFFu) | (IntensityOf(m[x]) << 24));
-      }
-    } catch (const std::exception&) {
+    const long double cw = Px(f, f.CornerW, FDPI);
+    const long double ch = f.CornerType == 1 ? Px(f, f.CornerH, FDPI) : cw;
+    const Bitmap32 mask = BuildCornerMask(f.CornerType, width, height, Round(cw), Round(ch));
+    // Dark parts of the mask turn white.
+    for (int y = 0; y < height; ++y) {
+      const uint32_t* m = mask.ScanLine(y);
+      uint32_t* p = photo.ScanLine(y);
+      for (int x = 0; x < width; ++x) p[x] = FlattenOnWhite((p[x] & 0x00FFFFFFu) | (IntensityOf(m[x]) << 24));
     }
   }
 
@@ -418,7 +437,10 @@ bool TIdsnapProject::Render(Bitmap32& photo, bool cached) {
     FFinalEffects.ApplyEffects(&photo, marks);
     photo.Resampler = ResamplerKind::Linear;
   } catch (const std::exception&) {
-    // The photo stays as far as it got.
+    // A photo with only part of its effects must not pass for the result:
+    // the window shows the crop's error text instead.
+    FErrorsCrop = CropErrorText();
+    photo.Reset();
   }
   return !photo.Empty();
 }

@@ -160,6 +160,7 @@ class TIdsnapProject {
   void FitMarksToSource();
   void SwitchBackgroundOff();
   // Cuts (unless the cache holds a cut and `cached`) and renders into photo.
+  // An effect that fails leaves photo empty and the crop's error text set.
   bool Render(Bitmap32& photo, bool cached);
 
   bool FEnableCalibration = true;

@@ -18,6 +18,7 @@
 #include "foundation/photo_params.h"
 #include "foundation/project_file.h"
 #include "foundation/simplo_xml.h"
+#include "foundation/utils.h"
 
 namespace idsnap {
 

@@ -265,6 +265,7 @@ void TClientPhotos::LoadFormat(const TProjectFile& ProjectFile, const TElementDo
     else
       PhotoFormat.Id = -1;
   } catch (...) {
+    // Reads never throw (missing values give defaults): only an allocation fails, touching no file.
   }
 }
 
@@ -761,7 +762,10 @@ void TClientBase::LoadEffects(const QString& LoadFrom, TIdsnapEffects& Effects, 
     }
     file.CloseFile();
   } catch (...) {
-    // What was read stays.
+    // The photo opens without the settings not read; the user is told.
+    Prompts::Current().ShowMessageBox(QStringLiteral("Не удалось прочитать настройки обработки фотографии из файла %1.")
+                                          .arg(QDir::toNativeSeparators(LoadFrom)),
+                                      {MsgButtons::OK, MsgIcon::Warning});
   }
 }
 

@@ -199,7 +199,8 @@ class TClientBase {
   void DropBase(bool Fast);
 
   // Effects files. SaveEffects: false when a file could not be written
-  // (BgFileName is then empty); LoadEffects keeps what was read.
+  // (BgFileName is then empty); LoadEffects keeps what was read and tells
+  // the user of a file it could not read.
   bool SaveEffects(const QString& SaveTo, const TIdsnapEffects& Effects, QString& BgFileName,
                    const TIdsnapFinalEffects& FinalEffects);
   void LoadEffects(const QString& LoadFrom, TIdsnapEffects& Effects, TIdsnapFinalEffects& FinalEffects);

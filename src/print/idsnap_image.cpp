@@ -18,11 +18,7 @@ void TurnClockwise(idsnap::Bitmap32& bitmap, int quarters) {
   static constexpr int kOrientation[] = {1, 6, 3, 8};
   quarters = ((quarters % 4) + 4) % 4;
   if (quarters == 0 || bitmap.Empty()) return;
-  try {
-    bitmap = ApplyExifOrientation(bitmap, kOrientation[quarters]);
-  } catch (const std::exception&) {
-    // No memory for the turned copy: the picture stays as it was.
-  }
+  bitmap = ApplyExifOrientation(bitmap, kOrientation[quarters]);
 }
 
 // Quarter turns of an angle the picture keeps; other angles do not turn.
@@ -62,22 +58,28 @@ TIdsnapImage::TIdsnapImage() = default;
 TIdsnapImage::~TIdsnapImage() = default;
 
 void TIdsnapImage::SetAngle(int32_t Value) {
-  const int32_t old = FAngle;
   int32_t angle = Value % 360;
   if (angle < 0) angle += 360;
-  FAngle = angle;
   if (angle == 0 && !HasOwnFormat()) {
+    FAngle = angle;
     FBitmap.reset();
     return;
   }
-  if (!FBitmap) FBitmap = std::make_unique<idsnap::Bitmap32>();
+  // Turned aside first: a turn that fails (no memory for the copy) throws
+  // and leaves the picture and its angle as they were, never a photo that
+  // says it is turned and is not.
+  idsnap::Bitmap32 turned;
   if (!HasOwnFormat()) {
     // The project's document photo as last computed, unturned.
-    *FBitmap = FIdsnap ? *FIdsnap->FinalBitmapLink() : idsnap::Bitmap32();
-  } else {
-    TurnClockwise(*FBitmap, -QuartersOf(old));
+    if (FIdsnap) turned = *FIdsnap->FinalBitmapLink();
+  } else if (FBitmap) {
+    turned = *FBitmap;
+    TurnClockwise(turned, -QuartersOf(FAngle));
   }
-  TurnClockwise(*FBitmap, QuartersOf(angle));
+  TurnClockwise(turned, QuartersOf(angle));
+  if (!FBitmap) FBitmap = std::make_unique<idsnap::Bitmap32>();
+  *FBitmap = std::move(turned);
+  FAngle = angle;
 }
 
 TPoint TIdsnapImage::GetSize() const {

@@ -62,20 +62,17 @@ QString TemplateAppliedText(const QString& paperName, const TTemplate& Template)
 
 // --- Records ------------------------------------------------------------------------
 
+// A failure goes to the save of the whole list, which then writes nothing.
 void TTemplatePhotos::SeveFormat(TProjectFile& XML, TElementDocXML* Element) const {
-  try {
-    PhotoFormat.SaveToXML(XML, XML.AddElementXML(kPhotoFormat, Element));
-  } catch (const std::exception&) {
-  }
+  PhotoFormat.SaveToXML(XML, XML.AddElementXML(kPhotoFormat, Element));
 }
 
+// A failure goes to the load of the whole list, which reports the file as
+// not read rather than keep a template with a format read in part.
 void TTemplatePhotos::LoadFormat(const TProjectFile& XML, const TElementDocXML* Element) {
-  try {
-    const TElementDocXML* holder = TProjectFile::FindTag(Element, kPhotoFormat);
-    const TElementDocXML* format = holder ? TProjectFile::FindTag(holder, kFormat) : nullptr;
-    if (format) PhotoFormat.LoadFromXML(XML, format);
-  } catch (const std::exception&) {
-  }
+  const TElementDocXML* holder = TProjectFile::FindTag(Element, kPhotoFormat);
+  const TElementDocXML* format = holder ? TProjectFile::FindTag(holder, kFormat) : nullptr;
+  if (format) PhotoFormat.LoadFromXML(XML, format);
 }
 
 void TTemplate::SaveToXML(TProjectFile& XML, TElementDocXML* Element) const {

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,12 @@ class FakeMarkup : public MarkupStarter {
 class FakeComparison : public PhotoComparison {
  public:
   bool Shown() const override { return shown; }
-  void AddPhoto(const QString& fileName) override { compared << fileName; }
+  void AddPhoto(const QString& fileName) override {
+    if (fails) throw std::runtime_error("no memory for the frame");
+    compared << fileName;
+  }
   int FrameCount() const override { return int(compared.size()); }
-  bool shown = false;
+  bool shown = false, fails = false;
   QStringList compared;
 };
 
@@ -535,6 +539,12 @@ TEST_F(OpenFileTest, DroppedFilesGoToTheComparisonSixAtMost) {
   EXPECT_TRUE(DropFiles(*host, dropped));
   EXPECT_EQ(host->comparison.compared, dropped.mid(0, 6));
   EXPECT_TRUE(host->project.SrcBitmap().Empty());
+
+  // A drop that fails on the way is told, not dropped in silence.
+  host->comparison.fails = true;
+  EXPECT_TRUE(DropFiles(*host, dropped));
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].text, kMsgOpenFailed);
 }
 
 // Drop targets: thumbnails from the browser only on photo pages (the photo

@@ -87,5 +87,24 @@ TEST(ImageEncoder, EmptyPictureIsAnError) {
   EXPECT_FALSE(EncodeBitmap32(Bitmap32(), {EncodedFormat::Png, 0, false, 0}).Ok());
 }
 
+TEST(ImageEncoder, AnEncodeTheLibraryRefusesIsAnErrorWithoutBytes) {
+  // Wider than either library writes: libpng stops in its header check
+  // (its error jump), TurboJPEG past its largest side of 65,500.
+  struct Case {
+    EncodedFormat format;
+    int width;
+  };
+  for (const Case& c : {Case{EncodedFormat::Png, 1'000'001}, Case{EncodedFormat::Jpeg, 65'501}}) {
+    SCOPED_TRACE(c.width);
+    Bitmap32 wide(c.width, 1);
+    wide.Clear(0xFF808080u);
+    const EncodeResult r = EncodeBitmap32(wide, {c.format, 5, false, 300});
+    EXPECT_FALSE(r.Ok());
+    EXPECT_TRUE(r.Bytes.isEmpty());
+  }
+  // The encoder is whole again after a failure.
+  EXPECT_TRUE(EncodeBitmap32(Gradient(8, 8), {EncodedFormat::Png, 5, false, 0}).Ok());
+}
+
 }  // namespace
 }  // namespace idsnap

@@ -323,6 +323,17 @@ TEST_F(PhotoParamsPresetsTest, DamagedFileKeepsWhatWasReadAndNeverCrashes) {
   }
 }
 
+TEST_F(PhotoParamsPresetsTest, APresetsFileThatCannotBeWrittenIsToldByItsPath) {
+  ASSERT_TRUE(QDir().mkpath(File()));  // a folder where the file goes
+  test::ScopedPrompts prompts;
+  TPhotoParamsManager m;
+  m.SaveActiveParams(QStringLiteral("X"));
+  m.SaveToFolder(Folder());
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].text, "Не удалось сохранить " + QDir::toNativeSeparators(File()));
+  EXPECT_EQ(prompts.messages[0].flags.icon, MsgIcon::Error);
+}
+
 TEST_F(PhotoParamsPresetsTest, MissingFolderOrFile) {
   TPhotoParamsManager m;
   m.SaveActiveParams(QStringLiteral("X"));

@@ -146,6 +146,17 @@ TEST_F(ClientBaseTest, EffectsRoundTripInTheirStoredOrder) {
   untouched.PhotoParams.Brightness = 12;
   base.LoadEffects(folder + "none.efcts", untouched, readFinal);
   EXPECT_EQ(untouched.PhotoParams.Brightness, 12);
+  EXPECT_TRUE(prompts.messages.empty());
+
+  // A damaged file keeps the defaults too, and the user hears which file it was.
+  QFile damaged(folder + "D.efcts");
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write("not an effects file");
+  damaged.close();
+  base.LoadEffects(folder + "D.efcts", untouched, readFinal);
+  EXPECT_EQ(untouched.PhotoParams.Brightness, 12);
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_TRUE(prompts.messages[0].text.contains(QDir::toNativeSeparators(folder + "D.efcts")));
 }
 
 TEST_F(ClientBaseTest, GammaReadsWithEitherSeparatorAndBadPartsGiveZero) {

@@ -176,7 +176,10 @@ void TFormUpdateFormat::ShowResult(const HttpResult& result) {
     Centre();
     if (!shown) open();
   } catch (const std::exception&) {
-    // Anything after the download ends the handling quietly.
+    // The download is not marked as seen, so the next check offers it
+    // again; a check the user asked for says that it failed.
+    WriteProductString(store_, QString(), kCRCFormatsValue);
+    if (shown) ShowLoading(QStringLiteral("Не удалось проверить обновления..."));
   }
 }
 

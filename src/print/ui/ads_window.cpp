@@ -71,6 +71,7 @@ void TTextLayer::Paint(QPainter& painter, double scale, QPointF offset) {
     PaintAdsText(painter, Text, shown, Align, AdjustedLocation(scale, offset));
     painter.restore();
   } catch (const std::exception&) {
+    // A paint keeps nothing: the text is missing from this repaint only.
   }
 }
 

@@ -298,7 +298,7 @@ void TFormBurnCD::SaveOrderInfo() {
       sources_.Log->AddRecord(LogKind::BurnDisc, LogText::DiscWritten(ComboBoxDrives_->currentText(), order.Formats));
     if (sources_.OnOrderSaved) sources_.OnOrderSaved();
   } catch (...) {
-    // The disc is written; a failed record must not take that back.
+    // Only an allocation fails here (the journal answers by result); the disc is written.
   }
 }
 

@@ -114,7 +114,7 @@ TFormExPrint::~TFormExPrint() {
     SaveSettings();
     pm.OnHandPosition = nullptr;
   } catch (...) {
-    // The window goes whatever happens here.
+    // The block files stay on disk; the next opening starts again from the block list.
   }
 }
 
@@ -376,7 +376,7 @@ void TFormExPrint::LoadSettings() {
     const std::optional<int32_t> stored = store.ReadInteger(kProductKey, kFormName + kExPrintPageIndexSuffix);
     SelectPageFormat(stored ? *stored : -1, true);
   } catch (...) {
-    // The chosen paper stays.
+    // The paper in hand stays, and reading changes nothing stored.
   }
 }
 
@@ -387,6 +387,7 @@ void TFormExPrint::SaveSettings() {
     SettingsStore::Instance().WriteInteger(kProductKey, kFormName + kExPrintPageIndexSuffix, settings.Tag);
     if (!FDataFolder.isEmpty()) settings.SaveToFile(FDataFolder + kPageSettingsBlocksFile);
   } catch (...) {
+    // Only an allocation fails here (the writers answer by result), before any write.
   }
 }
 

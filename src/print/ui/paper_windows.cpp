@@ -21,6 +21,7 @@
 #include "foundation/utils.h"
 #include "journal/log_manager.h"
 #include "print/canvas_utils.h"
+#include "print/print_sheet.h"
 
 namespace idsnap::print {
 
@@ -382,7 +383,8 @@ void TFormPageFormats::ListFormatsClick(int index) {
   try {
     sender->PaperChosen(index);
   } catch (...) {
-    // A selection that fails leaves the sheet as it was.
+    // A sheet of that paper could not be made (no memory for its pixels).
+    ShowMessageBox(kMsgCannotCreatePage, {MsgButtons::OK, MsgIcon::Information});
   }
 }
 

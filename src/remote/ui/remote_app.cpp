@@ -22,6 +22,8 @@ bool RemoteApp::notify(QObject* receiver, QEvent* event) {
       try {
         handler_(e);
       } catch (...) {
+        // The window could not report it: stderr gets the report, and the program goes on.
+        idsnap::ReportCurrentException();
       }
     } else {
       idsnap::ReportCurrentException();
