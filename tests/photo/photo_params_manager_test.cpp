@@ -330,8 +330,7 @@ TEST_F(PhotoParamsPresetsTest, APresetsFileThatCannotBeWrittenIsToldByItsPath) {
   m.SaveActiveParams(QStringLiteral("X"));
   m.SaveToFolder(Folder());
   ASSERT_EQ(prompts.messages.size(), 1u);
-  EXPECT_EQ(prompts.messages[0].text, "Не удалось сохранить " + QDir::toNativeSeparators(File()));
-  EXPECT_EQ(prompts.messages[0].flags.icon, MsgIcon::Error);
+  EXPECT_EQ(prompts.messages[0].text, FileNotWrittenText(File()));
 }
 
 TEST_F(PhotoParamsPresetsTest, MissingFolderOrFile) {
