@@ -33,8 +33,8 @@
 #include "photo/types.h"
 #include "photo/ui/crop_markup.h"
 #include "print/actions_print.h"
-#include "print/blocks_manager.h"
 #include "print/ads_design.h"
+#include "print/blocks_manager.h"
 #include "print/client_base.h"
 #include "print/page_formats.h"
 #include "print/template_list.h"
@@ -351,7 +351,10 @@ void EditorContext::UpdateFormatManager() {
     Format->Assing(FormatManager->GetDefaultFormat(kDefaultFormatCountry));
 }
 
-void EditorContext::InitPageManager() { print::InitPageManager(PageManager, DataFolder()); }
+void EditorContext::InitPageManager() {
+  for (const QString& refused : print::InitPageManager(PageManager, DataFolder()))
+    startupProblems_ << print::kPageFormatsFile + QStringLiteral(": ") + refused;
+}
 
 void EditorContext::UpdateFormat() {
   if (host_) host_->UpdateFormat();

@@ -68,7 +68,7 @@ class PrintOutputTest : public test::PrintPageTest {
 };
 
 TEST_F(PrintOutputTest, APortraitSheetOnALandscapePrinterIsTurnedCounterClockwise) {
-  ApplicationSettings().GlobalDPI = 600;
+  StartAt(600);
   SelectPaper(1);  // A4 at 600 dpi: 4961 × 7016
   ASSERT_EQ(View().Size(), QSize(4961, 7016));
   const QString path = TempPath("sheet.pdf");
@@ -103,6 +103,47 @@ TEST_F(PrintOutputTest, APortraitSheetOnALandscapePrinterIsTurnedCounterClockwis
   EXPECT_EQ(at(7016 - 1 - y, x), qRgb(255, 255, 255)) << "not turned clockwise";
 }
 
+TEST_F(PrintOutputTest, AfterTheResolutionChangesWithoutRestartPhotosKeepTheirSizeOnPaper) {
+  // The program started at 600 dpi: its photos are 35 × 45 mm at 600 dpi.
+  ApplicationSettings().GlobalDPI = 600;
+  project_.SetDPI(600);
+  SetPhoto(kPhotoColour, 827, 1063);
+  SelectPaper(2);  // A5
+  // 300 dpi chosen in the settings, no restart: the next paper selection.
+  ApplicationSettings().GlobalDPI = 300;
+  SelectPaper(2);
+
+  const QString path = TempPath("after.pdf");
+  ASSERT_TRUE(actions_->PrintPage(PdfPrinter(path, QPageLayout::Portrait)));
+  const Pdf pdf = ReadPdf(path);
+  const int w = pdf.Number("/Width"), h = pdf.Number("/Height");
+  const QByteArray rgb = pdf.ImagePixels(w, h);
+  ASSERT_EQ(rgb.size(), qsizetype(w) * h * 3);
+  auto isPhoto = [&](int x, int y) {
+    const qsizetype i = (qsizetype(y) * w + x) * 3;
+    return qRgb(uchar(rgb[i]), uchar(rgb[i + 1]), uchar(rgb[i + 2])) == (kPhotoColour | 0xFF000000u);
+  };
+  // The first photo's extent in the page's pixels, measured along its row and column.
+  const TPoint p = Manager().GetImage(0)->Position();
+  int right = p.X, bottom = p.Y;
+  while (right < w && isPhoto(right, p.Y + 5)) ++right;
+  while (bottom < h && isPhoto(p.X + 5, bottom)) ++bottom;
+  // Printer dots per page pixel, then 1/1200 inch per dot.
+  const QRegularExpressionMatch scale =
+      QRegularExpression(QStringLiteral("([0-9.]+) 0 0 \\1 0 0 cm")).match(QString::fromLatin1(pdf.Contents()));
+  ASSERT_TRUE(scale.hasMatch());
+  const double mmPerPixel = scale.captured(1).toDouble() / 1200 * 25.4;
+  EXPECT_NEAR((right - p.X) * mmPerPixel, 35, 0.05);
+  EXPECT_NEAR((bottom - p.Y) * mmPerPixel, 45, 0.05);
+
+  // A saved sheet carries the resolution of its pixels.
+  ASSERT_TRUE(actions_->SavePageToFile(TempPath("after.png"), false));
+  const QImage saved(TempPath("after.png"));
+  EXPECT_EQ(saved.width(), w);
+  EXPECT_EQ(saved.dotsPerMeterX(), 23622) << "600 dpi";
+  EXPECT_TRUE(prompts_.messages.empty());
+}
+
 TEST_F(PrintOutputTest, ASheetOnAPrinterOfItsOwnOrientationIsNotTurned) {
   const QString path = TempPath("portrait.pdf");
   ASSERT_TRUE(actions_->PrintPage(PdfPrinter(path, QPageLayout::Portrait)));
@@ -135,7 +176,7 @@ TEST_F(PrintOutputTest, EveryPictureTypeIsSavedAtTheOutputResolutionWithoutAlpha
   };
   for (const Case& c : {Case{"sheet.jpg", 300, 11811}, Case{"sheet.JPEG", 300, 11811}, Case{"sheet.png", 600, 23622},
                         Case{"sheet.tif", 300, 11811}, Case{"sheet.tiff", 600, 23622}, Case{"sheet.bmp", 300, 11811}}) {
-    ApplicationSettings().GlobalDPI = c.dpi;
+    StartAt(c.dpi);
     SelectPaper(2);  // A5: smaller files
     const QSize sheet = View().Size();
     const QString path = TempPath(c.name);
