@@ -581,11 +581,13 @@ QImage TBlocksManager::RenderPage(int Index) {
     FPrintManager->ShowPage(Index, &view, true);
     FPrintManager->SetHandPositions(hand);
     try {
-      if (FPrintManager->DrawPage(Index, &view, &renderer_, false)) sheet = renderer_.TakeImage();
+      // Shared, not taken: once the caller lets it go, the next sheet of the
+      // same size is drawn into the same pixels, with no fresh 140 MB to map.
+      if (FPrintManager->DrawPage(Index, &view, &renderer_, false)) sheet = renderer_.Image();
     } catch (...) {
       sheet = QImage();  // a sheet that cannot be made is empty
     }
-    renderer_.Reset();
+    if (sheet.isNull()) renderer_.Reset();
   }
   // The window's view keeps its editor.
   FPageEditor->SetImage32(shown);
@@ -639,6 +641,7 @@ BlocksPrintResult TBlocksManager::PrintPages(QPrinter& Printer) {
     result = BlocksPrintResult::Done;
   });
   if (!output.isEmpty()) Printer.setOutputFileName(output);
+  renderer_.Reset();  // no sheet's pixels outlive the run
   if (result != BlocksPrintResult::Done) return result;
   // Only what went to the printer is gone; blocks that found no sheet stay.
   for (const QString& file : printed) DeleteBlockFiles(file, true);

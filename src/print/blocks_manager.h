@@ -202,7 +202,8 @@ class TBlocksManager {
   // deletes the blocks it printed. Failures show their message and keep
   // every block; a block that cannot be read stops the run before its sheet.
   BlocksPrintResult PrintPages(QPrinter& Printer);
-  // The rendered sheet Index at full size; empty when it cannot be made.
+  // The rendered sheet Index at full size; empty when it cannot be made. Its
+  // pixels are kept for the next sheet until the run ends.
   QImage RenderPage(int Index);
 
   // The window's side.
