@@ -355,7 +355,10 @@ void EditorContext::UpdateFormatManager() {
     Format->Assing(FormatManager->GetDefaultFormat(kDefaultFormatCountry));
 }
 
-void EditorContext::InitPageManager() { print::InitPageManager(PageManager, DataFolder()); }
+void EditorContext::InitPageManager() {
+  for (const QString& refused : print::InitPageManager(PageManager, DataFolder()))
+    startupProblems_ << print::kPageFormatsFile + QStringLiteral(": ") + refused;
+}
 
 void EditorContext::UpdateFormat() {
   if (host_) host_->UpdateFormat();

@@ -422,18 +422,20 @@ void TMainForm::SelectPageFormat(int Index, bool FirstSelect, bool FromTemplate)
   if (Index < 0 || Index >= count) Index = 1;
   if (Index >= count) Index = count == 1 ? 0 : -1;
   print::TPrintManager& manager = *actions->PrintManager();
+  const bool ignoredPaperType = actions->IgnorePaperType;
   if (!FromTemplate && manager.HandPositions() && manager.GetImageCount() > 0) {
     if (AskYesNo(print::kMsgAskDisableTemplate, ModalQuestion::DisableTemplate) != MsgResult::Yes) return;
     actions->IgnorePaperType = true;
   }
   if (Index < 0) return;
-  manager.PageSettings().Tag = Index;
   const print::TPageFormat* paper = papers->GetFormat(Index);
-  manager.SetPageFormat(paper);
-  const QString stored = FContext->DataFolder() + print::kPageSettingsFile;
-  if (FirstSelect && !FContext->DataFolder().isEmpty() && QFileInfo::exists(stored))
-    manager.PageSettings().LoadFromFile(stored);
-  manager.PageSettings().DPI = ApplicationSettings().GlobalDPI;
+  const QString stored =
+      FirstSelect && !FContext->DataFolder().isEmpty() ? FContext->DataFolder() + print::kPageSettingsFile : QString();
+  if (!manager.SelectPaper(*paper, Index, stored, actions->SheetDPI())) {
+    // The sheet stays as it was, its template too.
+    actions->IgnorePaperType = ignoredPaperType;
+    return;
+  }
   actions->WriteToForm();
   {
     const QSignalBlocker portrait(FButtonPortrait), landscape(FButtonLandscape);
@@ -506,7 +508,7 @@ void TMainForm::BtnSaveTemplateClick() {
     sheet.UseAds = FCheckBoxAds->isChecked();
     sheet.AdsRect = actions->GetAdsLocation(renderer.View);
     sheet.PageRotate = FCheckBoxPrintRotate->isChecked();
-    sheet.DPI = ApplicationSettings().GlobalDPI;
+    sheet.DPI = actions->PrintManager()->PageSettings().DPI;  // its positions' pixels
     sheet.CurrentFormat = FContext->Format.get();
     bool added = false;
     {

@@ -163,6 +163,18 @@ bool TActionsPrint::DocumentPhotoEmpty() const {
   return !project || project->FinalBitmapLink()->Empty();
 }
 
+int32_t TActionsPrint::SheetDPI() const {
+  const TIdsnapProject* project = Project();
+  return project && project->DPI() > 0 ? project->DPI() : ApplicationSettings().GlobalDPI;
+}
+
+void TActionsPrint::KeepPhotoResolution() { FPrintManager->PageSettings().DPI = SheetDPI(); }
+
+double TActionsPrint::TemplateScale(const TTemplate& Template) const {
+  const int32_t dpi = Template.DPI > 0 ? Template.DPI : kDefaultTemplateDPI;
+  return double(FPrintManager->PageSettings().DPI) / dpi;
+}
+
 const TTemplate* TActionsPrint::AppliedTemplate() const {
   if (!templates_ || FTemplateNum < 0 || FTemplateNum >= templates_->TemplateCount()) return nullptr;
   return templates_->Template(FTemplateNum);
@@ -368,6 +380,7 @@ void TActionsPrint::WriteToFormAfterTemplateBreak() {
 // --- Layout ------------------------------------------------------------------------
 
 void TActionsPrint::ShowPrintPage(bool UpdateLayers, bool ClearHandpositions, bool ResetTemplate, bool ResetFull) {
+  KeepPhotoResolution();
   const int N = RefillCountList(FPrintManager->GetImage(0));
   const TFormatInfo* format = CurrentFormat();
   const int n = std::min(N, format ? int(format->PhotoCount) : 0);
@@ -499,6 +512,7 @@ void TActionsPrint::SetMarkerTypeTemplates(TMarkerType MarkerType) {
 }
 
 void TActionsPrint::GenerateTemplateImages(const TTemplate& Template, bool FirstApply) {
+  KeepPhotoResolution();
   const int n = Template.PhotoCount();
   TPrintManager& m = *FPrintManager;
   if (FirstApply && m.GetImageCount() > n)
@@ -510,8 +524,7 @@ void TActionsPrint::GenerateTemplateImages(const TTemplate& Template, bool First
   EditForm([&](PrintPageState& s) { s.Rotate = FRotate; });
   if (FirstApply) {
     const TFormatManager* catalogue = host_ ? host_->Catalogue() : nullptr;
-    const int32_t dpi = Template.DPI > 0 ? Template.DPI : kDefaultTemplateDPI;
-    const double ratio = double(ApplicationSettings().GlobalDPI) / dpi;
+    const double ratio = TemplateScale(Template);
     for (int i = 0; i < std::min(n, m.GetImageCount()); ++i) {
       const TTemplatePhotos& slot = Template.TemplatePhotos[size_t(i)];
       TPrintImage* image = m.GetImage(i);
@@ -544,7 +557,7 @@ void TActionsPrint::GenerateTemplateImages(const TTemplate& Template, bool First
 
 void TActionsPrint::PrepareTemplateRenderer(TemplateRenderer& Renderer) const {
   Renderer.Manager->PageSettings().Assing(&FPrintManager->PageSettings());
-  Renderer.Project->SetDPI(ApplicationSettings().GlobalDPI);
+  Renderer.Project->SetDPI(FPrintManager->PageSettings().DPI);
   if (const TFormatInfo* format = CurrentFormat()) Renderer.Project->SetFormat(*format);
 }
 
@@ -764,8 +777,11 @@ void TActionsPrint::AddAds() {
     QRectF R;
     const TTemplate* t = FTemplateApplyed ? AppliedTemplate() : nullptr;
     if (t && t->UseADS) {
+      // Stored in the sheet pixels of the template's resolution, as its photos.
       const FloatRect& a = t->AdsRect;
-      R = QRectF(QPointF(Round(a.Left * sx), Round(a.Top * sy)), QPointF(Round(a.Right * sx), Round(a.Bottom * sy)));
+      const double k = TemplateScale(*t);
+      R = QRectF(QPointF(Round(a.Left * k * sx), Round(a.Top * k * sy)),
+                 QPointF(Round(a.Right * k * sx), Round(a.Bottom * k * sy)));
     } else {
       const Rect& r = place->R;
       R = QRectF(QPointF(Round(r.Left * sx), Round(r.Top * sy)), QPointF(Round(r.Right * sx), Round(r.Bottom * sy)));
@@ -897,7 +913,8 @@ bool TActionsPrint::SavePageToFile(const QString& FileName, bool Clip) {
     // The sheet's own pixels, never copied: the resolution is set while they
     // are not shared, so the writer's setting it again changes nothing. RGB32
     // words are opaque ARGB32 words, and the writers store them without alpha.
-    const int dpi = ApplicationSettings().GlobalDPI;
+    // The file carries the resolution its pixels were laid out at.
+    const int dpi = std::max(FPrintManager->PageSettings().DPI, 1);
     renderer_.SetDotsPerMeter(Round(dpi / 0.0254));
     Bitmap32 bitmap;
     bitmap.Image() = renderer_.Image();

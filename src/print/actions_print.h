@@ -178,6 +178,10 @@ class TActionsPrint : public SlotPositionsHost {
   void SetTemplateNum(int num) { FTemplateNum = num; }
   const QString& TemplateName() const { return FTemplateName; }
   void SetTemplateName(const QString& name) { FTemplateName = name; }
+  // The resolution the sheet's photos are made at (the project's; the output
+  // resolution without a project). The sheet is laid out at it whatever the
+  // settings say since the start, so a photo prints at its format's size.
+  int32_t SheetDPI() const;
 
   // --- The page's controls ------------------------------------------------
   // A change of the controls: under hand placement or a template asks
@@ -270,6 +274,10 @@ class TActionsPrint : public SlotPositionsHost {
   std::unique_ptr<TIdsnapImage> NewPicture() const;
   bool DocumentPhotoEmpty() const;
   const TTemplate* AppliedTemplate() const;
+  // Every layout starts from the resolution of the photos.
+  void KeepPhotoResolution();
+  // Sheet pixels per stored pixel of a template (its photos and its block).
+  double TemplateScale(const TTemplate& Template) const;
   TPageFormat* PaperAtTag() const;
   // Read-modify-write of the controls; nothing without a form.
   template <typename F>

@@ -226,9 +226,10 @@ void TBlockImage::ReloadBitmap(bool AsOriginal) {
     const int w = block.bgr.cols, h = block.bgr.rows;
     // A block saved at another resolution keeps its size on paper.
     const int dpi = block.dotsPerMeter > 0 ? Round(block.dotsPerMeter * 0.0254) : 0;
-    const int global = ApplicationSettings().GlobalDPI;
-    if (dpi > 0 && global > 0 && dpi != global)
-      FOriginalSize = {Round(double(w) * global / dpi), Round(double(h) * global / dpi)};
+    const int sheet =
+        FBlocksManager ? FBlocksManager->PrintManager()->PageSettings().DPI : ApplicationSettings().GlobalDPI;
+    if (dpi > 0 && sheet > 0 && dpi != sheet)
+      FOriginalSize = {Round(double(w) * sheet / dpi), Round(double(h) * sheet / dpi)};
     else
       FOriginalSize = {w, h};
     // Fitted into the preview box before the colour conversion: only the
@@ -287,9 +288,10 @@ void TBlockImage::OnPreviewPaint(QPainter& Buffer, const Rect& DstRect) {
 }
 
 void TBlockImage::OnFinalPaint(QPainter& Bitmap, const Rect& DstRect) {
-  if (!QFileInfo::exists(FBlockFile)) return;
-  const DecodedBlock block = DecodeBlockFile(FBlockFile);
+  FFinalPaintFailed = true;
+  const DecodedBlock block = QFileInfo::exists(FBlockFile) ? DecodeBlockFile(FBlockFile) : DecodedBlock{};
   if (block.bgr.empty()) return;
+  FFinalPaintFailed = false;
   // The rectangle comes through the preview's coordinates: a pixel or two
   // of rounding is no reason to resample a whole block.
   const bool turned = FAngle == 90 || FAngle == 270;
@@ -382,6 +384,7 @@ void TBlocksManager::ClearBlocks() {
 }
 
 void TBlocksManager::AddAllBlocks() {
+  unreadable_.clear();
   UpdateListBlocks();
   FPrintManager->ClearImages();
   FPrintManager->ClearPages();
@@ -396,6 +399,11 @@ int TBlocksManager::AddBlockToPage(int Index) {
   auto owned = std::make_unique<TBlockImage>(this);
   TBlockImage* block = owned.get();
   block->SetBlockFile(FBlockFiles[Index]);
+  if (block->OriginalSize().X <= 0 || block->OriginalSize().Y <= 0) {
+    // Unreadable: neither placed nor billed, and kept for another try.
+    if (!unreadable_.contains(FBlockFiles[Index])) unreadable_ << FBlockFiles[Index];
+    return -1;
+  }
   if (insertAt < 0)
     FPrintManager->AddImage(std::move(owned));
   else
@@ -425,6 +433,14 @@ int TBlocksManager::AddBlockToPage(int Index) {
     }
   }
   return page;
+}
+
+void TBlocksManager::ReportUnreadable() {
+  if (unreadable_.isEmpty()) return;
+  QStringList names;
+  for (const QString& file : unreadable_) names << QFileInfo(file).fileName();
+  unreadable_.clear();
+  ShowMessageBox(kMsgUnreadableBlocks.arg(names.join(QLatin1Char('\n'))), {MsgButtons::OK, MsgIcon::Warning});
 }
 
 void TBlocksManager::DelBlockFromPage(TBlockImage* Block, SheetView* Image32) {
@@ -565,11 +581,13 @@ QImage TBlocksManager::RenderPage(int Index) {
     FPrintManager->ShowPage(Index, &view, true);
     FPrintManager->SetHandPositions(hand);
     try {
-      if (FPrintManager->DrawPage(Index, &view, &renderer_, false)) sheet = renderer_.TakeImage();
+      // Shared, not taken: once the caller lets it go, the next sheet of the
+      // same size is drawn into the same pixels, with no fresh 140 MB to map.
+      if (FPrintManager->DrawPage(Index, &view, &renderer_, false)) sheet = renderer_.Image();
     } catch (...) {
       sheet = QImage();  // a sheet that cannot be made is empty
     }
-    renderer_.Reset();
+    if (sheet.isNull()) renderer_.Reset();
   }
   // The window's view keeps its editor.
   FPageEditor->SetImage32(shown);
@@ -591,6 +609,18 @@ BlocksPrintResult TBlocksManager::PrintPages(QPrinter& Printer) {
         return;
       }
       const QImage sheet = RenderPage(i);
+      const TPrintPage* page = FPrintManager->GetPage(i);
+      QStringList unreadable;
+      for (int j = 0; j < page->GetCount(); ++j)
+        if (auto* block = dynamic_cast<const TBlockImage*>(page->Get(j)); block && block->FinalPaintFailed())
+          unreadable << QFileInfo(block->BlockFile()).fileName();
+      if (!unreadable.isEmpty()) {
+        // A sheet with a hole is not printed: the run stops, nothing is deleted.
+        ShowMessageBox(kMsgUnreadableBlocksPrint.arg(unreadable.join(QLatin1Char('\n'))),
+                       {MsgButtons::OK, MsgIcon::Warning});
+        host.SetModalResult(MsgResult::OK);
+        return;
+      }
       if (sheet.isNull()) {
         ShowMessageBox(kMsgCannotCreatePage, {MsgButtons::OK, MsgIcon::Information});
         host.SetModalResult(MsgResult::OK);
@@ -604,7 +634,6 @@ BlocksPrintResult TBlocksManager::PrintPages(QPrinter& Printer) {
         host.SetModalResult(MsgResult::OK);
         return;
       }
-      const TPrintPage* page = FPrintManager->GetPage(i);
       for (int j = 0; j < page->GetCount(); ++j)
         if (auto* block = dynamic_cast<const TBlockImage*>(page->Get(j))) printed.insert(block->BlockFile());
     }
@@ -612,6 +641,7 @@ BlocksPrintResult TBlocksManager::PrintPages(QPrinter& Printer) {
     result = BlocksPrintResult::Done;
   });
   if (!output.isEmpty()) Printer.setOutputFileName(output);
+  renderer_.Reset();  // no sheet's pixels outlive the run
   if (result != BlocksPrintResult::Done) return result;
   // Only what went to the printer is gone; blocks that found no sheet stay.
   for (const QString& file : printed) DeleteBlockFiles(file, true);
@@ -636,6 +666,7 @@ void TBlocksManager::ShowEditorForm(BlocksForm& Form) {
   WriteToForm(&Form);
   Form.ShowWait(false);
   Form.TryShowHint();
+  ReportUnreadable();
 }
 
 void TBlocksManager::HideEditorForm(BlocksForm& Form) {

@@ -36,6 +36,11 @@ inline const QString kMsgNoBlocks = QStringLiteral(
     "фотографии нажав на пункт \"Сохранить для последующей печати\".");
 inline const QString kBlocksPrintCaption = QStringLiteral("Печать");
 inline const QString kBlocksPrintText = QStringLiteral("Подождите, идет отправка на печать...");
+// %1: the names of the blocks, one a line.
+inline const QString kMsgUnreadableBlocks =
+    QStringLiteral("Не удалось прочитать блоки:\n%1\nОни не будут напечатаны и останутся в списке.");
+inline const QString kMsgUnreadableBlocksPrint =
+    QStringLiteral("Не удалось прочитать блоки:\n%1\nПечать остановлена, все блоки остались в списке.");
 inline const QString kMsgAskDisableBlockLayout = QStringLiteral(
     "Данная опция доступна только при автоматической расстановке фотографий. Отключить выбранный шаблон и ручную "
     "расстановку слоев?");
@@ -80,6 +85,8 @@ class TBlockImage : public TPrintImage {
   void OnPreviewPaint(QPainter& Buffer, const Rect& DstRect) override;
   // Paints the block at full size; the preview is kept, never decoded again.
   void OnFinalPaint(QPainter& Bitmap, const Rect& DstRect) override;
+  // The last final painting found no picture to paint.
+  bool FinalPaintFailed() const { return FFinalPaintFailed; }
 
   const Bitmap32& Bitmap() const { return FBitmap; }
   TPoint OriginalSize() const { return FOriginalSize; }
@@ -93,6 +100,7 @@ class TBlockImage : public TPrintImage {
   TPoint FOriginalSize;
   Bitmap32 FBitmap;
   TBlocksManager* FBlocksManager;
+  bool FFinalPaintFailed = false;
   PaintCopy copy_;
 };
 
@@ -169,8 +177,12 @@ class TBlocksManager {
   // files in the folder stay.
   void ClearBlocks();
   void AddAllBlocks();
-  // The sheet that took the block; -1 when nothing was added.
+  // The sheet that took the block; -1 when nothing was added. A block whose
+  // picture cannot be read is not added: it is noted for ReportUnreadable.
   int AddBlockToPage(int Index);
+  // The blocks that could not be read since the last report, by name, in one
+  // message; nothing when there are none.
+  void ReportUnreadable();
   void DelBlockFromPage(TBlockImage* Block, SheetView* Image32);
   void RotateBlock(TImageLayer* ImageLayer, bool CCW);
   bool IsBlockAdded(const QString& FileName) const;
@@ -188,9 +200,10 @@ class TBlocksManager {
   // inside the progress window; Cancel is seen between sheets. A printer
   // writing to a file gets one numbered file per sheet. A finished run
   // deletes the blocks it printed. Failures show their message and keep
-  // every block.
+  // every block; a block that cannot be read stops the run before its sheet.
   BlocksPrintResult PrintPages(QPrinter& Printer);
-  // The rendered sheet Index at full size; empty when it cannot be made.
+  // The rendered sheet Index at full size; empty when it cannot be made. Its
+  // pixels are kept for the next sheet until the run ends.
   QImage RenderPage(int Index);
 
   // The window's side.
@@ -214,6 +227,7 @@ class TBlocksManager {
   std::unique_ptr<TPageEditor> FPageEditor;
   bool FUpdateComponents = false;
   TLogManager* log_ = nullptr;
+  QStringList unreadable_;
   SheetRenderer renderer_;
 };
 

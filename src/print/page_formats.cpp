@@ -204,20 +204,35 @@ FileOutcome TPageManager::SaveToFile(const QString& FileName) const {
   });
 }
 
-FileOutcome TPageManager::LoadFromFile(const QString& FileName) {
+FileOutcome TPageManager::LoadFromFile(const QString& FileName, QStringList* refused) {
   Clear();
-  return ReadDataFile(FileName, [this](const TProjectFile& file, const TElementDocXML* root) {
+  return ReadDataFile(FileName, [&](const TProjectFile& file, const TElementDocXML* root) {
     for (qsizetype i = 0; i < root->Count(); ++i) {
       if (i == kMaxPaperFormats) throw Exception(QStringLiteral("Exception"), QStringLiteral("Too many paper formats"));
-      AddFormat()->LoadFormXML(&file, root->Element(i));
+      auto format = std::make_unique<TPageFormat>();
+      format->LoadFormXML(&file, root->Element(i));
+      // Its sheet could never be made.
+      if (!PaperWithinLargest(*format)) {
+        if (refused) *refused << kMsgPaperRefused.arg(format->Name);
+        continue;
+      }
+      FList.push_back(std::move(format));
     }
   });
 }
 
-void InitPageManager(std::unique_ptr<TPageManager>& PageManager, const QString& DataFolder) {
+bool PaperWithinLargest(const TPageFormat& Format) {
+  const float largest = Format.Units == unInch     ? kMaxPaperInches
+                        : Format.Units == unPixels ? float(kMaxPaperPixels)
+                                                   : kMaxPaperMm;
+  return Format.Width <= largest && Format.Height <= largest;
+}
+
+QStringList InitPageManager(std::unique_ptr<TPageManager>& PageManager, const QString& DataFolder) {
   if (!PageManager) PageManager = std::make_unique<TPageManager>();
-  PageManager->LoadFromFile(DataFolder.isEmpty() ? QString() : QDir(DataFolder).filePath(kPageFormatsFile));
-  if (PageManager->GetCount() > 0) return;
+  QStringList refused;
+  PageManager->LoadFromFile(DataFolder.isEmpty() ? QString() : QDir(DataFolder).filePath(kPageFormatsFile), &refused);
+  if (PageManager->GetCount() > 0) return refused;
   struct Sheet {
     const char* name;
     float width, height;
@@ -226,6 +241,7 @@ void InitPageManager(std::unique_ptr<TPageManager>& PageManager, const QString& 
   static constexpr Sheet kSheets[] = {{"Лист 9x12 см", 89, 127}, {"Лист 10x15 см", 102, 152}};
   for (const Sheet& s : kSheets) AddPortraitMm(*PageManager, QString::fromUtf8(s.name), s.width, s.height);
   PageManager->AddBasicFormats(kBasicFormatsCaption);
+  return refused;
 }
 
 // --- TPageSettings -----------------------------------------------------------
@@ -267,6 +283,11 @@ Rect TPageSettings::GetWorkArea() const {
 }
 
 double TPageSettings::GetValueInPx(float Value) const { return Px(Value); }
+
+bool TPageSettings::SheetCanBeMade() const {
+  const TPoint size = GetSizeInPx();
+  return size.X >= 1 && size.Y >= 1 && size.X <= kMaxSheetSide && size.Y <= kMaxSheetSide;
+}
 
 FileOutcome TPageSettings::SaveToFile(const QString& FileName) const {
   return WriteDataFile(FileName, QStringLiteral("PageSettings"), [this](TProjectFile& file, TElementDocXML* root) {

@@ -29,6 +29,23 @@ inline const QString kBasicFormatsCaption = QStringLiteral("Бумага");
 
 using idsnap::FileOutcome;
 
+// The largest paper the catalogue takes, a side: 430 mm, 17 inches, and in
+// pixels 430 mm at 600 dpi.
+inline constexpr float kMaxPaperMm = 430;
+inline constexpr float kMaxPaperInches = 17;
+inline constexpr int32_t kMaxPaperPixels = 10157;
+// The longest side a sheet may have: the largest paper at the highest output
+// resolution (17 inches at 600 dpi). A longer one cannot be shown or printed.
+inline constexpr int32_t kMaxSheetSide = 10200;
+
+// %1: the paper's name.
+inline const QString kMsgPaperRefused = QStringLiteral(
+    "Формат бумаги \"%1\" не загружен: он больше наибольшего (430 мм, 17 дюймов или 10157 пикселей на сторону).");
+// %1: the paper's name, %2 x %3: the sheet in pixels.
+inline const QString kMsgCannotMakeSheet = QStringLiteral(
+    "Лист формата \"%1\" не может быть создан: %2 x %3 пикселей, а сторона листа может быть не больше 10200 "
+    "пикселей. Остается прежний формат бумаги.");
+
 // Ordinals are stored in files; the print page lists them in this order.
 enum TMarkerType : int32_t { mtNone = 0, mtClassic = 1, mtCross = 2, mtLine = 3 };
 // "Нет", "Обычные", "Крестики", "Линии": the list item of each type, by ordinal.
@@ -93,7 +110,9 @@ class TPageManager {
   // Writes nothing when the file's folder does not exist.
   FileOutcome SaveToFile(const QString& FileName) const;
   // Clears; then one format for every child of the root, whatever its name.
-  FileOutcome LoadFromFile(const QString& FileName);
+  // A format larger than the largest paper is left out, its message added
+  // to refused (when given).
+  FileOutcome LoadFromFile(const QString& FileName, QStringList* refused = nullptr);
 
  private:
   std::vector<std::unique_ptr<TPageFormat>> FList;
@@ -102,7 +121,11 @@ class TPageManager {
 // The list at start: loads the data folder's "PageFormats.data" into the
 // manager (made when missing); an empty list gets the two photo sheets and
 // the basic paper sizes.
-void InitPageManager(std::unique_ptr<TPageManager>& PageManager, const QString& DataFolder);
+// Answers the messages of the formats the file held but the list refused.
+QStringList InitPageManager(std::unique_ptr<TPageManager>& PageManager, const QString& DataFolder);
+
+// Not larger than the largest paper in its unit, a side.
+bool PaperWithinLargest(const TPageFormat& Format);
 
 // The settings of one sheet being laid out. Lengths are in Units; in pixels
 // they are converted at DPI and rounded half to even.
@@ -143,6 +166,9 @@ class TPageSettings {
   int32_t Tag;
 
   friend bool operator==(const TPageSettings&, const TPageSettings&) = default;
+
+  // The sheet has at least one pixel a side and none longer than kMaxSheetSide.
+  bool SheetCanBeMade() const;
 
  private:
   int32_t Px(long double value) const;

@@ -30,6 +30,8 @@ std::optional<PaperProblem> CheckPaperFormats(const TPageManager& formats) {
   for (int i = 0; i < formats.GetCount(); ++i) {
     const TPageFormat& f = *formats.GetFormat(i);
     if (f.Name.trimmed().isEmpty()) return PaperProblem{i, kPaperBadName};
+    if (f.Units == unPixels && !(f.Width <= kMaxPaperPixels && f.Height <= kMaxPaperPixels))
+      return PaperProblem{i, kPaperTooLargePixels.arg(f.Name)};
     const std::optional<Limits> limits = LimitsOf(f.Units);
     if (!limits) continue;
     // NaN fails every comparison: it is refused as too small.

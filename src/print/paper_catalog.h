@@ -18,6 +18,8 @@ inline const QString kPaperBadName = QStringLiteral("Название для ф�
 inline const QString kPaperTooSmall = QStringLiteral("Размеры страницы в формате \"%1\" слишком малы.");
 inline const QString kPaperTooLarge = QStringLiteral("Размеры страницы в формате \"%1\" слишком велики.");
 inline const QString kPaperMarginsTooLarge = QStringLiteral("Поля страницы в формате \"%1\" слишком велики.");
+inline const QString kPaperTooLargePixels =
+    QStringLiteral("Размеры страницы в формате \"%1\" слишком велики: в пикселях сторона может быть не больше 10157.");
 
 // The first format that may not be saved, with its message.
 struct PaperProblem {
@@ -26,7 +28,7 @@ struct PaperProblem {
 };
 // The formats in list order: a blank name; sizes under 50 mm (2 in) or over
 // 430 mm (17 in); less than 50 mm (2 in) left inside the margins. Formats in
-// pixels are checked for their name only.
+// pixels are checked for their name and kMaxPaperPixels a side only.
 std::optional<PaperProblem> CheckPaperFormats(const TPageManager& formats);
 
 // The sheet's shape inside the preview box's client area: the largest

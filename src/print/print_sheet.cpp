@@ -1,5 +1,6 @@
 #include "print/print_sheet.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <exception>
 
@@ -137,7 +138,8 @@ bool TPrintPage::GeneratePage(TPrintManager* PrintManager, int& FromImage, int T
   SlotPositionsHost* host = PrintManager->SlotHost();
   if (TemplateNum >= 0 && host) stored = host->TemplateSlotsOf(TemplateNum);
   const int32_t dpi = stored && stored->DPI > 0 ? stored->DPI : kDefaultTemplateDPI;
-  const double ratio = double(ApplicationSettings().GlobalDPI) / dpi;
+  // Slots are in sheet pixels of the template's resolution; this sheet has its own.
+  const double ratio = double(PrintManager->PageSettings().DPI) / dpi;
   for (int i = 0; i < GetCount(); ++i) {
     TPrintImage* image = FPrintImages[size_t(i)];
     if (TemplateNum >= 0) {
@@ -279,6 +281,21 @@ int TPrintManager::GetMaxImageCount(const TPrintImage* Image) const {
   const int64_t columns = std::max<int64_t>((v.right - v.left + v.G) / cw, 0);
   const int64_t rows = std::max<int64_t>((v.bottom - v.top + v.G) / ch, 0);
   return Clamp32(columns * rows);
+}
+
+bool TPrintManager::SelectPaper(const TPageFormat& Format, int Index, const QString& StoredSettings, int32_t dpi) {
+  const TPageSettings before = FPageSettings;
+  FPageSettings.Tag = Index;
+  SetPageFormat(&Format);
+  if (!StoredSettings.isEmpty() && QFileInfo::exists(StoredSettings)) FPageSettings.LoadFromFile(StoredSettings);
+  FPageSettings.DPI = dpi;
+  if (FPageSettings.SheetCanBeMade()) return true;
+  // Checked before anything is laid out or shown: nothing else has changed.
+  const TPoint size = FPageSettings.GetSizeInPx();
+  FPageSettings = before;
+  ShowMessageBox(kMsgCannotMakeSheet.arg(Format.Name, QString::number(size.X), QString::number(size.Y)),
+                 {MsgButtons::OK, MsgIcon::Information});
+  return false;
 }
 
 void TPrintManager::SetPageFormat(const TPageFormat* Format) {

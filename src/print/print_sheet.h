@@ -190,6 +190,11 @@ class TPrintManager {
   // Takes a paper format's name, size, orientation and margins; the spacings
   // follow into its units. DPI, marks and Tag stay. Nothing for null.
   void SetPageFormat(const TPageFormat* Format);
+  // Paper Index of the list becomes the sheet's: SetPageFormat, then the
+  // stored settings of StoredSettings when that file exists (their Tag too), at
+  // dpi. A sheet that cannot be made leaves the settings as they were, says
+  // so and answers false.
+  bool SelectPaper(const TPageFormat& Format, int Index, const QString& StoredSettings, int32_t dpi);
   // -1: the automatic flow over as many pages as needed; >= 0: the template
   // at that index; -2: the main sheet's positions. The others put every
   // picture on page 0.

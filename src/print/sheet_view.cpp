@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "foundation/numerics.h"
@@ -244,7 +245,10 @@ bool SheetRenderer::Begin(int width, int height) {
         return false;
       }
     }
-    buffer_.fill(kOpaqueWhite);
+    // Opaque white is every byte 0xFF: one memset, the C library's widest
+    // stores, rather than a fill word by word over a sheet of 140 MB.
+    static_assert(kOpaqueWhite == 0xFFFFFFFFu);
+    std::memset(buffer_.bits(), 0xFF, size_t(buffer_.sizeInBytes()));
   } catch (const std::bad_alloc&) {
     Reset();
     return false;

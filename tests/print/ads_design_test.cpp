@@ -270,26 +270,35 @@ TEST_F(AdsOnSheetTest, OnlyWithTheCheckBoxAndPhotosOnPageZero) {
   EXPECT_TRUE(AdLayers().empty()) << "an empty page gets no block";
 }
 
-TEST_F(AdsOnSheetTest, ATemplateWithABlockPutsItOnItsOwnPlace) {
-  TTemplate t;
-  t.DPI = 300;
-  t.UseADS = true;
-  t.AdsRect = {100, 3000, 900, 3160};
-  for (int i = 0; i < 2; ++i) {
-    TTemplatePhotos slot;
-    slot.PhotoFormat = format_;
-    slot.ImageTop = 100 + 400 * i;
-    slot.ImageLeft = 100;
-    t.TemplatePhotos.push_back(slot);
+TEST_F(AdsOnSheetTest, ATemplateWithABlockPutsItOnItsOwnPlaceScaledLikeItsPhotos) {
+  struct Case {
+    int dpi;  // the template's; the sheet is at 300
+    QRectF place;
+    TPoint secondPhoto;
+  };
+  for (const Case& c : {Case{300, QRectF(QPointF(100, 3000), QPointF(900, 3160)), {500, 100}},
+                        Case{600, QRectF(QPointF(50, 1500), QPointF(450, 1580)), {250, 50}}}) {
+    TTemplate t;
+    t.DPI = c.dpi;
+    t.UseADS = true;
+    t.AdsRect = {100, 3000, 900, 3160};
+    for (int i = 0; i < 2; ++i) {
+      TTemplatePhotos slot;
+      slot.PhotoFormat = format_;
+      slot.ImageTop = 100 + 400 * i;
+      slot.ImageLeft = 100;
+      t.TemplatePhotos.push_back(slot);
+    }
+    templates_.templates = {t};
+    form_.state.Ads = true;
+    actions_->SetTemplateApplyed(true);
+    actions_->SetTemplateNum(0);
+    actions_->GenerateTemplateImages(templates_.templates[0], true);
+    actions_->AddAds();
+    ASSERT_EQ(AdLayers().size(), 1u) << c.dpi;
+    EXPECT_EQ(AdLayers()[0]->Location(), c.place) << c.dpi;
+    EXPECT_EQ(Positions()[1], c.secondPhoto) << c.dpi;
   }
-  templates_.templates = {t};
-  form_.state.Ads = true;
-  actions_->SetTemplateApplyed(true);
-  actions_->SetTemplateNum(0);
-  actions_->GenerateTemplateImages(templates_.templates[0], true);
-  actions_->AddAds();
-  ASSERT_EQ(AdLayers().size(), 1u);
-  EXPECT_EQ(AdLayers()[0]->Location(), QRectF(QPointF(100, 3000), QPointF(900, 3160)));
 }
 
 TEST_F(AdsOnSheetTest, UpdateAdsUnturnsIntoTheSamePlace) {

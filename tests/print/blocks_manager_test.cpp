@@ -115,12 +115,12 @@ TEST_F(BlocksTest, ScrambledBlockLoadsBackAndBadFilesLoadEmpty) {
   for (const char* bad : {"plain.png", "cut.png", "gone.png", "huge.png"})
     EXPECT_TRUE(LoadBlockPicture(folder + bad).isNull()) << bad;
 
-  // A block whose picture cannot be read is placed empty; nothing crashes.
+  // A block whose picture cannot be read is not placed; nothing crashes.
   manager->UpdateListBlocks();
   manager->AddAllBlocks();
-  EXPECT_EQ(manager->PrintManager()->GetImageCount(), 4);
-  for (int i = 0; i < 4; ++i)
-    EXPECT_EQ(Block(i)->Bitmap().Empty(), Block(i)->BlockFile() != file) << Block(i)->BlockFile().toStdString();
+  ASSERT_EQ(manager->PrintManager()->GetImageCount(), 1);
+  EXPECT_EQ(Block(0)->BlockFile(), file);
+  EXPECT_FALSE(Block(0)->Bitmap().Empty());
 }
 
 TEST_F(BlocksTest, FullA4SheetAt600DpiLoadsBackEqual) {
@@ -313,6 +313,52 @@ TEST_F(BlocksPrintTest, BlocksOnNoSheetSurviveTheRunWithTheirRecords) {
   EXPECT_TRUE(QFileInfo::exists(b));
   EXPECT_TRUE(QFileInfo::exists(b + kBlockRecordSuffix));
   EXPECT_TRUE(Journal(LogKind::ClearBlocks).empty());
+}
+
+TEST_F(BlocksPrintTest, AnUnreadableBlockIsSkippedNamedUnbilledAndKept) {
+  const QString a = WriteBlock(1, 1181, 1181);
+  const QString bad = folder + BlockFileName(2);
+  {
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(200, 'x'));  // a PNG's signature, then nothing
+  }
+  XorFile(bad, QLatin1String(kXorKeyPrintBlocks));
+  WriteRecord(a, 150, "a");
+  WriteRecord(bad, 200, "bad");
+
+  manager->AddAllBlocks();
+  EXPECT_EQ(manager->PrintManager()->GetImageCount(), 1) << "not placed, not even at 0 x 0";
+  EXPECT_FALSE(manager->IsBlockAdded(bad));
+  manager->ReportUnreadable();
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].text, kMsgUnreadableBlocks.arg(BlockFileName(2)));
+  manager->ReportUnreadable();
+  EXPECT_EQ(prompts.messages.size(), 1u) << "named once";
+
+  TOrderRecord order;
+  manager->SetOrderInfo(&order);
+  EXPECT_DOUBLE_EQ(order.TotalPrice, 150) << "only what is printed is billed";
+  EXPECT_EQ(manager->PrintPages(printer), BlocksPrintResult::Done);
+  EXPECT_FALSE(QFileInfo::exists(a));
+  EXPECT_TRUE(QFileInfo::exists(bad));
+  EXPECT_TRUE(QFileInfo::exists(bad + kBlockRecordSuffix));
+
+  // Readable when laid out, unreadable by the print: the run stops before that
+  // sheet and keeps every block.
+  const QString c = WriteBlock(3, 1181, 1181), d = WriteBlock(4, 1181, 1181);
+  manager->AddAllBlocks();
+  ASSERT_EQ(manager->PrintManager()->GetPageCount(), 2);
+  {
+    QFile f(d);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(100, 'x'));
+  }
+  prompts.messages.clear();
+  EXPECT_EQ(manager->PrintPages(printer), BlocksPrintResult::Failed);
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].text, kMsgUnreadableBlocksPrint.arg(BlockFileName(4)));
+  for (const QString& kept : {bad, c, d}) EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
 }
 
 TEST_F(BlocksPrintTest, CancelAfterTheFirstSheetOrAFailingPrinterKeepsEveryBlock) {

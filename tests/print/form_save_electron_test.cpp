@@ -128,6 +128,11 @@ TEST_F(ElectronCopyTest, WindowSearchesOnShowAndSavesThroughTheChooser) {
   EXPECT_EQ("Сохранение фото", form.windowTitle());
   EXPECT_EQ("мм", form.LabelFormatUnits()->text());
   EXPECT_EQ(3, form.ComboBoxDPI()->currentIndex());
+  // The mode the search takes is the one shown checked, with its page.
+  EXPECT_TRUE(form.ButtonPageFormat()->isChecked());
+  EXPECT_FALSE(form.ButtonPagePixels()->isChecked());
+  EXPECT_EQ(0, form.PageControl()->currentIndex());
+  EXPECT_TRUE(form.RadioButtonJPEG()->isChecked());
   EXPECT_EQ("Не рассчитано", form.LabelWxH()->text());
   EXPECT_FALSE(form.BtnSave()->isEnabled());
   form.show();

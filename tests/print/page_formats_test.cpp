@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -297,6 +298,42 @@ TEST_F(PageFormatsTest, BadEnumerationsAndSizesReadAsDefaults) {
     ASSERT_EQ(m.GetCount(), 1);
     EXPECT_EQ(*m.GetFormat(0), TPageFormat()) << c.key.toStdString() << "=" << c.text.toStdString();
   }
+}
+
+TEST_F(PageFormatsTest, PapersLargerThanTheLargestAreLeftOutWhenReadAndNamed) {
+  const QString data = TempPath("appdata") + "/";
+  ASSERT_TRUE(QDir().mkpath(data));
+  struct Case {
+    const char* name;
+    TUnits units;
+    float w, h;
+    bool kept;
+  };
+  const Case cases[] = {{"A4", unMm, 210, 297, true},
+                        {"431 мм", unMm, 431, 200, false},
+                        {"17 дюймов", unInch, 17, 11, true},
+                        {"18 дюймов", unInch, 11, 18, false},
+                        {"10157 px", unPixels, 10157, 10157, true},
+                        {"30000 px", unPixels, 30000, 30000, false}};
+  TPageManager stored;
+  for (const Case& c : cases) {
+    TPageFormat* f = stored.AddFormat();
+    f->Name = QString::fromUtf8(c.name);
+    f->Units = c.units;
+    f->Width = c.w;
+    f->Height = c.h;
+  }
+  ASSERT_EQ(stored.SaveToFile(data + kPageFormatsFile), FileOutcome::Done);
+
+  std::unique_ptr<TPageManager> m;
+  const QStringList refused = InitPageManager(m, data);
+  QStringList kept, named;
+  m->GetNames(&kept);
+  for (const Case& c : cases)
+    if (c.kept) named << QString::fromUtf8(c.name);
+  EXPECT_EQ(kept, named);
+  EXPECT_EQ(refused, (QStringList{kMsgPaperRefused.arg("431 мм"), kMsgPaperRefused.arg("18 дюймов"),
+                                  kMsgPaperRefused.arg("30000 px")}));
 }
 
 TEST_F(PageFormatsTest, DamagedForeignAndMissingFilesNeverFail) {

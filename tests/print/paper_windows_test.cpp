@@ -48,6 +48,10 @@ TEST(PaperChecksTest, SizesAndMarginsByUnit) {
       {Paper("A", unInch, 17, 17), {}},
       {Paper("A", unInch, 17.5f, 5), kPaperTooLarge.arg("A")},
       {Paper("A", unPixels, 1, 1, 50, 50), {}},
+      {Paper("A", unPixels, 10157, 10157), {}},  // 430 mm at 600 dpi
+      {Paper("A", unPixels, 10158, 100), kPaperTooLargePixels.arg("A")},
+      {Paper("A", unPixels, 100, 30000), kPaperTooLargePixels.arg("A")},
+      {Paper("A", unPixels, std::numeric_limits<float>::quiet_NaN(), 100), kPaperTooLargePixels.arg("A")},
       {Paper("  ", unMm, 100, 100), kPaperBadName},
       {Paper("A", unMm, std::numeric_limits<float>::quiet_NaN(), 100), kPaperTooSmall.arg("A")},
   };

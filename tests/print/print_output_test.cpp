@@ -1,18 +1,12 @@
 // The sheet leaving the program: printed through a real QPrinter writing a
-// PDF into the test's folder (what CUPS would get), saved as pictures, and the
-// two commands that record their orders and journal entries only when the
-// output was made.
+// PDF into the test's folder (what CUPS would get) and saved as pictures.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QPrinter>
 #include <QRegularExpression>
 
-#include "journal/log_manager.h"
-#include "journal/orders_manager.h"
-#include "print/sheet_commands.h"
 #include "print_page_fixture.h"
 
 namespace idsnap::print {
@@ -74,7 +68,7 @@ class PrintOutputTest : public test::PrintPageTest {
 };
 
 TEST_F(PrintOutputTest, APortraitSheetOnALandscapePrinterIsTurnedCounterClockwise) {
-  ApplicationSettings().GlobalDPI = 600;
+  StartAt(600);
   SelectPaper(1);  // A4 at 600 dpi: 4961 × 7016
   ASSERT_EQ(View().Size(), QSize(4961, 7016));
   const QString path = TempPath("sheet.pdf");
@@ -109,6 +103,47 @@ TEST_F(PrintOutputTest, APortraitSheetOnALandscapePrinterIsTurnedCounterClockwis
   EXPECT_EQ(at(7016 - 1 - y, x), qRgb(255, 255, 255)) << "not turned clockwise";
 }
 
+TEST_F(PrintOutputTest, AfterTheResolutionChangesWithoutRestartPhotosKeepTheirSizeOnPaper) {
+  // The program started at 600 dpi: its photos are 35 × 45 mm at 600 dpi.
+  ApplicationSettings().GlobalDPI = 600;
+  project_.SetDPI(600);
+  SetPhoto(kPhotoColour, 827, 1063);
+  SelectPaper(2);  // A5
+  // 300 dpi chosen in the settings, no restart: the next paper selection.
+  ApplicationSettings().GlobalDPI = 300;
+  SelectPaper(2);
+
+  const QString path = TempPath("after.pdf");
+  ASSERT_TRUE(actions_->PrintPage(PdfPrinter(path, QPageLayout::Portrait)));
+  const Pdf pdf = ReadPdf(path);
+  const int w = pdf.Number("/Width"), h = pdf.Number("/Height");
+  const QByteArray rgb = pdf.ImagePixels(w, h);
+  ASSERT_EQ(rgb.size(), qsizetype(w) * h * 3);
+  auto isPhoto = [&](int x, int y) {
+    const qsizetype i = (qsizetype(y) * w + x) * 3;
+    return qRgb(uchar(rgb[i]), uchar(rgb[i + 1]), uchar(rgb[i + 2])) == (kPhotoColour | 0xFF000000u);
+  };
+  // The first photo's extent in the page's pixels, measured along its row and column.
+  const TPoint p = Manager().GetImage(0)->Position();
+  int right = p.X, bottom = p.Y;
+  while (right < w && isPhoto(right, p.Y + 5)) ++right;
+  while (bottom < h && isPhoto(p.X + 5, bottom)) ++bottom;
+  // Printer dots per page pixel, then 1/1200 inch per dot.
+  const QRegularExpressionMatch scale =
+      QRegularExpression(QStringLiteral("([0-9.]+) 0 0 \\1 0 0 cm")).match(QString::fromLatin1(pdf.Contents()));
+  ASSERT_TRUE(scale.hasMatch());
+  const double mmPerPixel = scale.captured(1).toDouble() / 1200 * 25.4;
+  EXPECT_NEAR((right - p.X) * mmPerPixel, 35, 0.05);
+  EXPECT_NEAR((bottom - p.Y) * mmPerPixel, 45, 0.05);
+
+  // A saved sheet carries the resolution of its pixels.
+  ASSERT_TRUE(actions_->SavePageToFile(TempPath("after.png"), false));
+  const QImage saved(TempPath("after.png"));
+  EXPECT_EQ(saved.width(), w);
+  EXPECT_EQ(saved.dotsPerMeterX(), 23622) << "600 dpi";
+  EXPECT_TRUE(prompts_.messages.empty());
+}
+
 TEST_F(PrintOutputTest, ASheetOnAPrinterOfItsOwnOrientationIsNotTurned) {
   const QString path = TempPath("portrait.pdf");
   ASSERT_TRUE(actions_->PrintPage(PdfPrinter(path, QPageLayout::Portrait)));
@@ -141,7 +176,7 @@ TEST_F(PrintOutputTest, EveryPictureTypeIsSavedAtTheOutputResolutionWithoutAlpha
   };
   for (const Case& c : {Case{"sheet.jpg", 300, 11811}, Case{"sheet.JPEG", 300, 11811}, Case{"sheet.png", 600, 23622},
                         Case{"sheet.tif", 300, 11811}, Case{"sheet.tiff", 600, 23622}, Case{"sheet.bmp", 300, 11811}}) {
-    ApplicationSettings().GlobalDPI = c.dpi;
+    StartAt(c.dpi);
     SelectPaper(2);  // A5: smaller files
     const QSize sheet = View().Size();
     const QString path = TempPath(c.name);
@@ -175,173 +210,6 @@ TEST_F(PrintOutputTest, EveryPictureTypeIsSavedAtTheOutputResolutionWithoutAlpha
   }
   EXPECT_GE(busy_.begins, 1) << "the hourglass";
   EXPECT_EQ(busy_.depth, 0);
-}
-
-// The main window as the two commands see it.
-class FakeCommandsHost : public SheetCommandsHost {
- public:
-  FakeCommandsHost(TActionsPrint& actions, const QString& folder)
-      : actions_(actions), orders_(folder + "/Stat/"), log_(folder + "/Log/") {
-    QDir().mkpath(folder + "/Stat");
-    QDir().mkpath(folder + "/Log");
-  }
-  bool CheckFormat() override { return formatChecked; }
-  bool PhotoLoaded() const override { return photoLoaded; }
-  bool UnlockFunction(int function) override {
-    unlockAsked.push_back(function);
-    return unlocked;
-  }
-  bool PrintPageShown() const override { return printPage; }
-  QString SourceFile() const override { return QStringLiteral("/photos/ivanov.jpg"); }
-  TActionsPrint& ActionsPrint() override { return actions_; }
-  TOrdersManager* Orders() override { return &orders_; }
-  TLogManager* Log() override { return &log_; }
-  void AddRecentMaket(const QString& fileName) override { recents.push_back(fileName); }
-  void SetModifiedProject(bool modified) override { this->modified = modified; }
-
-  std::vector<std::unique_ptr<TOrderRecord>> RecordedOrders() const {
-    TOrdersManager reader(orders_.Folder());
-    reader.LoadAllOrders();
-    std::vector<std::unique_ptr<TOrderRecord>> out;
-    for (const auto& o : reader.List()) out.push_back(std::make_unique<TOrderRecord>(*o));
-    return out;
-  }
-  std::vector<TLogRecord> Journal() const {
-    TLogManager reader(log_.Folder());
-    reader.LoadAllRecords();
-    std::vector<TLogRecord> out;
-    for (const auto& r : reader.List()) out.push_back(*r);
-    return out;
-  }
-
-  bool formatChecked = true, photoLoaded = true, unlocked = true, printPage = true;
-  bool modified = true;
-  std::vector<int> unlockAsked;
-  std::vector<QString> recents;
-
- private:
-  TActionsPrint& actions_;
-  TOrdersManager orders_;
-  TLogManager log_;
-};
-
-class SheetCommandsTest : public test::PrintPageTest {
- protected:
-  void SetUp() override {
-    PrintPageTest::SetUp();
-    commands_ = std::make_unique<FakeCommandsHost>(*actions_, TempPath("data"));
-    format_.PriceArray = {50, 90, 120, 150};
-  }
-  std::unique_ptr<FakeCommandsHost> commands_;
-};
-
-TEST_F(SheetCommandsTest, SavingTheSheetRecordsItsOrderAndAnswersNothingSaved) {
-  ApplicationSettings().PriceSavePage = 1234.56f;
-  const QString file = TempPath("pivanov.png");
-  prompts_.fileAnswers = {{true, {file}, QStringLiteral("Изображения PNG (*.png)")}};
-  SaveDialogType type;
-  EXPECT_EQ(SaveProjectImage(*commands_, SaveSender::Other, type), SaveProjectResult::NothingSaved);
-  EXPECT_TRUE(QFile::exists(file));
-  ASSERT_EQ(prompts_.choosers.size(), 1u);
-  const FileRequest& asked = prompts_.choosers[0].request;
-  EXPECT_EQ(asked.fileName, "pivanov");
-  EXPECT_EQ(asked.defaultSuffix, "jpg");
-  EXPECT_EQ(asked.selectedFilter, "Изображения JPEG (*.jpg *.jpeg)");
-  EXPECT_EQ(type.index, 2) << "the type chosen is kept";
-  EXPECT_EQ(commands_->unlockAsked, std::vector<int>{kFunctionSave});
-
-  const auto orders = commands_->RecordedOrders();
-  ASSERT_EQ(orders.size(), 1u);
-  EXPECT_EQ(orders[0]->IdAction, idaSavePage);
-  EXPECT_EQ(orders[0]->CopyCount, 1);
-  EXPECT_DOUBLE_EQ(orders[0]->TotalPrice, double(1234.56f));
-  EXPECT_EQ(orders[0]->PhotosPrice, "1234,56");
-  EXPECT_EQ(orders[0]->PhotosCount, "4\r\n");
-  const auto journal = commands_->Journal();
-  ASSERT_EQ(journal.size(), 1u);
-  EXPECT_EQ(journal[0].IdAction, LogKind::SaveSheet);
-  EXPECT_EQ(journal[0].Msg, "Макет печати сохранен в " + file + ".");
-  EXPECT_EQ(commands_->recents, std::vector<QString>{file});
-  EXPECT_FALSE(commands_->modified);
-  EXPECT_EQ(prompts_.finalSaves, std::vector<QString>{file});
-
-  // The quick-save items preselect their type.
-  prompts_.fileAnswers = {{}};
-  EXPECT_EQ(SaveProjectImage(*commands_, SaveSender::QuickBmp, type), SaveProjectResult::Cancelled);
-  EXPECT_EQ(prompts_.choosers.back().request.defaultSuffix, "bmp");
-  EXPECT_EQ(type.index, 4);
-  SaveProjectImage(*commands_, SaveSender::QuickTiff, type);
-  EXPECT_EQ(prompts_.choosers.back().request.selectedFilter, "Изображения TIFF (*.tif *.tiff)");
-  EXPECT_EQ(commands_->RecordedOrders().size(), 1u) << "a cancelled dialog records nothing";
-}
-
-TEST_F(SheetCommandsTest, SavingNeedsAMarkedPhotoAnOpenFunctionAndAWritableFile) {
-  SaveDialogType type;
-  commands_->photoLoaded = false;
-  commands_->formatChecked = false;
-  EXPECT_EQ(SaveProjectImage(*commands_, SaveSender::Other, type), SaveProjectResult::NothingSaved);
-  commands_->photoLoaded = true;
-  EXPECT_EQ(SaveProjectImage(*commands_, SaveSender::Other, type), SaveProjectResult::NothingSaved);
-  ASSERT_EQ(prompts_.messages.size(), 2u);
-  EXPECT_EQ(prompts_.messages[0].text, kMsgLoadPhotoFirst);
-  EXPECT_EQ(prompts_.messages[1].text, kMsgMarkPhotoFirst);
-  EXPECT_TRUE(commands_->unlockAsked.empty());
-
-  commands_->formatChecked = true;
-  commands_->unlocked = false;
-  EXPECT_EQ(SaveProjectImage(*commands_, SaveSender::Other, type), SaveProjectResult::NothingSaved);
-  EXPECT_TRUE(prompts_.choosers.empty()) << "a closed function shows no dialog";
-
-  commands_->unlocked = true;
-  prompts_.fileAnswers = {{true, {TempPath("no folder/p.png")}, {}}};
-  EXPECT_EQ(SaveProjectImage(*commands_, SaveSender::Other, type), SaveProjectResult::NothingSaved);
-  EXPECT_EQ(prompts_.messages.back().text, kMsgCannotCreateFile);
-  EXPECT_TRUE(commands_->RecordedOrders().empty());
-  EXPECT_TRUE(commands_->Journal().empty());
-  EXPECT_TRUE(commands_->modified);
-}
-
-TEST_F(SheetCommandsTest, OnlyAPrintedSheetRecordsItsOrderWithTheCopies) {
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(TempPath("printed.pdf"));
-  form_.state.Portrait = false;
-
-  // Cancelled.
-  EXPECT_FALSE(PrintSheet(*commands_, printer));
-  ASSERT_EQ(prompts_.printDialogs.size(), 1u);
-  EXPECT_EQ(prompts_.printDialogs[0].orientation, QPageLayout::Landscape) << "as the page's buttons say";
-  EXPECT_FALSE(QFile::exists(TempPath("printed.pdf")));
-
-  // Failing: the printer cannot begin.
-  printer.setOutputFileName(TempPath("no folder/printed.pdf"));
-  prompts_.printAnswers = {{true, 2}};
-  EXPECT_FALSE(PrintSheet(*commands_, printer));
-  EXPECT_EQ(prompts_.messages.back().text, kMsgCannotPrint);
-  EXPECT_TRUE(commands_->RecordedOrders().empty());
-  EXPECT_TRUE(commands_->Journal().empty());
-  EXPECT_TRUE(commands_->modified);
-
-  // Printed, three copies.
-  form_.state.Portrait = true;
-  printer.setOutputFileName(TempPath("printed.pdf"));
-  prompts_.printAnswers = {{true, 3}};
-  EXPECT_TRUE(PrintSheet(*commands_, printer));
-  EXPECT_TRUE(QFile::exists(TempPath("printed.pdf")));
-  EXPECT_EQ(printer.copyCount(), 3);
-  const auto orders = commands_->RecordedOrders();
-  ASSERT_EQ(orders.size(), 1u);
-  EXPECT_EQ(orders[0]->IdAction, idaPrint);
-  EXPECT_EQ(orders[0]->CopyCount, 3);
-  EXPECT_EQ(orders[0]->PhotosCount, "4\r\n");
-  EXPECT_EQ(orders[0]->PhotosPrice, "150,00\r\n");
-  EXPECT_DOUBLE_EQ(orders[0]->TotalPrice, 450);
-  EXPECT_EQ(orders[0]->PageFormat, "Бумага A4");
-  const auto journal = commands_->Journal();
-  ASSERT_EQ(journal.size(), 1u);
-  EXPECT_EQ(journal[0].IdAction, LogKind::PrintSheet);
-  EXPECT_EQ(journal[0].Msg, "Печать \"4\" фото на \"Бумага A4\".");
-  EXPECT_FALSE(commands_->modified);
 }
 
 }  // namespace

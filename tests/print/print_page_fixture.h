@@ -127,6 +127,12 @@ class PrintPageTest : public idsnap::test::TempDirTest {
     *project_.FinalBitmapLink() = photo;
     project_.Croper().DstBitmap() = photo;
   }
+  // The program started at dpi: the output resolution and its photos.
+  void StartAt(int dpi) {
+    ApplicationSettings().GlobalDPI = dpi;
+    project_.SetDPI(dpi);
+    SetPhoto(kPhotoColour);
+  }
   // What SelectPageFormat of the main window does with paper Index.
   void SelectPaper(int index) {
     TPageSettings& s = Manager().PageSettings();

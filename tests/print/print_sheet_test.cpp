@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "fakes.h"
 #include "foundation/application_settings.h"
 #include "print/sheet_view.h"
 #include "print_probes.h"
@@ -173,7 +174,7 @@ class Slots : public SlotPositionsHost {
   }
 };
 
-TEST_F(PrintSheetTest, TemplatePositionsComeFromTheHostScaledToTheOutputResolution) {
+TEST_F(PrintSheetTest, TemplatePositionsComeFromTheHostScaledToTheSheetsResolution) {
   Slots host;
   host.templates[0] = {{{100, 200}, {301, 303}}, 300};  // x in ImageTop, y in ImageLeft
   host.templates[1] = {{{100, 200}}, 0};                // no resolution: read as 600
@@ -186,11 +187,13 @@ TEST_F(PrintSheetTest, TemplatePositionsComeFromTheHostScaledToTheOutputResoluti
   EXPECT_EQ(Positions(m), (std::vector<TPoint>{{-1, 0}, {-1, -1}, {-1, -2}}));
 
   m.SetSlotHost(&host);
+  // The settings say 300 since the start; the sheet is still at 600.
+  ApplicationSettings().GlobalDPI = 300;
   m.GeneratePages(0);
   // A 300-dpi slot at 600 doubles; the picture beyond the slots keeps its place.
   EXPECT_EQ(Positions(m), (std::vector<TPoint>{{200, 400}, {602, 606}, {-1, -2}}));
 
-  ApplicationSettings().GlobalDPI = 300;
+  m.PageSettings().DPI = 300;
   m.GeneratePages(1);
   EXPECT_EQ(m.GetImage(0)->Position(), (TPoint{50, 100}));
   m.GetImage(0)->SetPosition({-1, 0});
@@ -246,6 +249,58 @@ TEST_F(PrintSheetTest, PaperFormatBecomesTheSettingsWithSpacingsInItsUnits) {
   m.SetPageSettings(other);
   EXPECT_EQ(s.DPI, 123);
   EXPECT_EQ(s.Tag, 2) << "the tag stays";
+}
+
+TEST_F(PrintSheetTest, APaperWhoseSheetCannotBeMadeLeavesTheSettingsAsTheyWere) {
+  idsnap::test::ScopedPrompts prompts;
+  TPrintManager m;
+  TPageFormat a4;
+  a4.Name = "A4";
+  a4.Width = 210;
+  a4.Height = 297;
+  ASSERT_TRUE(m.SelectPaper(a4, 3, QString(), 600));
+  const TPageSettings before = m.PageSettings();
+  EXPECT_EQ(before.GetSizeInPx(), (TPoint{7016, 4961})) << "landscape by default";
+  EXPECT_EQ(before.Tag, 3);
+
+  struct Case {
+    TUnits units;
+    float w, h;
+    int dpi;
+    bool made;
+  };
+  for (const Case& c :
+       {Case{unPixels, 30000, 30000, 600, false}, Case{unPixels, 10200, 10201, 300, false},
+        Case{unMm, 0, 100, 600, false}, Case{unInch, 17, 17, 600, true}, Case{unPixels, 10157, 10157, 300, true}}) {
+    prompts.messages.clear();
+    m.PageSettings() = before;
+    TPageFormat paper;
+    paper.Name = "Большой";
+    paper.Units = c.units;
+    paper.Width = c.w;
+    paper.Height = c.h;
+    EXPECT_EQ(m.SelectPaper(paper, 5, QString(), c.dpi), c.made) << c.w << " x " << c.h;
+    if (c.made) {
+      EXPECT_EQ(m.PageSettings().Tag, 5);
+      EXPECT_EQ(m.PageSettings().DPI, c.dpi);
+      EXPECT_TRUE(prompts.messages.empty());
+      continue;
+    }
+    EXPECT_EQ(m.PageSettings(), before) << c.w << " x " << c.h;
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(prompts.messages[0].text.startsWith(kMsgCannotMakeSheet.section(':', 0, 0).arg("Большой")))
+        << prompts.messages[0].text.toStdString();
+  }
+
+  // Stored settings that would make a sheet too large are refused as well.
+  m.PageSettings() = before;
+  TPageSettings stored;
+  stored.Units = unPixels;
+  stored.PageW = stored.PageH = 30000;
+  const QString file = TempPath("PageSettings.data");
+  ASSERT_EQ(stored.SaveToFile(file), FileOutcome::Done);
+  EXPECT_FALSE(m.SelectPaper(a4, 1, file, 600));
+  EXPECT_EQ(m.PageSettings(), before);
 }
 
 TEST_F(PrintSheetTest, PictureAndPageListsKeepTheirReferencesStraight) {

@@ -211,7 +211,7 @@ TEST_F(TemplateListTest, ATemplateSavedAt300IsAppliedAt600Doubled) {
   list_->Templates[0].TemplatePhotos[1].Angle = 0;
   ASSERT_EQ(list_->SaveTemplates(File()), FileOutcome::Done);
   ASSERT_EQ(list_->LoadTemplates(File()), FileOutcome::Done);
-  ApplicationSettings().GlobalDPI = 600;
+  StartAt(600);
   actions_->SetTemplates(list_.get());
   actions_->SetTemplateApplyed(true);
   actions_->SetTemplateNum(0);

@@ -400,17 +400,10 @@ void TFormExPrint::SelectPageFormat(int Index, bool FirstSelect) {
   if (Index >= count) Index = count > 0 ? 0 : -1;
   TPageSettings& settings = FBlocksManager.PrintManager()->PageSettings();
   if (Index == -1 || Index == settings.Tag) return;
-  settings.Tag = Index;
   const TPageFormat* paper = FPageManager.GetFormat(Index);
-  FBlocksManager.PrintManager()->SetPageFormat(paper);
-  if (FirstSelect && !FDataFolder.isEmpty()) {
-    const QString file = FDataFolder + kPageSettingsBlocksFile;
-    if (QFileInfo::exists(file)) {
-      settings.LoadFromFile(file);
-      settings.Tag = Index;
-    }
-  }
-  settings.DPI = ApplicationSettings().GlobalDPI;
+  const QString stored = FirstSelect && !FDataFolder.isEmpty() ? FDataFolder + kPageSettingsBlocksFile : QString();
+  if (!FBlocksManager.PrintManager()->SelectPaper(*paper, Index, stored, ApplicationSettings().GlobalDPI)) return;
+  settings.Tag = Index;
   settings.BorderMarker = 0;
   FBlocksManager.WriteToForm(this);
   {
@@ -556,6 +549,7 @@ void TFormExPrint::ButtonAddClick() {
   if (index < 0) return;
   BusyCursor busy;
   const int page = FBlocksManager.AddBlockToPage(index);
+  FBlocksManager.ReportUnreadable();
   if (page < 0) return;
   FBlocksManager.ShowPage(page, FSheet.get());
   SheetChanged();

@@ -63,7 +63,6 @@ TFormSaveElectron::TFormSaveElectron(SaveElectronSources sources, SettingsStore&
 
   ButtonPageFormat_ = new QRadioButton(QStringLiteral("Из формата"), this);
   ButtonPagePixels_ = new QRadioButton(QStringLiteral("Задать в пикселях"), this);
-  ButtonPageFormat_->setChecked(true);
 
   PageControl_ = new QStackedWidget(this);
   auto* pageFormat = new QWidget(PageControl_);
@@ -107,7 +106,6 @@ TFormSaveElectron::TFormSaveElectron(SaveElectronSources sources, SettingsStore&
   VNFileEdit2_ = PixelEdit(this, 240);
   RadioButtonJPEG_ = new QRadioButton(QStringLiteral("JPEG"), this);
   RadioButtonPNG_ = new QRadioButton(QStringLiteral("PNG"), this);
-  RadioButtonJPEG_->setChecked(true);
   // Two choices under one parent: each pair is its own group.
   auto* modeGroup = new QButtonGroup(this);
   modeGroup->addButton(ButtonPageFormat_);
@@ -115,6 +113,10 @@ TFormSaveElectron::TFormSaveElectron(SaveElectronSources sources, SettingsStore&
   auto* typeGroup = new QButtonGroup(this);
   typeGroup->addButton(RadioButtonJPEG_);
   typeGroup->addButton(RadioButtonPNG_);
+  // Checked only once grouped: before, the four siblings were one exclusive
+  // set and checking the type cleared the mode. The search's default mode.
+  ButtonPageFormat_->setChecked(true);
+  RadioButtonJPEG_->setChecked(true);
   BtnUpdate_ = new QPushButton(QStringLiteral("Обновить"), this);
   LabelWxH_ = new QLabel(QStringLiteral("Не рассчитано"), this);
   LabelFSizekb_ = new QLabel(QStringLiteral("Не рассчитано"), this);
