@@ -300,6 +300,7 @@ TEST_F(EditorContextTest, TeardownRecordsTheEndThenSavesEverythingInOrder) {
 }
 
 TEST_F(EditorContextTest, StoredResetBringsBackTheProgramsPaperFilesAndIsClearedAtExit) {
+  test::ScopedPrompts prompts;  // the copied stand-in is no data file: the exit save keeps it aside
   WriteFile(TempPath("program/Data/PageFormats.data"), "program copy");
   WriteFile(DataFolder() + "PageFormats.data", "user copy");
   WriteFile(DataFolder() + "PageSettings.data", "user settings");

@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include "fakes.h"
+#include "foundation/data_files.h"
 #include "foundation/ui/layered_image_view.h"
 #include "journal/log_manager.h"
 #include "print/ads_design.h"
@@ -246,12 +247,15 @@ TEST_F(AdsWindowTest, SavingWritesTheDesignAndJournalsOnlyASave) {
   EXPECT_EQ(stored.Props, 2);
   EXPECT_EQ(stored.Text, QStringLiteral("Студия\r\n%date%"));
 
-  // A folder where the file should be: the message, no record, still open.
+  // A folder where the file should be: one message naming the file and its
+  // folder, no record, still open.
   QFile::remove(File());
   ASSERT_TRUE(QDir().mkpath(File()));
   TFormAds window(File(), TempPath("program/"), log_.get());
+  const size_t before = prompts_.messages.size();
   window.ButtonSave()->click();
-  EXPECT_EQ(prompts_.messages.back().text, QStringLiteral("Не удалось сохранить настройки рекламного блока."));
+  ASSERT_EQ(prompts_.messages.size(), before + 1);
+  EXPECT_EQ(prompts_.messages.back().text, FileNotWrittenText(File()));
   EXPECT_NE(window.result(), QDialog::Accepted);
   EXPECT_EQ(Records(), 1);
 }
