@@ -434,6 +434,7 @@ TEST_F(FormRemoteTest, AFailedDownloadClosesTheSessionSoConnectingOpensANewOne) 
   EXPECT_EQ(form->ButtonConnection->text(), QStringLiteral("Подключить камеру"));
 
   const qsizetype opened = control_->Log().filter(QStringLiteral("EdsOpenSession(")).size();
+  control_->Reconnect(0);  // the lost connection also pulled the cable
   Connect();
   EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
   EXPECT_EQ(control_->Log().filter(QStringLiteral("EdsOpenSession(")).size(), opened + 1) << "a session of its own";
