@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QTest>
 
 #include "fakes.h"
+#include "foundation/data_files.h"
 #include "foundation/paths.h"
 #include "journal/log_manager.h"
 #include "test_support.h"
@@ -380,12 +382,21 @@ TEST_F(FormatCatalogueEditorTest, SavingWithNothingSelectedStillWritesButLeavesT
 TEST_F(FormatCatalogueEditorTest, AFailedSaveIsSaidAndKeepsTheWindowOpen) {
   TFormFormats editor(host_);
   editor.show();
-  host_.data = TempPath("gone/");  // no such folder
-  EXPECT_FALSE(editor.SaveFormats());
-  ASSERT_EQ(prompts_.messages.size(), 1u);
-  EXPECT_TRUE(editor.isVisible());
-  EXPECT_EQ(host_.reloads, 0);
-  EXPECT_FALSE(host_.format);
+  ASSERT_TRUE(QDir().mkpath(TempPath("data")));
+  const QString folders[] = {TempPath("gone/") /* no such folder */, TempPath("data/") /* a refused write */};
+  for (const QString& folder : folders) {
+    SCOPED_TRACE(folder.toStdString());
+    prompts_.messages.clear();
+    host_.data = folder;
+    test::ScopedSaveCommit commit;
+    commit.refused << QFileInfo(folder + kFormatsFileName).absoluteFilePath();
+    EXPECT_FALSE(editor.SaveFormats());
+    ASSERT_EQ(prompts_.messages.size(), 1u) << "one message, naming the file and its folder";
+    EXPECT_EQ(prompts_.messages[0].text, FileNotWrittenText(folder + kFormatsFileName));
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(host_.reloads, 0);
+    EXPECT_FALSE(host_.format);
+  }
 }
 
 TEST_F(FormatCatalogueEditorTest, CloseBoxAsksAfterAChangeAndCancelDoesNot) {

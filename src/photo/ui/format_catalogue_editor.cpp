@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCollator>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -27,6 +28,7 @@
 #include <type_traits>
 
 #include "foundation/application_settings.h"
+#include "foundation/data_files.h"
 #include "foundation/ui/price_entry.h"
 #include "foundation/user_texts.h"
 #include "foundation/utils.h"
@@ -930,11 +932,12 @@ bool TFormFormats::SaveFormats() {
   if (!CheckFields()) return false;
   const TFormatInfo* selected = SelectedFormat();
   FormatsManager_->Sort();
-  if (!FormatsManager_->SaveToFolder(host_.DataFolder())) {
-    const QString error = FormatsManager_->LastErr().isEmpty()
-                              ? QStringLiteral("Не удалось сохранить %1").arg(host_.DataFolder() + kFormatsFileName)
-                              : FormatsManager_->LastErr();
-    ShowMessageBox(error, {MsgButtons::OK, MsgIcon::Error});
+  const QString folder = host_.DataFolder();
+  if (!FormatsManager_->SaveToFolder(folder)) {
+    // A write that failed was told already, naming the file; a missing
+    // folder is the one case left to say here.
+    if (!QFileInfo(folder).isDir())
+      ShowMessageBox(FileNotWrittenText(folder + kFormatsFileName), {MsgButtons::OK, MsgIcon::Error});
     return false;
   }
   host_.UpdateFormatManager();
