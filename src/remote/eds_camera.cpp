@@ -722,13 +722,13 @@ void TEDSDK::DownloadFromList(List list, const QString& FileName, bool full, boo
   } catch (...) {
     // A failed step ends this picture's road, a thumbnail's too: its entry
     // leaves the list, or the next shot would save this picture, and no
-    // partial file stays behind.
+    // partial file stays behind. The camera keeps its copy: it is the only
+    // one left.
     mTypeOfFileTransfer = FileTransferType::FileTransferNotUsed;
     mLastItemName.clear();
     if (stream) CleanUp(REMOTE_EDS(EdsRelease)(stream), "EdsRelease", true);
     if (created) QFile::remove(FileName);
     CleanUp(REMOTE_EDS(EdsDownloadComplete)(item), "EdsDownloadComplete", true);
-    if (deleteAfter) CleanUp(REMOTE_EDS(EdsDeleteDirectoryItem)(item), "EdsDeleteDirectoryItem", true);
     CleanUp(REMOTE_EDS(EdsRelease)(item), "EdsRelease", true);
     RemoveFirst(list);
     throw;

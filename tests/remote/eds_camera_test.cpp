@@ -349,6 +349,16 @@ TEST_F(EdsCameraTest, MovieAndBulbReachTheCard) {
   EXPECT_EQ(Calls("EdsDeleteDirectoryItem").size(), 1);
   EXPECT_EQ(Message([&] { wrapper_->RemoteGetMovie(movie, true); }), QStringLiteral("There are no movies to download"));
 
+  // A failed transfer leaves the camera its copy, the only one left.
+  wrapper_->RemoteStartMovieRecording();
+  wrapper_->RemoteEndMovieRecording();
+  ASSERT_EQ(wrapper_->PendingDownloads(1), 1);
+  control_->FailCall("EdsDownload", 1, 0x28);
+  EXPECT_TRUE(Message([&] { wrapper_->RemoteGetMovie(movie, true); }).startsWith(QStringLiteral("EdsDownload")));
+  EXPECT_EQ(Calls("EdsDeleteDirectoryItem").size(), 1);
+  EXPECT_FALSE(QFile::exists(movie));
+  EXPECT_EQ(wrapper_->PendingDownloads(1), 0);
+
   // References still waiting go with the wrapper.
   const qsizetype mark = control_->Log().size();
   wrapper_.reset();
