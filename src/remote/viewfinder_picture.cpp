@@ -4,9 +4,6 @@
 #include <algorithm>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "foundation/numerics.h"
 #include "foundation/utils.h"
@@ -25,59 +22,6 @@ cv::Mat MatOf(QImage& image) {
 cv::Mat MatOf(const QImage& image) {
   return cv::Mat(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.constBits()),
                  static_cast<size_t>(image.bytesPerLine()));
-}
-
-// A quarter turn of a 32-bit picture into `dst` (its sides exchanged) in one
-// pass, so the turned picture is written once: counter-clockwise
-// dst(r, c) = src(c, W-1-r), clockwise dst(r, c) = src(H-1-c, r). Tiles of
-// 16 x 16 pixels stay in the cache even when a stride maps rows to few cache
-// sets; inside a tile, blocks of 4 x 4 pixels turn in registers.
-void TurnQuarter(const cv::Mat& src, cv::Mat& dst, bool clockwise) {
-  constexpr int kTile = 16;
-  const int w = src.cols, h = src.rows;
-  const auto srcStep = static_cast<std::ptrdiff_t>(src.step), dstStep = static_cast<std::ptrdiff_t>(dst.step);
-  // Source address of dst(r, c), and the step to dst(r, c + 1) and to dst(r + 1, c).
-  const uchar* origin = clockwise ? src.ptr(h - 1) : src.ptr(0) + std::ptrdiff_t{w - 1} * 4;
-  const std::ptrdiff_t alongC = clockwise ? -srcStep : srcStep, alongR = clockwise ? 4 : -4;
-  auto pixel = [&](int r, int c) { return origin + std::ptrdiff_t{c} * alongC + std::ptrdiff_t{r} * alongR; };
-  for (int r0 = 0; r0 < w; r0 += kTile)
-    for (int c0 = 0; c0 < h; c0 += kTile) {
-      const int r1 = std::min(w, r0 + kTile), c1 = std::min(h, c0 + kTile);
-      int r = r0;
-#if defined(__SSE2__)
-      for (; r + 4 <= r1; r += 4) {
-        // The four source pixels of dst rows r … r+3 lie side by side,
-        // from the lowest address: rows r … r+3 clockwise, r+3 … r otherwise.
-        const std::ptrdiff_t lowest = clockwise ? 0 : 3;
-        uchar* out = dst.ptr(r) + std::ptrdiff_t{c0} * 4;
-        int c = c0;
-        for (; c + 4 <= c1; c += 4, out += 16) {
-          const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel(r + lowest, c)));
-          const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel(r + lowest, c + 1)));
-          const __m128i s2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel(r + lowest, c + 2)));
-          const __m128i s3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel(r + lowest, c + 3)));
-          const __m128i t0 = _mm_unpacklo_epi32(s0, s1), t1 = _mm_unpackhi_epi32(s0, s1);
-          const __m128i t2 = _mm_unpacklo_epi32(s2, s3), t3 = _mm_unpackhi_epi32(s2, s3);
-          // Lane group k holds the source pixels of dst row r+k (clockwise) or r+3-k.
-          const __m128i g0 = _mm_unpacklo_epi64(t0, t2), g1 = _mm_unpackhi_epi64(t0, t2);
-          const __m128i g2 = _mm_unpacklo_epi64(t1, t3), g3 = _mm_unpackhi_epi64(t1, t3);
-          auto at = [&](int k) { return reinterpret_cast<__m128i*>(out + (clockwise ? k : 3 - k) * dstStep); };
-          _mm_storeu_si128(at(0), g0);
-          _mm_storeu_si128(at(1), g1);
-          _mm_storeu_si128(at(2), g2);
-          _mm_storeu_si128(at(3), g3);
-        }
-        for (; c < c1; ++c)
-          for (int k = 0; k < 4; ++k)
-            *reinterpret_cast<uint32_t*>(dst.ptr(r + k) + std::ptrdiff_t{c} * 4) =
-                *reinterpret_cast<const uint32_t*>(pixel(r + k, c));
-      }
-#endif
-      for (; r < r1; ++r)
-        for (int c = c0; c < c1; ++c)
-          *reinterpret_cast<uint32_t*>(dst.ptr(r) + std::ptrdiff_t{c} * 4) =
-              *reinterpret_cast<const uint32_t*>(pixel(r, c));
-    }
 }
 
 void FillColumn(QImage& image, int x, int base, int length, QRgb colour) {
@@ -256,10 +200,7 @@ LiveViewPaintResult PaintLiveView(QImage& lcd, QImage& histogram, const LiveView
       // Kept between frames: live view paints the same size again and again.
       thread_local cv::Mat scaled;
       cv::resize(MatOf(source), scaled, unturned, 0, 0, cv::INTER_LINEAR);
-      if (turns == 2)
-        cv::flip(scaled, target, -1);
-      else
-        TurnQuarter(scaled, target, turns == 3);
+      cv::rotate(scaled, target, kTurnFlags[turns - 1]);
     }
   }
   if (request.zoomFit) {
