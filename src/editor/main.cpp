@@ -7,6 +7,7 @@
 #include "editor/main_form.h"
 #include "foundation/application_settings.h"
 #include "foundation/bitmap32.h"
+#include "foundation/pass_lock.h"
 #include "foundation/qt_translations.h"
 #include "foundation/temp_manager.h"
 #include "photo/face_detect.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
   idsnap::InstallQtTranslations(app);
   idsnap::RaiseImageAllocationLimit();
   idsnap::InitApplicationSettings();
+  idsnap::WarmPasswordCheck();
   idsnap::BindFaceLibrary();
   idsnap::InitCornerManager();
 
