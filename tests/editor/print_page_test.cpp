@@ -111,6 +111,9 @@ TEST_F(PrintPageTest, EnteringThePageLaysOutTheSheetOnTheRememberedPaper) {
 
 TEST_F(PrintPageTest, ControlChangesApplyOnceThroughTheHelpTimer) {
   EnterPrintPage();
+  // The test runs the timer itself: on a busy machine its own short interval
+  // could end while a control's change spins the event loop.
+  Ctx().Timer(EditorTimer::Help)->setInterval(3'600'000);
   Ctx().ModifiedProject = false;
   QComboBox* marker = Child<QComboBox>("ComboBoxMarker");
   marker->setCurrentIndex(print::mtLine);
