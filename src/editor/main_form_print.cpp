@@ -804,11 +804,11 @@ SaveImageResult TMainForm::SaveProjectImage(int typeIndex) {
     const bool finished = markup.CropLayer() && markup.CropStep() == csFinish;
     if (FPageControlMain->currentIndex() == kPageFormat || !finished) {
       const Bitmap32& source = ctx.IdsnapProject->SrcBitmap();
-      saved = SaveBitmap32ToFile(source, file, StoredDpi(source));
+      saved = SavePrintBitmap32ToFile(source, file, StoredDpi(source));
       if (saved && ctx.LogManager) ctx.LogManager->AddRecord(LogKind::SaveSourcePhoto, LogText::SourcePhotoSaved(file));
     } else {
       const Bitmap32* final = ctx.IdsnapProject->FinalBitmap();
-      saved = final && !final->Empty() && SaveBitmap32ToFile(*final, file, ctx.IdsnapProject->DPI());
+      saved = final && !final->Empty() && SavePrintBitmap32ToFile(*final, file, ctx.IdsnapProject->DPI());
       if (saved) {
         if (ctx.LogManager) ctx.LogManager->AddRecord(LogKind::SaveFinishedPhoto, LogText::FinishedPhotoSaved(file));
         ctx.ModifiedProject = false;
