@@ -46,6 +46,7 @@
 #include "photo/ui/format_picker.h"
 #include "print/actions_print.h"
 #include "print/ads_design.h"
+#include "print/printer_paper.h"
 #include "print/sheet_view.h"
 #include "print/template_list.h"
 #include "print/ui/ads_window.h"
@@ -752,9 +753,17 @@ void TMainForm::ButtonPrintPageClick() {
     if (ShowMessageBox(kAskPrintSheet, {MsgButtons::YesNo, MsgIcon::Question}) != MsgResult::Yes) return;
   }
   QPrinter& printer = Printer();
-  printer.setPageOrientation(FButtonPortrait->isChecked() ? QPageLayout::Portrait : QPageLayout::Landscape);
+  print::TPageSettings paper;
+  paper.Assing(&actions->PrintManager()->PageSettings());
+  paper.Portrait = FButtonPortrait->isChecked();
+  // The dialog opens on the sheet's paper; the printer chosen there must take it.
+  print::SetPrinterToPaper(printer, paper);
   const PrintChoice choice = Prompts::Current().ChoosePrinter(printer);
   if (!choice.accepted) return;
+  if (!print::SetPrinterToPaper(printer, paper)) {
+    ShowMessageBox(print::PrinterRefusesPaperText(printer, paper), {MsgButtons::OK, MsgIcon::Warning});
+    return;
+  }
   if (!actions->PrintPage(printer)) return;
   // Money and the journal only for a sheet the printer took.
   RecordOrder(idaPrint, choice.copies, std::nullopt);
