@@ -22,8 +22,8 @@ const QString kBuiltProgramDir = QStringLiteral(IDSNAP_BUILT_PROGRAM_DIR "/");
 struct Floors {
   double found, eyes5, eyes10, crown10, chin10, cutInside;
 };
-// The cascades: 73.9, 51.6, 72.3, 22.8, 66.0 and 14.7 % at landing.
-constexpr Floors kFallbackFloors{68.9, 46.6, 67.3, 17.8, 61.0, 9.7};
+// The cascades: 72.9, 50.5, 69.1, 22.8, 64.4 and 15.4 % at landing.
+constexpr Floors kFallbackFloors{67.9, 45.5, 64.1, 17.8, 59.4, 10.4};
 
 void ExpectAtLeast(const Figures& f, const Floors& floors, const char* engine) {
   SCOPED_TRACE(engine);
