@@ -22,8 +22,8 @@ const QString kBuiltProgramDir = QStringLiteral(IDSNAP_BUILT_PROGRAM_DIR "/");
 struct Floors {
   double found, eyes5, eyes10, crown10, chin10, cutInside;
 };
-// The cascades: 72.9, 50.5, 69.1, 22.8, 64.4 and 15.4 % at landing.
-constexpr Floors kFallbackFloors{67.9, 45.5, 64.1, 17.8, 59.4, 10.4};
+// The cascades: 75.0, 53.6, 70.5, 30.0, 65.6 and 19.4 % at landing.
+constexpr Floors kFallbackFloors{70.0, 48.6, 65.5, 25.0, 60.6, 14.4};
 
 void ExpectAtLeast(const Figures& f, const Floors& floors, const char* engine) {
   SCOPED_TRACE(engine);
