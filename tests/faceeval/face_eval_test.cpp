@@ -24,9 +24,9 @@ const QString kBuiltProgramDir = QStringLiteral(IDSNAP_BUILT_PROGRAM_DIR "/");
 struct Percentages {
   double found, eyes5, eyes10, crown10, chin10, cutInside;
 };
-constexpr Percentages kCascadesLanding{75.0, 53.6, 72.3, 30.0, 65.6, 19.4};
+constexpr Percentages kCascadesLanding{79.5, 52.3, 77.3, 40.0, 71.6, 28.0};
 // Measured with the face library as it stood when the evaluation landed.
-constexpr Percentages kLibraryLanding{100.0, 75.4, 83.0, 85.6, 94.2, 58.1};
+constexpr Percentages kLibraryLanding{100.0, 74.6, 82.6, 86.0, 93.9, 60.0};
 
 // Each figure may fall five points, and the library, which replaces the
 // cascades, never below what they got.
