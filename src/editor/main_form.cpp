@@ -1094,6 +1094,8 @@ void TMainForm::SEditRotateChange() {
   layer->CropInfo.AngleEye = project.Croper().CropInfo().AngleEye;
   project.SetNewAngleEye(std::clamp(double(FSEditRotate->Value()), -kMaxRotate, kMaxRotate));
   UpdateFormat();
+  // A turn the user sets is a mark of the user's.
+  FContext->ModifiedProject = true;
 }
 
 void TMainForm::SetRotateSilently(double degrees) {

@@ -431,6 +431,21 @@ bool TreeShows(QTreeView* tree, const QString& parent, const QString& name) {
   return false;
 }
 
+// A browser on screen rooted at `root`, showing `shown` with its
+// thumbnails in, and its tree.
+struct ShownBrowser {
+  ShownBrowser(const QString& root, const QString& shown) {
+    browser.resize(300, 700);
+    browser.show();
+    tree = browser.findChild<QTreeView*>("ShellTreeView");
+    browser.SetRootFolder(root);
+    browser.SetFolder(shown);
+  }
+  QModelIndex Index(const QString& path) const { return qobject_cast<QFileSystemModel*>(tree->model())->index(path); }
+  FileBrowser browser{true};
+  QTreeView* tree = nullptr;
+};
+
 QString TreePath(QTreeView* tree, const QModelIndex& index) {
   auto* folders = qobject_cast<QFileSystemModel*>(tree->model());
   return folders ? folders->filePath(index) : QString();
@@ -443,32 +458,27 @@ TEST_F(FileBrowserTest, RefreshReadsTheTreeAgainKeepingWhatIsOpenAndChosen) {
   ASSERT_TRUE(QDir(folder).mkpath("A/a1"));
   ASSERT_TRUE(QDir(folder).mkpath("B/b1"));
   const QString a = folder + "/A", b = folder + "/B";
-  FileBrowser browser(true);
-  browser.resize(300, 700);
-  browser.show();
-  auto* tree = browser.findChild<QTreeView*>("ShellTreeView");
-  ASSERT_TRUE(tree);
-  browser.SetRootFolder(folder);
   const QString chosen = QDir(a).filePath("1.jpg");
   ASSERT_TRUE(QFile::copy(test::TestPicture("rocket.jpg"), chosen));
-  browser.SetFolder(a);
+  ShownBrowser shown(folder, a);
+  FileBrowser& browser = shown.browser;
+  QTreeView* tree = shown.tree;
   WaitFill(browser.Model());
   browser.SelectFile(chosen);
-  auto* folders = qobject_cast<QFileSystemModel*>(tree->model());
-  tree->expand(folders->index(a));
-  tree->expand(folders->index(b));
+  tree->expand(shown.Index(a));
+  tree->expand(shown.Index(b));
   EXPECT_TRUE(QTest::qWaitFor([&] { return TreeShows(tree, b, "b1"); }, 10000));
-  tree->collapse(folders->index(b));  // read, closed, no longer watched
+  tree->collapse(shown.Index(b));  // read, closed, no longer watched
 
   ASSERT_TRUE(QDir(b).mkdir("made"));
   ASSERT_TRUE(QFile::copy(test::TestPicture("rocket.jpg"), QDir(a).filePath("2.jpg")));
   browser.findChild<QAction*>("ItemPhotoF5")->trigger();
 
-  tree->expand(qobject_cast<QFileSystemModel*>(tree->model())->index(b));
+  tree->expand(shown.Index(b));
   EXPECT_TRUE(QTest::qWaitFor([&] { return TreeShows(tree, b, "made"); }, 10000));
   EXPECT_TRUE(TreeShows(tree, b, "b1"));
   EXPECT_EQ(TreePath(tree, tree->rootIndex()), folder);
-  EXPECT_TRUE(tree->isExpanded(qobject_cast<QFileSystemModel*>(tree->model())->index(a)));
+  EXPECT_TRUE(tree->isExpanded(shown.Index(a)));
   EXPECT_EQ(TreePath(tree, tree->currentIndex()), a);
   EXPECT_EQ(browser.Folder(), a);
   EXPECT_EQ(browser.Model().Count(), 2);
@@ -481,15 +491,11 @@ TEST_F(FileBrowserTest, RefreshReadsTheTreeAgainKeepingWhatIsOpenAndChosen) {
 TEST_F(FileBrowserTest, WatchedFoldersShowWhatIsMadeAndLetGoOfWhatIsGone) {
   ASSERT_TRUE(QDir(folder).mkpath("A"));
   const QString a = folder + "/A";
-  FileBrowser browser(true);
-  browser.resize(300, 700);
-  browser.show();
-  auto* tree = browser.findChild<QTreeView*>("ShellTreeView");
-  ASSERT_TRUE(tree);
-  browser.SetRootFolder(folder);
-  browser.SetFolder(a);
+  ShownBrowser shown(folder, a);
+  FileBrowser& browser = shown.browser;
+  QTreeView* tree = shown.tree;
   WaitFill(browser.Model());
-  tree->expand(qobject_cast<QFileSystemModel*>(tree->model())->index(a));
+  tree->expand(shown.Index(a));
   QApplication::processEvents();
 
   ASSERT_TRUE(QDir(a).mkdir("Sub"));

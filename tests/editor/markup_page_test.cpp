@@ -179,9 +179,11 @@ TEST_F(MarkupPageTest, TheAngleIsShownSilentlyAndTheFieldTurnsThePhoto) {
   Click(At(kCentre, kCrown));
   EXPECT_EQ(Project().PreviewCropInfo().AngleEye, wizard.AngleEye);
 
+  form->Context().ModifiedProject = false;
   form->SEditRotate()->SetValue(5);
   EXPECT_EQ(Project().PreviewCropInfo().AngleEye, 5);
   EXPECT_EQ(Layer()->CropInfo.AngleEye, 5);
+  EXPECT_TRUE(form->Context().ModifiedProject) << "the user's turn is a change";
 }
 
 TEST_F(MarkupPageTest, DraggingLinesAndHandlesMovesTheMarks) {
