@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -17,13 +18,16 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "editor/open_file.h"
 #include "foundation/busy_cursor.h"
@@ -58,6 +62,33 @@ bool IsBrowserPicture(const QString& fileName) {
   return IsFileOfKind(fileName, ImageFilesExt()) || IsImageFileExt(fileName);
 }
 
+// Files still being written are looked at again after this.
+constexpr int kSettleCheckMs = 1000;
+
+QFileSystemModel* NewFolderModel(QObject* parent) {
+  auto* model = new QFileSystemModel(parent);
+  model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+  // The browser's own watcher says when the tree is read again.
+  model->setOption(QFileSystemModel::DontWatchForChanges, true);
+  model->setRootPath(QDir::rootPath());
+  return model;
+}
+
+// The sub-folders the tree shows of `folder` (empty when it is gone).
+QStringList Subfolders(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllDirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// `path`, or the nearest folder above it that is still there.
+QString NearestFolder(QString path) {
+  while (!path.isEmpty() && !QFileInfo(path).isDir()) {
+    const QString up = QFileInfo(path).path();
+    if (up == path) break;
+    path = up;
+  }
+  return QFileInfo(path).isDir() ? path : QDir::rootPath();
+}
+
 }  // namespace
 
 // ----------------------------------------------------------------------------
@@ -71,23 +102,75 @@ FileBrowserModel::FileBrowserModel(bool autoRotatePhoto, QObject* parent)
 
 FileBrowserModel::~FileBrowserModel() { loader_.Cancel(); }
 
+QFileInfoList FileBrowserModel::Listing() const {
+  QFileInfoList pictures;
+  if (folder_.isEmpty() || !QFileInfo(folder_).isDir()) return pictures;
+  const QFileInfoList entries =
+      QDir(folder_).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+  for (const QFileInfo& entry : entries)
+    if (IsBrowserPicture(entry.fileName())) pictures << entry;
+  return pictures;
+}
+
 void FileBrowserModel::SetFolder(const QString& folder) {
   loader_.Cancel();
   beginResetModel();
   items_.clear();
   folder_ = folder;
   QStringList paths;
-  if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& entry : entries) {
-      if (!IsBrowserPicture(entry.fileName())) continue;
-      items_.push_back({entry.absoluteFilePath(), QImage(), QPixmap()});
-      paths << entry.absoluteFilePath();
-    }
+  for (const QFileInfo& entry : Listing()) {
+    items_.push_back({entry.absoluteFilePath(), QImage(), QPixmap(), entry.size(), entry.lastModified(), true});
+    paths << entry.absoluteFilePath();
   }
   endResetModel();
   loader_.Load(paths);
+}
+
+bool FileBrowserModel::Rescan() {
+  // A file written within this time may not be whole yet.
+  constexpr qint64 kSettleMs = 2000;
+  const QFileInfoList listing = Listing();
+  QSet<QString> present;
+  for (const QFileInfo& entry : listing) present.insert(entry.absoluteFilePath());
+  for (int row = Count() - 1; row >= 0; --row) {
+    if (present.contains(items_[size_t(row)].path)) continue;
+    beginRemoveRows(QModelIndex(), row, row);
+    items_.erase(items_.begin() + row);
+    endRemoveRows();
+  }
+  // Both lists are in the same order: walk them together.
+  const QDateTime now = QDateTime::currentDateTime();
+  bool fresh = false;
+  for (int row = 0; row < listing.size(); ++row) {
+    const QFileInfo& entry = listing[row];
+    const QString path = entry.absoluteFilePath();
+    if (entry.lastModified().msecsTo(now) < kSettleMs) fresh = true;
+    if (const int at = RowOf(path); at > row) {
+      // Out of step (the order of names changed): the rows between come
+      // back where the listing has them.
+      beginRemoveRows(QModelIndex(), row, at - 1);
+      items_.erase(items_.begin() + row, items_.begin() + at);
+      endRemoveRows();
+    }
+    if (row < Count() && items_[size_t(row)].path == path) {
+      Item& item = items_[size_t(row)];
+      if (item.size != entry.size() || item.modified != entry.lastModified()) {
+        item.size = entry.size();
+        item.modified = entry.lastModified();
+        item.pending = true;
+      }
+      continue;
+    }
+    beginInsertRows(QModelIndex(), row, row);
+    items_.insert(items_.begin() + row, Item{path, QImage(), QPixmap(), entry.size(), entry.lastModified(), true});
+    endInsertRows();
+  }
+  // A new batch drops what the last one has not reported: ask for it again.
+  QStringList load;
+  for (const Item& item : items_)
+    if (item.pending) load << item.path;
+  if (!load.isEmpty()) loader_.Load(load);
+  return fresh;
 }
 
 QString FileBrowserModel::PathAt(int row) const {
@@ -117,6 +200,7 @@ void FileBrowserModel::OnThumbnail(const QString& fileName, const QImage& thumbn
   Item& item = items_[size_t(row)];
   item.thumbnail = thumbnail;
   item.pixmap = QPixmap();
+  item.pending = false;
   const QModelIndex i = index(row);
   emit dataChanged(i, i, {Qt::DecorationRole, ThumbnailRole});
 }
@@ -339,11 +423,7 @@ FileBrowser::FileBrowser(bool autoRotatePhoto, QWidget* parent) : QWidget(parent
   comboBoxFolders_->setInsertPolicy(QComboBox::NoInsert);
   layout->addWidget(comboBoxFolders_);
 
-  folderModel_ = new QFileSystemModel(this);
-  folderModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-  // The tree is refreshed by hand, as the browser is.
-  folderModel_->setOption(QFileSystemModel::DontWatchForChanges, true);
-  folderModel_->setRootPath(QDir::rootPath());
+  folderModel_ = NewFolderModel(this);
   shellTreeView_ = new QTreeView(this);
   shellTreeView_->setObjectName(QStringLiteral("ShellTreeView"));
   shellTreeView_->setModel(folderModel_);
@@ -411,7 +491,7 @@ FileBrowser::FileBrowser(bool autoRotatePhoto, QWidget* parent) : QWidget(parent
           [=, this] { model_->RotateFile(selectedRow(), RotateKind::Turn180); });
   connect(itemDelPhoto_, &QAction::triggered, this, [=, this] { model_->DeleteFile(selectedRow()); });
   connect(itemPhotoFolder_, &QAction::triggered, this, [this] { model_->OpenFolder(); });
-  connect(itemPhotoF5_, &QAction::triggered, this, [this] { model_->Refresh(); });
+  connect(itemPhotoF5_, &QAction::triggered, this, &FileBrowser::Refresh);
   connect(popupViewerMenu_, &QMenu::aboutToShow, this, &FileBrowser::OnPopupAboutToShow);
   connect(imageBrowser_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& p) { popupViewerMenu_->popup(imageBrowser_->viewport()->mapToGlobal(p)); });
@@ -419,6 +499,24 @@ FileBrowser::FileBrowser(bool autoRotatePhoto, QWidget* parent) : QWidget(parent
   connect(buttonOpenFile1_, &QPushButton::clicked, this, &FileBrowser::ClickOpen);
   connect(shellTreeView_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           &FileBrowser::OnTreeCurrentChanged);
+  connect(shellTreeView_, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+    expanded_.insert(folderModel_->filePath(index));
+    UpdateWatches();
+  });
+  connect(shellTreeView_, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+    expanded_.remove(folderModel_->filePath(index));
+    UpdateWatches();
+  });
+  // Folders and photos made while the program runs show by themselves; a
+  // burst of changes (a copy of many files) is shown once.
+  watcher_ = new QFileSystemWatcher(this);
+  watchTimer_ = new QTimer(this);
+  watchTimer_->setSingleShot(true);
+  connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+    if (!watchTimer_->isActive()) watchTimer_->start(kWatchDelayMs);
+  });
+  connect(watchTimer_, &QTimer::timeout, this, &FileBrowser::OnWatchTimer);
+  connect(this, &FileBrowser::FolderChanged, this, &FileBrowser::UpdateWatches);
   connect(comboBoxFolders_, &QComboBox::activated, this, &FileBrowser::OnComboActivated);
   connect(comboBoxFolders_->lineEdit(), &QLineEdit::returnPressed, this,
           [this] { SetRootFolder(comboBoxFolders_->currentText()); });
@@ -458,6 +556,7 @@ void FileBrowser::SetRootFolder(const QString& folder) {
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
   const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
   shellTreeView_->collapseAll();
+  expanded_.clear();
   const QModelIndex root = folderModel_->index(clean);
   if (!root.isValid()) return;
   shellTreeView_->setRootIndex(root);
@@ -503,11 +602,98 @@ void FileBrowser::ShowFolderInBox(const QString& folder) {
 }
 
 void FileBrowser::OnTreeCurrentChanged() {
+  if (reloadingTree_) return;
   const QString path = folderModel_->filePath(shellTreeView_->currentIndex());
   if (path.isEmpty()) return;
   model_->SetFolder(path);
   ShowFolderInBox(path);
   emit FolderChanged(path);
+}
+
+QString FileBrowser::TreeRoot() const { return folderModel_->filePath(shellTreeView_->rootIndex()); }
+
+void FileBrowser::ReloadTree() {
+  const QString root = NearestFolder(TreeRoot());
+  const QString shown = model_->Folder();
+  QStringList open(expanded_.cbegin(), expanded_.cend());
+  // Parents before their sub-folders.
+  std::sort(open.begin(), open.end(), [](const QString& a, const QString& b) { return a.size() < b.size(); });
+
+  QFileSystemModel* old = folderModel_;
+  folderModel_ = NewFolderModel(this);
+  shellTreeView_->setModel(folderModel_);
+  for (int c = 1; c < folderModel_->columnCount(); ++c) shellTreeView_->hideColumn(c);
+  connect(shellTreeView_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &FileBrowser::OnTreeCurrentChanged);
+  old->deleteLater();  // its selection model goes with it
+
+  const QModelIndex rootIndex = folderModel_->index(root);
+  shellTreeView_->setRootIndex(rootIndex);
+  expanded_.clear();
+  for (const QString& path : open)
+    if (IsInside(path, root) && QFileInfo(path).isDir()) shellTreeView_->expand(folderModel_->index(path));
+
+  const QString target = NearestFolder(shown.isEmpty() ? root : shown);
+  const QModelIndex at = folderModel_->index(target);
+  if (at.isValid() && at != rootIndex) {
+    reloadingTree_ = true;
+    shellTreeView_->setCurrentIndex(at);
+    reloadingTree_ = false;
+    shellTreeView_->scrollTo(at);
+  }
+  if (target != shown) {
+    // The folder shown is gone: its nearest parent takes its place.
+    model_->SetFolder(target);
+    ShowFolderInBox(target);
+    emit FolderChanged(target);
+  }
+}
+
+void FileBrowser::Refresh() {
+  const QString selected = SelectedFile();
+  ReloadTree();
+  model_->Refresh();
+  if (!selected.isEmpty()) SelectFile(selected);
+  subfolders_.clear();
+  UpdateWatches();
+}
+
+void FileBrowser::UpdateWatches() {
+  QSet<QString> wanted;
+  const auto want = [&wanted](const QString& path) {
+    if (!path.isEmpty() && QFileInfo(path).isDir()) wanted.insert(path);
+  };
+  const QString root = TreeRoot();
+  want(root);
+  want(model_->Folder());
+  for (const QString& path : expanded_)
+    if (IsInside(path, root)) want(path);
+
+  const QStringList watched = watcher_->directories();
+  QStringList drop, add;
+  for (const QString& path : watched)
+    if (!wanted.contains(path)) drop << path;
+  for (const QString& path : wanted)
+    if (!watched.contains(path)) add << path;
+  if (!drop.isEmpty()) watcher_->removePaths(drop);
+  if (!add.isEmpty()) watcher_->addPaths(add);
+
+  QHash<QString, QStringList> subfolders;
+  for (const QString& path : wanted)
+    subfolders.insert(path, subfolders_.contains(path) ? subfolders_.value(path) : Subfolders(path));
+  subfolders_ = std::move(subfolders);
+}
+
+void FileBrowser::OnWatchTimer() {
+  bool treeChanged = false;
+  for (auto it = subfolders_.cbegin(); it != subfolders_.cend() && !treeChanged; ++it)
+    treeChanged = !QFileInfo(it.key()).isDir() || Subfolders(it.key()) != it.value();
+  for (const QString& folder : {TreeRoot(), model_->Folder()})
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir()) treeChanged = true;
+  if (treeChanged) ReloadTree();
+  if (model_->Rescan()) watchTimer_->start(kSettleCheckMs);
+  subfolders_.clear();
+  UpdateWatches();
 }
 
 QString FileBrowser::SelectedFile() const {

@@ -6,9 +6,13 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QPixmap>
 #include <QPoint>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -20,6 +24,8 @@
 class QAction;
 class QComboBox;
 class QFileSystemModel;
+class QFileSystemWatcher;
+class QTimer;
 class QMenu;
 class QPushButton;
 class QToolButton;
@@ -68,6 +74,12 @@ class FileBrowserModel : public QAbstractListModel {
   const QString& Folder() const { return folder_; }
   // ItemPhotoF5Click: the same folder listed again.
   void Refresh() { SetFolder(folder_); }
+  // The folder's files compared with the list: new ones added in their
+  // place, gone ones removed, changed ones (size or time) decoded again;
+  // the rest keep their thumbnails and the view its selection. A folder
+  // that is gone empties the list. True when a file changed so lately that
+  // it may still be being written.
+  bool Rescan();
 
   int Count() const { return static_cast<int>(items_.size()); }
   QString PathAt(int row) const;
@@ -102,8 +114,13 @@ class FileBrowserModel : public QAbstractListModel {
     QString path;
     QImage thumbnail;
     mutable QPixmap pixmap;  // made from the thumbnail on first paint
+    qint64 size = -1;        // as listed, to tell a changed file
+    QDateTime modified;
+    bool pending = true;  // asked of the loader, not reported yet
   };
   void OnThumbnail(const QString& fileName, const QImage& thumbnail);
+  // The folder's picture files, sorted as the list is.
+  QFileInfoList Listing() const;
 
   QString folder_;
   std::vector<Item> items_;
@@ -132,6 +149,12 @@ class FileBrowser : public QWidget {
   // The selected thumbnail's file; empty without a selection.
   QString SelectedFile() const;
   void SelectFile(const QString& path);
+
+  // ItemPhotoF5Click: the tree read again from the disk (its root, the
+  // open folders and the selection kept) and the thumbnails listed again.
+  void Refresh();
+  // How long the watcher gathers changes before it shows them.
+  static constexpr int kWatchDelayMs = 300;
 
   // The tree's height (stored by the main window); 220 by default.
   int TreeHeight() const;
@@ -164,11 +187,26 @@ class FileBrowser : public QWidget {
   void OnComboActivated(int index);
   void OnPopupAboutToShow();
   void ClickOpen();
+  // A fresh folder model in the tree with the same root, open folders and
+  // current folder; a folder gone gives way to the nearest one still there.
+  void ReloadTree();
+  // The tree's root, its open folders and the folder shown are watched.
+  void UpdateWatches();
+  void OnWatchTimer();
+  QString TreeRoot() const;
 
   FileBrowserModel* model_ = nullptr;
   QComboBox* comboBoxFolders_ = nullptr;
   QTreeView* shellTreeView_ = nullptr;
   QFileSystemModel* folderModel_ = nullptr;
+  // Open folders of the tree, by path.
+  QSet<QString> expanded_;
+  QFileSystemWatcher* watcher_ = nullptr;
+  QTimer* watchTimer_ = nullptr;
+  // The sub-folders of each watched folder when last looked at: the tree
+  // is read again only when these change.
+  QHash<QString, QStringList> subfolders_;
+  bool reloadingTree_ = false;
   QPushButton* buttonSelectPhoto_ = nullptr;
   ThumbnailView* imageBrowser_ = nullptr;
   QWidget* panelImageBrowser_ = nullptr;

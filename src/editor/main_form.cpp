@@ -21,6 +21,7 @@
 #include <QPixmap>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -707,6 +708,8 @@ void TMainForm::ShowTab(int index, bool visible) {
 void TMainForm::UpdatePreview() {
   // The photo's aspect fitted and centred into its page less the margin; the
   // view's scale then fills it.
+  FMarkupAnchor.reset();
+  FImageProject->SetScaleMode(LayeredImageView::ScaleMode::Fit);
   const Bitmap32& photo = FImageProject->Bitmap();
   const Rect room{kPreviewMargin, kPreviewMargin, std::max(kPreviewMargin, FPageSrcImage->width() - kPreviewMargin),
                   std::max(kPreviewMargin, FPageSrcImage->height() - kPreviewMargin)};
@@ -745,11 +748,19 @@ void TMainForm::UpdateFormat() {
     std::optional<MarkupSource> source = BuildMarkupSource(*project);
     if (!source) source = MarkupSource{project->PreviewSrcBitmap(), TPoint{}};
     const QRectF picture(0, 0, source->picture.Width(), source->picture.Height());
+    const bool keep = FKeepMarkupView && !FImageProject->Bitmap().Empty();
+    if (keep && !FMarkupAnchor)
+      FMarkupAnchor = MarkupAnchor{QPointF(FImageProject->geometry().topLeft()) + FImageProject->Offset() +
+                                       QPointF(layer->OffsetX, layer->OffsetY) * FImageProject->Scale(),
+                                   FImageProject->Scale()};
     FImageProject->SetBitmap(std::move(source->picture));
     layer->OffsetX = source->offset.X;
     layer->OffsetY = source->offset.Y;
     layer->SetLocation(picture);
-    UpdatePreview();
+    if (keep)
+      PlaceKeptMarkupView(source->offset);
+    else
+      UpdatePreview();
     FPanelInfoCrop->setVisible(source->offset.X > 0 || source->offset.Y > 0);
     PageControlMainResize();
     layer->Refresh();
@@ -763,6 +774,32 @@ void TMainForm::UpdateFormat() {
   ShowLayoutMeasures();
   UpdateIdsnapPreview();
   UpdateFormatInfo();
+}
+
+void TMainForm::MarksAdjusted() {
+  const QScopedValueRollback keep(FKeepMarkupView, true);
+  UpdateFormat();
+}
+
+void TMainForm::PlaceKeptMarkupView(TPoint offset) {
+  // The picture at the anchor's scale with the photo where it was; the view
+  // covers as much of it as the page has room for.
+  const double scale = FMarkupAnchor->scale;
+  const Bitmap32& picture = FImageProject->Bitmap();
+  const QPointF topLeft = FMarkupAnchor->origin - QPointF(offset.X, offset.Y) * scale;
+  const QRect room(kPreviewMargin, kPreviewMargin, FPageSrcImage->width() - 2 * kPreviewMargin,
+                   FPageSrcImage->height() - 2 * kPreviewMargin);
+  const QRect bounds = QRectF(topLeft, QSizeF(picture.Width(), picture.Height()) * scale).toAlignedRect() & room;
+  if (bounds.isEmpty()) {
+    UpdatePreview();
+    return;
+  }
+  FImageProject->setGeometry(bounds);
+  FImageProject->SetScale(scale);
+  // What lies beyond the room stays out of sight rather than scrolling.
+  FImageProject->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  FImageProject->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  FImageProject->SetOffset(QPointF(std::nearbyint(topLeft.x() - bounds.x()), std::nearbyint(topLeft.y() - bounds.y())));
 }
 
 void TMainForm::UpdateIdsnapPreview() {
@@ -1057,6 +1094,8 @@ void TMainForm::SEditRotateChange() {
   layer->CropInfo.AngleEye = project.Croper().CropInfo().AngleEye;
   project.SetNewAngleEye(std::clamp(double(FSEditRotate->Value()), -kMaxRotate, kMaxRotate));
   UpdateFormat();
+  // A turn the user sets is a mark of the user's.
+  FContext->ModifiedProject = true;
 }
 
 void TMainForm::SetRotateSilently(double degrees) {

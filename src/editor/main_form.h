@@ -454,6 +454,7 @@ class TMainForm : public QMainWindow,
   int MainPageIndex() const override;
   bool IsMaximized() const override { return isMaximized(); }
   void UpdateFormat() override;
+  void MarksAdjusted() override;
   // The format on the sample photo: on the format page its picture, on the
   // correction page the grey sample with its marks; then the controls.
   void UpdateIdsnapPreview() override;
@@ -671,6 +672,17 @@ class TMainForm : public QMainWindow,
   QStackedWidget* FPageControlProject = nullptr;
   QWidget* FPageSrcImage = nullptr;
   LayeredImageView* FImageProject = nullptr;
+  // While marks are corrected the photo view keeps its zoom and the photo
+  // its place on the page: where the preview's origin lies on the page and
+  // at what scale, from the last fit until the next one.
+  struct MarkupAnchor {
+    QPointF origin;
+    double scale = 1;
+  };
+  std::optional<MarkupAnchor> FMarkupAnchor;
+  bool FKeepMarkupView = false;
+  // The padded picture (extension `offset`) placed by the anchor.
+  void PlaceKeptMarkupView(TPoint offset);
   std::array<CornerHandle*, kCornerCount> FCorners{};
   QWidget* FPageCropImage = nullptr;
   LayeredImageView* FImageCropProject = nullptr;

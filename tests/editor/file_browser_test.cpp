@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <QtEndian>
@@ -418,6 +419,106 @@ TEST_F(FileBrowserTest, TheBoxAndTheTreeShowTheFolderInUse) {
   // A place of the box is named by its caption.
   browser.SetFolder(QDir::homePath());
   EXPECT_EQ(box->currentText(), QStringLiteral("Домашняя папка"));
+}
+
+// The tree as the user sees it: whether `parent` shows a sub-folder `name`.
+bool TreeShows(QTreeView* tree, const QString& parent, const QString& name) {
+  auto* folders = qobject_cast<QFileSystemModel*>(tree->model());
+  if (!folders) return false;
+  const QModelIndex at = folders->index(parent);
+  for (int row = 0; row < folders->rowCount(at); ++row)
+    if (folders->fileName(folders->index(row, 0, at)) == name) return true;
+  return false;
+}
+
+// A browser on screen rooted at `root`, showing `shown` with its
+// thumbnails in, and its tree.
+struct ShownBrowser {
+  ShownBrowser(const QString& root, const QString& shown) {
+    browser.resize(300, 700);
+    browser.show();
+    tree = browser.findChild<QTreeView*>("ShellTreeView");
+    browser.SetRootFolder(root);
+    browser.SetFolder(shown);
+  }
+  QModelIndex Index(const QString& path) const { return qobject_cast<QFileSystemModel*>(tree->model())->index(path); }
+  FileBrowser browser{true};
+  QTreeView* tree = nullptr;
+};
+
+QString TreePath(QTreeView* tree, const QModelIndex& index) {
+  auto* folders = qobject_cast<QFileSystemModel*>(tree->model());
+  return folders ? folders->filePath(index) : QString();
+}
+
+// "Обновить папку" reads the tree from the disk again: a folder made in a
+// closed folder that the tree had already read shows once it is opened,
+// while the open folders, the folder in use and the chosen photo stay.
+TEST_F(FileBrowserTest, RefreshReadsTheTreeAgainKeepingWhatIsOpenAndChosen) {
+  ASSERT_TRUE(QDir(folder).mkpath("A/a1"));
+  ASSERT_TRUE(QDir(folder).mkpath("B/b1"));
+  const QString a = folder + "/A", b = folder + "/B";
+  const QString chosen = QDir(a).filePath("1.jpg");
+  ASSERT_TRUE(QFile::copy(test::TestPicture("rocket.jpg"), chosen));
+  ShownBrowser shown(folder, a);
+  FileBrowser& browser = shown.browser;
+  QTreeView* tree = shown.tree;
+  WaitFill(browser.Model());
+  browser.SelectFile(chosen);
+  tree->expand(shown.Index(a));
+  tree->expand(shown.Index(b));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return TreeShows(tree, b, "b1"); }, 10000));
+  tree->collapse(shown.Index(b));  // read, closed, no longer watched
+
+  ASSERT_TRUE(QDir(b).mkdir("made"));
+  ASSERT_TRUE(QFile::copy(test::TestPicture("rocket.jpg"), QDir(a).filePath("2.jpg")));
+  browser.findChild<QAction*>("ItemPhotoF5")->trigger();
+
+  tree->expand(shown.Index(b));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return TreeShows(tree, b, "made"); }, 10000));
+  EXPECT_TRUE(TreeShows(tree, b, "b1"));
+  EXPECT_EQ(TreePath(tree, tree->rootIndex()), folder);
+  EXPECT_TRUE(tree->isExpanded(shown.Index(a)));
+  EXPECT_EQ(TreePath(tree, tree->currentIndex()), a);
+  EXPECT_EQ(browser.Folder(), a);
+  EXPECT_EQ(browser.Model().Count(), 2);
+  EXPECT_EQ(browser.SelectedFile(), chosen);
+}
+
+// The folder shown and the open folders are watched: new sub-folders and
+// photos show by themselves, a burst of files at once, and a folder that
+// disappears hands over to the folder that held it.
+TEST_F(FileBrowserTest, WatchedFoldersShowWhatIsMadeAndLetGoOfWhatIsGone) {
+  ASSERT_TRUE(QDir(folder).mkpath("A"));
+  const QString a = folder + "/A";
+  ShownBrowser shown(folder, a);
+  FileBrowser& browser = shown.browser;
+  QTreeView* tree = shown.tree;
+  WaitFill(browser.Model());
+  tree->expand(shown.Index(a));
+  QApplication::processEvents();
+
+  ASSERT_TRUE(QDir(a).mkdir("Sub"));
+  ASSERT_TRUE(QDir(folder).mkdir("Beside"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return TreeShows(tree, a, "Sub") && TreeShows(tree, folder, "Beside"); }, 10000));
+  EXPECT_EQ(TreePath(tree, tree->currentIndex()), a) << "the folder in use stays chosen";
+
+  // The camera program drops photos one after another.
+  for (int i = 0; i < 5; ++i)
+    ASSERT_TRUE(QFile::copy(test::TestPicture("rocket.jpg"), QDir(a).filePath(QString("IMG_%1.jpg").arg(i))));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return browser.Model().Count() == 5 && !browser.Model().Loading(); }, 10000));
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(browser.Model().ThumbnailAt(i).isNull());
+  browser.SelectFile(QDir(a).filePath("IMG_3.jpg"));
+  ASSERT_TRUE(QFile::remove(QDir(a).filePath("IMG_0.jpg")));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return browser.Model().Count() == 4; }, 10000));
+  EXPECT_EQ(browser.SelectedFile(), QDir(a).filePath("IMG_3.jpg")) << "the choice survives the others";
+
+  // The folder in use is deleted from outside.
+  ASSERT_TRUE(QDir(a).removeRecursively());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return browser.Folder() == folder; }, 10000));
+  EXPECT_EQ(browser.Model().Count(), 0);
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return !TreeShows(tree, folder, "A") && TreeShows(tree, folder, "Beside"); }, 10000));
 }
 
 TEST_F(FileBrowserTest, PanelMenuOpenFolderAndDrag) {

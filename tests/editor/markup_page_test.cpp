@@ -179,9 +179,11 @@ TEST_F(MarkupPageTest, TheAngleIsShownSilentlyAndTheFieldTurnsThePhoto) {
   Click(At(kCentre, kCrown));
   EXPECT_EQ(Project().PreviewCropInfo().AngleEye, wizard.AngleEye);
 
+  form->Context().ModifiedProject = false;
   form->SEditRotate()->SetValue(5);
   EXPECT_EQ(Project().PreviewCropInfo().AngleEye, 5);
   EXPECT_EQ(Layer()->CropInfo.AngleEye, 5);
+  EXPECT_TRUE(form->Context().ModifiedProject) << "the user's turn is a change";
 }
 
 TEST_F(MarkupPageTest, DraggingLinesAndHandlesMovesTheMarks) {
@@ -216,6 +218,40 @@ TEST_F(MarkupPageTest, DraggingLinesAndHandlesMovesTheMarks) {
   CornerHandle* eyes = form->Corner(CornerId::CenterLeft);
   Drag(eyes, QPoint(8, 22), QPoint(8, -300));
   EXPECT_EQ(eyes->y(), form->Corner(CornerId::TopLeft)->y() + 44);
+}
+
+// Correcting a mark never moves the photo: whatever padding the new frame
+// needs, the zoom stays and each photo point stays where it is on screen.
+TEST_F(MarkupPageTest, DraggingAHandleKeepsThePhotoUnderThePointer) {
+  OpenAndMark(sample);
+  MarkSample();
+  const double scale = View()->Scale();
+  // Where the photo's own points are on the screen.
+  const auto onScreen = [this](double x, double y) { return View()->viewport()->mapToGlobal(At(x, y)); };
+  const QPoint eyeBefore = onScreen(kLeftEyeX, kEyeY), cornerBefore = onScreen(0, 0);
+
+  struct Case {
+    CornerId handle;
+    int dy;
+  } cases[] = {
+      {CornerId::TopLeft, -400},     // the crown to the top edge: the frame needs padding above
+      {CornerId::BottomRight, -40},  // a smaller head: more padding
+      {CornerId::BottomLeft, 70},
+      {CornerId::TopRight, 30},
+  };
+  for (const Case& c : cases) {
+    CornerHandle* handle = form->Corner(c.handle);
+    const QPoint grip(8, 22);
+    Drag(handle, grip, grip + QPoint(0, c.dy));
+    Settle();
+    SCOPED_TRACE(CornerName(c.handle));
+    EXPECT_EQ(View()->Scale(), scale);
+    const QPoint eye = onScreen(kLeftEyeX, kEyeY), corner = onScreen(0, 0);
+    EXPECT_LE((eye - eyeBefore).manhattanLength(), 1);
+    EXPECT_LE((corner - cornerBefore).manhattanLength(), 1);
+    if (c.handle == CornerId::TopLeft) EXPECT_GT(Layer()->OffsetY, 0) << "the frame is padded above the photo";
+  }
+  EXPECT_TRUE(form->Context().ModifiedProject);
 }
 
 TEST_F(MarkupPageTest, RestartRemembersTheMarksAndStopBringsThemBack) {
@@ -321,6 +357,34 @@ TEST_F(MarkupPageTest, DetectionEndsWithAFinishedMarkup) {
   EXPECT_EQ(CornerManager().CropStep(), csFinish) << "the markup page keeps the finished marks";
   EXPECT_TRUE(HandlesShown());
   EXPECT_NEAR(Project().PreviewCropInfo().LeftEye.Y, kEyeY / Project().PreviewScaleY(), 10);
+}
+
+// Marks the detector found are the program's proposal, not the user's work:
+// the next photo opens without the save question. A mark the user moves is.
+TEST_F(MarkupPageTest, FoundMarksAloneLeaveThePhotoUnmodified) {
+  for (const char* name : {kFaceCascadeFileName, kEyeCascadeFileName})
+    ASSERT_TRUE(QFile::copy(kBuiltProgramDir + name, TempPath("program") + "/" + name));
+  ApplicationSettings().FaceDetect = true;
+  ASSERT_EQ(form->OpenFile(sample), OpenFileResult::Loaded);
+  ASSERT_EQ(CornerManager().CropStep(), csFinish) << "the sample's face is found";
+  EXPECT_FALSE(form->Context().ModifiedProject);
+  // Looking at the found marks on the markup page changes nothing either.
+  form->ButtonOpenFile2()->click();
+  Settle();
+  EXPECT_FALSE(form->Context().ModifiedProject);
+
+  ASSERT_EQ(form->OpenFile(sample), OpenFileResult::Loaded);
+  EXPECT_TRUE(prompts.messages.empty()) << "no save question for a photo nobody changed";
+
+  form->ButtonOpenFile2()->click();
+  Settle();
+  CornerHandle* chin = form->Corner(CornerId::BottomLeft);
+  Drag(chin, QPoint(8, 22), QPoint(8, 32));
+  EXPECT_TRUE(form->Context().ModifiedProject) << "a moved mark is the user's change";
+  prompts.messageAnswers = {MsgResult::Cancel};
+  EXPECT_EQ(form->OpenFile(sample), OpenFileResult::Cancelled);
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].text, QStringLiteral("Сохранить подготовленную фотографию?"));
 }
 
 TEST_F(MarkupPageTest, ATinyPhotoMissingPicturesAndClicksOutsideDoNotBreakIt) {

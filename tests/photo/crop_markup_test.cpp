@@ -320,12 +320,13 @@ TEST_F(CropLayerTest, MovingALineRepaintsOnlyWhatChanged) {
 }
 
 TEST_F(CropLayerTest, DraggingTheCrownStopsAboveTheEyesAndRaisesTheChange) {
-  int raised = 0, formats = 0;
+  int raised = 0;
   layer->OnChangeCropInfo = [&](TCropLayer& sender) {
     EXPECT_EQ(&sender, layer);
     ++raised;
   };
-  layer->OnUpdateFormat = [&] { ++formats; };
+  std::vector<bool> ends;
+  layer->OnDragEnd = [&](bool moved) { ends.push_back(moved); };
   auto event = [](QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
     LayerMouseEvent e;
     e.control = e.bitmap = at;
@@ -345,7 +346,11 @@ TEST_F(CropLayerTest, DraggingTheCrownStopsAboveTheEyesAndRaisesTheChange) {
   EXPECT_EQ(raised, 1);
   layers.MouseUp(event({10, 90}, Qt::LeftButton, Qt::NoButton));
   EXPECT_FALSE(layer->IsDragging);
-  EXPECT_EQ(formats, 1) << "the release at the finish refreshes the format";
+  EXPECT_EQ(ends, std::vector<bool>{true}) << "the release at the finish refreshes the format";
+  // A press and release on the line without a move moves nothing.
+  layers.MouseDown(event({10, 56}, Qt::LeftButton, Qt::LeftButton));
+  layers.MouseUp(event({10, 56}, Qt::LeftButton, Qt::NoButton));
+  EXPECT_EQ(ends, (std::vector<bool>{true, false}));
 
   // In the wizard the pointer is followed and nothing is dragged.
   layer->CropStep = csEyeLeft;
@@ -387,6 +392,7 @@ class FakeMarkupHost : public MarkupHost {
   LayeredImageView* ImageEyeCrop() override { return eye; }
   CornerHandle* Corner(CornerId id) override { return corners[size_t(id)]; }
   void UpdateFormat() override { ++formats; }
+  void MarksAdjusted() override { ++adjusted; }
   void UpdatePreview() override {
     const Rect room{24, 24, page.width() - 24, page.height() - 24};
     const Rect r = FitAspectRect(room, photo->Bitmap().Width(), photo->Bitmap().Height(), HorizontalAlign::Center,
@@ -408,7 +414,7 @@ class FakeMarkupHost : public MarkupHost {
   LayeredImageView* eye;
   std::array<CornerHandle*, kCornerCount> corners{};
   TIdsnapProject project;
-  int formats = 0, titles = 0, cleared = 0, mainPage = -1, cropPage = -1;
+  int formats = 0, adjusted = 0, titles = 0, cleared = 0, mainPage = -1, cropPage = -1;
   bool modified = false, notice = true;
   double rotate = 99;
 };
@@ -515,6 +521,7 @@ TEST_F(CornerManagerTest, StopAfterDetectionFinishesWithTheFoundMarks) {
   EXPECT_FALSE(manager.PreviousCropFound);
   EXPECT_EQ(host->project.PreviewCropInfo(), found);
   EXPECT_TRUE(HandlesShown());
+  EXPECT_FALSE(host->modified) << "found marks alone change nothing the user made";
 }
 
 TEST_F(CornerManagerTest, StopMidWizardDropsItAndAfterAFinishChangesNothing) {
@@ -560,6 +567,11 @@ TEST_F(CornerManagerTest, CrownHandleStopsAboveTheEyeHandlesAndUpdatesTheMarks) 
   CornerHandle* crown = host->Corner(CornerId::TopLeft);
   const QPoint start = crown->pos();
   const int formatsBefore = host->formats;
+  // Taken and let go without a move: nothing changed.
+  host->modified = false;
+  manager.CornerMouseDown(crown, QPoint(500, 500));
+  manager.CornerMouseUp(crown);
+  EXPECT_FALSE(host->modified);
   manager.CornerMouseDown(crown, QPoint(500, 500));
   EXPECT_TRUE(manager.CornerMoving);
   manager.CornerMouseMove(crown, QPoint(500, 500 + 4));  // 4 view pixels: 2 preview pixels
@@ -572,7 +584,9 @@ TEST_F(CornerManagerTest, CrownHandleStopsAboveTheEyeHandlesAndUpdatesTheMarks) 
   EXPECT_EQ(crown->y(), eye.y() - 44) << "never passes the eye handles";
   manager.CornerMouseUp(crown);
   EXPECT_FALSE(manager.CornerMoving);
-  EXPECT_EQ(host->formats, formatsBefore + 1);
+  EXPECT_EQ(host->adjusted, 2) << "the release refreshes with the view kept";
+  EXPECT_EQ(host->formats, formatsBefore);
+  EXPECT_TRUE(host->modified);
 
   // The centre handle moves the centre line.
   CornerHandle* centre = host->Corner(CornerId::CenterTop);

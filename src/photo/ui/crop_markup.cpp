@@ -549,9 +549,10 @@ void TCropLayer::MouseMove(const LayerMouseEvent& event) {
 }
 
 void TCropLayer::MouseUp(const LayerMouseEvent& event) {
+  const bool moved = IsDragging && CropInfo != DragingCropInfo;
   IsDragging = false;
   DragMode = cdmNone;
-  if (CropStep == csFinish && OnUpdateFormat) OnUpdateFormat();
+  if (CropStep == csFinish && OnDragEnd) OnDragEnd(moved);
 }
 
 // --- Handles -------------------------------------------------------------------------------
@@ -616,7 +617,7 @@ TCornerManager::~TCornerManager() {
   if (cropLayer_) {
     cropLayer_->OnDestroyed = nullptr;
     cropLayer_->OnChangeCropInfo = nullptr;
-    cropLayer_->OnUpdateFormat = nullptr;
+    cropLayer_->OnDragEnd = nullptr;
   }
 }
 
@@ -625,7 +626,7 @@ void TCornerManager::SetHost(MarkupHost* host) {
   if (cropLayer_) {
     cropLayer_->OnDestroyed = nullptr;
     cropLayer_->OnChangeCropInfo = nullptr;
-    cropLayer_->OnUpdateFormat = nullptr;
+    cropLayer_->OnDragEnd = nullptr;
     cropLayer_ = nullptr;
   }
   host_ = host;
@@ -677,9 +678,7 @@ void TCornerManager::StartCrop() {
   layer->LastY = view->viewport()->height() / 2;
   layer->MinSize = host_->Corner(CornerId::TopLeft)->height();
   layer->OnChangeCropInfo = [this](TCropLayer& sender) { OnChangeCropInfo(sender); };
-  layer->OnUpdateFormat = [this] {
-    if (host_) host_->UpdateFormat();
-  };
+  layer->OnDragEnd = [this](bool moved) { DragEnded(moved); };
   layer->OnDestroyed = [this](TCropLayer* gone) {
     if (cropLayer_ == gone) cropLayer_ = nullptr;
   };
@@ -698,7 +697,7 @@ void TCornerManager::StopCrop() {
   if (PreviousCropFound) {
     cropLayer_->CropInfo = PreviousCrop;
     cropLayer_->CropStep = csTopBorder;
-    NextStepCrop(-1, -1);
+    Advance(-1, -1, false);
     PreviousCropFound = false;
     return;
   }
@@ -711,7 +710,9 @@ void TCornerManager::StopCrop() {
   host_->UpdatePreview();
 }
 
-void TCornerManager::NextStepCrop(int32_t X, int32_t Y) {
+void TCornerManager::NextStepCrop(int32_t X, int32_t Y) { Advance(X, Y, true); }
+
+void TCornerManager::Advance(int32_t X, int32_t Y, bool byUser) {
   if (!host_ || !cropLayer_) return;
   TCropLayer* layer = cropLayer_;
   LayeredImageView* view = host_->ImageProject();
@@ -743,7 +744,7 @@ void TCornerManager::NextStepCrop(int32_t X, int32_t Y) {
       host_->ShowCropPage(2);
       break;
     case csTopBorder:
-      Finish();
+      Finish(byUser);
       break;
     default:
       break;
@@ -751,7 +752,7 @@ void TCornerManager::NextStepCrop(int32_t X, int32_t Y) {
   if (cropLayer_) cropLayer_->Refresh();
 }
 
-void TCornerManager::Finish() {
+void TCornerManager::Finish(bool byUser) {
   TCropLayer* layer = cropLayer_;
   TIdsnapProject& project = host_->IdsnapProject();
   host_->ImageProject()->SetViewCursor(Qt::ArrowCursor);
@@ -761,7 +762,14 @@ void TCornerManager::Finish() {
   PreviousCropFound = false;
   host_->UpdateFormat();
   UpdateImageCorners();
-  host_->SetModifiedProject(true);
+  // Found marks, or the user's own ones coming back, change nothing yet.
+  if (byUser) host_->SetModifiedProject(true);
+}
+
+void TCornerManager::DragEnded(bool moved) {
+  if (!host_) return;
+  host_->MarksAdjusted();
+  if (moved) host_->SetModifiedProject(true);
 }
 
 std::array<QRect, kCornerCount> TCornerManager::HandleGeometries() const {
@@ -826,6 +834,7 @@ void TCornerManager::CornerMouseDown(CornerHandle* Corner, QPoint screen) {
   if (!host_ || !Corner || CornerMoving) return;
   BeginMovePos = Corner->pos();
   BeginMovePoint = screen;
+  marksAtPress_ = host_->IdsnapProject().PreviewCropInfo();
   const CornerRange range = CornerMoveRange(Corner->Tag(), host_->ImageProject()->geometry(), HandleGeometries());
   MoveValueMin = range.min;
   MoveValueMax = range.max;
@@ -877,8 +886,7 @@ void TCornerManager::CornerMouseMove(CornerHandle* Corner, QPoint screen) {
 void TCornerManager::CornerMouseUp(CornerHandle*) {
   if (!host_ || !CornerMoving) return;
   CornerMoving = false;
-  host_->UpdateFormat();
-  host_->SetModifiedProject(true);
+  DragEnded(host_->IdsnapProject().PreviewCropInfo() != marksAtPress_);
 }
 
 // --- The global ---------------------------------------------------------------------------

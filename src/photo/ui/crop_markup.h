@@ -176,8 +176,9 @@ class TCropLayer : public PositionedLayer {
 
   // Raised while a line is dragged, after the marks changed.
   std::function<void(TCropLayer& sender)> OnChangeCropInfo;
-  // At the finish a release refreshes the window's format and measures.
-  std::function<void()> OnUpdateFormat;
+  // At the finish a release refreshes the window's format and measures;
+  // `moved`: a drag changed the marks.
+  std::function<void(bool moved)> OnDragEnd;
   // The layer is going (the view dropped its layers).
   std::function<void(TCropLayer* layer)> OnDestroyed;
 
@@ -296,6 +297,10 @@ class MarkupHost {
   virtual CornerHandle* Corner(CornerId id) = 0;
   // Refresh operations of the workflow pages.
   virtual void UpdateFormat() = 0;
+  // A line or a handle was let go: UpdateFormat with the photo view kept as
+  // it stands (zoom and scroll), so the photo does not move under the
+  // pointer even when the frame needs another padding.
+  virtual void MarksAdjusted() = 0;
   virtual void UpdatePreview() = 0;
   // The step's title and help picture on the shown markup page.
   virtual void PageCrop1Show() = 0;
@@ -354,10 +359,15 @@ class TCornerManager : public MarkupStarter {
 
  private:
   void DropLayer();
-  void Finish();
+  // A step of the wizard; byUser: a click, not marks coming back.
+  void Advance(int32_t X, int32_t Y, bool byUser);
+  void Finish(bool byUser);
+  // The end of a drag: the view kept, the project modified when it moved.
+  void DragEnded(bool moved);
   std::array<QRect, kCornerCount> HandleGeometries() const;
 
   MarkupHost* host_ = nullptr;
+  TCropInfo marksAtPress_;  // the project's marks when a handle was taken
   TCropLayer* cropLayer_ = nullptr;
 };
 
