@@ -1,0 +1,129 @@
+// The real camera library against the loopback PTP/IP camera: proves the
+// emulator speaks what the library expects before the program is put on it.
+#include <gphoto2/gphoto2.h>
+
+#include <QFile>
+
+#include "ptpip_camera.h"
+#include "test_support.h"
+
+namespace {
+
+using idsnap::test::PtpIpCamera;
+namespace ptp = idsnap::test::ptp;
+
+QByteArray ReadFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class GphotoPtpIpTest : public idsnap::test::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    // The library keeps its settings under $HOME/.gphoto.
+    oldHome_ = qgetenv("HOME");
+    qputenv("HOME", TempRoot().toUtf8());
+    picture_ = ReadFile(idsnap::test::TestPicture(QStringLiteral("rocket.jpg")));
+    frame_ = ReadFile(idsnap::test::TestPicture(QStringLiteral("truncated.jpg")));
+    ASSERT_FALSE(picture_.isEmpty());
+    camera_.AddPicture(QStringLiteral("IMG_0000.JPG"), picture_);
+    camera_.SetCaptureShots({{QStringLiteral("JPG"), ptp::kFormatExifJpeg, picture_}});
+    camera_.SetLiveViewFrames({picture_.left(4000), picture_.left(5000)});
+    ASSERT_TRUE(camera_.Start());
+    context_ = gp_context_new();
+  }
+  void TearDown() override {
+    Close();
+    gp_context_unref(context_);
+    camera_.Stop();
+    qputenv("HOME", oldHome_);
+    TempDirTest::TearDown();
+  }
+
+  int Open() {
+    Close();
+    gp_camera_new(&gp_);
+    CameraAbilitiesList* abilities = nullptr;
+    gp_abilities_list_new(&abilities);
+    gp_abilities_list_load(abilities, context_);
+    CameraAbilities a;
+    const int model = gp_abilities_list_lookup_model(abilities, "PTP/IP Camera");
+    if (model < 0 || gp_abilities_list_get_abilities(abilities, model, &a) < 0) return GP_ERROR_MODEL_NOT_FOUND;
+    gp_abilities_list_free(abilities);
+    gp_camera_set_abilities(gp_, a);
+    GPPortInfoList* ports = nullptr;
+    gp_port_info_list_new(&ports);
+    gp_port_info_list_load(ports);
+    const int port = gp_port_info_list_lookup_path(ports, camera_.Address().toUtf8().constData());
+    GPPortInfo info;
+    if (port < 0 || gp_port_info_list_get_info(ports, port, &info) < 0) return GP_ERROR_UNKNOWN_PORT;
+    gp_camera_set_port_info(gp_, info);
+    gp_port_info_list_free(ports);
+    return gp_camera_init(gp_, context_);
+  }
+  void Close() {
+    if (!gp_) return;
+    gp_camera_exit(gp_, context_);
+    gp_camera_unref(gp_);
+    gp_ = nullptr;
+  }
+
+  // The file's bytes, or the library's error as text.
+  QByteArray Download(const char* folder, const char* name, int* result = nullptr) {
+    CameraFile* file = nullptr;
+    gp_file_new(&file);
+    const int r = gp_camera_file_get(gp_, folder, name, GP_FILE_TYPE_NORMAL, file, context_);
+    if (result) *result = r;
+    QByteArray bytes;
+    const char* data = nullptr;
+    unsigned long size = 0;
+    if (r >= GP_OK && gp_file_get_data_and_size(file, &data, &size) >= GP_OK) bytes = QByteArray(data, size);
+    gp_file_unref(file);
+    return bytes;
+  }
+
+  QString Setting(const char* name) {
+    CameraWidget* widget = nullptr;
+    if (gp_camera_get_single_config(gp_, name, &widget, context_) < GP_OK) return QStringLiteral("<none>");
+    const char* value = nullptr;
+    gp_widget_get_value(widget, &value);
+    const QString text = QString::fromUtf8(value ? value : "");
+    gp_widget_free(widget);
+    return text;
+  }
+  int SetSetting(const char* name, const char* value) {
+    CameraWidget* widget = nullptr;
+    int r = gp_camera_get_single_config(gp_, name, &widget, context_);
+    if (r < GP_OK) return r;
+    r = gp_widget_set_value(widget, value);
+    if (r >= GP_OK) r = gp_camera_set_single_config(gp_, name, widget, context_);
+    gp_widget_free(widget);
+    return r;
+  }
+
+  PtpIpCamera camera_;
+  Camera* gp_ = nullptr;
+  GPContext* context_ = nullptr;
+  QByteArray picture_, frame_, oldHome_;
+  static constexpr const char* kFolder = "/store_00010001/DCIM/100EMUL";
+};
+
+TEST_F(GphotoPtpIpTest, ConnectsListsAndDownloadsAPicture) {
+  ASSERT_EQ(Open(), GP_OK);
+  EXPECT_EQ(camera_.Connections(), 1);
+  EXPECT_TRUE(camera_.SessionOpen());
+
+  CameraList* list = nullptr;
+  gp_list_new(&list);
+  ASSERT_EQ(gp_camera_folder_list_files(gp_, kFolder, list, context_), GP_OK);
+  ASSERT_EQ(gp_list_count(list), 1);
+  const char* name = nullptr;
+  gp_list_get_name(list, 0, &name);
+  EXPECT_STREQ(name, "IMG_0000.JPG");
+  gp_list_free(list);
+
+  EXPECT_EQ(Download(kFolder, "IMG_0000.JPG"), picture_);
+}
+
+}  // namespace
