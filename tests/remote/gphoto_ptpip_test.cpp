@@ -1,5 +1,6 @@
 // The real camera library against the loopback PTP/IP camera: proves the
 // emulator speaks what the library expects before the program is put on it.
+#include <fcntl.h>
 #include <gphoto2/gphoto2.h>
 
 #include <QFile>
@@ -67,6 +68,9 @@ class GphotoPtpIpTest : public idsnap::test::TempDirTest {
     gp_camera_exit(gp_, context_);
     gp_camera_unref(gp_);
     gp_ = nullptr;
+    // The library's exit closes descriptor 0 as well as its sockets; keep 0
+    // taken so the next exit cannot close a descriptor of someone else.
+    if (::fcntl(0, F_GETFD) < 0) ::open("/dev/null", O_RDONLY);
   }
 
   // The file's bytes, or the library's error as text.
@@ -124,6 +128,49 @@ TEST_F(GphotoPtpIpTest, ConnectsListsAndDownloadsAPicture) {
   gp_list_free(list);
 
   EXPECT_EQ(Download(kFolder, "IMG_0000.JPG"), picture_);
+}
+
+TEST_F(GphotoPtpIpTest, CaptureStoresOnTheCardAndAnnouncesThePicture) {
+  ASSERT_EQ(Open(), GP_OK);
+  CameraFilePath path;
+  ASSERT_EQ(gp_camera_capture(gp_, GP_CAPTURE_IMAGE, &path, context_), GP_OK);
+  EXPECT_STREQ(path.folder, kFolder);
+  EXPECT_STREQ(path.name, "IMG_0001.JPG");
+  EXPECT_EQ(Download(path.folder, path.name), picture_);
+  EXPECT_EQ(camera_.Files().back(), QStringLiteral("DCIM/100EMUL/IMG_0001.JPG"));
+}
+
+TEST_F(GphotoPtpIpTest, SettingsReadAndWriteTheCameraProperties) {
+  ASSERT_EQ(Open(), GP_OK);
+  EXPECT_EQ(Setting("iso"), QStringLiteral("100"));
+  EXPECT_EQ(Setting("f-number"), QStringLiteral("f/5.6"));
+  EXPECT_EQ(Setting("whitebalance"), QStringLiteral("Automatic"));
+
+  ASSERT_EQ(SetSetting("iso", "400"), GP_OK);
+  ASSERT_EQ(SetSetting("f-number", "f/8"), GP_OK);
+  EXPECT_EQ(camera_.GetProperty(ptp::kExposureIndex).current, 400);
+  EXPECT_EQ(camera_.GetProperty(ptp::kFNumber).current, 800);
+  EXPECT_EQ(Setting("iso"), QStringLiteral("400"));
+
+  // A value the camera refuses leaves it as it was.
+  camera_.FailNext(ptp::kSetDevicePropValue, ptp::kDeviceBusy);
+  EXPECT_LT(SetSetting("iso", "800"), GP_OK);
+  EXPECT_EQ(camera_.GetProperty(ptp::kExposureIndex).current, 400);
+}
+
+TEST_F(GphotoPtpIpTest, PreviewEnablesTheStreamAndReturnsFramesInTurn) {
+  ASSERT_EQ(Open(), GP_OK);
+  for (const QByteArray& expected : {picture_.left(4000), picture_.left(5000), picture_.left(4000)}) {
+    CameraFile* file = nullptr;
+    gp_file_new(&file);
+    ASSERT_EQ(gp_camera_capture_preview(gp_, file, context_), GP_OK);
+    const char* data = nullptr;
+    unsigned long size = 0;
+    gp_file_get_data_and_size(file, &data, &size);
+    EXPECT_EQ(QByteArray(data, size), expected);
+    gp_file_unref(file);
+  }
+  EXPECT_EQ(camera_.GetProperty(ptp::kEnabledStreams).current, 1);
 }
 
 }  // namespace

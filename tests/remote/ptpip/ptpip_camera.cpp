@@ -64,8 +64,17 @@ void Put16Array(QByteArray& out, const std::vector<uint16_t>& values) {
   for (uint16_t v : values) Put16(out, v);
 }
 
+// Moves a descriptor above the standard three: the camera library closes
+// descriptor 0 when it lets a camera go, and must not close ours.
+int High(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  ::close(fd);
+  return moved;
+}
+
 int Listen(int& port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = High(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (fd < 0) return -1;
   const int one = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -115,6 +124,8 @@ void PtpIpCamera::InitProperties() {
 
 bool PtpIpCamera::Start() {
   if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  wakePipe_[0] = High(wakePipe_[0]);
+  wakePipe_[1] = High(wakePipe_[1]);
   commandListen_ = Listen(commandPort_);
   eventListen_ = Listen(eventPort_);
   if (commandListen_ < 0 || eventListen_ < 0) return false;
@@ -330,7 +341,7 @@ void PtpIpCamera::Run() {
       continue;
     }
     if (!(p[0].revents & POLLIN)) continue;
-    int fd = ::accept4(commandListen_, nullptr, nullptr, SOCK_CLOEXEC);
+    int fd = High(::accept4(commandListen_, nullptr, nullptr, SOCK_CLOEXEC));
     if (fd < 0) continue;
     bool unplugged;
     {
@@ -374,7 +385,7 @@ bool PtpIpCamera::Handshake(int commandSocket) {
 
   pollfd p{eventListen_, POLLIN, 0};
   if (::poll(&p, 1, kReadTimeoutMs) <= 0) return false;
-  int eventSocket = ::accept4(eventListen_, nullptr, nullptr, SOCK_CLOEXEC);
+  int eventSocket = High(::accept4(eventListen_, nullptr, nullptr, SOCK_CLOEXEC));
   if (eventSocket < 0) return false;
   if (!ReadPacket(eventSocket, type, payload, kReadTimeoutMs) || type != kInitEventRequest ||
       !WriteAll(eventSocket, Packet(kInitEventAck, {}))) {
@@ -450,36 +461,19 @@ void PtpIpCamera::Serve(int commandSocket) {
 
 bool PtpIpCamera::Answer(const Request& request, uint16_t response, const QByteArray& data, bool hasData,
                          const std::vector<uint32_t>& params) {
-  std::optional<Fault> fault;
   int commandSocket;
+  std::optional<qsizetype> drop;
   {
     std::lock_guard lock(mutex_);
     commandSocket = commandSocket_;
-    auto it = faults_.find(request.code);
-    if (it != faults_.end()) {
-      fault = it->second;
-      faults_.erase(it);
-    }
+    drop.swap(dropAfter_);
   }
-  if (fault) {
-    switch (fault->kind) {
-      case Fault::kFail:
-        return WriteAll(commandSocket, Response(fault->response, request.transaction));
-      case Fault::kStall:
-        if (WaitStopped(fault->ms)) return false;
-        break;
-      case Fault::kRaw:
-        return WriteAll(commandSocket, fault->raw);
-      case Fault::kDrop: {
-        if (hasData) {
-          // The start packet and part of the first data packet, whose header
-          // still promises all of it.
-          const QByteArray whole = DataPhase(request.transaction, data);
-          WriteAll(commandSocket, whole.left(20 + 12 + std::min(fault->bytes, data.size())));
-        }
-        return false;
-      }
-    }
+  if (drop) {
+    // The start packet and part of the first data packet, whose header still
+    // promises all of it; an answer without data is not sent at all.
+    if (hasData && response == ptp::kOk)
+      WriteAll(commandSocket, DataPhase(request.transaction, data).left(20 + 12 + std::min(*drop, data.size())));
+    return false;
   }
   if (hasData && response == ptp::kOk && !WriteAll(commandSocket, DataPhase(request.transaction, data))) return false;
   return WriteAll(commandSocket, Response(response, request.transaction, params));
@@ -487,6 +481,25 @@ bool PtpIpCamera::Answer(const Request& request, uint16_t response, const QByteA
 
 bool PtpIpCamera::HandleRequest(const Request& r) {
   using namespace ptp;
+  std::optional<Fault> fault;
+  int commandSocket;
+  {
+    std::lock_guard lock(mutex_);
+    commandSocket = commandSocket_;
+    auto it = faults_.find(r.code);
+    if (it != faults_.end()) {
+      fault = it->second;
+      faults_.erase(it);
+    }
+  }
+  // A refusal or a raw answer comes before the operation has any effect.
+  if (fault && fault->kind == Fault::kFail) return WriteAll(commandSocket, Response(fault->response, r.transaction));
+  if (fault && fault->kind == Fault::kRaw) return WriteAll(commandSocket, fault->raw);
+  if (fault && fault->kind == Fault::kStall && WaitStopped(fault->ms)) return false;
+  if (fault && fault->kind == Fault::kDrop) {
+    std::lock_guard lock(mutex_);
+    dropAfter_ = fault->bytes;
+  }
   auto param = [&](size_t i) { return i < r.params.size() ? r.params[i] : 0u; };
   auto fail = [&](uint16_t code) { return Answer(r, code, {}, false); };
   auto data = [&](const QByteArray& bytes) { return Answer(r, kOk, bytes, true); };

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -186,6 +187,7 @@ class PtpIpCamera {
   size_t nextFrame_ = 0;
   std::map<uint16_t, Property> properties_;
   std::multimap<uint16_t, Fault> faults_;
+  std::optional<qsizetype> dropAfter_;
   std::vector<Request> requests_;
 };
 
