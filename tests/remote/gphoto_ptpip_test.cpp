@@ -4,6 +4,7 @@
 #include <gphoto2/gphoto2.h>
 
 #include <QFile>
+#include <functional>
 
 #include "ptpip_camera.h"
 #include "test_support.h"
@@ -171,6 +172,38 @@ TEST_F(GphotoPtpIpTest, PreviewEnablesTheStreamAndReturnsFramesInTurn) {
     gp_file_unref(file);
   }
   EXPECT_EQ(camera_.GetProperty(ptp::kEnabledStreams).current, 1);
+}
+
+// What the backend builds on: a refusal leaves the connection usable; a
+// dropped connection or a stall beyond the library's time-out fails the call,
+// and the camera can be connected again.
+TEST_F(GphotoPtpIpTest, FaultsFailTheCallAndTheCameraStaysConnectable) {
+  struct Case {
+    const char* what;
+    std::function<void(PtpIpCamera&)> inject;
+    bool reconnect;  // whether the connection is lost
+  } cases[] = {
+      {"refused", [](PtpIpCamera& c) { c.FailNext(ptp::kGetObject, ptp::kAccessDenied); }, false},
+      {"dropped mid-transfer", [](PtpIpCamera& c) { c.DropNext(ptp::kGetObject, 10000); }, true},
+      {"stalled", [](PtpIpCamera& c) { c.StallNext(ptp::kGetObject, 4000); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Open(), GP_OK);
+    c.inject(camera_);
+    int result = GP_OK;
+    EXPECT_TRUE(Download(kFolder, "IMG_0000.JPG", &result).isEmpty());
+    EXPECT_LT(result, GP_OK);
+    if (c.reconnect) ASSERT_EQ(Open(), GP_OK);
+    EXPECT_EQ(Download(kFolder, "IMG_0000.JPG"), picture_);
+  }
+}
+
+TEST_F(GphotoPtpIpTest, ARefusedHandshakeFailsOnlyThatConnection) {
+  camera_.RefuseNextConnection(1);
+  EXPECT_LT(Open(), GP_OK);
+  EXPECT_EQ(Open(), GP_OK);
+  EXPECT_EQ(camera_.Connections(), 1);
 }
 
 }  // namespace
