@@ -112,7 +112,10 @@ void* Entry(SdkKind kind, int index) {
 }  // namespace
 
 QString BackendFileName(SdkKind kind) { return QString::fromLatin1(State(kind).fileName); }
-QString BackendPath(SdkKind kind) { return idsnap::Paths::ProgramDir() + BackendFileName(kind); }
+bool SimulatedCameras() { return qEnvironmentVariableIsSet("REMOTE_SIM_SCENARIO"); }
+QString BackendDir() { return idsnap::Paths::ProgramDir() + (SimulatedCameras() ? QStringLiteral("sim/") : QString()); }
+QString BackendPath(SdkKind kind) { return BackendDir() + BackendFileName(kind); }
+bool HasBackend(SdkKind kind) { return kind == SdkKind::EDS || SimulatedCameras(); }
 
 bool IsLoaded(SdkKind kind) {
   QMutexLocker lock(&gMutex);

@@ -753,7 +753,8 @@ void TFormRemote::ConnectToCamera() {
     Log(QStringLiteral("Shutterlink.OpenCameraEnumeration"));
     const CameraConnectedType cameras = Shutterlink.OpenCameraEnumeration();
     mCamerasEnumerated = true;
-    if (cameras.PowerShotCameras.isEmpty() && cameras.EOSCameras.isEmpty()) throw ECamException(texts::NoCameraFound);
+    if (cameras.PowerShotCameras.isEmpty() && cameras.EOSCameras.isEmpty())
+      throw ECamException(texts::NoCameraFound + QLatin1Char('\n') + texts::NoCameraFoundChecks);
     TFormSelectCamera* choice = FormSelectCamera();
     choice->setResult(QDialog::Accepted);
     choice->ComboBoxCameras->clear();
