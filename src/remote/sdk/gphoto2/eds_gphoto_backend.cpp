@@ -5,6 +5,7 @@
 // object events, the shutter pressed at the body, the cable pulled, live
 // view from libgphoto2's preview, downloads written whole or not at all.
 // Every libgphoto2 call runs on the backend's one thread.
+#include <fcntl.h>
 #include <gphoto2/gphoto2.h>
 
 #include <QByteArray>
@@ -45,7 +46,8 @@ struct Device {
   uint32_t evfOutput = 0;
   uint32_t evfMode = 0;
   bool canPreview = false;
-  QByteArray frame;  // the prefetched live-view frame, empty when none waits
+  int eventFailures = 0;  // in a row; touched on the backend thread only
+  QByteArray frame;       // the prefetched live-view frame, empty when none waits
   struct Handler {
     void* function = nullptr;
     void* context = nullptr;
@@ -113,6 +115,23 @@ Object* Find(EdsBaseRef ref, Kind kind) {
   return it == Objects().end() || it->second.kind != kind ? nullptr : &it->second;
 }
 
+GPContext* Context();
+
+// libgphoto2's PTP/IP exit also closes descriptor 0: keep 0 taken, so the
+// next exit cannot close a descriptor the program opened since.
+void KeepDescriptorZeroTaken() {
+  if (::fcntl(0, F_GETFD) < 0) ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+// On the backend thread: ends the session, whatever the camera answers.
+void EndSession(Device& d) {
+  if (!d.camera) return;
+  gp_camera_exit(d.camera, Context());
+  gp_camera_unref(d.camera);
+  d.camera = nullptr;
+  KeepDescriptorZeroTaken();
+}
+
 GPContext* Context() {
   static GPContext* context = gp_context_new();
   return context;
@@ -159,11 +178,7 @@ void Fire(Device& d, Family family, A... args) {
 
 // On the backend thread: the session ends, the camera is gone until listed again.
 void LoseConnection(const std::shared_ptr<Device>& d) {
-  if (d->camera) {
-    gp_camera_exit(d->camera, Context());
-    gp_camera_unref(d->camera);
-    d->camera = nullptr;
-  }
+  EndSession(*d);
   {
     std::lock_guard<std::mutex> lock(gMutex);
     d->connected = false;
@@ -199,20 +214,24 @@ void Announce(const std::shared_ptr<Device>& d, const CameraFilePath& path) {
 
 // Drains the camera's events: new files (ours or the shutter pressed at the
 // body), and a broken link.
-void PollEvents(const std::shared_ptr<Device>& d, int timeoutMs) {
+// False when the camera failed to answer (the thread then pauses).
+bool PollEvents(const std::shared_ptr<Device>& d, int timeoutMs) {
   for (int n = 0; n < 16 && d->camera; ++n) {
     CameraEventType type = GP_EVENT_UNKNOWN;
     void* data = nullptr;
     const int r = gp_camera_wait_for_event(d->camera, timeoutMs, &type, &data, Context());
     if (r < GP_OK) {
-      if (MeansConnectionLost(r)) LoseConnection(d);
-      return;
+      // Over PTP/IP a closed link answers a plain error, again and again.
+      if (MeansConnectionLost(r) || ++d->eventFailures >= 3) LoseConnection(d);
+      return false;
     }
+    d->eventFailures = 0;
     if (type == GP_EVENT_FILE_ADDED && data) Announce(d, *static_cast<CameraFilePath*>(data));
     free(data);
-    if (type == GP_EVENT_TIMEOUT || type == GP_EVENT_CAPTURE_COMPLETE) return;
+    if (type == GP_EVENT_TIMEOUT || type == GP_EVENT_CAPTURE_COMPLETE) return true;
     timeoutMs = 1;
   }
+  return true;
 }
 
 bool LiveViewWanted(const Device& d) { return d.canPreview && (d.evfOutput & 2); }
@@ -245,11 +264,12 @@ bool Idle() {
     for (const auto& d : Devices())
       if (d->camera) open.push_back(d);
   }
+  bool answered = false;
   for (const auto& d : open) {
     if (d->camera) PrefetchFrame(d);
-    if (d->camera) PollEvents(d, 10);
+    if (d->camera && PollEvents(d, 10)) answered = true;
   }
-  return !open.empty();
+  return answered;
 }
 
 // The open camera of a camera reference, checked.
@@ -548,12 +568,7 @@ REMOTE_EXPORT EdsError EdsTerminateSDK() {
     devices = Devices();
   }
   Thread().Run([&] {
-    for (const auto& d : devices)
-      if (d->camera) {
-        gp_camera_exit(d->camera, Context());
-        gp_camera_unref(d->camera);
-        d->camera = nullptr;
-      }
+    for (const auto& d : devices) EndSession(*d);
   });
   return 0;
 }
@@ -793,9 +808,11 @@ REMOTE_EXPORT EdsError EdsOpenSession(EdsCameraRef camera) {
     gp_abilities_list_free(abilities);
     if (r < GP_OK) {
       gp_camera_unref(cam);
+      KeepDescriptorZeroTaken();
       return Fail(AsOpenFailure(r), "open");
     }
     d->camera = cam;
+    d->eventFailures = 0;
     std::lock_guard<std::mutex> lock(gMutex);
     d->canPreview = (a.operations & GP_OPERATION_CAPTURE_PREVIEW) != 0;
     d->evfOutput = d->evfMode = 0;
@@ -814,13 +831,10 @@ REMOTE_EXPORT EdsError EdsCloseSession(EdsCameraRef camera) {
   }
   return OnThread([&]() -> uint32_t {
     if (!d->camera) return d->connected ? kErrSessionNotOpen : kErrCommDisconnected;
-    const int r = gp_camera_exit(d->camera, Context());
-    gp_camera_unref(d->camera);
-    d->camera = nullptr;
+    EndSession(*d);
     std::lock_guard<std::mutex> lock(gMutex);
     d->frame.clear();
     d->evfOutput = 0;
-    (void)r;  // the session is over either way
     return 0u;
   });
 }
