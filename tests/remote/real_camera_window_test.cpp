@@ -153,7 +153,7 @@ TEST_F(RealCameraWindowTest, ConnectsAndTheParametersGoBothWays) {
   EXPECT_TRUE(WaitFor([&] { return !camera_.SessionOpen(); }, 3000));
 }
 
-TEST_F(RealCameraWindowTest, AShotIsDownloadedIntoThePhotoFolderUnderTheProgramsName) {
+TEST_F(RealCameraWindowTest, ShotsFromTheWindowAndTheBodyAreSavedUnderTheProgramsNames) {
   Connect();
   ASSERT_TRUE(Connected()) << ErrorBoxes().join('\n').toStdString();
   Shoot();
@@ -168,6 +168,14 @@ TEST_F(RealCameraWindowTest, AShotIsDownloadedIntoThePhotoFolderUnderThePrograms
   const auto fetched = std::find(shot, codes.end(), ptp::kGetObject);
   EXPECT_NE(std::find(fetched, codes.end(), ptp::kDeleteObject), codes.end());
   EXPECT_TRUE(camera_.Files().empty());
+
+  // The shutter pressed at the body: the picture comes the same road, under
+  // the next free name of the same second.
+  camera_.PressShutter();
+  ASSERT_TRUE(WaitFor([&] { return form->ImageBrowser->Count() == 2; }, 10000))
+      << ErrorBoxes().join('\n').toStdString();
+  EXPECT_EQ(form->ImageBrowser->FileName(1), photos_ + QStringLiteral("/261214090507_1.jpg"));
+  EXPECT_EQ(ReadFile(form->ImageBrowser->FileName(1)), picture_);
   EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
 }
 
@@ -211,6 +219,23 @@ TEST_F(RealCameraWindowTest, AConnectionLostMidTransferLeavesNoFileAndTheCameraC
   ASSERT_TRUE(WaitFor([&] { return form->ImageBrowser->Count() == 1; }, 10000))
       << ErrorBoxes().join('\n').toStdString();
   EXPECT_EQ(ReadFile(form->ImageBrowser->FileName(0)), picture_);
+}
+
+TEST_F(RealCameraWindowTest, APulledCableDisconnectsTheWindowAndPluggedBackItConnects) {
+  Connect();
+  ASSERT_TRUE(Connected()) << ErrorBoxes().join('\n').toStdString();
+  camera_.Unplug();
+  ASSERT_TRUE(WaitFor([&] { return !Connected(); }, 10000)) << "the lost link ends the session";
+  EXPECT_FALSE(form->ButtonTakePic->isEnabled());
+  EXPECT_TRUE(WaitFor([&] { return form->StatusText() == QStringLiteral("Камера отключена"); }, 2000))
+      << form->StatusText().toStdString();
+
+  camera_.PlugIn();
+  Connect();
+  ASSERT_TRUE(Connected()) << ErrorBoxes().join('\n').toStdString();
+  Shoot();
+  EXPECT_TRUE(WaitFor([&] { return form->ImageBrowser->Count() == 1; }, 10000))
+      << ErrorBoxes().join('\n').toStdString();
 }
 
 }  // namespace
