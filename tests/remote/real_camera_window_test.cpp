@@ -139,13 +139,23 @@ TEST_F(RealCameraWindowTest, ConnectsAndTheParametersGoBothWays) {
   ASSERT_TRUE(WaitFor([&] { return form->ComboBoxISO->currentText() == QStringLiteral("100"); }, 3000));
   EXPECT_EQ(form->ComboBoxAv->currentText(), QStringLiteral("5.6"));
 
-  // The controls to the camera.
+  // The controls to the camera, which is busy the first time: that value is
+  // written again.
   form->ComboBoxISO->setCurrentIndex(form->ComboBoxISO->findText(QStringLiteral("400")));
   form->ComboBoxAv->setCurrentIndex(form->ComboBoxAv->findText(QStringLiteral("8.0")));
+  const size_t before = camera_.Requests().size();
+  camera_.FailNext(ptp::kSetDevicePropValue, ptp::kDeviceBusy);
   form->ButtonSetCameraSettings->click();
   EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
   EXPECT_EQ(camera_.GetProperty(ptp::kExposureIndex).current, 400);
   EXPECT_EQ(camera_.GetProperty(ptp::kFNumber).current, 800);
+  std::vector<PtpIpCamera::Request> sets;
+  const std::vector<PtpIpCamera::Request> requests = camera_.Requests();
+  for (size_t i = before; i < requests.size(); ++i)
+    if (requests[i].code == ptp::kSetDevicePropValue) sets.push_back(requests[i]);
+  ASSERT_GE(sets.size(), 2u);
+  EXPECT_EQ(sets[1].params, sets[0].params);
+  EXPECT_EQ(sets[1].data, sets[0].data);
 
   // Disconnecting closes the camera's session.
   Connect();
