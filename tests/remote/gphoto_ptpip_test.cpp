@@ -194,7 +194,9 @@ TEST_F(GphotoPtpIpTest, FaultsFailTheCallAndTheCameraStaysConnectable) {
     int result = GP_OK;
     EXPECT_TRUE(Download(kFolder, "IMG_0000.JPG", &result).isEmpty());
     EXPECT_LT(result, GP_OK);
-    if (c.reconnect) ASSERT_EQ(Open(), GP_OK);
+    if (c.reconnect) {
+      ASSERT_EQ(Open(), GP_OK);
+    }
     EXPECT_EQ(Download(kFolder, "IMG_0000.JPG"), picture_);
   }
 }

@@ -218,9 +218,9 @@ void PtpIpCamera::StallNext(uint16_t code, int ms) {
   faults_.insert({code, Fault{Fault::kStall, 0, 0, ms, {}}});
 }
 
-void PtpIpCamera::RawAnswerNext(uint16_t code, const QByteArray& bytes) {
+void PtpIpCamera::RawAnswerNext(uint16_t code, std::function<QByteArray(const Request&)> answer) {
   std::lock_guard lock(mutex_);
-  faults_.insert({code, Fault{Fault::kRaw, 0, 0, 0, bytes}});
+  faults_.insert({code, Fault{Fault::kRaw, 0, 0, 0, std::move(answer)}});
 }
 
 void PtpIpCamera::RefuseNextConnection(uint32_t reason) {
@@ -494,7 +494,7 @@ bool PtpIpCamera::HandleRequest(const Request& r) {
   }
   // A refusal or a raw answer comes before the operation has any effect.
   if (fault && fault->kind == Fault::kFail) return WriteAll(commandSocket, Response(fault->response, r.transaction));
-  if (fault && fault->kind == Fault::kRaw) return WriteAll(commandSocket, fault->raw);
+  if (fault && fault->kind == Fault::kRaw) return WriteAll(commandSocket, fault->raw(r));
   if (fault && fault->kind == Fault::kStall && WaitStopped(fault->ms)) return false;
   if (fault && fault->kind == Fault::kDrop) {
     std::lock_guard lock(mutex_);

@@ -107,9 +107,9 @@ class PtpIpCamera {
   void DropNext(uint16_t code, qsizetype bytes = 0);
   // Answers after `ms` milliseconds.
   void StallNext(uint16_t code, int ms);
-  // Writes `bytes` on the command channel in place of the whole answer
-  // (data phase and response).
-  void RawAnswerNext(uint16_t code, const QByteArray& bytes);
+  // Writes what `answer` makes of the request on the command channel in
+  // place of the whole answer (data phase and response).
+  void RawAnswerNext(uint16_t code, std::function<QByteArray(const Request&)> answer);
   // Answers the next handshake with "init fail" and `reason`.
   void RefuseNextConnection(uint32_t reason);
   // Closes the channels and refuses new ones until PlugIn, like a pulled cable.
@@ -140,7 +140,7 @@ class PtpIpCamera {
     uint16_t response = 0;
     qsizetype bytes = 0;
     int ms = 0;
-    QByteArray raw;
+    std::function<QByteArray(const Request&)> raw;
   };
 
   void Run();

@@ -424,6 +424,8 @@ uint32_t ReadProperty(const std::shared_ptr<Device>& d, EdsPropertyID property, 
       return d->canPreview ? word(d->evfOutput) : kErrPropertyUnavailable;
     case kPropEvfMode:
       return d->canPreview ? word(d->evfMode) : kErrPropertyUnavailable;
+    case kPropEvfDepthOfFieldPreview:  // the live-view window reads it on opening; libgphoto2 has none
+      return d->canPreview ? word(0) : kErrPropertyUnavailable;
     case kPropAvailableShots: {
       uint32_t shots = 0;
       if (const uint32_t e = AvailableShots(d, &shots)) return e;
@@ -473,6 +475,9 @@ uint32_t WriteProperty(const std::shared_ptr<Device>& d, EdsPropertyID property,
         d->saveTo = value;
       }
       return 0;
+    case kPropEvfDepthOfFieldPreview:
+      if (!d->canPreview) return kErrPropertyUnavailable;
+      return value == 0 ? 0 : kErrNotSupported;
     case kPropEvfOutputDevice:
     case kPropEvfMode: {
       if (!d->canPreview) return kErrPropertyUnavailable;
