@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include "ptpip_camera.h"
@@ -172,6 +173,33 @@ TEST_F(GphotoBackendCameraTest, ShotsFromTheProgramAndTheBodyAreAnnouncedAndDown
     EXPECT_EQ(REMOTE_EDS(EdsDownloadComplete)(heard.items[i]), 0u);
     REMOTE_EDS(EdsRelease)(heard.items[i]);
   }
+}
+
+TEST_F(GphotoBackendCameraTest, TheCardIsWalkedFromTheCameraDownToItsFiles) {
+  camera_.AddPicture(QStringLiteral("IMG_0000.JPG"), picture_);
+  ASSERT_EQ(Connect(), 0u);
+  // Depth first: the names of every file below a reference.
+  std::function<void(EdsBaseRef, QStringList*)> walk = [&](EdsBaseRef ref, QStringList* names) {
+    EdsUInt32 count = 0;
+    ASSERT_EQ(REMOTE_EDS(EdsGetChildCount)(ref, &count), 0u);
+    for (EdsUInt32 i = 0; i < count; ++i) {
+      EdsBaseRef child = nullptr;
+      ASSERT_EQ(REMOTE_EDS(EdsGetChildAtIndex)(ref, static_cast<EdsInt32>(i), &child), 0u);
+      EdsDirectoryItemInfo info{};
+      if (REMOTE_EDS(EdsGetDirectoryItemInfo)(child, &info) == 0 && !info.isFolder) {
+        names->append(QString::fromLatin1(info.szFileName));
+        EXPECT_EQ(info.size, static_cast<EdsUInt64>(picture_.size()));
+      } else {
+        walk(child, names);
+      }
+      REMOTE_EDS(EdsRelease)(child);
+    }
+    EdsBaseRef none = nullptr;
+    EXPECT_EQ(REMOTE_EDS(EdsGetChildAtIndex)(ref, static_cast<EdsInt32>(count), &none), kErrInvalidIndex);
+  };
+  QStringList names;
+  walk(camera, &names);
+  EXPECT_EQ(names, QStringList{QStringLiteral("IMG_0000.JPG")});
 }
 
 TEST_F(GphotoBackendCameraTest, LiveViewAnswersNotReadyUntilAFrameWaits) {

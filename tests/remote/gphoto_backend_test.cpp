@@ -59,6 +59,7 @@ TEST(GphotoVocabulary, TextsOfBothVocabulariesGiveTheSdkCodes) {
       {kPropISO, "125", 0x4B},
       {kPropISO, "6400", 0x78},
       {kPropISO, "Auto", 0},
+      {kPropISO, "65535", 0},  // a generic camera's automatic exposure index
       // exposure compensation: thirds as fractions and as decimals, signed byte
       {kPropExposureCompensation, "+1/3", 0x03},
       {kPropExposureCompensation, "0.333", 0x03},

@@ -692,6 +692,26 @@ REMOTE_EXPORT EdsError EdsGetCameraList(EdsCameraListRef* list) {
   return 0;
 }
 
+// On the backend thread: the sub-folders and files of a camera folder.
+static uint32_t ListFolder(const std::shared_ptr<Device>& d, const QByteArray& folder, QByteArrayList* folders,
+                           QByteArrayList* files) {
+  if (const uint32_t e = NeedSession(d)) return e;
+  CameraList* lists[2] = {};
+  gp_list_new(&lists[0]);
+  gp_list_new(&lists[1]);
+  int r = gp_camera_folder_list_folders(d->camera, folder.constData(), lists[0], Context());
+  if (r >= GP_OK) r = gp_camera_folder_list_files(d->camera, folder.constData(), lists[1], Context());
+  for (int k = 0; k < 2 && r >= GP_OK; ++k)
+    for (int i = 0; i < gp_list_count(lists[k]); ++i) {
+      const char* name = nullptr;
+      gp_list_get_name(lists[k], i, &name);
+      (k == 0 ? folders : files)->append(QByteArray(name ? name : ""));
+    }
+  gp_list_free(lists[0]);
+  gp_list_free(lists[1]);
+  return r < GP_OK ? CameraFailed(d, r, "folder_list") : 0;
+}
+
 REMOTE_EXPORT EdsError EdsGetChildCount(EdsBaseRef ref, EdsUInt32* count) {
   if (!count) return kErrInvalidPointer;
   std::shared_ptr<Device> device;
@@ -721,21 +741,10 @@ REMOTE_EXPORT EdsError EdsGetChildCount(EdsBaseRef ref, EdsUInt32* count) {
         return kErrInvalidHandle;
     }
   }
-  return OnThread([&]() -> uint32_t {
-    if (const uint32_t e = NeedSession(device)) return e;
-    CameraList* folders = nullptr;
-    CameraList* files = nullptr;
-    gp_list_new(&folders);
-    gp_list_new(&files);
-    int r = gp_camera_folder_list_folders(device->camera, folder.constData(), folders, Context());
-    if (r >= GP_OK) r = gp_camera_folder_list_files(device->camera, folder.constData(), files, Context());
-    const int n = r >= GP_OK ? gp_list_count(folders) + gp_list_count(files) : 0;
-    gp_list_free(folders);
-    gp_list_free(files);
-    if (r < GP_OK) return CameraFailed(device, r, "folder_list");
-    *count = static_cast<EdsUInt32>(n);
-    return 0;
-  });
+  QByteArrayList folders, files;
+  if (const uint32_t e = OnThread([&] { return ListFolder(device, folder, &folders, &files); })) return e;
+  *count = static_cast<EdsUInt32>(folders.size() + files.size());
+  return 0;
 }
 
 REMOTE_EXPORT EdsError EdsGetChildAtIndex(EdsBaseRef ref, EdsInt32 index, EdsBaseRef* child) {
@@ -773,41 +782,21 @@ REMOTE_EXPORT EdsError EdsGetChildAtIndex(EdsBaseRef ref, EdsInt32 index, EdsBas
         return kErrInvalidHandle;
     }
   }
+  QByteArrayList folders, files;
+  if (const uint32_t e = OnThread([&] { return ListFolder(device, folder, &folders, &files); })) return e;
   Object c;
   c.device = device;
-  const uint32_t e = OnThread([&]() -> uint32_t {
-    if (const uint32_t e = NeedSession(device)) return e;
-    CameraList* folders = nullptr;
-    CameraList* files = nullptr;
-    gp_list_new(&folders);
-    gp_list_new(&files);
-    int r = gp_camera_folder_list_folders(device->camera, folder.constData(), folders, Context());
-    if (r >= GP_OK) r = gp_camera_folder_list_files(device->camera, folder.constData(), files, Context());
-    uint32_t result = 0;
-    if (r < GP_OK) {
-      result = CameraFailed(device, r, "folder_list");
-    } else {
-      const int nFolders = gp_list_count(folders);
-      const char* name = nullptr;
-      if (index < nFolders) {
-        gp_list_get_name(folders, index, &name);
-        c.kind = Kind::Folder;
-        c.folder = folder + (folder.endsWith('/') ? "" : "/") + QByteArray(name ? name : "");
-        c.name = QByteArray(name ? name : "");
-      } else if (index - nFolders < gp_list_count(files)) {
-        gp_list_get_name(files, index - nFolders, &name);
-        c.kind = Kind::Item;
-        c.folder = folder;
-        c.name = QByteArray(name ? name : "");
-      } else {
-        result = kErrInvalidIndex;
-      }
-    }
-    gp_list_free(folders);
-    gp_list_free(files);
-    return result;
-  });
-  if (e) return e;
+  if (index < folders.size()) {
+    c.kind = Kind::Folder;
+    c.name = folders[index];
+    c.folder = folder + (folder.endsWith('/') ? "" : "/") + c.name;
+  } else if (index - folders.size() < files.size()) {
+    c.kind = Kind::Item;
+    c.folder = folder;
+    c.name = files[index - folders.size()];
+  } else {
+    return kErrInvalidIndex;
+  }
   std::lock_guard<std::mutex> lock(gMutex);
   *child = Ref(NewObject(std::move(c)));
   return 0;

@@ -233,6 +233,8 @@ std::optional<int32_t> CodeOfText(const SettingRow& row, QStringView text) {
     case ValueKind::Iso: {
       if (Same(t, "Auto") || Same(t, "Auto ISO")) return 0;
       const auto iso = ParseSettingNumber(t);
+      // A generic camera's automatic exposure index, as libgphoto2 prints it.
+      if (iso == 65535.0) return 0;
       if (!iso || *iso < 6.0 || *iso > 820000.0) return std::nullopt;
       return ThirdsCode(std::log2(*iso / 100.0), 0x48);
     }
