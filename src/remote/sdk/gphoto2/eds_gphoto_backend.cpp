@@ -40,8 +40,8 @@ using namespace remote::eds;
 struct Device {
   QByteArray model;
   QByteArray port;
-  bool connected = true;
-  ::Camera* camera = nullptr;  // the open session; touched on the backend thread only
+  std::atomic<bool> connected{true};
+  std::atomic<::Camera*> camera{nullptr};  // the open session; opened and closed on the backend thread
   uint32_t saveTo = kSaveToHost;
   uint32_t evfOutput = 0;
   uint32_t evfMode = 0;
@@ -125,10 +125,10 @@ void KeepDescriptorZeroTaken() {
 
 // On the backend thread: ends the session, whatever the camera answers.
 void EndSession(Device& d) {
-  if (!d.camera) return;
-  gp_camera_exit(d.camera, Context());
-  gp_camera_unref(d.camera);
-  d.camera = nullptr;
+  ::Camera* camera = d.camera.exchange(nullptr);
+  if (!camera) return;
+  gp_camera_exit(camera, Context());
+  gp_camera_unref(camera);
   KeepDescriptorZeroTaken();
 }
 
