@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 #include <algorithm>
+#include <functional>
 
 #include "fakes.h"
 #include "ptpip_camera.h"
@@ -208,27 +209,42 @@ TEST_F(RealCameraWindowTest, LiveViewShowsTheCamerasFrames) {
   EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
 }
 
-TEST_F(RealCameraWindowTest, AConnectionLostMidTransferLeavesNoFileAndTheCameraConnectsAgain) {
+// A transfer that breaks off: the user is told, no file is left, and the
+// camera connects again and shoots.
+TEST_F(RealCameraWindowTest, ATransferCutOrStalledLeavesNoFileAndTheCameraConnectsAgain) {
+  const struct {
+    const char* what;
+    std::function<void(PtpIpCamera&)> inject;
+  } cases[] = {
+      {"connection lost mid-transfer", [](PtpIpCamera& c) { c.DropNext(ptp::kGetObject, 20000); }},
+      {"camera silent beyond the time-out", [](PtpIpCamera& c) { c.StallNext(ptp::kGetObject, 4000); }},
+  };
   Connect();
   ASSERT_TRUE(Connected()) << ErrorBoxes().join('\n').toStdString();
-  camera_.DropNext(ptp::kGetObject, 20000);
-  Shoot();
-  ASSERT_TRUE(WaitFor([&] { return !ErrorBoxes().isEmpty(); }, 10000)) << "the user is told";
-  EXPECT_TRUE(WaitFor([&] { return !Connected(); }, 3000));
-  EXPECT_EQ(form->StatusText(), QStringLiteral("Камера отключена"));
-  EXPECT_TRUE(Photos().isEmpty()) << Photos().join(' ').toStdString();
-  EXPECT_EQ(form->ImageBrowser->Count(), 0);
-  EXPECT_TRUE(ErrorBoxes().first().startsWith(QStringLiteral("EdsDownload"))) << ErrorBoxes().first().toStdString();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QStringList photos = Photos();
+    const int shown = form->ImageBrowser->Count();
+    const qsizetype told = ErrorBoxes().size();
+    c.inject(camera_);
+    Shoot();
+    ASSERT_TRUE(WaitFor([&] { return ErrorBoxes().size() > told; }, 10000)) << "the user is told";
+    EXPECT_TRUE(ErrorBoxes().last().startsWith(QStringLiteral("EdsDownload"))) << ErrorBoxes().last().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return !Connected(); }, 3000));
+    EXPECT_EQ(form->StatusText(), QStringLiteral("Камера отключена"));
+    EXPECT_EQ(Photos(), photos);
+    EXPECT_EQ(form->ImageBrowser->Count(), shown);
 
-  // The camera is back: connecting opens a new session and shooting works.
-  const int connections = camera_.Connections();
-  Connect();
-  ASSERT_TRUE(Connected()) << ErrorBoxes().join('\n').toStdString();
-  EXPECT_GT(camera_.Connections(), connections);
-  Shoot();
-  ASSERT_TRUE(WaitFor([&] { return form->ImageBrowser->Count() == 1; }, 10000))
-      << ErrorBoxes().join('\n').toStdString();
-  EXPECT_EQ(ReadFile(form->ImageBrowser->FileName(0)), picture_);
+    // Connecting opens a new session and shooting works.
+    const int connections = camera_.Connections();
+    Connect();
+    ASSERT_TRUE(WaitFor([&] { return Connected(); }, 10000)) << ErrorBoxes().join('\n').toStdString();
+    EXPECT_GT(camera_.Connections(), connections);
+    Shoot();
+    ASSERT_TRUE(WaitFor([&] { return form->ImageBrowser->Count() == shown + 1; }, 10000))
+        << ErrorBoxes().join('\n').toStdString();
+    EXPECT_EQ(ReadFile(form->ImageBrowser->FileName(shown)), picture_);
+  }
 }
 
 TEST_F(RealCameraWindowTest, APulledCableDisconnectsTheWindowAndPluggedBackItConnects) {
