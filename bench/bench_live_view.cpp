@@ -86,6 +86,17 @@ class LiveView {
   int decoded_ = 0;
 };
 
+// The reference: TurboJPEG alone decoding the frame into a fresh buffer.
+void DecodeAlone(tjhandle handle, const QByteArray& frame) {
+  const auto* data = reinterpret_cast<const unsigned char*>(frame.constData());
+  int w = 0, h = 0, sub = 0, cs = 0;
+  tjDecompressHeader3(handle, data, static_cast<unsigned long>(frame.size()), &w, &h, &sub, &cs);
+  std::unique_ptr<unsigned char[]> out(new unsigned char[size_t(w) * h * 4]);
+  tjDecompress2(handle, data, static_cast<unsigned long>(frame.size()), out.get(), w, w * 4, h, TJPF_BGRX,
+                TJFLAG_FASTDCT);
+  benchmark::DoNotOptimize(out.get());
+}
+
 void BM_LiveViewFrame(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0)), height = width * 2 / 3;
   LiveView view(width, height, 0, 50);
@@ -95,16 +106,7 @@ void BM_LiveViewFrame(benchmark::State& state) {
   tjhandle handle = tjInitDecompress();
   bench::PairTimer timer;
   for (auto _ : state) {
-    timer.Run([&] { view.link().TimerEOSViewfinderTimer(); },
-              [&] {
-                const auto* data = reinterpret_cast<const unsigned char*>(frame.constData());
-                int w = 0, h = 0, sub = 0, cs = 0;
-                tjDecompressHeader3(handle, data, static_cast<unsigned long>(frame.size()), &w, &h, &sub, &cs);
-                std::unique_ptr<unsigned char[]> out(new unsigned char[size_t(w) * h * 4]);
-                tjDecompress2(handle, data, static_cast<unsigned long>(frame.size()), out.get(), w, w * 4, h, TJPF_BGRX,
-                              TJFLAG_FASTDCT);
-                benchmark::DoNotOptimize(out.get());
-              });
+    timer.Run([&] { view.link().TimerEOSViewfinderTimer(); }, [&] { DecodeAlone(handle, frame); });
   }
   tjDestroy(handle);
   timer.Report(state);
@@ -170,15 +172,7 @@ void BM_GphotoHandOver(benchmark::State& state) {
           const QImage picture = remote::DecodeLiveViewFrame(copied);
           benchmark::DoNotOptimize(picture.constBits());
         },
-        [&] {
-          const auto* data = reinterpret_cast<const unsigned char*>(frame.constData());
-          int w = 0, h = 0, sub = 0, cs = 0;
-          tjDecompressHeader3(handle, data, static_cast<unsigned long>(frame.size()), &w, &h, &sub, &cs);
-          std::unique_ptr<unsigned char[]> out(new unsigned char[size_t(w) * h * 4]);
-          tjDecompress2(handle, data, static_cast<unsigned long>(frame.size()), out.get(), w, w * 4, h, TJPF_BGRX,
-                        TJFLAG_FASTDCT);
-          benchmark::DoNotOptimize(out.get());
-        });
+        [&] { DecodeAlone(handle, frame); });
   }
   tjDestroy(handle);
   timer.Report(state);

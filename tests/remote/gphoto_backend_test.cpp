@@ -312,6 +312,15 @@ TEST_F(GphotoBackendLoadTest, ListsThePtpIpCameraAndAnUnansweredOpenFailsCleanly
     EXPECT_EQ(QByteArray(info.szPortName), address);
     // Nobody answers: the open fails as a camera not found, and the camera can be tried again.
     EXPECT_EQ(REMOTE_EDS(EdsOpenSession)(camera), 0x80u) << attempt;
+    // The error box says what to check, for this failure only and once.
+    EXPECT_EQ(sdk::BackendAdviceFor(QStringLiteral("EdsOpenSession errorcode 0x000000C1, Communication disconnected")),
+              QString());
+    const QString advice =
+        sdk::BackendAdviceFor(QStringLiteral("EdsOpenSession errorcode 0x00000080, Device not found"));
+    EXPECT_TRUE(advice.contains(QStringLiteral("PTP")) && advice.contains(QStringLiteral("plugdev")))
+        << advice.toStdString();
+    EXPECT_EQ(sdk::BackendAdviceFor(QStringLiteral("EdsOpenSession errorcode 0x00000080, Device not found")),
+              QString());
     EXPECT_EQ(REMOTE_EDS(EdsCloseSession)(camera), kErrSessionNotOpen);
     EdsUInt32 shots = 0;
     EXPECT_EQ(REMOTE_EDS(EdsGetPropertyData)(camera, kPropAvailableShots, 0, sizeof shots, &shots), kErrSessionNotOpen);

@@ -42,6 +42,11 @@ void* BoundEntry(CDEntry entry);
 void* BoundEntry(PREntry entry);
 void* BoundEntry(EdsEntry entry);
 
+// What the real-camera backend tells the user about the failure an error
+// text reports ("… errorcode 0x000000C1, …"): what happened and what to do,
+// in Russian; empty when it has nothing to add.
+QString BackendAdviceFor(const QString& errorText);
+
 // Tests only: unloads every SDK and clears the flags.
 void ResetLoadersForTests();
 

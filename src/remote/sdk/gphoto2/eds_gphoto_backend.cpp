@@ -158,11 +158,21 @@ auto OnThread(F f) {
   return result;
 }
 
-// Answers the SDK's error for a libgphoto2 result, telling the log what the
-// user is told.
+// The last failure's SDK error and what the user is told about it.
+struct Advice {
+  uint32_t error = 0;
+  QByteArray message;  // UTF-8
+};
+Advice gAdvice;  // under gMutex
+
+// Answers the SDK's error for a libgphoto2 result, keeping the user's
+// message for the window's error box.
 uint32_t Fail(int gp, const char* what) {
-  qCWarning(lcGphoto).noquote() << what << gp_result_as_string(gp) << "-" << UserMessageOf(gp);
-  return EdsErrorOf(gp);
+  const QString message = UserMessageOf(gp);
+  qCWarning(lcGphoto).noquote() << what << gp_result_as_string(gp) << "-" << message;
+  std::lock_guard<std::mutex> lock(gMutex);
+  gAdvice = {EdsErrorOf(gp), message.toUtf8()};
+  return gAdvice.error;
 }
 
 // Calls the device's handler of a family without the lock held.
@@ -341,6 +351,7 @@ constexpr const char* kOwnerNames[] = {"ownername", "artist"};
 constexpr const char* kBatteryNames[] = {"batterylevel"};
 constexpr const char* kCaptureTargetNames[] = {"capturetarget"};
 constexpr const char* kAutofocusNames[] = {"autofocusdrive"};
+constexpr const char* kViewfinderNames[] = {"viewfinder"};
 constexpr const char* kFirmwareNames[] = {"deviceversion"};
 constexpr const char* kSerialNames[] = {"serialnumber", "eosserialnumber"};
 
@@ -470,9 +481,22 @@ uint32_t WriteProperty(const std::shared_ptr<Device>& d, EdsPropertyID property,
     case kPropEvfOutputDevice:
     case kPropEvfMode: {
       if (!d->canPreview) return kErrPropertyUnavailable;
-      std::lock_guard<std::mutex> lock(gMutex);
-      (property == kPropEvfMode ? d->evfMode : d->evfOutput) = value;
-      if (!LiveViewWanted(*d)) d->frame.clear();
+      bool off = false;
+      {
+        std::lock_guard<std::mutex> lock(gMutex);
+        const bool was = LiveViewWanted(*d);
+        (property == kPropEvfMode ? d->evfMode : d->evfOutput) = value;
+        off = was && !LiveViewWanted(*d);
+        if (!LiveViewWanted(*d)) d->frame.clear();
+      }
+      // The preview raised an EOS camera's mirror: lowered again when live view ends.
+      if (off)
+        if (CameraWidget* widget = Widget(d->camera, kViewfinderNames)) {
+          int down = 0;
+          if (gp_widget_set_value(widget, &down) >= GP_OK)
+            gp_camera_set_single_config(d->camera, "viewfinder", widget, Context());
+          gp_widget_free(widget);
+        }
       return 0;
     }
     default:
@@ -559,6 +583,24 @@ using namespace remote::gphoto;
 using namespace remote::eds;
 
 #define REMOTE_EXPORT extern "C" __attribute__((visibility("default")))
+
+// What the user is told about the last libgphoto2 failure, if it answered
+// `error`: UTF-8 with its terminating zero; 0, or 0x64 with *size the room
+// needed. Taken once.
+REMOTE_EXPORT uint32_t GphotoTakeAdvice(uint32_t error, char* buffer, uint32_t* size) {
+  if (!size) return kErrInvalidPointer;
+  std::lock_guard<std::mutex> lock(gMutex);
+  const QByteArray message = gAdvice.error == error && error != 0 ? gAdvice.message : QByteArray();
+  const auto needed = static_cast<uint32_t>(message.size() + 1);
+  if (!buffer || *size < needed) {
+    *size = needed;
+    return buffer ? kErrInvalidLength : 0;
+  }
+  std::memcpy(buffer, message.constData(), needed);
+  *size = needed;
+  gAdvice = {};
+  return 0;
+}
 
 REMOTE_EXPORT EdsError EdsInitializeSDK() {
   Context();
@@ -1220,88 +1262,86 @@ static EdsUInt64 LengthOf(const Stream& s) {
   return static_cast<EdsUInt64>(s.memory.size());
 }
 
+// Calls f with the stream of a reference, the handles held.
+template <typename F>
+static EdsError WithStream(EdsBaseRef ref, F f) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  Object* o = Find(ref, Kind::Stream);
+  return o ? f(o->stream) : kErrInvalidHandle;
+}
+
 REMOTE_EXPORT EdsError EdsRead(EdsStreamRef stream, EdsUInt64 size, void* buffer, EdsUInt64* readSize) {
   if (!buffer || !readSize) return kErrInvalidPointer;
-  std::lock_guard<std::mutex> lock(gMutex);
-  Object* o = Find(stream, Kind::Stream);
-  if (!o) return kErrInvalidHandle;
-  Stream& s = o->stream;
-  if (s.out) return 0xA9;  // stream permission error
-  const EdsUInt64 length = LengthOf(s);
-  const EdsUInt64 n = std::min(size, length - std::min<EdsUInt64>(length, static_cast<EdsUInt64>(s.position)));
-  if (s.in) {
-    if (!s.in->seek(s.position) ||
-        s.in->read(static_cast<char*>(buffer), static_cast<qint64>(n)) != static_cast<qint64>(n))
-      return 0x27;  // file read error
-  } else {
-    std::memcpy(buffer, s.memory.constData() + s.position, static_cast<size_t>(n));
-  }
-  s.position += static_cast<qint64>(n);
-  *readSize = n;
-  return 0;
+  return WithStream(stream, [&](Stream& s) -> EdsError {
+    if (s.out) return 0xA9;  // stream permission error
+    const EdsUInt64 length = LengthOf(s);
+    const EdsUInt64 n = std::min(size, length - std::min<EdsUInt64>(length, static_cast<EdsUInt64>(s.position)));
+    if (s.in) {
+      if (!s.in->seek(s.position) ||
+          s.in->read(static_cast<char*>(buffer), static_cast<qint64>(n)) != static_cast<qint64>(n))
+        return 0x27;  // file read error
+    } else {
+      std::memcpy(buffer, s.memory.constData() + s.position, static_cast<size_t>(n));
+    }
+    s.position += static_cast<qint64>(n);
+    *readSize = n;
+    return 0;
+  });
 }
 
 REMOTE_EXPORT EdsError EdsWrite(EdsStreamRef stream, EdsUInt64 size, const void* buffer, EdsUInt64* writtenSize) {
   if (!buffer || !writtenSize) return kErrInvalidPointer;
   if (size > (1u << 30)) return kErrInvalidLength;
-  std::lock_guard<std::mutex> lock(gMutex);
-  Object* o = Find(stream, Kind::Stream);
-  if (!o) return kErrInvalidHandle;
-  if (const uint32_t e =
-          StreamWrite(o->stream, QByteArray(static_cast<const char*>(buffer), static_cast<qsizetype>(size))))
-    return e;
-  *writtenSize = size;
-  return 0;
+  return WithStream(stream, [&](Stream& s) -> EdsError {
+    if (const uint32_t e = StreamWrite(s, QByteArray(static_cast<const char*>(buffer), static_cast<qsizetype>(size))))
+      return e;
+    *writtenSize = size;
+    return 0;
+  });
 }
 
 REMOTE_EXPORT EdsError EdsSeek(EdsStreamRef stream, EdsInt64 offset, EdsUInt32 origin) {
-  std::lock_guard<std::mutex> lock(gMutex);
-  Object* o = Find(stream, Kind::Stream);
-  if (!o) return kErrInvalidHandle;
-  Stream& s = o->stream;
-  const auto length = static_cast<EdsInt64>(LengthOf(s));
-  const EdsInt64 base = origin == kSeekBegin ? 0 : origin == kSeekEnd ? length : s.position;
-  if (origin > kSeekEnd || base + offset < 0 || base + offset > length) return 0xA5;  // stream seek error
-  if (s.out && !s.out->seek(base + offset)) return 0xA5;
-  s.position = base + offset;
-  return 0;
+  return WithStream(stream, [&](Stream& s) -> EdsError {
+    const auto length = static_cast<EdsInt64>(LengthOf(s));
+    const EdsInt64 base = origin == kSeekBegin ? 0 : origin == kSeekEnd ? length : s.position;
+    if (origin > kSeekEnd || base + offset < 0 || base + offset > length) return 0xA5;  // stream seek error
+    if (s.out && !s.out->seek(base + offset)) return 0xA5;
+    s.position = base + offset;
+    return 0;
+  });
 }
 
 REMOTE_EXPORT EdsError EdsGetPosition(EdsStreamRef stream, EdsUInt64* position) {
   if (!position) return kErrInvalidPointer;
-  std::lock_guard<std::mutex> lock(gMutex);
-  Object* o = Find(stream, Kind::Stream);
-  if (!o) return kErrInvalidHandle;
-  *position = static_cast<EdsUInt64>(o->stream.position);
-  return 0;
+  return WithStream(stream, [&](Stream& s) -> EdsError {
+    *position = static_cast<EdsUInt64>(s.position);
+    return 0;
+  });
 }
 
 REMOTE_EXPORT EdsError EdsGetLength(EdsStreamRef stream, EdsUInt64* length) {
   if (!length) return kErrInvalidPointer;
-  std::lock_guard<std::mutex> lock(gMutex);
-  Object* o = Find(stream, Kind::Stream);
-  if (!o) return kErrInvalidHandle;
-  *length = LengthOf(o->stream);
-  return 0;
+  return WithStream(stream, [&](Stream& s) -> EdsError {
+    *length = LengthOf(s);
+    return 0;
+  });
 }
 
 REMOTE_EXPORT EdsError EdsGetPointer(EdsStreamRef stream, void** pointer) {
   if (!pointer) return kErrInvalidPointer;
-  std::lock_guard<std::mutex> lock(gMutex);
-  Object* o = Find(stream, Kind::Stream);
-  if (!o) return kErrInvalidHandle;
-  if (o->stream.out || o->stream.in) return kErrNotSupported;
-  *pointer = o->stream.memory.data();
-  return 0;
+  return WithStream(stream, [&](Stream& s) -> EdsError {
+    if (s.out || s.in) return kErrNotSupported;
+    *pointer = s.memory.data();
+    return 0;
+  });
 }
 
 REMOTE_EXPORT EdsError EdsSetProgressCallback(EdsBaseRef ref, EdsProgressCallback callback, EdsUInt32, void* context) {
-  std::lock_guard<std::mutex> lock(gMutex);
-  Object* o = Find(ref, Kind::Stream);
-  if (!o) return kErrInvalidHandle;
-  o->stream.progress = callback;
-  o->stream.progressContext = context;
-  return 0;
+  return WithStream(ref, [&](Stream& s) -> EdsError {
+    s.progress = callback;
+    s.progressContext = context;
+    return 0;
+  });
 }
 
 // Live view: the frame the backend thread fetched ahead, if one waits.
