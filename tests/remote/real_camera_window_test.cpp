@@ -229,7 +229,10 @@ TEST_F(RealCameraWindowTest, ATransferCutOrStalledLeavesNoFileAndTheCameraConnec
     c.inject(camera_);
     Shoot();
     ASSERT_TRUE(WaitFor([&] { return ErrorBoxes().size() > told; }, 10000)) << "the user is told";
-    EXPECT_TRUE(ErrorBoxes().last().startsWith(QStringLiteral("EdsDownload"))) << ErrorBoxes().last().toStdString();
+    // The failed call, then in Russian what to do.
+    const QString box = ErrorBoxes().last();
+    EXPECT_TRUE(box.startsWith(QStringLiteral("EdsDownload"))) << box.toStdString();
+    EXPECT_TRUE(box.section(QLatin1Char('\n'), 1).contains(QStringLiteral("подключите"))) << box.toStdString();
     EXPECT_TRUE(WaitFor([&] { return !Connected(); }, 3000));
     EXPECT_EQ(form->StatusText(), QStringLiteral("Камера отключена"));
     EXPECT_EQ(Photos(), photos);
