@@ -158,6 +158,13 @@ TEST_F(RealCameraWindowTest, ConnectsAndTheParametersGoBothWays) {
   EXPECT_EQ(sets[1].params, sets[0].params);
   EXPECT_EQ(sets[1].data, sets[0].data);
 
+  // Turned at the camera: read back into the controls.
+  PtpIpCamera::Property iso = camera_.GetProperty(ptp::kExposureIndex);
+  iso.current = 800;
+  camera_.SetProperty(ptp::kExposureIndex, iso);
+  form->Shutterlink.OnRemoteEvent(RemoteEventCallbackType::RemoteEventCallbackChangedByUI, {});
+  EXPECT_EQ(form->ComboBoxISO->currentText(), QStringLiteral("800"));
+
   // Disconnecting closes the camera's session.
   Connect();
   EXPECT_FALSE(Connected());
@@ -209,15 +216,20 @@ TEST_F(RealCameraWindowTest, LiveViewShowsTheCamerasFrames) {
   EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
 }
 
-// A transfer that breaks off: the user is told, no file is left, and the
+// A transfer that breaks off or is garbled: the user is told, no file is left, and the
 // camera connects again and shoots.
-TEST_F(RealCameraWindowTest, ATransferCutOrStalledLeavesNoFileAndTheCameraConnectsAgain) {
+TEST_F(RealCameraWindowTest, ATransferCutStalledOrGarbledLeavesNoFileAndTheCameraConnectsAgain) {
   const struct {
     const char* what;
     std::function<void(PtpIpCamera&)> inject;
   } cases[] = {
       {"connection lost mid-transfer", [](PtpIpCamera& c) { c.DropNext(ptp::kGetObject, 20000); }},
       {"camera silent beyond the time-out", [](PtpIpCamera& c) { c.StallNext(ptp::kGetObject, 4000); }},
+      {"an answer shorter than its own header",
+       [](PtpIpCamera& c) {
+         c.RawAnswerNext(ptp::kGetObject,
+                         [](const PtpIpCamera::Request&) { return QByteArray::fromHex("0400000009000000"); });
+       }},
   };
   Connect();
   ASSERT_TRUE(Connected()) << ErrorBoxes().join('\n').toStdString();
