@@ -43,11 +43,6 @@ bool WaitFor(Pred done, int ms) {
   return done();
 }
 
-QByteArray ReadFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 class RealCameraWindowTest : public idsnap::test::TempDirTest {
  protected:
   void SetUp() override {
@@ -62,7 +57,7 @@ class RealCameraWindowTest : public idsnap::test::TempDirTest {
                                                 TempPath(QStringLiteral("config")), TempPath(QStringLiteral("tmp")));
     ASSERT_TRUE(test::InstallBackend(test::BuiltProgramDir(), sdk::BackendFileName(sdk::SdkKind::EDS)));
 
-    picture_ = ReadFile(idsnap::test::TestPicture(QStringLiteral("rocket.jpg")));
+    picture_ = idsnap::test::FileBytes(idsnap::test::TestPicture(QStringLiteral("rocket.jpg")));
     ASSERT_FALSE(picture_.isEmpty());
     camera_.SetCaptureShots({{QStringLiteral("JPG"), ptp::kFormatExifJpeg, picture_}});
     camera_.SetLiveViewFrames({picture_});
@@ -179,7 +174,7 @@ TEST_F(RealCameraWindowTest, ShotsFromTheWindowAndTheBodyAreSavedUnderTheProgram
   ASSERT_TRUE(WaitFor([&] { return form->ImageBrowser->Count() == 1; }, 10000))
       << ErrorBoxes().join('\n').toStdString();
   EXPECT_EQ(form->ImageBrowser->FileName(0), photo);
-  EXPECT_EQ(ReadFile(photo), picture_);
+  EXPECT_EQ(idsnap::test::FileBytes(photo), picture_);
   // Shot to the computer: the card keeps no copy once the picture is saved.
   const std::vector<uint16_t> codes = camera_.RequestCodes();
   const auto shot = std::find(codes.begin(), codes.end(), ptp::kInitiateCapture);
@@ -193,7 +188,7 @@ TEST_F(RealCameraWindowTest, ShotsFromTheWindowAndTheBodyAreSavedUnderTheProgram
   ASSERT_TRUE(WaitFor([&] { return form->ImageBrowser->Count() == 2; }, 10000))
       << ErrorBoxes().join('\n').toStdString();
   EXPECT_EQ(form->ImageBrowser->FileName(1), photos_ + QStringLiteral("/261214090507_1.jpg"));
-  EXPECT_EQ(ReadFile(form->ImageBrowser->FileName(1)), picture_);
+  EXPECT_EQ(idsnap::test::FileBytes(form->ImageBrowser->FileName(1)), picture_);
   EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
 }
 
@@ -258,7 +253,7 @@ TEST_F(RealCameraWindowTest, ATransferCutStalledOrGarbledLeavesNoFileAndTheCamer
     Shoot();
     ASSERT_TRUE(WaitFor([&] { return form->ImageBrowser->Count() == shown + 1; }, 10000))
         << ErrorBoxes().join('\n').toStdString();
-    EXPECT_EQ(ReadFile(form->ImageBrowser->FileName(shown)), picture_);
+    EXPECT_EQ(idsnap::test::FileBytes(form->ImageBrowser->FileName(shown)), picture_);
   }
 }
 
