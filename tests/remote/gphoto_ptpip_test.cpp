@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gphoto2/gphoto2.h>
 
-#include <QFile>
 #include <functional>
 
 #include "ptpip_camera.h"
@@ -14,11 +13,6 @@ namespace {
 using idsnap::test::PtpIpCamera;
 namespace ptp = idsnap::test::ptp;
 
-QByteArray ReadFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 class GphotoPtpIpTest : public idsnap::test::TempDirTest {
  protected:
   void SetUp() override {
@@ -26,8 +20,7 @@ class GphotoPtpIpTest : public idsnap::test::TempDirTest {
     // The library keeps its settings under $HOME/.gphoto.
     oldHome_ = qgetenv("HOME");
     qputenv("HOME", TempRoot().toUtf8());
-    picture_ = ReadFile(idsnap::test::TestPicture(QStringLiteral("rocket.jpg")));
-    frame_ = ReadFile(idsnap::test::TestPicture(QStringLiteral("truncated.jpg")));
+    picture_ = idsnap::test::FileBytes(idsnap::test::TestPicture(QStringLiteral("rocket.jpg")));
     ASSERT_FALSE(picture_.isEmpty());
     camera_.AddPicture(QStringLiteral("IMG_0000.JPG"), picture_);
     camera_.SetCaptureShots({{QStringLiteral("JPG"), ptp::kFormatExifJpeg, picture_}});
@@ -110,7 +103,7 @@ class GphotoPtpIpTest : public idsnap::test::TempDirTest {
   PtpIpCamera camera_;
   Camera* gp_ = nullptr;
   GPContext* context_ = nullptr;
-  QByteArray picture_, frame_, oldHome_;
+  QByteArray picture_, oldHome_;
   static constexpr const char* kFolder = "/store_00010001/DCIM/100EMUL";
 };
 

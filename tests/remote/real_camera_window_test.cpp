@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 #include <algorithm>
+#include <functional>
 
 #include "fakes.h"
 #include "ptpip_camera.h"
@@ -42,11 +43,6 @@ bool WaitFor(Pred done, int ms) {
   return done();
 }
 
-QByteArray ReadFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 class RealCameraWindowTest : public idsnap::test::TempDirTest {
  protected:
   void SetUp() override {
@@ -61,7 +57,7 @@ class RealCameraWindowTest : public idsnap::test::TempDirTest {
                                                 TempPath(QStringLiteral("config")), TempPath(QStringLiteral("tmp")));
     ASSERT_TRUE(test::InstallBackend(test::BuiltProgramDir(), sdk::BackendFileName(sdk::SdkKind::EDS)));
 
-    picture_ = ReadFile(idsnap::test::TestPicture(QStringLiteral("rocket.jpg")));
+    picture_ = idsnap::test::FileBytes(idsnap::test::TestPicture(QStringLiteral("rocket.jpg")));
     ASSERT_FALSE(picture_.isEmpty());
     camera_.SetCaptureShots({{QStringLiteral("JPG"), ptp::kFormatExifJpeg, picture_}});
     camera_.SetLiveViewFrames({picture_});
@@ -157,6 +153,13 @@ TEST_F(RealCameraWindowTest, ConnectsAndTheParametersGoBothWays) {
   EXPECT_EQ(sets[1].params, sets[0].params);
   EXPECT_EQ(sets[1].data, sets[0].data);
 
+  // Turned at the camera: read back into the controls.
+  PtpIpCamera::Property iso = camera_.GetProperty(ptp::kExposureIndex);
+  iso.current = 800;
+  camera_.SetProperty(ptp::kExposureIndex, iso);
+  form->Shutterlink.OnRemoteEvent(RemoteEventCallbackType::RemoteEventCallbackChangedByUI, {});
+  EXPECT_EQ(form->ComboBoxISO->currentText(), QStringLiteral("800"));
+
   // Disconnecting closes the camera's session.
   Connect();
   EXPECT_FALSE(Connected());
@@ -171,7 +174,7 @@ TEST_F(RealCameraWindowTest, ShotsFromTheWindowAndTheBodyAreSavedUnderTheProgram
   ASSERT_TRUE(WaitFor([&] { return form->ImageBrowser->Count() == 1; }, 10000))
       << ErrorBoxes().join('\n').toStdString();
   EXPECT_EQ(form->ImageBrowser->FileName(0), photo);
-  EXPECT_EQ(ReadFile(photo), picture_);
+  EXPECT_EQ(idsnap::test::FileBytes(photo), picture_);
   // Shot to the computer: the card keeps no copy once the picture is saved.
   const std::vector<uint16_t> codes = camera_.RequestCodes();
   const auto shot = std::find(codes.begin(), codes.end(), ptp::kInitiateCapture);
@@ -185,7 +188,7 @@ TEST_F(RealCameraWindowTest, ShotsFromTheWindowAndTheBodyAreSavedUnderTheProgram
   ASSERT_TRUE(WaitFor([&] { return form->ImageBrowser->Count() == 2; }, 10000))
       << ErrorBoxes().join('\n').toStdString();
   EXPECT_EQ(form->ImageBrowser->FileName(1), photos_ + QStringLiteral("/261214090507_1.jpg"));
-  EXPECT_EQ(ReadFile(form->ImageBrowser->FileName(1)), picture_);
+  EXPECT_EQ(idsnap::test::FileBytes(form->ImageBrowser->FileName(1)), picture_);
   EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
 }
 
@@ -208,27 +211,50 @@ TEST_F(RealCameraWindowTest, LiveViewShowsTheCamerasFrames) {
   EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
 }
 
-TEST_F(RealCameraWindowTest, AConnectionLostMidTransferLeavesNoFileAndTheCameraConnectsAgain) {
+// A transfer that breaks off or is garbled: the user is told, no file is left, and the
+// camera connects again and shoots.
+TEST_F(RealCameraWindowTest, ATransferCutStalledOrGarbledLeavesNoFileAndTheCameraConnectsAgain) {
+  const struct {
+    const char* what;
+    std::function<void(PtpIpCamera&)> inject;
+  } cases[] = {
+      {"connection lost mid-transfer", [](PtpIpCamera& c) { c.DropNext(ptp::kGetObject, 20000); }},
+      {"camera silent beyond the time-out", [](PtpIpCamera& c) { c.StallNext(ptp::kGetObject, 4000); }},
+      {"an answer shorter than its own header",
+       [](PtpIpCamera& c) {
+         c.RawAnswerNext(ptp::kGetObject,
+                         [](const PtpIpCamera::Request&) { return QByteArray::fromHex("0400000009000000"); });
+       }},
+  };
   Connect();
   ASSERT_TRUE(Connected()) << ErrorBoxes().join('\n').toStdString();
-  camera_.DropNext(ptp::kGetObject, 20000);
-  Shoot();
-  ASSERT_TRUE(WaitFor([&] { return !ErrorBoxes().isEmpty(); }, 10000)) << "the user is told";
-  EXPECT_TRUE(WaitFor([&] { return !Connected(); }, 3000));
-  EXPECT_EQ(form->StatusText(), QStringLiteral("Камера отключена"));
-  EXPECT_TRUE(Photos().isEmpty()) << Photos().join(' ').toStdString();
-  EXPECT_EQ(form->ImageBrowser->Count(), 0);
-  EXPECT_TRUE(ErrorBoxes().first().startsWith(QStringLiteral("EdsDownload"))) << ErrorBoxes().first().toStdString();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QStringList photos = Photos();
+    const int shown = form->ImageBrowser->Count();
+    const qsizetype told = ErrorBoxes().size();
+    c.inject(camera_);
+    Shoot();
+    ASSERT_TRUE(WaitFor([&] { return ErrorBoxes().size() > told; }, 10000)) << "the user is told";
+    // The failed call, then in Russian what to do.
+    const QString box = ErrorBoxes().last();
+    EXPECT_TRUE(box.startsWith(QStringLiteral("EdsDownload"))) << box.toStdString();
+    EXPECT_TRUE(box.section(QLatin1Char('\n'), 1).contains(QStringLiteral("подключите"))) << box.toStdString();
+    EXPECT_TRUE(WaitFor([&] { return !Connected(); }, 3000));
+    EXPECT_EQ(form->StatusText(), QStringLiteral("Камера отключена"));
+    EXPECT_EQ(Photos(), photos);
+    EXPECT_EQ(form->ImageBrowser->Count(), shown);
 
-  // The camera is back: connecting opens a new session and shooting works.
-  const int connections = camera_.Connections();
-  Connect();
-  ASSERT_TRUE(Connected()) << ErrorBoxes().join('\n').toStdString();
-  EXPECT_GT(camera_.Connections(), connections);
-  Shoot();
-  ASSERT_TRUE(WaitFor([&] { return form->ImageBrowser->Count() == 1; }, 10000))
-      << ErrorBoxes().join('\n').toStdString();
-  EXPECT_EQ(ReadFile(form->ImageBrowser->FileName(0)), picture_);
+    // Connecting opens a new session and shooting works.
+    const int connections = camera_.Connections();
+    Connect();
+    ASSERT_TRUE(WaitFor([&] { return Connected(); }, 10000)) << ErrorBoxes().join('\n').toStdString();
+    EXPECT_GT(camera_.Connections(), connections);
+    Shoot();
+    ASSERT_TRUE(WaitFor([&] { return form->ImageBrowser->Count() == shown + 1; }, 10000))
+        << ErrorBoxes().join('\n').toStdString();
+    EXPECT_EQ(idsnap::test::FileBytes(form->ImageBrowser->FileName(shown)), picture_);
+  }
 }
 
 TEST_F(RealCameraWindowTest, APulledCableDisconnectsTheWindowAndPluggedBackItConnects) {
