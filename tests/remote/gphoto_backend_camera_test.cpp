@@ -22,11 +22,6 @@ using namespace remote::eds;
 using idsnap::test::PtpIpCamera;
 namespace ptp = idsnap::test::ptp;
 
-QByteArray ReadFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // What the backend's handlers heard, from its thread.
 struct Heard {
   std::mutex mutex;
@@ -64,7 +59,7 @@ class GphotoBackendCameraTest : public idsnap::test::TempDirTest {
     qunsetenv("REMOTE_SIM_SCENARIO");
     oldHome_ = qgetenv("HOME");
     qputenv("HOME", QFile::encodeName(TempRoot()));  // libgphoto2 keeps its settings there
-    picture_ = ReadFile(idsnap::test::TestPicture(QStringLiteral("rocket.jpg")));
+    picture_ = idsnap::test::FileBytes(idsnap::test::TestPicture(QStringLiteral("rocket.jpg")));
     ASSERT_FALSE(picture_.isEmpty());
     camera_.SetCaptureShots({{QStringLiteral("JPG"), ptp::kFormatExifJpeg, picture_}});
     ASSERT_TRUE(camera_.Start());
@@ -169,7 +164,7 @@ TEST_F(GphotoBackendCameraTest, ShotsFromTheProgramAndTheBodyAreAnnouncedAndDown
   for (int i = 0; i < 2; ++i) {
     const QString path = TempPath(QStringLiteral("shot%1.jpg").arg(i));
     EXPECT_EQ(Download(heard.items[i], path), 0u);
-    EXPECT_EQ(ReadFile(path), picture_);
+    EXPECT_EQ(idsnap::test::FileBytes(path), picture_);
     EXPECT_EQ(REMOTE_EDS(EdsDownloadComplete)(heard.items[i]), 0u);
     REMOTE_EDS(EdsRelease)(heard.items[i]);
   }
@@ -203,7 +198,7 @@ TEST_F(GphotoBackendCameraTest, TheCardIsWalkedFromTheCameraDownToItsFiles) {
 }
 
 TEST_F(GphotoBackendCameraTest, LiveViewAnswersNotReadyUntilAFrameWaits) {
-  const QByteArray frame = ReadFile(idsnap::test::TestPicture(QStringLiteral("rocket.jpg")));
+  const QByteArray frame = idsnap::test::FileBytes(idsnap::test::TestPicture(QStringLiteral("rocket.jpg")));
   camera_.SetLiveViewFrames({frame});
   ASSERT_EQ(Connect(), 0u);
   EdsStreamRef stream = nullptr;
@@ -249,7 +244,7 @@ TEST_F(GphotoBackendCameraTest, ATransferCutShortLeavesNoFileAndTheCameraConnect
   ASSERT_EQ(REMOTE_EDS(EdsSendCommand)(camera, kCommandTakePicture, 0), 0u);
   ASSERT_TRUE(heard.WaitFor([&] { return heard.items.size() == 1; }));
   EXPECT_EQ(Download(heard.items[0], path), 0u);
-  EXPECT_EQ(ReadFile(path), picture_);
+  EXPECT_EQ(idsnap::test::FileBytes(path), picture_);
   REMOTE_EDS(EdsRelease)(heard.items[0]);
 }
 
