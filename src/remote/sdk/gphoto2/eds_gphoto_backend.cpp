@@ -110,6 +110,13 @@ uintptr_t NewObject(Object object) {
   Objects().emplace(gNextHandle, std::move(object));
   return gNextHandle;
 }
+// Hands a new object out as a reference.
+template <typename Ref_>
+uint32_t Publish(Object object, Ref_* out) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  *out = reinterpret_cast<Ref_>(NewObject(std::move(object)));
+  return 0;
+}
 Object* Find(EdsBaseRef ref, Kind kind) {
   auto it = Objects().find(H(ref));
   return it == Objects().end() || it->second.kind != kind ? nullptr : &it->second;
@@ -797,9 +804,7 @@ REMOTE_EXPORT EdsError EdsGetChildAtIndex(EdsBaseRef ref, EdsInt32 index, EdsBas
   } else {
     return kErrInvalidIndex;
   }
-  std::lock_guard<std::mutex> lock(gMutex);
-  *child = Ref(NewObject(std::move(c)));
-  return 0;
+  return Publish(std::move(c), child);
 }
 
 REMOTE_EXPORT EdsError EdsGetDeviceInfo(EdsCameraRef camera, EdsDeviceInfo* info) {
@@ -1229,9 +1234,7 @@ REMOTE_EXPORT EdsError EdsCreateFileStream(const char* fileName, EdsUInt32 dispo
   } else {
     return kErrInvalidParameter;
   }
-  std::lock_guard<std::mutex> lock(gMutex);
-  *stream = Ref(NewObject(std::move(o)));
-  return 0;
+  return Publish(std::move(o), stream);
 }
 
 REMOTE_EXPORT EdsError EdsCreateMemoryStream(EdsUInt64 size, EdsStreamRef* stream) {
@@ -1240,9 +1243,7 @@ REMOTE_EXPORT EdsError EdsCreateMemoryStream(EdsUInt64 size, EdsStreamRef* strea
   Object o;
   o.kind = Kind::Stream;
   o.stream.memory = QByteArray(static_cast<qsizetype>(size), '\0');
-  std::lock_guard<std::mutex> lock(gMutex);
-  *stream = Ref(NewObject(std::move(o)));
-  return 0;
+  return Publish(std::move(o), stream);
 }
 
 static EdsUInt64 LengthOf(const Stream& s) {
@@ -1380,9 +1381,7 @@ REMOTE_EXPORT EdsError EdsCreateImageRef(EdsStreamRef stream, EdsImageRef* image
   Object o;
   o.kind = Kind::Image;
   o.raw.file = file;
-  std::lock_guard<std::mutex> lock(gMutex);
-  *image = Ref(NewObject(std::move(o)));
-  return 0;
+  return Publish(std::move(o), image);
 }
 
 REMOTE_EXPORT EdsError EdsSaveImage(EdsImageRef image, EdsUInt32 targetType, EdsSaveImageSetting setting,
