@@ -34,6 +34,11 @@ inline const QString CameraConnected = QStringLiteral("Камера подклю
 inline const QString NoRemoteControl = QStringLiteral("Подключенная камера не поддерживает режим управления");
 inline const QString ChooseLiveViewModel = QStringLiteral("Пожалуйста выберите модель управления для LiveView");
 inline const QString NoCameraFound = QStringLiteral("Не удалось найти камеру для подключения.");
+// What the user checks when no camera is found.
+inline const QString NoCameraFoundChecks = QStringLiteral(
+    "Проверьте: подключён ли кабель и включена ли камера; выбран ли на камере режим PTP; не занята ли камера "
+    "другой программой (на рабочем столе её забирает служба gvfs-gphoto2-volume-monitor); есть ли права доступа "
+    "к устройству (правила udev, группа plugdev).");
 inline const QString ConnectionFailed = QStringLiteral("Неудачное подключение к камере");
 inline const QString ConnectionError = QStringLiteral("Ошибка поключения камеры");
 inline const QString AlreadyDisconnected = QStringLiteral("Камера уже отключена");

@@ -355,10 +355,15 @@ CameraDriver* TShutterlink::Driver() const {
   return nullptr;
 }
 
+// Real cameras come through the EOS entry points only: the PowerShot SDKs
+// exist as simulated backends.
+bool TShutterlink::UseCD() const { return mCDSDK && sdk::HasBackend(sdk::SdkKind::CD); }
+bool TShutterlink::UsePR() const { return mPRSDK && !mWinVista && sdk::HasBackend(sdk::SdkKind::PR); }
+
 void TShutterlink::StartTheSDKs() {
   if (S().sdksStarted) return;
-  if (mCDSDK) mCDSDK->InitCommunications();
-  if (mPRSDK && !mWinVista) mPRSDK->InitCommunications();
+  if (UseCD()) mCDSDK->InitCommunications();
+  if (UsePR()) mPRSDK->InitCommunications();
   mEDSDK.InitCommunications();
   S().sdksStarted = true;
 }
@@ -369,11 +374,11 @@ CameraConnectedType TShutterlink::OpenCameraEnumeration() {
   CameraConnectedType& cc = S().cameraConnected;
   cc.PowerShotCameras.clear();
   cc.EOSCameras.clear();
-  if (mCDSDK) mCDSDK->EnumerateCameras(cc.PowerShotCameras);
+  if (UseCD()) mCDSDK->EnumerateCameras(cc.PowerShotCameras);
   S().cdCameraCount = static_cast<int>(cc.PowerShotCameras.size());
   S().cdDriverIndex.clear();
   for (int i = 0; i < S().cdCameraCount; ++i) S().cdDriverIndex.push_back(i);
-  if (mPRSDK && !mWinVista) {
+  if (UsePR()) {
     // The PR cameras go after the CD cameras; a camera both list stays once, as a PR camera.
     mPRSDK->EnumerateCameras(cc.PowerShotCameras);
     S().cdDriverIndex = PRCameraList().OldCameras;
@@ -393,8 +398,8 @@ CameraConnectedType TShutterlink::OpenCameraEnumeration() {
 void TShutterlink::CloseCameraEnumeration() {
   if (S().sdksStarted) {
     S().cameraConnected = {};
-    if (mCDSDK) mCDSDK->FinilizeCommunications();
-    if (mPRSDK && !mWinVista) mPRSDK->FinilizeCommunications();
+    if (UseCD()) mCDSDK->FinilizeCommunications();
+    if (UsePR()) mPRSDK->FinilizeCommunications();
     mEDSDK.FinilizeCommunications();
     S().sdksStarted = false;
   }

@@ -225,6 +225,8 @@ class TShutterlink : public QObject {
   CameraDriver* Driver() const;
   bool IsEos() const { return mCameraInfo.CameraModel == CamModType::CamModEOS; }
   void StartTheSDKs();
+  bool UseCD() const;
+  bool UsePR() const;
   void ExtendShutdownTimer();
   // The frame timer, mirrored in an atomic flag for the SDK threads.
   void StartFrameTimer(int intervalMs);

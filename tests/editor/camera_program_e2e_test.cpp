@@ -78,9 +78,11 @@ TEST_F(CameraProgramEndToEndTest, TheCameraProgramShootsAndTheEditorOpensThePhot
   ASSERT_TRUE(QDir().mkpath(remote));
   ASSERT_TRUE(QFile::copy(QStringLiteral(IDSNAP_REMOTE_PLAYER), remote + QStringLiteral("/remote")));
   QFile::setPermissions(remote + QStringLiteral("/remote"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  // The simulated backends live in "Remote/sim/", loaded since REMOTE_SIM_SCENARIO is set.
+  ASSERT_TRUE(QDir().mkpath(remote + QStringLiteral("/sim")));
   for (const char* backend : {"libCDSDK.so", "libPRSDK.so", "libEDSDK.so"})
     ASSERT_TRUE(QFile::copy(QStringLiteral(IDSNAP_REMOTE_BACKEND_DIR "/") + QLatin1String(backend),
-                            remote + QLatin1Char('/') + QLatin1String(backend)))
+                            remote + QStringLiteral("/sim/") + QLatin1String(backend)))
         << backend;
 
   // The simulated camera, and the child's home and data folders in this test's folder.

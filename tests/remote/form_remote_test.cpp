@@ -79,7 +79,7 @@ class FormRemoteTest : public idsnap::test::TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    qunsetenv("REMOTE_SIM_SCENARIO");
+    test::UseSimulatedBackends();
     program_ = TempPath(QStringLiteral("program/Remote"));
     ASSERT_TRUE(QDir().mkpath(program_));
     paths_ =
@@ -275,7 +275,12 @@ TEST_F(FormRemoteTest, TwoCamerasOfferTheChoiceAndCancellingConnectsNothing) {
 TEST_F(FormRemoteTest, NoCameraFoundIsReported) {
   Open(QByteArray(R"({"cameras": []})"));
   Connect();
-  EXPECT_EQ(ErrorBoxes(), QStringList{QStringLiteral("Не удалось найти камеру для подключения.")});
+  // The box says what to check: cable, PTP mode, another program holding the camera, permissions.
+  ASSERT_EQ(ErrorBoxes().size(), 1);
+  const QString box = ErrorBoxes().first();
+  EXPECT_TRUE(box.startsWith(QStringLiteral("Не удалось найти камеру для подключения.\n"))) << box.toStdString();
+  for (const char* check : {"кабель", "PTP", "gvfs-gphoto2-volume-monitor", "udev", "plugdev"})
+    EXPECT_TRUE(box.contains(QString::fromUtf8(check))) << check;
   EXPECT_EQ(form->StatusText(), QStringLiteral("Неудачное подключение к камере"));
   EXPECT_EQ(form->ButtonConnection->text(), QStringLiteral("Подключить камеру"));
 }

@@ -43,6 +43,20 @@ TEST_F(SdkLoaderTest, MissingFileIsTriedAgainAndALoadedSdkIsNeverCheckedAgain) {
   EXPECT_TRUE(sdk::IsLoaded(SdkKind::EDS));
 }
 
+TEST_F(SdkLoaderTest, RealCamerasLoadBesideTheProgramAndTheSimulatorFromItsSubFolder) {
+  const QString program = idsnap::Paths::ProgramDir();
+  qunsetenv("REMOTE_SIM_SCENARIO");
+  EXPECT_EQ(sdk::BackendPath(SdkKind::EDS), program + QStringLiteral("libEDSDK.so"));
+  EXPECT_TRUE(sdk::HasBackend(SdkKind::EDS));
+  EXPECT_FALSE(sdk::HasBackend(SdkKind::CD));
+  EXPECT_FALSE(sdk::HasBackend(SdkKind::PR));
+  // Set, even empty, the variable chooses the simulated cameras.
+  test::UseSimulatedBackends();
+  EXPECT_EQ(sdk::BackendPath(SdkKind::EDS), program + QStringLiteral("sim/libEDSDK.so"));
+  EXPECT_EQ(sdk::BackendPath(SdkKind::CD), program + QStringLiteral("sim/libCDSDK.so"));
+  EXPECT_TRUE(sdk::HasBackend(SdkKind::CD));
+}
+
 TEST_F(SdkLoaderTest, BrokenBackendsRaiseTheirMessagesAndStayUnloaded) {
   const struct {
     const char* fixture;

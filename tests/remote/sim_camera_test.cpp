@@ -36,7 +36,7 @@ class SimCameraTest : public test::SimBackendTest {
   }
   void TearDown() override {
     StopBackend();
-    qunsetenv("REMOTE_SIM_SCENARIO");
+    test::UseSimulatedBackends();
     TempDirTest::TearDown();
   }
 

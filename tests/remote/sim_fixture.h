@@ -2,6 +2,7 @@
 // fresh program folder, and the test drives their control exports.
 #pragma once
 
+#include <QDir>
 #include <QFile>
 #include <QLibrary>
 #include <functional>
@@ -23,14 +24,21 @@ inline QString ExceptionMessage(const std::function<void()>& f) {
   return QStringLiteral("no exception");
 }
 
-// Copies a built backend ("libEDSDK.so") or fixture into the program folder.
+// The simulated backends are the ones loaded: REMOTE_SIM_SCENARIO set, empty
+// (no cameras until a test installs a scenario).
+inline void UseSimulatedBackends() { qputenv("REMOTE_SIM_SCENARIO", QByteArray("")); }
+
+// Copies a built backend ("libEDSDK.so") or fixture into the folder the loader reads.
 inline bool InstallBackend(const QString& fromDir, const QString& fileName) {
-  const QString to = idsnap::Paths::ProgramDir() + fileName;
+  QDir().mkpath(sdk::BackendDir());
+  const QString to = sdk::BackendDir() + fileName;
   QFile::remove(to);
   return QFile::copy(fromDir + QLatin1Char('/') + fileName, to);
 }
 
+// The built simulated backends, and the camera program's folder above them.
 inline QString BuiltBackendDir() { return QStringLiteral(REMOTE_SIM_BACKEND_DIR); }
+inline QString BuiltProgramDir() { return QStringLiteral(REMOTE_SIM_PROGRAM_DIR); }
 inline QString FixtureDir(const char* kind) { return QStringLiteral(REMOTE_SIM_FIXTURE_DIR "/") + QLatin1String(kind); }
 
 // The test control of one loaded backend.
@@ -104,9 +112,9 @@ class RecordingSleeper : public Sleeper {
 class SimBackendTest : public idsnap::test::TempDirTest {
  protected:
   void StartBackend(sdk::SdkKind kind) {
-    qunsetenv("REMOTE_SIM_SCENARIO");
+    UseSimulatedBackends();
     paths_ =
-        std::make_unique<idsnap::PathsOverride>(BuiltBackendDir(), TempPath(QStringLiteral("appdata")),
+        std::make_unique<idsnap::PathsOverride>(BuiltProgramDir(), TempPath(QStringLiteral("appdata")),
                                                 TempPath(QStringLiteral("config")), TempPath(QStringLiteral("tmp")));
     switch (kind) {
       case sdk::SdkKind::EDS:

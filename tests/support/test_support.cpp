@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <QFile>
 #include <QtEndian>
 
 namespace idsnap::test {
@@ -36,5 +37,10 @@ std::vector<DamagedDataFile> DamagedDataFiles(const QString& rootName) {
 }
 
 QString TestPicture(const QString& name) { return QStringLiteral(IDSNAP_TEST_DATA_DIR "/") + name; }
+
+QByteArray FileBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 }  // namespace idsnap::test

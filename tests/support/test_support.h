@@ -42,6 +42,9 @@ std::vector<DamagedDataFile> DamagedDataFiles(const QString& rootName);
 // coffee.png, rocket.jpg, chelsea.png, camera.png, truncated.jpg).
 QString TestPicture(const QString& name);
 
+// The whole content of a file; empty when it cannot be read.
+QByteArray FileBytes(const QString& path);
+
 // Base of every test that touches files: a fresh folder, removed afterwards,
 // with fresh program, data, config and temporary roots inside it
 // ("program/", "appdata/", "config/", "tmp/").

@@ -158,4 +158,31 @@ QByteArray DevelopRaw(const RawDevelopRequest& request, QString* error) {
   return out;
 }
 
+uint32_t SetDevelopSetting(RawDevelopRequest& request, uint32_t property, int32_t value) {
+  if (property == 0x106) {
+    static constexpr int32_t kKnown[] = {-1, 0, 1, 2, 3, 4, 5, 8, 9};
+    if (std::find(std::begin(kKnown), std::end(kKnown), value) == std::end(kKnown)) return 0x60;
+    request.whiteBalance = value;
+    return 0;
+  }
+  if (property == 0x107) {
+    if (value < 2500 || value > 10000) return 0x60;
+    request.kelvin = value;
+    return 0;
+  }
+  return 0x50;
+}
+
+uint32_t GetDevelopSetting(const RawDevelopRequest& request, uint32_t property, int32_t* value) {
+  if (property == 0x106) {
+    *value = request.whiteBalance;
+    return 0;
+  }
+  if (property == 0x107) {
+    *value = request.kelvin;
+    return 0;
+  }
+  return 0x50;
+}
+
 }  // namespace remote::sdk

@@ -23,6 +23,12 @@ struct RawDevelopRequest {
   QByteArray iccProfile;
 };
 
+// A development setting of an SDK image reference: white balance (0x106, a
+// code the developer knows) or colour temperature (0x107, 2500–10000 K).
+// 0, or the SDK's error (0x60 invalid parameter, 0x50 property unavailable).
+uint32_t SetDevelopSetting(RawDevelopRequest& request, uint32_t property, int32_t value);
+uint32_t GetDevelopSetting(const RawDevelopRequest& request, uint32_t property, int32_t* value);
+
 // True when LibRaw opens and unpacks the file.
 bool IsDevelopableRaw(const QString& file);
 

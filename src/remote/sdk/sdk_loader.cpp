@@ -112,7 +112,10 @@ void* Entry(SdkKind kind, int index) {
 }  // namespace
 
 QString BackendFileName(SdkKind kind) { return QString::fromLatin1(State(kind).fileName); }
-QString BackendPath(SdkKind kind) { return idsnap::Paths::ProgramDir() + BackendFileName(kind); }
+bool SimulatedCameras() { return qEnvironmentVariableIsSet("REMOTE_SIM_SCENARIO"); }
+QString BackendDir() { return idsnap::Paths::ProgramDir() + (SimulatedCameras() ? QStringLiteral("sim/") : QString()); }
+QString BackendPath(SdkKind kind) { return BackendDir() + BackendFileName(kind); }
+bool HasBackend(SdkKind kind) { return kind == SdkKind::EDS || SimulatedCameras(); }
 
 bool IsLoaded(SdkKind kind) {
   QMutexLocker lock(&gMutex);
@@ -122,6 +125,23 @@ bool IsLoaded(SdkKind kind) {
 void* BoundEntry(CDEntry entry) { return Entry(SdkKind::CD, static_cast<int>(entry)); }
 void* BoundEntry(PREntry entry) { return Entry(SdkKind::PR, static_cast<int>(entry)); }
 void* BoundEntry(EdsEntry entry) { return Entry(SdkKind::EDS, static_cast<int>(entry)); }
+
+QString BackendAdviceFor(const QString& errorText) {
+  QMutexLocker lock(&gMutex);
+  SdkState& s = State(SdkKind::EDS);
+  if (!s.loaded) return QString();
+  using Take = uint32_t (*)(uint32_t, char*, uint32_t*);
+  const auto take = reinterpret_cast<Take>(s.library->resolve("GphotoTakeAdvice"));
+  const qsizetype at = errorText.indexOf(QLatin1String("errorcode 0x"));
+  if (!take || at < 0) return QString();
+  bool ok = false;
+  const uint32_t error = errorText.mid(at + 12, 8).toUInt(&ok, 16);
+  uint32_t size = 0;
+  if (!ok || take(error, nullptr, &size) != 0 || size <= 1 || size > 4096) return QString();
+  QByteArray buffer(static_cast<qsizetype>(size), '\0');
+  if (take(error, buffer.data(), &size) != 0) return QString();
+  return QString::fromUtf8(buffer.constData());
+}
 
 void ResetLoadersForTests() {
   QMutexLocker lock(&gMutex);

@@ -1,6 +1,8 @@
 // Run-time binding of the three camera SDKs. Each backend is a shared library
 // in the camera program's folder, loaded by absolute path (never from the
-// search path), checked for its version and bound entry by entry, once per
+// search path): the real-camera backend (EOS entry points over libgphoto2)
+// beside the program, or, when REMOTE_SIM_SCENARIO is set, the simulated
+// backends of its "sim/" sub-folder. Each is checked for its version and bound entry by entry, once per
 // process. Failures raise idsnap::Exception: "EInOutError" for a missing,
 // wrong-version or unloadable library, "EAssertionFailed" for a missing
 // entry point; the SDK then stays unloaded, so no unbound entry is ever
@@ -21,9 +23,17 @@ namespace sdk {
 
 enum class SdkKind { CD, PR, EDS };
 
-// The backend's file name ("libEDSDK.so") and the full path the loader uses.
+// The backend's file name ("libEDSDK.so"), the folder and the full path the loader uses.
 QString BackendFileName(SdkKind kind);
+QString BackendDir();
 QString BackendPath(SdkKind kind);
+
+// True when REMOTE_SIM_SCENARIO is set (even empty): the simulated cameras.
+bool SimulatedCameras();
+
+// Whether the kind has a backend at all: real cameras come only through the
+// EOS entry points.
+bool HasBackend(SdkKind kind);
 
 bool IsLoaded(SdkKind kind);
 
@@ -31,6 +41,11 @@ bool IsLoaded(SdkKind kind);
 void* BoundEntry(CDEntry entry);
 void* BoundEntry(PREntry entry);
 void* BoundEntry(EdsEntry entry);
+
+// What the real-camera backend tells the user about the failure an error
+// text reports ("… errorcode 0x000000C1, …"): what happened and what to do,
+// in Russian; empty when it has nothing to add.
+QString BackendAdviceFor(const QString& errorText);
 
 // Tests only: unloads every SDK and clears the flags.
 void ResetLoadersForTests();

@@ -43,6 +43,7 @@
 #include "remote/remote_command_line.h"
 #include "remote/remote_settings.h"
 #include "remote/remote_texts.h"
+#include "remote/sdk/sdk_loader.h"
 #include "remote/ui/form_about.h"
 #include "remote/ui/form_camera_settings.h"
 #include "remote/ui/form_picture_style.h"
@@ -631,7 +632,10 @@ void TFormRemote::LogOSVersion() {
 
 void TFormRemote::AppException(const idsnap::CaughtException& e) {
   Log(QStringLiteral("AppException. Exception=") + e.Message);
-  idsnap::ShowMessageBox(e.Message, {idsnap::MsgButtons::OK, idsnap::MsgIcon::Error});
+  // A real camera's failure also says what happened and what to do.
+  const QString advice = sdk::BackendAdviceFor(e.Message);
+  idsnap::ShowMessageBox(advice.isEmpty() ? e.Message : e.Message + QLatin1Char('\n') + advice,
+                         {idsnap::MsgButtons::OK, idsnap::MsgIcon::Error});
 }
 
 QString TFormRemote::StatusText() const { return statusBar()->currentMessage(); }
@@ -753,7 +757,8 @@ void TFormRemote::ConnectToCamera() {
     Log(QStringLiteral("Shutterlink.OpenCameraEnumeration"));
     const CameraConnectedType cameras = Shutterlink.OpenCameraEnumeration();
     mCamerasEnumerated = true;
-    if (cameras.PowerShotCameras.isEmpty() && cameras.EOSCameras.isEmpty()) throw ECamException(texts::NoCameraFound);
+    if (cameras.PowerShotCameras.isEmpty() && cameras.EOSCameras.isEmpty())
+      throw ECamException(texts::NoCameraFound + QLatin1Char('\n') + texts::NoCameraFoundChecks);
     TFormSelectCamera* choice = FormSelectCamera();
     choice->setResult(QDialog::Accepted);
     choice->ComboBoxCameras->clear();

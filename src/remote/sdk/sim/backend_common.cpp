@@ -2,10 +2,6 @@
 
 #include <cstring>
 
-#ifndef REMOTE_SIM_VERSION
-#error "each backend names its version"
-#endif
-
 namespace remote::sim {
 
 void FireHandler(World& world, int camera, int family, const std::function<void(const Handler&)>& call) {
@@ -27,11 +23,6 @@ QString Ptr(const void* p) { return p ? Hex(reinterpret_cast<uintptr_t>(p)) : QS
 using namespace remote::sim;
 
 extern "C" {
-
-__attribute__((visibility("default"))) void SdkBackendVersion(uint16_t* version) {
-  const uint16_t v[4] = {REMOTE_SIM_VERSION};
-  if (version) std::memcpy(version, v, sizeof v);
-}
 
 __attribute__((visibility("default"))) uint32_t SimControlReset(const char* scenario) {
   return TheWorld().ControlReset(scenario);

@@ -1,5 +1,5 @@
-// What every simulated backend shares: its version export, the test control
-// exports and the delivery of a camera-side event to a registered handler.
+// What every simulated backend shares: the test control exports and the delivery of a camera-side event to a registered
+// handler.
 #pragma once
 
 #include <QString>

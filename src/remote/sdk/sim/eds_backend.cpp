@@ -29,11 +29,7 @@ struct EvfImage {
 };
 
 // A RAW file opened for development, with its development settings.
-struct RawImage {
-  QString file;
-  int32_t whiteBalance = 0;
-  int32_t kelvin = 5200;
-};
+using RawImage = remote::sdk::RawDevelopRequest;
 
 // A directory item: a folder or file on the card, or a picture waiting in
 // the camera's memory for the computer.
@@ -516,13 +512,9 @@ static EdsError ImageProperty(int kind, uintptr_t ref, EdsPropertyID property, E
     for (int32_t v : values) bytes += Word(static_cast<uint32_t>(v));
   };
   if (kind == kImage) {
-    const RawImage& r = RawImages()[ref];
-    if (property == kPropWhiteBalance)
-      words({r.whiteBalance});
-    else if (property == kPropColorTemperature)
-      words({r.kelvin});
-    else
-      return kErrPropertyUnavailable;
+    int32_t value = 0;
+    if (const EdsError e = remote::sdk::GetDevelopSetting(RawImages()[ref], property, &value)) return e;
+    words({value});
   } else {
     const EvfImage& e = EvfImages()[ref];
     if (!e.filled) return kErrObjectNotReady;
@@ -595,17 +587,7 @@ REMOTE_EXPORT EdsError EdsSetPropertyData(EdsBaseRef ref, EdsPropertyID property
     if (!data) return call.Result(kErrInvalidPointer);
     if (size != 4) return call.Result(kErrInvalidLength);
     const auto value = static_cast<int32_t>(*static_cast<const uint32_t*>(data));
-    RawImage& r = RawImages()[H(ref)];
-    if (property == kPropWhiteBalance) {
-      if (!QList<int32_t>{-1, 0, 1, 2, 3, 4, 5, 8, 9}.contains(value)) return call.Result(kErrInvalidParameter);
-      r.whiteBalance = value;
-    } else if (property == kPropColorTemperature) {
-      if (value < 2500 || value > 10000) return call.Result(kErrInvalidParameter);
-      r.kelvin = value;
-    } else {
-      return call.Result(kErrPropertyUnavailable);
-    }
-    return call.Result(0);
+    return call.Result(remote::sdk::SetDevelopSetting(RawImages()[H(ref)], property, value));
   }
   Camera* c = nullptr;
   int index = -1;
@@ -1040,11 +1022,7 @@ REMOTE_EXPORT EdsError EdsSaveImage(EdsImageRef image, EdsUInt32 targetType, Eds
   if (!out) return call.Result(kErrInvalidHandle);
   if (targetType != kTargetImageJpeg && targetType != kTargetImageTiff && targetType != kTargetImageTiff16)
     return call.Result(kErrInvalidParameter);
-  const RawImage& raw = RawImages()[H(image)];
-  remote::sdk::RawDevelopRequest request;
-  request.file = raw.file;
-  request.whiteBalance = raw.whiteBalance;
-  request.kelvin = raw.kelvin;
+  remote::sdk::RawDevelopRequest request = RawImages()[H(image)];
   request.target = targetType;
   request.jpegQuality = static_cast<int>(setting.JPEGQuality);
   if (setting.iccProfileStream) {

@@ -1,0 +1,20 @@
+// The hand-over of a live-view frame: the JPEG libgphoto2's preview gave
+// goes into the live-view stream's memory without a copy when the stream is
+// empty, and its size is read from its header for the frame's coordinates.
+#pragma once
+
+#include <QByteArray>
+#include <cstdint>
+
+namespace remote::gphoto {
+
+struct HandedFrame {
+  int32_t width = 0;  // 0 when the header does not say
+  int32_t height = 0;
+};
+
+// Appends the frame at *position of the stream's memory (shared, not copied,
+// into an empty stream) and moves the position past it.
+HandedFrame HandOverFrame(QByteArray frame, QByteArray* memory, qint64* position);
+
+}  // namespace remote::gphoto

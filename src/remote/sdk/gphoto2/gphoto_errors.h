@@ -1,0 +1,24 @@
+// libgphoto2's result codes as the EOS SDK's error codes the wrapper knows,
+// and what the user reads about each: what happened and what to do.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace remote::gphoto {
+
+// The EOS SDK error for a libgphoto2 result (0 for GP_OK and above).
+uint32_t EdsErrorOf(int gpResult);
+
+// True when the result means the camera is gone (cable pulled, link broken):
+// the session ends and the SDK's shutdown state event is raised.
+bool MeansConnectionLost(int gpResult);
+
+// A broken link while opening means no camera answered there: told as a
+// camera not found (what to check), not as a connection lost.
+int AsOpenFailure(int gpResult);
+
+// The user's message for a libgphoto2 result, in Russian.
+QString UserMessageOf(int gpResult);
+
+}  // namespace remote::gphoto

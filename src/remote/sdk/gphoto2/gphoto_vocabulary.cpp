@@ -1,0 +1,276 @@
+#include "remote/sdk/gphoto2/gphoto_vocabulary.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "remote/sdk/eds_api.h"
+
+namespace remote::gphoto {
+
+namespace {
+
+using namespace remote::eds;
+
+constexpr const char* kAENames[] = {"autoexposuremode", "expprogram"};
+constexpr NamedValue kAEValues[] = {
+    // EOS
+    {0, "P"},
+    {1, "TV"},
+    {2, "AV"},
+    {3, "Manual"},
+    {4, "Bulb"},
+    {5, "A_DEP"},
+    {6, "DEP"},
+    {9, "Green"},
+    {10, "Night Portrait"},
+    {11, "Sports"},
+    {12, "Portrait"},
+    {13, "Landscape"},
+    {14, "Closeup"},
+    {15, "Flash Off"},
+    {9, "Auto"},
+    // generic PTP
+    {3, "M"},
+    {2, "A"},
+    {1, "S"},
+    {12, "Portrait"},
+    {11, "Action"}};
+
+constexpr const char* kDriveNames[] = {"drivemode", "capturemode", "stillcapturemode"};
+constexpr NamedValue kDriveValues[] = {
+    // EOS
+    {0, "Single"},
+    {1, "Continuous"},
+    {4, "Continuous high speed"},
+    {5, "Continuous low speed"},
+    {16, "Timer 10 sec"},
+    {17, "Timer 2 sec"},
+    {0x13, "Single silent"},
+    {0x14, "Continuous silent"},
+    // generic PTP
+    {0, "Single Shot"},
+    {1, "Burst"},
+    {0, "Single Frame"}};
+
+constexpr const char* kWBNames[] = {"whitebalance"};
+constexpr NamedValue kWBValues[] = {
+    // EOS
+    {0, "Auto"},
+    {1, "Daylight"},
+    {2, "Cloudy"},
+    {3, "Tungsten"},
+    {4, "Fluorescent"},
+    {5, "Flash"},
+    {6, "Manual"},
+    {8, "Shadow"},
+    {9, "Color Temperature"},
+    {10, "Custom Whitebalance PC-1"},
+    {11, "Custom Whitebalance PC-2"},
+    {12, "Custom Whitebalance PC-3"},
+    // generic PTP
+    {0, "Automatic"},
+    {1, "Direct Sunlight"},
+    {3, "Incadescent"},
+    {3, "Incandescent"},
+    {8, "Shade"}};
+
+constexpr const char* kAFNames[] = {"focusmode"};
+constexpr NamedValue kAFValues[] = {
+    // EOS
+    {0, "One Shot"},
+    {1, "AI Servo"},
+    {2, "AI Focus"},
+    {3, "Manual"},
+    // generic PTP
+    {0, "Automatic"},
+    {0, "AF-S"},
+    {1, "AF-C"},
+    {2, "AF-A"},
+    {3, "MF"}};
+
+// EOS image-quality words: size nibble 24, format 20, quality 16; the second
+// picture's in the low half (0xFF0F: none).
+constexpr const char* kQualityNames[] = {"imageformat", "imagequality"};
+constexpr NamedValue kQualityValues[] = {
+    // EOS
+    {0x0013FF0F, "Large Fine JPEG"},
+    {0x0012FF0F, "Large Normal JPEG"},
+    {0x0113FF0F, "Medium Fine JPEG"},
+    {0x0112FF0F, "Medium Normal JPEG"},
+    {0x0213FF0F, "Small Fine JPEG"},
+    {0x0212FF0F, "Small Normal JPEG"},
+    {0x0064FF0F, "RAW"},
+    {0x00640013, "RAW + Large Fine JPEG"},
+    {0x00640012, "RAW + Large Normal JPEG"},
+    {0x00640113, "RAW + Medium Fine JPEG"},
+    {0x00640112, "RAW + Medium Normal JPEG"},
+    {0x00640213, "RAW + Small Fine JPEG"},
+    {0x00640212, "RAW + Small Normal JPEG"},
+    // generic PTP
+    {0x0013FF0F, "JPEG Fine"},
+    {0x0012FF0F, "JPEG Normal"},
+    {0x0064FF0F, "NEF RAW"},
+    {0x00640013, "RAW + JPEG Fine"},
+    {0x00640012, "RAW + JPEG Normal"},
+    {0x00640013, "NEF+JPEG Fine"},
+    {0x00640012, "NEF+JPEG Normal"}};
+
+constexpr const char* kAvNames[] = {"aperture", "f-number"};
+constexpr const char* kTvNames[] = {"shutterspeed", "exposuretime"};
+constexpr const char* kIsoNames[] = {"iso", "exposureindex"};
+constexpr const char* kExpCompNames[] = {"exposurecompensation"};
+
+const SettingRow kTable[] = {
+    {kPropAEMode, ValueKind::Named, kAENames, kAEValues},
+    {kPropAv, ValueKind::Aperture, kAvNames, {}},
+    {kPropTv, ValueKind::ShutterSpeed, kTvNames, {}},
+    {kPropISO, ValueKind::Iso, kIsoNames, {}},
+    {kPropWhiteBalance, ValueKind::Named, kWBNames, kWBValues},
+    {kPropImageQuality, ValueKind::Named, kQualityNames, kQualityValues},
+    {kPropExposureCompensation, ValueKind::ExposureCompensation, kExpCompNames, {}},
+    {kPropDriveMode, ValueKind::Named, kDriveNames, kDriveValues},
+    {kPropAFMode, ValueKind::Named, kAFNames, kAFValues},
+};
+
+// A value in stops on Canon's scale: eight steps a stop, thirds at 3 and 5.
+int32_t ThirdsCode(double stops, int32_t base) {
+  const auto thirds = static_cast<int64_t>(std::llround(stops * 3.0));
+  const int64_t whole = thirds >= 0 ? thirds / 3 : -((-thirds + 2) / 3);
+  static constexpr int32_t kStep[] = {0, 3, 5};
+  return static_cast<int32_t>(base + 8 * whole + kStep[thirds - 3 * whole]);
+}
+
+bool Same(QStringView a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+
+// A plain decimal: digits, at most one point or comma (libgphoto2 formats
+// with the C library, so a Russian locale writes "5,6").
+std::optional<double> Decimal(QStringView text) {
+  if (text.isEmpty() || text.size() > 24) return std::nullopt;
+  int points = 0, digits = 0;
+  QString plain;
+  for (QChar c : text) {
+    if (c.isDigit() && c.unicode() < 128) {
+      ++digits;
+      plain += c;
+    } else if (c == u'.' || c == u',') {
+      if (++points > 1) return std::nullopt;
+      plain += u'.';
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+  bool ok = false;
+  const double v = plain.toDouble(&ok);
+  return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+}
+
+// "b/c" with a non-zero denominator.
+std::optional<double> Fraction(QStringView text) {
+  const qsizetype slash = text.indexOf(u'/');
+  if (slash < 0) return Decimal(text);
+  const auto top = Decimal(text.left(slash));
+  const auto bottom = Decimal(text.mid(slash + 1));
+  if (!top || !bottom || *bottom == 0.0) return std::nullopt;
+  return *top / *bottom;
+}
+
+}  // namespace
+
+std::span<const SettingRow> SettingTable() { return kTable; }
+
+const SettingRow* RowOf(uint32_t property) {
+  for (const SettingRow& row : kTable)
+    if (row.property == property) return &row;
+  return nullptr;
+}
+
+std::optional<double> ParseSettingNumber(QStringView text) {
+  QStringView t = text.trimmed();
+  for (const char* prefix : {"f/", "ISO"})
+    if (t.startsWith(QLatin1String(prefix), Qt::CaseInsensitive)) t = t.mid(qsizetype(std::strlen(prefix))).trimmed();
+  if (t.endsWith(u's') || t.endsWith(u'S')) t.chop(1);
+  t = t.trimmed();
+  double sign = 1.0;
+  if (t.startsWith(u'+') || t.startsWith(u'-')) {
+    sign = t.startsWith(u'-') ? -1.0 : 1.0;
+    t = t.mid(1).trimmed();
+  }
+  // "1 1/3": a whole part and a fraction.
+  const qsizetype space = t.indexOf(u' ');
+  if (space >= 0) {
+    const auto whole = Decimal(t.left(space));
+    const QStringView rest = t.mid(space + 1).trimmed();
+    if (!whole || rest.indexOf(u'/') < 0) return std::nullopt;
+    const auto part = Fraction(rest);
+    if (!part) return std::nullopt;
+    return sign * (*whole + *part);
+  }
+  const auto v = Fraction(t);
+  if (!v) return std::nullopt;
+  return sign * *v;
+}
+
+std::optional<int32_t> CodeOfText(const SettingRow& row, QStringView text) {
+  const QStringView t = text.trimmed();
+  switch (row.kind) {
+    case ValueKind::Named:
+      for (const NamedValue& v : row.values)
+        if (Same(t, v.text)) return v.code;
+      return std::nullopt;
+    case ValueKind::Aperture: {
+      const auto n = ParseSettingNumber(t);
+      if (!n || *n < 0.95 || *n > 91.0) return std::nullopt;  // f/1 to f/91
+      return ThirdsCode(2.0 * std::log2(*n), 0x08);
+    }
+    case ValueKind::ShutterSpeed: {
+      if (Same(t, "bulb")) return 0x0C;
+      const auto s = ParseSettingNumber(t);
+      if (!s || *s <= 0.0 || *s > 31.0 || *s < 1.0 / 8500.0) return std::nullopt;  // 30" to 1/8000
+      return ThirdsCode(-std::log2(*s), 0x38);
+    }
+    case ValueKind::Iso: {
+      if (Same(t, "Auto") || Same(t, "Auto ISO")) return 0;
+      const auto iso = ParseSettingNumber(t);
+      // A generic camera's automatic exposure index, as libgphoto2 prints it.
+      if (iso == 65535.0) return 0;
+      if (!iso || *iso < 6.0 || *iso > 820000.0) return std::nullopt;
+      return ThirdsCode(std::log2(*iso / 100.0), 0x48);
+    }
+    case ValueKind::ExposureCompensation: {
+      const auto ev = ParseSettingNumber(t);
+      if (!ev || std::fabs(*ev) > 5.01) return std::nullopt;
+      return ThirdsCode(*ev, 0) & 0xFF;  // a signed byte
+    }
+  }
+  return std::nullopt;
+}
+
+QString ChoiceForCode(const SettingRow& row, int32_t code, const QStringList& choices) {
+  for (const QString& choice : choices)
+    if (CodeOfText(row, choice) == code) return choice;
+  return QString();
+}
+
+QList<int32_t> CodesOfChoices(const SettingRow& row, const QStringList& choices) {
+  QList<int32_t> codes;
+  for (const QString& choice : choices)
+    if (const auto code = CodeOfText(row, choice); code && !codes.contains(*code)) codes.append(*code);
+  return codes;
+}
+
+uint32_t BatteryCodeOfText(QStringView text) {
+  const QStringView t = text.trimmed();
+  if (Same(t, "AC") || Same(t, "AC adapter") || Same(t, "External power")) return 0xFF;
+  if (Same(t, "Full")) return 80;
+  if (Same(t, "Low")) return 9;
+  if (Same(t, "Half")) return 49;
+  QStringView number = t;
+  if (number.endsWith(u'%')) number.chop(1);
+  const auto percent = Decimal(number.trimmed());
+  if (!percent || *percent > 100.0) return 0;
+  return *percent >= 50.0 ? 80 : *percent >= 20.0 ? 49 : 9;
+}
+
+}  // namespace remote::gphoto

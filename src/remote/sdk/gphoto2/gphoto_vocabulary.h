@@ -1,0 +1,54 @@
+// One mapping table between the EOS SDK's property codes the wrapper uses
+// and libgphoto2's setting names and choice texts, in both vocabularies
+// libgphoto2 speaks: an EOS camera's ("aperture", "5.6", "1/125") and a
+// generic PTP camera's ("f-number", "f/5.6", "0.0080s"). Numbers are parsed
+// from the text and put on Canon's eighth-stop scale; named values come from
+// the table. Free of libgphoto2, so it is tested and fuzzed on its own.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace remote::gphoto {
+
+enum class ValueKind { Aperture, ShutterSpeed, Iso, ExposureCompensation, Named };
+
+struct NamedValue {
+  int32_t code;      // the EOS SDK's code
+  const char* text;  // libgphoto2's choice text
+};
+
+struct SettingRow {
+  uint32_t property;  // the EOS SDK's property ID
+  ValueKind kind;
+  std::span<const char* const> names;  // libgphoto2 setting names, the EOS camera's first
+  std::span<const NamedValue> values;  // Named: the texts of both vocabularies
+};
+
+// The shooting parameters the window shows.
+std::span<const SettingRow> SettingTable();
+const SettingRow* RowOf(uint32_t property);
+
+// The value a text states: "1/125" → 0.008, "f/5.6" → 5.6, "+1 1/3" → 1.333,
+// "ISO 100" → 100, "0.0080s" → 0.008, "1.3" → 1.3. None for anything else.
+std::optional<double> ParseSettingNumber(QStringView text);
+
+// The EOS code of a libgphoto2 choice text, or none when the text states no
+// value the property knows.
+std::optional<int32_t> CodeOfText(const SettingRow& row, QStringView text);
+
+// The camera's own choice for an EOS code: the first of `choices` whose code
+// it is, or empty when the camera offers none.
+QString ChoiceForCode(const SettingRow& row, int32_t code, const QStringList& choices);
+
+// The EOS codes of the camera's choices, in its order, each once.
+QList<int32_t> CodesOfChoices(const SettingRow& row, const QStringList& choices);
+
+// The battery level the wrapper reads (80 normal, 49 weak, 9 low, 0xFF on
+// mains, 0 unknown) from a text such as "75%", "Full", "AC".
+uint32_t BatteryCodeOfText(QStringView text);
+
+}  // namespace remote::gphoto

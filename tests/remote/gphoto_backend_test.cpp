@@ -1,0 +1,335 @@
+// The real-camera backend's own logic: the mapping table between the EOS
+// codes and libgphoto2's texts (both vocabularies, both ways), the parsing
+// of the texts, the error mapping and the backend thread.
+#include <gphoto2/gphoto2-port-result.h>
+#include <gphoto2/gphoto2-result.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "remote/code_tables.h"
+#include "remote/sdk/eds_api.h"
+#include "remote/sdk/gphoto2/backend_thread.h"
+#include "remote/sdk/gphoto2/gphoto_errors.h"
+#include "remote/sdk/gphoto2/gphoto_vocabulary.h"
+#include "remote/sdk/sdk_loader.h"
+#include "sim_fixture.h"
+
+namespace remote::gphoto {
+namespace {
+
+using namespace remote::eds;
+
+const SettingRow& Row(uint32_t property) {
+  const SettingRow* row = RowOf(property);
+  EXPECT_NE(row, nullptr) << property;
+  return *row;
+}
+
+TEST(GphotoVocabulary, TextsOfBothVocabulariesGiveTheSdkCodes) {
+  const struct {
+    uint32_t property;
+    const char* text;
+    int32_t code;
+  } cases[] = {
+      // aperture: an EOS camera's "5.6", a generic camera's "f/5.6", a Russian locale's "f/5,6"
+      {kPropAv, "5.6", 0x30},
+      {kPropAv, "f/5.6", 0x30},
+      {kPropAv, "f/5,6", 0x30},
+      {kPropAv, "f/4.5", 0x2B},
+      {kPropAv, "f/6.3", 0x33},
+      {kPropAv, "1.4", 0x10},
+      {kPropAv, "f/22", 0x50},
+      // shutter speed: "1/125" and the generic "0.0080s"
+      {kPropTv, "1/125", 0x70},
+      {kPropTv, "0.0080s", 0x70},
+      {kPropTv, "30", 0x10},
+      {kPropTv, "0.3", 0x45},
+      {kPropTv, "1/60", 0x68},
+      {kPropTv, "1/8000", 0xA0},
+      {kPropTv, "bulb", 0x0C},
+      // ISO
+      {kPropISO, "100", 0x48},
+      {kPropISO, "ISO 100", 0x48},
+      {kPropISO, "125", 0x4B},
+      {kPropISO, "6400", 0x78},
+      {kPropISO, "Auto", 0},
+      {kPropISO, "65535", 0},  // a generic camera's automatic exposure index
+      // exposure compensation: thirds as fractions and as decimals, signed byte
+      {kPropExposureCompensation, "+1/3", 0x03},
+      {kPropExposureCompensation, "0.333", 0x03},
+      {kPropExposureCompensation, "1.3", 0x0B},
+      {kPropExposureCompensation, "+1 1/3", 0x0B},
+      {kPropExposureCompensation, "-0.7", 0xFB},
+      {kPropExposureCompensation, "-2", 0xF0},
+      {kPropExposureCompensation, "0", 0x00},
+      // named values of both vocabularies
+      {kPropAEMode, "Manual", 3},
+      {kPropAEMode, "M", 3},
+      {kPropAEMode, "AV", 2},
+      {kPropAEMode, "A", 2},
+      {kPropWhiteBalance, "Daylight", 1},
+      {kPropWhiteBalance, "Automatic", 0},
+      {kPropWhiteBalance, "Shadow", 8},
+      {kPropWhiteBalance, "Shade", 8},
+      {kPropImageQuality, "Large Fine JPEG", 0x0013FF0F},
+      {kPropImageQuality, "JPEG Fine", 0x0013FF0F},
+      {kPropImageQuality, "RAW + Large Fine JPEG", 0x00640013},
+      {kPropDriveMode, "Single", 0},
+      {kPropDriveMode, "Timer 2 sec", 17},
+      {kPropDriveMode, "Burst", 1},
+      {kPropAFMode, "One Shot", 0},
+      {kPropAFMode, "AI Servo", 1},
+      {kPropAFMode, "AF-C", 1},
+      {kPropAFMode, "Manual", 3},
+  };
+  for (const auto& c : cases) {
+    const SettingRow& row = Row(c.property);
+    EXPECT_EQ(CodeOfText(row, QString::fromUtf8(c.text)), c.code) << c.text;
+    // And back: among the camera's choices the code finds this text.
+    const QStringList choices{QStringLiteral("Unknown 7"), QString::fromUtf8(c.text)};
+    EXPECT_EQ(ChoiceForCode(row, c.code, choices), QString::fromUtf8(c.text)) << c.text;
+  }
+}
+
+// A camera's whole list lands on the wrapper's own codes, in order, each a
+// code its table knows exactly (no value off Canon's grid).
+TEST(GphotoVocabulary, WholeListsLandOnTheWrappersCodes) {
+  auto check = [](uint32_t property, const QStringList& texts, auto roundTrip) {
+    const SettingRow& row = Row(property);
+    const QList<int32_t> codes = CodesOfChoices(row, texts);
+    ASSERT_EQ(codes.size(), texts.size()) << property;
+    for (int i = 0; i < codes.size(); ++i) {
+      EXPECT_EQ(roundTrip(codes[i]), codes[i]) << texts[i].toStdString();
+      if (i > 0) EXPECT_NE(codes[i], codes[i - 1]) << texts[i].toStdString();
+    }
+  };
+  check(kPropTv,
+        QString("30 25 20 15 13 10 8 6 5 4 3.2 2.5 2 1.6 1.3 1 0.8 0.6 0.5 0.4 0.3 1/4 1/5 1/6 1/8 1/10 1/13 1/15 "
+                "1/20 1/25 1/30 1/40 1/50 1/60 1/80 1/100 1/125 1/160 1/200 1/250 1/320 1/400 1/500 1/640 1/800 "
+                "1/1000 1/1250 1/1600 1/2000 1/2500 1/3200 1/4000 1/5000 1/6400 1/8000")
+            .split(' '),
+        [](int32_t c) { return RemoteFormatToEdsTv(EdsTvToRemoteFormat(c)); });
+  check(kPropAv,
+        QString("f/1 f/1.1 f/1.2 f/1.4 f/1.6 f/1.8 f/2 f/2.2 f/2.5 f/2.8 f/3.2 f/3.5 f/4 f/4.5 f/5 f/5.6 f/6.3 "
+                "f/7.1 f/8 f/9 f/10 f/11 f/13 f/14 f/16 f/18 f/20 f/22 f/25 f/29 f/32")
+            .split(' '),
+        [](int32_t c) { return RemoteFormatToCanonAv(CanonAvToRemoteFormat(c)); });
+  check(kPropISO,
+        QString("Auto 50 64 80 100 125 160 200 250 320 400 500 640 800 1000 1250 1600 2000 2500 3200 6400 12800 "
+                "25600 51200 102400")
+            .split(' '),
+        [](int32_t c) { return RemoteFormatToEdsISO(EdsISOToRemoteFormat(c)); });
+  check(kPropExposureCompensation,
+        QString("-3 -2.7 -2.3 -2 -1.7 -1.3 -1 -0.7 -0.3 0 0.3 0.7 1 1.3 1.7 2 2.3 2.7 3").split(' '),
+        [](int32_t c) { return RemoteFormatToEdsExposureComp(EdsExposureCompToRemoteFormat(c)); });
+  // Named values: every code of the table is one the wrapper reads.
+  for (const SettingRow& row : SettingTable())
+    for (const NamedValue& v : row.values) {
+      bool known = false;
+      switch (row.property) {
+        case kPropAEMode:
+          known = Ord(EdsAEModeToRemoteFormat(v.code)) != 0;
+          break;
+        case kPropWhiteBalance:
+          known = Ord(EdsWhiteBalanceToRemoteFormat(v.code)) != 0;
+          break;
+        case kPropDriveMode:
+          known = Ord(EdsDriveModeToRemoteFormat(v.code)) != 0 || v.code >= 0x13;  // silent modes: camera-only
+          break;
+        case kPropAFMode:
+          known = Ord(EdsAFModeToRemoteFormat(v.code)) != 0;
+          break;
+        case kPropImageQuality:
+          known = EdsImageQualityToRemoteFormat(static_cast<uint32_t>(v.code), true).CompQuality !=
+                  RemoteFormatQualityType::RemoteFormatQualityNotUsed;
+          break;
+      }
+      EXPECT_TRUE(known) << v.text;
+    }
+}
+
+TEST(GphotoVocabulary, TextsThatStateNoValueAreRefused) {
+  for (const char* text : {"", " ", "f/", "1/0", "abc", "Unknown 7", "1e309", "--1", "1/125/2", "nan", "inf", "1 1",
+                           "0x10", "99999999999999999999999999", "+"})
+    EXPECT_EQ(ParseSettingNumber(QString::fromUtf8(text)), std::nullopt) << text;
+  // Numbers out of a property's range are none of its codes.
+  EXPECT_EQ(CodeOfText(Row(kPropAv), u"f/0.5"), std::nullopt);
+  EXPECT_EQ(CodeOfText(Row(kPropTv), u"60"), std::nullopt);
+  EXPECT_EQ(CodeOfText(Row(kPropExposureCompensation), u"+9"), std::nullopt);
+  EXPECT_EQ(CodeOfText(Row(kPropWhiteBalance), u"Daylight 2"), std::nullopt);
+  // A code the camera offers no choice for finds none.
+  EXPECT_EQ(ChoiceForCode(Row(kPropAv), 0x30, {QStringLiteral("f/4"), QStringLiteral("f/8")}), QString());
+  EXPECT_EQ(RowOf(kPropOwnerName), nullptr);
+}
+
+TEST(GphotoVocabulary, BatteryTextsGiveTheLevelsTheWrapperReads) {
+  const struct {
+    const char* text;
+    uint32_t code;
+  } cases[] = {{"100%", 80}, {"50%", 80},  {"49%", 49}, {"20 %", 49}, {"5%", 9}, {"Full", 80},
+               {"Low", 9},   {"AC", 0xFF}, {"", 0},     {"150%", 0},  {"n/a", 0}};
+  for (const auto& c : cases) EXPECT_EQ(BatteryCodeOfText(QString::fromUtf8(c.text)), c.code) << c.text;
+}
+
+TEST(GphotoErrors, EveryResultHasTheSdkCodeAndAMessageSayingWhatToDo) {
+  const struct {
+    int gp;
+    uint32_t eds;
+    bool lost;
+    const char* says;
+  } cases[] = {
+      {GP_ERROR_IO_USB_FIND, 0xC1, true, "кабель"},
+      {GP_ERROR_IO, 0xC1, true, "кабель"},
+      {GP_ERROR_IO_READ, 0xC1, true, "подключите"},
+      {GP_ERROR_IO_USB_CLAIM, 0xC0, false, "gvfs"},
+      {GP_ERROR_IO_LOCK, 0xC0, false, "другой программой"},
+      {GP_ERROR_MODEL_NOT_FOUND, 0x80, false, "PTP"},
+      {GP_ERROR_IO_INIT, 0x80, false, "plugdev"},
+      {GP_ERROR_TIMEOUT, 0xF4, false, "вовремя"},
+      {GP_ERROR_CAMERA_BUSY, 0x81, false, "повторите"},
+      {GP_ERROR_NOT_SUPPORTED, 0x07, false, "не поддерживает"},
+      {GP_ERROR_NO_SPACE, 0x84, false, "места"},
+      {GP_ERROR_CORRUPTED_DATA, 0x2D, false, "libgphoto2"},
+      {GP_ERROR, 0x02, false, "подключите"},
+      {-12345, 0x02, false, "-12345"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EdsErrorOf(c.gp), c.eds) << c.gp;
+    EXPECT_EQ(MeansConnectionLost(c.gp), c.lost) << c.gp;
+    EXPECT_TRUE(UserMessageOf(c.gp).contains(QString::fromUtf8(c.says))) << c.gp;
+  }
+  EXPECT_EQ(EdsErrorOf(GP_OK), 0u);
+  // Nobody answering at the open is a camera not found, not a link lost.
+  EXPECT_EQ(EdsErrorOf(AsOpenFailure(GP_ERROR_IO)), 0x80u);
+  EXPECT_EQ(AsOpenFailure(GP_ERROR_CAMERA_BUSY), GP_ERROR_CAMERA_BUSY);
+  EXPECT_TRUE(UserMessageOf(GP_OK).isEmpty());
+}
+
+TEST(GphotoBackendThread, CallsFromManyThreadsRunOneAtATimeOnTheBackendThreadOnly) {
+  std::atomic<int> inside{0}, overlaps{0}, idles{0};
+  std::mutex idsLock;
+  std::set<std::thread::id> ids;
+  BackendThread thread([&] {
+    ++idles;
+    return false;
+  });
+  const auto caller = std::this_thread::get_id();
+  std::vector<std::thread> callers;
+  int done = 0;
+  for (int t = 0; t < 4; ++t)
+    callers.emplace_back([&] {
+      for (int i = 0; i < 50; ++i)
+        thread.Run([&] {
+          if (inside++ != 0) ++overlaps;
+          {
+            std::lock_guard<std::mutex> lock(idsLock);
+            ids.insert(std::this_thread::get_id());
+          }
+          std::this_thread::yield();
+          ++done;
+          --inside;
+        });
+    });
+  for (auto& c : callers) c.join();
+  EXPECT_EQ(done, 200);
+  EXPECT_EQ(overlaps.load(), 0);
+  ASSERT_EQ(ids.size(), 1u);
+  EXPECT_NE(*ids.begin(), caller);
+
+  // A task calling back (an event handler) runs at once instead of waiting for itself.
+  bool nested = false;
+  thread.Run([&] { thread.Run([&] { nested = thread.OnThread(); }); });
+  EXPECT_TRUE(nested);
+  EXPECT_FALSE(thread.OnThread());
+  // Between tasks the idle step runs (events, live-view frames).
+  const int before = idles.load();
+  for (int i = 0; i < 100 && idles.load() == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_GT(idles.load(), before);
+}
+
+// A loopback port nobody listens on.
+uint16_t ClosedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+// The built backend itself, over the real libgphoto2: loaded when no
+// scenario is set, it lists the PTP/IP camera it is given, and a camera that
+// does not answer fails to open with an error, the SDK still usable.
+class GphotoBackendLoadTest : public idsnap::test::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    qunsetenv("REMOTE_SIM_SCENARIO");
+    saved_ = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(TempPath(QStringLiteral("home"))));  // libgphoto2 keeps its settings there
+    paths_ =
+        std::make_unique<idsnap::PathsOverride>(test::BuiltProgramDir(), TempPath(QStringLiteral("appdata")),
+                                                TempPath(QStringLiteral("config")), TempPath(QStringLiteral("tmp")));
+  }
+  void TearDown() override {
+    sdk::ResetLoadersForTests();
+    paths_.reset();
+    qunsetenv("IDSNAP_GPHOTO_PTPIP");
+    qputenv("HOME", saved_);
+    test::UseSimulatedBackends();
+    TempDirTest::TearDown();
+  }
+  QByteArray saved_;
+  std::unique_ptr<idsnap::PathsOverride> paths_;
+};
+
+TEST_F(GphotoBackendLoadTest, ListsThePtpIpCameraAndAnUnansweredOpenFailsCleanly) {
+  const QByteArray address =
+      "ptpip:127.0.0.1:" + QByteArray::number(ClosedPort()) + ":" + QByteArray::number(ClosedPort());
+  qputenv("IDSNAP_GPHOTO_PTPIP", address);
+  ASSERT_EQ(sdk::BackendPath(sdk::SdkKind::EDS), test::BuiltProgramDir() + QStringLiteral("/libEDSDK.so"));
+  LoadEDSDK();
+  ASSERT_EQ(REMOTE_EDS(EdsInitializeSDK)(), 0u);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EdsCameraListRef list = nullptr;
+    ASSERT_EQ(REMOTE_EDS(EdsGetCameraList)(&list), 0u);
+    EdsUInt32 count = 0;
+    ASSERT_EQ(REMOTE_EDS(EdsGetChildCount)(list, &count), 0u);
+    ASSERT_GE(count, 1u);
+    EdsCameraRef camera = nullptr;
+    ASSERT_EQ(REMOTE_EDS(EdsGetChildAtIndex)(list, static_cast<EdsInt32>(count - 1), &camera), 0u);
+    EdsDeviceInfo info{};
+    ASSERT_EQ(REMOTE_EDS(EdsGetDeviceInfo)(camera, &info), 0u);
+    EXPECT_STREQ(info.szDeviceDescription, "PTP/IP Camera");
+    EXPECT_EQ(QByteArray(info.szPortName), address);
+    // Nobody answers: the open fails as a camera not found, and the camera can be tried again.
+    EXPECT_EQ(REMOTE_EDS(EdsOpenSession)(camera), 0x80u) << attempt;
+    // The error box says what to check, for this failure only and once.
+    EXPECT_EQ(sdk::BackendAdviceFor(QStringLiteral("EdsOpenSession errorcode 0x000000C1, Communication disconnected")),
+              QString());
+    const QString advice =
+        sdk::BackendAdviceFor(QStringLiteral("EdsOpenSession errorcode 0x00000080, Device not found"));
+    EXPECT_TRUE(advice.contains(QStringLiteral("PTP")) && advice.contains(QStringLiteral("plugdev")))
+        << advice.toStdString();
+    EXPECT_EQ(sdk::BackendAdviceFor(QStringLiteral("EdsOpenSession errorcode 0x00000080, Device not found")),
+              QString());
+    EXPECT_EQ(REMOTE_EDS(EdsCloseSession)(camera), kErrSessionNotOpen);
+    EdsUInt32 shots = 0;
+    EXPECT_EQ(REMOTE_EDS(EdsGetPropertyData)(camera, kPropAvailableShots, 0, sizeof shots, &shots), kErrSessionNotOpen);
+    EXPECT_EQ(REMOTE_EDS(EdsRelease)(camera), 0u);
+    EXPECT_EQ(REMOTE_EDS(EdsRelease)(list), 0u);
+  }
+  EXPECT_EQ(REMOTE_EDS(EdsTerminateSDK)(), 0u);
+}
+
+}  // namespace
+}  // namespace remote::gphoto

@@ -1,0 +1,278 @@
+// The camera program's window over the real-camera backend and the real
+// camera library, against the loopback PTP/IP camera: connecting, the
+// shooting parameters both ways, a shot downloaded into the photo folder, live
+// view, a connection lost mid-transfer and connecting again.
+#include <fcntl.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <algorithm>
+#include <functional>
+
+#include "fakes.h"
+#include "ptpip_camera.h"
+#include "remote/eds_camera.h"
+#include "remote/sdk/sdk_loader.h"
+#include "remote/shutterlink.h"
+#include "remote/ui/form_remote.h"
+#include "remote/ui/form_view_finder_eos.h"
+#include "remote/ui/message_box_presenter.h"
+#include "remote/ui/remote_image_browser.h"
+#include "sim_fixture.h"
+
+namespace remote {
+namespace {
+
+using idsnap::test::PtpIpCamera;
+namespace ptp = idsnap::test::ptp;
+
+template <typename Pred>
+bool WaitFor(Pred done, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < ms) QTest::qWait(20);
+  return done();
+}
+
+class RealCameraWindowTest : public idsnap::test::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    qunsetenv("REMOTE_SIM_SCENARIO");  // the real backend is the one loaded
+    savedHome_ = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(TempPath(QStringLiteral("tmp"))));  // the library's settings
+    program_ = TempPath(QStringLiteral("program/Remote"));
+    ASSERT_TRUE(QDir().mkpath(program_));
+    paths_ =
+        std::make_unique<idsnap::PathsOverride>(program_, TempPath(QStringLiteral("appdata")),
+                                                TempPath(QStringLiteral("config")), TempPath(QStringLiteral("tmp")));
+    ASSERT_TRUE(test::InstallBackend(test::BuiltProgramDir(), sdk::BackendFileName(sdk::SdkKind::EDS)));
+
+    picture_ = idsnap::test::FileBytes(idsnap::test::TestPicture(QStringLiteral("rocket.jpg")));
+    ASSERT_FALSE(picture_.isEmpty());
+    camera_.SetCaptureShots({{QStringLiteral("JPG"), ptp::kFormatExifJpeg, picture_}});
+    camera_.SetLiveViewFrames({picture_});
+    ASSERT_TRUE(camera_.Start());
+    qputenv("IDSNAP_GPHOTO_PTPIP", camera_.Address().toUtf8());
+
+    LoadEDSDK();
+    TShutterlink::ResetForTests();
+    photos_ = TempPath(QStringLiteral("photos"));
+    form = std::make_unique<TFormRemote>(QStringList{});
+    form->show();
+    form->EditPCDirectory->setText(photos_);
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    if (form)
+      while (QMessageBox* box = form->Presenter().OpenBox()) {
+        box->close();
+        QApplication::processEvents();
+      }
+    form.reset();
+    TShutterlink::ResetForTests();
+    ClearEDCameraList();
+    sdk::ResetLoadersForTests();
+    paths_.reset();
+    camera_.Stop();
+    qunsetenv("IDSNAP_GPHOTO_PTPIP");
+    qputenv("HOME", savedHome_);
+    test::UseSimulatedBackends();
+    // The camera library's exit closes descriptor 0 besides its sockets:
+    // keep 0 taken so the next test's descriptors are safe from it.
+    if (::fcntl(0, F_GETFD) < 0) ::open("/dev/null", O_RDONLY);
+    TempDirTest::TearDown();
+  }
+
+  // Clicks "Подключить камеру" / "Отключить камеру".
+  void Connect() {
+    QTest::mouseClick(form->ButtonConnection, Qt::LeftButton);
+    QApplication::processEvents();
+  }
+  bool Connected() const { return form->ButtonConnection->text() == QStringLiteral("Отключить камеру"); }
+  // Clicks "Сделать снимок" and lets the window's timers fetch what arrives.
+  void Shoot() { QTest::mouseClick(form->ButtonTakePic, Qt::LeftButton); }
+  QStringList ErrorBoxes() const {
+    QStringList texts;
+    for (const auto& m : prompts_.messages)
+      if (m.flags.icon == idsnap::MsgIcon::Error) texts << m.text;
+    return texts;
+  }
+  QStringList Photos() const { return QDir(photos_).entryList(QDir::Files | QDir::Hidden | QDir::System); }
+
+  idsnap::test::ScopedPrompts prompts_;
+  idsnap::test::ScopedDesktop desktop_;
+  idsnap::test::ScopedProcessLauncher launcher_;
+  idsnap::test::ScopedClock clock_{QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7))};
+  PtpIpCamera camera_;
+  QByteArray picture_, savedHome_;
+  QString program_, photos_;
+  std::unique_ptr<idsnap::PathsOverride> paths_;
+  std::unique_ptr<TFormRemote> form;
+};
+
+TEST_F(RealCameraWindowTest, ConnectsAndTheParametersGoBothWays) {
+  Connect();
+  ASSERT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
+  ASSERT_TRUE(Connected());
+  EXPECT_EQ(form->StatusText(), QStringLiteral("Камера подключена"));
+  EXPECT_TRUE(camera_.SessionOpen());
+
+  // The camera's ISO values, read after connecting with its current one.
+  QStringList shown;
+  for (int i = 0; i < form->ComboBoxISO->count(); ++i) shown << form->ComboBoxISO->itemText(i);
+  for (const char* iso : {"100", "200", "400", "800"}) EXPECT_TRUE(shown.contains(QLatin1String(iso))) << iso;
+  EXPECT_TRUE(form->ComboBoxISO->isEnabled());
+  ASSERT_TRUE(WaitFor([&] { return form->ComboBoxISO->currentText() == QStringLiteral("100"); }, 3000));
+  EXPECT_EQ(form->ComboBoxAv->currentText(), QStringLiteral("5.6"));
+
+  // The controls to the camera, which is busy the first time: that value is
+  // written again.
+  form->ComboBoxISO->setCurrentIndex(form->ComboBoxISO->findText(QStringLiteral("400")));
+  form->ComboBoxAv->setCurrentIndex(form->ComboBoxAv->findText(QStringLiteral("8.0")));
+  const size_t before = camera_.Requests().size();
+  camera_.FailNext(ptp::kSetDevicePropValue, ptp::kDeviceBusy);
+  form->ButtonSetCameraSettings->click();
+  EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
+  EXPECT_EQ(camera_.GetProperty(ptp::kExposureIndex).current, 400);
+  EXPECT_EQ(camera_.GetProperty(ptp::kFNumber).current, 800);
+  std::vector<PtpIpCamera::Request> sets;
+  const std::vector<PtpIpCamera::Request> requests = camera_.Requests();
+  for (size_t i = before; i < requests.size(); ++i)
+    if (requests[i].code == ptp::kSetDevicePropValue) sets.push_back(requests[i]);
+  ASSERT_GE(sets.size(), 2u);
+  EXPECT_EQ(sets[1].params, sets[0].params);
+  EXPECT_EQ(sets[1].data, sets[0].data);
+
+  // Turned at the camera: read back into the controls.
+  PtpIpCamera::Property iso = camera_.GetProperty(ptp::kExposureIndex);
+  iso.current = 800;
+  camera_.SetProperty(ptp::kExposureIndex, iso);
+  form->Shutterlink.OnRemoteEvent(RemoteEventCallbackType::RemoteEventCallbackChangedByUI, {});
+  EXPECT_EQ(form->ComboBoxISO->currentText(), QStringLiteral("800"));
+
+  // Disconnecting closes the camera's session.
+  Connect();
+  EXPECT_FALSE(Connected());
+  EXPECT_TRUE(WaitFor([&] { return !camera_.SessionOpen(); }, 3000));
+}
+
+TEST_F(RealCameraWindowTest, ShotsFromTheWindowAndTheBodyAreSavedUnderTheProgramsNames) {
+  Connect();
+  ASSERT_TRUE(Connected()) << ErrorBoxes().join('\n').toStdString();
+  Shoot();
+  const QString photo = photos_ + QStringLiteral("/261214090507.jpg");
+  ASSERT_TRUE(WaitFor([&] { return form->ImageBrowser->Count() == 1; }, 10000))
+      << ErrorBoxes().join('\n').toStdString();
+  EXPECT_EQ(form->ImageBrowser->FileName(0), photo);
+  EXPECT_EQ(idsnap::test::FileBytes(photo), picture_);
+  // Shot to the computer: the card keeps no copy once the picture is saved.
+  const std::vector<uint16_t> codes = camera_.RequestCodes();
+  const auto shot = std::find(codes.begin(), codes.end(), ptp::kInitiateCapture);
+  const auto fetched = std::find(shot, codes.end(), ptp::kGetObject);
+  EXPECT_NE(std::find(fetched, codes.end(), ptp::kDeleteObject), codes.end());
+  EXPECT_TRUE(camera_.Files().empty());
+
+  // The shutter pressed at the body: the picture comes the same road, under
+  // the next free name of the same second.
+  camera_.PressShutter();
+  ASSERT_TRUE(WaitFor([&] { return form->ImageBrowser->Count() == 2; }, 10000))
+      << ErrorBoxes().join('\n').toStdString();
+  EXPECT_EQ(form->ImageBrowser->FileName(1), photos_ + QStringLiteral("/261214090507_1.jpg"));
+  EXPECT_EQ(idsnap::test::FileBytes(form->ImageBrowser->FileName(1)), picture_);
+  EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
+}
+
+TEST_F(RealCameraWindowTest, LiveViewShowsTheCamerasFrames) {
+  Connect();
+  ASSERT_TRUE(Connected()) << ErrorBoxes().join('\n').toStdString();
+  ASSERT_TRUE(form->ButtonLiveView->isEnabled());
+  form->ComboBoxViewfinderThread->setCurrentIndex(0);
+  TFormViewFinderEOS& window = form->LiveView().FormViewFinderEOS();
+  bool shown = false, painted = false;
+  QTimer::singleShot(0, [&] {
+    shown = window.isVisible();
+    painted = WaitFor([&] { return window.Sx > 0; }, 10000);
+    form->LiveView().CloseWindows();
+  });
+  form->ItemLiveView->trigger();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(painted) << "a frame of the camera's stream reached the window";
+  EXPECT_EQ(camera_.GetProperty(ptp::kEnabledStreams).current, 1);
+  EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
+}
+
+// A transfer that breaks off or is garbled: the user is told, no file is left, and the
+// camera connects again and shoots.
+TEST_F(RealCameraWindowTest, ATransferCutStalledOrGarbledLeavesNoFileAndTheCameraConnectsAgain) {
+  const struct {
+    const char* what;
+    std::function<void(PtpIpCamera&)> inject;
+  } cases[] = {
+      {"connection lost mid-transfer", [](PtpIpCamera& c) { c.DropNext(ptp::kGetObject, 20000); }},
+      {"camera silent beyond the time-out", [](PtpIpCamera& c) { c.StallNext(ptp::kGetObject, 4000); }},
+      {"an answer shorter than its own header",
+       [](PtpIpCamera& c) {
+         c.RawAnswerNext(ptp::kGetObject,
+                         [](const PtpIpCamera::Request&) { return QByteArray::fromHex("0400000009000000"); });
+       }},
+  };
+  Connect();
+  ASSERT_TRUE(Connected()) << ErrorBoxes().join('\n').toStdString();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QStringList photos = Photos();
+    const int shown = form->ImageBrowser->Count();
+    const qsizetype told = ErrorBoxes().size();
+    c.inject(camera_);
+    Shoot();
+    ASSERT_TRUE(WaitFor([&] { return ErrorBoxes().size() > told; }, 10000)) << "the user is told";
+    // The failed call, then in Russian what to do.
+    const QString box = ErrorBoxes().last();
+    EXPECT_TRUE(box.startsWith(QStringLiteral("EdsDownload"))) << box.toStdString();
+    EXPECT_TRUE(box.section(QLatin1Char('\n'), 1).contains(QStringLiteral("подключите"))) << box.toStdString();
+    EXPECT_TRUE(WaitFor([&] { return !Connected(); }, 3000));
+    EXPECT_EQ(form->StatusText(), QStringLiteral("Камера отключена"));
+    EXPECT_EQ(Photos(), photos);
+    EXPECT_EQ(form->ImageBrowser->Count(), shown);
+
+    // Connecting opens a new session and shooting works.
+    const int connections = camera_.Connections();
+    Connect();
+    ASSERT_TRUE(WaitFor([&] { return Connected(); }, 10000)) << ErrorBoxes().join('\n').toStdString();
+    EXPECT_GT(camera_.Connections(), connections);
+    Shoot();
+    ASSERT_TRUE(WaitFor([&] { return form->ImageBrowser->Count() == shown + 1; }, 10000))
+        << ErrorBoxes().join('\n').toStdString();
+    EXPECT_EQ(idsnap::test::FileBytes(form->ImageBrowser->FileName(shown)), picture_);
+  }
+}
+
+TEST_F(RealCameraWindowTest, APulledCableDisconnectsTheWindowAndPluggedBackItConnects) {
+  Connect();
+  ASSERT_TRUE(Connected()) << ErrorBoxes().join('\n').toStdString();
+  camera_.Unplug();
+  ASSERT_TRUE(WaitFor([&] { return !Connected(); }, 10000)) << "the lost link ends the session";
+  EXPECT_FALSE(form->ButtonTakePic->isEnabled());
+  EXPECT_TRUE(WaitFor([&] { return form->StatusText() == QStringLiteral("Камера отключена"); }, 2000))
+      << form->StatusText().toStdString();
+
+  camera_.PlugIn();
+  Connect();
+  ASSERT_TRUE(Connected()) << ErrorBoxes().join('\n').toStdString();
+  Shoot();
+  EXPECT_TRUE(WaitFor([&] { return form->ImageBrowser->Count() == 1; }, 10000))
+      << ErrorBoxes().join('\n').toStdString();
+}
+
+}  // namespace
+}  // namespace remote
