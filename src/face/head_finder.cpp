@@ -281,54 +281,47 @@ Backdrop ModelBackdrop(const cv::Mat& work, double eyeY) {
   return b;
 }
 
-// The crown: coming down the axis from the top, the strongest step from rows
-// like the backdrop to rows unlike it (a step inside the head, such as the
-// hairline, has no backdrop above it). When the picture's top edge already
-// shows the head, the head is cut there and the crown lies above it, where
-// the usual head proportions put it.
+// The crown: going up the axis from high on the forehead, as long as the
+// rows differ from the backdrop beside the head at the same height (a wall's
+// shading and gradient, or a busy background, stay out of it), and where the
+// sides lie outside the picture, from the backdrop of the picture's border.
+// When the picture's top edge comes first, the head is cut there and the
+// crown lies above it, where the usual head proportions put it.
 double FindCrown(const cv::Mat& lab, const cv::Mat& inside, cv::Point2d centre, double chinY,
                  const Backdrop& backdrop) {
-  const double estimate = centre.y - 1.15 * (chinY - centre.y);
-  if (!backdrop.valid) return estimate;
-  const int half = int(0.25 * kEyes);
-  const RowColours rows = BandRows(lab, inside, int(centre.x) - half, int(centre.x) + half + 1);
-  const double likeBackdrop = std::max(20.0, 3 * backdrop.spread + 8);
-  const double unlikeBackdrop = std::max(8.0, 2 * backdrop.spread + 5);
-  const int k = std::max(3, int(0.05 * kEyes));
-  const int last = int(centre.y - 0.5 * kEyes);
-  const cv::Vec3d b(backdrop.lab);
-  auto mean = [&](int from, int count) {
-    cv::Vec3d sum;
-    for (int i = 0; i < count; ++i) sum += cv::Vec3d(rows.lab[from + i]);
-    return sum / count;
+  const double eyeToChin = chinY - centre.y;
+  const double estimate = centre.y - 0.9 * eyeToChin;
+  const int cx = int(centre.x), half = int(0.25 * kEyes);
+  const int near = int(1.6 * kEyes), far = int(2.4 * kEyes);
+  const RowColours band = BandRows(lab, inside, cx - half, cx + half + 1);
+  const RowColours left = BandRows(lab, inside, cx - far, cx - near);
+  const RowColours right = BandRows(lab, inside, cx + near, cx + far);
+  const double threshold = 9;
+  const int gapRows = std::max(3, int(0.05 * kEyes));
+  auto differs = [&](int y) {
+    double d = 1e300;
+    if (left.valid[y]) d = std::min(d, double(cv::norm(band.lab[y] - left.lab[y])));
+    if (right.valid[y]) d = std::min(d, double(cv::norm(band.lab[y] - right.lab[y])));
+    if (d == 1e300 && backdrop.valid) d = cv::norm(band.lab[y] - backdrop.lab);
+    return d == 1e300 ? false : d > threshold;
   };
-  int edge = -1;
-  std::vector<std::pair<int, double>> steps;
-  double best = 0;
-  for (int y = 0; y <= last; ++y) {
-    if (!rows.valid[y]) continue;
-    if (edge < 0) edge = y;
-    if (y - k < edge || y + 3 * k > last) continue;
-    const cv::Vec3d above = mean(y - k, k), below = mean(y, k);
-    if (cv::norm(above - b) > likeBackdrop || cv::norm(mean(y, 3 * k) - b) < unlikeBackdrop) continue;
-    const double step = cv::norm(above - below);
-    steps.push_back({y, step});
-    best = std::max(best, step);
+  // The top of the head lies well above 0.6 eye-to-chin distances over the
+  // eyes on anyone; below that, skin may look like the backdrop.
+  const int from = std::clamp(int(centre.y - 0.6 * eyeToChin), 0, lab.rows - 1);
+  int top = from, gap = 0;
+  for (int y = from; y >= 0; --y) {
+    // The picture's top edge: the head is cut there, unless backdrop rows
+    // came between.
+    if (!band.valid[y]) return gap >= 2 ? top : std::min(estimate, double(top) - 1);
+    if (differs(y)) {
+      top = y, gap = 0;
+    } else if (++gap >= gapRows) {
+      break;
+    }
   }
-  // The topmost strong step: below the crown the hair may hold lighter and
-  // darker rows with steps as strong.
-  double bestY = -1;
-  for (size_t i = 0; i < steps.size() && bestY < 0; ++i) {
-    const bool peak = (i == 0 || steps[i - 1].second <= steps[i].second) &&
-                      (i + 1 == steps.size() || steps[i + 1].second <= steps[i].second);
-    if (peak && steps[i].second >= std::max(unlikeBackdrop, 0.6 * best)) bestY = steps[i].first;
-  }
-  if (edge < 0) return std::min(estimate, double(last));  // the picture ends below the brows
-  if (bestY >= 0) return bestY;
-  cv::Vec3d top;
-  for (int i = 0; i < k && edge + i <= last; ++i) top += cv::Vec3d(rows.lab[edge + i]) / k;
-  if (cv::norm(top - cv::Vec3d(backdrop.lab)) > likeBackdrop) return std::min(estimate, double(edge) - 1);
-  return estimate;  // a backdrop of the head's own colour
+  if (gap < gapRows && gap < 2) return std::min(estimate, double(top) - 1);  // cut at the view's top
+  if (top == from) return estimate;                                          // a backdrop of the head's own colour
+  return top;
 }
 
 }  // namespace
