@@ -139,16 +139,22 @@ cv::Mat DiscKernel(int radius) {
   return k / cv::sum(k)[0];
 }
 
-// The pupil near guess in the upright view: the darkest round blob of an
-// iris's size, darker than the ring around it (lids, brows and glasses'
-// frames are long, not round).
-cv::Point2d RefinePupil(const cv::Mat& view, cv::Point2d guess) {
+// A pupil candidate in the upright view and how strongly it stands out.
+struct Pupil {
+  cv::Point2d at;
+  double strength;
+};
+
+// Pupil candidates near guess in the upright view, strongest first: dark
+// round blobs of an iris's size, darker than the ring around them (lids,
+// brows and glasses' frames are long, not round).
+std::vector<Pupil> PupilCandidates(const cv::Mat& view, cv::Point2d guess) {
   const int inner = int(0.07 * kEyes), outer = int(0.15 * kEyes);
   const int rx = int(0.26 * kEyes), ry = int(0.18 * kEyes);
   const cv::Rect window(int(guess.x) - rx - outer, int(guess.y) - ry - outer, 2 * (rx + outer) + 1,
                         2 * (ry + outer) + 1);
   const cv::Rect patchRect = window & cv::Rect(0, 0, view.cols, view.rows);
-  if (patchRect.width < 2 * outer + 3 || patchRect.height < 2 * outer + 3) return guess;
+  if (patchRect.width < 2 * outer + 3 || patchRect.height < 2 * outer + 3) return {{guess, 0}};
   cv::Mat channels[3];
   cv::split(view(patchRect), channels);
   // Red and green: a blue or green iris is dark there too, skin is bright.
@@ -158,13 +164,11 @@ cv::Point2d RefinePupil(const cv::Mat& view, cv::Point2d guess) {
   cv::Mat innerMean, outerMean;
   cv::filter2D(dark, innerMean, CV_32F, DiscKernel(inner), cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
   cv::filter2D(dark, outerMean, CV_32F, DiscKernel(outer), cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
-  const double innerArea =
-      cv::sum(cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * inner + 1, 2 * inner + 1)))[0] / 255.0;
-  const double outerArea =
-      cv::sum(cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * outer + 1, 2 * outer + 1)))[0] / 255.0;
+  auto area = [](int r) {
+    return cv::countNonZero(cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * r + 1, 2 * r + 1)));
+  };
+  const double innerArea = area(inner), outerArea = area(outer);
   const double spread = 0.2 * kEyes;
-  double best = -1e300;
-  cv::Point at(-1, -1);
   cv::Mat response(dark.size(), CV_32F, cv::Scalar(-1e9));
   for (int y = outer; y < dark.rows - outer; ++y)
     for (int x = outer; x < dark.cols - outer; ++x) {
@@ -172,23 +176,51 @@ cv::Point2d RefinePupil(const cv::Mat& view, cv::Point2d guess) {
       if (std::abs(px) > rx || std::abs(py) > ry) continue;
       const double in = innerMean.at<float>(y, x);
       const double ring = (outerMean.at<float>(y, x) * outerArea - in * innerArea) / (outerArea - innerArea);
-      const double r = (in - ring) + 0.25 * in - 12 * (px * px + py * py) / (spread * spread);
-      response.at<float>(y, x) = float(r);
-      if (r > best) best = r, at = cv::Point(x, y);
+      response.at<float>(y, x) = float((in - ring) + 0.5 * in - 30 * (px * px + py * py) / (spread * spread));
     }
-  if (at.x < 0) return guess;
-  // A parabola through the neighbours places the blob between pixels.
+  // Local maxima, with a parabola through the neighbours placing each
+  // between pixels.
   auto offset = [](double a, double b, double c) {
     const double den = a - 2 * b + c;
     return den < 0 ? std::clamp(0.5 * (a - c) / den, -0.5, 0.5) : 0.0;
   };
-  double dx = 0, dy = 0;
-  if (at.x > outer && at.x < dark.cols - outer - 1)
-    dx = offset(response.at<float>(at.y, at.x - 1), best, response.at<float>(at.y, at.x + 1));
-  if (at.y > outer && at.y < dark.rows - outer - 1)
-    dy = offset(response.at<float>(at.y - 1, at.x), best, response.at<float>(at.y + 1, at.x));
-  if (std::abs(dx) > 0.5 || std::abs(dy) > 0.5) dx = dy = 0;
-  return {patchRect.x + at.x + dx, patchRect.y + at.y + dy};
+  std::vector<Pupil> found;
+  for (int y = outer + 1; y < dark.rows - outer - 1; ++y)
+    for (int x = outer + 1; x < dark.cols - outer - 1; ++x) {
+      const float r = response.at<float>(y, x);
+      if (r <= -1e8) continue;
+      bool peak = true;
+      for (int dy = -2; dy <= 2 && peak; ++dy)
+        for (int dx = -2; dx <= 2 && peak; ++dx) {
+          const int yy = std::clamp(y + dy, 0, dark.rows - 1), xx = std::clamp(x + dx, 0, dark.cols - 1);
+          if ((dx || dy) && response.at<float>(yy, xx) > r) peak = false;
+        }
+      if (!peak) continue;
+      const double ox = offset(response.at<float>(y, x - 1), r, response.at<float>(y, x + 1));
+      const double oy = offset(response.at<float>(y - 1, x), r, response.at<float>(y + 1, x));
+      found.push_back({{patchRect.x + x + ox, patchRect.y + y + oy}, r});
+    }
+  std::sort(found.begin(), found.end(), [](const Pupil& a, const Pupil& b) { return a.strength > b.strength; });
+  if (found.size() > 6) found.resize(6);
+  if (found.empty()) found.push_back({guess, 0});
+  return found;
+}
+
+// Both pupils at once: the strongest pair that keeps the eye line and the
+// eye distance the detector saw (a glasses' frame beside one eye breaks both).
+std::pair<cv::Point2d, cv::Point2d> FindPupils(const cv::Mat& view, cv::Point2d left, cv::Point2d right) {
+  const std::vector<Pupil> ls = PupilCandidates(view, left), rs = PupilCandidates(view, right);
+  const double sy = 0.06 * kEyes, sx = 0.1 * kEyes;
+  double best = -1e300;
+  std::pair<cv::Point2d, cv::Point2d> chosen(ls[0].at, rs[0].at);
+  for (const Pupil& l : ls)
+    for (const Pupil& r : rs) {
+      const double dy = ((r.at.y - l.at.y) - (right.y - left.y)) / sy;
+      const double dx = ((r.at.x - l.at.x) - (right.x - left.x)) / sx;
+      const double score = l.strength + r.strength - 15 * (dx * dx + dy * dy);
+      if (score > best) best = score, chosen = {l.at, r.at};
+    }
+  return chosen;
 }
 
 // Mean colour (CIELAB) of each row of a band about the axis; rows mostly
@@ -343,8 +375,8 @@ std::optional<HeadMarks> HeadFinder::Find(const cv::Mat& bgr) {
   Upright coarse;
   if (!coarse.Make(bgr, toPicture(face->points[0]), toPicture(face->points[1]))) return {};
   const cv::Point2d c = coarse.Centre();
-  const cv::Point2d left = coarse.ToPicture(RefinePupil(coarse.bgr, c - cv::Point2d(kEyes / 2, 0)));
-  const cv::Point2d right = coarse.ToPicture(RefinePupil(coarse.bgr, c + cv::Point2d(kEyes / 2, 0)));
+  const auto pupils = FindPupils(coarse.bgr, c - cv::Point2d(kEyes / 2, 0), c + cv::Point2d(kEyes / 2, 0));
+  const cv::Point2d left = coarse.ToPicture(pupils.first), right = coarse.ToPicture(pupils.second);
 
   Upright view;
   if (!view.Make(bgr, left, right)) return {};
