@@ -40,7 +40,8 @@
   X(page_files, FuzzPageFiles)                      \
   X(online_texts, FuzzOnlineTexts)                  \
   X(handover_frame, FuzzHandoverFrame)              \
-  X(ptp_dataset, FuzzPtpDataset)
+  X(ptp_dataset, FuzzPtpDataset)                    \
+  X(face_head, FuzzFaceHead)
 
 namespace idsnap::fuzz {
 

@@ -17,6 +17,23 @@ constexpr int kWorkSize = 1024;
 constexpr double kEyes = 96;
 constexpr double kViewWidth = 6.0, kAbove = 3.4, kBelow = 3.0;
 
+// An area reduction of src to size, first by a whole factor (OpenCV's fast
+// path: a 24-megapixel photo otherwise costs a tenth of a second), then the
+// rest. sx, sy: the scale from src's pixels to dst's.
+void Shrink(const cv::Mat& src, cv::Mat& dst, cv::Size size, double& sx, double& sy) {
+  const int k = std::min(src.cols / size.width, src.rows / size.height);
+  if (k < 2) {
+    cv::resize(src, dst, size, 0, 0, cv::INTER_AREA);
+    sx = double(size.width) / src.cols, sy = double(size.height) / src.rows;
+    return;
+  }
+  const cv::Size whole(src.cols / k, src.rows / k);
+  cv::Mat reduced;
+  cv::resize(src(cv::Rect(0, 0, whole.width * k, whole.height * k)), reduced, whole, 0, 0, cv::INTER_AREA);
+  cv::resize(reduced, dst, size, 0, 0, cv::INTER_AREA);
+  sx = double(size.width) / (whole.width * k), sy = double(size.height) / (whole.height * k);
+}
+
 // The picture turned about the eyes' middle so that the eyes lie level,
 // scaled to kEyes between them. Only the region the view shows is resampled.
 class Upright {
@@ -46,9 +63,13 @@ class Upright {
     origin_ = region.tl();
     const cv::Size scaledSize(std::max(1, int(std::lround(region.width * f))),
                               std::max(1, int(std::lround(region.height * f))));
-    fx_ = double(scaledSize.width) / region.width, fy_ = double(scaledSize.height) / region.height;
     cv::Mat scaled;
-    cv::resize(picture(region), scaled, scaledSize, 0, 0, f < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
+    if (f < 1) {
+      Shrink(picture(region), scaled, scaledSize, fx_, fy_);
+    } else {
+      cv::resize(picture(region), scaled, scaledSize, 0, 0, cv::INTER_LINEAR);
+      fx_ = double(scaledSize.width) / region.width, fy_ = double(scaledSize.height) / region.height;
+    }
     middle_ = Scale(middle);
     const cv::Matx23d toView(cos_, sin_, centre_.x - (cos_ * middle_.x + sin_ * middle_.y), -sin_, cos_,
                              centre_.y - (-sin_ * middle_.x + cos_ * middle_.y));
@@ -245,11 +266,15 @@ RowColours BandRows(const cv::Mat& lab, const cv::Mat& inside, int x0, int x1) {
   return rows;
 }
 
+// CIELAB in floats (L 0–100), through OpenCV's fast 8-bit conversion.
 cv::Mat ToLab(const cv::Mat& bgr) {
-  cv::Mat f, lab;
-  bgr.convertTo(f, CV_32F, 1.0 / 255);
-  cv::cvtColor(f, lab, cv::COLOR_BGR2Lab);
-  return lab;
+  cv::Mat lab8, lab;
+  cv::cvtColor(bgr, lab8, cv::COLOR_BGR2Lab);
+  lab8.convertTo(lab, CV_32FC3);
+  lab = lab.reshape(1, int(lab.total()));
+  lab.col(0) *= 100.0 / 255.0;
+  lab.colRange(1, 3) -= 128.0;
+  return lab.reshape(3, lab8.rows);
 }
 
 // The chin: the lower face outline where it crosses the axis, the strongest
@@ -362,10 +387,8 @@ std::optional<HeadMarks> HeadFinder::Find(const cv::Mat& bgr) {
   if (!detector_.Loaded() || bgr.empty() || bgr.type() != CV_8UC3 || bgr.cols < 8 || bgr.rows < 8) return {};
   const double s = std::min(1.0, double(kWorkSize) / std::max(bgr.cols, bgr.rows));
   cv::Mat work = bgr;
-  if (s < 1)
-    cv::resize(bgr, work, cv::Size(std::max(1, int(bgr.cols * s)), std::max(1, int(bgr.rows * s))), 0, 0,
-               cv::INTER_AREA);
-  const double sx = double(work.cols) / bgr.cols, sy = double(work.rows) / bgr.rows;
+  double sx = 1, sy = 1;
+  if (s < 1) Shrink(bgr, work, cv::Size(std::max(1, int(bgr.cols * s)), std::max(1, int(bgr.rows * s))), sx, sy);
   auto toPicture = [&](cv::Point2f p) { return cv::Point2d(p.x / sx, p.y / sy); };
 
   const std::vector<FaceBox> faces = DetectFaces(detector_, work);
