@@ -99,7 +99,7 @@ class Upright {
 };
 
 // Faces of the shrunk picture; a face filling the picture is found on a grown
-// canvas, a strongly rolled one on turned copies.
+// canvas. The network sees heads rolled by 35° as well as upright ones.
 std::vector<FaceBox> DetectFaces(FaceDetector& detector, const cv::Mat& work) {
   std::vector<FaceBox> faces = detector.Detect(work);
   if (!faces.empty()) return faces;
@@ -107,35 +107,11 @@ std::vector<FaceBox> DetectFaces(FaceDetector& detector, const cv::Mat& work) {
   cv::Mat grown;
   cv::copyMakeBorder(work, grown, margin, margin, margin, margin, cv::BORDER_CONSTANT, cv::Scalar(128, 128, 128));
   faces = detector.Detect(grown);
-  if (!faces.empty()) {
-    for (FaceBox& f : faces) {
-      f.box.x -= margin, f.box.y -= margin;
-      for (cv::Point2f& p : f.points) p -= cv::Point2f(float(margin), float(margin));
-    }
-    return faces;
+  for (FaceBox& f : faces) {
+    f.box.x -= margin, f.box.y -= margin;
+    for (cv::Point2f& p : f.points) p -= cv::Point2f(float(margin), float(margin));
   }
-  const cv::Point2f middle(grown.cols / 2.0f, grown.rows / 2.0f);
-  for (double angle : {20.0, -20.0}) {
-    const cv::Mat turn = cv::getRotationMatrix2D(middle, angle, 1.0);
-    cv::Mat turned, back;
-    cv::warpAffine(grown, turned, turn, grown.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(128, 128, 128));
-    faces = detector.Detect(turned);
-    if (faces.empty()) continue;
-    cv::invertAffineTransform(turn, back);
-    const cv::Matx23d b(back);
-    auto map = [&](cv::Point2f p) {
-      return cv::Point2f(float(b(0, 0) * p.x + b(0, 1) * p.y + b(0, 2) - margin),
-                         float(b(1, 0) * p.x + b(1, 1) * p.y + b(1, 2) - margin));
-    };
-    for (FaceBox& f : faces) {
-      const cv::Point2f c = map(cv::Point2f(f.box.x + f.box.width / 2, f.box.y + f.box.height / 2));
-      f.box = cv::Rect2f(c.x - f.box.width / 2, c.y - f.box.height / 2, f.box.width, f.box.height);
-      for (cv::Point2f& p : f.points) p = map(p);
-      if (f.points[1].x < f.points[0].x) std::swap(f.points[0], f.points[1]);
-    }
-    return faces;
-  }
-  return {};
+  return faces;
 }
 
 // The largest face; among faces within a tenth of its size, the one nearest

@@ -106,6 +106,7 @@ TEST_F(FaceLibraryTest, FindsPupilsCrownAndChinOfTurnedCutAndFramedPortraits) {
       {"as it is", 0, 1, {512, 512}, {224.25, 101.75}, false},
       {"rolled left", 18, 1.5, {900, 900}, {450, 380}, false},
       {"rolled right", -18, 1.5, {900, 900}, {450, 380}, false},
+      {"rolled far", 30, 1.5, {900, 900}, {450, 380}, false},
       {"enlarged", 0, 5, {2400, 2600}, {1200, 1000}, false},
       {"loose uneven border", 4, 1, {1400, 1000}, {430, 330}, false},
       {"tight, the hair cut by the top", 0, 2, {520, 600}, {260, 120}, true},
