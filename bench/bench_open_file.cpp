@@ -4,7 +4,10 @@
 // same run: tjDecompress2 of the whole picture, cv::resize with area
 // sampling to the preview size, and the detection's own work (its 800-pixel
 // reduction and grey conversion, then its two detectMultiScale calls on
-// cascades loaded beforehand).
+// cascades loaded beforehand). Then opening with detection by the cascades
+// (as before the face library) and by the face library, each beside the JPEG
+// decode alone, and the editor's copy of the photo into the face library's
+// 24-bit buffer beside the same decode.
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
@@ -80,11 +83,37 @@ class BenchHost : public OpenFileHost {
   bool notice = false;
 };
 
-QString CascadeFolder() {
+// The build's program folder, beside this benchmark's folder.
+QString BuiltProgramFolder() {
   const QDir exeDir = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).dir();
-  const QString built = QDir::cleanPath(exeDir.filePath(QStringLiteral("../bin"))) + QLatin1Char('/');
-  if (QFile::exists(built + kFaceCascadeFileName) && QFile::exists(built + kEyeCascadeFileName)) return built;
-  return QStringLiteral("/usr/share/opencv4/haarcascades/");
+  return QDir::cleanPath(exeDir.filePath(QStringLiteral("../bin"))) + QLatin1Char('/');
+}
+
+// A program folder with the cascades only, so the editor detects with them
+// even where the build's program folder holds the face library.
+QString CascadeFolder() {
+  static QTemporaryDir dir;
+  static const QString folder = [] {
+    QString from = BuiltProgramFolder();
+    if (!QFile::exists(from + kFaceCascadeFileName) || !QFile::exists(from + kEyeCascadeFileName))
+      from = QStringLiteral("/usr/share/opencv4/haarcascades/");
+    const QString to = dir.path() + QLatin1Char('/');
+    for (const char* name : {kFaceCascadeFileName, kEyeCascadeFileName})
+      QFile::copy(from + QLatin1String(name), to + QLatin1String(name));
+    return to;
+  }();
+  return folder;
+}
+
+// Reads and decodes the JPEG, as the reference of the benchmarks below.
+cv::Mat DecodeJpeg(tjhandle tj, const QString& path) {
+  const std::vector<unsigned char> data = bench::ReadAll(QFile::encodeName(path).toStdString());
+  int w = 0, h = 0, sub = 0, cs = 0;
+  tjDecompressHeader3(tj, data.data(), static_cast<unsigned long>(data.size()), &w, &h, &sub, &cs);
+  cv::Mat full(h, w, CV_8UC4);
+  tjDecompress2(tj, data.data(), static_cast<unsigned long>(data.size()), full.data, w, int(full.step), h, TJPF_BGRA,
+                0);
+  return full;
 }
 
 // The astronaut enlarged onto the canvas, with a little noise so the JPEG
@@ -177,6 +206,71 @@ void BM_OpenFileWithDetection(benchmark::State& state) {
   ScreenInfo::Install(previousScreen);
 }
 BENCHMARK(BM_OpenFileWithDetection)->Unit(benchmark::kMillisecond)->Iterations(12);
+
+// Opening with detection beside the JPEG decode alone: by the cascades
+// (argument 0) and by the face library of the build's program folder (1).
+void BM_OpenAndDetectVsDecode(benchmark::State& state) {
+  const bool library = state.range(0) != 0;
+  const QString program = library ? BuiltProgramFolder() : CascadeFolder();
+  if (library && !QFile::exists(program + kFaceLibraryFileName)) {
+    state.SkipWithError("no face library in the build's program folder (built without its model)");
+    return;
+  }
+  QTemporaryDir dir;
+  QDir().mkpath(dir.filePath(QStringLiteral("Log")));
+  PathsOverride paths(program, dir.filePath(QStringLiteral("appdata")), dir.filePath(QStringLiteral("config")),
+                      dir.filePath(QStringLiteral("tmp")));
+  FullHdScreen screen;
+  ScreenInfo* previousScreen = ScreenInfo::Install(&screen);
+  ReleaseFaceLibrary();
+  ApplicationSettings().FaceDetect = true;
+  ApplicationSettings().StartCropAfterOpen = false;
+  const QString path = WritePortrait(dir.path());
+  BenchHost host(dir.filePath(QStringLiteral("Log")) + QLatin1Char('/'));
+  host.project.SetCalibrationParams(ApplicationSettings().CalibrationParams);
+  host.project.SetAutoRotatePhoto(ApplicationSettings().AutoRotatePhoto);
+  // Also binds the library and loads its model once.
+  if (OpenFile(host, path) != OpenFileResult::Loaded || host.notice || FaceLibraryBound() != library) {
+    state.SkipWithError("the portrait did not open with a face by the engine measured");
+    ScreenInfo::Install(previousScreen);
+    return;
+  }
+  tjhandle tj = tjInitDecompress();
+  bench::PairTimer timer;
+  for (auto _ : state) {
+    timer.Run([&] { benchmark::DoNotOptimize(OpenFile(host, path)); },
+              [&] { benchmark::DoNotOptimize(DecodeJpeg(tj, path).data); });
+  }
+  timer.Report(state);
+  tjDestroy(tj);
+  ReleaseFaceLibrary();
+  ScreenInfo::Install(previousScreen);
+}
+BENCHMARK(BM_OpenAndDetectVsDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(12);
+
+// The editor's copy of the opened photo into the face library's buffer (a
+// fresh zeroed buffer of 24-bit rows, filled by a colour conversion) beside
+// the JPEG decode of the same photo.
+void BM_CopyFor24BitBufferVsDecode(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString path = WritePortrait(dir.path());
+  tjhandle tj = tjInitDecompress();
+  const cv::Mat bgra = DecodeJpeg(tj, path);
+  bench::PairTimer timer;
+  for (auto _ : state) {
+    timer.Run(
+        [&] {
+          std::vector<uint8_t> pixels(size_t(bgra.cols) * size_t(bgra.rows) * 3);
+          cv::Mat bgr(bgra.rows, bgra.cols, CV_8UC3, pixels.data(), size_t(bgra.cols) * 3);
+          cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
+          benchmark::DoNotOptimize(pixels.data());
+        },
+        [&] { benchmark::DoNotOptimize(DecodeJpeg(tj, path).data); });
+  }
+  timer.Report(state);
+  tjDestroy(tj);
+}
+BENCHMARK(BM_CopyFor24BitBufferVsDecode)->Unit(benchmark::kMillisecond)->Iterations(12);
 
 }  // namespace
 
