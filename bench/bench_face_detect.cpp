@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "face_bench_folders.h"
 #include "foundation/paths.h"
 #include "imaging/image_utils.h"
 #include "photo/face_detect.h"
@@ -26,27 +27,8 @@ using namespace idsnap;
 
 namespace {
 
-// The build's program folder, beside this benchmark's folder.
-QString BuiltProgramFolder() {
-  const QDir exeDir = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).dir();
-  return QDir::cleanPath(exeDir.filePath(QStringLiteral("../bin"))) + QLatin1Char('/');
-}
-
-// A program folder with the cascades only, so the editor detects with them
-// even where the build's program folder holds the face library.
-QString CascadeFolder() {
-  static QTemporaryDir dir;
-  static const QString folder = [] {
-    QString from = BuiltProgramFolder();
-    if (!QFile::exists(from + kFaceCascadeFileName) || !QFile::exists(from + kEyeCascadeFileName))
-      from = QStringLiteral("/usr/share/opencv4/haarcascades/");
-    const QString to = dir.path() + QLatin1Char('/');
-    for (const char* name : {kFaceCascadeFileName, kEyeCascadeFileName})
-      QFile::copy(from + QLatin1String(name), to + QLatin1String(name));
-    return to;
-  }();
-  return folder;
-}
+using bench::BuiltProgramFolder;
+using bench::CascadeFolder;
 
 const Bitmap32& Portrait() {
   static const Bitmap32 portrait = [] {

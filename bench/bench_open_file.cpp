@@ -25,6 +25,7 @@
 
 #include "bench_support.h"
 #include "editor/open_file.h"
+#include "face_bench_folders.h"
 #include "foundation/application_settings.h"
 #include "foundation/paths.h"
 #include "foundation/screen_info.h"
@@ -83,27 +84,8 @@ class BenchHost : public OpenFileHost {
   bool notice = false;
 };
 
-// The build's program folder, beside this benchmark's folder.
-QString BuiltProgramFolder() {
-  const QDir exeDir = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).dir();
-  return QDir::cleanPath(exeDir.filePath(QStringLiteral("../bin"))) + QLatin1Char('/');
-}
-
-// A program folder with the cascades only, so the editor detects with them
-// even where the build's program folder holds the face library.
-QString CascadeFolder() {
-  static QTemporaryDir dir;
-  static const QString folder = [] {
-    QString from = BuiltProgramFolder();
-    if (!QFile::exists(from + kFaceCascadeFileName) || !QFile::exists(from + kEyeCascadeFileName))
-      from = QStringLiteral("/usr/share/opencv4/haarcascades/");
-    const QString to = dir.path() + QLatin1Char('/');
-    for (const char* name : {kFaceCascadeFileName, kEyeCascadeFileName})
-      QFile::copy(from + QLatin1String(name), to + QLatin1String(name));
-    return to;
-  }();
-  return folder;
-}
+using bench::BuiltProgramFolder;
+using bench::CascadeFolder;
 
 // Reads and decodes the JPEG, as the reference of the benchmarks below.
 cv::Mat DecodeJpeg(tjhandle tj, const QString& path) {
@@ -143,26 +125,49 @@ QString WritePortrait(const QString& folder) {
   return path;
 }
 
-void BM_OpenFileWithDetection(benchmark::State& state) {
-  QTemporaryDir dir;
-  const QString cascades = CascadeFolder();
-  QDir().mkpath(dir.filePath(QStringLiteral("Log")));
-  PathsOverride paths(cascades, dir.filePath(QStringLiteral("appdata")), dir.filePath(QStringLiteral("config")),
-                      dir.filePath(QStringLiteral("tmp")));
-  FullHdScreen screen;
-  ScreenInfo* previousScreen = ScreenInfo::Install(&screen);
-  ReleaseFaceLibrary();
-  ApplicationSettings().FaceDetect = true;
-  ApplicationSettings().StartCropAfterOpen = false;
+// The editor set to open with detection from program (a 1920 × 1080 screen,
+// fresh data folders) and the portrait opened once: that also loads the
+// cascades, or binds the face library and loads its model.
+class OpenScene {
+ public:
+  explicit OpenScene(const QString& program)
+      : paths_(program, dir_.filePath(QStringLiteral("appdata")), dir_.filePath(QStringLiteral("config")),
+               dir_.filePath(QStringLiteral("tmp"))),
+        previousScreen_(ScreenInfo::Install(&screen_)),
+        path(WritePortrait(dir_.path())),
+        host((QDir().mkpath(dir_.filePath(QStringLiteral("Log"))), dir_.filePath(QStringLiteral("Log")) + '/')) {
+    ReleaseFaceLibrary();
+    ApplicationSettings().FaceDetect = true;
+    ApplicationSettings().StartCropAfterOpen = false;
+    // As the editor gives them to its project.
+    host.project.SetCalibrationParams(ApplicationSettings().CalibrationParams);
+    host.project.SetAutoRotatePhoto(ApplicationSettings().AutoRotatePhoto);
+    opened = OpenFile(host, path) == OpenFileResult::Loaded && !host.notice;
+  }
+  ~OpenScene() {
+    ReleaseFaceLibrary();
+    ScreenInfo::Install(previousScreen_);
+  }
 
-  const QString path = WritePortrait(dir.path());
-  BenchHost host(dir.filePath(QStringLiteral("Log")) + QLatin1Char('/'));
-  // As the editor gives them to its project.
-  host.project.SetCalibrationParams(ApplicationSettings().CalibrationParams);
-  host.project.SetAutoRotatePhoto(ApplicationSettings().AutoRotatePhoto);
-  if (OpenFile(host, path) != OpenFileResult::Loaded || host.notice) {
+ private:
+  QTemporaryDir dir_;
+  PathsOverride paths_;
+  FullHdScreen screen_;
+  ScreenInfo* previousScreen_;
+
+ public:
+  const QString path;
+  BenchHost host;
+  bool opened = false;
+};
+
+void BM_OpenFileWithDetection(benchmark::State& state) {
+  const QString cascades = CascadeFolder();
+  OpenScene scene(cascades);
+  const QString& path = scene.path;
+  BenchHost& host = scene.host;
+  if (!scene.opened) {
     state.SkipWithError("the portrait did not open with a face");
-    ScreenInfo::Install(previousScreen);
     return;
   }
   const cv::Size previewSize(host.project.PreviewSrcBitmap().Width(), host.project.PreviewSrcBitmap().Height());
@@ -203,7 +208,6 @@ void BM_OpenFileWithDetection(benchmark::State& state) {
   }
   timer.Report(state);
   tjDestroy(tj);
-  ScreenInfo::Install(previousScreen);
 }
 BENCHMARK(BM_OpenFileWithDetection)->Unit(benchmark::kMillisecond)->Iterations(12);
 
@@ -216,35 +220,19 @@ void BM_OpenAndDetectVsDecode(benchmark::State& state) {
     state.SkipWithError("no face library in the build's program folder (built without its model)");
     return;
   }
-  QTemporaryDir dir;
-  QDir().mkpath(dir.filePath(QStringLiteral("Log")));
-  PathsOverride paths(program, dir.filePath(QStringLiteral("appdata")), dir.filePath(QStringLiteral("config")),
-                      dir.filePath(QStringLiteral("tmp")));
-  FullHdScreen screen;
-  ScreenInfo* previousScreen = ScreenInfo::Install(&screen);
-  ReleaseFaceLibrary();
-  ApplicationSettings().FaceDetect = true;
-  ApplicationSettings().StartCropAfterOpen = false;
-  const QString path = WritePortrait(dir.path());
-  BenchHost host(dir.filePath(QStringLiteral("Log")) + QLatin1Char('/'));
-  host.project.SetCalibrationParams(ApplicationSettings().CalibrationParams);
-  host.project.SetAutoRotatePhoto(ApplicationSettings().AutoRotatePhoto);
-  // Also binds the library and loads its model once.
-  if (OpenFile(host, path) != OpenFileResult::Loaded || host.notice || FaceLibraryBound() != library) {
+  OpenScene scene(program);
+  if (!scene.opened || FaceLibraryBound() != library) {
     state.SkipWithError("the portrait did not open with a face by the engine measured");
-    ScreenInfo::Install(previousScreen);
     return;
   }
   tjhandle tj = tjInitDecompress();
   bench::PairTimer timer;
   for (auto _ : state) {
-    timer.Run([&] { benchmark::DoNotOptimize(OpenFile(host, path)); },
-              [&] { benchmark::DoNotOptimize(DecodeJpeg(tj, path).data); });
+    timer.Run([&] { benchmark::DoNotOptimize(OpenFile(scene.host, scene.path)); },
+              [&] { benchmark::DoNotOptimize(DecodeJpeg(tj, scene.path).data); });
   }
   timer.Report(state);
   tjDestroy(tj);
-  ReleaseFaceLibrary();
-  ScreenInfo::Install(previousScreen);
 }
 BENCHMARK(BM_OpenAndDetectVsDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(12);
 
