@@ -3,16 +3,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QSaveFile>
+#include <algorithm>
 #include <exception>
+#include <optional>
 #include <typeinfo>
 
 #include "foundation/busy_cursor.h"
 #include "foundation/exception.h"
 #include "foundation/numerics.h"
 #include "imaging/picture_files.h"
+#include "print/printer_paper.h"
 
 namespace idsnap {
 
@@ -154,6 +158,19 @@ QString PrintSheetPicture(QPrinter& printer, const QString& fileName) {
     const QImage picture = loaded.bitmap.Image().convertToFormat(QImage::Format_RGB888);
     loaded.bitmap.Reset();
     if (picture.isNull()) return QStringLiteral("EOutOfMemory: Out of memory");
+    // The page is the sheet's paper, its size read from the picture at the
+    // resolution it was laid out at: a 10 x 15 sheet on a 10 x 15 page, not
+    // in a corner of the printer's A4.
+    const double r = dpi == 300 ? 300.0 : 600.0;
+    const double wMm = picture.width() / r * 25.4, hMm = picture.height() / r * 25.4;
+    const QPageSize paper(QSizeF(std::min(wMm, hMm), std::max(wMm, hMm)), QPageSize::Millimeter,
+                          QFileInfo(fileName).completeBaseName(), QPageSize::ExactMatch);
+    std::optional<QPageSize> page = paper;
+    if (const auto papers = print::PrinterPapersOf(printer)) page = print::PrinterPageSize(paper, *papers);
+    if (!page)
+      return print::kMsgPrinterRefusesPaper.arg(printer.printerName(), paper.name())
+          .arg(QString::number(wMm, 'f', 0), QString::number(hMm, 'f', 0));
+    printer.setPageSize(*page);
     printer.setPageOrientation(picture.width() < picture.height() ? QPageLayout::Portrait : QPageLayout::Landscape);
     printer.setFullPage(true);
     const QSize size = SheetPrintSize(picture.size(), dpi, printer.logicalDpiX(), printer.logicalDpiY());

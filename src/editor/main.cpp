@@ -5,9 +5,12 @@
 
 #include "editor/editor_app.h"
 #include "editor/main_form.h"
+#include "foundation/app_data_manager.h"
 #include "foundation/application_settings.h"
 #include "foundation/bitmap32.h"
+#include "foundation/pass_lock.h"
 #include "foundation/qt_translations.h"
+#include "foundation/schema_stamp.h"
 #include "foundation/temp_manager.h"
 #include "photo/face_detect.h"
 #include "photo/ui/crop_markup.h"
@@ -18,7 +21,10 @@ int main(int argc, char** argv) {
   idsnap::EditorApp app(argc, argv);
   idsnap::InstallQtTranslations(app);
   idsnap::RaiseImageAllocationLimit();
+  // Before anything reads the folders: a newer program's folder stays untouched.
+  if (!idsnap::PrepareProgramFolders(idsnap::ProductDataFolder(idsnap::kProductName))) return 1;
   idsnap::InitApplicationSettings();
+  idsnap::WarmPasswordCheck();
   idsnap::BindFaceLibrary();
   idsnap::InitCornerManager();
 

@@ -46,6 +46,7 @@
 #include "photo/ui/format_picker.h"
 #include "print/actions_print.h"
 #include "print/ads_design.h"
+#include "print/printer_paper.h"
 #include "print/sheet_view.h"
 #include "print/template_list.h"
 #include "print/ui/ads_window.h"
@@ -752,9 +753,17 @@ void TMainForm::ButtonPrintPageClick() {
     if (ShowMessageBox(kAskPrintSheet, {MsgButtons::YesNo, MsgIcon::Question}) != MsgResult::Yes) return;
   }
   QPrinter& printer = Printer();
-  printer.setPageOrientation(FButtonPortrait->isChecked() ? QPageLayout::Portrait : QPageLayout::Landscape);
+  print::TPageSettings paper;
+  paper.Assing(&actions->PrintManager()->PageSettings());
+  paper.Portrait = FButtonPortrait->isChecked();
+  // The dialog opens on the sheet's paper; the printer chosen there must take it.
+  print::SetPrinterToPaper(printer, paper);
   const PrintChoice choice = Prompts::Current().ChoosePrinter(printer);
   if (!choice.accepted) return;
+  if (!print::SetPrinterToPaper(printer, paper)) {
+    ShowMessageBox(print::PrinterRefusesPaperText(printer, paper), {MsgButtons::OK, MsgIcon::Warning});
+    return;
+  }
   if (!actions->PrintPage(printer)) return;
   // Money and the journal only for a sheet the printer took.
   RecordOrder(idaPrint, choice.copies, std::nullopt);
@@ -804,11 +813,11 @@ SaveImageResult TMainForm::SaveProjectImage(int typeIndex) {
     const bool finished = markup.CropLayer() && markup.CropStep() == csFinish;
     if (FPageControlMain->currentIndex() == kPageFormat || !finished) {
       const Bitmap32& source = ctx.IdsnapProject->SrcBitmap();
-      saved = SaveBitmap32ToFile(source, file, StoredDpi(source));
+      saved = SavePrintBitmap32ToFile(source, file, StoredDpi(source));
       if (saved && ctx.LogManager) ctx.LogManager->AddRecord(LogKind::SaveSourcePhoto, LogText::SourcePhotoSaved(file));
     } else {
       const Bitmap32* final = ctx.IdsnapProject->FinalBitmap();
-      saved = final && !final->Empty() && SaveBitmap32ToFile(*final, file, ctx.IdsnapProject->DPI());
+      saved = final && !final->Empty() && SavePrintBitmap32ToFile(*final, file, ctx.IdsnapProject->DPI());
       if (saved) {
         if (ctx.LogManager) ctx.LogManager->AddRecord(LogKind::SaveFinishedPhoto, LogText::FinishedPhotoSaved(file));
         ctx.ModifiedProject = false;

@@ -90,8 +90,12 @@ TAppDataManager::~TAppDataManager() {
   if (QFileInfo(FAppDirectory).isDir()) SaveDelList(FAppDirectory + kDelListName, FDeletingFiles);
 }
 
+QString ProductDataFolder(const QString& product) {
+  return GetAppDataFolder() + QStringLiteral("Orvel Software/") + product + QLatin1Char('/');
+}
+
 void TAppDataManager::UpdateAppDirectory() {
-  FAppDirectory = GetAppDataFolder() + QStringLiteral("Orvel Software/") + FAppName + QLatin1Char('/');
+  FAppDirectory = ProductDataFolder(FAppName);
   const QString delList = FAppDirectory + kDelListName;
   FFolderMade = CreatePath(FAppDirectory);
   if (FFolderMade && QFileInfo(delList).isFile())

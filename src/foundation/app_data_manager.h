@@ -57,6 +57,8 @@ class TAppDataManager {
 
 // The user's application-data root with a trailing "/", created when missing.
 QString GetAppDataFolder();
+// A program's data folder: "<data root>/Orvel Software/<product>/".
+QString ProductDataFolder(const QString& product);
 // Creates every missing folder along Path ("\" counts as "/"); false for an
 // empty path or when a folder cannot be made.
 bool CreatePath(const QString& Path);

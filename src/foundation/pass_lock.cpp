@@ -9,6 +9,8 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QThreadPool>
+#include <atomic>
 
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
@@ -58,26 +60,43 @@ bool ConstantTimeEqual(const QByteArray& a, const QByteArray& b) {
   return diff == 0;
 }
 
+std::atomic<int> gDerivations{0};
+
 QByteArray Derive(const QString& password, const QByteArray& salt, int iterations) {
+  ++gDerivations;
   return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, kKeyBytes);
 }
 
 // Whether a digest is the empty password's ("no password") is a property of
 // its text alone; one derivation per digest answers it for the session, so a
-// guarded command derives once, for the password typed.
+// guarded command derives once, for the password typed. The answer is worked
+// out under the lock, so a command arriving during the start-up warm-up waits
+// for it instead of deriving a second time.
+struct EmptyAnswer {
+  QMutex mutex;
+  QString digest;
+  bool empty = false;
+};
+
+EmptyAnswer& KnownEmptyAnswer() {
+  static EmptyAnswer answer;
+  return answer;
+}
+
+void RememberEmptyAnswer(const QString& digest, bool empty) {
+  EmptyAnswer& known = KnownEmptyAnswer();
+  const QMutexLocker lock(&known.mutex);
+  known.digest = digest;
+  known.empty = empty;
+}
+
 bool IsEmptyPasswordDigest(const QString& digest) {
-  static QMutex mutex;
-  static QString known;
-  static bool knownEmpty = false;
-  {
-    const QMutexLocker lock(&mutex);
-    if (!known.isNull() && known == digest) return knownEmpty;
-  }
-  const bool empty = VerifyPassword(QString(), digest);
-  const QMutexLocker lock(&mutex);
-  known = digest;
-  knownEmpty = empty;
-  return empty;
+  EmptyAnswer& known = KnownEmptyAnswer();
+  const QMutexLocker lock(&known.mutex);
+  if (!known.digest.isNull() && known.digest == digest) return known.empty;
+  known.empty = VerifyPassword(QString(), digest);
+  known.digest = digest;
+  return known.empty;
 }
 
 bool NoPassword(const QString& digest) { return digest.trimmed().isEmpty() || IsEmptyPasswordDigest(digest); }
@@ -118,8 +137,11 @@ QString HashPassword(const QString& Password) {
   QByteArray salt(kSaltBytes, '\0');
   QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), kSaltBytes / 4);
   const QByteArray key = Derive(Password, salt, kPasswordIterations);
-  return kDigestTag + QLatin1Char('$') + QString::number(kPasswordIterations) + QLatin1Char('$') +
-         QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') + QString::fromLatin1(key.toBase64());
+  const QString digest = kDigestTag + QLatin1Char('$') + QString::number(kPasswordIterations) + QLatin1Char('$') +
+                         QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') + QString::fromLatin1(key.toBase64());
+  // Who made the digest knows whether it is the empty password's.
+  RememberEmptyAnswer(digest, Password.isEmpty());
+  return digest;
 }
 
 bool VerifyPassword(const QString& password, const QString& digest) {
@@ -151,6 +173,15 @@ void StorePasswordHash(const QString& Hash) {
 }
 
 bool IsPasswordSet() { return !NoPassword(LoadPasswordHash()); }
+
+void WarmPasswordCheck() {
+  // The copies are read here; only the derivation leaves the calling thread.
+  const QString digest = LoadPasswordHash();
+  if (digest.trimmed().isEmpty()) return;
+  QThreadPool::globalInstance()->start([digest] { IsEmptyPasswordDigest(digest); });
+}
+
+int PasswordDerivationsForTests() { return gDerivations.load(); }
 
 bool IsPasswordNeverStored() {
   return ReadStoreString(kPassHashKey1, kPassHashName1).trimmed().isEmpty() &&

@@ -82,6 +82,12 @@ QString LoadPasswordHash();
 void StorePasswordHash(const QString& Hash);
 // The chosen digest is not blank and is not one of the empty password.
 bool IsPasswordSet();
+// Works out in the background, once at start, whether the stored digest is
+// the empty password's, so the first locked command of a session derives
+// the key only for the password typed.
+void WarmPasswordCheck();
+// How many keys were derived in this process (tests count them).
+int PasswordDerivationsForTests();
 // No copy of a digest exists at all (the statistics offer is still due).
 bool IsPasswordNeverStored();
 // True when no password is set or the password verifies against the digest.

@@ -27,7 +27,38 @@ void SetJfifDensity(QByteArray& jpeg, int dpi) {
   b[15] = b[17] = static_cast<unsigned char>(dpi & 0xFF);
 }
 
-EncodeResult EncodeJpeg(const Bitmap32& bitmap, const EncodeRequest& request) {
+// One marker segment: its length counts itself, not the marker.
+QByteArray Segment(unsigned char marker, const QByteArray& body) {
+  QByteArray segment;
+  segment.reserve(body.size() + 4);
+  segment.append(char(0xFF)).append(char(marker));
+  segment.append(char((body.size() + 2) >> 8)).append(char((body.size() + 2) & 0xFF));
+  return segment + body;
+}
+
+// The profile and comments go where readers look for them: behind the JFIF
+// APP0 that tjCompress2 writes first. The profile is cut into numbered
+// chunks of at most 65519 bytes, comments to what one segment holds.
+void InsertSegments(QByteArray& jpeg, const JpegExtras& extras) {
+  if (extras.IccProfile.isEmpty() && extras.Comments.isEmpty()) return;
+  if (jpeg.size() < 6) return;
+  const auto* b = reinterpret_cast<const unsigned char*>(jpeg.constData());
+  if (b[2] != 0xFF || b[3] != 0xE0) return;
+  const qsizetype at = 4 + (qsizetype(b[4]) << 8 | b[5]);
+  if (at > jpeg.size()) return;
+  QByteArray segments;
+  constexpr qsizetype kChunk = 65519;
+  const qsizetype chunks = (extras.IccProfile.size() + kChunk - 1) / kChunk;
+  if (chunks <= 255) {
+    for (qsizetype i = 0; i < chunks; ++i)
+      segments += Segment(0xE2, QByteArray("ICC_PROFILE\0", 12) + char(i + 1) + char(chunks) +
+                                    extras.IccProfile.mid(i * kChunk, kChunk));
+  }
+  for (const QString& comment : extras.Comments) segments += Segment(0xFE, comment.toUtf8().left(65530));
+  jpeg.insert(at, segments);
+}
+
+EncodeResult EncodeJpeg(const Bitmap32& bitmap, const EncodeRequest& request, const JpegExtras& extras) {
   EncodeResult result;
   std::unique_ptr<void, int (*)(tjhandle)> handle(tjInitCompress(), tjDestroy);
   if (!handle) {
@@ -39,7 +70,10 @@ EncodeResult EncodeJpeg(const Bitmap32& bitmap, const EncodeRequest& request) {
   // ARGB32 words lie in memory as B, G, R, A on little-endian machines.
   const int rc = tjCompress2(handle.get(), reinterpret_cast<const unsigned char*>(bitmap.Bits()), bitmap.Width(),
                              int(bitmap.Image().bytesPerLine()), bitmap.Height(), TJPF_BGRA, &out, &size,
-                             request.Gray ? TJSAMP_GRAY : TJSAMP_420, std::clamp(request.Setting, 1, 100), 0);
+                             request.Gray        ? TJSAMP_GRAY
+                             : extras.FullChroma ? TJSAMP_444
+                                                 : TJSAMP_420,
+                             std::clamp(request.Setting, 1, 100), 0);
   if (rc != 0 || out == nullptr) {
     result.Error = QString::fromUtf8(tjGetErrorStr2(handle.get()));
     tjFree(out);
@@ -48,6 +82,7 @@ EncodeResult EncodeJpeg(const Bitmap32& bitmap, const EncodeRequest& request) {
   result.Bytes = QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
   tjFree(out);
   SetJfifDensity(result.Bytes, request.Dpi);
+  InsertSegments(result.Bytes, extras);
   return result;
 }
 
@@ -143,9 +178,9 @@ EncodeResult EncodePng(const Bitmap32& bitmap, const EncodeRequest& request) {
 
 }  // namespace
 
-EncodeResult EncodeBitmap32(const Bitmap32& bitmap, const EncodeRequest& request) {
+EncodeResult EncodeBitmap32(const Bitmap32& bitmap, const EncodeRequest& request, const JpegExtras& extras) {
   if (bitmap.Empty()) return {{}, QStringLiteral("empty picture")};
-  return request.Format == EncodedFormat::Jpeg ? EncodeJpeg(bitmap, request) : EncodePng(bitmap, request);
+  return request.Format == EncodedFormat::Jpeg ? EncodeJpeg(bitmap, request, extras) : EncodePng(bitmap, request);
 }
 
 }  // namespace idsnap

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include "foundation/bitmap32.h"
 
@@ -21,6 +22,15 @@ struct EncodeRequest {
   int Dpi = 0;
 };
 
+// What a JPEG may carry beyond the request: the colour at full resolution
+// (4:4:4) instead of 4:2:0, a colour profile (APP2 "ICC_PROFILE" segments)
+// and comments (COM segments) behind the JFIF header.
+struct JpegExtras {
+  bool FullChroma = false;
+  QByteArray IccProfile;
+  QStringList Comments;
+};
+
 struct EncodeResult {
   QByteArray Bytes;
   QString Error;  // empty on success
@@ -29,6 +39,6 @@ struct EncodeResult {
 
 // JPEG through TurboJPEG (JFIF density in dots per inch), PNG through libpng
 // (Paeth filter, pHYs in dots per metre). Alpha is dropped.
-EncodeResult EncodeBitmap32(const Bitmap32& bitmap, const EncodeRequest& request);
+EncodeResult EncodeBitmap32(const Bitmap32& bitmap, const EncodeRequest& request, const JpegExtras& extras = {});
 
 }  // namespace idsnap

@@ -9,12 +9,14 @@
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QSet>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <new>
 
 #include "foundation/exception.h"
 #include "foundation/numerics.h"
+#include "imaging/image_encoder.h"
 #include "imaging/photo_params_render.h"
 #include "imaging/picture_files_internal.h"
 
@@ -292,7 +294,32 @@ PictureLoadResult LoadPictureToBitmap32(const PictureLoadRequest& request) {
   return result;
 }
 
-bool SaveBitmap32ToFile(const Bitmap32& bitmap, const QString& fileName, int dpi, QString* error) {
+namespace {
+
+// JPEG through TurboJPEG, which can keep the colour at full resolution;
+// Qt's writer cannot. The metadata are those Qt's writer stores: the density
+// from the picture's dots per metre, its colour profile, its texts.
+QByteArray EncodePrintJpeg(const QImage& picture) {
+  Bitmap32 pixels;
+  if (picture.format() == QImage::Format_ARGB32 || picture.format() == QImage::Format_RGB32)
+    pixels.Image() = picture;  // shared, not copied
+  else
+    pixels.SetImage(picture);
+  EncodeRequest request;
+  request.Format = EncodedFormat::Jpeg;
+  request.Setting = kPrintJpegQuality;
+  request.Dpi = std::max(1, Round(picture.dotsPerMeterX() * 0.0254));
+  JpegExtras extras;
+  extras.FullChroma = true;
+  if (picture.colorSpace().isValid()) extras.IccProfile = picture.colorSpace().iccProfile();
+  for (const QString& key : picture.textKeys())
+    extras.Comments << (key.isEmpty() ? picture.text(key) : key + QStringLiteral(": ") + picture.text(key));
+  EncodeResult encoded = EncodeBitmap32(pixels, request, extras);
+  if (!encoded.Ok()) throw Exception(QStringLiteral("EWriteError"), encoded.Error);
+  return encoded.Bytes;
+}
+
+bool SavePicture(const Bitmap32& bitmap, const QString& fileName, int dpi, QString* error, bool forPrint) {
   const auto fail = [&](const QString& why) {
     if (error) *error = why;
     return false;
@@ -316,10 +343,14 @@ bool SaveBitmap32ToFile(const Bitmap32& bitmap, const QString& fileName, int dpi
         image.setDotsPerMeterX(dpm);
         image.setDotsPerMeterY(dpm);
       }
-      QBuffer buffer(&bytes);
-      buffer.open(QIODevice::WriteOnly);
-      QImageWriter writer(&buffer, format);
-      if (!writer.write(image)) return fail(QStringLiteral("EWriteError: ") + writer.errorString());
+      if (forPrint && format == "jpeg" && ext != QLatin1String("mask")) {
+        bytes = EncodePrintJpeg(image);
+      } else {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, format);
+        if (!writer.write(image)) return fail(QStringLiteral("EWriteError: ") + writer.errorString());
+      }
     }
     if (bytes.isEmpty()) return fail(QStringLiteral("EWriteError: The picture could not be encoded"));
     QSaveFile file(fileName);
@@ -337,6 +368,16 @@ bool SaveBitmap32ToFile(const Bitmap32& bitmap, const QString& fileName, int dpi
   } catch (...) {
     return fail(QStringLiteral("EWriteError: The picture could not be written"));
   }
+}
+
+}  // namespace
+
+bool SaveBitmap32ToFile(const Bitmap32& bitmap, const QString& fileName, int dpi, QString* error) {
+  return SavePicture(bitmap, fileName, dpi, error, false);
+}
+
+bool SavePrintBitmap32ToFile(const Bitmap32& bitmap, const QString& fileName, int dpi, QString* error) {
+  return SavePicture(bitmap, fileName, dpi, error, true);
 }
 
 }  // namespace idsnap

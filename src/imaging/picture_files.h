@@ -84,4 +84,14 @@ Bitmap32 LoadRawPicture(const QString& fileName);
 // why it failed as "<class>: <message>".
 bool SaveBitmap32ToFile(const Bitmap32& bitmap, const QString& fileName, int dpi, QString* error = nullptr);
 
+// JPEG quality of the files meant for printing.
+inline constexpr int kPrintJpegQuality = 95;
+
+// The one saver of files meant for printing (saved photos and sheets, photos
+// handed on to be printed): as SaveBitmap32ToFile, with the same resolution,
+// colour profile and text, but JPEG at kPrintJpegQuality with the colour at
+// full resolution (no chroma subsampling), where the library's default would
+// blur edges and thin coloured lines on paper.
+bool SavePrintBitmap32ToFile(const Bitmap32& bitmap, const QString& fileName, int dpi, QString* error = nullptr);
+
 }  // namespace idsnap

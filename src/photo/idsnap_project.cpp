@@ -104,12 +104,12 @@ void DrawCornerPicture(Bitmap32& mask, const QString& file, bool mirrored, int w
 
 // ---------------------------------------------------------------- effects
 
-void TIdsnapEffects::ApplyEffects(Bitmap32* bitmap) {
+void TIdsnapEffects::ApplyEffects(Bitmap32* bitmap, bool background) {
   if (!bitmap) return;
   PhotoLevels.ApplyToBitmap(bitmap);
   ApplyToBitmap(PhotoParams, bitmap);
   PhotoLightParams.ApplyToBitmap(bitmap);
-  BackgroundParams.ApplyToBitmap(bitmap, true);
+  if (background) BackgroundParams.ApplyToBitmap(bitmap, true);
 }
 
 void TIdsnapEffects::Clear() {
@@ -429,12 +429,7 @@ bool TIdsnapProject::Render(Bitmap32& photo, bool cached) {
   }
   try {
     photo = FCroper.DstBitmap();
-    FEffects.ApplyEffects(&photo);
-    const float scale = float(FCroper.Scale());
-    TCropInfo marks;
-    UnscaleCropInfo(FCroper.CropInfo(), marks, scale, scale, float(-FCroper.DocRect().Left),
-                    float(-FCroper.DocRect().Top));
-    FFinalEffects.ApplyEffects(&photo, marks);
+    RenderCut(photo, FCroper, FFinalEffects, true);
     photo.Resampler = ResamplerKind::Linear;
   } catch (const std::exception&) {
     // A photo with only part of its effects must not pass for the result:
@@ -445,6 +440,15 @@ bool TIdsnapProject::Render(Bitmap32& photo, bool cached) {
   return !photo.Empty();
 }
 
+void TIdsnapProject::RenderCut(Bitmap32& photo, const TIdsnapCroper& croper, TIdsnapFinalEffects& finalEffects,
+                               bool background) {
+  FEffects.ApplyEffects(&photo, background);
+  const float scale = float(croper.Scale());
+  TCropInfo marks;
+  UnscaleCropInfo(croper.CropInfo(), marks, scale, scale, float(-croper.DocRect().Left), float(-croper.DocRect().Top));
+  finalEffects.ApplyEffects(&photo, marks);
+}
+
 Bitmap32* TIdsnapProject::FinalBitmap() { return Render(FFinalBitmap, true) ? &FFinalBitmap : nullptr; }
 
 Bitmap32* TIdsnapProject::ElectronBitmap() { return Render(FElectronBitmap, false) ? &FElectronBitmap : nullptr; }
@@ -453,34 +457,20 @@ std::unique_ptr<Bitmap32> TIdsnapProject::GetBitmap(const TFormatInfo* FormatInf
   if (!FormatInfo) return nullptr;
   auto result = std::make_unique<Bitmap32>();
   if (FSrcBitmap.Empty()) return result;
-  try {
-    TIdsnapCroper croper;
-    croper.SetDPI(DPI());
-    croper.SetDstFormat(FormatInfo);
-    croper.AsignCropInfo(FCroper.CropInfo());
-    TPoint offset;
-    if (croper.IdsnapCrop(FSrcBitmap, cmFull, nullptr, offset, 1.0f, 1.0f)) *result = croper.DstBitmap();
-    if (result->Empty()) return result;
-
-    FEffects.PhotoLevels.ApplyToBitmap(result.get());
-    ApplyToBitmap(FEffects.PhotoParams, result.get());
-    FEffects.PhotoLightParams.ApplyToBitmap(result.get());
-    // The cached background layer fits only a cut of the same geometry.
-    if (FFormat && SameFormatGeometry(*FFormat, *FormatInfo))
-      FEffects.BackgroundParams.ApplyToBitmap(result.get(), true);
-
-    TIdsnapFinalEffects finalEffects;
-    finalEffects.SetDPI(DPI());
-    finalEffects.SetDstFormat(FormatInfo);
-    finalEffects.SetHighlightMode(hmNone);
-    const float scale = float(croper.Scale());
-    TCropInfo marks;
-    UnscaleCropInfo(croper.CropInfo(), marks, scale, scale, float(-croper.DocRect().Left),
-                    float(-croper.DocRect().Top));
-    finalEffects.ApplyEffects(result.get(), marks);
-    result->Resampler = ResamplerKind::Draft;
-  } catch (const std::exception&) {
-  }
+  TIdsnapCroper croper;
+  croper.SetDPI(DPI());
+  croper.SetDstFormat(FormatInfo);
+  croper.AsignCropInfo(FCroper.CropInfo());
+  TPoint offset;
+  if (croper.IdsnapCrop(FSrcBitmap, cmFull, nullptr, offset, 1.0f, 1.0f)) *result = croper.DstBitmap();
+  if (result->Empty()) return result;
+  TIdsnapFinalEffects finalEffects;
+  finalEffects.SetDPI(DPI());
+  finalEffects.SetDstFormat(FormatInfo);
+  finalEffects.SetHighlightMode(hmNone);
+  // The cached background layer fits only a cut of the same geometry.
+  RenderCut(*result, croper, finalEffects, FFormat && SameFormatGeometry(*FFormat, *FormatInfo));
+  result->Resampler = ResamplerKind::Draft;
   return result;
 }
 

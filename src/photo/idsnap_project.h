@@ -33,8 +33,9 @@ class TIdsnapEffects {
  public:
   TIdsnapEffects() : BackgroundParams(true) {}
 
-  // Levels, brightness-contrast-colour, shadows and lights, background.
-  void ApplyEffects(Bitmap32* bitmap);
+  // Levels, brightness-contrast-colour, shadows and lights, and the
+  // background unless told otherwise. A failure throws.
+  void ApplyEffects(Bitmap32* bitmap, bool background = true);
   // All four neutral.
   void Clear();
 
@@ -144,7 +145,8 @@ class TIdsnapProject {
   Bitmap32* ElectronBitmap();
   Bitmap32* ElectronBitmapLink() { return &FElectronBitmap; }
   // The photo cut to another format with the same adjustments; null for a
-  // null format, an empty bitmap when the cut fails.
+  // null format, an empty bitmap when the cut fails. An effect that fails
+  // throws: a photo with part of its effects must not pass for the result.
   std::unique_ptr<Bitmap32> GetBitmap(const TFormatInfo* FormatInfo);
 
   const QString& ErrorsLoad() const { return FErrorsLoad; }
@@ -162,6 +164,9 @@ class TIdsnapProject {
   // Cuts (unless the cache holds a cut and `cached`) and renders into photo.
   // An effect that fails leaves photo empty and the crop's error text set.
   bool Render(Bitmap32& photo, bool cached);
+  // The one order of the effects on a cut made by `croper`: the adjustments,
+  // the background layer when it fits this cut, the format's final effects.
+  void RenderCut(Bitmap32& photo, const TIdsnapCroper& croper, TIdsnapFinalEffects& finalEffects, bool background);
 
   bool FEnableCalibration = true;
   TPhotoParams calibrationParams_;

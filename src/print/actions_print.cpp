@@ -918,7 +918,7 @@ bool TActionsPrint::SavePageToFile(const QString& FileName, bool Clip) {
     renderer_.SetDotsPerMeter(Round(dpi / 0.0254));
     Bitmap32 bitmap;
     bitmap.Image() = renderer_.Image();
-    saved = SaveBitmap32ToFile(bitmap, FileName, dpi);
+    saved = SavePrintBitmap32ToFile(bitmap, FileName, dpi);
   }
   if (!saved) ShowMessageBox(kMsgCannotCreateFile, {MsgButtons::OK, MsgIcon::Information});
   return saved;

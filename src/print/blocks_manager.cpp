@@ -27,6 +27,7 @@
 #include "journal/log_manager.h"
 #include "journal/orders_manager.h"
 #include "print/actions_print.h"
+#include "print/printer_paper.h"
 #include "print/rubberband_layer_ex.h"
 
 namespace idsnap::print {
@@ -626,8 +627,8 @@ BlocksPrintResult TBlocksManager::PrintPages(QPrinter& Printer) {
         host.SetModalResult(MsgResult::OK);
         return;
       }
-      Printer.setPageOrientation(FPrintManager->PageSettings().Portrait ? QPageLayout::Portrait
-                                                                        : QPageLayout::Landscape);
+      // The paper was checked against the printer when it was chosen.
+      SetPrinterToPaper(Printer, FPrintManager->PageSettings());
       if (!output.isEmpty()) Printer.setOutputFileName(NumberedOutput(output, i + 1));
       if (!PrintSheetPicture(Printer, sheet, FPrintManager->PageSettings().DPI)) {
         ShowMessageBox(kMsgCannotPrint, {MsgButtons::OK, MsgIcon::Information});

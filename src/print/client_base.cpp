@@ -523,10 +523,10 @@ void TClientBase::AddNewUserPhotos(const NewClientPhoto& Photo, int UserIndex) {
   if (ok) {
     // Formats we cannot write (camera RAW, PSD and the like) are kept as PNG.
     photo.ApparelIMG = NewFileName(ext, drawn);
-    ok = SaveBitmap32ToFile(*Photo.SrcPhoto, BasePath + photo.ApparelIMG, -1);
+    ok = SavePrintBitmap32ToFile(*Photo.SrcPhoto, BasePath + photo.ApparelIMG, -1);
     if (!ok) {
       photo.ApparelIMG = NewFileName(QStringLiteral(".png"), drawn);
-      ok = SaveBitmap32ToFile(*Photo.SrcPhoto, BasePath + photo.ApparelIMG, -1);
+      ok = SavePrintBitmap32ToFile(*Photo.SrcPhoto, BasePath + photo.ApparelIMG, -1);
     }
     if (ok) written << photo.ApparelIMG;
   }

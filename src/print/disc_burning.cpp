@@ -82,10 +82,10 @@ QStringList SaveFiles(const DiscSources& sources, const std::array<bool, kDiscIt
         ok = !sources.SourceFile.isEmpty() && QFile::copy(sources.SourceFile, name);
         break;
       case 1:
-        ok = !sources.SourceBitmap.Empty() && SaveBitmap32ToFile(sources.SourceBitmap, name, -1);
+        ok = !sources.SourceBitmap.Empty() && SavePrintBitmap32ToFile(sources.SourceBitmap, name, -1);
         break;
       case 2:
-        ok = !sources.FinalBitmap.Empty() && SaveBitmap32ToFile(sources.FinalBitmap, name, -1);
+        ok = !sources.FinalBitmap.Empty() && SavePrintBitmap32ToFile(sources.FinalBitmap, name, -1);
         break;
       default:
         ok = sources.SavePage && sources.SavePage(name);

@@ -2,11 +2,15 @@
 
 #include <turbojpeg.h>
 
+#include <memory>
+
 namespace remote {
 
 QImage DecodeLiveViewFrame(const QByteArray& bytes) {
   if (bytes.size() < 4) return {};
-  tjhandle handle = tjInitDecompress();
+  // One decoder per thread, kept: live view decodes dozens of frames a second.
+  thread_local const std::unique_ptr<void, int (*)(tjhandle)> decoder(tjInitDecompress(), tjDestroy);
+  tjhandle handle = decoder.get();
   if (!handle) return {};
   QImage image;
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
@@ -20,7 +24,6 @@ QImage DecodeLiveViewFrame(const QByteArray& bytes) {
                                         height, TJPF_BGRX, TJFLAG_FASTDCT) != 0)
       image = QImage();
   }
-  tjDestroy(handle);
   return image;
 }
 

@@ -14,6 +14,9 @@ namespace {
 
 // 0 … 3 quarter turns counter-clockwise.
 int QuarterTurns(int32_t rotateVal) { return ((rotateVal / 90) % 4 + 4) % 4; }
+// The view image's note of the picture rectangle its bars were painted for.
+const QString kBarsTag = QStringLiteral("idsnap-live-view-bars");
+
 constexpr cv::RotateFlags kTurnFlags[] = {cv::ROTATE_90_COUNTERCLOCKWISE, cv::ROTATE_180, cv::ROTATE_90_CLOCKWISE};
 
 cv::Mat MatOf(QImage& image) {
@@ -132,20 +135,24 @@ std::vector<FocusFrameRect> FocusFrameRects(const AFFocusInfoType& info, QSize f
   return rects;
 }
 
-void DrawFrameOutline(QImage& image, const idsnap::Rect& r, QRgb colour) {
+void DrawFrameOutline(QImage& image, const idsnap::Rect& r, QRgb colour, const idsnap::Rect& clip) {
   if (r.Right <= r.Left || r.Bottom <= r.Top) return;
-  const int x0 = std::max(0, r.Left), x1 = std::min(image.width(), r.Right);
-  const int y0 = std::max(0, r.Top), y1 = std::min(image.height(), r.Bottom);
+  const int left = std::max(0, clip.Left), right = std::min(image.width(), clip.Right);
+  const int top = std::max(0, clip.Top), bottom = std::min(image.height(), clip.Bottom);
+  const int x0 = std::max(left, r.Left), x1 = std::min(right, r.Right);
+  const int y0 = std::max(top, r.Top), y1 = std::min(bottom, r.Bottom);
   uchar* bits = image.bits();
   const qsizetype bpl = image.bytesPerLine();
   auto put = [&](int x, int y) { reinterpret_cast<QRgb*>(bits + y * bpl)[x] = colour; };
+  auto row = [&](int y) { return y >= top && y < bottom; };
+  auto column = [&](int x) { return x >= left && x < right; };
   for (int x = x0; x < x1; ++x) {
-    if (r.Top >= 0 && r.Top < image.height()) put(x, r.Top);
-    if (r.Bottom - 1 >= 0 && r.Bottom - 1 < image.height()) put(x, r.Bottom - 1);
+    if (row(r.Top)) put(x, r.Top);
+    if (row(r.Bottom - 1)) put(x, r.Bottom - 1);
   }
   for (int y = y0; y < y1; ++y) {
-    if (r.Left >= 0 && r.Left < image.width()) put(r.Left, y);
-    if (r.Right - 1 >= 0 && r.Right - 1 < image.width()) put(r.Right - 1, y);
+    if (column(r.Left)) put(r.Left, y);
+    if (column(r.Right - 1)) put(r.Right - 1, y);
   }
 }
 
@@ -181,10 +188,18 @@ LiveViewPaintResult PaintLiveView(QImage& lcd, QImage& histogram, const LiveView
   const int turns = QuarterTurns(request.rotateVal);
   result.fit = FitLiveView(TurnedSize(request.frame.size(), request.rotateVal), lcd.size());
   const idsnap::Rect& r = result.fit.rect;
-  // Only the bars around the picture: the picture covers the rest.
+  // Only the bars around the picture: the picture covers the rest. They
+  // stay black from frame to frame while the geometry holds, since nothing
+  // but the picture and outlines clipped to it is drawn on the view; a new
+  // view image carries no tag and gets its bars.
   const QRect inside = QRect(r.Left, r.Top, std::max(r.Width(), 0), std::max(r.Height(), 0)) & lcd.rect();
-  for (const QRect& bar : QRegion(lcd.rect()).subtracted(inside))
-    MatOf(lcd)(cv::Rect(bar.left(), bar.top(), bar.width(), bar.height())).setTo(cv::Scalar(0, 0, 0, 255));
+  const QString geometry =
+      QStringLiteral("%1 %2 %3 %4").arg(inside.x()).arg(inside.y()).arg(inside.width()).arg(inside.height());
+  if (lcd.text(kBarsTag) != geometry) {
+    for (const QRect& bar : QRegion(lcd.rect()).subtracted(inside))
+      MatOf(lcd)(cv::Rect(bar.left(), bar.top(), bar.width(), bar.height())).setTo(cv::Scalar(0, 0, 0, 255));
+    lcd.setText(kBarsTag, geometry);
+  }
   if (r.Width() > 0 && r.Height() > 0) {
     const QImage source = request.frame.format() == QImage::Format_RGB32
                               ? request.frame
@@ -205,7 +220,7 @@ LiveViewPaintResult PaintLiveView(QImage& lcd, QImage& histogram, const LiveView
   }
   if (request.zoomFit) {
     if (auto zoom = ZoomFrameRect(request.metadata, request.frame.size(), request.rotateVal, result.fit)) {
-      DrawFrameOutline(lcd, *zoom, 0xFFFFFFFF);
+      DrawFrameOutline(lcd, *zoom, 0xFFFFFFFF, result.fit.rect);
       result.zoomFrame = true;
     }
   }
@@ -216,7 +231,7 @@ LiveViewPaintResult PaintLiveView(QImage& lcd, QImage& histogram, const LiveView
 void PaintFocusFrames(QImage& lcd, const AFFocusInfoType& info, QSize frame, int32_t rotateVal,
                       const LiveViewFit& fit) {
   for (const FocusFrameRect& f : FocusFrameRects(info, frame, rotateVal, fit))
-    DrawFrameOutline(lcd, f.rect, f.justFocus ? kFocusFrameFocused : kFocusFrameSearching);
+    DrawFrameOutline(lcd, f.rect, f.justFocus ? kFocusFrameFocused : kFocusFrameSearching, fit.rect);
 }
 
 }  // namespace remote

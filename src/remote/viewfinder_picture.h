@@ -59,8 +59,9 @@ struct FocusFrameRect {
 std::vector<FocusFrameRect> FocusFrameRects(const AFFocusInfoType& info, QSize frame, int32_t rotateVal,
                                             const LiveViewFit& fit);
 
-// One-pixel outline over the pixels Left … Right-1, Top … Bottom-1, clipped.
-void DrawFrameOutline(QImage& image, const idsnap::Rect& rect, QRgb colour);
+// One-pixel outline over the pixels Left … Right-1, Top … Bottom-1, clipped
+// to `clip` and the image: outlines stay on the picture, off the bars.
+void DrawFrameOutline(QImage& image, const idsnap::Rect& rect, QRgb colour, const idsnap::Rect& clip);
 
 // Black, then per level a column of round(H × value / max) pixels up from
 // the bottom (bright, white), or the three colour channels in bands of a
@@ -84,7 +85,8 @@ struct LiveViewPaintResult {
 inline constexpr QRgb kFocusFrameFocused = 0xFF008000;  // green (0, 128, 0)
 inline constexpr QRgb kFocusFrameSearching = 0xFFFFFF00;
 
-// Fills `lcd` (the view's size, Format_RGB32) black, stretches the turned
+// Fills `lcd` (the view's size, Format_RGB32) black around the picture
+// (once per geometry: the image remembers it), stretches the turned
 // frame into the fitted rectangle (linear), draws the zoom frame in "Fit",
 // and repaints `histogram` while it is on. A null frame paints nothing.
 LiveViewPaintResult PaintLiveView(QImage& lcd, QImage& histogram, const LiveViewPaintRequest& request);

@@ -43,7 +43,7 @@ bool WriteHandOutFile(ExportVariant variant, const Bitmap32* picture, const QStr
     return out.commit();
   }
   if (!picture || picture->Empty()) return false;
-  return SaveBitmap32ToFile(*picture, fileName, -1);
+  return SavePrintBitmap32ToFile(*picture, fileName, -1);
 }
 
 bool StartOutsideEditor(const QString& program, const QString& fileName) {

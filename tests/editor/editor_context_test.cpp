@@ -1,8 +1,11 @@
 #include "editor/editor_context.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -10,7 +13,9 @@
 #include "editor/open_file.h"
 #include "fakes.h"
 #include "foundation/application_settings.h"
+#include "foundation/exception.h"
 #include "foundation/settings_store.h"
+#include "foundation/ui/form_exception.h"
 #include "foundation/ui/skin_manager.h"
 #include "journal/log_manager.h"
 #include "journal/orders_manager.h"
@@ -297,6 +302,28 @@ TEST_F(EditorContextTest, TeardownRecordsTheEndThenSavesEverythingInOrder) {
   EXPECT_EQ(Store().ReadString(kProductKey, "APP_Country"), "Германия");
   EXPECT_TRUE(Store().ValueExists(kProductKey, "Skin"));
   EXPECT_FALSE(ctx->LogManager || ctx->AppDataManager || ctx->IdsnapProject || ctx->Format || ctx->FormatManager);
+}
+
+// A save that fails as the editor closes is reported, and the saves after
+// it still run.
+TEST_F(EditorContextTest, AFailingSaveAtExitIsReportedAndTheOthersStillRun) {
+  test::ScopedScreenInfo screen(QSize(1280, 1024), 96);
+  auto ctx = Start();
+  host_.onSavePlacement = [] { throw Exception("EInOutError", "Диск переполнен"); };
+  QString report;
+  QTimer::singleShot(0, [&] {
+    auto* window = qobject_cast<TFormException*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(window);
+    report = window->MemoException->toPlainText();
+    window->ButtonCancel->click();
+  });
+  std::vector<QString> steps;
+  ctx->OnTeardownStep = [&](const QString& step) { steps.push_back(step); };
+  ctx->FormDestroy();
+  EXPECT_TRUE(report.contains("Class: EInOutError")) << report.toStdString();
+  EXPECT_TRUE(report.contains("Message: Диск переполнен")) << report.toStdString();
+  EXPECT_EQ(steps.size(), 8u);
+  EXPECT_TRUE(QFileInfo::exists(DataFolder() + "RecentsId.data"));
 }
 
 TEST_F(EditorContextTest, StoredResetBringsBackTheProgramsPaperFilesAndIsClearedAtExit) {

@@ -3,6 +3,7 @@
 // commands on the selected photo, printing to a PDF printer and saving the
 // sheet or the photo with their orders and journal records.
 #include <gtest/gtest.h>
+#include <turbojpeg.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -20,6 +22,7 @@
 #include "journal/orders_manager.h"
 #include "main_window_fixture.h"
 #include "print/actions_print.h"
+#include "print/printer_paper.h"
 #include "print/sheet_view.h"
 #include "print/ui/paper_windows.h"
 
@@ -111,6 +114,9 @@ TEST_F(PrintPageTest, EnteringThePageLaysOutTheSheetOnTheRememberedPaper) {
 
 TEST_F(PrintPageTest, ControlChangesApplyOnceThroughTheHelpTimer) {
   EnterPrintPage();
+  // The test runs the timer itself: on a busy machine its own short interval
+  // could end while a control's change spins the event loop.
+  Ctx().Timer(EditorTimer::Help)->setInterval(3'600'000);
   Ctx().ModifiedProject = false;
   QComboBox* marker = Child<QComboBox>("ComboBoxMarker");
   marker->setCurrentIndex(print::mtLine);
@@ -209,6 +215,96 @@ TEST_F(PrintPageTest, PrintingRecordsOnlyWhatThePrinterTook) {
   EXPECT_EQ(Page(), kPagePrint);
   EXPECT_EQ(prompts.messages.back().text, kAskPrintSheet);
   EXPECT_EQ(prompts.printDialogs.size(), 2u) << "No stops before the print dialog";
+}
+
+TEST_F(PrintPageTest, TheSheetIsPrintedOnItsPaperOrNotAtAll) {
+  EnterPrintPage();
+  const QString pdf = TempPath("sheet.pdf");
+  QPrinter& printer = form->Printer();
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(pdf);
+  printer.setPageSize(QPageSize(QPageSize::A4));  // what a printer offers first
+
+  // "Лист 10x15 см": the dialog opens on it and the page is that paper.
+  prompts.printAnswers = {PrintChoice{true, 1}};
+  Child<QPushButton>("ButtonPrintPage")->click();
+  ASSERT_EQ(prompts.printDialogs.size(), 1u);
+  EXPECT_NEAR(prompts.printDialogs[0].pageSize.size(QPageSize::Millimeter).width(), 102, 0.01);
+  EXPECT_NEAR(prompts.printDialogs[0].pageSize.size(QPageSize::Millimeter).height(), 152, 0.01);
+  QFile file(pdf);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().contains("/MediaBox [0 0 289.000000 431.000000]")) << "102 x 152 mm in whole points";
+  file.close();
+  ASSERT_EQ(Orders().size(), 1u);
+
+  // A printer of A4 only: told before anything is printed or recorded.
+  print::PrinterPapers office;
+  office.Name = QStringLiteral("Офисный");
+  office.Sizes = {QPageSize(QPageSize::A4)};
+  print::SetPrinterPapersSource([&](const QPrinter&) { return office; });
+  const auto restore = qScopeGuard([] { print::SetPrinterPapersSource({}); });
+  ASSERT_TRUE(QFile::remove(pdf));
+  prompts.printAnswers = {PrintChoice{true, 2}};
+  Child<QPushButton>("ButtonPrintPage")->click();
+  ASSERT_FALSE(prompts.messages.empty());
+  EXPECT_EQ(prompts.messages.back().text, print::PrinterRefusesPaperText(printer, Sheet().PageSettings()));
+  EXPECT_TRUE(prompts.messages.back().text.contains(QStringLiteral("\"Офисный\"")));
+  EXPECT_EQ(prompts.messages.back().flags.icon, MsgIcon::Warning);
+  EXPECT_FALSE(QFile::exists(pdf));
+  EXPECT_EQ(Orders().size(), 1u);
+  EXPECT_EQ(Journal(LogKind::PrintSheet).size(), 1u);
+}
+
+// The JPEG's chroma subsampling (TJSAMP_*) and the mean difference of its
+// colour channels from the reference.
+std::pair<int, double> JpegAgainst(const QString& jpeg, const QImage& reference) {
+  QFile file(jpeg);
+  if (!file.open(QIODevice::ReadOnly)) return {-1, 255};
+  const QByteArray bytes = file.readAll();
+  tjhandle t = tjInitDecompress();
+  int w = 0, h = 0, subsamp = -1, colorspace = -1;
+  tjDecompressHeader3(t, reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size(), &w, &h, &subsamp,
+                      &colorspace);
+  tjDestroy(t);
+  const QImage read = QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32);
+  const QImage ref = reference.convertToFormat(QImage::Format_RGB32);
+  if (read.size() != ref.size()) return {subsamp, 255};
+  double sum = 0;
+  for (int y = 0; y < ref.height(); ++y)
+    for (int x = 0; x < ref.width(); ++x) {
+      const QRgb p = read.pixel(x, y), q = ref.pixel(x, y);
+      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+    }
+  return {subsamp, sum / (3.0 * ref.width() * ref.height())};
+}
+
+TEST_F(PrintPageTest, SavedSheetsAndPhotosAreFullColourHighQualityJpeg) {
+  EnterPrintPage();
+  const QString jpeg = SaveImageDialogRequest(0).selectedFilter, png = SaveImageDialogRequest(1).selectedFilter;
+  // The sheet, once lossless as the reference.
+  prompts.fileAnswers = {FileChoice{true, {TempPath("sheet.png")}, png},
+                         FileChoice{true, {TempPath("sheet.jpg")}, jpeg}};
+  form->SaveProjectImage(-1);
+  form->SaveProjectImage(-1);
+  const auto [sheetSampling, sheetError] = JpegAgainst(TempPath("sheet.jpg"), QImage(TempPath("sheet.png")));
+  EXPECT_EQ(sheetSampling, TJSAMP_444);
+  EXPECT_LT(sheetError, 1.0);
+  EXPECT_EQ(QImage(TempPath("sheet.jpg")).dotsPerMeterX(), QImage(TempPath("sheet.png")).dotsPerMeterX())
+      << "the sheet's resolution, as before";
+
+  // The finished photo and the source photo.
+  form->ItemPageClick(kPageEditor);
+  prompts.fileAnswers = {FileChoice{true, {TempPath("final.jpg")}, jpeg}};
+  ASSERT_EQ(form->SaveProjectImage(-1), SaveImageResult::Saved);
+  const auto [finalSampling, finalError] = JpegAgainst(TempPath("final.jpg"), Project().FinalBitmap()->Image());
+  EXPECT_EQ(finalSampling, TJSAMP_444);
+  EXPECT_LT(finalError, 1.5);
+  form->ItemPageClick(kPageFormat);
+  prompts.fileAnswers = {FileChoice{true, {TempPath("source.jpg")}, jpeg}};
+  ASSERT_EQ(form->SaveProjectImage(-1), SaveImageResult::Saved);
+  const auto [sourceSampling, sourceError] = JpegAgainst(TempPath("source.jpg"), Project().SrcBitmap().Image());
+  EXPECT_EQ(sourceSampling, TJSAMP_444);
+  EXPECT_LT(sourceError, 1.5);
 }
 
 TEST_F(PrintPageTest, SavingTheSheetOrThePhotoRecordsItsPrice) {

@@ -162,15 +162,16 @@ TEST_F(RecentsTest, HorizontalResolutionIsReadFromTheFile) {
   }
 }
 
-// The saved sheet goes to a PDF printer turned by the picture's shape; a
-// picture that cannot be read gives the loader's text.
+// The saved sheet goes to a PDF printer on its own paper, turned by the
+// picture's shape; a picture that cannot be read gives the loader's text.
 TEST_F(RecentsTest, SheetPicturePrintsToAPdfTurnedByItsShape) {
   const struct {
     QSize size;
     QPageLayout::Orientation orientation;
-  } cases[] = {{QSize(300, 450), QPageLayout::Portrait},
-               {QSize(450, 300), QPageLayout::Landscape},
-               {QSize(300, 300), QPageLayout::Landscape}};
+    const char* mediaBox;  // the sheet's own paper: 300 px at 300 DPI is 1 inch, 72 pt
+  } cases[] = {{QSize(300, 450), QPageLayout::Portrait, "/MediaBox [0 0 72.000000 108.000000]"},
+               {QSize(450, 300), QPageLayout::Landscape, "/MediaBox [0 0 108.000000 72.000000]"},
+               {QSize(300, 300), QPageLayout::Landscape, "/MediaBox [0 0 72.000000 72.000000]"}};
   int n = 0;
   for (const auto& c : cases) {
     const QString sheet = Picture(QStringLiteral("sheet%1.png").arg(n), c.size, 300);
@@ -181,6 +182,7 @@ TEST_F(RecentsTest, SheetPicturePrintsToAPdfTurnedByItsShape) {
     EXPECT_EQ(PrintSheetPicture(printer, sheet), QString());
     EXPECT_EQ(printer.pageLayout().orientation(), c.orientation) << "the dialog's choice is replaced";
     EXPECT_TRUE(Bytes(printer.outputFileName()).startsWith("%PDF"));
+    EXPECT_TRUE(Bytes(printer.outputFileName()).contains(c.mediaBox)) << c.mediaBox;
   }
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);

@@ -24,7 +24,8 @@ class RecordingHost : public MainFormHost {
   bool maximized = false;
   bool updateCheckRan = false;
   bool reviewShown = false;
-  std::function<void()> onSave;  // what ButtonSave does
+  std::function<void()> onSave;           // what ButtonSave does
+  std::function<void()> onSavePlacement;  // what saving the window's placement does
 
   // Calls, by name, in order.
   QStringList calls;
@@ -33,7 +34,10 @@ class RecordingHost : public MainFormHost {
   QStringList framesOpened;
 
   void LoadFormPlacement() override { calls << "LoadFormPlacement"; }
-  void SaveFormPlacement() override { calls << "SaveFormPlacement"; }
+  void SaveFormPlacement() override {
+    calls << "SaveFormPlacement";
+    if (onSavePlacement) onSavePlacement();
+  }
   void ApplyWindowValues(const MainFormValues& v) override {
     calls << "ApplyWindowValues";
     applied.push_back(v);

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
@@ -18,66 +19,62 @@ namespace {
 
 const QString kBuiltProgramDir = QStringLiteral(IDSNAP_BUILT_PROGRAM_DIR "/");
 
-// Percentages at landing, less five points.
-struct Floors {
+// Percentages at landing: found, both eyes within 5 % and within 10 %, crown
+// and chin within 10 %, head inside the cut's rule.
+struct Percentages {
   double found, eyes5, eyes10, crown10, chin10, cutInside;
 };
-// The cascades: 73.9, 51.6, 72.3, 22.8, 66.0 and 14.7 % at landing.
-constexpr Floors kFallbackFloors{68.9, 46.6, 67.3, 17.8, 61.0, 9.7};
+constexpr Percentages kCascadesLanding{79.5, 52.3, 77.3, 40.0, 71.6, 28.0};
+// Measured with the face library as it stood when the evaluation landed.
+constexpr Percentages kLibraryLanding{100.0, 74.6, 82.6, 86.0, 93.9, 60.0};
 
-void ExpectAtLeast(const Figures& f, const Floors& floors, const char* engine) {
-  SCOPED_TRACE(engine);
-  EXPECT_GE(f.Found(), floors.found);
-  EXPECT_GE(f.Eyes5(), floors.eyes5);
-  EXPECT_GE(f.Eyes10(), floors.eyes10);
-  EXPECT_GE(f.Crown10(), floors.crown10);
-  EXPECT_GE(f.Chin10(), floors.chin10);
-  EXPECT_GE(f.CutInside(), floors.cutInside);
+// Each figure may fall five points, and the library, which replaces the
+// cascades, never below what they got.
+Percentages Floors(const Percentages& landing, const Percentages& atLeast) {
+  auto f = [](double a, double b) { return std::max(a - 5, b); };
+  return {f(landing.found, atLeast.found),   f(landing.eyes5, atLeast.eyes5),
+          f(landing.eyes10, atLeast.eyes10), f(landing.crown10, atLeast.crown10),
+          f(landing.chin10, atLeast.chin10), f(landing.cutInside, atLeast.cutInside)};
 }
 
+// Each engine is a test of its own, so ctest runs the two side by side.
 class FaceEvalTest : public test::TempDirTest {
  protected:
-  // The data set, or a skip when it was never fetched.
-  bool Load(DataSet& set) {
+  // Runs the engine over the data set and checks its floors; skips when the
+  // portraits were never fetched.
+  void ExpectFloors(Engine engine, const Percentages& floors) {
     const QString dir = QStringLiteral(IDSNAP_FACEEVAL_DIR);
-    if (!QFileInfo(dir).isDir()) return false;
+    if (!QFileInfo(dir).isDir())
+      GTEST_SKIP() << "the face evaluation portraits are missing in " IDSNAP_FACEEVAL_DIR
+                      ": run scripts/install-deps.sh";
     const TruthFile truth = ReadTruth(QStringLiteral(IDSNAP_FACEEVAL_TRUTH));
-    EXPECT_TRUE(truth.error.isEmpty()) << truth.error.toStdString();
-    set = LoadDataSet(dir, truth.rows);
+    ASSERT_TRUE(truth.error.isEmpty()) << truth.error.toStdString();
     // Fetched but incomplete is a fault, not a skip.
-    EXPECT_TRUE(set.error.isEmpty()) << set.error.toStdString();
-    EXPECT_GE(set.people, 40);
-    return true;
-  }
+    const DataSet set = LoadDataSet(dir, truth.rows);
+    ASSERT_TRUE(set.error.isEmpty()) << set.error.toStdString();
+    ASSERT_GE(set.people, 40);
+    QString error;
+    const std::optional<CutRule> rule = FindCutRule(kBuiltProgramDir, &error);
+    ASSERT_TRUE(rule) << error.toStdString();
 
-  Figures Run(Engine engine, const DataSet& set, const CutRule& rule) {
     EngineScope scope(engine, kBuiltProgramDir);
-    EXPECT_TRUE(scope.Ok()) << scope.Error().toStdString();
+    ASSERT_TRUE(scope.Ok()) << scope.Error().toStdString();
     Figures f;
-    for (const Sample& s : set.samples) f.Add(Evaluate(s, rule));
-    return f;
+    for (const Sample& s : set.samples) f.Add(Evaluate(s, *rule));
+    EXPECT_GE(f.Found(), floors.found);
+    EXPECT_GE(f.Eyes5(), floors.eyes5);
+    EXPECT_GE(f.Eyes10(), floors.eyes10);
+    EXPECT_GE(f.Crown10(), floors.crown10);
+    EXPECT_GE(f.Chin10(), floors.chin10);
+    EXPECT_GE(f.CutInside(), floors.cutInside);
   }
 };
 
-TEST_F(FaceEvalTest, FiguresHoldTheirFloors) {
-  DataSet set;
-  if (!Load(set))
-    GTEST_SKIP() << "the face evaluation portraits are missing in " IDSNAP_FACEEVAL_DIR ": run scripts/install-deps.sh";
-  if (HasFailure()) return;
-  QString error;
-  const std::optional<CutRule> rule = FindCutRule(kBuiltProgramDir, &error);
-  ASSERT_TRUE(rule) << error.toStdString();
+TEST_F(FaceEvalTest, CascadesHoldTheirFloors) { ExpectFloors(Engine::Fallback, Floors(kCascadesLanding, {})); }
 
-  const Figures fallback = Run(Engine::Fallback, set, *rule);
-  ExpectAtLeast(fallback, kFallbackFloors, "fallback");
-  if (HasFaceLibrary(kBuiltProgramDir)) {
-    // The library replaces the cascades: it never does worse than they do.
-    const Figures library = Run(Engine::Library, set, *rule);
-    ExpectAtLeast(library,
-                  {fallback.Found(), fallback.Eyes5(), fallback.Eyes10(), fallback.Crown10(), fallback.Chin10(),
-                   fallback.CutInside()},
-                  "library");
-  }
+TEST_F(FaceEvalTest, FaceLibraryHoldsItsFloors) {
+  if (!HasFaceLibrary(kBuiltProgramDir)) GTEST_SKIP() << "no face library in " << IDSNAP_BUILT_PROGRAM_DIR;
+  ExpectFloors(Engine::Library, Floors(kLibraryLanding, kCascadesLanding));
 }
 
 // A truth file is outside bytes too: a bad row says where it is and yields

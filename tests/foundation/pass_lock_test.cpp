@@ -4,7 +4,9 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThreadPool>
 
+#include "fakes.h"
 #include "foundation/paths.h"
 #include "foundation/settings_store.h"
 #include "foundation/xor_scrambler.h"
@@ -114,6 +116,31 @@ TEST_F(PassLockTest, ChangePasswordNeedsTheOldOne) {
   EXPECT_FALSE(IsPasswordSet());
   EXPECT_FALSE(IsPasswordNeverStored());
   EXPECT_TRUE(PasswordMatches("абвгде"));
+}
+
+// A guarded command derives the key once, for the password typed: on the
+// first command of a session (the start-up warm-up answered "is a password
+// set") and right after the password was set (its maker knows the answer).
+TEST_F(PassLockTest, ALockedCommandDerivesTheKeyOnce) {
+  StorePassFunctions(QStringLiteral("000E0000"));
+  test::ScopedPrompts prompts;
+  const auto derivationsOfOneCommand = [&] {
+    prompts.editAnswers = {QStringLiteral("пароль")};
+    const int before = PasswordDerivationsForTests();
+    EXPECT_TRUE(AllowPassFunction(PassFunction::Settings));
+    return PasswordDerivationsForTests() - before;
+  };
+
+  // A digest of an earlier session, unknown to this one.
+  const QString earlier = HashPassword(QStringLiteral("пароль"));
+  HashPassword(QStringLiteral("другой"));
+  StorePasswordHash(earlier);
+  WarmPasswordCheck();
+  QThreadPool::globalInstance()->waitForDone();
+  EXPECT_EQ(derivationsOfOneCommand(), 1);
+
+  ASSERT_TRUE(ChangePassword(QStringLiteral("пароль"), QStringLiteral("пароль")));
+  EXPECT_EQ(derivationsOfOneCommand(), 1);
 }
 
 TEST_F(PassLockTest, DigestIsSaltedAndNeverHoldsThePassword) {

@@ -8,6 +8,7 @@
 #include <turbojpeg.h>
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
@@ -16,6 +17,7 @@
 #include <QTransform>
 #include <QtEndian>
 #include <functional>
+#include <map>
 
 #include "fakes.h"
 #include "foundation/exception.h"
@@ -745,6 +747,91 @@ TEST_F(PictureFilesTest, SaveWritesTheResolution) {
       EXPECT_EQ(Round(read.dotsPerMeterY() * 0.0254), expected);
     }
   }
+}
+
+// The chroma subsampling a JPEG file declares (TJSAMP_*), -1 when unreadable.
+int JpegSubsampling(const QByteArray& jpeg) {
+  tjhandle t = tjInitDecompress();
+  int w = 0, h = 0, subsamp = -1, colorspace = -1;
+  if (tjDecompressHeader3(t, reinterpret_cast<const unsigned char*>(jpeg.constData()), jpeg.size(), &w, &h, &subsamp,
+                          &colorspace) != 0)
+    subsamp = -1;
+  tjDestroy(t);
+  return subsamp;
+}
+
+// Largest and mean difference of any colour channel.
+std::pair<int, double> ChannelError(const QImage& a, const QImage& b) {
+  int worst = 0;
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) {
+        worst = std::max(worst, std::abs(d));
+        sum += std::abs(d);
+      }
+    }
+  return {worst, sum / (3.0 * a.width() * a.height())};
+}
+
+TEST_F(PictureFilesTest, FilesForPrintingAreFullColourHighQualityJpegWithTheSameMetadata) {
+  // A real portrait with the fine coloured detail of a sheet drawn over it:
+  // one-pixel red and blue lines, where 4:2:0 halves the colour.
+  QImage portrait = QImage(TestPicture("astronaut.png")).convertToFormat(QImage::Format_ARGB32);
+  ASSERT_FALSE(portrait.isNull());
+  {
+    QPainter p(&portrait);
+    for (int x = 20; x < 200; x += 4) {
+      p.fillRect(x, 20, 1, 120, QColor(230, 20, 20));
+      p.fillRect(x + 1, 20, 1, 120, QColor(20, 20, 230));
+    }
+  }
+  portrait.setDotsPerMeterX(3780);  // 96 dpi, kept when the DPI is −1
+  portrait.setDotsPerMeterY(3780);
+  portrait.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+  portrait.setText(QStringLiteral("Description"), QStringLiteral("Паспорт РФ"));
+  const Bitmap32 bitmap(portrait);
+
+  struct Case {
+    const char* what;
+    bool forPrint;
+    int subsampling;
+  };
+  std::map<bool, std::pair<int, double>> errors;
+  for (const Case& c : {Case{"library default", false, TJSAMP_420}, Case{"for printing", true, TJSAMP_444}}) {
+    SCOPED_TRACE(c.what);
+    const QString path = TempPath(QStringLiteral("p%1.jpg").arg(c.forPrint));
+    for (const int dpi : {600, -1}) {
+      ASSERT_TRUE(c.forPrint ? SavePrintBitmap32ToFile(bitmap, path, dpi) : SaveBitmap32ToFile(bitmap, path, dpi));
+      const QImage read(path);
+      ASSERT_EQ(read.size(), portrait.size());
+      EXPECT_EQ(Round(read.dotsPerMeterX() * 0.0254), dpi == -1 ? 96 : dpi);
+      EXPECT_EQ(Round(read.dotsPerMeterY() * 0.0254), dpi == -1 ? 96 : dpi);
+      EXPECT_EQ(read.colorSpace(), QColorSpace(QColorSpace::AdobeRgb));
+      EXPECT_EQ(read.text(QStringLiteral("Description")), QStringLiteral("Паспорт РФ"));
+      EXPECT_EQ(JpegSubsampling(ReadFile(path)), c.subsampling);
+      errors[c.forPrint] = ChannelError(read, portrait);
+    }
+  }
+  // Quality 95 at full colour: the lines keep their colour (worst channel
+  // off by about 20 of 255), the photo its detail (about 1.7 on average);
+  // the library's default wipes the lines out (about 180) and blurs the
+  // photo (about 6.7).
+  EXPECT_LE(errors[true].first, 40) << "worst channel";
+  EXPECT_LE(errors[true].second, 2.5) << "mean channel";
+  EXPECT_GE(errors[false].first, 3 * errors[true].first);
+  EXPECT_GE(errors[false].second, 3 * errors[true].second);
+
+  // Other formats are written as the library writes them; a failure leaves
+  // the target alone.
+  ASSERT_TRUE(SavePrintBitmap32ToFile(bitmap, TempPath("p.png"), 300));
+  EXPECT_EQ(QImage(TempPath("p.png")).convertToFormat(QImage::Format_ARGB32),
+            portrait.convertToFormat(QImage::Format_ARGB32));
+  const QString kept = Put("keep.jpg", "previous");
+  EXPECT_FALSE(SavePrintBitmap32ToFile(Bitmap32(), kept, 300));
+  EXPECT_FALSE(SavePrintBitmap32ToFile(bitmap, TempPath("missing/dir/x.jpg"), 300));
+  EXPECT_EQ(ReadFile(kept), "previous");
 }
 
 TEST_F(PictureFilesTest, SaveFailsWithoutTouchingTheTarget) {

@@ -291,6 +291,9 @@ TEST_F(BlocksPrintTest, FinishedRunPrintsOneFilePerSheetAndDeletesOnlyThePrinted
   EXPECT_EQ(manager->PrintPages(printer), BlocksPrintResult::Done);
   EXPECT_EQ(Pdfs(), (QStringList{"blocks-1.pdf", "blocks-2.pdf"}));
   EXPECT_EQ(printer.outputFileName(), TempPath("out/blocks.pdf"));
+  QFile first(TempPath("out/blocks-1.pdf"));
+  ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(first.readAll().contains("/MediaBox [0 0 283.000000 283.000000]")) << "the 100 mm square paper";
   ASSERT_EQ(prompts.progresses.size(), 1u);
   EXPECT_EQ(prompts.progresses[0].caption, kBlocksPrintCaption);
   EXPECT_EQ(prompts.progresses[0].positions, (std::vector<int>{50, 100}));

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 
@@ -23,6 +24,7 @@
 #include "foundation/xor_scrambler.h"
 #include "journal/log_manager.h"
 #include "print/page_formats.h"
+#include "print/printer_paper.h"
 #include "test_support.h"
 
 namespace idsnap::print {
@@ -280,6 +282,33 @@ TEST_F(FormExPrintTest, PrintButtonAcceptedClosesWithOkAndItsCopies) {
   EXPECT_EQ(prompts.printDialogs.size(), 2u);
   EXPECT_EQ(window->Result(), MsgResult::OK);
   EXPECT_EQ(window->Copies(), 3);
+}
+
+TEST_F(FormExPrintTest, PrintDialogOpensOnTheBlockPaperAndAPrinterThatCannotTakeItKeepsTheWindowOpen) {
+  WriteFullSheets(1);
+  Open();
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  PrinterPapers office;
+  office.Name = QStringLiteral("Офисный");
+  office.Sizes = {QPageSize(QPageSize::A4)};
+  SetPrinterPapersSource([&](const QPrinter&) { return office; });
+  const auto restore = qScopeGuard([] { SetPrinterPapersSource({}); });
+  prompts.printAnswers = {PrintChoice{true, 2}};
+  window->ButtonSaveClick();
+  ASSERT_EQ(prompts.printDialogs.size(), 1u);
+  ASSERT_FALSE(prompts.messages.empty());
+  EXPECT_EQ(prompts.messages.back().text, PrinterRefusesPaperText(printer, blocks->PrintManager()->PageSettings()));
+  EXPECT_TRUE(prompts.messages.back().text.contains(QStringLiteral("\"Квадрат\" (100 x 100 мм)")));
+  EXPECT_EQ(window->Result(), MsgResult::None) << "open: another paper can be chosen";
+
+  SetPrinterPapersSource({});  // a printer that takes it
+  prompts.printAnswers = {PrintChoice{true, 2}};
+  window->ButtonSaveClick();
+  ASSERT_EQ(prompts.printDialogs.size(), 2u);
+  const QSizeF shown = prompts.printDialogs[1].pageSize.size(QPageSize::Millimeter);
+  EXPECT_NEAR(shown.width(), 100, 0.01);
+  EXPECT_NEAR(shown.height(), 100, 0.01);
+  EXPECT_EQ(window->Result(), MsgResult::OK);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QPrinter>
 #include <QRegularExpression>
 
+#include "print/printer_paper.h"
 #include "print_page_fixture.h"
 
 namespace idsnap::print {
@@ -64,6 +65,30 @@ class PrintOutputTest : public test::PrintPageTest {
     return *printer_;
   }
 
+  // Millimetres on paper per pixel of the page's picture: printer dots per
+  // pixel, then 1/1200 inch per dot; 0 when the PDF does not say.
+  static double MmPerPixel(const Pdf& pdf) {
+    const QRegularExpressionMatch scale =
+        QRegularExpression(QStringLiteral("([0-9.]+) 0 0 \\1 0 0 cm")).match(QString::fromLatin1(pdf.Contents()));
+    return scale.hasMatch() ? scale.captured(1).toDouble() / 1200 * 25.4 : 0;
+  }
+  // The first photo's extent in the page's pixels, measured along its row
+  // and column; empty when the page has no picture.
+  QSize FirstPhotoExtent(const Pdf& pdf) const {
+    const int w = pdf.Number("/Width"), h = pdf.Number("/Height");
+    const QByteArray rgb = pdf.ImagePixels(w, h);
+    if (rgb.size() != qsizetype(w) * h * 3) return {};
+    auto isPhoto = [&](int x, int y) {
+      const qsizetype i = (qsizetype(y) * w + x) * 3;
+      return qRgb(uchar(rgb[i]), uchar(rgb[i + 1]), uchar(rgb[i + 2])) == (kPhotoColour | 0xFF000000u);
+    };
+    const TPoint p = Manager().GetImage(0)->Position();
+    int right = p.X, bottom = p.Y;
+    while (right < w && isPhoto(right, p.Y + 5)) ++right;
+    while (bottom < h && isPhoto(p.X + 5, bottom)) ++bottom;
+    return QSize(right - p.X, bottom - p.Y);
+  }
+
   std::unique_ptr<QPrinter> printer_;
 };
 
@@ -116,25 +141,12 @@ TEST_F(PrintOutputTest, AfterTheResolutionChangesWithoutRestartPhotosKeepTheirSi
   const QString path = TempPath("after.pdf");
   ASSERT_TRUE(actions_->PrintPage(PdfPrinter(path, QPageLayout::Portrait)));
   const Pdf pdf = ReadPdf(path);
-  const int w = pdf.Number("/Width"), h = pdf.Number("/Height");
-  const QByteArray rgb = pdf.ImagePixels(w, h);
-  ASSERT_EQ(rgb.size(), qsizetype(w) * h * 3);
-  auto isPhoto = [&](int x, int y) {
-    const qsizetype i = (qsizetype(y) * w + x) * 3;
-    return qRgb(uchar(rgb[i]), uchar(rgb[i + 1]), uchar(rgb[i + 2])) == (kPhotoColour | 0xFF000000u);
-  };
-  // The first photo's extent in the page's pixels, measured along its row and column.
-  const TPoint p = Manager().GetImage(0)->Position();
-  int right = p.X, bottom = p.Y;
-  while (right < w && isPhoto(right, p.Y + 5)) ++right;
-  while (bottom < h && isPhoto(p.X + 5, bottom)) ++bottom;
-  // Printer dots per page pixel, then 1/1200 inch per dot.
-  const QRegularExpressionMatch scale =
-      QRegularExpression(QStringLiteral("([0-9.]+) 0 0 \\1 0 0 cm")).match(QString::fromLatin1(pdf.Contents()));
-  ASSERT_TRUE(scale.hasMatch());
-  const double mmPerPixel = scale.captured(1).toDouble() / 1200 * 25.4;
-  EXPECT_NEAR((right - p.X) * mmPerPixel, 35, 0.05);
-  EXPECT_NEAR((bottom - p.Y) * mmPerPixel, 45, 0.05);
+  const int w = pdf.Number("/Width");
+  const double mmPerPixel = MmPerPixel(pdf);
+  ASSERT_GT(mmPerPixel, 0);
+  const QSize photo = FirstPhotoExtent(pdf);
+  EXPECT_NEAR(photo.width() * mmPerPixel, 35, 0.05);
+  EXPECT_NEAR(photo.height() * mmPerPixel, 45, 0.05);
 
   // A saved sheet carries the resolution of its pixels.
   ASSERT_TRUE(actions_->SavePageToFile(TempPath("after.png"), false));
@@ -151,6 +163,47 @@ TEST_F(PrintOutputTest, ASheetOnAPrinterOfItsOwnOrientationIsNotTurned) {
   EXPECT_TRUE(pdf.Has("/MediaBox [0 0 595.000000 842.000000]"));
   EXPECT_EQ(pdf.Number("/Width"), 2480);
   EXPECT_EQ(pdf.Number("/Height"), 3508);
+}
+
+TEST_F(PrintOutputTest, ThePrinterSetToTheSheetsPaperPrintsItOnAPageOfThatPaperWithPhotosAtTheirSize) {
+  TPageFormat* photo = papers_.AddFormat();  // the initial "Лист 10x15 см"
+  photo->Name = QStringLiteral("Лист 10x15 см");
+  photo->Width = 102, photo->Height = 152, photo->IsLandscape = false;
+  struct Case {
+    int paper;
+    bool landscape;
+    double widthMm, heightMm;
+  };
+  for (const Case& c : {Case{4, false, 102, 152}, Case{1, false, 210, 297}, Case{2, true, 210, 148}}) {
+    SCOPED_TRACE(papers_.GetFormat(c.paper)->Name.toStdString());
+    papers_.GetFormat(c.paper)->IsLandscape = c.landscape;
+    SelectPaper(c.paper);
+    const QString path = TempPath(QStringLiteral("paper%1.pdf").arg(c.paper));
+    QPrinter& printer = PdfPrinter(path, QPageLayout::Portrait);  // the dialog's A4 until set
+    ASSERT_TRUE(SetPrinterToPaper(printer, Manager().PageSettings()));
+    ASSERT_TRUE(actions_->PrintPage(printer));
+
+    const Pdf pdf = ReadPdf(path);
+    const QRegularExpressionMatch box = QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"))
+                                            .match(QString::fromLatin1(pdf.bytes));
+    ASSERT_TRUE(box.hasMatch());
+    // Qt writes the page in whole points: within half a point (0.18 mm).
+    constexpr double kMmPerPoint = 25.4 / 72;
+    EXPECT_NEAR(box.captured(1).toDouble() * kMmPerPoint, c.widthMm, 0.18);
+    EXPECT_NEAR(box.captured(2).toDouble() * kMmPerPoint, c.heightMm, 0.18);
+
+    // The sheet fills the page unturned, and its photos keep their size:
+    // 300 × 400 pixels at 300 dpi.
+    const int w = pdf.Number("/Width"), h = pdf.Number("/Height");
+    EXPECT_EQ(QSize(w, h), View().Size());
+    const double mmPerPixel = MmPerPixel(pdf);
+    EXPECT_NEAR(w * mmPerPixel, c.widthMm, 0.2);
+    EXPECT_NEAR(h * mmPerPixel, c.heightMm, 0.2);
+    const QSize photo = FirstPhotoExtent(pdf);
+    EXPECT_NEAR(photo.width() * mmPerPixel, kPhotoW / 300.0 * 25.4, 0.05);
+    EXPECT_NEAR(photo.height() * mmPerPixel, kPhotoH / 300.0 * 25.4, 0.05);
+  }
+  EXPECT_TRUE(prompts_.messages.empty());
 }
 
 TEST_F(PrintOutputTest, APrinterThatCannotBeginOrASheetPastTheCapFails) {

@@ -87,6 +87,40 @@ TEST(ViewfinderPicture, FrameIsFittedOnBlackAndTheZoomFrameDrawnOnlyInFit) {
   EXPECT_EQ(lcd.pixel(0, 0), 0xFF123456u);
 }
 
+// The bars are painted once per geometry; outlines never reach them, so a
+// frame of the same geometry finds them black, and a new geometry or a new
+// view image paints them again.
+TEST(ViewfinderPicture, BarsStayBlackFromFrameToFrameAndOutlinesStayOnThePicture) {
+  LiveViewPaintRequest request;
+  request.frame = Solid(40, 20, kFrameColour);
+  request.histogram = false;
+  request.zoomFit = false;
+  QImage lcd = View(100, 100), histogram;
+  const LiveViewFit fit = PaintLiveView(lcd, histogram, request).fit;
+  ASSERT_EQ(fit.rect, (idsnap::Rect{0, 25, 100, 75}));
+
+  // A focus frame reported half outside the picture is cut at its edge.
+  AFFocusInfoType info;
+  info.PictureSize = {40, 20};
+  info.NrOfFrames = 1;
+  info.Frames[0] = {true, false, true, 10, -10, 10, 20};  // frame rows -10 … 10
+  PaintFocusFrames(lcd, info, {40, 20}, 0, fit);
+  EXPECT_EQ(RowsOf(lcd, 25, kFocusFrameFocused), Range(25, 50));
+  EXPECT_EQ(RowsOf(lcd, 50, kBlack), Concat(Range(0, 25), Range(75, 100)));
+
+  PaintLiveView(lcd, histogram, request);
+  EXPECT_EQ(RowsOf(lcd, 50, kBlack), Concat(Range(0, 25), Range(75, 100)));
+  EXPECT_EQ(lcd.pixel(25, 30), kFrameColour);
+
+  request.frame = Solid(20, 40, kFrameColour);  // now 50 x 100 at left 25
+  PaintLiveView(lcd, histogram, request);
+  EXPECT_EQ(RowsOf(lcd, 10, kBlack), Range(0, 100));
+  EXPECT_EQ(RowsOf(lcd, 50, kFrameColour), Range(0, 100));
+  lcd = View(100, 100);
+  PaintLiveView(lcd, histogram, request);
+  EXPECT_EQ(RowsOf(lcd, 10, kBlack), Range(0, 100));
+}
+
 TEST(ViewfinderPicture, HistogramColumnsAreRoundedHeightsOfTheirMaximum) {
   HistogramType levels{};
   auto set = [&](int level, int channel, uint32_t v) { levels[static_cast<size_t>(level * 4 + channel)] = v; };

@@ -73,6 +73,7 @@ class FakePrompts : public Prompts {
   struct PrintDialog {
     QPageLayout::Orientation orientation;
     QString outputFileName;
+    QPageSize pageSize;
   };
 
   struct Progress {
@@ -139,7 +140,8 @@ class FakePrompts : public Prompts {
     return Take(folderAnswers, QString());
   }
   PrintChoice ChoosePrinter(QPrinter& printer) override {
-    printDialogs.push_back({printer.pageLayout().orientation(), printer.outputFileName()});
+    printDialogs.push_back(
+        {printer.pageLayout().orientation(), printer.outputFileName(), printer.pageLayout().pageSize()});
     const PrintChoice answer = Take(printAnswers, PrintChoice{});
     if (answer.accepted) printer.setCopyCount(answer.copies);
     return answer;

@@ -5,6 +5,9 @@
 //                   [--engine both|fallback|library] [--list]
 // --list prints every picture's errors (share of the eye distance for the
 // eyes, of the head height for crown and chin; + means found too low).
+// The head height runs from crown to chin; where the top edge cuts the head
+// it is taken as twice the height from the eye line to the chin. Crown and
+// cut count only the pictures whose crown shows.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLocale>

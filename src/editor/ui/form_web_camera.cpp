@@ -68,7 +68,7 @@ QPushButton* MakeButton(const QString& name, const QString& text, QWidget* paren
 
 QString WriteWebStill(const QImage& still, const QString& fileName) {
   QString error;
-  SaveBitmap32ToFile(Bitmap32(still), fileName, -1, &error);
+  SavePrintBitmap32ToFile(Bitmap32(still), fileName, -1, &error);
   return error;
 }
 

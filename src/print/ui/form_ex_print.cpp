@@ -33,6 +33,7 @@
 #include "foundation/utils.h"
 #include "journal/log_manager.h"
 #include "print/page_formats.h"
+#include "print/printer_paper.h"
 #include "print/ui/paper_windows.h"
 #include "print/ui/sheet_widget.h"
 
@@ -650,8 +651,16 @@ void TFormExPrint::ButtonPageCatalogClick() {
 }
 
 void TFormExPrint::ButtonSaveClick() {
+  // The dialog opens on the block sheets' paper; a printer that cannot take
+  // it keeps the window open, where another paper can be chosen.
+  const TPageSettings& paper = FBlocksManager.PrintManager()->PageSettings();
+  SetPrinterToPaper(FPrinter, paper);
   const PrintChoice choice = Prompts::Current().ChoosePrinter(FPrinter);
   if (!choice.accepted) return;
+  if (!SetPrinterToPaper(FPrinter, paper)) {
+    ShowMessageBox(PrinterRefusesPaperText(FPrinter, paper), {MsgButtons::OK, MsgIcon::Warning});
+    return;
+  }
   copies_ = std::max(choice.copies, 1);
   Finish(MsgResult::OK);
 }

@@ -5,7 +5,9 @@
 
 #include "foundation/bitmap32.h"
 #include "foundation/qt_translations.h"
+#include "foundation/schema_stamp.h"
 #include "foundation/temp_manager.h"
+#include "remote/remote_log.h"
 #include "remote/ui/form_picture_style.h"
 #include "remote/ui/form_remote.h"
 #include "remote/ui/form_select_camera.h"
@@ -17,6 +19,8 @@ namespace remote {
 int RunRemoteProgram(RemoteApp& app, const std::function<void(TFormRemote&)>& started) {
   idsnap::InstallQtTranslations(app);
   idsnap::RaiseImageAllocationLimit();
+  // Before anything reads the folders: a newer program's folder stays untouched.
+  if (!idsnap::PrepareProgramFolders(RemoteDataFolder())) return 1;
   int result = 0;
   {
     // The forms in the order the program has always made them.
