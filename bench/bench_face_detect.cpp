@@ -1,19 +1,24 @@
 // Face detection on a 24-megapixel portrait (the astronaut enlarged onto a
-// 6000 × 4000 canvas) beside the bare work it consists of: an area resize to
-// the 800-pixel reduction, then the face and eye cascade passes with the same
-// parameters on cascades loaded beforehand.
+// 6000 × 4000 canvas). The cascades beside the bare work they consist of: an
+// area resize to the 800-pixel reduction, then the face and eye cascade
+// passes with the same parameters on cascades loaded beforehand. The face
+// library (libface.so of the build's program folder) beside the cascades, on
+// the same photo.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLibrary>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 #include <vector>
 
 #include "bench_support.h"
+#include "face_bench_folders.h"
 #include "foundation/paths.h"
 #include "imaging/image_utils.h"
 #include "photo/face_detect.h"
@@ -22,14 +27,8 @@ using namespace idsnap;
 
 namespace {
 
-// The build's program folder (beside this benchmark's folder) when it holds
-// the cascades, else the opencv-data folder they are copied from.
-QString CascadeFolder() {
-  const QDir exeDir = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).dir();
-  const QString built = QDir::cleanPath(exeDir.filePath(QStringLiteral("../bin"))) + QLatin1Char('/');
-  if (QFile::exists(built + kFaceCascadeFileName) && QFile::exists(built + kEyeCascadeFileName)) return built;
-  return QStringLiteral("/usr/share/opencv4/haarcascades/");
-}
+using bench::BuiltProgramFolder;
+using bench::CascadeFolder;
 
 const Bitmap32& Portrait() {
   static const Bitmap32 portrait = [] {
@@ -83,6 +82,50 @@ void BM_DetectFace(benchmark::State& state) {
   timer.Report(state);
 }
 BENCHMARK(BM_DetectFace)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The face library's GetHead beside the cascades' detection through the
+// editor; with the argument 1 the library's side also makes the editor's copy
+// into the 24-bit buffer first (a fresh zeroed buffer, as the editor does), so
+// the ratio is what the user waits for.
+void BM_FaceLibraryVsCascades(benchmark::State& state) {
+  const bool withCopy = state.range(0) != 0;
+  QLibrary library(BuiltProgramFolder() + QLatin1String(kFaceLibraryFileName));
+  const auto getHead = reinterpret_cast<GetHeadProc>(library.load() ? library.resolve("GetHead") : nullptr);
+  if (!getHead) {
+    state.SkipWithError("no face library in the build's program folder (built without its model)");
+    return;
+  }
+  PathsOverride paths(CascadeFolder(), QString(), QString(), QString());
+  ReleaseFaceLibrary();
+  const Bitmap32& src = Portrait();
+  const int w = src.Width(), h = src.Height();
+  int32_t v[8];
+  std::vector<uint8_t> copied(size_t(w) * size_t(h) * 3);
+  auto copy = [&](std::vector<uint8_t>& pixels) {
+    cv::Mat bgr(h, w, CV_8UC3, pixels.data(), size_t(w) * 3);
+    cv::cvtColor(MatView(src), bgr, cv::COLOR_BGRA2BGR);
+  };
+  copy(copied);
+  auto libraryDetect = [&] {
+    if (!withCopy)
+      return getHead(copied.data(), w, h, 0.2, "", "", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
+    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 3);
+    copy(pixels);
+    return getHead(pixels.data(), w, h, 0.2, "", "", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
+  };
+  TCropInfo marks;
+  if (libraryDetect() < 0 || !DetectFace(src, marks)) {  // also loads the model and the cascades once
+    state.SkipWithError("no face found");
+    return;
+  }
+  bench::PairTimer timer;
+  for (auto _ : state) {
+    timer.Run([&] { benchmark::DoNotOptimize(libraryDetect()); },
+              [&] { benchmark::DoNotOptimize(DetectFace(src, marks)); });
+  }
+  timer.Report(state);
+}
+BENCHMARK(BM_FaceLibraryVsCascades)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 

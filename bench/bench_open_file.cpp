@@ -4,7 +4,10 @@
 // same run: tjDecompress2 of the whole picture, cv::resize with area
 // sampling to the preview size, and the detection's own work (its 800-pixel
 // reduction and grey conversion, then its two detectMultiScale calls on
-// cascades loaded beforehand).
+// cascades loaded beforehand). Then opening with detection by the cascades
+// (as before the face library) and by the face library, each beside the JPEG
+// decode alone, and the editor's copy of the photo into the face library's
+// 24-bit buffer beside the same decode.
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
@@ -22,6 +25,7 @@
 
 #include "bench_support.h"
 #include "editor/open_file.h"
+#include "face_bench_folders.h"
 #include "foundation/application_settings.h"
 #include "foundation/paths.h"
 #include "foundation/screen_info.h"
@@ -80,11 +84,18 @@ class BenchHost : public OpenFileHost {
   bool notice = false;
 };
 
-QString CascadeFolder() {
-  const QDir exeDir = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).dir();
-  const QString built = QDir::cleanPath(exeDir.filePath(QStringLiteral("../bin"))) + QLatin1Char('/');
-  if (QFile::exists(built + kFaceCascadeFileName) && QFile::exists(built + kEyeCascadeFileName)) return built;
-  return QStringLiteral("/usr/share/opencv4/haarcascades/");
+using bench::BuiltProgramFolder;
+using bench::CascadeFolder;
+
+// Reads and decodes the JPEG, as the reference of the benchmarks below.
+cv::Mat DecodeJpeg(tjhandle tj, const QString& path) {
+  const std::vector<unsigned char> data = bench::ReadAll(QFile::encodeName(path).toStdString());
+  int w = 0, h = 0, sub = 0, cs = 0;
+  tjDecompressHeader3(tj, data.data(), static_cast<unsigned long>(data.size()), &w, &h, &sub, &cs);
+  cv::Mat full(h, w, CV_8UC4);
+  tjDecompress2(tj, data.data(), static_cast<unsigned long>(data.size()), full.data, w, int(full.step), h, TJPF_BGRA,
+                0);
+  return full;
 }
 
 // The astronaut enlarged onto the canvas, with a little noise so the JPEG
@@ -114,26 +125,49 @@ QString WritePortrait(const QString& folder) {
   return path;
 }
 
-void BM_OpenFileWithDetection(benchmark::State& state) {
-  QTemporaryDir dir;
-  const QString cascades = CascadeFolder();
-  QDir().mkpath(dir.filePath(QStringLiteral("Log")));
-  PathsOverride paths(cascades, dir.filePath(QStringLiteral("appdata")), dir.filePath(QStringLiteral("config")),
-                      dir.filePath(QStringLiteral("tmp")));
-  FullHdScreen screen;
-  ScreenInfo* previousScreen = ScreenInfo::Install(&screen);
-  ReleaseFaceLibrary();
-  ApplicationSettings().FaceDetect = true;
-  ApplicationSettings().StartCropAfterOpen = false;
+// The editor set to open with detection from program (a 1920 × 1080 screen,
+// fresh data folders) and the portrait opened once: that also loads the
+// cascades, or binds the face library and loads its model.
+class OpenScene {
+ public:
+  explicit OpenScene(const QString& program)
+      : paths_(program, dir_.filePath(QStringLiteral("appdata")), dir_.filePath(QStringLiteral("config")),
+               dir_.filePath(QStringLiteral("tmp"))),
+        previousScreen_(ScreenInfo::Install(&screen_)),
+        path(WritePortrait(dir_.path())),
+        host((QDir().mkpath(dir_.filePath(QStringLiteral("Log"))), dir_.filePath(QStringLiteral("Log")) + '/')) {
+    ReleaseFaceLibrary();
+    ApplicationSettings().FaceDetect = true;
+    ApplicationSettings().StartCropAfterOpen = false;
+    // As the editor gives them to its project.
+    host.project.SetCalibrationParams(ApplicationSettings().CalibrationParams);
+    host.project.SetAutoRotatePhoto(ApplicationSettings().AutoRotatePhoto);
+    opened = OpenFile(host, path) == OpenFileResult::Loaded && !host.notice;
+  }
+  ~OpenScene() {
+    ReleaseFaceLibrary();
+    ScreenInfo::Install(previousScreen_);
+  }
 
-  const QString path = WritePortrait(dir.path());
-  BenchHost host(dir.filePath(QStringLiteral("Log")) + QLatin1Char('/'));
-  // As the editor gives them to its project.
-  host.project.SetCalibrationParams(ApplicationSettings().CalibrationParams);
-  host.project.SetAutoRotatePhoto(ApplicationSettings().AutoRotatePhoto);
-  if (OpenFile(host, path) != OpenFileResult::Loaded || host.notice) {
+ private:
+  QTemporaryDir dir_;
+  PathsOverride paths_;
+  FullHdScreen screen_;
+  ScreenInfo* previousScreen_;
+
+ public:
+  const QString path;
+  BenchHost host;
+  bool opened = false;
+};
+
+void BM_OpenFileWithDetection(benchmark::State& state) {
+  const QString cascades = CascadeFolder();
+  OpenScene scene(cascades);
+  const QString& path = scene.path;
+  BenchHost& host = scene.host;
+  if (!scene.opened) {
     state.SkipWithError("the portrait did not open with a face");
-    ScreenInfo::Install(previousScreen);
     return;
   }
   const cv::Size previewSize(host.project.PreviewSrcBitmap().Width(), host.project.PreviewSrcBitmap().Height());
@@ -174,9 +208,57 @@ void BM_OpenFileWithDetection(benchmark::State& state) {
   }
   timer.Report(state);
   tjDestroy(tj);
-  ScreenInfo::Install(previousScreen);
 }
 BENCHMARK(BM_OpenFileWithDetection)->Unit(benchmark::kMillisecond)->Iterations(12);
+
+// Opening with detection beside the JPEG decode alone: by the cascades
+// (argument 0) and by the face library of the build's program folder (1).
+void BM_OpenAndDetectVsDecode(benchmark::State& state) {
+  const bool library = state.range(0) != 0;
+  const QString program = library ? BuiltProgramFolder() : CascadeFolder();
+  if (library && !QFile::exists(program + kFaceLibraryFileName)) {
+    state.SkipWithError("no face library in the build's program folder (built without its model)");
+    return;
+  }
+  OpenScene scene(program);
+  if (!scene.opened || FaceLibraryBound() != library) {
+    state.SkipWithError("the portrait did not open with a face by the engine measured");
+    return;
+  }
+  tjhandle tj = tjInitDecompress();
+  bench::PairTimer timer;
+  for (auto _ : state) {
+    timer.Run([&] { benchmark::DoNotOptimize(OpenFile(scene.host, scene.path)); },
+              [&] { benchmark::DoNotOptimize(DecodeJpeg(tj, scene.path).data); });
+  }
+  timer.Report(state);
+  tjDestroy(tj);
+}
+BENCHMARK(BM_OpenAndDetectVsDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(12);
+
+// The editor's copy of the opened photo into the face library's buffer (a
+// fresh zeroed buffer of 24-bit rows, filled by a colour conversion) beside
+// the JPEG decode of the same photo.
+void BM_CopyFor24BitBufferVsDecode(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString path = WritePortrait(dir.path());
+  tjhandle tj = tjInitDecompress();
+  const cv::Mat bgra = DecodeJpeg(tj, path);
+  bench::PairTimer timer;
+  for (auto _ : state) {
+    timer.Run(
+        [&] {
+          std::vector<uint8_t> pixels(size_t(bgra.cols) * size_t(bgra.rows) * 3);
+          cv::Mat bgr(bgra.rows, bgra.cols, CV_8UC3, pixels.data(), size_t(bgra.cols) * 3);
+          cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
+          benchmark::DoNotOptimize(pixels.data());
+        },
+        [&] { benchmark::DoNotOptimize(DecodeJpeg(tj, path).data); });
+  }
+  timer.Report(state);
+  tjDestroy(tj);
+}
+BENCHMARK(BM_CopyFor24BitBufferVsDecode)->Unit(benchmark::kMillisecond)->Iterations(12);
 
 }  // namespace
 

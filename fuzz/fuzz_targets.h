@@ -41,7 +41,8 @@
   X(online_texts, FuzzOnlineTexts)                  \
   X(handover_frame, FuzzHandoverFrame)              \
   X(ptp_dataset, FuzzPtpDataset)                    \
-  X(gphoto_setting_text, FuzzGphotoSettingText)
+  X(gphoto_setting_text, FuzzGphotoSettingText)     \
+  X(face_head, FuzzFaceHead)
 
 namespace idsnap::fuzz {
 

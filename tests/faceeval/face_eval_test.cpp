@@ -26,7 +26,7 @@ struct Percentages {
 };
 constexpr Percentages kCascadesLanding{79.5, 52.3, 77.3, 40.0, 71.6, 28.0};
 // Measured with the face library as it stood when the evaluation landed.
-constexpr Percentages kLibraryLanding{100.0, 74.6, 82.6, 86.0, 93.9, 60.0};
+constexpr Percentages kLibraryLanding{100.0, 80.3, 93.2, 87.0, 95.5, 61.0};
 
 // Each figure may fall five points, and the library, which replaces the
 // cascades, never below what they got.
