@@ -114,9 +114,12 @@ TEST_F(PrintPageTest, EnteringThePageLaysOutTheSheetOnTheRememberedPaper) {
 
 TEST_F(PrintPageTest, ControlChangesApplyOnceThroughTheHelpTimer) {
   EnterPrintPage();
-  // The test runs the timer itself: on a busy machine its own short interval
-  // could end while a control's change spins the event loop.
-  Ctx().Timer(EditorTimer::Help)->setInterval(3'600'000);
+  // The test runs the timer itself: on a busy machine a change made while the
+  // page was entered may still wait on it, and its own short interval could
+  // end while a control's change spins the event loop.
+  QTimer* help = Ctx().Timer(EditorTimer::Help);
+  if (help->isActive()) RunHelpTimer();
+  help->setInterval(3'600'000);
   Ctx().ModifiedProject = false;
   QComboBox* marker = Child<QComboBox>("ComboBoxMarker");
   marker->setCurrentIndex(print::mtLine);
