@@ -1,6 +1,7 @@
 #include "retouch/ui/editor_view_wiring.h"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -108,6 +109,11 @@ void ShowZoom(const ZoomBar& bar, const LayeredImageView& view) {
   }
   bar.LabelScale->setText(ZoomLabel(percent));
   bar.FitButton->setChecked(view.Tag() == 1);
+}
+
+int ExecFitted(QDialog& window, const std::function<void()>& fit) {
+  QTimer::singleShot(0, &window, fit);
+  return window.exec();
 }
 
 QTimer* MakeWindowTimer(QObject* parent, const QString& name, int interval, std::function<void()> tick) {
