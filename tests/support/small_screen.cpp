@@ -35,15 +35,14 @@ QRect SeenPart(const QWidget* w, const QWidget* window) {
   return seen;
 }
 
+bool Fits(QSize size) { return size.width() <= kSmallScreenRoom.width() && size.height() <= kSmallScreenRoom.height(); }
+
 QStringList FaultsInTheCurrentLook(QWidget& window) {
   QStringList faults;
-  window.setWindowState(Qt::WindowNoState);
-  window.show();
-  QApplication::processEvents();
   window.resize(window.size().boundedTo(kSmallScreenRoom));
   QApplication::processEvents();
   const QSize size = window.frameGeometry().size();
-  if (size.width() > kSmallScreenRoom.width() || size.height() > kSmallScreenRoom.height())
+  if (!Fits(size))
     faults << QStringLiteral("the window is %1 x %2, at least %3 x %4")
                   .arg(size.width())
                   .arg(size.height())
@@ -66,6 +65,13 @@ std::string SmallScreenFaults(QWidget& window) {
   // The skins' paddings and fonts make the same window larger.
   const QString folder = QStringLiteral(IDSNAP_SOURCE_DIR "/data/skins");
   QStringList faults;
+  window.show();
+  QApplication::processEvents();
+  if (!window.isMaximized() && !window.isFullScreen() && !Fits(window.frameGeometry().size()))
+    faults
+        << QStringLiteral("opens at %1 x %2").arg(window.frameGeometry().width()).arg(window.frameGeometry().height());
+  window.setWindowState(Qt::WindowNoState);
+  QApplication::processEvents();
   for (const QString& skin : QStringList{QString()} + QDir(folder).entryList({QStringLiteral("*.qss")})) {
     QString sheet;
     if (!skin.isEmpty()) {

@@ -15,7 +15,8 @@ namespace idsnap::test {
 // 1366 × 768 less a 40-pixel taskbar and a 30-pixel title bar.
 inline constexpr QSize kSmallScreenRoom(1366, 768 - 40 - 30);
 
-// In no skin and in each skin: shows `window` in its normal state, shrinks it to the room when it asked
+// Shows `window` as it opens, which must fit the room unless maximized;
+// then in no skin and in each skin: in its normal state, shrinks it to the room when it asked
 // for more (never below its minimum size, as a window manager does) and
 // lists what is wrong: the window larger than the room, a visible button
 // outside the window or cut by its panel (buttons inside a scroll area are
