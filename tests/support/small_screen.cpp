@@ -39,7 +39,9 @@ bool Fits(QSize size) { return size.width() <= kSmallScreenRoom.width() && size.
 
 QStringList FaultsInTheCurrentLook(QWidget& window) {
   QStringList faults;
-  window.resize(window.size().boundedTo(kSmallScreenRoom));
+  QApplication::processEvents();  // the new look's polish and layout
+  const QSize frame = window.frameGeometry().size() - window.size();
+  window.resize(window.size().boundedTo(kSmallScreenRoom - frame));
   QApplication::processEvents();
   const QSize size = window.frameGeometry().size();
   if (!Fits(size))
@@ -52,7 +54,11 @@ QStringList FaultsInTheCurrentLook(QWidget& window) {
     if (!button->isVisible() || button->window() != &window || InScrollArea(button, &window)) continue;
     const QRect whole(button->mapTo(&window, QPoint(0, 0)), button->size());
     if (!window.rect().contains(whole))
-      faults << Named(button) + QStringLiteral(" lies outside the window");
+      faults << Named(button) + QStringLiteral(" lies outside the %1 x %2 window at %3, %4")
+                                    .arg(window.width())
+                                    .arg(window.height())
+                                    .arg(whole.x())
+                                    .arg(whole.y());
     else if (SeenPart(button, &window) != whole)
       faults << Named(button) + QStringLiteral(" is cut by its panel");
   }
