@@ -30,13 +30,13 @@
 #include "foundation/ui/spin_edits.h"
 #include "journal/log_manager.h"
 #include "main_window_fixture.h"
-#include "small_screen.h"
 #include "photo/format_preview.h"
 #include "photo/idsnap_project.h"
 #include "photo/ui/crop_markup.h"
 #include "print/ui/form_save_electron.h"
 #include "recording_host.h"
 #include "retouch/ui/form_editor.h"
+#include "small_screen.h"
 #include "test_support.h"
 
 namespace idsnap {
