@@ -52,7 +52,6 @@ const QStringList kMeasureCaptions = {QStringLiteral("Площадь лица"),
 // A marked measure is drawn on this background (the skins may draw their own).
 const QColor kMarkedBackground(255, 214, 214);
 
-constexpr int kInfoLineHeight = 16;
 constexpr int kFormatBoxHeight = 484;
 constexpr int kTabWidth = 88;
 constexpr int kTabHeight = 36;
@@ -160,8 +159,9 @@ QWidget* TMainForm::BuildFormatPage() {
   FLabelFormatInfo1 = new QLabel(FPanelFormat3);
   FLabelFormatInfo1->setObjectName(QStringLiteral("LabelFormatInfo1"));
   FLabelFormatInfo1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  // Long requirements are cut at the panel's edge (the whole text is its hint).
-  FLabelFormatInfo1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  // Long requirements wrap at the panel's edge; the label never widens it.
+  FLabelFormatInfo1->setWordWrap(true);
+  FLabelFormatInfo1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   infoBox->addWidget(FLabelFormatInfo1);
   infoBox->addStretch(1);
   box->addWidget(FPanelFormat3);
@@ -270,8 +270,6 @@ void TMainForm::UpdateFormatInfo() {
   const QStringList lines = FormatInfoLines(*FContext->Format);
   FLabelFormatInfo1->setText(lines.join(QLatin1Char('\n')));
   FLabelFormatInfo1->setToolTip(FLabelFormatInfo1->text());
-  FLabelFormatInfo1->setFixedHeight(kInfoLineHeight * int(lines.size()));
-  FPanelFormat3->setFixedHeight(kInfoLineHeight * int(lines.size()) + 32);
   FitFormatScrollBox();
 }
 
@@ -279,7 +277,9 @@ void TMainForm::FitFormatScrollBox() {
   // As tall as its fields, at most 484 pixels and never over the preview's room.
   const QWidget* page = FScrollBoxFormat->parentWidget();
   const int room = page->height() - FPanelFormatBottom->sizeHint().height() - FPanelFormat->minimumHeight() - 24;
-  const int wanted = FScrollBoxFormat->widget()->sizeHint().height();
+  const QWidget* content = FScrollBoxFormat->widget();
+  const int wanted = content->hasHeightForWidth() ? content->heightForWidth(FScrollBoxFormat->viewport()->width())
+                                                  : content->sizeHint().height();
   FScrollBoxFormat->setMinimumHeight(std::max(0, std::min({wanted, kFormatBoxHeight, room})));
 }
 

@@ -32,7 +32,8 @@ class MainSettingsHost : public SettingsWindowHost {
   explicit MainSettingsHost(TMainForm& form) : form_(form) {}
 
   bool TopPanelVisible() const override { return !form_.FPanelTop->isHidden(); }
-  bool TopPanelLargeIcons() const override { return form_.FLarge; }
+  // The toolbar's "Large" flag means its small icons.
+  bool TopPanelLargeIcons() const override { return !form_.FLarge; }
   void ToggleTopPanel() override { form_.FItemPanel1->trigger(); }
   void SetLargePanelSize(bool Large) override { form_.SetLargePanelSize(Large); }
   void RedrawFormatPreview() override { form_.UpdateIdsnapPreview(); }

@@ -58,6 +58,8 @@ inline const QString CaptionRecent = QStringLiteral("Недавние");
 inline const QString CaptionSearchResults = QStringLiteral("Результаты поиска");
 inline const QString PromptLeftEye = QStringLiteral("Определите центр зрачка\r\nлевого глаза");
 inline const QString PromptRightEye = QStringLiteral("Определите центр зрачка\r\nправого глаза");
+// A date as the program shows it, whatever the machine's locale: "14.12.2026".
+inline const QString DateFormat = QStringLiteral("dd.MM.yyyy");
 inline const QString UnitMm = QStringLiteral("мм");
 inline const QString UnitInch = QStringLiteral("дюйм");
 inline const QString UnitPixel = QStringLiteral("пикс");

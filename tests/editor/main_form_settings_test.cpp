@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
+#include <optional>
 
 #include "foundation/pass_lock.h"
 #include "foundation/paths.h"
@@ -308,6 +310,29 @@ TEST_F(MainFormSettingsTest, AutoRotationOffKeepsOrientationSix) {
   ASSERT_EQ(form->OpenFile(turned), OpenFileResult::Loaded);
   EXPECT_EQ(Project().SrcBitmap().Height(), 40);
   EXPECT_EQ(Project().SrcBitmap().Width(), 60);
+}
+
+// The settings window's "big icons" box says what the toolbar shows, and
+// saving it shows what it says.
+TEST_F(MainFormSettingsTest, BigIconsBoxFollowsTheToolbar) {
+  for (const bool bigIcons : {false, true}) {
+    SCOPED_TRACE(bigIcons ? "big icons" : "small icons");
+    form->SetLargePanelSize(!bigIcons);
+    std::optional<bool> ticked;
+    ModalCloser closer;
+    closer.onOpen = [&](QDialog& dialog) {
+      if (auto* settings = qobject_cast<TFormSettings*>(&dialog)) {
+        ticked = settings->CheckBoxPanelSize->isChecked();
+        settings->CheckBoxPanelSize->setChecked(!*ticked);
+        settings->ButtonSave->click();
+      }
+    };
+    form->findChild<QAction*>("ItemSettings1")->trigger();
+    Settle();
+    ASSERT_TRUE(ticked.has_value());
+    EXPECT_EQ(*ticked, bigIcons);
+    EXPECT_EQ(form->PanelButton(pbOpen)->iconSize(), bigIcons ? QSize(32, 32) : QSize(48, 48));
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "foundation/ui/layered_image_view.h"
 #include "photo/idsnap_project.h"
 #include "recording_host.h"
+#include "small_screen.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -230,6 +231,12 @@ TEST_F(MainFormTest, StartProblemsAreShownOnceTheWindowIsUpAndClosingOnTheFormat
   form.Context().ModifiedProject = true;
   EXPECT_TRUE(form.close());
   EXPECT_EQ(prompts_.messages.size(), 1u);
+}
+
+TEST_F(MainFormTest, FitsASmallScreen) {
+  test::ScopedScreenInfo screen(QSize(1366, 768), 96);
+  TMainForm form;
+  EXPECT_EQ(test::SmallScreenFaults(form), "");
 }
 
 }  // namespace

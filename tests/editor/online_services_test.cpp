@@ -18,6 +18,7 @@
 #include "foundation/user_texts.h"
 #include "loopback_http_server.h"
 #include "picture_bytes.h"
+#include "small_screen.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -319,6 +320,16 @@ TEST_F(OnlineServicesTest, NewsFetchAsksForBothFilesAndShowsOnlyWithText) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests().size() == 4; }, 5000));
   QTest::qWait(50);
   EXPECT_EQ(shows, 1);
+}
+
+TEST_F(OnlineServicesTest, TheOnlineWindowsFitASmallScreen) {
+  texts::SiteUrlOverride site("http://site.invalid/");
+  TFormUpdate update(nullptr, Store());
+  EXPECT_EQ(idsnap::test::SmallScreenFaults(update), "");
+  TFormReview review(nullptr);
+  EXPECT_EQ(idsnap::test::SmallScreenFaults(review), "");
+  TFormNews news(nullptr, Store());
+  EXPECT_EQ(idsnap::test::SmallScreenFaults(news), "");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "editor/ui/form_recents.h"
 #include "fakes.h"
 #include "imaging/picture_files.h"
+#include "small_screen.h"
 #include "test_support.h"
 
 namespace idsnap::test {
@@ -348,6 +349,11 @@ TEST_F(RecentsWindowTest, SheetPagePrintsThroughTheDialogAndReportsFailures) {
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0].text, "Ошибка при печати изображения.\n" + kErrInvalidFormat);
   EXPECT_EQ(prompts.printDialogs.size(), 3u);
+}
+
+TEST_F(RecentsWindowTest, FitsASmallScreen) {
+  auto form = Open();
+  EXPECT_EQ(SmallScreenFaults(*form), "");
 }
 
 }  // namespace

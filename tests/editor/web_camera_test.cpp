@@ -16,6 +16,7 @@
 #include "foundation/application_settings.h"
 #include "foundation/settings_store.h"
 #include "main_window_fixture.h"
+#include "small_screen.h"
 
 namespace idsnap::test {
 namespace {
@@ -395,6 +396,13 @@ TEST_F(WebCameraTest, QtMultimediaWithoutCameraReportsIt) {
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0].text, kMsgNoWebCamera);
   EXPECT_EQ(Journal(LogKind::WebCamera).size(), 1u);
+}
+
+TEST_F(WebCameraTest, TheWindowAndItsDeviceDialogFitASmallScreen) {
+  auto window = NewWindow();
+  EXPECT_EQ(SmallScreenFaults(*window), "");
+  TFormWebConnect devices;
+  EXPECT_EQ(SmallScreenFaults(devices), "");
 }
 
 }  // namespace

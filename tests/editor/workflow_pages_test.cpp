@@ -30,12 +30,13 @@
 #include "foundation/ui/spin_edits.h"
 #include "journal/log_manager.h"
 #include "main_window_fixture.h"
-#include "print/ui/form_save_electron.h"
 #include "photo/format_preview.h"
 #include "photo/idsnap_project.h"
 #include "photo/ui/crop_markup.h"
+#include "print/ui/form_save_electron.h"
 #include "recording_host.h"
 #include "retouch/ui/form_editor.h"
+#include "small_screen.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -99,8 +100,19 @@ TEST_F(WorkflowPagesTest, FieldsShowTheFormatInItsUnitsAndLayout) {
   const QString p = QStringLiteral("\u25AA  ");
   EXPECT_EQ(form->LabelFormatInfo1()->text(), p + "Фон белый\n" + p + "Без очков\n" + p + "Светлый фон\n" + p +
                                                   "Вы сможете заменить фон прямо в программе!");
-  EXPECT_EQ(form->LabelFormatInfo1()->height(), 4 * 16);
-  EXPECT_EQ(Child<QWidget>("PanelFormat3")->height(), 4 * 16 + 32);
+  QApplication::processEvents();
+  const int lineHeight = form->LabelFormatInfo1()->fontMetrics().lineSpacing();
+  EXPECT_GE(form->LabelFormatInfo1()->height(), 4 * lineHeight);
+
+  // A long rule wraps inside the panel instead of running off its edge.
+  gost.Info2 = QString(QStringLiteral("Голова и плечи видны полностью, ")).repeated(6);
+  SetFormat(gost);
+  QApplication::processEvents();
+  QLabel* info = form->LabelFormatInfo1();
+  const QWidget* panel = Child<QWidget>("PanelFormat3");
+  EXPECT_LE(info->mapTo(panel, QPoint(info->width(), 0)).x(), panel->width());
+  EXPECT_GT(info->heightForWidth(info->width()), 3 * lineHeight) << "the long rule takes more than one line";
+  EXPECT_GE(info->height(), info->heightForWidth(info->width())) << "wrapped lines are cut off";
 }
 
 TEST_F(WorkflowPagesTest, TypingSizesAppliesThemWithinTheirLimitsAndWithoutALoop) {
@@ -693,6 +705,20 @@ TEST_F(WorkflowPagesTest, FullScreenShowsThePicturesOfThePageShown) {
   ASSERT_EQ(prompts.fullScreenPictures.size(), 2u);
   EXPECT_EQ(prompts.fullScreenPictures[1], form->ImageCropProject()->Bitmap().Image());
   EXPECT_EQ(prompts.fullScreenPictures[1].width(), 827) << "35 mm at 600 dpi";
+}
+
+// Maximized on a 1366 x 768 screen, every page of the main window keeps its
+// buttons in reach in every skin.
+TEST_F(WorkflowPagesTest, EveryPageFitsASmallScreen) {
+  OpenAndMark();
+  for (const int page : {kPageFormat, kPageLayout, kPageEditor, kPagePrint}) {
+    SCOPED_TRACE(page);
+    form->ItemPageClick(page);
+    Settle();
+    ASSERT_EQ(Page(), page);
+    form->resize(test::kSmallScreenRoom - (form->frameGeometry().size() - form->size()));
+    EXPECT_EQ(test::SmallScreenFaults(*form), "");
+  }
 }
 
 }  // namespace

@@ -15,12 +15,18 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 #include "fakes.h"
 #include "foundation/application_settings.h"
 #include "foundation/pass_lock.h"
 #include "foundation/settings_store.h"
+#include "foundation/ui/form_exception.h"
 #include "foundation/ui/form_pass.h"
+#include "foundation/ui/form_sel_ex_editor.h"
+#include "foundation/ui/help_windows.h"
+#include "foundation/ui/small_dialogs.h"
+#include "small_screen.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -326,6 +332,39 @@ TEST_F(FormSettingsTest, ResetButtonNeedsThePassword) {
   prompts.editAnswers = {QString("secret")};
   form.ButtonReset->click();
   EXPECT_FALSE(accessTicked);
+}
+
+// Every window of this library fits a 1366 × 768 screen with its buttons in reach.
+TEST_F(FormSettingsTest, EveryWindowFitsASmallScreen) {
+  MakeSamples({1});
+  test::ScopedScreenInfo screen(QSize(1366, 768), 96);
+  QImage picture(4000, 3000, QImage::Format_RGB32);
+  picture.fill(Qt::gray);
+  const test::WindowCase windows[] = {
+      {"settings", [&] { return std::make_unique<TFormSettings>(host, SettingsPage::Main); }},
+      {"settings: access", [&] { return std::make_unique<TFormSettings>(host, SettingsPage::Access); }},
+      {"settings: prices", [&] { return std::make_unique<TFormSettings>(host, SettingsPage::Prices); }},
+      {"settings reset", [] { return std::make_unique<TFormSettingsReset>(true); }},
+      {"password", [] { return std::make_unique<TFormPass>(); }},
+      {"yes or no", [] { return std::make_unique<TFormYesNo>(); }},
+      {"confirm", [] { return std::make_unique<TFormConfirm>(); }},
+      {"final save", [] { return std::make_unique<TFormFinalSave>(); }},
+      {"edit", [] { return std::make_unique<TEditForm>(); }},
+      {"save preset", [] { return std::make_unique<TFormSavePreset>(); }},
+      {"progress", [] { return std::make_unique<TFormProgress>(); }},
+      {"about", [] { return std::make_unique<TFormAbout>(); }},
+      {"full screen", [&] { return std::make_unique<TFormFullScreen>(picture); }},
+      {"layout requirements", [] { return std::make_unique<TFormInfoLayout>(); }},
+      {"instruction", [] { return std::make_unique<TFormInstruction>(); }},
+      {"home instruction", [] { return std::make_unique<TFormHomeInstruction>(); }},
+      {"outside editor choice", [] { return std::make_unique<TFormSelExEditor>(); }},
+      {"error report", [] { return std::make_unique<TFormException>(); }},
+  };
+  for (const test::WindowCase& w : windows) {
+    SCOPED_TRACE(w.name);
+    const std::unique_ptr<QWidget> window = w.make();
+    EXPECT_EQ(test::SmallScreenFaults(*window), "");
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include "foundation/application_settings.h"
 #include "foundation/project_file.h"
 #include "foundation/ui/gauge.h"
+#include "foundation/ui/skin_manager.h"
 #include "photo/background_layer.h"
 #include "photo/idsnap_project.h"
 #include "photo/ui/background_panel.h"
@@ -184,6 +186,24 @@ TEST_F(BackgroundPanelTest, ControlsRangesAndSwatches) {
   EXPECT_FALSE(panel_.DropperDown());
   EXPECT_EQ(toggled.count(), 2);
   EXPECT_EQ(Project().ReplaceColor, 0x102030u);
+}
+
+TEST_F(BackgroundPanelTest, EverySwatchShowsItsColourInEverySkin) {
+  for (const QString& name : TAppSkinManager::SkinNames()) {
+    SCOPED_TRACE(name.toStdString());
+    const std::optional<QString> sheet =
+        LoadSkinSheet(QStringLiteral(IDSNAP_SOURCE_DIR "/data/skins/") + name + ".qss");
+    ASSERT_TRUE(sheet.has_value());
+    panel_.setStyleSheet(*sheet);
+    for (ColorShape* shape : panel_.ShapeColor) {
+      const QImage shot = shape->grab().toImage();
+      const QColor centre = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+      const TColor c = shape->BrushColor();
+      EXPECT_EQ(centre, QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)))
+          << shape->objectName().toStdString();
+    }
+  }
+  panel_.setStyleSheet({});
 }
 
 TEST_F(BackgroundPanelTest, OverAHandMadeLayerOnlyAColourIsFreeOfTheQuestion) {

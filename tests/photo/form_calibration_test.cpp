@@ -12,6 +12,8 @@
 #include "foundation/application_settings.h"
 #include "foundation/ui/gauge.h"
 #include "journal/log_manager.h"
+#include "photo/ui/background_panel.h"
+#include "small_screen.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -149,6 +151,11 @@ TEST_F(FormCalibrationTest, MissingPictureLeavesTheViewEmpty) {
   EXPECT_EQ(form.GaugeIntensityG->Progress(), 60);
   form.ButtonApply->click();
   EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+TEST_F(FormCalibrationTest, FitsASmallScreen) {
+  TFormCalibration form(&log);
+  EXPECT_EQ(test::SmallScreenFaults(form), "");
 }
 
 }  // namespace

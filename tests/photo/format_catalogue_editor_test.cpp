@@ -23,6 +23,7 @@
 #include "foundation/data_files.h"
 #include "foundation/paths.h"
 #include "journal/log_manager.h"
+#include "small_screen.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -410,6 +411,15 @@ TEST_F(FormatCatalogueEditorTest, CloseBoxAsksAfterAChangeAndCancelDoesNot) {
   editor.ButtonCancel->click();
   EXPECT_EQ(editor.result(), kFormatsEditorCancelled);
   EXPECT_EQ(prompts_.messages.size(), 1u);
+}
+
+TEST_F(FormatCatalogueEditorTest, EveryPageFitsASmallScreen) {
+  for (const TFormFormats::Page page :
+       {TFormFormats::Page::Main, TFormFormats::Page::Corner, TFormFormats::Page::More}) {
+    SCOPED_TRACE(int(page));
+    TFormFormats editor(host_, nullptr, page);
+    EXPECT_EQ(test::SmallScreenFaults(editor), "");
+  }
 }
 
 }  // namespace

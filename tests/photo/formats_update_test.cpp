@@ -16,6 +16,7 @@
 #include "foundation/user_texts.h"
 #include "loopback_http_server.h"
 #include "photo/ui/update_formats_dialog.h"
+#include "small_screen.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -226,6 +227,15 @@ TEST_F(FormatsUpdateWindowTest, ClosingTheLoadingPanelDropsTheAnswer) {
   QTest::qWait(400);
   EXPECT_FALSE(window.MainPanelShown());
   EXPECT_FALSE(QFile::exists(data_ + kNewFormatsFileName));
+}
+
+TEST_F(FormatsUpdateWindowTest, FitsASmallScreenWithTheChangedFormatsShown) {
+  const QByteArray body = MakerFile([](TFormatManager& m) { m.GetFormatIDx(0)->H = 50; });
+  server_.SetBody(texts::FileFormatsDatabase, body);
+  TFormUpdateFormat window(&owner_, user_, data_);
+  Run(window);
+  ASSERT_TRUE(window.MainPanelShown());
+  EXPECT_EQ(test::SmallScreenFaults(window), "");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -14,6 +15,7 @@
 
 #include "fakes.h"
 #include "foundation/ui/gauge.h"
+#include "foundation/ui/skin_manager.h"
 #include "foundation/ui/spin_edits.h"
 #include "imaging/image_utils.h"
 #include "photo/gimp_levels_manager.h"
@@ -89,6 +91,32 @@ TEST_F(LevelsPanelTest, ShowsTheCroppedPhotoWithEveryControl) {
   for (const char* name : {"LabelChannel", "LabelInputLevels", "LabelOutputLevels", "PanelHistogram", "PanelInputArea",
                            "PanelOutputArea", "ButtonAllReset", "ButtonAuto", "ButtonResetChannel"})
     EXPECT_NE(frame_->findChild<QWidget*>(QLatin1String(name)), nullptr) << name;
+}
+
+// "255" and "1.00" are seen whole in every skin.
+TEST_F(LevelsPanelTest, FieldsShowTheirWidestValuesWhole) {
+  frame_->EditHighOutput->SetValue(255);
+  for (const QString& name : QStringList{QString()} + TAppSkinManager::SkinNames()) {
+    SCOPED_TRACE(name.isEmpty() ? "no skin" : name.toStdString());
+    if (!name.isEmpty()) {
+      const std::optional<QString> sheet =
+          LoadSkinSheet(QStringLiteral(IDSNAP_SOURCE_DIR "/data/skins/") + name + ".qss");
+      ASSERT_TRUE(sheet.has_value());
+      panel_.setStyleSheet(*sheet);
+    }
+    QApplication::processEvents();
+    for (TsBaseSpinEdit* field :
+         {static_cast<TsBaseSpinEdit*>(frame_->EditHighInput), static_cast<TsBaseSpinEdit*>(frame_->EditGammaValue),
+          static_cast<TsBaseSpinEdit*>(frame_->EditHighOutput)}) {
+      const QLineEdit* edit = field->findChild<QLineEdit*>();
+      ASSERT_TRUE(edit);
+      const QMargins margins = edit->textMargins();
+      const int room = edit->contentsRect().width() - margins.left() - margins.right() - 4;  // the edit's own margin
+      EXPECT_GE(room, edit->fontMetrics().horizontalAdvance(edit->text()))
+          << field->objectName().toStdString() << " \"" << edit->text().toStdString() << "\"";
+    }
+  }
+  panel_.setStyleSheet({});
 }
 
 TEST_F(LevelsPanelTest, TheLowMarkStopsAtTheHighOne) {

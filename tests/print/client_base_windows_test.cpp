@@ -14,15 +14,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "client_base_fixture.h"
 #include "foundation/application_settings.h"
 #include "foundation/settings_store.h"
+#include "small_screen.h"
 
 namespace idsnap::print::test {
 namespace {
@@ -108,6 +111,26 @@ TEST_F(ClientBaseWindowsTest, TheAddWindowRefusesBlanksAndTellsOfFailures) {
   EXPECT_EQ(prompts.messages.back().text, kMsgClientPhotoNotSaved);
   EXPECT_EQ(base.GetClientCount(), 0);
   EXPECT_TRUE(add.isVisible());
+}
+
+// The add window names its field; the base shows its dates as the program
+// does everywhere, also on a machine whose locale is not Russian.
+TEST_F(ClientBaseWindowsTest, TheNameFieldIsLabelledAndDatesReadDayMonthYear) {
+  TFormBaseAdd add(base, host->project, format);
+  const QList<QLabel*> labels = add.findChildren<QLabel*>();
+  const auto named = std::find_if(labels.begin(), labels.end(), [&](QLabel* l) { return l->buddy() == add.EditFIO(); });
+  ASSERT_NE(named, labels.end()) << "the name field has no caption";
+  EXPECT_EQ((*named)->text(), QStringLiteral("Фамилия Имя Отчество:"));
+
+  const QLocale previous;
+  QLocale::setDefault(QLocale::c());
+  AddClient(base, QStringLiteral("Петрова Анна"));
+  TFormUserBaseView view(base, *host, *store);
+  view.show();
+  const QDate day = view.Model()->Rows()[0].EditDate.date();
+  EXPECT_EQ(view.Model()->index(0, 3).data().toString(), day.toString(QStringLiteral("dd.MM.yyyy")));
+  EXPECT_EQ(view.DateEditStart()->text(), view.DateEditStart()->date().toString(QStringLiteral("dd.MM.yyyy")));
+  QLocale::setDefault(previous);
 }
 
 TEST_F(ClientBaseWindowsTest, AnEmptyBaseShowsItsHint) {
@@ -228,6 +251,14 @@ TEST_F(ClientBaseWindowsTest, OnlyThumbnailsInSightAreDecoded) {
   QTest::qWait(50);
   EXPECT_GT(view.Model()->DecodeCount(), 0);
   EXPECT_LT(view.Model()->DecodeCount(), 24);
+}
+
+TEST_F(ClientBaseWindowsTest, BothWindowsFitASmallScreen) {
+  AddClient(base, QStringLiteral("Петрова Анна"));
+  TFormBaseAdd add(base, host->project, format);
+  EXPECT_EQ(idsnap::test::SmallScreenFaults(add), "");
+  TFormUserBaseView view(base, *host, *store);
+  EXPECT_EQ(idsnap::test::SmallScreenFaults(view), "");
 }
 
 }  // namespace

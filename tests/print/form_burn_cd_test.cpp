@@ -19,6 +19,7 @@
 #include "foundation/settings_store.h"
 #include "journal/log_manager.h"
 #include "journal/orders_manager.h"
+#include "small_screen.h"
 #include "test_support.h"
 
 namespace idsnap::print {
@@ -338,6 +339,13 @@ TEST_F(BurnCDTest, AStoppedWriteThatDoesNotEndInTimeKeepsTheFilesItMayStillRead)
   EXPECT_FALSE(burner.calls.contains("release"));
   EXPECT_EQ(4, TempFiles().size());
   EXPECT_TRUE(Orders().empty());
+}
+
+TEST_F(BurnCDTest, FitsASmallScreen) {
+  SettingsStore store(TempPath("config"));
+  ScriptedBurner burner;
+  TFormBurnCD form(Sources(), store, burner);
+  EXPECT_EQ(idsnap::test::SmallScreenFaults(form), "");
 }
 
 }  // namespace

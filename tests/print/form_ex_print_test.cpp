@@ -25,6 +25,7 @@
 #include "journal/log_manager.h"
 #include "print/page_formats.h"
 #include "print/printer_paper.h"
+#include "small_screen.h"
 #include "test_support.h"
 
 namespace idsnap::print {
@@ -309,6 +310,13 @@ TEST_F(FormExPrintTest, PrintDialogOpensOnTheBlockPaperAndAPrinterThatCannotTake
   EXPECT_NEAR(shown.width(), 100, 0.01);
   EXPECT_NEAR(shown.height(), 100, 0.01);
   EXPECT_EQ(window->Result(), MsgResult::OK);
+}
+
+TEST_F(FormExPrintTest, FitsASmallScreen) {
+  WriteFullSheets(2);
+  test::ScopedScreenInfo small(QSize(1366, 768), 96);
+  window = std::make_unique<TFormExPrint>(*blocks, papers, data, log.get(), printer);
+  EXPECT_EQ(idsnap::test::SmallScreenFaults(*window), "");
 }
 
 }  // namespace

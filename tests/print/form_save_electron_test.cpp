@@ -19,6 +19,7 @@
 #include "journal/orders_manager.h"
 #include "print/actions_print.h"
 #include "print/electron_search.h"
+#include "small_screen.h"
 #include "test_support.h"
 
 namespace idsnap::print {
@@ -191,6 +192,14 @@ TEST_F(ElectronCopyTest, LimitsAreKeptOnlyWhenAskedTo) {
   EXPECT_TRUE(form.RadioButtonPNG()->isChecked());
   EXPECT_EQ(500, form.VNFileEdit2()->Value());
   EXPECT_EQ(1, form.ComboBoxDPI()->currentIndex());
+}
+
+TEST_F(ElectronCopyTest, WindowFitsASmallScreen) {
+  test::ScopedPrompts prompts;
+  SettingsStore store(TempPath("config"));
+  SizedEncoder enc;
+  TFormSaveElectron form(Sources(), store, &enc);
+  EXPECT_EQ(idsnap::test::SmallScreenFaults(form), "");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QAbstractSeries>
 #include <QBarSeries>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLegend>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,6 +33,7 @@
 #include "journal/log_manager.h"
 #include "journal/orders_manager.h"
 #include "print/ui/statistic_grid_models.h"
+#include "small_screen.h"
 #include "test_support.h"
 
 namespace idsnap::print {
@@ -145,6 +148,22 @@ TEST_F(StatisticWindowTest, TheComparisonDrawsBothPeriodsButNeverForAllTime) {
   EXPECT_EQ(chart->series().size(), 1);
   EXPECT_FALSE(chart->legend()->isVisible());
   EXPECT_EQ(w->DateEditFrom(0)->date(), QDate(2024, 3, 13));
+}
+
+// The chart's days read as the program's dates also where the machine's
+// locale is not Russian.
+TEST_F(StatisticWindowTest, ChartDaysReadDayMonthYear) {
+  const QLocale previous;
+  QLocale::setDefault(QLocale::c());
+  Add(QDate(2024, 3, 14), 100);
+  auto w = Open();
+  w->ComboBoxDate(0)->setCurrentIndex(3);  // the last 7 days
+  auto* axis = qobject_cast<QCategoryAxis*>(w->ChartOrders(0)->chart()->axes(Qt::Horizontal).value(0));
+  ASSERT_TRUE(axis);
+  const QString first = w->DateEditFrom(0)->date().toString(QStringLiteral("dd.MM.yyyy"));
+  EXPECT_EQ(axis->categoriesLabels().value(0), first);
+  EXPECT_EQ(w->DateEditFrom(0)->text(), first);
+  QLocale::setDefault(previous);
 }
 
 TEST_F(StatisticWindowTest, MenusOpenAboveTheirButtonsAndTheSumKeepsClearOfTheScrollBar) {
@@ -358,6 +377,12 @@ TEST_F(StatisticWindowTest, SettingsComeBackOnTheNextOpening) {
   EXPECT_TRUE(w->ButtonData(1)->isChecked());
   EXPECT_TRUE(w->ButtonType(2)->isChecked());
   EXPECT_EQ(w->ChartOrders(2)->chart()->title(), "График числа заказов");
+}
+
+TEST_F(StatisticWindowTest, FitsASmallScreen) {
+  Add(QDate(2024, 3, 14), 100);
+  auto w = Open();
+  EXPECT_EQ(idsnap::test::SmallScreenFaults(*w), "");
 }
 
 }  // namespace

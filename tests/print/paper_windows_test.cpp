@@ -15,6 +15,7 @@
 #include "foundation/ui/spin_edits.h"
 #include "journal/log_manager.h"
 #include "print/paper_catalog.h"
+#include "small_screen.h"
 #include "test_support.h"
 
 namespace idsnap::print {
@@ -197,6 +198,11 @@ TEST_F(PaperWindowsTest, ThePickerSelectsTheSendersPaperAndTellsItThePick) {
   picker.Popup(&sender, &main, QPoint(10, 20));
   EXPECT_EQ(picker.ListFormats()->currentRow(), 1);
   picker.hide();
+}
+
+TEST_F(PaperWindowsTest, TheCatalogueFitsASmallScreen) {
+  TFormPageCatalog catalogue(main, 1, TempPath("data") + "/", nullptr);
+  EXPECT_EQ(idsnap::test::SmallScreenFaults(catalogue), "");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "print/template_list.h"
 #include "print/ui/ads_window.h"
 #include "print/ui/template_windows.h"
+#include "small_screen.h"
 #include "test_support.h"
 
 namespace idsnap::print {
@@ -276,6 +277,18 @@ TEST_F(AdsWindowTest, ALogoFromTheOpenDialog) {
   window.ButtonDelImage()->click();
   EXPECT_EQ(window.ButtonAddImage()->text(), QStringLiteral("Добавить"));
   EXPECT_EQ(window.SaveToBitmap().pixel(274, 160), qRgb(255, 255, 255));
+}
+
+TEST_F(TemplateWindowsTest, BothWindowsFitASmallScreen) {
+  TFormPrintTemplates templates(*list_, 1, QStringLiteral("Шаблон 2"));
+  EXPECT_EQ(idsnap::test::SmallScreenFaults(templates), "");
+  TFormSaveTemplate save(*list_, QStringLiteral("Бумага A4"));
+  EXPECT_EQ(idsnap::test::SmallScreenFaults(save), "");
+}
+
+TEST_F(AdsWindowTest, FitsASmallScreen) {
+  TFormAds window(File(), TempPath("program/"), log_.get());
+  EXPECT_EQ(idsnap::test::SmallScreenFaults(window), "");
 }
 
 }  // namespace

@@ -41,6 +41,7 @@
 #include "remote/ui/message_box_presenter.h"
 #include "remote/ui/remote_image_browser.h"
 #include "sim_fixture.h"
+#include "small_screen.h"
 
 namespace remote {
 namespace {
@@ -704,6 +705,12 @@ TEST_F(FormRemoteTest, APowerShotOnThePrSdkSavesEveryQueuedShotAsItsOwnPicture) 
   TShutterlink::ResetForTests();
   ClearPRCameraList();
   pr.Reset(nullptr);
+}
+
+TEST_F(FormRemoteTest, FitsASmallScreen) {
+  idsnap::test::ScopedScreenInfo screen(QSize(1366, 768), 96);
+  Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}));
+  EXPECT_EQ(idsnap::test::SmallScreenFaults(*form), "");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "remote/ui/live_view_controller.h"
 #include "remote/ui/live_view_picture.h"
 #include "sim_fixture.h"
+#include "small_screen.h"
 
 namespace remote {
 namespace {
@@ -153,6 +154,7 @@ TEST_F(LiveViewWindowsTest, EosWindowPaintsFramesWithZoomFrameHistogramAndFocusF
   EXPECT_EQ(w.ComboBoxAutofocus->count(), 5);
   EXPECT_EQ(w.ComboBoxAutofocus->itemText(1), QStringLiteral("Автофокус: Quick mode"));
   EXPECT_EQ(w.ComboBoxAutofocus->itemText(4), QStringLiteral("Live mode multi"));
+  EXPECT_EQ(w.ComboBoxHistogram->currentText(), QStringLiteral("Канал: Яркость")) << "the channel reads in Russian";
   const QImage& lcd = w.ImageLCD->Bitmap();
   ASSERT_EQ(lcd.size(), w.ImageLCD->size());
 
@@ -312,21 +314,24 @@ TEST_F(LiveViewWindowsTest, EosBottomRowFitsItsCaptionsAndPlacementIsKept) {
     w.resize(1, 1);  // as small as the window goes
     QCoreApplication::processEvents();
     ASSERT_EQ(w.width(), w.minimumWidth());
-    for (QWidget* control : w.BottomRow()) {
-      if (!control->isVisible()) continue;
-      EXPECT_GE(control->width(), control->sizeHint().width()) << control->objectName().toStdString();
-    }
+    for (const std::vector<QWidget*>& controls : w.BottomRows())
+      for (QWidget* control : controls) {
+        if (!control->isVisible()) continue;
+        EXPECT_GE(control->width(), control->sizeHint().width()) << control->objectName().toStdString();
+      }
   }
 
   w.resize(w.minimumWidth() + 201, 700);
   QCoreApplication::processEvents();
-  std::vector<QWidget*> row;
-  for (QWidget* control : w.BottomRow())
-    if (control->isVisible()) row.push_back(control);
-  ASSERT_FALSE(row.empty());
-  const int left = row.front()->x(), right = w.PanelBottom->width() - row.back()->geometry().right() - 1;
-  EXPECT_GE(left, 100);
-  EXPECT_LE(std::abs(left - right), 1);
+  for (const std::vector<QWidget*>& controls : w.BottomRows()) {
+    std::vector<QWidget*> row;
+    for (QWidget* control : controls)
+      if (control->isVisible()) row.push_back(control);
+    ASSERT_FALSE(row.empty());
+    const int left = row.front()->x(), right = w.PanelBottom->width() - row.back()->geometry().right() - 1;
+    EXPECT_GE(left, 100);
+    EXPECT_LE(std::abs(left - right), 1);
+  }
 
   const QSize placed(w.minimumWidth() + 150, 777);
   w.resize(placed);
@@ -430,6 +435,13 @@ TEST_F(LiveViewWindowsTest, PowerShotFramesOfTheCanonModelPassOnlyThroughTheMail
   stream.join();
   EXPECT_GT(shown, 0);
   w.reject();
+}
+
+TEST_F(LiveViewWindowsTest, BothLiveViewWindowsFitASmallScreen) {
+  EXPECT_EQ(idsnap::test::SmallScreenFaults(live_->FormViewFinderEOS()), "");
+  EXPECT_EQ(idsnap::test::SmallScreenFaults(live_->FormViewFinder()), "");
+  live_->FormViewFinderEOS().reject();
+  live_->FormViewFinder().reject();
 }
 
 }  // namespace

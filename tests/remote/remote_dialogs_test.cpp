@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QWindow>
 #include <QtTest/QTest>
+#include <memory>
 #include <stdexcept>
 
 #include "fakes.h"
@@ -26,6 +27,7 @@
 #include "remote/ui/form_whitebalance_shift.h"
 #include "remote/ui/message_box_presenter.h"
 #include "remote/ui/wait_dialog.h"
+#include "small_screen.h"
 
 namespace remote {
 namespace {
@@ -262,6 +264,22 @@ TEST(QtMessageBoxPresenter, ThreeWarningsAppearOneAtATimeASecondApart) {
   }
   EXPECT_EQ(thread.QueuedCount(), 0);
   thread.Terminate();
+}
+
+TEST(SmallScreen, EveryDialogFitsWithItsButtonsInReach) {
+  const idsnap::test::WindowCase windows[] = {
+      {"about", [] { return std::make_unique<TFormAbout>(nullptr); }},
+      {"picture style", [] { return std::make_unique<TFormPictureStyle>(); }},
+      {"white balance shift", [] { return std::make_unique<TFormWhitebalanceShift>(); }},
+      {"camera settings", [] { return std::make_unique<TFormSettings>(); }},
+      {"camera choice", [] { return std::make_unique<TFormSelectCamera>(); }},
+      {"wait", [] { return std::make_unique<TFormWait>(nullptr); }},
+  };
+  for (const idsnap::test::WindowCase& w : windows) {
+    SCOPED_TRACE(w.name);
+    const std::unique_ptr<QWidget> window = w.make();
+    EXPECT_EQ(idsnap::test::SmallScreenFaults(*window), "");
+  }
 }
 
 }  // namespace

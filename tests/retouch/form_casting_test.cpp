@@ -27,6 +27,7 @@
 #include "photo/idsnap_project.h"
 #include "retouch/bitmap_layers.h"
 #include "retouch/costume_layer.h"
+#include "retouch/ui/editor_view_wiring.h"
 #include "retouch/ui/form_import_cast.h"
 #include "retouch_probes.h"
 #include "test_support.h"
@@ -116,6 +117,23 @@ TEST_F(FormCastingTest, OpensOnTheMaleCategoryWithCaptionsAndNoUndo) {
   EXPECT_FALSE(form->GaugeBrightness()->isEnabled()) << "no costume yet";
   EXPECT_FALSE(form->ButtonDelCasting()->isEnabled());
   EXPECT_EQ(form->GaugeIntensityG()->Progress(), 50);
+}
+
+TEST_F(FormCastingTest, OpensWithThePhotoFittedToTheShownWindow) {
+  double zoom = 0, fit = 0;
+  int viewWidth = 0;
+  QTimer::singleShot(300, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* form = qobject_cast<TFormCasting*>(w); form && form->isVisible()) {
+        zoom = form->Zoom();
+        fit = FitZoom(*form->Image32()).value_or(-1);
+        viewWidth = form->Image32()->viewport()->width();
+        form->reject();
+      }
+  });
+  OpenClothesEditor(host_, TempPath("appdata"), false, nullptr);
+  ASSERT_GT(viewWidth, 200) << "the window was never shown";
+  EXPECT_DOUBLE_EQ(zoom, fit) << "fitted to the viewport's stub size before the window had its size";
 }
 
 TEST_F(FormCastingTest, ACostumeGoesIntoTheLowerHalfAndOneChangeIsUndone) {

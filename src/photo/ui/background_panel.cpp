@@ -55,14 +55,18 @@ QPixmap ColorChip(TColor color) {
 
 }  // namespace
 
-ColorShape::ColorShape(TColor color, QWidget* parent) : QFrame(parent), color_(color) {
-  setFrameShape(QFrame::Box);
-  setFixedSize(24, 24);
+ColorShape::ColorShape(TColor color, QWidget* parent) : ColorShape(ToQColor(color), QSize(24, 24), parent) {}
+
+ColorShape::ColorShape(const QColor& color, QSize size, QWidget* parent) : QFrame(parent), color_(FromQColor(color)) {
+  setFixedSize(size);
   setCursor(Qt::PointingHandCursor);
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, ToQColor(color));
-  setPalette(palette);
+}
+
+void ColorShape::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), ToQColor(color_));
+  painter.setPen(QColor(Qt::darkGray));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void ColorShape::mousePressEvent(QMouseEvent* event) {

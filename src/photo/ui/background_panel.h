@@ -33,11 +33,13 @@ inline constexpr std::array<TColor, 5> kBackgroundSwatches = {
     0x3C3CDC,  // 220, 60, 60
 };
 
-// A colour swatch: a filled square that reports a press.
+// A colour swatch: a filled square that reports a press. It paints its
+// colour itself, since the skins' transparent backgrounds outrank a palette.
 class ColorShape : public QFrame {
   Q_OBJECT
  public:
   explicit ColorShape(TColor color, QWidget* parent = nullptr);
+  ColorShape(const QColor& color, QSize size, QWidget* parent = nullptr);
   TColor BrushColor() const { return color_; }
 
  signals:
@@ -45,6 +47,7 @@ class ColorShape : public QFrame {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   TColor color_;

@@ -19,6 +19,7 @@
 #include "foundation/ui/gauge.h"
 #include "imaging/photo_params_render.h"
 #include "journal/log_manager.h"
+#include "photo/ui/background_panel.h"
 
 namespace idsnap {
 
@@ -26,17 +27,6 @@ namespace {
 
 constexpr int kPrintDpi = 300;
 constexpr int kSquareStep = 10;
-
-QLabel* Square(const QColor& colour, QWidget* parent) {
-  auto* square = new QLabel(parent);
-  square->setFixedSize(16, 16);
-  square->setAutoFillBackground(true);
-  QPalette palette = square->palette();
-  palette.setColor(QPalette::Window, colour);
-  square->setPalette(palette);
-  square->setCursor(Qt::PointingHandCursor);
-  return square;
-}
 
 std::array<int32_t, 6> StoredValues() {
   const TPhotoParams& p = ApplicationSettings().CalibrationParams;
@@ -99,8 +89,8 @@ TFormCalibration::TFormCalibration(TLogManager* log, QWidget* parent) : QDialog(
   const QColor minus[] = {QColor(0, 221, 221), QColor(255, 62, 255), QColor(Qt::yellow)};
   const QColor plus[] = {QColor(255, 83, 83), QColor(0, 230, 0), QColor(Qt::blue)};
   for (int i = 0; i < 3; ++i) {
-    MinusSquares[size_t(i)] = Square(minus[i], colours);
-    PlusSquares[size_t(i)] = Square(plus[i], colours);
+    MinusSquares[size_t(i)] = new ColorShape(minus[i], QSize(16, 16), colours);
+    PlusSquares[size_t(i)] = new ColorShape(plus[i], QSize(16, 16), colours);
     MinusSquares[size_t(i)]->installEventFilter(this);
     PlusSquares[size_t(i)]->installEventFilter(this);
     colourGrid->addWidget(MinusSquares[size_t(i)], i, 0);

@@ -14,6 +14,7 @@ class QPushButton;
 
 namespace idsnap {
 
+class ColorShape;
 class Gauge;
 class TLogManager;
 
@@ -56,8 +57,8 @@ class TFormCalibration : public QDialog {
   Gauge* GaugeIntensityR = nullptr;
   Gauge* GaugeIntensityG = nullptr;
   Gauge* GaugeIntensityB = nullptr;
-  std::array<QLabel*, 3> MinusSquares{};
-  std::array<QLabel*, 3> PlusSquares{};
+  std::array<ColorShape*, 3> MinusSquares{};
+  std::array<ColorShape*, 3> PlusSquares{};
   QLabel* ImageTestPhoto = nullptr;
   QPushButton* ButtonApply = nullptr;
   QPushButton* ButtonCancel = nullptr;

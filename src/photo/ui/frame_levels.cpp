@@ -46,6 +46,11 @@ void DrawAt(Bitmap32& target, const Bitmap32& bar, int x) {
   }
 }
 
+// As wide as the field's widest value in the skin's font, no wider.
+void FitWidthToValues(QWidget* field) {
+  field->setSizePolicy(QSizePolicy::Fixed, field->sizePolicy().verticalPolicy());
+}
+
 TsVnSpinEdit* LevelField(const char* name, QWidget* parent) {
   auto* e = new TsVnSpinEdit(parent);
   e->setObjectName(QLatin1String(name));
@@ -54,7 +59,7 @@ TsVnSpinEdit* LevelField(const char* name, QWidget* parent) {
   e->SetValue(0);
   // Only the arrows change the value.
   e->SetEditorEnabled(false);
-  e->setFixedWidth(64);
+  FitWidthToValues(e);
   return e;
 }
 
@@ -135,7 +140,7 @@ TFrameLevels::TFrameLevels(QWidget* parent) : QWidget(parent) {
   EditGammaValue->SetIncrement(0.1L);
   EditGammaValue->SetValue(1);
   EditGammaValue->SetEditorEnabled(false);
-  EditGammaValue->setFixedWidth(70);
+  FitWidthToValues(EditGammaValue);
   inputRow->addWidget(EditLowInput);
   inputRow->addStretch(1);
   inputRow->addWidget(EditGammaValue);

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -28,6 +27,7 @@
 #include "foundation/busy_cursor.h"
 #include "foundation/prompts.h"
 #include "foundation/settings_store.h"
+#include "foundation/user_texts.h"
 #include "photo/idsnap_project.h"
 
 namespace idsnap::print {
@@ -44,7 +44,7 @@ bool Ask(const QString& text) {
   return Prompts::Current().ShowMessageBox(text, {MsgButtons::YesNo, MsgIcon::Question}) == MsgResult::Yes;
 }
 
-QString ShortDate(const QDateTime& date) { return QLocale().toString(date.date(), QLocale::ShortFormat); }
+QString ShortDate(const QDateTime& date) { return date.date().toString(texts::DateFormat); }
 
 }  // namespace
 
@@ -69,6 +69,10 @@ TFormBaseAdd::TFormBaseAdd(TClientBase& base, TIdsnapProject& project, const TFo
   EditFIO_ = new QLineEdit(this);
   EditFIO_->setObjectName(QStringLiteral("EditFIO"));
   EditFIO_->installEventFilter(this);
+  auto* labelFIO = new QLabel(QStringLiteral("Фамилия Имя Отчество:"), this);
+  labelFIO->setObjectName(QStringLiteral("LabelFIO"));
+  labelFIO->setBuddy(EditFIO_);
+  layout->addWidget(labelFIO);
   layout->addWidget(EditFIO_);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -303,9 +307,11 @@ void TFormUserBaseView::BuildControls() {
   DateEditStart_ = new QDateEdit(PanelFindData_);
   DateEditStart_->setObjectName(QStringLiteral("DateEditStart"));
   DateEditStart_->setCalendarPopup(true);
+  DateEditStart_->setDisplayFormat(texts::DateFormat);
   DateEditEnd_ = new QDateEdit(PanelFindData_);
   DateEditEnd_->setObjectName(QStringLiteral("DateEditEnd"));
   DateEditEnd_->setCalendarPopup(true);
+  DateEditEnd_->setDisplayFormat(texts::DateFormat);
   find->addWidget(new QLabel(QStringLiteral("Поиск:"), PanelFindData_));
   find->addWidget(EditSearch_, 1);
   find->addWidget(new QLabel(QStringLiteral("Формат:"), PanelFindData_));

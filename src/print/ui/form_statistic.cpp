@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QLinearGradient>
-#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -39,6 +38,7 @@
 #include "foundation/form_placement.h"
 #include "foundation/prompts.h"
 #include "foundation/settings_store.h"
+#include "foundation/user_texts.h"
 #include "journal/xlsx_table_writer.h"
 
 namespace idsnap::print {
@@ -134,7 +134,7 @@ TFormStatictic::TFormStatictic(const QString& dataFolder, SettingsStore& store, 
     tos_[i] = new QDateEdit(page);
     for (auto* e : {froms_[i], tos_[i]}) {
       e->setCalendarPopup(true);
-      e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+      e->setDisplayFormat(texts::DateFormat);
     }
     row->addWidget(combos_[i]);
     row->addWidget(new QLabel(QStringLiteral("с"), page));
@@ -392,7 +392,7 @@ void TFormStatictic::FillChart() {
     QAbstractSeries* shown = MakeSeries(c, QStringLiteral("Выбранный период"));
     const size_t n = std::max(days.size(), oldDays.size());
     QStringList labels;
-    for (const DayValue& d : days) labels << QLocale().toString(d.Day, QLocale::ShortFormat);
+    for (const DayValue& d : days) labels << d.Day.toString(texts::DateFormat);
     auto fill = [&](QAbstractSeries* s, const std::vector<DayValue>& values) {
       for (size_t i = 0; i < values.size(); ++i) {
         if (auto* bars = qobject_cast<QBarSeries*>(s))

@@ -53,8 +53,8 @@ QStringList TFormViewFinderEOS::ZoomItems() {
 }
 
 QStringList TFormViewFinderEOS::HistogramItems() {
-  return {QStringLiteral("Channel:Bright"), QStringLiteral("Channel:Red"), QStringLiteral("Channel:Green"),
-          QStringLiteral("Channel:Blue")};
+  return {QStringLiteral("Канал: Яркость"), QStringLiteral("Канал: Красный"), QStringLiteral("Канал: Зелёный"),
+          QStringLiteral("Канал: Синий")};
 }
 
 TFormViewFinderEOS::TFormViewFinderEOS(TShutterlink& link, LiveViewController& liveView, QWidget* parent)
@@ -147,17 +147,23 @@ TFormViewFinderEOS::TFormViewFinderEOS(TShutterlink& link, LiveViewController& l
   CheckBoxLCD->setObjectName(QStringLiteral("CheckBoxLCD"));
   ButtonTakePic = Button(QStringLiteral("ButtonTakePic"), QStringLiteral("Сделать снимок"), PanelBottom);
   ButtonTakePicNoAF = Button(QStringLiteral("ButtonTakePicNoAF"), QStringLiteral("Сделать снимок без AF"), PanelBottom);
-  // Every control keeps the width its caption needs in the current skin: the
-  // row sets the window's smallest width and sits centred in a wider one.
-  PanelBottomLayout = new QHBoxLayout(PanelBottom);
+  // Every control keeps the width its caption needs in the current skin. The
+  // focus controls and the shooting controls make two rows, each centred, so
+  // the window stays narrower than a 1366-pixel screen.
+  PanelBottomLayout = new QVBoxLayout(PanelBottom);
   PanelBottomLayout->setContentsMargins(0, 0, 0, 0);
   PanelBottomLayout->setSpacing(2);
-  PanelBottomLayout->addStretch(1);
-  for (QWidget* w : BottomRow()) {
-    w->setSizePolicy(QSizePolicy::Fixed, w->sizePolicy().verticalPolicy());
-    PanelBottomLayout->addWidget(w);
+  for (const std::vector<QWidget*>& controls : BottomRows()) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(2);
+    row->addStretch(1);
+    for (QWidget* w : controls) {
+      w->setSizePolicy(QSizePolicy::Fixed, w->sizePolicy().verticalPolicy());
+      row->addWidget(w);
+    }
+    row->addStretch(1);
+    PanelBottomLayout->addLayout(row);
   }
-  PanelBottomLayout->addStretch(1);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -169,7 +175,7 @@ TFormViewFinderEOS::TFormViewFinderEOS(TShutterlink& link, LiveViewController& l
   ComboBoxAutofocus->addItems(AutofocusItems());
   ComboBoxZoom->addItems(ZoomItems());
   ComboBoxHistogram->addItems(HistogramItems());
-  resize(1000, 720);
+  resize(1000, 660);  // within the room of a 1366 x 768 screen
   idsnap::LoadFormPlacement(kCompany, kProduct, this);
 
   ImageLCD->OnResize = [this] { PanelLiveViewResize(); };
@@ -196,10 +202,10 @@ TFormViewFinderEOS::TFormViewFinderEOS(TShutterlink& link, LiveViewController& l
   connect(ComboBoxZoom, &QComboBox::activated, this, [this] { ComboBoxZoomChange(); });
 }
 
-std::vector<QWidget*> TFormViewFinderEOS::BottomRow() const {
-  return {ComboBoxAutofocus, ButtonAutofocus, ButtonNear3,   ButtonNear2,           ButtonNear1,
-          ButtonFar1,        ButtonFar2,      ButtonFar3,    ButtonSetWhitebalance, BtnRotateLeft,
-          BtnRotateRight,    CheckBoxLCD,     ButtonTakePic, ButtonTakePicNoAF};
+std::vector<std::vector<QWidget*>> TFormViewFinderEOS::BottomRows() const {
+  return {
+      {ComboBoxAutofocus, ButtonAutofocus, ButtonNear3, ButtonNear2, ButtonNear1, ButtonFar1, ButtonFar2, ButtonFar3},
+      {ButtonSetWhitebalance, BtnRotateLeft, BtnRotateRight, CheckBoxLCD, ButtonTakePic, ButtonTakePicNoAF}};
 }
 
 TFormViewFinderEOS::~TFormViewFinderEOS() { idsnap::SaveFormPlacement(kCompany, kProduct, this); }

@@ -15,7 +15,7 @@
 
 class QCheckBox;
 class QComboBox;
-class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -38,8 +38,8 @@ class TFormViewFinderEOS : public QDialog {
   TFormViewFinderEOS(TShutterlink& link, LiveViewController& liveView, QWidget* parent = nullptr);
   ~TFormViewFinderEOS() override;  // FormDestroy
 
-  // The bottom row's controls, left to right.
-  std::vector<QWidget*> BottomRow() const;
+  // The bottom panel's two rows of controls, each left to right.
+  std::vector<std::vector<QWidget*>> BottomRows() const;
 
   // Handlers.
   void FormShow();
@@ -93,7 +93,7 @@ class TFormViewFinderEOS : public QDialog {
   LiveViewPicture* ImageHistogram;
   QComboBox* ComboBoxHistogram;
   QWidget* PanelBottom;
-  QHBoxLayout* PanelBottomLayout;
+  QVBoxLayout* PanelBottomLayout;
   QComboBox* ComboBoxAutofocus;
   QPushButton* ButtonAutofocus;
   QPushButton* ButtonNear3;

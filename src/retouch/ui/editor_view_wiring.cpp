@@ -1,6 +1,7 @@
 #include "retouch/ui/editor_view_wiring.h"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 #include "foundation/prompts.h"
 #include "foundation/ui/layered_image_view.h"
@@ -108,6 +110,29 @@ void ShowZoom(const ZoomBar& bar, const LayeredImageView& view) {
   }
   bar.LabelScale->setText(ZoomLabel(percent));
   bar.FitButton->setChecked(view.Tag() == 1);
+}
+
+namespace {
+
+// Runs `fit` as its window is first shown: the layout has sized the view by
+// then, and nothing queued before the window opened comes first.
+class FitOnFirstShow : public QObject {
+ public:
+  FitOnFirstShow(QObject* window, std::function<void()> fit) : QObject(window), fit_(std::move(fit)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show && fit_) std::exchange(fit_, nullptr)();
+    return false;
+  }
+
+ private:
+  std::function<void()> fit_;
+};
+
+}  // namespace
+
+int ExecFitted(QDialog& window, const std::function<void()>& fit) {
+  window.installEventFilter(new FitOnFirstShow(&window, fit));
+  return window.exec();
 }
 
 QTimer* MakeWindowTimer(QObject* parent, const QString& name, int interval, std::function<void()> tick) {

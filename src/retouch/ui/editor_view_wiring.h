@@ -7,6 +7,7 @@
 #include <optional>
 
 class QCloseEvent;
+class QDialog;
 class QEvent;
 class QKeyEvent;
 class QLabel;
@@ -87,6 +88,10 @@ bool PressHistoryShortcut(const QKeyEvent& event, QPushButton* undo, QPushButton
 // here: Cancel ignores it, Yes runs `save` and accepts it; false lets the
 // window go on closing (No, or nothing changed).
 bool SettleCloseQuestion(QCloseEvent& event, bool changed, const QString& question, const std::function<void()>& save);
+
+// Runs `window` modally and presses "Уместить" (`fit`) once the window has
+// its size: fitting earlier fits the picture into the viewport's stub size.
+int ExecFitted(QDialog& window, const std::function<void()>& fit);
 
 // A window's timer, named for tests, firing `tick` every `interval` ms once started.
 QTimer* MakeWindowTimer(QObject* parent, const QString& name, int interval, std::function<void()> tick);

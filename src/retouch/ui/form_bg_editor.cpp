@@ -361,9 +361,7 @@ void TFormBgEditor::ButtonSaveClick() {
 void OpenBgEditor(EditorHost& host, QWidget* parent) {
   TFormBgEditor form(host, parent);
   form.SelectTool(BgTool::Paint);
-  // "Уместить" once the window has its size.
-  QTimer::singleShot(0, &form, [&form] { form.FitToWindow(); });
-  form.exec();
+  ExecFitted(form, [&form] { form.FitToWindow(); });
 }
 
 }  // namespace idsnap::retouch

@@ -140,7 +140,8 @@ void TFormCasting::BuildControls() {
   FViewerCasting->setResizeMode(QListView::Adjust);
   FViewerCasting->setMovement(QListView::Static);
   FViewerCasting->setTextElideMode(Qt::ElideLeft);
-  FViewerCasting->setMinimumHeight(260);
+  // Low enough for "Применить" and "Отмена" to stay on a 768-pixel screen; it grows with the window.
+  FViewerCasting->setMinimumHeight(120);
   right->addWidget(FViewerCasting, 1);
   auto* chooseRow = new QHBoxLayout;
   FSelectButton = Button(QStringLiteral("sBitBtn1"), QStringLiteral("Выбрать одежду"), panel);
@@ -584,8 +585,7 @@ void TFormCasting::ButtonSaveClick() {
 
 void OpenClothesEditor(EditorHost& host, const QString& appDataPath, bool linearResampler, QWidget* parent) {
   TFormCasting form(host, appDataPath, linearResampler, parent);
-  form.FitToWindow();
-  form.exec();
+  ExecFitted(form, [&form] { form.FitToWindow(); });
 }
 
 }  // namespace idsnap::retouch

@@ -148,7 +148,8 @@ void TFormEditor::BuildControls() {
   colorRow->setContentsMargins(0, 0, 0, 0);
   colorRow->addWidget(Label(QStringLiteral("LabelColor"), QStringLiteral("Цвет кисти:"), FColorPanel));
   FColoras = Button(QStringLiteral("Coloras"), QString(), FColorPanel);
-  FColoras->setFixedSize(60, 22);
+  FColoras->setFixedWidth(60);
+  FColoras->setMinimumHeight(22);  // a skin may ask for more
   colorRow->addWidget(FColoras);
   colorRow->addStretch(1);
   right->addWidget(FColorPanel);
