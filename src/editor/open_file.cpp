@@ -186,8 +186,8 @@ bool WaitForJob(AsideJob& job) {
   progress.show();
   loop.exec();
   poll.stop();
-  // A load that ended as Cancel was pressed is kept: nothing is lost by it.
-  return Done(job);
+  // Cancel holds even when the load ended at the same moment.
+  return !progress.wasCanceled() && Done(job);
 }
 
 }  // namespace
@@ -217,9 +217,8 @@ std::unique_ptr<TIdsnapProject> LoadAside(const TIdsnapProject& like, const QStr
   });
 
   ++gWaiting;
-  const bool finished = WaitForJob(*job);
-  --gWaiting;
-  if (!finished) return nullptr;
+  const std::unique_ptr<int, void (*)(int*)> waiting(&gWaiting, [](int* n) { --*n; });
+  if (!WaitForJob(*job)) return nullptr;
   // The worker has let go of the project: it only flags `done` after.
   std::unique_ptr<TIdsnapProject> loaded = std::move(job->project);
   loaded->SetPreviewScreen(QSize());

@@ -359,11 +359,14 @@ class ScopedSaveCommit : public SaveCommit {
   QStringList refused;    // absolute paths
   QStringList committed;  // every path asked for, in order
   int refusedErrno = EACCES;
+  // The first commits of each refused path that still go through (a picture
+  // written before the step under test).
+  int letThrough = 0;
 
   bool Commit(QSaveFile& file) override {
     const QString path = QFileInfo(file.fileName()).absoluteFilePath();
     committed << path;
-    if (refused.contains(path)) {
+    if (refused.contains(path) && committed.count(path) > letThrough) {
       file.cancelWriting();
       errno = refusedErrno;
       return false;
