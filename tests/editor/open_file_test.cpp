@@ -180,6 +180,18 @@ class OpenFileTest : public test::TempDirTest {
     host->recents.clear();
   }
 
+  // OpenFirst, with marks set and the layout page shown.
+  TCropInfo OpenFirstWithMarks() {
+    OpenFirst();
+    TCropInfo marks;
+    marks.LeftEye = {10, 20};
+    marks.RightEye = {30, 20};
+    marks.BottomBorder = 60;
+    host->project.SetPreviewCropInfo(marks);
+    host->page = kPageLayout;
+    return marks;
+  }
+
   std::vector<TLogRecord> Journal() {
     host->journal.LoadAllRecords();
     std::vector<TLogRecord> out;
@@ -303,13 +315,7 @@ TEST_F(OpenFileTest, BadInputKeepsTheOpenPhoto) {
       {Write("huge.jpg", test::WithDeclaredSize(Read(rocket), 30000, 20000)), false, LoadFailure::TooLarge},
       {TempPath("truncated.jpg"), false, LoadFailure::NotAPicture},
   };
-  OpenFirst();
-  TCropInfo marks;
-  marks.LeftEye = {10, 20};
-  marks.RightEye = {30, 20};
-  marks.BottomBorder = 60;
-  host->project.SetPreviewCropInfo(marks);
-  host->page = kPageLayout;
+  const TCropInfo marks = OpenFirstWithMarks();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
     prompts.messages.clear();
@@ -405,13 +411,7 @@ class ProgressWatch : public QObject {
 // second photo asked for meanwhile waits. A load that ends while the window
 // is up opens the photo; a small photo shows no window at all.
 TEST_F(OpenFileTest, LongLoadShowsProgressAndCancelKeepsThePhoto) {
-  OpenFirst();
-  TCropInfo marks;
-  marks.LeftEye = {10, 20};
-  marks.RightEye = {30, 20};
-  marks.BottomBorder = 60;
-  host->project.SetPreviewCropInfo(marks);
-  host->page = kPageLayout;
+  const TCropInfo marks = OpenFirstWithMarks();
   const QImage before = host->project.SrcBitmap().Image();
   const size_t journalBefore = Journal().size();
 

@@ -224,7 +224,7 @@ TEST_F(PrintOutputTest, EveryPictureTypeIsSavedAtTheOutputResolutionWithoutAlpha
 // A write the disk refuses says why in the user's words: a full disk is not
 // "no rights", and what to do follows. The old file stays as it was.
 TEST_F(PrintOutputTest, AFailedWriteSaysWhatHappenedAndWhatToDo) {
-  test::ScopedSaveCommit commit;
+  idsnap::test::ScopedSaveCommit commit;
   const QString path = TempPath("sheet.png");
   ASSERT_TRUE(actions_->SavePageToFile(path, false));
   const QByteArray old = [&] {
