@@ -14,6 +14,7 @@
 
 #include "foundation/busy_cursor.h"
 #include "foundation/exception.h"
+#include "foundation/failure_texts.h"
 #include "foundation/numerics.h"
 #include "imaging/picture_files.h"
 #include "print/printer_paper.h"
@@ -150,14 +151,18 @@ QSize SheetPrintSize(QSize picture, int storedDpi, int printerDpiX, int printerD
 QString PrintSheetPicture(QPrinter& printer, const QString& fileName) {
   if (!QFileInfo(fileName).isFile()) return {};
   BusyCursor busy;
+  const auto failed = [&](const QString& advice, const QString& detail) {
+    LogFailureDetail(QStringLiteral("Printing \"%1\"").arg(fileName), detail);
+    return kMsgPrintPictureFailed + QLatin1Char('\n') + advice;
+  };
   try {
     PictureLoadResult loaded = LoadPictureToBitmap32({.source = fileName});
-    if (!loaded.Ok()) return loaded.error;
+    if (!loaded.Ok()) return failed(LoadFailureText(loaded.failure), loaded.error);
     const int dpi = ReadHorizontalDpi(fileName, loaded.bitmap.Image());
     // Sheets are opaque: the copy is drawn without alpha.
     const QImage picture = loaded.bitmap.Image().convertToFormat(QImage::Format_RGB888);
     loaded.bitmap.Reset();
-    if (picture.isNull()) return QStringLiteral("EOutOfMemory: Out of memory");
+    if (picture.isNull()) return failed(LoadFailureText(LoadFailure::TooLarge), QStringLiteral("EOutOfMemory"));
     // The page is the sheet's paper, its size read from the picture at the
     // resolution it was laid out at: a 10 x 15 sheet on a 10 x 15 page, not
     // in a corner of the printer's A4.
@@ -175,14 +180,16 @@ QString PrintSheetPicture(QPrinter& printer, const QString& fileName) {
     printer.setFullPage(true);
     const QSize size = SheetPrintSize(picture.size(), dpi, printer.logicalDpiX(), printer.logicalDpiY());
     QPainter painter;
-    if (!painter.begin(&printer)) return QStringLiteral("EPrinter: Printing failed");
+    if (!painter.begin(&printer)) return failed(kMsgPrinterAdvice, QStringLiteral("EPrinter: Printing failed"));
     painter.drawImage(QRect(QPoint(0, 0), size), picture);
-    if (!painter.end() || printer.printerState() == QPrinter::Error) return QStringLiteral("EPrinter: Printing failed");
+    if (!painter.end() || printer.printerState() == QPrinter::Error)
+      return failed(kMsgPrinterAdvice, QStringLiteral("EPrinter: Printing failed"));
     return {};
   } catch (const Exception& e) {
-    return e.ClassName() + QStringLiteral(": ") + e.Message();
+    return failed(kMsgPrinterAdvice, e.ClassName() + QStringLiteral(": ") + e.Message());
   } catch (const std::exception& e) {
-    return QString::fromLatin1(typeid(e).name()) + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
+    return failed(kMsgPrinterAdvice,
+                  QString::fromLatin1(typeid(e).name()) + QStringLiteral(": ") + QString::fromLocal8Bit(e.what()));
   }
 }
 

@@ -57,6 +57,8 @@ namespace idsnap {
 
 // Printing a saved sheet picture.
 inline const QString kMsgPrintPictureFailed = QStringLiteral("Ошибка при печати изображения.");
+inline const QString kMsgPrinterAdvice =
+    QStringLiteral("Проверьте, что принтер включён и подключён, и повторите печать.");
 
 // The horizontal resolution a picture file stores: a JPEG's JFIF density,
 // else what its reader kept with the `loaded` picture; 0 when it names none.
@@ -67,8 +69,9 @@ int ReadHorizontalDpi(const QString& fileName, const QImage& loaded);
 QSize SheetPrintSize(QSize picture, int storedDpi, int printerDpiX, int printerDpiY);
 // Prints the picture from the paper's corner on `printer`, portrait when it
 // is narrower than high, landscape otherwise (over the dialog's choice).
-// Empty on success, else the reason (the loader's text, or a class name,
-// ": " and a message). Nothing for a missing file.
+// Empty on success, else what the user is told (kMsgPrintPictureFailed,
+// then what happened and what to do); the reason in the library's words goes
+// to the log. Nothing for a missing file.
 QString PrintSheetPicture(QPrinter& printer, const QString& fileName);
 
 }  // namespace idsnap

@@ -1234,8 +1234,12 @@ void TMainForm::ShowLoadedPhoto() {
   UpdateComponents();
 }
 
-void TMainForm::ShowFaceNotDetected(bool show) {
+void TMainForm::ShowFaceNotDetected(bool show) { ShowFaceNotice(show ? kFaceNotDetected : QString()); }
+
+void TMainForm::ShowFaceNotice(const QString& text) {
+  const bool show = !text.isEmpty();
   if (show) {
+    FPanelNotFaceDetect->setText(text);
     FPanelNotFaceDetect->setFixedWidth(std::max(200, FImageProject->width() - 4 * kPreviewMargin));
     FPanelNotFaceDetect->adjustSize();
     FPanelNotFaceDetect->move((FImageProject->width() - FPanelNotFaceDetect->width()) / 2, kPreviewMargin);

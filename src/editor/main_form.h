@@ -488,6 +488,7 @@ class TMainForm : public QMainWindow,
   void ShowLoadedPhoto() override;
   void SetRotateSilently(double degrees) override;
   void ShowFaceNotDetected(bool show) override;
+  void ShowFaceNotice(const QString& text) override;
   void ClickOpenFile2() override;
   void ShowOpenDialog() override;
   PhotoComparison* Comparison() override;

@@ -56,7 +56,7 @@ void TMainForm::ReceiveHandover(const handover::HandoverFrame& frame) {
 
 void TMainForm::OpenCameraPhoto() {
   if (FCameraPhoto.isEmpty()) return;
-  if (QApplication::activeModalWidget()) {
+  if (QApplication::activeModalWidget() || LoadInProgress()) {
     // Checked again shortly, as the review request does.
     constexpr int kModalRetryMs = 200;
     FTimerCameraPhoto->start(kModalRetryMs);

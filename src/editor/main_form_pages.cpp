@@ -721,17 +721,14 @@ void TMainForm::ButtonAllResetClick() {
   TIdsnapProject& project = *FContext->IdsnapProject;
   if (project.SrcFile().isEmpty() || !QFileInfo(project.SrcFile()).isFile()) return;
   if (ShowMessageBox(kAskResetAllEdits, {MsgButtons::YesNo, MsgIcon::Question}) != MsgResult::Yes) return;
-  bool failed = false;
-  QString failure;
+  std::unique_ptr<TIdsnapProject> loaded;
   {
     BusyCursor busy;
     LockWindowUpdates();
-    std::unique_ptr<TIdsnapProject> loaded = LoadLikeProject(project, project.SrcFile());
-    if (loaded->SrcBitmap().Empty()) {
-      // A photo that can no longer be read keeps everything as it was.
-      failed = true;
-      failure = loaded->ErrorsLoad();
-    } else {
+    loaded = LoadAside(project, project.SrcFile());
+    // A photo that can no longer be read, or a load cancelled, keeps
+    // everything as it was.
+    if (loaded && !loaded->SrcBitmap().Empty()) {
       project.TakeSource(*loaded);
       UpdateFormat();
       FillCroppedView();
@@ -739,7 +736,7 @@ void TMainForm::ButtonAllResetClick() {
     }
     UnlockWindowUpdates();
   }
-  if (failed) ShowOpenFailed(failure);
+  if (loaded && loaded->SrcBitmap().Empty()) ShowOpenFailed(*loaded);
 }
 
 // --- PhotoParamsForm ---------------------------------------------------------------------

@@ -32,6 +32,7 @@
 #include "editor/main_form_widgets.h"
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
+#include "foundation/failure_texts.h"
 #include "foundation/numerics.h"
 #include "foundation/pass_lock.h"
 #include "foundation/paths.h"
@@ -807,17 +808,18 @@ SaveImageResult TMainForm::SaveProjectImage(int typeIndex) {
   }
 
   bool saved = false;
+  SaveFailure failure{WriteFailure::Other, QStringLiteral("EInvalidGraphic: No document photo")};
   {
     BusyCursor busy;
     const TCornerManager& markup = CornerManager();
     const bool finished = markup.CropLayer() && markup.CropStep() == csFinish;
     if (FPageControlMain->currentIndex() == kPageFormat || !finished) {
       const Bitmap32& source = ctx.IdsnapProject->SrcBitmap();
-      saved = SavePrintBitmap32ToFile(source, file, StoredDpi(source));
+      saved = SavePrintBitmap32ToFile(source, file, StoredDpi(source), &failure);
       if (saved && ctx.LogManager) ctx.LogManager->AddRecord(LogKind::SaveSourcePhoto, LogText::SourcePhotoSaved(file));
     } else {
       const Bitmap32* final = ctx.IdsnapProject->FinalBitmap();
-      saved = final && !final->Empty() && SavePrintBitmap32ToFile(*final, file, ctx.IdsnapProject->DPI());
+      saved = final && !final->Empty() && SavePrintBitmap32ToFile(*final, file, ctx.IdsnapProject->DPI(), &failure);
       if (saved) {
         if (ctx.LogManager) ctx.LogManager->AddRecord(LogKind::SaveFinishedPhoto, LogText::FinishedPhotoSaved(file));
         ctx.ModifiedProject = false;
@@ -826,7 +828,7 @@ SaveImageResult TMainForm::SaveProjectImage(int typeIndex) {
   }
   if (!saved) {
     // Said plainly, as for a sheet: no order, no journal, still modified.
-    ShowMessageBox(print::kMsgCannotCreateFile, {MsgButtons::OK, MsgIcon::Information});
+    ShowWriteFailed(file, failure);
     return SaveImageResult::Nothing;
   }
   RecordOrder(idaSavePhoto, 1, ApplicationSettings().PriceSavePhoto);

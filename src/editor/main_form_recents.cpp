@@ -5,13 +5,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
-#include <QUrl>
 
 #include "editor/actions_recents.h"
 #include "editor/main_form.h"
 #include "editor/ui/form_recents.h"
 #include "foundation/application_settings.h"
-#include "foundation/desktop.h"
+#include "foundation/failure_texts.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/ui/help_windows.h"
@@ -46,7 +45,7 @@ void TMainForm::ItemRecentsClick() {
 void TMainForm::ButtonInfoClick() { ShowHelpWindow(HelpWindow::HomeInstruction); }
 
 void TMainForm::ItemHelpClick() {
-  Desktop::Current().Open(QUrl::fromLocalFile(Paths::ProgramDir() + QStringLiteral("Help/index.html")));
+  OpenOrTellWhere(Paths::ProgramDir() + QStringLiteral("Help/index.html"), kMsgHelpNotOpened);
 }
 
 }  // namespace idsnap

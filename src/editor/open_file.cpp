@@ -1,21 +1,32 @@
 #include "editor/open_file.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPointer>
+#include <QProgressDialog>
+#include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
+#include "foundation/failure_texts.h"
 #include "foundation/files.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/screen_info.h"
 #include "imaging/image_utils.h"
 #include "journal/log_manager.h"
 #include "photo/face_detect.h"
@@ -54,9 +65,14 @@ void AddJournal(OpenFileHost& host, const QString& fileName, const OpenFileOptio
 }
 
 // Step 7: detection proposes the marks, or the notice says it found none.
+// With detection off the notice says so: a new installation starts with it
+// off, and a photo without marks must not look like a failed search.
 void ProposeMarks(OpenFileHost& host, const OpenFileOptions& options) {
-  if (!ApplicationSettings().FaceDetect) return;
-  host.ShowFaceNotDetected(false);
+  if (!ApplicationSettings().FaceDetect) {
+    host.ShowFaceNotice(kFaceDetectionOff);
+    return;
+  }
+  host.ShowFaceNotice(QString());
   std::function<bool(const Bitmap32&, TCropInfo&)> detect = options.detect;
   if (!detect) {
     if (!FaceDetectionAvailable()) return;
@@ -68,7 +84,7 @@ void ProposeMarks(OpenFileHost& host, const OpenFileOptions& options) {
   if (src.Empty()) return;
   TCropInfo found;
   if (!detect(src, found)) {
-    host.ShowFaceNotDetected(true);
+    host.ShowFaceNotice(kFaceNotDetected);
     return;
   }
   const float angle = GetEyesAngle(found.LeftEye, found.RightEye);
@@ -94,7 +110,122 @@ PhotoComparison* ShownComparison(OpenFileHost& host) {
   return comparison && comparison->Shown() ? comparison : nullptr;
 }
 
+// A project without a source, reading pictures as `like` does.
+std::unique_ptr<TIdsnapProject> EmptyLike(const TIdsnapProject& like) {
+  auto project = std::make_unique<TIdsnapProject>();
+  project->SetEnableCalibration(like.EnableCalibration());
+  project->SetCalibrationParams(like.CalibrationParams());
+  project->SetAutoRotatePhoto(like.AutoRotatePhoto());
+  project->SetUseImageProfile(like.UseImageProfile());
+  return project;
+}
+
+// The load of LoadAside, shared with its worker: a cancelled wait leaves the
+// worker the only owner.
+struct AsideJob {
+  std::unique_ptr<TIdsnapProject> project;
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+};
+
+// Loads run one at a time: one abandoned by "Отмена" still holds its memory
+// until it ends, and a second at once would double the peak.
+std::mutex gLoadMutex;
+// LoadAside calls waiting on the GUI thread.
+int gWaiting = 0;
+
+// Small photos end within this without the event loop ever running.
+constexpr std::chrono::milliseconds kQuietWait(100);
+
+bool Done(AsideJob& job) {
+  std::lock_guard lock(job.mutex);
+  return job.done;
+}
+
+// Waits for the job with the GUI alive: window system and timer events are
+// handled, user input waits; past kLoadProgressDelayMs a modal progress
+// window takes over, and its "Отмена" ends the wait. False when cancelled.
+bool WaitForJob(AsideJob& job) {
+  {
+    std::unique_lock lock(job.mutex);
+    if (job.finished.wait_for(lock, kQuietWait, [&] { return job.done; })) return true;
+  }
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    std::unique_lock lock(job.mutex);
+    job.finished.wait(lock, [&] { return job.done; });
+    return true;
+  }
+  QElapsedTimer clock;
+  clock.start();
+  QEventLoop loop;
+  QTimer poll;
+  poll.setInterval(10);
+  bool showProgress = false;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (Done(job)) {
+      loop.quit();
+    } else if (!showProgress && clock.elapsed() + kQuietWait.count() >= kLoadProgressDelayMs) {
+      showProgress = true;
+      loop.quit();
+    }
+  });
+  poll.start();
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  if (Done(job)) return true;
+
+  // Parentless: the main window's updates are locked while a photo opens.
+  QProgressDialog progress(kLoadProgressText, kLoadProgressCancel, 0, 0);
+  progress.setObjectName(QStringLiteral("LoadProgress"));
+  progress.setWindowTitle(QApplication::applicationDisplayName());
+  progress.setWindowModality(Qt::ApplicationModal);
+  progress.setMinimumDuration(0);
+  progress.setAutoClose(false);
+  progress.setAutoReset(false);
+  QObject::connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+  progress.show();
+  loop.exec();
+  poll.stop();
+  // Cancel holds even when the load ended at the same moment.
+  return !progress.wasCanceled() && Done(job);
+}
+
 }  // namespace
+
+std::unique_ptr<TIdsnapProject> LoadAside(const TIdsnapProject& like, const QString& fileName,
+                                          const std::function<void(TIdsnapProject&, const QString&)>& load) {
+  auto job = std::make_shared<AsideJob>();
+  job->project = EmptyLike(like);
+  // The screen is asked here: the worker must not touch the GUI.
+  job->project->SetPreviewScreen(ScreenInfo::Current().ScreenSize());
+
+  std::function<void(TIdsnapProject&, const QString&)> run = load;
+  if (!run) run = [](TIdsnapProject& p, const QString& name) { p.SetSrcFile(name); };
+  QThreadPool::globalInstance()->start([job, run, fileName] {
+    {
+      std::lock_guard serial(gLoadMutex);
+      try {
+        run(*job->project, fileName);
+      } catch (...) {
+        // The source stays empty: the photo is refused as unreadable.
+        job->project->SrcBitmap().Reset();
+      }
+    }
+    std::lock_guard lock(job->mutex);
+    job->done = true;
+    job->finished.notify_all();
+  });
+
+  ++gWaiting;
+  const std::unique_ptr<int, void (*)(int*)> waiting(&gWaiting, [](int* n) { --*n; });
+  if (!WaitForJob(*job)) return nullptr;
+  // The worker has let go of the project: it only flags `done` after.
+  std::unique_ptr<TIdsnapProject> loaded = std::move(job->project);
+  loaded->SetPreviewScreen(QSize());
+  return loaded;
+}
+
+bool LoadInProgress() { return gWaiting > 0; }
 
 bool FaceDetectionAvailable() {
   if (FaceLibraryBound()) return true;
@@ -104,6 +235,10 @@ bool FaceDetectionAvailable() {
 }
 
 OpenFileResult OpenFile(OpenFileHost& host, const QString& fileName, const OpenFileOptions& options) {
+  if (LoadInProgress()) {
+    Prompts::Current().ShowMessageBox(kMsgOpenBusy, {MsgButtons::OK, MsgIcon::Information});
+    return OpenFileResult::Nothing;
+  }
   BusyCursor busy;
   UpdateLock lock(host);
   TIdsnapProject& project = host.IdsnapProject();
@@ -135,9 +270,10 @@ OpenFileResult OpenFile(OpenFileHost& host, const QString& fileName, const OpenF
 
   // The picture is read aside first: one that cannot be read must not cost
   // the photo that is open, its marks or its page.
-  std::unique_ptr<TIdsnapProject> loaded = LoadLikeProject(project, fileName);
+  std::unique_ptr<TIdsnapProject> loaded = LoadAside(project, fileName, options.load);
+  if (!loaded) return OpenFileResult::Cancelled;
   if (loaded->SrcBitmap().Empty()) {
-    ShowOpenFailed(loaded->ErrorsLoad());
+    ShowOpenFailed(*loaded);
     if (options.proposeMarks && ApplicationSettings().StartCropAfterOpen) host.ShowOpenDialog();
     AddJournal(host, fileName, options, false);
     if (ShownComparison(host)) host.RestartCloseFramesTimer();
@@ -172,22 +308,21 @@ OpenFileOptions ClientBaseOpenOptions() {
 }
 
 std::unique_ptr<TIdsnapProject> LoadLikeProject(const TIdsnapProject& like, const QString& fileName) {
-  auto loaded = std::make_unique<TIdsnapProject>();
-  loaded->SetEnableCalibration(like.EnableCalibration());
-  loaded->SetCalibrationParams(like.CalibrationParams());
-  loaded->SetAutoRotatePhoto(like.AutoRotatePhoto());
-  loaded->SetUseImageProfile(like.UseImageProfile());
+  std::unique_ptr<TIdsnapProject> loaded = EmptyLike(like);
   loaded->SetSrcFile(fileName);
   return loaded;
 }
 
-QString OpenFailedText(const QString& loaderError) {
-  const QString reason = loaderError.trimmed();
-  return reason.isEmpty() ? kMsgOpenFailed : kMsgOpenFailed + QLatin1Char('\n') + reason;
+QString OpenFailedText(LoadFailure failure) {
+  const QString reason = failure == LoadFailure::None
+                             ? QStringLiteral("Попробуйте открыть её ещё раз или выберите другой файл.")
+                             : LoadFailureText(failure);
+  return kMsgOpenFailed + QLatin1Char('\n') + reason;
 }
 
-void ShowOpenFailed(const QString& loaderError) {
-  Prompts::Current().ShowMessageBox(OpenFailedText(loaderError), {MsgButtons::OK, MsgIcon::Warning});
+void ShowOpenFailed(const TIdsnapProject& failed) {
+  LogFailureDetail(QStringLiteral("Opening \"%1\"").arg(failed.SrcFile()), failed.ErrorsLoad());
+  Prompts::Current().ShowMessageBox(OpenFailedText(failed.LoadFailureKind()), {MsgButtons::OK, MsgIcon::Warning});
 }
 
 void OpenBrowserFile(OpenFileHost& host, const QString& fileName) {
@@ -219,7 +354,7 @@ bool DropFiles(OpenFileHost& host, const QStringList& paths) {
     }
   } catch (...) {
     // A drop never takes the window down, but the user hears it failed.
-    ShowOpenFailed(QString());
+    Prompts::Current().ShowMessageBox(OpenFailedText(LoadFailure::None), {MsgButtons::OK, MsgIcon::Warning});
   }
   return true;
 }

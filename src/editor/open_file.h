@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "foundation/bitmap32.h"
+#include "imaging/picture_files.h"
 #include "photo/crop_info.h"
 #include "photo/ui/crop_markup.h"
 
@@ -38,11 +39,23 @@ enum class SaveImageResult {
 
 // Texts.
 inline const QString kMsgFileNotFound = QStringLiteral("Не удалось открыть фотографию. Файл не найден");
-// A file that exists but cannot be read; the loader's reason follows.
+// A file that exists but cannot be read; what happened and what to do follow.
 inline const QString kMsgOpenFailed = QStringLiteral("Не удалось открыть фотографию.");
+// A second photo asked for while one is still being read.
+inline const QString kMsgOpenBusy =
+    QStringLiteral("Программа ещё открывает предыдущую фотографию. Дождитесь окончания и повторите.");
+// The progress window of a long load.
+inline const QString kLoadProgressText = QStringLiteral("Открывается фотография…");
+inline const QString kLoadProgressCancel = QStringLiteral("Отмена");
+// A load that lasts longer than this shows the progress window.
+inline constexpr int kLoadProgressDelayMs = 1000;
 inline const QString kAskSavePrepared = QStringLiteral("Сохранить подготовленную фотографию?");
 inline const QString kFaceNotDetected =
     QStringLiteral("Программе не удалось распознать лицо автоматически. Пожалуйста, используйте ручную разметку.");
+// The same place, when automatic detection is switched off.
+inline const QString kFaceDetectionOff = QStringLiteral(
+    "Автоматическое распознавание лица выключено. Разметьте лицо вручную или включите распознавание: \"Настройки\" → "
+    "\"Основные настройки\" → \"Автоматическое распознавание лиц\".");
 
 // The photo comparison as opening and drops need it (the comparison's
 // controller implements it).
@@ -96,8 +109,9 @@ class OpenFileHost {
   virtual void ShowLoadedPhoto() = 0;
   // SEditRotate without its change handler (already limited to ±45).
   virtual void SetRotateSilently(double degrees) = 0;
-  // PanelNotFaceDetect over the source photo, with kFaceNotDetected.
-  virtual void ShowFaceNotDetected(bool show) = 0;
+  // PanelNotFaceDetect over the source photo with `text` (kFaceNotDetected
+  // or kFaceDetectionOff); an empty text hides it.
+  virtual void ShowFaceNotice(const QString& text) = 0;
   // ButtonOpenFile2Click as sent by ButtonOpenFile2: the markup page with a
   // photo, the open dialog without one.
   virtual void ClickOpenFile2() = 0;
@@ -133,6 +147,10 @@ struct OpenFileOptions {
   // Face detection and StartCropAfterOpen run after the load (the client
   // base brings the stored marks and its page instead).
   bool proposeMarks = true;
+
+  // Null: the project's SetSrcFile. Runs on a worker thread; tests replace
+  // it to hold a load up.
+  std::function<void(TIdsnapProject& project, const QString& fileName)> load;
 };
 
 // The options of a photo put back from the client base.
@@ -140,22 +158,32 @@ OpenFileOptions ClientBaseOpenOptions();
 
 // TMainForm.OpenFile. Messages go through Prompts, the hourglass through
 // BusyCursor. A missing file changes nothing. After the save question the
-// picture is loaded into a project of its own; only when that succeeds is
-// the workflow reset and the new source moved into the working project. A
+// picture is loaded into a project of its own (LoadAside); only when that
+// succeeds is the workflow reset and the new source moved into the working
+// project. A load the user cancels changes nothing and answers Cancelled. A
 // file that cannot be read leaves the open photo, its marks, page, views and
-// ModifiedProject as they were and says why (kMsgOpenFailed and the
-// loader's text); it stays off the recent list, and with StartCropAfterOpen
-// the open dialog shows. Every failure is told here, so callers add no
-// message of their own.
+// ModifiedProject as they were and says why (OpenFailedText); it stays off
+// the recent list, and with StartCropAfterOpen the open dialog shows. Every
+// failure is told here, so callers add no message of their own. While a
+// load is under way a further call only says so (kMsgOpenBusy).
 OpenFileResult OpenFile(OpenFileHost& host, const QString& fileName, const OpenFileOptions& options = {});
 
 // A project made like `like` (calibration, its values, EXIF rotation) with
 // fileName loaded: its source is empty and ErrorsLoad says why when the
 // file cannot be read.
 std::unique_ptr<TIdsnapProject> LoadLikeProject(const TIdsnapProject& like, const QString& fileName);
-// kMsgOpenFailed with the loader's reason on the next line.
-QString OpenFailedText(const QString& loaderError);
-void ShowOpenFailed(const QString& loaderError);
+// LoadLikeProject on a worker thread, the window alive meanwhile: past
+// kLoadProgressDelayMs a modal progress window with "Отмена" shows. Null
+// when the user cancelled; the load then ends unseen and is dropped. Loads
+// run one at a time. `load` as in OpenFileOptions.
+std::unique_ptr<TIdsnapProject> LoadAside(const TIdsnapProject& like, const QString& fileName,
+                                          const std::function<void(TIdsnapProject&, const QString&)>& load = {});
+// True while LoadAside waits.
+bool LoadInProgress();
+// kMsgOpenFailed, then what happened and what to do.
+QString OpenFailedText(LoadFailure failure);
+// Shows OpenFailedText; the loader's own text goes to the log.
+void ShowOpenFailed(const TIdsnapProject& failed);
 
 // Whether the face detection can run at all (face library bound, or both
 // cascades in the program folder).

@@ -10,12 +10,14 @@
 #include <QSaveFile>
 #include <QSet>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <new>
 
 #include "foundation/exception.h"
 #include "foundation/numerics.h"
+#include "foundation/save_commit.h"
 #include "imaging/image_encoder.h"
 #include "imaging/photo_params_render.h"
 #include "imaging/picture_files_internal.h"
@@ -215,7 +217,7 @@ QByteArray QtWriterFor(const QString& ext) {
 void CheckPictureSize(int64_t width, int64_t height) {
   if (width <= 0 || height <= 0) throw Exception(kGraphicError, QStringLiteral("Invalid picture size"));
   if (width > kMaxBitmapPixels || height > kMaxBitmapPixels || width * height > kMaxBitmapPixels)
-    throw Exception(kGraphicError, QStringLiteral("Picture is too large (%1 x %2)").arg(width).arg(height));
+    throw Exception(kTooLargeError, QStringLiteral("Picture is too large (%1 x %2)").arg(width).arg(height));
 }
 
 Bitmap32 UninitialisedBitmap(int width, int height) {
@@ -231,7 +233,7 @@ QByteArray ReadWholeFile(const QString& fileName) {
     throw Exception(QStringLiteral("EFOpenError"),
                     QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
   const qint64 size = file.size();
-  if (size > kMaxFileBytes) throw Exception(kGraphicError, QStringLiteral("File is too large"));
+  if (size > kMaxFileBytes) throw Exception(kTooLargeError, QStringLiteral("File is too large"));
   QByteArray data;
   data.resize(qsizetype(size));
   qint64 done = 0;
@@ -268,17 +270,43 @@ QSize GifCanvasSize(const QByteArray& data) {
   return QSize(width, height);
 }
 
+QString LoadFailureText(LoadFailure failure) {
+  switch (failure) {
+    case LoadFailure::None:
+      return {};
+    case LoadFailure::NotFound:
+      return QStringLiteral(
+          "Файл не найден: он удалён, перемещён или диск с ним отключён. Проверьте, где лежит "
+          "файл, и откройте его снова.");
+    case LoadFailure::Unreadable:
+      return QStringLiteral(
+          "Файл не удалось прочитать: нет прав на чтение или диск недоступен. Скопируйте файл в "
+          "свою папку и откройте копию.");
+    case LoadFailure::TooLarge:
+      return QStringLiteral(
+          "Изображение слишком большое: для него не хватает памяти. Уменьшите снимок в другой "
+          "программе или закройте лишние программы и повторите.");
+    case LoadFailure::NotAPicture:
+      break;
+  }
+  return QStringLiteral(
+      "Файл повреждён или не является изображением. Откройте другой файл или скопируйте снимок "
+      "с камеры заново.");
+}
+
 PictureLoadResult LoadPictureToBitmap32(const PictureLoadRequest& request) {
   PictureLoadResult result;
   result.bitmap.DrawMode = dmBlend;
   if (!picture_files::SourceExists(request)) {
     result.error = kErrFileNotFound;
+    result.failure = LoadFailure::NotFound;
     return result;
   }
   try {
     Bitmap32 loaded = picture_files::Decode(request, result.hasAlpha);
     if (loaded.Empty()) {
       result.error = kErrInvalidFormat;
+      result.failure = LoadFailure::NotAPicture;
       return result;
     }
     if (request.useImageProfile) picture_files::ConvertToSrgb(loaded, request);
@@ -286,10 +314,19 @@ PictureLoadResult LoadPictureToBitmap32(const PictureLoadRequest& request) {
     result.bitmap.TakePixels(loaded);
   } catch (const Exception& e) {
     result.error = kErrLoadPrefix + e.Message();
+    const QString& kind = e.ClassName();
+    if (kind == QLatin1String("EFOpenError") || kind == QLatin1String("EReadError"))
+      result.failure = LoadFailure::Unreadable;
+    else if (kind == picture_files::kTooLargeError || kind == OutOfMemory().ClassName())
+      result.failure = LoadFailure::TooLarge;
+    else
+      result.failure = LoadFailure::NotAPicture;
   } catch (const std::bad_alloc&) {
     result.error = kErrLoadPrefix + QStringLiteral("Out of memory");
+    result.failure = LoadFailure::TooLarge;
   } catch (const std::exception& e) {
     result.error = kErrLoadPrefix + QString::fromLocal8Bit(e.what());
+    result.failure = LoadFailure::NotAPicture;
   }
   return result;
 }
@@ -319,10 +356,14 @@ QByteArray EncodePrintJpeg(const QImage& picture) {
   return encoded.Bytes;
 }
 
-bool SavePicture(const Bitmap32& bitmap, const QString& fileName, int dpi, QString* error, bool forPrint) {
-  const auto fail = [&](const QString& why) {
-    if (error) *error = why;
+bool SavePicture(const Bitmap32& bitmap, const QString& fileName, int dpi, SaveFailure* failure, bool forPrint) {
+  const auto fail = [&](const QString& why, WriteFailure kind = WriteFailure::Other) {
+    if (failure) *failure = {kind, why};
     return false;
+  };
+  // A write to the file failed: errnum is errno as the failing call left it.
+  const auto failWrite = [&](int errnum, QSaveFile& file, const QString& why) {
+    return fail(why, ClassifyWriteError(errnum, file.error()));
   };
   try {
     if (bitmap.Empty() || fileName.isEmpty()) return fail(QStringLiteral("EInvalidGraphic: Nothing to save"));
@@ -354,15 +395,26 @@ bool SavePicture(const Bitmap32& bitmap, const QString& fileName, int dpi, QStri
     }
     if (bytes.isEmpty()) return fail(QStringLiteral("EWriteError: The picture could not be encoded"));
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-      return fail(QStringLiteral("EFCreateError: Cannot create file \"%1\". %2")
-                      .arg(QDir::toNativeSeparators(fileName), file.errorString()));
-    if (file.write(bytes) != bytes.size()) {
-      const QString why = file.errorString();
-      file.cancelWriting();
-      return fail(QStringLiteral("EWriteError: ") + why);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) {
+      const int errnum = errno;
+      return failWrite(errnum, file,
+                       QStringLiteral("EFCreateError: Cannot create file \"%1\". %2")
+                           .arg(QDir::toNativeSeparators(fileName), file.errorString()));
     }
-    return file.commit() || fail(QStringLiteral("EWriteError: ") + file.errorString());
+    errno = 0;
+    if (file.write(bytes) != bytes.size()) {
+      const int errnum = errno;
+      failWrite(errnum, file, QStringLiteral("EWriteError: ") + file.errorString());
+      file.cancelWriting();
+      return false;
+    }
+    errno = 0;
+    if (!CommitSaveFile(file)) {
+      const int errnum = errno;
+      return failWrite(errnum, file, QStringLiteral("EWriteError: ") + file.errorString());
+    }
+    return true;
   } catch (const std::exception& e) {
     return fail(QStringLiteral("EWriteError: ") + QString::fromLocal8Bit(e.what()));
   } catch (...) {
@@ -372,12 +424,12 @@ bool SavePicture(const Bitmap32& bitmap, const QString& fileName, int dpi, QStri
 
 }  // namespace
 
-bool SaveBitmap32ToFile(const Bitmap32& bitmap, const QString& fileName, int dpi, QString* error) {
-  return SavePicture(bitmap, fileName, dpi, error, false);
+bool SaveBitmap32ToFile(const Bitmap32& bitmap, const QString& fileName, int dpi, SaveFailure* failure) {
+  return SavePicture(bitmap, fileName, dpi, failure, false);
 }
 
-bool SavePrintBitmap32ToFile(const Bitmap32& bitmap, const QString& fileName, int dpi, QString* error) {
-  return SavePicture(bitmap, fileName, dpi, error, true);
+bool SavePrintBitmap32ToFile(const Bitmap32& bitmap, const QString& fileName, int dpi, SaveFailure* failure) {
+  return SavePicture(bitmap, fileName, dpi, failure, true);
 }
 
 }  // namespace idsnap

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "foundation/bitmap32.h"
+#include "foundation/failure_texts.h"
 
 namespace idsnap {
 
@@ -47,11 +48,26 @@ struct PictureLoadRequest {
   std::optional<TLoadCorrections> corrections = std::nullopt;
 };
 
+// Why a picture could not be loaded, as far as the user can act on it.
+enum class LoadFailure {
+  None,
+  NotFound,     // no such file
+  Unreadable,   // no right to read it, or the disk failed
+  NotAPicture,  // damaged, cut short, or no picture format we read
+  TooLarge,     // above the caps, or no memory for it
+};
+
+// What the user is told about a picture that could not be loaded: what
+// happened and what to do. Empty for None.
+QString LoadFailureText(LoadFailure failure);
+
 // The loaded picture (draw mode dmBlend, as in every outcome) or the error
-// text; empty error on success.
+// text; empty error on success. The error text is the library's detail, for
+// the log; the user is told LoadFailureText(failure).
 struct PictureLoadResult {
   Bitmap32 bitmap;
   QString error;
+  LoadFailure failure = LoadFailure::None;
   // The file carries a transparency channel (PNG colour type 4 or 6 or a
   // tRNS chunk; a Photoshop file with one); other formats say false.
   bool hasAlpha = false;
@@ -80,9 +96,10 @@ Bitmap32 LoadRawPicture(const QString& fileName);
 // −1. Written whole or not at all. False on any failure. Qt writes JPEG, PNG,
 // BMP, TIFF and its other formats with their default options (".pxm" as
 // PPM); GraphicsMagick writes PCX, DCX, GIF and TGA; OpenJPEG writes ".jp2"
-// and ".j2k" losslessly, without a resolution. `error`, when given, receives
-// why it failed as "<class>: <message>".
-bool SaveBitmap32ToFile(const Bitmap32& bitmap, const QString& fileName, int dpi, QString* error = nullptr);
+// and ".j2k" losslessly, without a resolution. `failure`, when given,
+// receives why it failed: the kind the user is told and the detail as
+// "<class>: <message>".
+bool SaveBitmap32ToFile(const Bitmap32& bitmap, const QString& fileName, int dpi, SaveFailure* failure = nullptr);
 
 // JPEG quality of the files meant for printing.
 inline constexpr int kPrintJpegQuality = 95;
@@ -92,6 +109,6 @@ inline constexpr int kPrintJpegQuality = 95;
 // colour profile and text, but JPEG at kPrintJpegQuality with the colour at
 // full resolution (no chroma subsampling), where the library's default would
 // blur edges and thin coloured lines on paper.
-bool SavePrintBitmap32ToFile(const Bitmap32& bitmap, const QString& fileName, int dpi, QString* error = nullptr);
+bool SavePrintBitmap32ToFile(const Bitmap32& bitmap, const QString& fileName, int dpi, SaveFailure* failure = nullptr);
 
 }  // namespace idsnap

@@ -15,6 +15,10 @@
 
 namespace idsnap::picture_files {
 
+// The class of the exceptions for a picture or file above the caps: the
+// loader tells the user it is too large rather than damaged.
+inline const QString kTooLargeError = QStringLiteral("ETooLarge");
+
 // Throws when a declared picture size is empty or above kMaxBitmapPixels.
 void CheckPictureSize(int64_t width, int64_t height);
 // A Format_ARGB32 bitmap of the size without clearing it (the decoder fills

@@ -167,7 +167,7 @@ void CheckHeader(const opj_image_t* image, const opj_codestream_info_v2_t* info,
       throw Exception(kJp2Error, QStringLiteral("Unsupported JPEG 2000 component"));
     samples += int64_t(c.w) * c.h;
   }
-  if (samples > kMaxJp2Samples) throw Exception(kJp2Error, QStringLiteral("JPEG 2000 picture is too large"));
+  if (samples > kMaxJp2Samples) throw Exception(kTooLargeError, QStringLiteral("JPEG 2000 picture is too large"));
   if (info && (info->tdx < 1 || info->tdy < 1 || int64_t(info->tw) * info->th > kMaxJp2Tiles))
     throw Exception(kJp2Error, QStringLiteral("Invalid JPEG 2000 tiling"));
 }

@@ -52,7 +52,7 @@ namespace {
 // drawing, and time by the size of the file and of the picture.
 Bitmap32 RenderInHelper(const char* program, const QByteArray& data, int width, int height) {
   if (data.size() > metafile::kMaxMetafileBytes)
-    throw Exception(kMetafileError, QStringLiteral("Metafile is too large"));
+    throw Exception(kTooLargeError, QStringLiteral("Metafile is too large"));
   const int64_t maxPixels = metafile::MetafilePixelLimit(width, height);
   const int64_t pictureBytes = maxPixels * 4;
   ProcessRun run;

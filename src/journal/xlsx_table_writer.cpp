@@ -12,14 +12,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/failure_texts.h"
 #include "journal/statistic_periods.h"
 
 namespace idsnap {
 
 namespace {
 
-QString ExcelFailure(const QString& reason) {
-  return QStringLiteral("Не удалось сохранить файл Excel.") + u'\n' + reason;
+// What the user is told about a failed export of `target`; the library's
+// reason goes to the log. errnum: errno as the failing call left it.
+QString ExcelFailure(const QString& target, const QString& reason, int errnum) {
+  LogFailureDetail(QStringLiteral("Exporting \"%1\"").arg(target), reason);
+  return WriteFailureText(ClassifyWriteError(errnum), target);
 }
 
 // The lines of a list text (CR LF after each), the last one without its end.
@@ -53,16 +57,20 @@ XlsxTableWriter::XlsxTableWriter(const QString& fileName) : book_(std::make_uniq
   book_->target = fileName;
   // A free name beside the target, so the rename stays on one file system.
   QTemporaryFile probe(QFileInfo(fileName).absoluteDir().filePath(QStringLiteral(".export-XXXXXX.xlsx")));
+  errno = 0;
   if (!probe.open()) {
-    book_->error = ExcelFailure(probe.errorString());
+    const int errnum = errno;
+    book_->error = ExcelFailure(fileName, probe.errorString(), errnum);
     return;
   }
   book_->temp = probe.fileName();
   probe.close();
   probe.remove();
+  errno = 0;
   book_->workbook = workbook_new(QFile::encodeName(book_->temp).constData());
   if (!book_->workbook) {
-    book_->error = ExcelFailure(QStringLiteral("workbook_new"));
+    const int errnum = errno;
+    book_->error = ExcelFailure(fileName, QStringLiteral("workbook_new"), errnum);
     return;
   }
   book_->sheet = workbook_add_worksheet(book_->workbook, nullptr);
@@ -113,17 +121,21 @@ void XlsxTableWriter::WriteDateTime(int row, int col, const QDateTime& value) {
 }
 
 QString XlsxTableWriter::Close() {
-  if (!book_->workbook) return book_->error.isEmpty() ? ExcelFailure(QStringLiteral("workbook_new")) : book_->error;
+  if (!book_->workbook)
+    return book_->error.isEmpty() ? ExcelFailure(book_->target, QStringLiteral("workbook_new"), 0) : book_->error;
+  errno = 0;
   const lxw_error rc = workbook_close(book_->workbook);
+  const int closeErrno = errno;
   book_->workbook = nullptr;
   if (rc != LXW_NO_ERROR) {
     QFile::remove(book_->temp);
-    return ExcelFailure(QString::fromUtf8(lxw_strerror(rc)));
+    return ExcelFailure(book_->target, QString::fromUtf8(lxw_strerror(rc)), closeErrno);
   }
   // rename() replaces the target in one step.
   if (std::rename(QFile::encodeName(book_->temp).constData(), QFile::encodeName(book_->target).constData()) != 0) {
+    const int errnum = errno;
     QFile::remove(book_->temp);
-    return ExcelFailure(QString::fromLocal8Bit(std::strerror(errno)));
+    return ExcelFailure(book_->target, QString::fromLocal8Bit(std::strerror(errnum)), errnum);
   }
   return {};
 }

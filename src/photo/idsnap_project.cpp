@@ -276,6 +276,7 @@ void TIdsnapProject::SetSrcFile(const QString& fileName) {
   }
   PictureLoadResult loaded = LoadPictureToBitmap32(request);
   FErrorsLoad = loaded.error;
+  loadFailure_ = loaded.failure;
   if (!loaded.Ok()) return;
   FSrcBitmap = std::move(loaded.bitmap);
   FSrcBitmap.Resampler = ResamplerKind::Draft;
@@ -289,6 +290,7 @@ void TIdsnapProject::TakeSource(TIdsnapProject& loaded) {
   InvalidateCut();
   FSrcFile = loaded.FSrcFile;
   FErrorsLoad = loaded.FErrorsLoad;
+  loadFailure_ = loaded.loadFailure_;
   FSrcBitmap = std::move(loaded.FSrcBitmap);
   FPreviewSrcBitmap = std::move(loaded.FPreviewSrcBitmap);
   FSrcOriginalSize = loaded.FSrcOriginalSize;
@@ -304,7 +306,7 @@ void TIdsnapProject::TakeSource(TIdsnapProject& loaded) {
 void TIdsnapProject::UpdatePreviewBitmap() {
   InvalidateCut();
   if (FSrcBitmap.Empty()) return;
-  const QSize screen = ScreenInfo::Current().ScreenSize();
+  const QSize screen = previewScreen_.isEmpty() ? ScreenInfo::Current().ScreenSize() : previewScreen_;
   const int maxW = std::max(screen.width() - kPreviewMarginWidth, 1);
   const int maxH = std::max(screen.height() - kPreviewMarginHeight, 1);
   try {

@@ -5,6 +5,7 @@
 // the document photo after a change of adjustments only re-applies them.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "foundation/bitmap32.h"
 #include "foundation/geometry.h"
 #include "foundation/photo_params.h"
+#include "imaging/picture_files.h"
 #include "photo/adjustment_params.h"
 #include "photo/crop_core.h"
 #include "photo/types.h"
@@ -92,6 +94,9 @@ class TIdsnapProject {
   void SetAutoRotatePhoto(bool on) { autoRotatePhoto_ = on; }
   bool UseImageProfile() const { return useImageProfile_; }
   void SetUseImageProfile(bool on) { useImageProfile_ = on; }
+  // The screen the preview is made for; empty (the default) asks ScreenInfo
+  // each time. A project loaded on a worker thread is given it beforehand.
+  void SetPreviewScreen(QSize screen) { previewScreen_ = screen; }
 
   const QString& SrcFile() const { return FSrcFile; }
   // Loads a new source (with the monitor calibration when enabled); clears
@@ -150,6 +155,8 @@ class TIdsnapProject {
   std::unique_ptr<Bitmap32> GetBitmap(const TFormatInfo* FormatInfo);
 
   const QString& ErrorsLoad() const { return FErrorsLoad; }
+  // Why the last load failed, for the user's message (None after success).
+  LoadFailure LoadFailureKind() const { return loadFailure_; }
   const QString& ErrorsFormat() const { return FErrorsFormat; }
   const QString& ErrorsCrop() const { return FErrorsCrop; }
 
@@ -181,6 +188,8 @@ class TIdsnapProject {
   TIdsnapEffects FEffects;
   TIdsnapFinalEffects FFinalEffects;
   QString FErrorsLoad;
+  LoadFailure loadFailure_ = LoadFailure::None;
+  QSize previewScreen_;
   QString FErrorsFormat;
   QString FErrorsCrop;
   // The format as last set; it also tells the next format whether the

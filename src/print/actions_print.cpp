@@ -12,6 +12,7 @@
 
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
+#include "foundation/failure_texts.h"
 #include "foundation/numerics.h"
 #include "foundation/ui/small_dialogs.h"
 #include "foundation/utils.h"
@@ -909,6 +910,7 @@ bool TActionsPrint::SavePageToFile(const QString& FileName, bool Clip) {
     return false;
   }
   bool saved = false;
+  SaveFailure failure{WriteFailure::Other, QStringLiteral("EInvalidGraphic: Not a sheet file type")};
   if (SheetFileType(FileName)) {
     // The sheet's own pixels, never copied: the resolution is set while they
     // are not shared, so the writer's setting it again changes nothing. RGB32
@@ -918,9 +920,9 @@ bool TActionsPrint::SavePageToFile(const QString& FileName, bool Clip) {
     renderer_.SetDotsPerMeter(Round(dpi / 0.0254));
     Bitmap32 bitmap;
     bitmap.Image() = renderer_.Image();
-    saved = SavePrintBitmap32ToFile(bitmap, FileName, dpi);
+    saved = SavePrintBitmap32ToFile(bitmap, FileName, dpi, &failure);
   }
-  if (!saved) ShowMessageBox(kMsgCannotCreateFile, {MsgButtons::OK, MsgIcon::Information});
+  if (!saved) ShowWriteFailed(FileName, failure);
   return saved;
 }
 

@@ -41,9 +41,6 @@ inline const QString kMsgCannotDeleteOnlyPhoto = QStringLiteral("Нельзя у
 // %1: the format's name.
 inline const QString kMsgCannotSetFormat =
     QStringLiteral("Не удалось установить формат \"%1\", возможно в нем установлены неверные значения.");
-inline const QString kMsgCannotCreateFile = QStringLiteral(
-    "К сожалению, не удалось создать файл. Возможно у вас нет прав для записи данного файла или файл занят другой "
-    "программой.");
 inline const QString kMsgCannotCreatePreview = QStringLiteral(
     "К сожалению, не удалось создать превью страницы. Возможно нужно уменьшить разрешение печати или уменьшить размер "
     "страницы.");

@@ -93,6 +93,7 @@ TEST_F(BlocksCommandsTest, ABlockThatCannotBeScrambledIsRemovedAndReported) {
   const QString first = folder + "Блок 01.png";
   test::ScopedSaveCommit commits;
   commits.refused << QFileInfo(first).absoluteFilePath();
+  commits.letThrough = 1;  // the block's picture is written; its scrambling fails
   form->ItemExPrintOpenClick();
 
   EXPECT_FALSE(QFileInfo::exists(first)) << "a plain picture would later decode as garbage";

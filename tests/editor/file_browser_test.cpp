@@ -19,7 +19,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
-#include <QtEndian>
 #include <algorithm>
 
 #include "editor/open_file.h"
@@ -274,13 +273,7 @@ TEST_F(FileBrowserTest, RotationStartsFromWhatIsShown) {
 // allocated: a JPEG declaring more than its bytes can hold gets no thumbnail
 // and no turn, and an EXIF thumbnail doing so is passed over (the photo is
 // decoded instead) and dropped when the photo turns.
-QByteArray WithDeclaredSize(QByteArray jpeg, int w, int h) {
-  const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
-  EXPECT_GT(sof, 0);
-  qToBigEndian<quint16>(quint16(h), jpeg.data() + sof + 5);
-  qToBigEndian<quint16>(quint16(w), jpeg.data() + sof + 7);
-  return jpeg;
-}
+using test::WithDeclaredSize;
 
 TEST_F(FileBrowserTest, JpegsDeclaringMoreThanTheyHoldCostNothing) {
   const QByteArray small = EncodeJpeg(Pattern(64, 48), 60);
@@ -336,7 +329,7 @@ TEST_F(FileBrowserTest, PicturesThatCannotBeShownGetTheTileAndOpenWithTheLoaders
     EXPECT_TRUE(LoadThumbnail(path, true, QSize(80, 80), &thumbnailError).isNull());
     EXPECT_FALSE(project->ErrorsLoad().isEmpty());
     EXPECT_TRUE(project->ErrorsLoad().contains(thumbnailError)) << "the same loader refuses both";
-    EXPECT_TRUE(OpenFailedText(project->ErrorsLoad()).startsWith(kMsgOpenFailed + "\n"));
+    EXPECT_NE(project->LoadFailureKind(), LoadFailure::None);
   }
 }
 

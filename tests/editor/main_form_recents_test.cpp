@@ -125,6 +125,13 @@ TEST_F(RecentsCommandTest, HelpCommandsShowTheAdviceAndOpenTheHelpPage) {
   form->PanelButton(pbHelp)->click();
   const QUrl page = QUrl::fromLocalFile(Paths::ProgramDir() + "Help/index.html");
   EXPECT_EQ(desktop.opened, (std::vector<QUrl>{page, page}));
+  EXPECT_TRUE(prompts.messages.empty());
+  // No browser: the user is told where the help is.
+  desktop.result = false;
+  item->trigger();
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_TRUE(prompts.messages[0].text.startsWith(kMsgHelpNotOpened));
+  EXPECT_TRUE(prompts.messages[0].text.endsWith(Paths::ProgramDir() + "Help/index.html"));
 
   // "О программе", last in the menu, shows the about window.
   auto* about = form->findChild<QAction*>("ItemAbout");

@@ -343,6 +343,25 @@ TEST_F(MarkupPageTest, OpeningAnotherPhotoDropsTheMarkup) {
   EXPECT_EQ(form->PageControlMain()->currentIndex(), kPageFormat);
 }
 
+// The notice over the photo says why it has no marks: detection is off (a
+// new installation) and where to switch it on, or no face was found; a found
+// face hides it.
+TEST_F(MarkupPageTest, TheNoticeSaysWhyThePhotoHasNoMarks) {
+  ASSERT_EQ(form->OpenFile(test::TestPicture("rocket.jpg")), OpenFileResult::Loaded);
+  EXPECT_TRUE(form->PanelNotFaceDetect()->isVisible());
+  EXPECT_EQ(form->PanelNotFaceDetect()->text(), kFaceDetectionOff);
+
+  for (const char* name : {kFaceCascadeFileName, kEyeCascadeFileName})
+    ASSERT_TRUE(QFile::copy(kBuiltProgramDir + name, TempPath("program") + "/" + name));
+  ApplicationSettings().FaceDetect = true;
+  ASSERT_EQ(form->OpenFile(test::TestPicture("rocket.jpg")), OpenFileResult::Loaded);
+  EXPECT_TRUE(form->PanelNotFaceDetect()->isVisible());
+  EXPECT_EQ(form->PanelNotFaceDetect()->text(), kFaceNotDetected);
+
+  ASSERT_EQ(form->OpenFile(sample), OpenFileResult::Loaded);
+  EXPECT_FALSE(form->PanelNotFaceDetect()->isVisible());
+}
+
 TEST_F(MarkupPageTest, DetectionEndsWithAFinishedMarkup) {
   for (const char* name : {kFaceCascadeFileName, kEyeCascadeFileName})
     ASSERT_TRUE(QFile::copy(kBuiltProgramDir + name, TempPath("program") + "/" + name));

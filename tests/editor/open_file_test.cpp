@@ -7,15 +7,24 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <QtEndian>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -93,7 +102,10 @@ class FakeHost : public OpenFileHost {
     rotate = degrees;
     log.push_back("Rotate");
   }
-  void ShowFaceNotDetected(bool show) override { log.push_back(show ? "Notice on" : "Notice off"); }
+  void ShowFaceNotice(const QString& text) override {
+    log.push_back(text.isEmpty() ? "Notice off" : "Notice on");
+    notice = text;
+  }
   void ClickOpenFile2() override { log.push_back("OpenFile2"); }
   void ShowOpenDialog() override { log.push_back("OpenDialog"); }
   PhotoComparison* Comparison() override { return &comparison; }
@@ -109,6 +121,7 @@ class FakeHost : public OpenFileHost {
   FakeMarkup markup;
   FakeComparison comparison;
   QStringList recents;
+  QString notice;
   bool modified = false, croppedEmpty = false, modifiedAfterSave = false;
   SaveImageResult saveResult = SaveImageResult::Saved;
   int page = kPageEditor;
@@ -148,6 +161,10 @@ class OpenFileTest : public test::TempDirTest {
     TempDirTest::TearDown();
   }
 
+  static QByteArray Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
   QString Write(const QString& name, const QByteArray& bytes) {
     QFile f(TempPath(name));
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
@@ -161,6 +178,18 @@ class OpenFileTest : public test::TempDirTest {
     host->modified = true;
     host->log.clear();
     host->recents.clear();
+  }
+
+  // OpenFirst, with marks set and the layout page shown.
+  TCropInfo OpenFirstWithMarks() {
+    OpenFirst();
+    TCropInfo marks;
+    marks.LeftEye = {10, 20};
+    marks.RightEye = {30, 20};
+    marks.BottomBorder = 60;
+    host->project.SetPreviewCropInfo(marks);
+    host->page = kPageLayout;
+    return marks;
   }
 
   std::vector<TLogRecord> Journal() {
@@ -181,7 +210,8 @@ TEST_F(OpenFileTest, LoadsResetsRecordsAndUnlocks) {
   ASSERT_EQ(OpenFile(*host, rocket), OpenFileResult::Loaded);
   EXPECT_FALSE(host->project.SrcBitmap().Empty());
   EXPECT_EQ(host->project.SrcFile(), rocket);
-  const std::vector<std::string> expected = {"StopCrop", "Reset", "ShowPage 0", "PageChange", "ShowLoaded", "Recent"};
+  const std::vector<std::string> expected = {"StopCrop",   "Reset",     "ShowPage 0", "PageChange",
+                                             "ShowLoaded", "Notice on", "Recent"};
   EXPECT_EQ(host->log, expected);
   EXPECT_TRUE(prompts.messages.empty());
   EXPECT_EQ(host->locks, 0);
@@ -266,27 +296,26 @@ TEST_F(OpenFileTest, BadInputKeepsTheOpenPhoto) {
   const QString vanished = TempPath("vanishing.jpg");
   QFile::remove(vanished);
   QDir().mkpath(TempPath("folder.jpg"));
+  QByteArray noise(4096, '\0');
+  for (qsizetype i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
   struct Case {
     QString path;
     bool notFoundMessage;
+    LoadFailure failure;
   };
   const Case cases[] = {
-      {TempPath("missing.jpg"), true},
-      {vanished, true},
-      {TempPath("folder.jpg"), true},
-      {QString(), true},
-      {Write("text.jpg", "this is not a picture"), false},
-      {Write("empty.png", QByteArray()), false},
-      {Write("huge.png", PngHeaderOnly(200000, 200000)), false},
-      {TempPath("truncated.jpg"), false},
+      {TempPath("missing.jpg"), true, LoadFailure::NotFound},
+      {vanished, true, LoadFailure::NotFound},
+      {TempPath("folder.jpg"), true, LoadFailure::NotFound},
+      {QString(), true, LoadFailure::NotFound},
+      {Write("text.jpg", "this is not a picture"), false, LoadFailure::NotAPicture},
+      {Write("noise.jpg", noise), false, LoadFailure::NotAPicture},
+      {Write("empty.png", QByteArray()), false, LoadFailure::NotAPicture},
+      {Write("header-only.png", PngHeaderOnly(200000, 200000)), false, LoadFailure::NotAPicture},
+      {Write("huge.jpg", test::WithDeclaredSize(Read(rocket), 30000, 20000)), false, LoadFailure::TooLarge},
+      {TempPath("truncated.jpg"), false, LoadFailure::NotAPicture},
   };
-  OpenFirst();
-  TCropInfo marks;
-  marks.LeftEye = {10, 20};
-  marks.RightEye = {30, 20};
-  marks.BottomBorder = 60;
-  host->project.SetPreviewCropInfo(marks);
-  host->page = kPageLayout;
+  const TCropInfo marks = OpenFirstWithMarks();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
     prompts.messages.clear();
@@ -310,8 +339,11 @@ TEST_F(OpenFileTest, BadInputKeepsTheOpenPhoto) {
       ASSERT_EQ(prompts.messages.size(), 2u);
       EXPECT_EQ(prompts.messages[0].text, kAskSavePrepared);
       const QString failed = prompts.messages[1].text;
-      EXPECT_TRUE(failed.startsWith(kMsgOpenFailed + "\n")) << failed.toStdString();
-      EXPECT_GT(failed.size(), kMsgOpenFailed.size() + 1) << "the loader's reason follows";
+      EXPECT_EQ(failed, OpenFailedText(c.failure));
+      // What happened and what to do, in the user's words: the library's
+      // English goes to the log only.
+      EXPECT_FALSE(failed.contains(QRegularExpression("[A-Za-z]"))) << failed.toStdString();
+      EXPECT_GT(failed.size(), kMsgOpenFailed.size() + 1);
       EXPECT_TRUE(host->recents.isEmpty()) << "a failed open went on the recent list";
       const auto records = Journal();
       ASSERT_FALSE(records.empty());
@@ -319,6 +351,137 @@ TEST_F(OpenFileTest, BadInputKeepsTheOpenPhoto) {
     }
     EXPECT_EQ(host->locks, 0);
   }
+}
+
+// A load held up by the test, as a huge picture holds it up: it blocks on
+// the worker thread until Release(), then loads the file for real.
+class HeldLoad {
+ public:
+  std::function<void(TIdsnapProject&, const QString&)> Fn() {
+    return [this](TIdsnapProject& project, const QString& fileName) {
+      std::unique_lock lock(mutex_);
+      released_.wait(lock, [this] { return release_; });
+      lock.unlock();
+      project.SetSrcFile(fileName);
+      lock.lock();
+      ended_ = true;
+      released_.notify_all();
+    };
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    release_ = true;
+    released_.notify_all();
+  }
+  // Waits for the worker to finish the load.
+  bool WaitEnded() {
+    std::unique_lock lock(mutex_);
+    return released_.wait_for(lock, std::chrono::seconds(30), [this] { return ended_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool release_ = false, ended_ = false;
+};
+
+QProgressDialog* ShownLoadProgress() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<QProgressDialog*>(w); dialog && dialog->isVisible()) return dialog;
+  return nullptr;
+}
+
+// Counts progress windows shown while it lives.
+class ProgressWatch : public QObject {
+ public:
+  ProgressWatch() { qApp->installEventFilter(this); }
+  ~ProgressWatch() override { qApp->removeEventFilter(this); }
+  int shown = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && qobject_cast<QProgressDialog*>(watched)) ++shown;
+    return false;
+  }
+};
+
+// A load that lasts shows a progress window with "Отмена" after about a
+// second, and the window stays alive meanwhile. Cancel leaves the open photo,
+// its marks, page and ModifiedProject as they were and records nothing; a
+// second photo asked for meanwhile waits. A load that ends while the window
+// is up opens the photo; a small photo shows no window at all.
+TEST_F(OpenFileTest, LongLoadShowsProgressAndCancelKeepsThePhoto) {
+  const TCropInfo marks = OpenFirstWithMarks();
+  const QImage before = host->project.SrcBitmap().Image();
+  const size_t journalBefore = Journal().size();
+
+  for (const bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "ended while shown");
+    host->log.clear();
+    prompts.messages.clear();
+    prompts.messageAnswers = {MsgResult::No};  // the prepared photo is not saved
+    HeldLoad held;
+    OpenFileOptions options;
+    options.load = held.Fn();
+    QString label, button;
+    qint64 shownAfter = -1;
+    OpenFileResult nested = OpenFileResult::Loaded;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QProgressDialog* dialog = ShownLoadProgress();
+      if (!dialog || shownAfter >= 0) return;
+      shownAfter = clock.elapsed();
+      label = dialog->labelText();
+      auto* cancelButton = dialog->findChild<QPushButton*>();
+      if (cancelButton) button = cancelButton->text();
+      EXPECT_EQ(busy.depth, 1) << "the hourglass stays";
+      nested = OpenFile(*host, rocket);
+      if (cancel && cancelButton) {
+        cancelButton->click();
+      } else {
+        held.Release();
+      }
+    });
+    poll.start(20);
+    const OpenFileResult result = OpenFile(*host, portrait, options);
+    poll.stop();
+    held.Release();
+    ASSERT_TRUE(held.WaitEnded());
+    QCoreApplication::processEvents();
+
+    EXPECT_GE(shownAfter, kLoadProgressDelayMs) << "no window for the first second";
+    EXPECT_EQ(label, kLoadProgressText);
+    EXPECT_EQ(button, "Отмена");
+    EXPECT_EQ(nested, OpenFileResult::Nothing);
+    ASSERT_GE(prompts.messages.size(), 2u);
+    EXPECT_EQ(prompts.messages[1].text, kMsgOpenBusy);
+    EXPECT_EQ(ShownLoadProgress(), nullptr);
+    EXPECT_EQ(host->locks, 0);
+    EXPECT_EQ(busy.depth, 0);
+    if (cancel) {
+      EXPECT_EQ(result, OpenFileResult::Cancelled);
+      EXPECT_EQ(host->project.SrcFile(), rocket);
+      EXPECT_EQ(host->project.SrcBitmap().Image(), before);
+      EXPECT_EQ(host->project.PreviewCropInfo(), marks);
+      EXPECT_TRUE(host->modified);
+      EXPECT_EQ(host->page, kPageLayout);
+      EXPECT_FALSE(host->Logged("Reset"));
+      EXPECT_TRUE(host->recents.isEmpty());
+      EXPECT_EQ(Journal().size(), journalBefore) << "a cancelled open is not recorded";
+    } else {
+      EXPECT_EQ(result, OpenFileResult::Loaded);
+      EXPECT_EQ(host->project.SrcFile(), portrait);
+      EXPECT_FALSE(host->modified);
+      EXPECT_EQ(host->recents, QStringList{portrait});
+    }
+  }
+
+  ProgressWatch watch;
+  host->modified = false;
+  ASSERT_EQ(OpenFile(*host, rocket), OpenFileResult::Loaded);
+  EXPECT_EQ(watch.shown, 0) << "a small photo opens without a progress window";
 }
 
 // With nothing open a failure leaves the project empty, says why, stays off
@@ -411,20 +574,25 @@ TEST_F(OpenFileTest, AngleFieldIsLimited) {
   EXPECT_GT(std::abs(host->markup.found.AngleEye), 45.0);  // the marks keep the true angle
 }
 
-TEST_F(OpenFileTest, NoticeWhenNoFaceAndUntouchedWhenDetectionOff) {
+// The notice over the photo says why there are no marks: none was found, or
+// detection is off (as on a new installation) and where to switch it on.
+TEST_F(OpenFileTest, NoticeSaysNoFaceFoundOrDetectionOff) {
   ApplicationSettings().FaceDetect = true;
+  int detections = 0;
   OpenFileOptions none;
-  none.detect = [](const Bitmap32&, TCropInfo&) { return false; };
+  none.detect = [&](const Bitmap32&, TCropInfo&) { return ++detections, false; };
   ASSERT_EQ(OpenFile(*host, rocket, none), OpenFileResult::Loaded);
   EXPECT_TRUE(host->Logged("Notice off"));
-  EXPECT_TRUE(host->Logged("Notice on"));
+  EXPECT_EQ(host->notice, kFaceNotDetected);
   EXPECT_FALSE(host->Logged("StartCrop"));
 
   host->log.clear();
   ApplicationSettings().FaceDetect = false;
   ASSERT_EQ(OpenFile(*host, portrait, none), OpenFileResult::Loaded);
-  EXPECT_FALSE(host->Logged("Notice off"));
-  EXPECT_FALSE(host->Logged("Notice on"));
+  EXPECT_EQ(host->notice, kFaceDetectionOff);
+  EXPECT_TRUE(kFaceDetectionOff.contains("Автоматическое распознавание лиц")) << "the settings' own check box";
+  EXPECT_FALSE(host->Logged("StartCrop"));
+  EXPECT_EQ(detections, 1);
 }
 
 // The program's own detection, on the cascades beside the program.
@@ -544,7 +712,7 @@ TEST_F(OpenFileTest, DroppedFilesGoToTheComparisonSixAtMost) {
   host->comparison.fails = true;
   EXPECT_TRUE(DropFiles(*host, dropped));
   ASSERT_EQ(prompts.messages.size(), 1u);
-  EXPECT_EQ(prompts.messages[0].text, kMsgOpenFailed);
+  EXPECT_EQ(prompts.messages[0].text, OpenFailedText(LoadFailure::None));
 }
 
 // Drop targets: thumbnails from the browser only on photo pages (the photo

@@ -340,7 +340,7 @@ TEST_F(PrintPageTest, SavingTheSheetOrThePhotoRecordsItsPrice) {
   prompts.fileAnswers = {FileChoice{true, {TempPath("no/such/folder/sheet.png")}, png}};
   form->SaveProjectImage(-1);
   EXPECT_EQ(prompts.choosers.back().request.selectedFilter, png);
-  EXPECT_EQ(Messages().back(), print::kMsgCannotCreateFile);
+  EXPECT_EQ(Messages().back(), WriteFailureText(WriteFailure::Unavailable, TempPath("no/such/folder/sheet.png")));
   EXPECT_EQ(Orders().size(), 1u);
 
   // The finished photo from the processing page.
@@ -364,7 +364,7 @@ TEST_F(PrintPageTest, SavingTheSheetOrThePhotoRecordsItsPrice) {
       FileChoice{true, {TempPath("no/such/folder/final.jpg")}, SaveImageDialogRequest(0).selectedFilter}};
   EXPECT_EQ(form->SaveProjectImage(-1), SaveImageResult::Nothing);
   ASSERT_EQ(Messages().size(), messagesBefore + 1);
-  EXPECT_EQ(Messages().back(), print::kMsgCannotCreateFile);
+  EXPECT_EQ(Messages().back(), WriteFailureText(WriteFailure::Unavailable, TempPath("no/such/folder/final.jpg")));
   EXPECT_EQ(Orders().size(), 2u);
   EXPECT_EQ(Journal(LogKind::SaveFinishedPhoto).size(), 1u);
   EXPECT_TRUE(Ctx().ModifiedProject);

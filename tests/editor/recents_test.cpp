@@ -189,9 +189,9 @@ TEST_F(RecentsTest, SheetPicturePrintsToAPdfTurnedByItsShape) {
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(TempPath("broken.pdf"));
   const QString broken = File("broken.png", "\x89PNG\r\n\x1a\n garbage");
-  const QString loaderText = LoadPictureToBitmap32({.source = broken}).error;
-  ASSERT_FALSE(loaderText.isEmpty());
-  EXPECT_EQ(PrintSheetPicture(printer, broken), loaderText);
+  // The user's words; the loader's own text goes to the log.
+  EXPECT_EQ(PrintSheetPicture(printer, broken),
+            kMsgPrintPictureFailed + "\n" + LoadFailureText(LoadFailure::NotAPicture));
   EXPECT_EQ(PrintSheetPicture(printer, TempPath("gone.png")), QString()) << "a missing file prints nothing";
   EXPECT_FALSE(QFile::exists(TempPath("broken.pdf")));
 }
@@ -347,7 +347,7 @@ TEST_F(RecentsWindowTest, SheetPagePrintsThroughTheDialogAndReportsFailures) {
   form->PageControl->setCurrentWidget(form->PageMakets);
   form->ButtonOK->click();
   ASSERT_EQ(prompts.messages.size(), 1u);
-  EXPECT_EQ(prompts.messages[0].text, "Ошибка при печати изображения.\n" + kErrInvalidFormat);
+  EXPECT_EQ(prompts.messages[0].text, kMsgPrintPictureFailed + "\n" + LoadFailureText(LoadFailure::NotAPicture));
   EXPECT_EQ(prompts.printDialogs.size(), 3u);
 }
 

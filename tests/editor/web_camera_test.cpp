@@ -14,6 +14,7 @@
 #include "editor/ui/form_web_connect.h"
 #include "fake_video_capture.h"
 #include "foundation/application_settings.h"
+#include "foundation/clock.h"
 #include "foundation/settings_store.h"
 #include "main_window_fixture.h"
 #include "small_screen.h"
@@ -304,8 +305,7 @@ TEST_F(WebCameraTest, FailedWritesAreReportedAndOpenNothing) {
   prompts.fileAnswers.push_back({true, {TempPath("missing/x.png")}, QString()});
   window->ButtonSaveClick();
   ASSERT_EQ(prompts.messages.size(), 1u);
-  EXPECT_TRUE(prompts.messages[0].text.startsWith(kMsgWebCameraWriteFailed + "\nEFCreateError: "))
-      << prompts.messages[0].text.toStdString();
+  EXPECT_EQ(prompts.messages[0].text, WriteFailureText(WriteFailure::Unavailable, TempPath("missing/x.png")));
   EXPECT_TRUE(window->LastSaveFile.isEmpty());
 
   // "Web/" cannot be made under a regular file.
@@ -315,15 +315,18 @@ TEST_F(WebCameraTest, FailedWritesAreReportedAndOpenNothing) {
   host.folder = TempPath("blocker") + "/Web/";
   window->ButtonSendPhotoClick();
   ASSERT_EQ(prompts.messages.size(), 2u);
-  EXPECT_TRUE(prompts.messages[1].text.startsWith(kMsgWebCameraWriteFailed + "\n"));
+  const QString still = Clock::Current().Now().date().toString("dd.MM.yyyy") + ".jpg";
+  EXPECT_EQ(prompts.messages[1].text, WriteFailureText(WriteFailure::Unavailable, TempPath("blocker/Web/") + still));
   EXPECT_TRUE(host.opened.empty());
   EXPECT_TRUE(Journal(LogKind::WebCameraPhoto).empty());
   EXPECT_TRUE(window->isVisible());
 
-  EXPECT_TRUE(WriteWebStill(window->ImageEnPreview->Picture(), TempPath("x.xyz")).startsWith("EInvalidGraphic: "));
+  const SaveFailure unknownType = WriteWebStill(window->ImageEnPreview->Picture(), TempPath("x.xyz"));
+  EXPECT_EQ(unknownType.kind, WriteFailure::Other);
+  EXPECT_TRUE(unknownType.detail.startsWith("EInvalidGraphic: ")) << "the detail for the log";
   EXPECT_FALSE(QFile::exists(TempPath("x.xyz")));
   // Every type the main window's save writes, not only Qt's own.
-  EXPECT_EQ(WriteWebStill(window->ImageEnPreview->Picture(), TempPath("x.gif")), QString());
+  EXPECT_EQ(WriteWebStill(window->ImageEnPreview->Picture(), TempPath("x.gif")).kind, WriteFailure::None);
   EXPECT_TRUE(QFile::exists(TempPath("x.gif")));
 }
 

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "foundation/failure_texts.h"
 #include "journal/xlsx_table_writer.h"
 #include "test_support.h"
 
@@ -77,12 +78,13 @@ TEST_F(XlsxExportTest, JournalSheetAndAFailedExportLeavesNothing) {
   // A target folder that does not exist: the message, no file, no leftovers.
   const QString bad = TempPath("missing/log.xlsx");
   const QString error = ExportExcel(TLogDynArray{&r}, bad);
-  EXPECT_TRUE(error.startsWith("Не удалось сохранить файл Excel.\n")) << error.toStdString();
+  EXPECT_EQ(error, WriteFailureText(WriteFailure::Unavailable, bad));
   EXPECT_FALSE(QFile::exists(bad));
   // A target that cannot be replaced (a folder here) stays as it was, and
   // the temporary file goes.
   ASSERT_TRUE(QDir(TempRoot()).mkpath("out/taken.xlsx/inside"));
-  EXPECT_TRUE(ExportExcel(TLogDynArray{&r}, TempPath("out/taken.xlsx")).startsWith("Не удалось сохранить файл Excel."));
+  EXPECT_TRUE(
+      ExportExcel(TLogDynArray{&r}, TempPath("out/taken.xlsx")).startsWith("Не удалось сохранить файл \"taken.xlsx\""));
   EXPECT_TRUE(QDir(TempPath("out/taken.xlsx/inside")).exists());
   EXPECT_EQ(QStringList{"taken.xlsx"},
             QDir(TempPath("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));

@@ -29,6 +29,7 @@
 
 #include "fakes.h"
 #include "foundation/application_settings.h"
+#include "foundation/failure_texts.h"
 #include "foundation/settings_store.h"
 #include "journal/log_manager.h"
 #include "journal/orders_manager.h"
@@ -354,8 +355,17 @@ TEST_F(StatisticWindowTest, ExportAsksForTheFileWritesItAndOpensIt) {
   w->ShowPage(TFormStatictic::Page::Log);
   w->ItemExport1Click(3);
   EXPECT_FALSE(QFile::exists(bad));
-  EXPECT_TRUE(prompts_.messages.back().text.startsWith("Не удалось сохранить файл Excel."));
+  EXPECT_TRUE(prompts_.messages.back().text.startsWith("Не удалось сохранить файл \"log.xlsx\""));
   EXPECT_EQ(desktop_.opened.size(), 1u);
+
+  // No program for spreadsheets: the user is told where the table is.
+  desktop_.result = false;
+  const qsizetype before = prompts_.messages.size();
+  prompts_.fileAnswers.push_back(FileChoice{true, {path}, {}});
+  w->ItemExport1Click(3);
+  ASSERT_EQ(prompts_.messages.size(), before + 1);
+  EXPECT_TRUE(prompts_.messages.back().text.startsWith(kMsgExportNotOpened));
+  EXPECT_TRUE(prompts_.messages.back().text.endsWith(path));
 }
 
 TEST_F(StatisticWindowTest, SettingsComeBackOnTheNextOpening) {

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <cerrno>
 
+#include "fakes.h"
+#include "foundation/failure_texts.h"
 #include "print/printer_paper.h"
 #include "print_page_fixture.h"
 
@@ -253,16 +257,60 @@ TEST_F(PrintOutputTest, EveryPictureTypeIsSavedAtTheOutputResolutionWithoutAlpha
   const QSize clipped = QImageReader(TempPath("block.png")).size();
   EXPECT_LT(clipped.height(), View().Height());
 
-  // An unwritable folder and an unknown type: the message, False, no file.
-  for (const char* bad : {"no folder/sheet.png", "sheet.xyz", "sheet.gif"}) {
+  // A missing folder and an unknown type: the message, False, no file.
+  struct Bad {
+    const char* name;
+    WriteFailure failure;
+  };
+  for (const Bad& bad : {Bad{"no folder/sheet.png", WriteFailure::Unavailable}, Bad{"sheet.xyz", WriteFailure::Other},
+                         Bad{"sheet.gif", WriteFailure::Other}}) {
     prompts_.messages.clear();
-    EXPECT_FALSE(actions_->SavePageToFile(TempPath(bad), false)) << bad;
-    ASSERT_EQ(prompts_.messages.size(), 1u) << bad;
-    EXPECT_EQ(prompts_.messages[0].text, kMsgCannotCreateFile);
-    EXPECT_FALSE(QFile::exists(TempPath(bad)));
+    EXPECT_FALSE(actions_->SavePageToFile(TempPath(bad.name), false)) << bad.name;
+    ASSERT_EQ(prompts_.messages.size(), 1u) << bad.name;
+    EXPECT_EQ(prompts_.messages[0].text, WriteFailureText(bad.failure, TempPath(bad.name)));
+    EXPECT_FALSE(QFile::exists(TempPath(bad.name)));
   }
   EXPECT_GE(busy_.begins, 1) << "the hourglass";
   EXPECT_EQ(busy_.depth, 0);
+}
+
+// A write the disk refuses says why in the user's words: a full disk is not
+// "no rights", and what to do follows. The old file stays as it was.
+TEST_F(PrintOutputTest, AFailedWriteSaysWhatHappenedAndWhatToDo) {
+  idsnap::test::ScopedSaveCommit commit;
+  const QString path = TempPath("sheet.png");
+  ASSERT_TRUE(actions_->SavePageToFile(path, false));
+  const QByteArray old = [&] {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  commit.refused << QFileInfo(path).absoluteFilePath();
+  struct Case {
+    int errnum;
+    const char* says;
+  };
+  const Case cases[] = {
+      {ENOSPC, "На диске не осталось свободного места. Освободите место на диске или выберите другую папку."},
+      {EDQUOT, "На диске не осталось свободного места."},
+      {EACCES, "Нет прав на запись в эту папку"},
+      {EROFS, "Нет прав на запись в эту папку, или диск защищён от записи."},
+      {EBUSY, "Файл занят другой программой."},
+      {EIO, "диск отключён или папка удалена"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.errnum);
+    prompts_.messages.clear();
+    commit.refusedErrno = c.errnum;
+    EXPECT_FALSE(actions_->SavePageToFile(path, false));
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    const QString text = prompts_.messages[0].text;
+    EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
+    EXPECT_TRUE(text.contains("\"sheet.png\"")) << "names the file";
+    EXPECT_FALSE(text.contains(QRegularExpression("Error|error|EWrite"))) << text.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -350,20 +351,26 @@ class ScopedBusyCursor : public FakeBusyCursor {
   Installed<BusyCursorBackend> installed_;
 };
 
-// Whole-file writes that fail as an unwritable folder makes them fail: a
-// commit of a path in `refused` leaves the old file as it was and answers
-// false. Every commit is recorded, refused or not.
+// Whole-file writes that fail as an unwritable folder (or a full disk)
+// makes them fail: a commit of a path in `refused` leaves the old file as it
+// was, sets errno to `refusedErrno` and answers false. Every commit is
+// recorded, refused or not.
 class ScopedSaveCommit : public SaveCommit {
  public:
   ScopedSaveCommit() : installed_(this) {}
   QStringList refused;    // absolute paths
   QStringList committed;  // every path asked for, in order
+  int refusedErrno = EACCES;
+  // The first commits of each refused path that still go through (a picture
+  // written before the step under test).
+  int letThrough = 0;
 
   bool Commit(QSaveFile& file) override {
     const QString path = QFileInfo(file.fileName()).absoluteFilePath();
     committed << path;
-    if (refused.contains(path)) {
+    if (refused.contains(path) && committed.count(path) > letThrough) {
       file.cancelWriting();
+      errno = refusedErrno;
       return false;
     }
     return file.commit();

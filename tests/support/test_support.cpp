@@ -23,6 +23,15 @@ QByteArray Utf16LE(const QString& s) {
   return b;
 }
 
+QByteArray WithDeclaredSize(QByteArray jpeg, int w, int h) {
+  const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+  EXPECT_GT(sof, 0);
+  if (sof <= 0 || sof + 9 > jpeg.size()) return jpeg;
+  qToBigEndian<quint16>(quint16(h), jpeg.data() + sof + 5);
+  qToBigEndian<quint16>(quint16(w), jpeg.data() + sof + 7);
+  return jpeg;
+}
+
 std::vector<DamagedDataFile> DamagedDataFiles(const QString& rootName) {
   const QString decl = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
   auto container = [](const QString& index) { return Int32LE(qint32(index.size())) + Utf16LE(index) + Int64LE(0); };

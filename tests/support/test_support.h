@@ -38,6 +38,9 @@ struct DamagedDataFile {
 };
 std::vector<DamagedDataFile> DamagedDataFiles(const QString& rootName);
 
+// A baseline `jpeg` whose frame header declares w × h, its data unchanged.
+QByteArray WithDeclaredSize(QByteArray jpeg, int w, int h);
+
 // Folder of the public-domain pictures of the test packages (astronaut.png,
 // coffee.png, rocket.jpg, chelsea.png, camera.png, truncated.jpg).
 QString TestPicture(const QString& name);

@@ -260,9 +260,7 @@ void TFormRecents::ButtonOKClick() {
   QPrinter& printer = FHost.RecentsPrinter();
   if (Prompts::Current().ChoosePrinter(printer).accepted) {
     const QString error = PrintSheetPicture(printer, file);
-    if (!error.isEmpty())
-      Prompts::Current().ShowMessageBox(kMsgPrintPictureFailed + QLatin1Char('\n') + error,
-                                        {MsgButtons::OK, MsgIcon::Information});
+    if (!error.isEmpty()) Prompts::Current().ShowMessageBox(error, {MsgButtons::OK, MsgIcon::Information});
   }
   Close(MsgResult::OK);
 }

@@ -66,10 +66,10 @@ QPushButton* MakeButton(const QString& name, const QString& text, QWidget* paren
 
 }  // namespace
 
-QString WriteWebStill(const QImage& still, const QString& fileName) {
-  QString error;
-  SavePrintBitmap32ToFile(Bitmap32(still), fileName, -1, &error);
-  return error;
+SaveFailure WriteWebStill(const QImage& still, const QString& fileName) {
+  SaveFailure failure;
+  SavePrintBitmap32ToFile(Bitmap32(still), fileName, -1, &failure);
+  return failure;
 }
 
 WebStillView::WebStillView(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
@@ -325,9 +325,9 @@ void TFormWebCamera::ButtonTakeClick() {
 }
 
 bool TFormWebCamera::WriteStill(const QString& file) {
-  const QString error = WriteWebStill(ImageEnPreview->Picture(), file);
-  if (error.isEmpty()) return true;
-  Prompts::Current().ShowMessageBox(kMsgWebCameraWriteFailed + u'\n' + error, {MsgButtons::OK, MsgIcon::Error});
+  const SaveFailure failure = WriteWebStill(ImageEnPreview->Picture(), file);
+  if (failure.kind == WriteFailure::None) return true;
+  ShowWriteFailed(file, failure);
   return false;
 }
 
@@ -359,7 +359,7 @@ void TFormWebCamera::ButtonSendPhotoClick() {
     }
   }
   if (file.isEmpty()) {
-    Prompts::Current().ShowMessageBox(kMsgWebCameraWriteFailed + QStringLiteral("\nEFCreateError: No data folder"),
+    Prompts::Current().ShowMessageBox(kMsgWebCameraWriteFailed + u'\n' + kMsgWebCameraNoFolder,
                                       {MsgButtons::OK, MsgIcon::Error});
     return;
   }

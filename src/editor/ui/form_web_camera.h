@@ -9,6 +9,7 @@
 
 #include "editor/open_file.h"
 #include "editor/video_capture.h"
+#include "foundation/failure_texts.h"
 #include "foundation/ui/small_dialogs.h"
 #include "foundation/user_texts.h"
 
@@ -29,6 +30,8 @@ inline const QString kWebCameraRetake = QStringLiteral("Переснять");
 inline const QString kMsgNoWebCamera =
     QStringLiteral("Не удалось найти камеру, возможно она отключена или не установлена.");
 inline const QString& kMsgWebCameraWriteFailed = texts::MsgCannotWriteToFolder;
+inline const QString kMsgWebCameraNoFolder =
+    QStringLiteral("Папка программы для снимков недоступна. Сохраните снимок кнопкой \"Сохранить\" в другую папку.");
 // A connected camera failed or was unplugged; the reason follows on a new line.
 inline const QString kMsgWebCameraFailed = QStringLiteral("Камера перестала отвечать и отключена.");
 inline const QString kMsgWebCameraNoFrame = QStringLiteral("Камера не передала изображение, снимок не сделан.");
@@ -50,8 +53,8 @@ class WebCameraHost {
 };
 
 // Writes the still in the format of the file's extension, whole or not at
-// all; empty on success, else "<class>: <message>".
-QString WriteWebStill(const QImage& still, const QString& fileName);
+// all; kind None on success.
+SaveFailure WriteWebStill(const QImage& still, const QString& fileName);
 
 // The still, fitted into the view and centred.
 class WebStillView : public QWidget {

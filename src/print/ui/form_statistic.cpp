@@ -26,7 +26,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <cmath>
@@ -34,7 +33,7 @@
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/clock.h"
-#include "foundation/desktop.h"
+#include "foundation/failure_texts.h"
 #include "foundation/form_placement.h"
 #include "foundation/prompts.h"
 #include "foundation/settings_store.h"
@@ -535,7 +534,7 @@ void ExportTo(bool empty, Write write) {
     prompts.ShowMessageBox(error, {MsgButtons::OK, MsgIcon::Error});
     return;
   }
-  Desktop::Current().Open(QUrl::fromLocalFile(path));
+  OpenOrTellWhere(path, kMsgExportNotOpened);
 }
 
 }  // namespace

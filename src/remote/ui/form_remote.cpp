@@ -28,6 +28,7 @@
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/clock.h"
+#include "foundation/failure_texts.h"
 #include "foundation/form_placement.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
@@ -925,7 +926,9 @@ void TFormRemote::MenuSkinsClick() {
   for (QAction* item : ItemSkins) item->setChecked(item->data().toInt() == index);
 }
 
-void TFormRemote::ItemHelpClick() { idsnap::ShellOpen(ParentFolder() + QStringLiteral("Help/index.html")); }
+void TFormRemote::ItemHelpClick() {
+  idsnap::OpenOrTellWhere(ParentFolder() + QStringLiteral("Help/index.html"), idsnap::kMsgHelpNotOpened);
+}
 
 // --- Shooting ----------------------------------------------------------------------
 

@@ -1,0 +1,95 @@
+#include "foundation/failure_texts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QUrl>
+#include <cerrno>
+
+#include "foundation/desktop.h"
+#include "foundation/utils.h"
+
+namespace idsnap {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcFailures, "idsnap.failures")
+
+}  // namespace
+
+WriteFailure ClassifyWriteError(int errnum, QFileDevice::FileError error) {
+  switch (errnum) {
+    case ENOSPC:
+    case EDQUOT:
+      return WriteFailure::DiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return WriteFailure::NoRights;
+    case EBUSY:
+    case ETXTBSY:
+    case EAGAIN:
+      return WriteFailure::Busy;
+    case ENOENT:
+    case ENOTDIR:
+    case ENODEV:
+    case ENXIO:
+    case EIO:
+    case ESTALE:
+      return WriteFailure::Unavailable;
+    default:
+      break;
+  }
+  if (error == QFileDevice::ResourceError) return WriteFailure::DiskFull;
+  if (error == QFileDevice::PermissionsError) return WriteFailure::NoRights;
+  return WriteFailure::Other;
+}
+
+QString WriteFailureText(WriteFailure failure, const QString& path) {
+  const QFileInfo info(path);
+  const QString file = QDir::toNativeSeparators(info.fileName());
+  const QString folder = QDir::toNativeSeparators(info.absolutePath());
+  const QString head = QStringLiteral("Не удалось сохранить файл \"%1\" в папку \"%2\".\n").arg(file, folder);
+  switch (failure) {
+    case WriteFailure::DiskFull:
+      return head + QStringLiteral(
+                        "На диске не осталось свободного места. Освободите место на диске или выберите "
+                        "другую папку.");
+    case WriteFailure::NoRights:
+      return head + QStringLiteral(
+                        "Нет прав на запись в эту папку, или диск защищён от записи. Выберите другую "
+                        "папку.");
+    case WriteFailure::Busy:
+      return head + QStringLiteral(
+                        "Файл занят другой программой. Закройте её и повторите сохранение или сохраните "
+                        "под другим именем.");
+    case WriteFailure::Unavailable:
+      return head + QStringLiteral(
+                        "Папка или диск недоступны: диск отключён или папка удалена. Подключите диск или "
+                        "выберите другую папку.");
+    case WriteFailure::None:
+    case WriteFailure::Other:
+      break;
+  }
+  return head + QStringLiteral("Повторите сохранение в другую папку или в другом формате файла.");
+}
+
+void ShowWriteFailed(const QString& path, const SaveFailure& failure) {
+  LogFailureDetail(QStringLiteral("Saving \"%1\"").arg(path), failure.detail);
+  ShowMessageBox(WriteFailureText(failure.kind, path), {MsgButtons::OK, MsgIcon::Warning});
+}
+
+void LogFailureDetail(const QString& what, const QString& detail) {
+  qCWarning(lcFailures).noquote() << what << "failed:" << (detail.isEmpty() ? QStringLiteral("(no detail)") : detail);
+}
+
+bool OpenOrTellWhere(const QString& path, const QString& whatFailed) {
+  if (Desktop::Current().Open(QUrl::fromLocalFile(path))) return true;
+  ShowMessageBox(
+      whatFailed + QStringLiteral("\nВ системе нет программы, которая открывает такие файлы. Файл находится здесь:\n") +
+          QDir::toNativeSeparators(path),
+      {MsgButtons::OK, MsgIcon::Information});
+  return false;
+}
+
+}  // namespace idsnap
