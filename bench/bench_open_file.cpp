@@ -70,7 +70,7 @@ class BenchHost : public OpenFileHost {
   void ResetWorkflow() override {}
   void ShowLoadedPhoto() override {}
   void SetRotateSilently(double) override {}
-  void ShowFaceNotDetected(bool show) override { notice = show; }
+  void ShowFaceNotice(const QString& text) override { notice = !text.isEmpty(); }
   void ClickOpenFile2() override {}
   void ShowOpenDialog() override {}
   PhotoComparison* Comparison() override { return nullptr; }
