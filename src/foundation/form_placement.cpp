@@ -1,5 +1,6 @@
 #include "foundation/form_placement.h"
 
+#include <QScreen>
 #include <QWidget>
 
 #include "foundation/application_settings.h"
@@ -56,6 +57,8 @@ void LoadFormPlacement(SettingsStore& Store, const QString& Company, const QStri
         QSize size = Window->size();
         if (auto w = Store.ReadInteger(key, name + kWidth); w && *w >= 1) size.setWidth(*w);
         if (auto h = Store.ReadInteger(key, name + kHeight); h && *h >= 1) size.setHeight(*h);
+        // A size kept on a larger monitor would open off this one's edges.
+        if (const QScreen* screen = Window->screen()) size = size.boundedTo(screen->availableGeometry().size());
         if (size != Window->size()) Window->resize(size);
       }
     }

@@ -1,5 +1,6 @@
 #include "foundation/form_placement.h"
 
+#include <QScreen>
 #include <QWidget>
 #include <optional>
 
@@ -34,6 +35,19 @@ TEST_F(FormPlacementTest, NormalWindowKeepsItsSizeAndState) {
   LoadFormPlacement(kCompanyName, kProductName, loaded.get(), wsMaximized);
   EXPECT_EQ(loaded->size(), QSize(640, 480));
   EXPECT_FALSE(loaded->windowState() & Qt::WindowMaximized) << "the stored state beats the default";
+}
+
+// A size kept on a larger monitor opens within this screen.
+TEST_F(FormPlacementTest, AStoredSizeLargerThanTheScreenIsBoundedByIt) {
+  ASSERT_TRUE(SettingsStore::Instance().WriteInteger(kProductKey, "FormEditor_W", 5000));
+  ASSERT_TRUE(SettingsStore::Instance().WriteInteger(kProductKey, "FormEditor_H", 4000));
+  ASSERT_TRUE(SettingsStore::Instance().WriteInteger(kProductKey, "FormEditor_WS", 0));
+  auto loaded = Window();
+  ASSERT_NE(loaded->screen(), nullptr);
+  const QSize available = loaded->screen()->availableGeometry().size();
+  LoadFormPlacement(kCompanyName, kProductName, loaded.get(), wsMaximized);
+  EXPECT_EQ(loaded->size(), available.boundedTo(QSize(5000, 4000)));
+  EXPECT_LT(available.width(), 5000);
 }
 
 TEST_F(FormPlacementTest, MaximizedWindowWritesOnlyItsState) {

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSlider>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -333,7 +334,9 @@ TEST_F(LiveViewWindowsTest, EosBottomRowFitsItsCaptionsAndPlacementIsKept) {
     EXPECT_LE(std::abs(left - right), 1);
   }
 
-  const QSize placed(w.minimumWidth() + 150, 777);
+  // Kept as placed, within the screen (a larger size is bounded by it).
+  const QSize placed = QSize(w.minimumWidth() + 150, 777).boundedTo(w.screen()->availableGeometry().size());
+  ASSERT_GE(placed.width(), w.minimumWidth());
   w.resize(placed);
   DropWindows();
   MakeWindows();
