@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -34,14 +33,6 @@ namespace {
 
 using idsnap::test::PtpIpCamera;
 namespace ptp = idsnap::test::ptp;
-
-template <typename Pred>
-bool WaitFor(Pred done, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < ms) QTest::qWait(20);
-  return done();
-}
 
 class RealCameraWindowTest : public idsnap::test::TempDirTest {
  protected:
@@ -132,7 +123,7 @@ TEST_F(RealCameraWindowTest, ConnectsAndTheParametersGoBothWays) {
   for (int i = 0; i < form->ComboBoxISO->count(); ++i) shown << form->ComboBoxISO->itemText(i);
   for (const char* iso : {"100", "200", "400", "800"}) EXPECT_TRUE(shown.contains(QLatin1String(iso))) << iso;
   EXPECT_TRUE(form->ComboBoxISO->isEnabled());
-  ASSERT_TRUE(WaitFor([&] { return form->ComboBoxISO->currentText() == QStringLiteral("100"); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ComboBoxISO->currentText() == QStringLiteral("100"); }, 3000));
   EXPECT_EQ(form->ComboBoxAv->currentText(), QStringLiteral("5.6"));
 
   // The controls to the camera, which is busy the first time: that value is
@@ -163,7 +154,7 @@ TEST_F(RealCameraWindowTest, ConnectsAndTheParametersGoBothWays) {
   // Disconnecting closes the camera's session.
   Connect();
   EXPECT_FALSE(Connected());
-  EXPECT_TRUE(WaitFor([&] { return !camera_.SessionOpen(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !camera_.SessionOpen(); }, 3000));
 }
 
 TEST_F(RealCameraWindowTest, ShotsFromTheWindowAndTheBodyAreSavedUnderTheProgramsNames) {
@@ -171,7 +162,7 @@ TEST_F(RealCameraWindowTest, ShotsFromTheWindowAndTheBodyAreSavedUnderTheProgram
   ASSERT_TRUE(Connected()) << ErrorBoxes().join('\n').toStdString();
   Shoot();
   const QString photo = photos_ + QStringLiteral("/261214090507.jpg");
-  ASSERT_TRUE(WaitFor([&] { return form->ImageBrowser->Count() == 1; }, 10000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ImageBrowser->Count() == 1; }, 10000))
       << ErrorBoxes().join('\n').toStdString();
   EXPECT_EQ(form->ImageBrowser->FileName(0), photo);
   EXPECT_EQ(idsnap::test::FileBytes(photo), picture_);
@@ -185,7 +176,7 @@ TEST_F(RealCameraWindowTest, ShotsFromTheWindowAndTheBodyAreSavedUnderTheProgram
   // The shutter pressed at the body: the picture comes the same road, under
   // the next free name of the same second.
   camera_.PressShutter();
-  ASSERT_TRUE(WaitFor([&] { return form->ImageBrowser->Count() == 2; }, 10000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ImageBrowser->Count() == 2; }, 10000))
       << ErrorBoxes().join('\n').toStdString();
   EXPECT_EQ(form->ImageBrowser->FileName(1), photos_ + QStringLiteral("/261214090507_1.jpg"));
   EXPECT_EQ(idsnap::test::FileBytes(form->ImageBrowser->FileName(1)), picture_);
@@ -201,7 +192,7 @@ TEST_F(RealCameraWindowTest, LiveViewShowsTheCamerasFrames) {
   bool shown = false, painted = false;
   QTimer::singleShot(0, [&] {
     shown = window.isVisible();
-    painted = WaitFor([&] { return window.Sx > 0; }, 10000);
+    painted = QTest::qWaitFor([&] { return window.Sx > 0; }, 10000);
     form->LiveView().CloseWindows();
   });
   form->ItemLiveView->trigger();
@@ -235,12 +226,12 @@ TEST_F(RealCameraWindowTest, ATransferCutStalledOrGarbledLeavesNoFileAndTheCamer
     const qsizetype told = ErrorBoxes().size();
     c.inject(camera_);
     Shoot();
-    ASSERT_TRUE(WaitFor([&] { return ErrorBoxes().size() > told; }, 10000)) << "the user is told";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ErrorBoxes().size() > told; }, 10000)) << "the user is told";
     // The failed call, then in Russian what to do.
     const QString box = ErrorBoxes().last();
     EXPECT_TRUE(box.startsWith(QStringLiteral("EdsDownload"))) << box.toStdString();
     EXPECT_TRUE(box.section(QLatin1Char('\n'), 1).contains(QStringLiteral("подключите"))) << box.toStdString();
-    EXPECT_TRUE(WaitFor([&] { return !Connected(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Connected(); }, 3000));
     EXPECT_EQ(form->StatusText(), QStringLiteral("Камера отключена"));
     EXPECT_EQ(Photos(), photos);
     EXPECT_EQ(form->ImageBrowser->Count(), shown);
@@ -248,10 +239,10 @@ TEST_F(RealCameraWindowTest, ATransferCutStalledOrGarbledLeavesNoFileAndTheCamer
     // Connecting opens a new session and shooting works.
     const int connections = camera_.Connections();
     Connect();
-    ASSERT_TRUE(WaitFor([&] { return Connected(); }, 10000)) << ErrorBoxes().join('\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Connected(); }, 10000)) << ErrorBoxes().join('\n').toStdString();
     EXPECT_GT(camera_.Connections(), connections);
     Shoot();
-    ASSERT_TRUE(WaitFor([&] { return form->ImageBrowser->Count() == shown + 1; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ImageBrowser->Count() == shown + 1; }, 10000))
         << ErrorBoxes().join('\n').toStdString();
     EXPECT_EQ(idsnap::test::FileBytes(form->ImageBrowser->FileName(shown)), picture_);
   }
@@ -261,16 +252,16 @@ TEST_F(RealCameraWindowTest, APulledCableDisconnectsTheWindowAndPluggedBackItCon
   Connect();
   ASSERT_TRUE(Connected()) << ErrorBoxes().join('\n').toStdString();
   camera_.Unplug();
-  ASSERT_TRUE(WaitFor([&] { return !Connected(); }, 10000)) << "the lost link ends the session";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Connected(); }, 10000)) << "the lost link ends the session";
   EXPECT_FALSE(form->ButtonTakePic->isEnabled());
-  EXPECT_TRUE(WaitFor([&] { return form->StatusText() == QStringLiteral("Камера отключена"); }, 2000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->StatusText() == QStringLiteral("Камера отключена"); }, 2000))
       << form->StatusText().toStdString();
 
   camera_.PlugIn();
   Connect();
   ASSERT_TRUE(Connected()) << ErrorBoxes().join('\n').toStdString();
   Shoot();
-  EXPECT_TRUE(WaitFor([&] { return form->ImageBrowser->Count() == 1; }, 10000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->ImageBrowser->Count() == 1; }, 10000))
       << ErrorBoxes().join('\n').toStdString();
 }
 
