@@ -345,9 +345,8 @@ void TMainForm::MarkMeasure(int index, bool marked) {
 }
 
 void TMainForm::ShowLayoutMeasures() {
-  TCropLayer* layer = CornerManager().CropLayer();
   TIdsnapProject* project = FContext->IdsnapProject.get();
-  if (!layer || layer->CropStep != csFinish || !project || !FContext->Format) return;
+  if (!FContext->Workflow().MarkupFinished() || !project || !FContext->Format) return;
   const LayoutMeasures m = MeasureLayout(project->Croper().GetIdsnapInfo(), *FContext->Format);
   const std::array<QString, 3> values = {m.faceArea, m.headSize, m.eyeDistance};
   for (int i = 0; i < 3; ++i) {
