@@ -1,7 +1,8 @@
 // The main window's workflow pages: the format page with its size fields and
 // preview, the correction page's sample markup and measures, and the
-// processing page with its menu and the basic adjustment. The page machine
-// and the refresh operations are in main_form.cpp.
+// processing page with its menu and the basic adjustment. The page rules are
+// in photo/photo_workflow.h; entering a page and the refresh operations are in
+// main_form.cpp.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
