@@ -4,9 +4,9 @@
 
 #include "editor/main_form.h"
 #include "foundation/application_settings.h"
-#include "photo/ui/crop_markup.h"
 #include "foundation/settings_store.h"
 #include "photo/idsnap_project.h"
+#include "photo/ui/crop_markup.h"
 #include "print/actions_print.h"
 #include "print/ui/form_save_electron.h"
 #include "retouch/ui/form_editor.h"
@@ -50,7 +50,7 @@ void TMainForm::ButtonEditor3Click() {
   retouch::OpenRetouchEditor(*this, ApplicationSettings().EditorLinearResampler, this);
 }
 
-void TMainForm::UpdateImageCorners() { CornerManager().UpdateImageCorners(); }
+void TMainForm::UpdateImageCorners() { FContext->CornerManager().UpdateImageCorners(); }
 
 void TMainForm::PressButtonNext2() { ButtonNext2Click(); }
 

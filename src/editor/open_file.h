@@ -12,7 +12,7 @@
 #include "foundation/bitmap32.h"
 #include "imaging/picture_files.h"
 #include "photo/crop_info.h"
-#include "photo/ui/crop_markup.h"
+#include "photo/photo_workflow.h"
 
 class QMimeData;
 class QObject;
