@@ -2,6 +2,7 @@
 
 #include <QRegion>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <opencv2/core.hpp>
 #include <opencv2/core/hal/intrin.hpp>
@@ -29,13 +30,18 @@ cv::Mat MatOf(const QImage& image) {
                  static_cast<size_t>(image.bytesPerLine()));
 }
 
-void FillColumn(QImage& image, int x, int base, int length, QRgb colour) {
-  if (x < 0 || x >= image.width()) return;
-  const int from = std::max(0, base - length), to = std::min(image.height(), base);
-  // One detach check per column, not per pixel.
-  uchar* bits = image.bits();
-  const qsizetype bpl = image.bytesPerLine();
-  for (int y = from; y < to; ++y) reinterpret_cast<QRgb*>(bits + y * bpl)[x] = colour;
+// Column x (of 256) painted `lengths[x]` pixels up from row `base`. Row by
+// row: a column at a time strides the image by its width and misses the
+// cache on every pixel.
+void FillColumns(QImage& image, int base, const std::array<int, 256>& lengths, QRgb colour) {
+  const int longest = *std::max_element(lengths.begin(), lengths.end());
+  const int from = std::max(0, base - longest), to = std::min(image.height(), base);
+  const int columns = std::min(image.width(), 256);
+  for (int y = from; y < to; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < columns; ++x)
+      if (y >= base - lengths[static_cast<size_t>(x)]) line[x] = colour;
+  }
 }
 
 // Linear scaling's source position and weight of one destination pixel, as
@@ -284,11 +290,16 @@ void PaintHistogram(QImage& histogram, const HistogramType& levels, HistogramCha
   if (histogram.isNull()) return;
   histogram.fill(Qt::black);
   const double h = histogram.height();
-  auto level = [&](int l, int c) { return static_cast<double>(levels[static_cast<size_t>(l * 4 + c)]); };
+  // Column heights of one channel scaled to `height`.
+  auto lengths = [&](int channel, double height) {
+    const double max = MaxOf(levels, channel);
+    std::array<int, 256> l;
+    for (size_t x = 0; x < l.size(); ++x)
+      l[x] = idsnap::Round(height * static_cast<double>(levels[x * 4 + static_cast<size_t>(channel)]) / max);
+    return l;
+  };
   if (channel == HistogramChannel::Bright) {
-    const double max = MaxOf(levels, 0);
-    for (int x = 0; x < 256; ++x)
-      FillColumn(histogram, x, histogram.height(), idsnap::Round(h * level(x, 0) / max), 0xFFFFFFFF);
+    FillColumns(histogram, histogram.height(), lengths(0, h), 0xFFFFFFFF);
     return;
   }
   const int third = idsnap::Round(h / 3), twoThirds = idsnap::Round(h * 2 / 3);
@@ -299,11 +310,7 @@ void PaintHistogram(QImage& histogram, const HistogramType& levels, HistogramCha
   } bands[] = {{1, histogram.height(), 0xFFFF0000},
                {2, histogram.height() - third, 0xFF008000},
                {3, histogram.height() - twoThirds, 0xFF0000FF}};
-  for (const auto& band : bands) {
-    const double max = MaxOf(levels, band.channel);
-    for (int x = 0; x < 256; ++x)
-      FillColumn(histogram, x, band.base, idsnap::Round(h / 3 * level(x, band.channel) / max), band.colour);
-  }
+  for (const auto& band : bands) FillColumns(histogram, band.base, lengths(band.channel, h / 3), band.colour);
 }
 
 LiveViewPaintResult PaintLiveView(QImage& lcd, QImage& histogram, const LiveViewPaintRequest& request) {
