@@ -132,7 +132,7 @@ void ScaleTurned(const cv::Mat& source, cv::Mat& target, int turns) {
   // off the line grid would write each line twice, from two cores.
   constexpr int kBlock = 16;
   const int phase = quarter ? static_cast<int>(reinterpret_cast<uintptr_t>(target.data) / 4 % kBlock) : 0;
-  cv::parallel_for_(cv::Range(0, (phase + height + kBlock - 1) / kBlock), [&](const cv::Range& blocks) {
+  auto scale = [&](const cv::Range& blocks) {
     // Per worker, kept between frames.
     thread_local std::vector<int16_t> row;
     thread_local std::vector<uint32_t> tile;
@@ -163,7 +163,14 @@ void ScaleTurned(const cv::Mat& source, cv::Mat& target, int turns) {
         for (int k = 0; k < kBlock; k += 4) cv::v_store(to + k, cv::v_load(from + k));
       }
     }
-  });
+  };
+  const cv::Range blocks(0, (phase + height + kBlock - 1) / kBlock);
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer does not see OpenCV's pool hand the blocks back.
+  scale(blocks);
+#else
+  cv::parallel_for_(blocks, scale);
+#endif
 }
 
 uint32_t MaxOf(const HistogramType& levels, int channel) {

@@ -274,7 +274,8 @@ TEST(ViewfinderPicture, TurnedPictureMatchesScalingThenTurning) {
     QImage frame(c.frame, QImage::Format_RGB32);
     cv::Mat pixels(frame.height(), frame.width(), CV_8UC4, frame.bits(), static_cast<size_t>(frame.bytesPerLine()));
     rng.fill(pixels, cv::RNG::UNIFORM, 0, 256);
-    pixels.forEach<cv::Vec4b>([](cv::Vec4b& p, const int*) { p[3] = 255; });
+    for (int y = 0; y < frame.height(); ++y)
+      for (int x = 0; x < frame.width(); ++x) frame.setPixel(x, y, frame.pixel(x, y) | 0xFF000000u);
     for (int32_t rotate : {90, 180, 270, -90}) {
       const QSize turned = TurnedSize(c.frame, rotate);
       QImage lcd = View(c.view.width(), c.view.height()), histogram;
