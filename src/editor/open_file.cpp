@@ -208,7 +208,7 @@ std::unique_ptr<TIdsnapProject> LoadAside(const TIdsnapProject& like, const QStr
         run(*job->project, fileName);
       } catch (...) {
         // The source stays empty: the photo is refused as unreadable.
-        job->project->SrcBitmap().Reset();
+        job->project->ReplaceSrcBitmap(Bitmap32());
       }
     }
     std::lock_guard lock(job->mutex);

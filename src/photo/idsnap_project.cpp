@@ -255,6 +255,7 @@ TIdsnapProject::TIdsnapProject() {
 }
 
 void TIdsnapProject::SetSrcFile(const QString& fileName) {
+  ++srcVersion_;
   FEffects.Clear();
   FSrcBitmap.Reset();
   FPreviewSrcBitmap.Reset();
@@ -286,6 +287,8 @@ void TIdsnapProject::SetSrcFile(const QString& fileName) {
 
 void TIdsnapProject::TakeSource(TIdsnapProject& loaded) {
   if (&loaded == this) return;
+  ++srcVersion_;
+  ++loaded.srcVersion_;
   FEffects.Clear();
   InvalidateCut();
   FSrcFile = loaded.FSrcFile;
@@ -301,6 +304,20 @@ void TIdsnapProject::TakeSource(TIdsnapProject& loaded) {
   // The marks are taken as made on the new photo.
   FMarksOrigin.sourceSize_ = TPoint{};
   FitMarksToSource();
+}
+
+void TIdsnapProject::ReplaceSrcBitmap(Bitmap32 picture) {
+  ++srcVersion_;
+  FSrcBitmap = std::move(picture);
+  FSrcBitmap.Resampler = ResamplerKind::Draft;
+  if (FSrcBitmap.Empty()) FPreviewSrcBitmap.Reset();
+  UpdatePreviewBitmap();
+}
+
+bool TIdsnapProject::ReplaceSrcBitmap(Bitmap32 picture, uint64_t basedOn) {
+  if (basedOn != srcVersion_) return false;
+  ReplaceSrcBitmap(std::move(picture));
+  return true;
 }
 
 void TIdsnapProject::UpdatePreviewBitmap() {

@@ -7,6 +7,7 @@
 
 #include <QSize>
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -109,12 +110,20 @@ class TIdsnapProject {
   // without a source.
   void TakeSource(TIdsnapProject& loaded);
 
-  // Editors write their results here, then call UpdatePreviewBitmap.
-  Bitmap32& SrcBitmap() { return FSrcBitmap; }
+  // The source changes only through SetSrcFile, TakeSource and
+  // ReplaceSrcBitmap, so that the preview and the cut always follow it.
+  const Bitmap32& SrcBitmap() const { return FSrcBitmap; }
   const Bitmap32& PreviewSrcBitmap() const { return FPreviewSrcBitmap; }
-  // Rebuilds the preview from the source and drops the cut. Marks made on a
-  // source or preview of another size follow them to their new size.
-  void UpdatePreviewBitmap();
+  // Counts the changes of the source. An editor notes it with the copy it
+  // works on, and its result is refused once the source changed since.
+  uint64_t SrcVersion() const { return srcVersion_; }
+  // Puts `picture` in place of the source (draft resampler), rebuilds the
+  // preview and drops the cut; marks made on a source or preview of another
+  // size follow them to their new size. An empty picture empties both.
+  void ReplaceSrcBitmap(Bitmap32 picture);
+  // The same for a result made on the source of version `basedOn`: false,
+  // and nothing changes, when the source changed since.
+  bool ReplaceSrcBitmap(Bitmap32 picture, uint64_t basedOn);
   // Source width ÷ preview width (height ÷ height); 1 without a preview.
   float PreviewScaleX() const;
   float PreviewScaleY() const;
@@ -161,6 +170,8 @@ class TIdsnapProject {
   const QString& ErrorsCrop() const { return FErrorsCrop; }
 
  private:
+  // Rebuilds the preview from the source and drops the cut.
+  void UpdatePreviewBitmap();
   // Drops the cached cut. Everything the cut depends on (format, marks,
   // resolution, source) changes through a path that calls this.
   void InvalidateCut();
@@ -181,6 +192,7 @@ class TIdsnapProject {
   bool useImageProfile_ = false;
   QString FSrcFile;
   Bitmap32 FSrcBitmap;
+  uint64_t srcVersion_ = 0;
   Bitmap32 FPreviewSrcBitmap;
   TPoint FSrcOriginalSize;
   TCropInfo FCropInfo;

@@ -793,8 +793,7 @@ BaseLoadResult TClientBase::GetBaseUser(ClientBaseHost& host, int User, int Phot
       if (!apparel.isEmpty() && QFileInfo(apparel).isFile()) {
         PictureLoadResult loaded = LoadPictureToBitmap32({apparel});
         if (loaded.Ok() && !loaded.bitmap.Empty()) {
-          project.SrcBitmap().TakePixels(loaded.bitmap);
-          project.UpdatePreviewBitmap();
+          project.ReplaceSrcBitmap(std::move(loaded.bitmap));
           host.ShowLoadedPhoto();
         }
       }

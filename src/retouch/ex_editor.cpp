@@ -8,7 +8,6 @@
 #include "foundation/process_launcher.h"
 #include "foundation/utils.h"
 #include "imaging/picture_files.h"
-#include "photo/idsnap_project.h"
 
 namespace idsnap::retouch {
 
@@ -53,20 +52,11 @@ bool StartOutsideEditor(const QString& program, const QString& fileName) {
                                                   exe.absolutePath());
 }
 
-bool ReadBackEditedFile(const QString& fileName, TIdsnapProject& project) {
-  if (!QFileInfo(fileName).isFile()) return false;
+std::optional<Bitmap32> ReadBackEditedFile(const QString& fileName) {
+  if (!QFileInfo(fileName).isFile()) return std::nullopt;
   PictureLoadResult loaded = LoadPictureToBitmap32({fileName});
-  if (!loaded.Ok() || loaded.bitmap.Empty()) return false;
-  Bitmap32& src = project.SrcBitmap();
-  src.TakePixels(loaded.bitmap);
-  for (int y = 0; y < src.Height(); ++y) {
-    uint32_t* row = src.ScanLine(y);
-    for (int x = 0; x < src.Width(); ++x) row[x] |= 0xFF000000u;
-  }
-  src.Resampler = ResamplerKind::Draft;
-  src.DrawMode = dmOpaque;
-  project.UpdatePreviewBitmap();
-  return true;
+  if (!loaded.Ok() || loaded.bitmap.Empty()) return std::nullopt;
+  return std::move(loaded.bitmap);
 }
 
 }  // namespace idsnap::retouch

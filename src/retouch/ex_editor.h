@@ -1,6 +1,6 @@
 // Handing the photo to an outside editor program: the file written for it
 // in the data folder's "Temp/", the program started on it, and the edited
-// file read back into the project.
+// file read back.
 #pragma once
 
 #include <QString>
@@ -8,10 +8,6 @@
 #include <optional>
 
 #include "foundation/bitmap32.h"
-
-namespace idsnap {
-class TIdsnapProject;
-}
 
 namespace idsnap::retouch {
 
@@ -40,9 +36,8 @@ bool WriteHandOutFile(ExportVariant variant, const Bitmap32* picture, const QStr
 // argument, its own folder the working folder. False when it did not start.
 bool StartOutsideEditor(const QString& program, const QString& fileName);
 
-// Loads the edited file into the project's picture (opaque, nearest
-// resampler) and rebuilds its preview. False, project unchanged, when the
-// file is missing, unreadable or too large.
-bool ReadBackEditedFile(const QString& fileName, TIdsnapProject& project);
+// The edited file's picture; nothing when the file is missing, unreadable or
+// too large.
+std::optional<Bitmap32> ReadBackEditedFile(const QString& fileName);
 
 }  // namespace idsnap::retouch

@@ -113,8 +113,7 @@ TEST_F(IdsnapProjectTest, PreviewStaysWithinTheScreen) {
   for (const Case& c : cases) {
     screen_.size = c.screen;
     TIdsnapProject p;
-    p.SrcBitmap() = Bitmap32(c.source.width(), c.source.height());
-    p.UpdatePreviewBitmap();
+    p.ReplaceSrcBitmap(Bitmap32(c.source.width(), c.source.height()));
     EXPECT_EQ(QSize(p.PreviewSrcBitmap().Width(), p.PreviewSrcBitmap().Height()), c.preview) << c.source.width();
     EXPECT_FLOAT_EQ(p.PreviewScaleX(), float(c.source.width()) / float(c.preview.width()));
   }
@@ -232,7 +231,7 @@ TEST_F(IdsnapProjectTest, TwoReadsCutOnceAndChangesCutAnew) {
       {"resolution", [&] { p.SetDPI(300); }, true},
       {"same resolution", [&] { p.SetDPI(300); }, false},
       {"source", [&] { Prepare(p); }, true},
-      {"source from an editor", [&] { p.UpdatePreviewBitmap(); }, true},
+      {"source from an editor", [&] { p.ReplaceSrcBitmap(p.SrcBitmap()); }, true},
   };
   for (const Change& c : changes) {
     SCOPED_TRACE(c.what);
@@ -291,8 +290,7 @@ TEST_F(IdsnapProjectTest, DocumentPhotoIsTheCutWithTheEffects) {
 
 TEST_F(IdsnapProjectTest, FinalRectIsInPreviewCoordinates) {
   TIdsnapProject p;
-  p.SrcBitmap() = Bitmap32(3120, 2080);  // preview 1560 × 1040: scale 2
-  p.UpdatePreviewBitmap();
+  p.ReplaceSrcBitmap(Bitmap32(3120, 2080));  // preview 1560 × 1040: scale 2
   p.SetFormat(format_);
   TCropInfo marks;
   marks.TopBorder = 100, marks.BottomBorder = 200, marks.CenterX = 500;
@@ -305,6 +303,74 @@ TEST_F(IdsnapProjectTest, FinalRectIsInPreviewCoordinates) {
 // Editors may hand back a source of another size. Marks made on the source
 // as it is stay where they are; marks made before follow the source, always
 // from the marks as made, so a resize and its undo give them back exactly.
+TEST_F(IdsnapProjectTest, AReplacedSourceRebuildsThePreviewAndTheCut) {
+  TIdsnapProject p;
+  Prepare(p);
+  ASSERT_NE(p.FinalBitmap(), nullptr);
+  const qint64 cut = CutKey(p);
+  const Bitmap32 before = *p.FinalBitmap();
+  // Three times the size: the preview shrinks to the screen, the marks
+  // follow, and the cut is made anew.
+  Bitmap32 bigger = Resized(p.SrcBitmap(), QSize(3 * p.SrcBitmap().Width(), 3 * p.SrcBitmap().Height()));
+  bigger.Resampler = ResamplerKind::Linear;
+  p.ReplaceSrcBitmap(bigger);
+  EXPECT_EQ(p.SrcBitmap().Resampler, ResamplerKind::Draft);
+  EXPECT_EQ(QSize(p.PreviewSrcBitmap().Width(), p.PreviewSrcBitmap().Height()), QSize(1040, 1040));
+  EXPECT_NE(CutKey(p), cut);
+  ASSERT_NE(p.FinalBitmap(), nullptr);
+  EXPECT_EQ(p.FinalBitmap()->Width(), before.Width());
+  EXPECT_LT(MeanDifference(*p.FinalBitmap(), before), 3.0) << "the same face cut from the bigger picture";
+
+  // An empty picture leaves no preview of the old one behind.
+  p.ReplaceSrcBitmap(Bitmap32());
+  EXPECT_TRUE(p.SrcBitmap().Empty());
+  EXPECT_TRUE(p.PreviewSrcBitmap().Empty());
+  EXPECT_EQ(p.FinalBitmap(), nullptr);
+}
+
+TEST_F(IdsnapProjectTest, AResultMadeOnAnOlderSourceIsRefused) {
+  TIdsnapProject p;
+  Prepare(p);
+  TIdsnapProject other;
+  other.SetSrcFile(TempPath("astronaut.png"));
+  Bitmap32 edit(300, 400);
+  edit.Clear(0xFF102030u);
+
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+    bool changesSource;
+  };
+  const Change changes[] = {
+      {"nothing", [] {}, false},
+      {"marks", [&] { p.SetPreviewCropInfo(AstronautMarks()); }, false},
+      {"format", [&] { p.SetFormat(PixelFormat(2)); }, false},
+      {"adjustments", [&] { p.Effects().PhotoParams.Contrast = 70; }, false},
+      {"resolution", [&] { p.SetDPI(300); }, false},
+      {"another file", [&] { Prepare(p); }, true},
+      {"a photo loaded aside", [&] { p.TakeSource(other); }, true},
+      {"another editor's result", [&] { p.ReplaceSrcBitmap(p.SrcBitmap()); }, true},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    if (other.SrcBitmap().Empty()) other.SetSrcFile(TempPath("astronaut.png"));
+    const uint64_t opened = p.SrcVersion();
+    c.apply();
+    const Bitmap32 source = p.SrcBitmap();
+    ASSERT_NE(p.FinalBitmap(), nullptr);
+    const qint64 cut = CutKey(p);
+    EXPECT_EQ(p.ReplaceSrcBitmap(edit, opened), !c.changesSource);
+    if (c.changesSource) {
+      EXPECT_EQ(p.SrcBitmap(), source) << "a refusal changes nothing";
+      EXPECT_EQ(CutKey(p), cut);
+    } else {
+      EXPECT_EQ(p.SrcBitmap(), edit);
+      EXPECT_EQ(p.PreviewSrcBitmap(), edit);
+      Prepare(p);
+    }
+  }
+}
+
 TEST_F(IdsnapProjectTest, MarksBelongToTheSourceTheyWereMadeOn) {
   PictureLoadResult loaded = LoadPictureToBitmap32({.source = TempPath("astronaut.png")});
   ASSERT_TRUE(loaded.Ok()) << loaded.error.toStdString();
@@ -362,8 +428,7 @@ TEST_F(IdsnapProjectTest, MarksBelongToTheSourceTheyWereMadeOn) {
       before = *p.FinalBitmap();
     }
     for (QSize size : c.resizes) {
-      p.SrcBitmap() = Resized(astronaut, size);
-      p.UpdatePreviewBitmap();
+      p.ReplaceSrcBitmap(Resized(astronaut, size));
     }
     if (c.markedAfter) p.SetPreviewCropInfo(marks);
     EXPECT_EQ(p.Croper().CropInfo(), c.cutMarks);

@@ -87,8 +87,7 @@ class IdsnapImageTest : public idsnap::test::TempDirTest {
     Bitmap32 source(450, 300);
     for (int y = 0; y < 300; ++y)
       for (int x = 0; x < 450; ++x) source.SetPixel(x, y, Argb(255, x & 0xFF, (x >> 8) | ((y >> 8) << 4), y & 0xFF));
-    p.SrcBitmap() = source;
-    p.UpdatePreviewBitmap();
+    p.ReplaceSrcBitmap(source);
     p.SetFormat(PixelFormat(120, 160, "own"));
     TCropInfo m;
     m.LeftEye = {200, 100}, m.RightEye = {250, 100};

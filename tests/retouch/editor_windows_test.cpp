@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -202,8 +203,8 @@ class PlasticWindowTest : public EditorWindowsTest {
  protected:
   void SetUp() override {
     EditorWindowsTest::SetUp();
-    host_.project.SrcBitmap() =
-        test::Picture(300, 200, [](int x, int) { return x >= 100 && x < 104 ? 0xFF000000u : 0xFFFFFFFFu; });
+    host_.project.ReplaceSrcBitmap(
+        test::Picture(300, 200, [](int x, int) { return x >= 100 && x < 104 ? 0xFF000000u : 0xFFFFFFFFu; }));
   }
 };
 
@@ -263,6 +264,33 @@ TEST_F(PlasticWindowTest, ApplyWritesThePhotoAndJournalsKindFour) {
   EXPECT_EQ(journal[0].second, QStringLiteral("Редактирование фото: Пластическая коррекция"));
 }
 
+TEST_F(PlasticWindowTest, APhotoArrivingWhileOpenLeavesTheCorrectionToTheUser) {
+  TFormPlasticEditor form(host_);
+  form.ApplyStartParams();
+  Show(form);
+  const Bitmap32 start = form.DstImg()->Bitmap();
+  LayeredImageView* view = form.DstImg();
+  Mouse(view, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+  for (int x = 105; x <= 130; x += 5) Mouse(view, QEvent::MouseMove, {x, 100}, Qt::NoButton, Qt::LeftButton);
+  Mouse(view, QEvent::MouseButtonRelease, {130, 100}, Qt::LeftButton, Qt::NoButton);
+  const Bitmap32 warped = form.DstImg()->Bitmap();
+  ASSERT_FALSE(warped == start);
+  const Bitmap32 arrived = test::Solid(300, 200, 0xFF00FF00u);
+  host_.project.ReplaceSrcBitmap(arrived);
+
+  prompts_.messageAnswers = {MsgResult::No};
+  form.ButtonSave()->click();
+  EXPECT_NE(form.result(), QDialog::Accepted);
+  EXPECT_EQ(prompts_.messages.back().text, kAskReplaceChangedSource);
+  EXPECT_TRUE(host_.project.SrcBitmap() == arrived);
+  EXPECT_TRUE(form.DstImg()->Bitmap() == warped);
+
+  // Reset goes back to the photo the window opened on.
+  prompts_.messageAnswers = {MsgResult::Yes};
+  form.ButtonReset()->click();
+  EXPECT_TRUE(form.DstImg()->Bitmap() == start);
+}
+
 // ---- Outside editor ----------------------------------------------------------------
 
 // A known picture the outside program writes over the hand-out file.
@@ -301,7 +329,7 @@ class ExEditorTest : public EditorWindowsTest {
     photo_ = test::Picture(60, 40, [](int x, int y) { return Argb(255, x * 4, y * 6, 90); });
     ASSERT_TRUE(photo_.Image().save(source_));
     host_.project.SetSrcFile(source_);
-    host_.project.SrcBitmap() = photo_;
+    host_.project.ReplaceSrcBitmap(photo_);
   }
 
   // The script's record: its argument count, arguments and working folder.
@@ -416,6 +444,26 @@ TEST_F(ExEditorTest, UpdateReadsTheEditedFileBack) {
   ASSERT_EQ(journal.size(), 2u);
   EXPECT_EQ(journal[1].first, LogKind::OutsideEditor);
   EXPECT_EQ(journal[1].second, LogText::BackFromOutsideEditor());
+}
+
+TEST_F(ExEditorTest, APhotoArrivingWhileTheOutsideEditorWorksIsNotOverwrittenUnasked) {
+  TFormExEditor form(host_, dataFolder_);
+  form.ButtonExport(ExportVariant::SourcePicture)->click();
+  ASSERT_EQ(WaitForRecord().size(), 3);
+  const Bitmap32 arrived = test::Solid(60, 40, 0xFF00FF00u);
+  host_.project.ReplaceSrcBitmap(arrived);
+
+  prompts_.messageAnswers = {MsgResult::No};
+  form.ButtonOK()->click();
+  EXPECT_EQ(prompts_.messages.back().text, kAskReplaceChangedSource);
+  EXPECT_TRUE(host_.project.SrcBitmap() == arrived);
+  EXPECT_NE(form.result(), QDialog::Accepted);
+  EXPECT_TRUE(QFileInfo(form.WaitFileName()).isFile()) << "the edited file is kept for another press";
+
+  prompts_.messageAnswers = {MsgResult::Yes};
+  form.ButtonOK()->click();
+  EXPECT_EQ(host_.project.SrcBitmap().Image(), KnownPicture());
+  EXPECT_EQ(form.result(), QDialog::Accepted);
 }
 
 TEST_F(ExEditorTest, BadHandOutFilesAndAnUnwritableFolderShowTheirMessages) {

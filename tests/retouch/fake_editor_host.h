@@ -1,6 +1,7 @@
 // The main window as the brush windows see it: counts what they ask of it.
 #pragma once
 
+#include <QDir>
 #include <QString>
 #include <memory>
 #include <utility>
@@ -22,6 +23,12 @@ class FakeEditorHost : public EditorHost {
   std::unique_ptr<TLogManager> log;
   int updateFormats = 0, cornerUpdates = 0, next2Presses = 0, saveBgPresses = 0;
   bool modified = false;
+
+  // A journal in `folder`, made when missing.
+  void KeepJournalIn(const QString& folder) {
+    QDir().mkpath(folder);
+    log = std::make_unique<TLogManager>(folder);
+  }
 
   TIdsnapProject& IdsnapProject() override { return project; }
   void UpdateFormat() override { ++updateFormats; }

@@ -50,10 +50,8 @@ class FormCastingTest : public test::TempDirTest {
  protected:
   void SetUp() override {
     test::TempDirTest::SetUp();
-    const QString logFolder = TempPath("appdata") + "/Log/";
-    QDir().mkpath(logFolder);
-    host_.log = std::make_unique<TLogManager>(logFolder);
-    host_.project.SrcBitmap() = test::Solid(500, 600, kGrey);
+    host_.KeepJournalIn(TempPath("appdata") + "/Log/");
+    host_.project.ReplaceSrcBitmap(test::Solid(500, 600, kGrey));
     // A wide and a square costume, opaque but for a transparent left column.
     wide_ = Costume("01. Пиджак", 400, 200);
     square_ = Costume("02. Блузка", 200, 200);
@@ -266,6 +264,27 @@ TEST_F(FormCastingTest, ApplyDrawsTheCostumeAtItsRoundedPlaceAndRecordsIt) {
   ASSERT_EQ(host_.log->List().size(), 1u);
   EXPECT_EQ(host_.log->List()[0]->IdAction, LogKind::Edit);
   EXPECT_EQ(host_.log->List()[0]->Msg, "Редактирование фото: Замена одежды");
+}
+
+TEST_F(FormCastingTest, APhotoArrivingWhileOpenKeepsTheCostumeUntilTheUserDecides) {
+  auto form = Open();
+  Choose(*form, wide_);  // placed at (0, 325)-(500, 575)
+  const Bitmap32 arrived = test::Solid(500, 600, 0xFF00FF00u);
+  host_.project.ReplaceSrcBitmap(arrived);
+
+  prompts_.messageAnswers = {MsgResult::No};
+  form->ButtonSave()->click();
+  EXPECT_NE(form->result(), QDialog::Accepted);
+  EXPECT_EQ(prompts_.messages.back().text, kAskReplaceChangedSource);
+  EXPECT_EQ(host_.project.SrcBitmap(), arrived);
+  EXPECT_NE(form->CastingLayer(), nullptr) << "the costume is still movable";
+  EXPECT_EQ(form->Image32()->Bitmap().Pixel(250, 400), kGrey) << "and not drawn in yet";
+
+  prompts_.messageAnswers = {MsgResult::Yes};
+  form->ButtonSave()->click();
+  EXPECT_EQ(form->result(), QDialog::Accepted);
+  EXPECT_EQ(host_.project.SrcBitmap().Pixel(250, 400), kBlue);
+  EXPECT_EQ(host_.project.SrcBitmap().Pixel(250, 100), kGrey) << "the photo the window opened on";
 }
 
 TEST_F(FormCastingTest, ClosingAfterAChangeAsksAndCancelKeepsTheWindow) {

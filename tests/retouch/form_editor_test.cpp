@@ -24,6 +24,7 @@
 #include "journal/log_manager.h"
 #include "photo/idsnap_project.h"
 #include "retouch/crop_frame_layer.h"
+#include "retouch/source_hand_back.h"
 #include "retouch_probes.h"
 #include "test_support.h"
 
@@ -42,13 +43,11 @@ class FormEditorTest : public test::TempDirTest {
  protected:
   void SetUp() override {
     test::TempDirTest::SetUp();
-    const QString logFolder = TempPath("appdata") + "/Log/";
-    QDir().mkpath(logFolder);
-    host_.log = std::make_unique<TLogManager>(logFolder);
+    host_.KeepJournalIn(TempPath("appdata") + "/Log/");
     Bitmap32 photo = test::Solid(400, 300, kGrey);
     photo.SetPixel(0, 0, 0x80102030u);  // a see-through pixel the window makes opaque on apply
     photo.DrawMode = dmBlend;
-    host_.project.SrcBitmap() = photo;
+    host_.project.ReplaceSrcBitmap(photo);
   }
 
   // A shown window at zoom 1 with the picture's origin in view.
@@ -287,6 +286,41 @@ TEST_F(FormEditorTest, ClosingAChangedPhotoAsksAndFollowsTheAnswer) {
   EXPECT_TRUE(form->close());
   EXPECT_EQ(form->result(), QDialog::Accepted);
   EXPECT_NE(host_.project.SrcBitmap(), original);
+  EXPECT_EQ(host_.next2Presses, 1);
+}
+
+TEST_F(FormEditorTest, APhotoArrivingWhileOpenLeavesTheRetouchToTheUser) {
+  auto form = Open();
+  Drag(*form, {100, 100}, {120, 100});
+  Drag(*form, {200, 200}, {220, 200});
+  const Bitmap32 arrived = test::Solid(400, 300, 0xFF00FF00u);
+  host_.project.ReplaceSrcBitmap(arrived);  // a camera photo, say
+
+  // Undo rebuilds from the photo the window opened on, not the new one.
+  form->ButtonUndo()->click();
+  EXPECT_EQ(form->Image32()->Bitmap().Pixel(350, 250), kGrey);
+  EXPECT_EQ(form->Image32()->Bitmap().Pixel(210, 200), kGrey);
+  const uint32_t painted = form->Image32()->Bitmap().Pixel(110, 100);
+  ASSERT_NE(painted, kGrey);
+
+  // No, by the button and by the title bar's close: the window stays with the retouch.
+  prompts_.messageAnswers = {MsgResult::No, MsgResult::Yes, MsgResult::No};
+  form->ButtonSave()->click();
+  EXPECT_FALSE(form->close());
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_NE(form->result(), QDialog::Accepted);
+  ASSERT_EQ(prompts_.messages.size(), 3u);
+  EXPECT_EQ(prompts_.messages[0].text, kAskReplaceChangedSource);
+  EXPECT_EQ(prompts_.messages[2].text, kAskReplaceChangedSource);
+  EXPECT_EQ(host_.project.SrcBitmap(), arrived);
+  EXPECT_EQ(form->Image32()->Bitmap().Pixel(110, 100), painted);
+  EXPECT_EQ(host_.next2Presses, 0);
+
+  prompts_.messageAnswers = {MsgResult::Yes};
+  form->ButtonSave()->click();
+  EXPECT_EQ(form->result(), QDialog::Accepted);
+  EXPECT_EQ(host_.project.SrcBitmap().Pixel(110, 100), painted);
+  EXPECT_EQ(host_.project.SrcBitmap().Pixel(350, 250), kGrey);
   EXPECT_EQ(host_.next2Presses, 1);
 }
 

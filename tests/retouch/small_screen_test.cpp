@@ -31,7 +31,7 @@ class SmallScreenTest : public test::TempDirTest {
     QDir().mkpath(appData_ + "/Log/");
     host_.log = std::make_unique<TLogManager>(appData_ + "/Log/");
     // A tall photo, as the document photos are.
-    host_.project.SrcBitmap() = test::Solid(1200, 1600, 0xFF606060u);
+    host_.project.ReplaceSrcBitmap(test::Solid(1200, 1600, 0xFF606060u));
     host_.project.Croper().DstBitmap() = test::Solid(1200, 1600, 0xFF606060u);
   }
   void TearDown() override {

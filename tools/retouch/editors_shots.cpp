@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   shots::ShotHost host(QStringLiteral("Пластическая коррекция"));
   const Bitmap32 portrait = shots::SamplePortrait();
   host.project.SetSrcFile(QStringLiteral(IDSNAP_SAMPLE_PICTURE));
-  host.project.SrcBitmap() = portrait;
+  host.project.ReplaceSrcBitmap(portrait);
   host.project.Croper().DstBitmap() = portrait;
   int failures = 0;
 

@@ -67,7 +67,7 @@ inline Bitmap32 SamplePortrait() {
 // The sample portrait in `project` with a 35 × 45 mm format marked on its
 // face; the croper keeps a pointer to `format`, which must outlive it.
 inline void LoadMarkedPortrait(TIdsnapProject& project, TFormatInfo& format) {
-  project.SrcBitmap() = SamplePortrait();
+  project.ReplaceSrcBitmap(SamplePortrait());
   format.Units = unPixels;
   format.LayoutType = ltTwoPoints;
   format.W = 350;

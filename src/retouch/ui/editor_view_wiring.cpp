@@ -175,7 +175,7 @@ bool PressHistoryShortcut(const QKeyEvent& event, QPushButton* undo, QPushButton
   return true;
 }
 
-bool SettleCloseQuestion(QCloseEvent& event, bool changed, const QString& question, const std::function<void()>& save) {
+bool SettleCloseQuestion(QCloseEvent& event, bool changed, const QString& question, const std::function<bool()>& save) {
   if (!changed) return false;
   const MsgResult answer = Prompts::Current().ShowMessageBox(question, {MsgButtons::YesNoCancel, MsgIcon::Question});
   if (answer == MsgResult::Cancel || answer == MsgResult::None) {
@@ -183,8 +183,10 @@ bool SettleCloseQuestion(QCloseEvent& event, bool changed, const QString& questi
     return true;
   }
   if (answer != MsgResult::Yes) return false;
-  save();
-  event.accept();
+  if (save())
+    event.accept();
+  else
+    event.ignore();
   return true;
 }
 

@@ -85,9 +85,9 @@ HistoryButtons BuildHistoryRow(QWidget* panel, QVBoxLayout* right);
 bool PressHistoryShortcut(const QKeyEvent& event, QPushButton* undo, QPushButton* redo);
 
 // The question before a changed window closes. True when the close is settled
-// here: Cancel ignores it, Yes runs `save` and accepts it; false lets the
-// window go on closing (No, or nothing changed).
-bool SettleCloseQuestion(QCloseEvent& event, bool changed, const QString& question, const std::function<void()>& save);
+// here: Cancel ignores it, Yes runs `save` and accepts it unless `save` kept
+// the window open; false lets the window go on closing (No, or nothing changed).
+bool SettleCloseQuestion(QCloseEvent& event, bool changed, const QString& question, const std::function<bool()>& save);
 
 // Runs `window` modally and presses "Уместить" (`fit`) once the window has
 // its size: fitting earlier fits the picture into the viewport's stub size.

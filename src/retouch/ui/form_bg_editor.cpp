@@ -294,7 +294,11 @@ void TFormBgEditor::keyPressEvent(QKeyEvent* event) {
 }
 
 void TFormBgEditor::closeEvent(QCloseEvent* event) {
-  if (SettleCloseQuestion(*event, FModified && isVisible(), kAskSave, [this] { ButtonSaveClick(); })) return;
+  if (SettleCloseQuestion(*event, FModified && isVisible(), kAskSave, [this] {
+        ButtonSaveClick();
+        return true;
+      }))
+    return;
   QDialog::closeEvent(event);
 }
 

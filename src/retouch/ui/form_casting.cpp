@@ -84,12 +84,12 @@ QIcon ThumbIcon(const QString& path) {
 }  // namespace
 
 TFormCasting::TFormCasting(EditorHost& host, const QString& appDataPath, bool linearResampler, QWidget* parent)
-    : QDialog(parent), Host(host), FAppDataPath(appDataPath) {
+    : QDialog(parent), Host(host), FAppDataPath(appDataPath), FSource(host.IdsnapProject()) {
   setObjectName(kFormCastingName);
   setWindowTitle(kCaption);
   BuildControls();
 
-  Bitmap32 photo = Host.IdsnapProject().SrcBitmap();
+  Bitmap32 photo = FSource.Picture();
   photo.DrawMode = dmOpaque;
   photo.Resampler = linearResampler ? ResamplerKind::Linear : ResamplerKind::Draft;
   FImage32->SetBitmap(std::move(photo));
@@ -539,13 +539,16 @@ void TFormCasting::keyPressEvent(QKeyEvent* event) {
 }
 
 void TFormCasting::closeEvent(QCloseEvent* event) {
-  if (SettleCloseQuestion(*event, FModified && isVisible(), kAskSave, [this] { ButtonSaveClick(); })) return;
+  if (SettleCloseQuestion(*event, FModified && isVisible(), kAskSave, [this] { return ButtonSaveClick(); })) return;
   QDialog::closeEvent(event);
 }
 
 // ---- Applying --------------------------------------------------------------------
 
-void TFormCasting::ApplyChanges() {
+bool TFormCasting::ApplyChanges() {
+  // Asked before the costume is drawn in and the window freezes: a refusal
+  // leaves the picture and the costume as they are.
+  if (!ConfirmHandBack(Host.IdsnapProject(), FSource)) return false;
   BusyCursor busy;
   setUpdatesEnabled(false);
   Bitmap32& picture = FImage32->Bitmap();
@@ -557,30 +560,19 @@ void TFormCasting::ApplyChanges() {
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.drawImage(target, FCastingLayer->Bitmap().Image());
   }
-  TIdsnapProject& project = Host.IdsnapProject();
-  Bitmap32& src = project.SrcBitmap();
-  src.TakePixels(picture);
-  for (int y = 0; y < src.Height(); ++y) {
-    uint32_t* row = src.ScanLine(y);
-    for (int x = 0; x < src.Width(); ++x) row[x] |= 0xFF000000u;
-  }
-  src.Resampler = ResamplerKind::Draft;
-  project.UpdatePreviewBitmap();
+  HandBack(Host, FSource, picture, LogKind::Edit,
+           LogText::PhotoEdited(Host.EditorButtonCaption(EditorButton::Clothes)));
   FreeCastingLayer();
   FImage32->Changed();
-  Host.UpdateFormat();
-  Host.UpdateImageCorners();
-  Host.PressButtonNext2();
-  if (TLogManager* log = Host.LogManager())
-    log->AddRecord(LogKind::Edit, LogText::PhotoEdited(Host.EditorButtonCaption(EditorButton::Clothes)));
-  Host.SetModifiedProject(true);
   FModified = false;
   setUpdatesEnabled(true);
+  return true;
 }
 
-void TFormCasting::ButtonSaveClick() {
-  if (FModified) ApplyChanges();
+bool TFormCasting::ButtonSaveClick() {
+  if (FModified && !ApplyChanges()) return false;
   accept();
+  return true;
 }
 
 void OpenClothesEditor(EditorHost& host, const QString& appDataPath, bool linearResampler, QWidget* parent) {

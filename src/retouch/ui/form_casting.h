@@ -10,6 +10,7 @@
 #include "retouch/casting_params.h"
 #include "retouch/costume_files.h"
 #include "retouch/editor_host.h"
+#include "retouch/source_hand_back.h"
 #include "retouch/ui/editor_view_wiring.h"
 
 class QComboBox;
@@ -53,7 +54,9 @@ class TFormCasting : public QDialog, private CastingWindow {
   void SetZoom(double zoom, int mode);
   void FitToWindow();
   double Zoom() const;
-  void ButtonSaveClick();
+  // False when the window stays open with the result (the project's photo
+  // changed meanwhile).
+  bool ButtonSaveClick();
   bool Modified() const { return FModified; }
 
   TImageLayer* CastingLayer() const { return FCastingLayer; }
@@ -120,10 +123,11 @@ class TFormCasting : public QDialog, private CastingWindow {
   void ImageMouseDown(const LayerMouseEvent& event, Layer* layer);
   void ImageMouseMove(const LayerMouseEvent& event);
   void ImageMouseUp(const LayerMouseEvent& event);
-  void ApplyChanges();
+  bool ApplyChanges();
 
   EditorHost& Host;
   QString FAppDataPath;
+  SourceCopy FSource;  // the photo as it was when the window opened
 
   LayeredImageView* FImage32 = nullptr;
   ZoomBar FZoomBar;

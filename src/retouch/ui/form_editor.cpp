@@ -61,13 +61,13 @@ QString Shown(const QString& text) {
 }  // namespace
 
 TFormEditor::TFormEditor(EditorHost& host, bool linearResampler, QWidget* parent)
-    : QDialog(parent), Host(host), FProgramFolder(Paths::ProgramDir()) {
+    : QDialog(parent), Host(host), FProgramFolder(Paths::ProgramDir()), FSource(host.IdsnapProject()) {
   setObjectName(kFormEditorName);
   setWindowTitle(kCaption);
   BuildControls();
 
   // The photo, drawn opaque, in the view.
-  Bitmap32 photo = Host.IdsnapProject().SrcBitmap();
+  Bitmap32 photo = FSource.Picture();
   photo.DrawMode = dmOpaque;
   photo.Resampler = linearResampler ? ResamplerKind::Linear : ResamplerKind::Draft;
   FImage32->SetBitmap(std::move(photo));
@@ -78,9 +78,9 @@ TFormEditor::TFormEditor(EditorHost& host, bool linearResampler, QWidget* parent
   };
   FBrushLayer = FImage32->Layers().Add<TBrushLayer>();
   FActionsEditor = std::make_unique<TActionsEditor>(static_cast<ActionsOwner&>(*this));
-  FActionsEditor->SetSrcBitmap(&Host.IdsnapProject().SrcBitmap());
+  FActionsEditor->SetSrcBitmap(&FSource.Picture());
   FPainter = std::make_unique<StrokePainter>(FImage32->Bitmap(), *FActionsEditor);
-  FProjectSource.Reset(&Host.IdsnapProject().SrcBitmap());
+  FProjectSource.Reset(&FSource.Picture());
   FImage32->SetTag(kViewTagFrameZoom);
   LoadSettings();
   UpdateMask();
@@ -396,7 +396,7 @@ void TFormEditor::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void TFormEditor::closeEvent(QCloseEvent* event) {
-  if (SettleCloseQuestion(*event, FModified && isVisible(), kAskSave, [this] { ButtonSaveClick(); })) return;
+  if (SettleCloseQuestion(*event, FModified && isVisible(), kAskSave, [this] { return ButtonSaveClick(); })) return;
   QDialog::closeEvent(event);
 }
 
@@ -465,32 +465,23 @@ void TFormEditor::ButtonResetClick() {
 
 // ---- Closing ---------------------------------------------------------------------
 
-void TFormEditor::ApplyChanges() {
+bool TFormEditor::ApplyChanges() {
+  // Asked before the window freezes: the question must be seen over it.
+  if (!ConfirmHandBack(Host.IdsnapProject(), FSource)) return false;
   BusyCursor busy;
   setUpdatesEnabled(false);
-  TIdsnapProject& project = Host.IdsnapProject();
-  Bitmap32& src = project.SrcBitmap();
-  src.TakePixels(FImage32->Bitmap());
-  for (int y = 0; y < src.Height(); ++y) {
-    uint32_t* row = src.ScanLine(y);
-    for (int x = 0; x < src.Width(); ++x) row[x] |= 0xFF000000u;
-  }
-  src.Resampler = ResamplerKind::Draft;
-  project.UpdatePreviewBitmap();
+  HandBack(Host, FSource, FImage32->Bitmap(), LogKind::Edit,
+           LogText::PhotoEdited(Host.EditorButtonCaption(EditorButton::Retouch)));
   FImage32->Changed();
-  Host.UpdateFormat();
-  Host.UpdateImageCorners();
-  Host.PressButtonNext2();
-  if (TLogManager* log = Host.LogManager())
-    log->AddRecord(LogKind::Edit, LogText::PhotoEdited(Host.EditorButtonCaption(EditorButton::Retouch)));
-  Host.SetModifiedProject(true);
   FModified = false;
   setUpdatesEnabled(true);
+  return true;
 }
 
-void TFormEditor::ButtonSaveClick() {
-  if (FModified) ApplyChanges();
+bool TFormEditor::ButtonSaveClick() {
+  if (FModified && !ApplyChanges()) return false;
   accept();
+  return true;
 }
 
 void TFormEditor::ButtonVideoClick() {

@@ -13,6 +13,7 @@
 #include "retouch/brush_layer.h"
 #include "retouch/editor_host.h"
 #include "retouch/form_editor_model.h"
+#include "retouch/source_hand_back.h"
 #include "retouch/stroke_painter.h"
 #include "retouch/ui/editor_view_wiring.h"
 
@@ -60,8 +61,9 @@ class TFormEditor : public QDialog, private ActionsOwner {
   void SetZoom(double zoom, int mode);
   void FitToWindow();
   double Zoom() const;
-  // "Применить" and the title bar's close.
-  void ButtonSaveClick();
+  // "Применить" and the title bar's close. False when the window stays open
+  // with the result (the project's photo changed meanwhile).
+  bool ButtonSaveClick();
   bool Modified() const { return FModified; }
 
   // Controls by their names, for tests and the screenshot tool.
@@ -125,7 +127,7 @@ class TFormEditor : public QDialog, private ActionsOwner {
   void ImageMouseMove(const LayerMouseEvent& event);
   void ImageMouseUp(const LayerMouseEvent& event);
   QPoint ToPicture(QPointF bitmapPoint) const;
-  void ApplyChanges();
+  bool ApplyChanges();
 
   EditorHost& Host;
   QString FProgramFolder;
@@ -176,7 +178,8 @@ class TFormEditor : public QDialog, private ActionsOwner {
   uint32_t FBrushColor = 0xFFFFFF;  // $00BBGGRR
   std::unique_ptr<TActionsEditor> FActionsEditor;
   std::unique_ptr<StrokePainter> FPainter;
-  BitmapSource FProjectSource;               // the photo as it was when the window opened
+  SourceCopy FSource;                        // the photo as it was when the window opened
+  BitmapSource FProjectSource;               // reads FSource
   TIdsnapRectLayer* FIdsnapLayer = nullptr;  // owned by the view's layers
 };
 

@@ -43,7 +43,7 @@ QIcon FittedIcon(const QImage& picture, int side) {
 }  // namespace
 
 TFormExEditor::TFormExEditor(EditorHost& host, const QString& dataFolder, QWidget* parent)
-    : QDialog(parent), Host(host), FDataFolder(dataFolder) {
+    : QDialog(parent), Host(host), FDataFolder(dataFolder), FSent(host.IdsnapProject()) {
   setObjectName(QStringLiteral("FormExEditor"));
   setWindowTitle(QStringLiteral("Внешний редактор"));
   BuildControls();
@@ -209,6 +209,7 @@ void TFormExEditor::Send(ExportVariant variant) {
   }
   if (!FWaitFileName.isEmpty() && FWaitFileName != fileName) QFile::remove(FWaitFileName);
   FWaitFileName = fileName;
+  FSent = SourceCopy(project);
   FPages->setCurrentWidget(FPageWait);
   UpdatePageButtons();
   const bool warning = variant == ExportVariant::SourceFile;
@@ -218,18 +219,16 @@ void TFormExEditor::Send(ExportVariant variant) {
 
 void TFormExEditor::ButtonOKClick() {
   BusyCursor busy;
-  TIdsnapProject& project = Host.IdsnapProject();
-  if (FWaitFileName.isEmpty() || !ReadBackEditedFile(FWaitFileName, project)) {
+  std::optional<Bitmap32> edited;
+  if (!FWaitFileName.isEmpty()) edited = ReadBackEditedFile(FWaitFileName);
+  if (!edited) {
     Prompts::Current().ShowMessageBox(kMsgOpenFailed + QStringLiteral("\r\n") + FWaitFileName,
                                       {MsgButtons::OK, MsgIcon::Information});
     return;
   }
-  Host.UpdateFormat();
-  Host.UpdateImageCorners();
-  Host.PressButtonNext2();
+  // Kept: the edited file stays for another press.
+  if (!HandBack(Host, FSent, *edited, LogKind::OutsideEditor, LogText::BackFromOutsideEditor())) return;
   done(QDialog::Accepted);
-  if (TLogManager* log = Host.LogManager()) log->AddRecord(LogKind::OutsideEditor, LogText::BackFromOutsideEditor());
-  Host.SetModifiedProject(true);
 }
 
 void OpenExEditor(EditorHost& host, const QString& dataFolder, QWidget* parent) {

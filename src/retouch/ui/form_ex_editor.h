@@ -8,6 +8,7 @@
 
 #include "retouch/editor_host.h"
 #include "retouch/ex_editor.h"
+#include "retouch/source_hand_back.h"
 
 class QCheckBox;
 class QLabel;
@@ -55,6 +56,7 @@ class TFormExEditor : public QDialog {
   EditorHost& Host;
   QString FDataFolder;
   QString FWaitFileName;
+  SourceCopy FSent;  // the photo as it was when the file for return was handed out
   QStackedWidget* FPages = nullptr;
   QWidget* FPageVariants = nullptr;
   QWidget* FPageWait = nullptr;

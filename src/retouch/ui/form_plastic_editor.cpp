@@ -70,7 +70,8 @@ PlasticButton ButtonOf(Qt::MouseButton b) {
 
 }  // namespace
 
-TFormPlasticEditor::TFormPlasticEditor(EditorHost& host, QWidget* parent) : QDialog(parent), Host(host) {
+TFormPlasticEditor::TFormPlasticEditor(EditorHost& host, QWidget* parent)
+    : QDialog(parent), Host(host), FSource(host.IdsnapProject()) {
   setObjectName(kFormPlasticEditorName);
   setWindowTitle(kCaption);
   BuildControls();
@@ -222,7 +223,7 @@ PlasticTool TFormPlasticEditor::PressedTool() const {
 
 void TFormPlasticEditor::ApplyStartParams() {
   ReadGauges();
-  FModel->ApplyStartParams(Host.IdsnapProject().SrcBitmap());
+  FModel->ApplyStartParams(FSource.Picture());
   FDstImg->Changed();
   UpdateParams();
 }
@@ -342,7 +343,8 @@ bool TFormPlasticEditor::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormPlasticEditor::closeEvent(QCloseEvent* event) {
-  if (SettleCloseQuestion(*event, FModel->Modified() && isVisible(), kAskSave, [this] { ButtonSaveClick(); })) return;
+  if (SettleCloseQuestion(*event, FModel->Modified() && isVisible(), kAskSave, [this] { return ButtonSaveClick(); }))
+    return;
   QDialog::closeEvent(event);
 }
 
@@ -355,7 +357,7 @@ QPoint ToPicture(QPointF p) { return QPoint(int(std::floor(p.x())), int(std::flo
 void TFormPlasticEditor::ImageMouseDown(const LayerMouseEvent& event) {
   const QPoint point = ToPicture(event.bitmap);
   if (PressedTool() == PlasticTool::Restore) {
-    const QRect r = FModel->RestorePress(ButtonOf(event.button), point, Host.IdsnapProject().SrcBitmap());
+    const QRect r = FModel->RestorePress(ButtonOf(event.button), point, FSource.Picture());
     if (!r.isEmpty()) FDstImg->Changed(r);
     return;
   }
@@ -389,38 +391,28 @@ void TFormPlasticEditor::ButtonResetClick() {
   if (!FButtonReset->isEnabled()) return;
   if (Prompts::Current().ShowMessageBox(kAskReset, {MsgButtons::YesNo, MsgIcon::Question}) != MsgResult::Yes) return;
   ReadGauges();
-  FModel->ResetAll(Host.IdsnapProject().SrcBitmap());
+  FModel->ResetAll(FSource.Picture());
   UpdateParams();
   FButtonReset->setEnabled(false);
 }
 
-void TFormPlasticEditor::ApplyChanges() {
+bool TFormPlasticEditor::ApplyChanges() {
+  // Asked before the window freezes: the question must be seen over it.
+  if (!ConfirmHandBack(Host.IdsnapProject(), FSource)) return false;
   BusyCursor busy;
   setUpdatesEnabled(false);
-  TIdsnapProject& project = Host.IdsnapProject();
-  Bitmap32& src = project.SrcBitmap();
-  src.TakePixels(FDstImg->Bitmap());
-  for (int y = 0; y < src.Height(); ++y) {
-    uint32_t* row = src.ScanLine(y);
-    for (int x = 0; x < src.Width(); ++x) row[x] |= 0xFF000000u;
-  }
-  src.Resampler = ResamplerKind::Draft;
-  src.DrawMode = dmOpaque;
-  project.UpdatePreviewBitmap();
+  HandBack(Host, FSource, FDstImg->Bitmap(), LogKind::Edit,
+           LogText::PhotoEdited(Host.EditorButtonCaption(EditorButton::Plastic)));
   FDstImg->Changed();
-  Host.UpdateFormat();
-  Host.UpdateImageCorners();
-  Host.PressButtonNext2();
-  if (TLogManager* log = Host.LogManager())
-    log->AddRecord(LogKind::Edit, LogText::PhotoEdited(Host.EditorButtonCaption(EditorButton::Plastic)));
-  Host.SetModifiedProject(true);
   FModel->SetModified(false);
   setUpdatesEnabled(true);
+  return true;
 }
 
-void TFormPlasticEditor::ButtonSaveClick() {
-  if (FModel->Modified()) ApplyChanges();
+bool TFormPlasticEditor::ButtonSaveClick() {
+  if (FModel->Modified() && !ApplyChanges()) return false;
   accept();
+  return true;
 }
 
 void OpenPlasticEditor(EditorHost& host, QWidget* parent) {

@@ -9,6 +9,7 @@
 #include "retouch/brush_layer.h"
 #include "retouch/editor_host.h"
 #include "retouch/plastic_editor_model.h"
+#include "retouch/source_hand_back.h"
 #include "retouch/ui/editor_view_wiring.h"
 
 class QButtonGroup;
@@ -47,7 +48,9 @@ class TFormPlasticEditor : public QDialog {
   void UpdateMask();
   void UpdateBrush();
   void ButtonResetClick();
-  void ButtonSaveClick();
+  // False when the window stays open with the result (the project's photo
+  // changed meanwhile).
+  bool ButtonSaveClick();
   void SetZoom(double zoom, int mode);
   double Zoom() const;
   void FitToWindow();
@@ -89,9 +92,10 @@ class TFormPlasticEditor : public QDialog {
   void ImageMouseDown(const LayerMouseEvent& event);
   void ImageMouseMove(const LayerMouseEvent& event);
   void ImageMouseUp(const LayerMouseEvent& event);
-  void ApplyChanges();
+  bool ApplyChanges();
 
   EditorHost& Host;
+  SourceCopy FSource;  // the photo as it was when the window opened
   LayeredImageView* FDstImg = nullptr;
   std::unique_ptr<PlasticEditorModel> FModel;  // over the view's picture
   ZoomBar FZoomBar;
