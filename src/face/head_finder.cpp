@@ -80,6 +80,8 @@ class Upright {
   }
 
   cv::Point2d Centre() const { return centre_; }
+  // View pixels per picture pixel.
+  double Scale() const { return std::sqrt(fx_ * fy_); }
   cv::Point2d ToPicture(cv::Point2d u) const {
     const cv::Point2d q = Turn(u - centre_, cos_, sin_) + middle_;
     return {q.x / fx_ + origin_.x, q.y / fy_ + origin_.y};
@@ -359,6 +361,11 @@ double FindCrown(const cv::Mat& lab, const cv::Mat& inside, cv::Point2d centre, 
 
 }  // namespace
 
+bool HeadFinder::Load(const std::string& folder) {
+  const bool detector = detector_.Load(folder + kDetectorModelFileName);
+  return landmarks_.Load(folder + kMeshModelFileName, folder + kIrisModelFileName) && detector;
+}
+
 std::optional<HeadMarks> HeadFinder::Find(const cv::Mat& bgr) {
   if (!detector_.Loaded() || bgr.empty() || bgr.type() != CV_8UC3 || bgr.cols < 8 || bgr.rows < 8) return {};
   const double s = std::min(1.0, double(kWorkSize) / std::max(bgr.cols, bgr.rows));
@@ -373,16 +380,18 @@ std::optional<HeadMarks> HeadFinder::Find(const cv::Mat& bgr) {
 
   Upright coarse;
   if (!coarse.Make(bgr, toPicture(face->points[0]), toPicture(face->points[1]))) return {};
-  const cv::Point2d c = coarse.Centre();
-  const auto pupils = FindPupils(coarse.bgr, c - cv::Point2d(kEyes / 2, 0), c + cv::Point2d(kEyes / 2, 0));
-  const cv::Point2d left = coarse.ToPicture(pupils.first), right = coarse.ToPicture(pupils.second);
+  // The mesh sees the detector's box grown by half, as it learnt faces.
+  const cv::Point2d boxCentre = coarse.FromPicture(toPicture((face->box.tl() + face->box.br()) * 0.5f));
+  const double boxSide = std::max(face->box.width / sx, face->box.height / sy) * coarse.Scale();
+  const std::optional<FaceLandmarks> found = landmarks_.Find(coarse.bgr, boxCentre, 1.5 * boxSide);
+  if (!found) return {};
+  const cv::Point2d left = coarse.ToPicture(found->leftPupil), right = coarse.ToPicture(found->rightPupil);
 
   Upright view;
   if (!view.Make(bgr, left, right)) return {};
   const cv::Point2d centre = view.Centre();
   const cv::Mat lab = ToLab(view.bgr);
-  const double mouthY = view.FromPicture(toPicture(face->points[3])).y;
-  const double chinY = FindChin(lab, view.inside, centre, mouthY);
+  const double chinY = view.FromPicture(coarse.ToPicture(found->chin)).y;
   const Backdrop backdrop = ModelBackdrop(work, std::min(left.y, right.y) * sy);
   const double crownY = FindCrown(lab, view.inside, centre, chinY, backdrop);
 

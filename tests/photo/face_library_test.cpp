@@ -18,9 +18,10 @@ namespace {
 
 #ifdef IDSNAP_FACE_LIBRARY
 const QString kLibrary = QStringLiteral(IDSNAP_FACE_LIBRARY);
-const QString kModel = QStringLiteral(IDSNAP_FACE_MODEL);
+const QStringList kModels = QStringLiteral(IDSNAP_FACE_MODELS).split(u'|');
 #else
-const QString kLibrary, kModel;
+const QString kLibrary;
+const QStringList kModels;
 #endif
 const QString kBuiltProgramDir = QStringLiteral(IDSNAP_BUILT_PROGRAM_DIR "/");
 
@@ -68,7 +69,8 @@ class FaceLibraryTest : public test::TempDirTest {
   // The library (and its model) in dir, opened for direct calls.
   void Install(const QString& dir, bool withModel = true) {
     ASSERT_TRUE(QFile::copy(kLibrary, dir + kFaceLibraryFileName));
-    if (withModel) ASSERT_TRUE(QFile::copy(kModel, dir + QFileInfo(kModel).fileName()));
+    if (withModel)
+      for (const QString& model : kModels) ASSERT_TRUE(QFile::copy(model, dir + QFileInfo(model).fileName()));
     library_.setFileName(dir + kFaceLibraryFileName);
     ASSERT_TRUE(library_.load()) << library_.errorString().toStdString();
     getHead_ = reinterpret_cast<GetHeadProc>(library_.resolve("GetHead"));
@@ -217,14 +219,14 @@ TEST_F(FaceLibraryTest, NoFaceNoBadArgumentAndNoHostilePictureMakesAnAnswer) {
   EXPECT_LT(getHead_(pixel, 1, 1, 0.2, nullptr, nullptr, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], nullptr, &v[7]), 0);
 }
 
-// The model is looked for beside the library only: one in the working
+// The models are looked for beside the library only: one in the working
 // folder does not count, and without it there is no answer (and no crash).
 TEST_F(FaceLibraryTest, WithoutItsModelBesideItTheLibraryAnswersNothing) {
   const QString dir = Paths::ProgramDir();
   Install(dir, false);
   const QString working = TempPath("working") + "/";
   ASSERT_TRUE(QDir().mkpath(working));
-  ASSERT_TRUE(QFile::copy(kModel, working + QFileInfo(kModel).fileName()));
+  for (const QString& model : kModels) ASSERT_TRUE(QFile::copy(model, working + QFileInfo(model).fileName()));
   const QString before = QDir::currentPath();
   ASSERT_TRUE(QDir::setCurrent(working));
   const Answer a = Call(AstronautBgr());

@@ -1,0 +1,94 @@
+#include "face/face_landmarks.h"
+
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+#include "face/face_detector.h"
+
+namespace idsnap::face {
+
+namespace {
+
+constexpr int kMeshInput = 192, kMeshPoints = 468, kIrisInput = 64;
+// Mesh points: the picture's left eye (outer, inner corner), the right eye
+// (inner, outer), the bottom of the chin, the top of the forehead.
+constexpr int kLeftOuter = 33, kLeftInner = 133, kRightInner = 362, kRightOuter = 263, kChin = 152, kForehead = 10;
+// The eye network's output: 71 points of lids and brow, then 5 of the iris,
+// its centre first; three values (x, y, depth) each.
+constexpr int kIrisValues = 228, kIrisCentre = 71;
+// The eye's square: this many corner distances wide, as the network learnt.
+constexpr double kEyeSpan = 2.3;
+constexpr float kMinFaceScore = 0.5f;
+
+// The square of src about centre with the given side, resampled to size × size
+// (mirrored left to right when flip), as the networks' NCHW RGB input in [0, 1].
+cv::Mat Input(const cv::Mat& src, cv::Point2d centre, double side, int size, bool flip) {
+  const double s = size / side;
+  const double sx = flip ? -s : s;
+  const cv::Matx23d m(sx, 0, size / 2.0 - sx * centre.x, 0, s, size / 2.0 - s * centre.y);
+  cv::Mat crop;
+  cv::warpAffine(src, crop, m, cv::Size(size, size), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+  return cv::dnn::blobFromImage(crop, 1.0 / 255, cv::Size(), cv::Scalar(), true, false, CV_32F);
+}
+
+bool Finite(const cv::Mat& m) { return cv::checkRange(m, true, nullptr, -1e6, 1e6); }
+
+// A trial run on a blank input checks the output's size.
+bool Answers(cv::dnn::Net& net, int input, const char* output, size_t values) {
+  if (net.empty()) return false;
+  net.setInput(cv::Mat(std::vector<int>{1, 3, input, input}, CV_32F, cv::Scalar(0)));
+  const cv::Mat out = net.forward(output);
+  return out.total() == values && out.type() == CV_32F;
+}
+
+}  // namespace
+
+bool LandmarkFinder::Load(const std::string& meshPath, const std::string& irisPath) {
+  loaded_ = false;
+  try {
+    mesh_ = ReadNetwork(meshPath);
+    iris_ = ReadNetwork(irisPath);
+    loaded_ = Answers(mesh_, kMeshInput, "Identity_2", kMeshPoints * 3) &&
+              Answers(mesh_, kMeshInput, "Identity_1", 1) && Answers(iris_, kIrisInput, "Identity", kIrisValues);
+  } catch (const cv::Exception&) {
+    loaded_ = false;
+  }
+  return loaded_;
+}
+
+std::optional<cv::Point2d> LandmarkFinder::Iris(const cv::Mat& view, cv::Point2d outer, cv::Point2d inner, bool flip) {
+  const double span = kEyeSpan * cv::norm(inner - outer);
+  if (!(span >= 4)) return {};
+  const cv::Point2d centre = (outer + inner) * 0.5;
+  iris_.setInput(Input(view, centre, span, kIrisInput, flip));
+  const cv::Mat out = iris_.forward("Identity");
+  if (!Finite(out)) return {};
+  const float* v = out.ptr<float>();
+  double x = v[3 * kIrisCentre], y = v[3 * kIrisCentre + 1];
+  if (flip) x = kIrisInput - x;
+  const double f = span / kIrisInput;
+  return centre + cv::Point2d((x - kIrisInput / 2.0) * f, (y - kIrisInput / 2.0) * f);
+}
+
+std::optional<FaceLandmarks> LandmarkFinder::Find(const cv::Mat& view, cv::Point2d centre, double side) {
+  if (!loaded_ || view.empty() || view.type() != CV_8UC3 || !(side >= 8)) return {};
+  mesh_.setInput(Input(view, centre, side, kMeshInput, false));
+  std::vector<cv::Mat> out;
+  mesh_.forward(out, std::vector<std::string>{"Identity_2", "Identity_1"});
+  if (!Finite(out[0]) || !Finite(out[1])) return {};
+  // The face flag comes out of a sigmoid already.
+  if (!(out[1].ptr<float>()[0] >= kMinFaceScore)) return {};
+  const float* mesh = out[0].ptr<float>();
+  const double f = side / kMeshInput;
+  auto point = [&](int i) {
+    return centre + cv::Point2d((mesh[3 * i] - kMeshInput / 2.0) * f, (mesh[3 * i + 1] - kMeshInput / 2.0) * f);
+  };
+  // The eye network knows one side's eye; the other is shown to it mirrored.
+  const auto left = Iris(view, point(kLeftOuter), point(kLeftInner), false);
+  const auto right = Iris(view, point(kRightOuter), point(kRightInner), true);
+  if (!left || !right) return {};
+  return FaceLandmarks{*left, *right, point(kChin), point(kForehead)};
+}
+
+}  // namespace idsnap::face
