@@ -17,8 +17,9 @@ constexpr int kLeftOuter = 33, kLeftInner = 133, kRightInner = 362, kRightOuter 
 // The eye network's output: 71 points of lids and brow, then 5 of the iris,
 // its centre first; three values (x, y, depth) each.
 constexpr int kIrisValues = 228, kIrisCentre = 71;
-// The eye's square: this many corner distances wide, as the network learnt.
-constexpr double kEyeSpan = 2.3;
+// The eye's square: about this many corner distances wide, as the network
+// learnt (2.3).
+constexpr double kEyeSpans[] = {2.2, 2.6};
 constexpr float kMinFaceScore = 0.5f;
 
 // The square of src about centre with the given side, resampled to size × size
@@ -57,18 +58,27 @@ bool LandmarkFinder::Load(const std::string& meshPath, const std::string& irisPa
   return loaded_;
 }
 
-std::optional<cv::Point2d> LandmarkFinder::Iris(const cv::Mat& view, cv::Point2d outer, cv::Point2d inner, bool flip) {
-  const double span = kEyeSpan * cv::norm(inner - outer);
-  if (!(span >= 4)) return {};
+// The iris centre, averaged over two sizes of the eye's square, each seen
+// as it is and mirrored: a single look errs by a few hundredths of the eye
+// distance, on narrowed eyes and behind glasses' frames.
+std::optional<cv::Point2d> LandmarkFinder::Iris(const cv::Mat& view, cv::Point2d outer, cv::Point2d inner) {
   const cv::Point2d centre = (outer + inner) * 0.5;
-  iris_.setInput(Input(view, centre, span, kIrisInput, flip));
-  const cv::Mat out = iris_.forward("Identity");
-  if (!Finite(out)) return {};
-  const float* v = out.ptr<float>();
-  double x = v[3 * kIrisCentre], y = v[3 * kIrisCentre + 1];
-  if (flip) x = kIrisInput - x;
-  const double f = span / kIrisInput;
-  return centre + cv::Point2d((x - kIrisInput / 2.0) * f, (y - kIrisInput / 2.0) * f);
+  const double corners = cv::norm(inner - outer);
+  if (!(corners * kEyeSpans[0] >= 4)) return {};
+  cv::Point2d sum;
+  int looks = 0;
+  for (double span : kEyeSpans)
+    for (bool mirrored : {false, true}) {
+      iris_.setInput(Input(view, centre, span * corners, kIrisInput, mirrored));
+      const cv::Mat out = iris_.forward("Identity");
+      if (!Finite(out)) return {};
+      const float* v = out.ptr<float>();
+      const double x = mirrored ? kIrisInput - v[3 * kIrisCentre] : v[3 * kIrisCentre];
+      const double f = span * corners / kIrisInput;
+      sum += cv::Point2d((x - kIrisInput / 2.0) * f, (v[3 * kIrisCentre + 1] - kIrisInput / 2.0) * f);
+      ++looks;
+    }
+  return centre + sum / looks;
 }
 
 std::optional<FaceLandmarks> LandmarkFinder::Find(const cv::Mat& view, cv::Point2d centre, double side) {
@@ -84,9 +94,8 @@ std::optional<FaceLandmarks> LandmarkFinder::Find(const cv::Mat& view, cv::Point
   auto point = [&](int i) {
     return centre + cv::Point2d((mesh[3 * i] - kMeshInput / 2.0) * f, (mesh[3 * i + 1] - kMeshInput / 2.0) * f);
   };
-  // The eye network knows one side's eye; the other is shown to it mirrored.
-  const auto left = Iris(view, point(kLeftOuter), point(kLeftInner), false);
-  const auto right = Iris(view, point(kRightOuter), point(kRightInner), true);
+  const auto left = Iris(view, point(kLeftOuter), point(kLeftInner));
+  const auto right = Iris(view, point(kRightOuter), point(kRightInner));
   if (!left || !right) return {};
   return FaceLandmarks{*left, *right, point(kChin), point(kForehead)};
 }

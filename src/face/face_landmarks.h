@@ -30,7 +30,7 @@ class LandmarkFinder {
   std::optional<FaceLandmarks> Find(const cv::Mat& view, cv::Point2d centre, double side);
 
  private:
-  std::optional<cv::Point2d> Iris(const cv::Mat& view, cv::Point2d outer, cv::Point2d inner, bool flip);
+  std::optional<cv::Point2d> Iris(const cv::Mat& view, cv::Point2d outer, cv::Point2d inner);
 
   cv::dnn::Net mesh_, iris_;
   bool loaded_ = false;

@@ -313,7 +313,7 @@ std::optional<HeadMarks> HeadFinder::Find(const cv::Mat& bgr) {
   const double boxSide = std::max(face->box.width / sx, face->box.height / sy) * coarse.Scale();
   const std::optional<FaceLandmarks> found = landmarks_.Find(coarse.bgr, boxCentre, 1.5 * boxSide);
   if (!found) return {};
-  const cv::Point2d left = coarse.ToPicture(found->leftPupil), right = coarse.ToPicture(found->rightPupil);
+  cv::Point2d left = coarse.ToPicture(found->leftPupil), right = coarse.ToPicture(found->rightPupil);
 
   Upright view;
   if (!view.Make(bgr, left, right)) return {};
