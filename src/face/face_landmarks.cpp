@@ -12,8 +12,8 @@ namespace {
 
 constexpr int kMeshInput = 192, kMeshPoints = 468, kIrisInput = 64;
 // Mesh points: the picture's left eye (outer, inner corner), the right eye
-// (inner, outer), the bottom of the chin, the top of the forehead.
-constexpr int kLeftOuter = 33, kLeftInner = 133, kRightInner = 362, kRightOuter = 263, kChin = 152, kForehead = 10;
+// (inner, outer), the bottom of the chin.
+constexpr int kLeftOuter = 33, kLeftInner = 133, kRightInner = 362, kRightOuter = 263, kChin = 152;
 // The eye network's output: 71 points of lids and brow, then 5 of the iris,
 // its centre first; three values (x, y, depth) each.
 constexpr int kIrisValues = 228, kIrisCentre = 71;
@@ -97,7 +97,7 @@ std::optional<FaceLandmarks> LandmarkFinder::Find(const cv::Mat& view, cv::Point
   const auto left = Iris(view, point(kLeftOuter), point(kLeftInner));
   const auto right = Iris(view, point(kRightOuter), point(kRightInner));
   if (!left || !right) return {};
-  return FaceLandmarks{*left, *right, point(kChin), point(kForehead)};
+  return FaceLandmarks{*left, *right, point(kChin)};
 }
 
 }  // namespace idsnap::face

@@ -14,9 +14,9 @@ inline constexpr char kMeshModelFileName[] = "face_mesh_192x192.onnx";
 inline constexpr char kIrisModelFileName[] = "iris_landmark_64x64.onnx";
 
 struct FaceLandmarks {
-  // Iris centres, the picture's left eye first; the bottom of the chin; the
-  // top of the forehead; all in the pixels of the view they were found in.
-  cv::Point2d leftPupil, rightPupil, chin, forehead;
+  // Iris centres, the picture's left eye first, and the bottom of the chin,
+  // in the pixels of the view they were found in.
+  cv::Point2d leftPupil, rightPupil, chin;
 };
 
 class LandmarkFinder {

@@ -330,7 +330,6 @@ std::optional<HeadMarks> HeadFinder::Find(const cv::Mat& bgr) {
   marks.rightEye = right;
   marks.crown = view.ToPicture({centre.x, crownY});
   marks.chin = view.ToPicture({centre.x, chinY});
-  marks.forehead = coarse.ToPicture(found->forehead);
   return marks;
 }
 

@@ -16,7 +16,6 @@ struct HeadMarks {
   // In pixels of the picture; the left eye is the one the picture shows on
   // the left. The crown may lie above the picture when the head is cut there.
   cv::Point2d leftEye, rightEye, crown, chin;
-  cv::Point2d forehead;  // XXX debug
 };
 
 class HeadFinder {
