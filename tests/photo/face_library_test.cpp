@@ -235,6 +235,38 @@ TEST_F(FaceLibraryTest, WithoutItsModelBesideItTheLibraryAnswersNothing) {
   EXPECT_EQ(a.v[0], -7);
 }
 
+// A partial install, each network missing or cut short in turn: the library
+// says its model is missing rather than guess from the others.
+TEST_F(FaceLibraryTest, AMissingOrDamagedNetworkLeavesItWithoutAnAnswer) {
+  const cv::Mat astronaut = AstronautBgr();
+  for (const QString& broken : kModels)
+    for (const bool cut : {false, true}) {
+      SCOPED_TRACE(QFileInfo(broken).fileName().toStdString() + (cut ? " cut short" : " missing"));
+      // A folder of its own loads a library of its own.
+      const QString dir = TempPath(QStringLiteral("install-%1-%2").arg(kModels.indexOf(broken)).arg(cut)) + "/";
+      ASSERT_TRUE(QDir().mkpath(dir));
+      ASSERT_TRUE(QFile::copy(kLibrary, dir + kFaceLibraryFileName));
+      for (const QString& model : kModels) {
+        const QString to = dir + QFileInfo(model).fileName();
+        if (model != broken) {
+          ASSERT_TRUE(QFile::copy(model, to));
+        } else if (cut) {
+          QFile from(model), half(to);
+          ASSERT_TRUE(from.open(QIODevice::ReadOnly) && half.open(QIODevice::WriteOnly));
+          half.write(from.read(from.size() / 2));
+        }
+      }
+      QLibrary library(dir + kFaceLibraryFileName);
+      ASSERT_TRUE(library.load()) << library.errorString().toStdString();
+      getHead_ = reinterpret_cast<GetHeadProc>(library.resolve("GetHead"));
+      ASSERT_TRUE(getHead_);
+      const Answer a = Call(astronaut);
+      EXPECT_EQ(a.status, -3);
+      EXPECT_EQ(a.v[0], -7);
+      library.unload();
+    }
+}
+
 // Bound by the editor, the library's answer is final: with no cascades in
 // the program folder the astronaut is still found, with the crown on her hair
 // (the cascades' estimate would sit under it).
