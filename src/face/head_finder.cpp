@@ -198,6 +198,8 @@ double BeardBottom(const cv::Mat& lab, const cv::Mat& inside, cv::Point2d centre
   if (!(cheek[0] - (*chin)[0] > kBeardDarker) || !(chroma(*chin) < chroma(cheek))) return meshChin;
   const int half = int(0.2 * d);
   const RowColours rows = BandRows(lab, inside, int(centre.x) - half, int(centre.x) + half + 1);
+  // The mesh's answer is bounded by its input square, not by the view.
+  if (!(meshChin > 0.05 * d && meshChin < lab.rows)) return meshChin;
   int bottom = int(meshChin);
   const int last = std::min(lab.rows - 1, int(meshChin + 0.8 * d));
   int gap = 0;
@@ -313,7 +315,7 @@ std::optional<HeadMarks> HeadFinder::Find(const cv::Mat& bgr) {
   const double boxSide = std::max(face->box.width / sx, face->box.height / sy) * coarse.Scale();
   const std::optional<FaceLandmarks> found = landmarks_.Find(coarse.bgr, boxCentre, 1.5 * boxSide);
   if (!found) return {};
-  cv::Point2d left = coarse.ToPicture(found->leftPupil), right = coarse.ToPicture(found->rightPupil);
+  const cv::Point2d left = coarse.ToPicture(found->leftPupil), right = coarse.ToPicture(found->rightPupil);
 
   Upright view;
   if (!view.Make(bgr, left, right)) return {};
