@@ -56,17 +56,25 @@ std::vector<FaceBox> Merge(std::vector<FaceBox> boxes) {
 
 }  // namespace
 
+cv::dnn::Net ReadNetwork(const std::string& path) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  if (!file) return {};
+  const std::streamoff size = file.tellg();
+  if (size <= 0 || size > kMaxModelBytes) return {};
+  std::vector<char> bytes(size_t(size), 0);
+  file.seekg(0);
+  if (!file.read(bytes.data(), size)) return {};
+  try {
+    return cv::dnn::readNetFromONNX(bytes.data(), bytes.size());
+  } catch (const cv::Exception&) {
+    return {};
+  }
+}
+
 bool FaceDetector::Load(const std::string& modelPath) {
   loaded_ = false;
   try {
-    std::ifstream file(modelPath, std::ios::binary | std::ios::ate);
-    if (!file) return false;
-    const std::streamoff size = file.tellg();
-    if (size <= 0 || size > kMaxModelBytes) return false;
-    std::vector<char> bytes(size_t(size), 0);
-    file.seekg(0);
-    if (!file.read(bytes.data(), size)) return false;
-    net_ = cv::dnn::readNetFromONNX(bytes.data(), bytes.size());
+    net_ = ReadNetwork(modelPath);
     if (net_.empty()) return false;
     outputs_ = net_.getUnconnectedOutLayersNames();
     if (outputs_.size() != 4) return false;

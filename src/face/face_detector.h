@@ -9,12 +9,18 @@
 
 namespace idsnap::face {
 
+inline constexpr char kDetectorModelFileName[] = "face_detection_back_256x256_barracuda.onnx";
+
 struct FaceBox {
   cv::Rect2f box;
   // Eyes as the picture shows them (left one first), nose tip, mouth, ears.
   cv::Point2f points[6];
   float score = 0;
 };
+
+// An ONNX network read whole from a file of bounded size; empty when the file
+// is missing, too large or not a network OpenCV reads.
+cv::dnn::Net ReadNetwork(const std::string& path);
 
 class FaceDetector {
  public:

@@ -33,7 +33,7 @@ HeadFinder* Finder() {
   if (!tried) {
     tried = true;
     const std::string folder = OwnFolder();
-    if (!folder.empty()) finder.Load(folder + kFaceModelFileName);
+    if (!folder.empty()) finder.Load(folder);
   }
   return finder.Loaded() ? &finder : nullptr;
 }

@@ -1,15 +1,13 @@
 // libface.so: the face library the editor binds from its program folder. Its
 // one export finds both pupils, the crown and the chin of the main face of a
-// portrait. The network it runs lies beside the library (kModelFileName) and
-// is found from the library's own path, never from the working folder.
+// portrait. The networks it runs lie beside the library (see HeadFinder::Load) and
+// are found from the library's own path, never from the working folder.
 //
 // The fourth argument (the editor passes 0.2) and the two cascade paths are
 // accepted for the caller's sake and ignored: the library needs neither.
 #pragma once
 
 #include <cstdint>
-
-inline constexpr char kFaceModelFileName[] = "face_detection_back_256x256_barracuda.onnx";
 
 // Statuses below 0: no usable face (-1), bad arguments (-2), the model beside
 // the library missing or unreadable (-3), an internal failure (-4). On success

@@ -16,6 +16,8 @@ constexpr int kWorkSize = 1024;
 // the eyes' middle at kAbove eye distances from the top.
 constexpr double kEyes = 96;
 constexpr double kViewWidth = 6.0, kAbove = 3.4, kBelow = 3.0;
+// The outline of the chin below the mesh's chin point, in eye distances.
+constexpr double kChinBelowMesh = 0.03;
 
 // An area reduction of src to size, first by a whole factor (OpenCV's fast
 // path: a 24-megapixel photo otherwise costs a tenth of a second), then the
@@ -80,6 +82,8 @@ class Upright {
   }
 
   cv::Point2d Centre() const { return centre_; }
+  // View pixels per picture pixel.
+  double Scale() const { return std::sqrt(fx_ * fy_); }
   cv::Point2d ToPicture(cv::Point2d u) const {
     const cv::Point2d q = Turn(u - centre_, cos_, sin_) + middle_;
     return {q.x / fx_ + origin_.x, q.y / fy_ + origin_.y};
@@ -130,96 +134,6 @@ const FaceBox* ChooseFace(const std::vector<FaceBox>& faces, cv::Size picture) {
   return best;
 }
 
-cv::Mat DiscKernel(int radius) {
-  cv::Mat k = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * radius + 1, 2 * radius + 1));
-  k.convertTo(k, CV_32F);
-  return k / cv::sum(k)[0];
-}
-
-// A pupil candidate in the upright view and how strongly it stands out.
-struct Pupil {
-  cv::Point2d at;
-  double strength;
-};
-
-// Pupil candidates near guess in the upright view, strongest first: dark
-// round blobs of an iris's size, darker than the ring around them (lids,
-// brows and glasses' frames are long, not round).
-std::vector<Pupil> PupilCandidates(const cv::Mat& view, cv::Point2d guess) {
-  const int inner = int(0.07 * kEyes), outer = int(0.15 * kEyes);
-  const int rx = int(0.26 * kEyes), ry = int(0.18 * kEyes);
-  const cv::Rect window(int(guess.x) - rx - outer, int(guess.y) - ry - outer, 2 * (rx + outer) + 1,
-                        2 * (ry + outer) + 1);
-  const cv::Rect patchRect = window & cv::Rect(0, 0, view.cols, view.rows);
-  if (patchRect.width < 2 * outer + 3 || patchRect.height < 2 * outer + 3) return {{guess, 0}};
-  cv::Mat channels[3];
-  cv::split(view(patchRect), channels);
-  // Red and green: a blue or green iris is dark there too, skin is bright.
-  cv::Mat dark;
-  cv::addWeighted(channels[2], -0.5, channels[1], -0.5, 255.0, dark, CV_32F);
-  cv::GaussianBlur(dark, dark, cv::Size(0, 0), 1.2);
-  cv::Mat innerMean, outerMean;
-  cv::filter2D(dark, innerMean, CV_32F, DiscKernel(inner), cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
-  cv::filter2D(dark, outerMean, CV_32F, DiscKernel(outer), cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
-  auto area = [](int r) {
-    return cv::countNonZero(cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * r + 1, 2 * r + 1)));
-  };
-  const double innerArea = area(inner), outerArea = area(outer);
-  const double spread = 0.2 * kEyes;
-  cv::Mat response(dark.size(), CV_32F, cv::Scalar(-1e9));
-  for (int y = outer; y < dark.rows - outer; ++y)
-    for (int x = outer; x < dark.cols - outer; ++x) {
-      const double px = patchRect.x + x - guess.x, py = patchRect.y + y - guess.y;
-      if (std::abs(px) > rx || std::abs(py) > ry) continue;
-      const double in = innerMean.at<float>(y, x);
-      const double ring = (outerMean.at<float>(y, x) * outerArea - in * innerArea) / (outerArea - innerArea);
-      response.at<float>(y, x) = float((in - ring) + 0.5 * in - 30 * (px * px + py * py) / (spread * spread));
-    }
-  // Local maxima, with a parabola through the neighbours placing each
-  // between pixels.
-  auto offset = [](double a, double b, double c) {
-    const double den = a - 2 * b + c;
-    return den < 0 ? std::clamp(0.5 * (a - c) / den, -0.5, 0.5) : 0.0;
-  };
-  std::vector<Pupil> found;
-  for (int y = outer + 1; y < dark.rows - outer - 1; ++y)
-    for (int x = outer + 1; x < dark.cols - outer - 1; ++x) {
-      const float r = response.at<float>(y, x);
-      if (r <= -1e8) continue;
-      bool peak = true;
-      for (int dy = -2; dy <= 2 && peak; ++dy)
-        for (int dx = -2; dx <= 2 && peak; ++dx) {
-          const int yy = std::clamp(y + dy, 0, dark.rows - 1), xx = std::clamp(x + dx, 0, dark.cols - 1);
-          if ((dx || dy) && response.at<float>(yy, xx) > r) peak = false;
-        }
-      if (!peak) continue;
-      const double ox = offset(response.at<float>(y, x - 1), r, response.at<float>(y, x + 1));
-      const double oy = offset(response.at<float>(y - 1, x), r, response.at<float>(y + 1, x));
-      found.push_back({{patchRect.x + x + ox, patchRect.y + y + oy}, r});
-    }
-  std::sort(found.begin(), found.end(), [](const Pupil& a, const Pupil& b) { return a.strength > b.strength; });
-  if (found.size() > 6) found.resize(6);
-  if (found.empty()) found.push_back({guess, 0});
-  return found;
-}
-
-// Both pupils at once: the strongest pair that keeps the eye line and the
-// eye distance the detector saw (a glasses' frame beside one eye breaks both).
-std::pair<cv::Point2d, cv::Point2d> FindPupils(const cv::Mat& view, cv::Point2d left, cv::Point2d right) {
-  const std::vector<Pupil> ls = PupilCandidates(view, left), rs = PupilCandidates(view, right);
-  const double sy = 0.06 * kEyes, sx = 0.1 * kEyes;
-  double best = -1e300;
-  std::pair<cv::Point2d, cv::Point2d> chosen(ls[0].at, rs[0].at);
-  for (const Pupil& l : ls)
-    for (const Pupil& r : rs) {
-      const double dy = ((r.at.y - l.at.y) - (right.y - left.y)) / sy;
-      const double dx = ((r.at.x - l.at.x) - (right.x - left.x)) / sx;
-      const double score = l.strength + r.strength - 15 * (dx * dx + dy * dy);
-      if (score > best) best = score, chosen = {l.at, r.at};
-    }
-  return chosen;
-}
-
 // Mean colour (CIELAB) of each row of a band about the axis; rows mostly
 // outside the picture are marked invalid.
 struct RowColours {
@@ -253,33 +167,51 @@ cv::Mat ToLab(const cv::Mat& bgr) {
   return lab.reshape(3, lab8.rows);
 }
 
-// The chin: the lower face outline where it crosses the axis, the strongest
-// change of colour below the mouth, most often from the lit chin to the
-// shadowed neck, weighed by where faces usually have it.
-double FindChin(const cv::Mat& lab, const cv::Mat& inside, cv::Point2d centre, double mouthY) {
-  double em = mouthY - centre.y;
-  if (!(em > 0.75 * kEyes && em < 1.5 * kEyes)) em = 1.1 * kEyes;
-  const double expected = centre.y + 1.62 * em;
-  const int half = int(0.2 * kEyes);
-  RowColours rows = BandRows(lab, inside, int(centre.x) - half, int(centre.x) + half + 1);
-  const int k = int(0.06 * kEyes);
-  const int from = int(centre.y + 1.25 * em), to = std::min(int(centre.y + 2.3 * em), lab.rows - k - 1);
-  double best = -1, bestY = expected;
-  for (int y = std::max(from, k); y <= to; ++y) {
-    cv::Vec3d above, below;
-    bool ok = true;
-    for (int i = 1; i <= k && ok; ++i) {
-      ok = rows.valid[y - i] && rows.valid[y + i - 1];
-      above += cv::Vec3d(rows.lab[y - i]), below += cv::Vec3d(rows.lab[y + i - 1]);
+// Mean CIELAB of a rectangle of the view, rows y0..y1 and columns x0..x1.
+std::optional<cv::Vec3f> MeanLab(const cv::Mat& lab, const cv::Mat& inside, double x0, double y0, double x1,
+                                 double y1) {
+  const cv::Rect r =
+      cv::Rect(cv::Point(int(x0), int(y0)), cv::Point(int(x1), int(y1))) & cv::Rect(0, 0, lab.cols, lab.rows);
+  if (r.area() < 4 || cv::countNonZero(inside(r)) * 2 < r.area()) return {};
+  const cv::Scalar m = cv::mean(lab(r), inside(r));
+  return cv::Vec3f(float(m[0]), float(m[1]), float(m[2]));
+}
+
+// A full beard: the chin is the beard's bottom, below the jaw the mesh
+// gives. Where the chin is much darker than the cheeks and greyer, the rows
+// are followed down while they keep the beard's colour. L in 0–100.
+constexpr double kBeardDarker = 22, kBeardSame = 14;
+
+double BeardBottom(const cv::Mat& lab, const cv::Mat& inside, cv::Point2d centre, double meshChin) {
+  const double d = kEyes;
+  const auto leftCheek =
+      MeanLab(lab, inside, centre.x - 0.75 * d, centre.y + 0.45 * d, centre.x - 0.4 * d, centre.y + 0.75 * d);
+  const auto rightCheek =
+      MeanLab(lab, inside, centre.x + 0.4 * d, centre.y + 0.45 * d, centre.x + 0.75 * d, centre.y + 0.75 * d);
+  const auto chin =
+      MeanLab(lab, inside, centre.x - 0.2 * d, meshChin - 0.2 * d, centre.x + 0.2 * d, meshChin - 0.05 * d);
+  if (!chin || (!leftCheek && !rightCheek)) return meshChin;
+  // The lighter cheek: the other may lie in shadow.
+  const cv::Vec3f cheek = leftCheek && (!rightCheek || (*leftCheek)[0] > (*rightCheek)[0]) ? *leftCheek : *rightCheek;
+  // Hair is darker than skin and greyer; a chin in shadow keeps the skin's hue.
+  const auto chroma = [](const cv::Vec3f& c) { return std::hypot(c[1], c[2]); };
+  if (!(cheek[0] - (*chin)[0] > kBeardDarker) || !(chroma(*chin) < chroma(cheek))) return meshChin;
+  const int half = int(0.2 * d);
+  const RowColours rows = BandRows(lab, inside, int(centre.x) - half, int(centre.x) + half + 1);
+  // The mesh's answer is bounded by its input square, not by the view.
+  if (!(meshChin > 0.05 * d && meshChin < lab.rows)) return meshChin;
+  int bottom = int(meshChin);
+  const int last = std::min(lab.rows - 1, int(meshChin + 0.8 * d));
+  int gap = 0;
+  for (int y = int(meshChin - 0.05 * d); y <= last; ++y) {
+    if (!rows.valid[y]) break;
+    if (cv::norm(rows.lab[y] - *chin) < kBeardSame) {
+      bottom = y, gap = 0;
+    } else if (++gap > 0.04 * d) {
+      break;
     }
-    if (!ok) continue;
-    above /= k, below /= k;
-    const double edge = cv::norm(above - below) + 0.5 * std::max(0.0, above[0] - below[0]);
-    const double z = (y - expected) / (0.2 * em);
-    const double score = std::min(edge, 30.0) * (0.2 + std::exp(-0.5 * z * z));
-    if (score > best) best = score, bestY = y;
   }
-  return bestY;
+  return std::max(meshChin, double(bottom));
 }
 
 // The backdrop as the picture's border shows it above the eyes: the median
@@ -359,6 +291,11 @@ double FindCrown(const cv::Mat& lab, const cv::Mat& inside, cv::Point2d centre, 
 
 }  // namespace
 
+bool HeadFinder::Load(const std::string& folder) {
+  const bool detector = detector_.Load(folder + kDetectorModelFileName);
+  return landmarks_.Load(folder + kMeshModelFileName, folder + kIrisModelFileName) && detector;
+}
+
 std::optional<HeadMarks> HeadFinder::Find(const cv::Mat& bgr) {
   if (!detector_.Loaded() || bgr.empty() || bgr.type() != CV_8UC3 || bgr.cols < 8 || bgr.rows < 8) return {};
   const double s = std::min(1.0, double(kWorkSize) / std::max(bgr.cols, bgr.rows));
@@ -373,16 +310,20 @@ std::optional<HeadMarks> HeadFinder::Find(const cv::Mat& bgr) {
 
   Upright coarse;
   if (!coarse.Make(bgr, toPicture(face->points[0]), toPicture(face->points[1]))) return {};
-  const cv::Point2d c = coarse.Centre();
-  const auto pupils = FindPupils(coarse.bgr, c - cv::Point2d(kEyes / 2, 0), c + cv::Point2d(kEyes / 2, 0));
-  const cv::Point2d left = coarse.ToPicture(pupils.first), right = coarse.ToPicture(pupils.second);
+  // The mesh sees the detector's box grown by half, as it learnt faces.
+  const cv::Point2d boxCentre = coarse.FromPicture(toPicture((face->box.tl() + face->box.br()) * 0.5f));
+  const double boxSide = std::max(face->box.width / sx, face->box.height / sy) * coarse.Scale();
+  const std::optional<FaceLandmarks> found = landmarks_.Find(coarse.bgr, boxCentre, 1.5 * boxSide);
+  if (!found) return {};
+  const cv::Point2d left = coarse.ToPicture(found->leftPupil), right = coarse.ToPicture(found->rightPupil);
 
   Upright view;
   if (!view.Make(bgr, left, right)) return {};
   const cv::Point2d centre = view.Centre();
   const cv::Mat lab = ToLab(view.bgr);
-  const double mouthY = view.FromPicture(toPicture(face->points[3])).y;
-  const double chinY = FindChin(lab, view.inside, centre, mouthY);
+  // The mesh's chin point sits a little inside the outline.
+  const double meshChin = view.FromPicture(coarse.ToPicture(found->chin)).y + kChinBelowMesh * kEyes;
+  const double chinY = BeardBottom(lab, view.inside, centre, meshChin);
   const Backdrop backdrop = ModelBackdrop(work, std::min(left.y, right.y) * sy);
   const double crownY = FindCrown(lab, view.inside, centre, chinY, backdrop);
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "face/face_detector.h"
+#include "face/face_landmarks.h"
 
 namespace idsnap::face {
 
@@ -19,14 +20,16 @@ struct HeadMarks {
 
 class HeadFinder {
  public:
-  bool Load(const std::string& modelPath) { return detector_.Load(modelPath); }
-  bool Loaded() const { return detector_.Loaded(); }
+  // The three networks from folder (ending in a slash); false when any fails.
+  bool Load(const std::string& folder);
+  bool Loaded() const { return detector_.Loaded() && landmarks_.Loaded(); }
   // Nothing when no usable face is found. Of several faces the largest wins;
   // among faces within a tenth of its size, the one nearest the centre.
   std::optional<HeadMarks> Find(const cv::Mat& bgr);
 
  private:
   FaceDetector detector_;
+  LandmarkFinder landmarks_;
 };
 
 }  // namespace idsnap::face

@@ -24,9 +24,9 @@ const QString kBuiltProgramDir = QStringLiteral(IDSNAP_BUILT_PROGRAM_DIR "/");
 struct Percentages {
   double found, eyes5, eyes10, crown10, chin10, cutInside;
 };
-constexpr Percentages kCascadesLanding{79.5, 52.3, 77.3, 40.0, 71.6, 28.0};
-// Measured with the face library as it stood when the evaluation landed.
-constexpr Percentages kLibraryLanding{100.0, 80.3, 93.2, 87.0, 95.5, 61.0};
+constexpr Percentages kCascadesLanding{79.5, 52.3, 77.3, 40.0, 74.6, 28.0};
+// Measured with the face library running its landmark networks.
+constexpr Percentages kLibraryLanding{100.0, 90.5, 100.0, 90.0, 99.2, 78.0};
 
 // Each figure may fall five points, and the library, which replaces the
 // cascades, never below what they got.

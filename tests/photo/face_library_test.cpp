@@ -18,9 +18,10 @@ namespace {
 
 #ifdef IDSNAP_FACE_LIBRARY
 const QString kLibrary = QStringLiteral(IDSNAP_FACE_LIBRARY);
-const QString kModel = QStringLiteral(IDSNAP_FACE_MODEL);
+const QStringList kModels = QStringLiteral(IDSNAP_FACE_MODELS).split(u'|');
 #else
-const QString kLibrary, kModel;
+const QString kLibrary;
+const QStringList kModels;
 #endif
 const QString kBuiltProgramDir = QStringLiteral(IDSNAP_BUILT_PROGRAM_DIR "/");
 
@@ -68,7 +69,8 @@ class FaceLibraryTest : public test::TempDirTest {
   // The library (and its model) in dir, opened for direct calls.
   void Install(const QString& dir, bool withModel = true) {
     ASSERT_TRUE(QFile::copy(kLibrary, dir + kFaceLibraryFileName));
-    if (withModel) ASSERT_TRUE(QFile::copy(kModel, dir + QFileInfo(kModel).fileName()));
+    if (withModel)
+      for (const QString& model : kModels) ASSERT_TRUE(QFile::copy(model, dir + QFileInfo(model).fileName()));
     library_.setFileName(dir + kFaceLibraryFileName);
     ASSERT_TRUE(library_.load()) << library_.errorString().toStdString();
     getHead_ = reinterpret_cast<GetHeadProc>(library_.resolve("GetHead"));
@@ -217,20 +219,52 @@ TEST_F(FaceLibraryTest, NoFaceNoBadArgumentAndNoHostilePictureMakesAnAnswer) {
   EXPECT_LT(getHead_(pixel, 1, 1, 0.2, nullptr, nullptr, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], nullptr, &v[7]), 0);
 }
 
-// The model is looked for beside the library only: one in the working
+// The models are looked for beside the library only: one in the working
 // folder does not count, and without it there is no answer (and no crash).
 TEST_F(FaceLibraryTest, WithoutItsModelBesideItTheLibraryAnswersNothing) {
   const QString dir = Paths::ProgramDir();
   Install(dir, false);
   const QString working = TempPath("working") + "/";
   ASSERT_TRUE(QDir().mkpath(working));
-  ASSERT_TRUE(QFile::copy(kModel, working + QFileInfo(kModel).fileName()));
+  for (const QString& model : kModels) ASSERT_TRUE(QFile::copy(model, working + QFileInfo(model).fileName()));
   const QString before = QDir::currentPath();
   ASSERT_TRUE(QDir::setCurrent(working));
   const Answer a = Call(AstronautBgr());
   QDir::setCurrent(before);
   EXPECT_LT(a.status, 0);
   EXPECT_EQ(a.v[0], -7);
+}
+
+// A partial install, each network missing or cut short in turn: the library
+// says its model is missing rather than guess from the others.
+TEST_F(FaceLibraryTest, AMissingOrDamagedNetworkLeavesItWithoutAnAnswer) {
+  const cv::Mat astronaut = AstronautBgr();
+  for (const QString& broken : kModels)
+    for (const bool cut : {false, true}) {
+      SCOPED_TRACE(QFileInfo(broken).fileName().toStdString() + (cut ? " cut short" : " missing"));
+      // A folder of its own loads a library of its own.
+      const QString dir = TempPath(QStringLiteral("install-%1-%2").arg(kModels.indexOf(broken)).arg(cut)) + "/";
+      ASSERT_TRUE(QDir().mkpath(dir));
+      ASSERT_TRUE(QFile::copy(kLibrary, dir + kFaceLibraryFileName));
+      for (const QString& model : kModels) {
+        const QString to = dir + QFileInfo(model).fileName();
+        if (model != broken) {
+          ASSERT_TRUE(QFile::copy(model, to));
+        } else if (cut) {
+          QFile from(model), half(to);
+          ASSERT_TRUE(from.open(QIODevice::ReadOnly) && half.open(QIODevice::WriteOnly));
+          half.write(from.read(from.size() / 2));
+        }
+      }
+      QLibrary library(dir + kFaceLibraryFileName);
+      ASSERT_TRUE(library.load()) << library.errorString().toStdString();
+      getHead_ = reinterpret_cast<GetHeadProc>(library.resolve("GetHead"));
+      ASSERT_TRUE(getHead_);
+      const Answer a = Call(astronaut);
+      EXPECT_EQ(a.status, -3);
+      EXPECT_EQ(a.v[0], -7);
+      library.unload();
+    }
 }
 
 // Bound by the editor, the library's answer is final: with no cascades in
