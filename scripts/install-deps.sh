@@ -16,7 +16,7 @@ PACKAGES=(
   libgraphicsmagick++1-dev libemf2svg-dev
   zlib1g-dev libpng-dev libxlsxwriter-dev libisofs-dev libburn-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  python3-skimage python3-imageio
+  python3 python3-skimage python3-imageio
   fonts-dejavu-core unzip
   dbus-daemon
 )
