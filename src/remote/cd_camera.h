@@ -21,7 +21,7 @@
 namespace remote {
 
 // The source descriptions of the last enumeration, in the order of its names
-// (process-wide; the facade owns it).
+// (the facade's registry holds it).
 std::vector<cdSourceInfo>& CDCameraList();
 
 // Device properties.

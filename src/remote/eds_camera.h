@@ -32,7 +32,7 @@ struct EdsEventHandlers {
 void InstallEdsEventHandlers(const EdsEventHandlers& handlers);
 
 // The camera references of the last enumeration, in the order of its names
-// (process-wide; the facade frees it with its last instance).
+// (the facade's registry holds it and frees it with its last instance).
 std::vector<EdsCameraRef>& EDCameraList();
 void ClearEDCameraList();
 

@@ -79,9 +79,8 @@ struct PRCameraListType {
   std::vector<PRCameraEntry> Entries;
   std::vector<int> OldCameras;
 };
-// Process-wide, as the facade shares it between its components.
+// The facade's registry holds it for all its components.
 PRCameraListType& PRCameraList();
-void ClearPRCameraList();
 
 // The merge of the PR names after the CD names: CameraList holds the CD names
 // on entry and the PowerShot list on return; the result is the CD driver's

@@ -1,5 +1,6 @@
 #include "remote/shutterlink.h"
 
+#include "remote/camera_registry.h"
 #include "remote/drivers/cd_driver.h"
 #include "remote/drivers/eos_driver.h"
 #include "remote/drivers/pr_driver.h"
@@ -7,31 +8,6 @@
 #include "remote/sdk/sdk_loader.h"
 
 namespace remote {
-
-namespace {
-
-using namespace remote::eds;
-
-// Process-wide state shared by every component.
-struct Shared {
-  std::mutex registryLock;  // InstanceList, and callbacks while they use an entry
-  std::vector<TShutterlink*> instances;
-  std::atomic<bool> sdksStarted{false};
-  CameraConnectedType cameraConnected;
-  int cdCameraCount = 0;
-  // The CD driver's own index of each CD camera of the PowerShot list (the
-  // PR-SDK takes over the cameras it also lists).
-  std::vector<int> cdDriverIndex;
-  std::mutex connectBusy;
-  std::mutex destroyBusy;
-};
-
-Shared& S() {
-  static Shared shared;
-  return shared;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // The queue.
@@ -73,9 +49,9 @@ TShutterlink::TShutterlink(QObject* parent) : QObject(parent), mEOSDriver(std::m
   TimerEOSViewfinder.setInterval(mEOSViewfinderRefresh);
   connect(&TimerEOSViewfinder, &QTimer::timeout, this, &TShutterlink::TimerEOSViewfinderTimer);
   {
-    std::lock_guard<std::mutex> lock(S().registryLock);
-    mInstanceNumber = static_cast<uint32_t>(S().instances.size());
-    S().instances.push_back(this);
+    std::lock_guard<std::mutex> lock(Registry().registryLock);
+    mInstanceNumber = static_cast<uint32_t>(Registry().instances.size());
+    Registry().instances.push_back(this);
   }
   mEDSDK.mInstanceNumber = mInstanceNumber;
   // Every wrapper's probe progress reaches the program the same way.
@@ -97,34 +73,24 @@ TShutterlink::TShutterlink(QObject* parent) : QObject(parent), mEOSDriver(std::m
 }
 
 TShutterlink::~TShutterlink() {
-  std::lock_guard<std::mutex> busy(S().destroyBusy);
+  std::lock_guard<std::mutex> busy(Registry().destroyBusy);
   mNotifyQueue->Close();
-  std::lock_guard<std::mutex> lock(S().registryLock);
-  S().instances[mInstanceNumber] = nullptr;
+  std::lock_guard<std::mutex> lock(Registry().registryLock);
+  Registry().instances[mInstanceNumber] = nullptr;
   bool anyLeft = false;
-  for (TShutterlink* t : S().instances) anyLeft = anyLeft || t;
+  for (TShutterlink* t : Registry().instances) anyLeft = anyLeft || t;
   if (!anyLeft) {
-    S().instances.clear();
-    ClearEDCameraList();
-    CDCameraList().clear();  // CD-SDK driver
-    ClearPRCameraList();
+    Registry().instances.clear();
+    Registry().ClearCameraLists();
   }
 }
 
-void TShutterlink::ResetForTests() {
-  std::lock_guard<std::mutex> lock(S().registryLock);
-  S().instances.clear();
-  S().sdksStarted = false;
-  S().cameraConnected = {};
-  S().cdCameraCount = 0;
-  S().cdDriverIndex.clear();
-  ClearPRCameraList();
-}
+void TShutterlink::ResetForTests() { Registry().Reset(); }
 
 void TShutterlink::WithInstance(uint32_t index, const std::function<void(TShutterlink&)>& f) {
-  std::lock_guard<std::mutex> lock(S().registryLock);
-  if (index >= S().instances.size() || !S().instances[index]) return;
-  f(*S().instances[index]);
+  std::lock_guard<std::mutex> lock(Registry().registryLock);
+  if (index >= Registry().instances.size() || !Registry().instances[index]) return;
+  f(*Registry().instances[index]);
 }
 
 void TShutterlink::Queue(NotifyEntry entry) { mNotifyQueue->Push(std::move(entry)); }
@@ -149,6 +115,17 @@ void TShutterlink::QueueRemote(RemoteEventCallbackType event, AdditionNotifyRemo
 // ---------------------------------------------------------------------------
 // Checks and dispatch.
 
+ExtendedControls* TShutterlink::Extended() const {
+  CameraDriver* d = Driver();
+  return d ? d->Extended() : nullptr;
+}
+
+ExtendedControls& TShutterlink::ExtendedAfter(std::initializer_list<Check> checks) const {
+  Checks(checks);
+  Checks({P});
+  return *Extended();
+}
+
 void TShutterlink::Checks(std::initializer_list<Check> checks) const {
   for (Check c : checks) switch (c) {
       case R:
@@ -162,8 +139,7 @@ void TShutterlink::Checks(std::initializer_list<Check> checks) const {
         if (!mRemoteViewfinderEnabled) throw ECamException(QStringLiteral("Camera not in viewfinder mode"));
         break;
       case P:
-        if (mCameraInfo.CameraModel == CamModType::CamModPowerShot)
-          throw ECamException(QStringLiteral("Not supported by PowerShot cameras"));
+        if (!Extended() && Driver()) throw ECamException(QStringLiteral("Not supported by PowerShot cameras"));
         break;
     }
 }
@@ -171,7 +147,7 @@ void TShutterlink::Checks(std::initializer_list<Check> checks) const {
 CameraDriver* TShutterlink::Driver() const {
   switch (mCameraInfo.CameraModel) {
     case CamModType::CamModPowerShot:
-      return mCameraNumber < S().cdCameraCount ? mCDSDK.get() : mPRSDK.get();
+      return mCameraNumber < Registry().cdCameraCount ? mCDSDK.get() : mPRSDK.get();
     case CamModType::CamModEOS:
       return mEOSDriver.get();
     case CamModType::CamModNone:
@@ -186,28 +162,28 @@ bool TShutterlink::UseCD() const { return mCDSDK && sdk::HasBackend(sdk::SdkKind
 bool TShutterlink::UsePR() const { return mPRSDK && !mWinVista && sdk::HasBackend(sdk::SdkKind::PR); }
 
 void TShutterlink::StartTheSDKs() {
-  if (S().sdksStarted) return;
+  if (Registry().sdksStarted) return;
   if (UseCD()) mCDSDK->InitCommunications();
   if (UsePR()) mPRSDK->InitCommunications();
   mEDSDK.InitCommunications();
-  S().sdksStarted = true;
+  Registry().sdksStarted = true;
 }
 
 CameraConnectedType TShutterlink::OpenCameraEnumeration() {
   mNewViewfinderPic = false;
   StartTheSDKs();
-  CameraConnectedType& cc = S().cameraConnected;
+  CameraConnectedType& cc = Registry().cameraConnected;
   cc.PowerShotCameras.clear();
   cc.EOSCameras.clear();
   if (UseCD()) mCDSDK->EnumerateCameras(cc.PowerShotCameras);
-  S().cdCameraCount = static_cast<int>(cc.PowerShotCameras.size());
-  S().cdDriverIndex.clear();
-  for (int i = 0; i < S().cdCameraCount; ++i) S().cdDriverIndex.push_back(i);
+  Registry().cdCameraCount = static_cast<int>(cc.PowerShotCameras.size());
+  Registry().cdDriverIndex.clear();
+  for (int i = 0; i < Registry().cdCameraCount; ++i) Registry().cdDriverIndex.push_back(i);
   if (UsePR()) {
     // The PR cameras go after the CD cameras; a camera both list stays once, as a PR camera.
     mPRSDK->EnumerateCameras(cc.PowerShotCameras);
-    S().cdDriverIndex = PRCameraList().OldCameras;
-    S().cdCameraCount = static_cast<int>(S().cdDriverIndex.size());
+    Registry().cdDriverIndex = PRCameraList().OldCameras;
+    Registry().cdCameraCount = static_cast<int>(Registry().cdDriverIndex.size());
   }
   mEDSDK.EnumerateCameras(cc.EOSCameras);
   if (!mNotifyTimer) {
@@ -221,12 +197,12 @@ CameraConnectedType TShutterlink::OpenCameraEnumeration() {
 }
 
 void TShutterlink::CloseCameraEnumeration() {
-  if (S().sdksStarted) {
-    S().cameraConnected = {};
+  if (Registry().sdksStarted) {
+    Registry().cameraConnected = {};
     if (UseCD()) mCDSDK->FinilizeCommunications();
     if (UsePR()) mPRSDK->FinilizeCommunications();
     mEDSDK.FinilizeCommunications();
-    S().sdksStarted = false;
+    Registry().sdksStarted = false;
   }
   if (mNotifyTimer) {
     mNotifyTimer.reset();
@@ -236,14 +212,15 @@ void TShutterlink::CloseCameraEnumeration() {
 
 ConnectInfoType TShutterlink::Connect(CamModType CameraType, int32_t CameraNumber) {
   // Connections are made one at a time, across components; nothing spins.
-  std::lock_guard<std::mutex> busy(S().connectBusy);
+  std::lock_guard<std::mutex> busy(Registry().connectBusy);
   mCameraNumber = CameraNumber;
   if (mCameraInfo.CameraModel != CamModType::CamModNone)
     throw ECamException(QStringLiteral("Camera already connected."));
   if (CameraType == CamModType::CamModPowerShot) {
-    if (CameraNumber < S().cdCameraCount) {
+    if (CameraNumber < Registry().cdCameraCount) {
       // A negative number goes on as it is, for the driver's own message.
-      const int32_t cdIndex = CameraNumber >= 0 ? S().cdDriverIndex[static_cast<size_t>(CameraNumber)] : CameraNumber;
+      const int32_t cdIndex =
+          CameraNumber >= 0 ? Registry().cdDriverIndex[static_cast<size_t>(CameraNumber)] : CameraNumber;
       if (mCDSDK) mCameraInfo = mCDSDK->Connect(cdIndex, static_cast<int32_t>(mInstanceNumber));
     } else if (!mWinVista && mPRSDK) {
       mCameraInfo = mPRSDK->Connect(CameraNumber, static_cast<int32_t>(mInstanceNumber));
@@ -302,7 +279,8 @@ void TShutterlink::SetOwnerName(const QString& OwnerName) {
 
 QString TShutterlink::GetBodyID() {
   Checks({C});
-  return IsEos() ? mEDSDK.GetBodyID() : QString();
+  ExtendedControls* controls = Extended();
+  return controls ? controls->GetBodyID() : QString();
 }
 
 void TShutterlink::FormatCameraCard() {
@@ -323,7 +301,7 @@ RemoteFuncType TShutterlink::RemoteStart(ReleaseModeType ReleaseMode, ReleaseDat
   const RemoteFuncType result = Driver()->RemoteStart(ReleaseMode, ReleaseDataKind, ProbeRemoteParameters,
                                                       CacheRemoteParamDir, static_cast<int32_t>(mInstanceNumber));
   mRemoteModeEnabled = true;
-  if (IsEos()) mRemoteMovieRecordingEnabled = false;
+  if (Extended()) mRemoteMovieRecordingEnabled = false;
   return result;
 }
 
@@ -345,8 +323,7 @@ void TShutterlink::RemoteTakePicture() {
 }
 
 void TShutterlink::RemotePressShutter(RemoteShutterButtonType ShutterButton) {
-  Checks({C, P});
-  mEDSDK.RemotePressShutter(ShutterButton);
+  ExtendedAfter({C}).RemotePressShutter(ShutterButton);
 }
 
 void TShutterlink::RemoteGetPicture(const QString& FileName, PictureTypeType PictureType) {
@@ -360,13 +337,12 @@ QString TShutterlink::LastPictureItemName() const {
 }
 
 void TShutterlink::RemoteGetMovie(const QString& FileName, bool DeleteFromCameraAfterTransfer) {
-  Checks({R, C, P});
-  mEDSDK.RemoteGetMovie(FileName, DeleteFromCameraAfterTransfer, static_cast<int32_t>(mInstanceNumber));
+  ExtendedAfter({R, C}).RemoteGetMovie(FileName, DeleteFromCameraAfterTransfer, static_cast<int32_t>(mInstanceNumber));
 }
 
 void TShutterlink::RemoteGetCFPicture(const QString& FileName, bool DeleteFromCameraAfterTransfer) {
-  Checks({R, C, P});
-  mEDSDK.RemoteGetCFPicture(FileName, DeleteFromCameraAfterTransfer, static_cast<int32_t>(mInstanceNumber));
+  ExtendedAfter({R, C}).RemoteGetCFPicture(FileName, DeleteFromCameraAfterTransfer,
+                                           static_cast<int32_t>(mInstanceNumber));
 }
 
 RemoteReleaseParametersType TShutterlink::RemoteGetRemoteParams() {
@@ -392,12 +368,12 @@ void TShutterlink::RemoteSaveCameraRemoteParams(const QString& FileName) {
 
 RemoteZoomCapabilityType TShutterlink::RemoteGetZoomPos() {
   Checks({R, C});
-  return IsEos() ? RemoteZoomCapabilityType{} : Driver()->RemoteGetZoomPos();
+  return Driver()->RemoteGetZoomPos();
 }
 
 void TShutterlink::RemoteSetZoomPos(int32_t ZoomPos) {
   Checks({R, C});
-  if (!IsEos()) Driver()->RemoteSetZoomPos(ZoomPos);
+  Driver()->RemoteSetZoomPos(ZoomPos);
 }
 
 void TShutterlink::RemoteAFLock(bool AFLock) {
@@ -405,23 +381,19 @@ void TShutterlink::RemoteAFLock(bool AFLock) {
   Driver()->RemoteAFLock(AFLock);
 }
 
-void TShutterlink::RemoteBULBMode(bool ActivateBULB) {
-  Checks({C, P});
-  mEDSDK.RemoteBULBMode(ActivateBULB);
-}
+void TShutterlink::RemoteBULBMode(bool ActivateBULB) { ExtendedAfter({C}).RemoteBULBMode(ActivateBULB); }
 
 void TShutterlink::RemoteStartViewfinder(bool ViewfinderUseCanonThread) {
   Checks({R, C});
   mViewfinderUseCanonThread = ViewfinderUseCanonThread;
-  if (IsEos()) {
-    mEDSDK.RemoteStartViewfinder();
+  Driver()->RemoteStartViewfinder(static_cast<int32_t>(mInstanceNumber));
+  // A body with the extended controls has its frames pulled by the frame timer.
+  if (Extended()) {
     mEOSViewfinderAction = false;
     if (mEOSViewfinderRefresh > 0) {
       TimerEOSViewfinder.setTimerType(Qt::PreciseTimer);  // frames pace the live view
       StartFrameTimer(mEOSViewfinderRefresh);
     }
-  } else {
-    Driver()->RemoteStartViewfinder(static_cast<int32_t>(mInstanceNumber));
   }
   mRemoteViewfinderEnabled = true;
 }
@@ -429,12 +401,8 @@ void TShutterlink::RemoteStartViewfinder(bool ViewfinderUseCanonThread) {
 void TShutterlink::RemoteStopViewfinder() {
   if (!mRemoteViewfinderEnabled) return;
   mRemoteViewfinderEnabled = false;
-  if (IsEos()) {
-    StopFrameTimer();
-    mEDSDK.RemoteStopViewfinder();
-  } else if (CameraDriver* d = Driver()) {
-    d->RemoteStopViewfinder();
-  }
+  if (Extended()) StopFrameTimer();
+  if (CameraDriver* d = Driver()) d->RemoteStopViewfinder();
 }
 
 void TShutterlink::RemoteSetViewfinderOutput(RemoteViewFinderOutputType ViewfinderOutput) {
@@ -443,48 +411,39 @@ void TShutterlink::RemoteSetViewfinderOutput(RemoteViewFinderOutputType Viewfind
 }
 
 void TShutterlink::RemoteSetViewfinderDriveLens(RemoteViewFinderDriveLensType DriveLens) {
-  Checks({V, C, P});
-  mEDSDK.RemoteSetViewfinderDriveLens(DriveLens);
+  ExtendedAfter({V, C}).RemoteSetViewfinderDriveLens(DriveLens);
 }
 
 void TShutterlink::RemoteSetViewfinderWhitebalance(int32_t XCoord, int32_t YCoord) {
-  Checks({V, C, P});
-  mEDSDK.RemoteSetViewfinderWhitebalance(XCoord, YCoord);
+  ExtendedAfter({V, C}).RemoteSetViewfinderWhitebalance(XCoord, YCoord);
 }
 
 void TShutterlink::RemoteSetViewfinderAutofocusMode(RemoteViewFinderAFModeType AFMode) {
-  Checks({V, C, P});
-  mEDSDK.RemoteSetViewfinderAutofocusMode(AFMode);
+  ExtendedAfter({V, C}).RemoteSetViewfinderAutofocusMode(AFMode);
 }
 
 RemoteViewFinderAFModeType TShutterlink::RemoteGetViewfinderAutofocusMode() {
-  Checks({V, C, P});
-  return mEDSDK.RemoteGetViewfinderAutofocusMode();
+  return ExtendedAfter({V, C}).RemoteGetViewfinderAutofocusMode();
 }
 
 AFFocusInfoType TShutterlink::RemoteGetViewfinderAutofocusInfo() {
-  Checks({V, C, P});
-  return mEDSDK.RemoteGetViewfinderAutofocusInfo();
+  return ExtendedAfter({V, C}).RemoteGetViewfinderAutofocusInfo();
 }
 
 void TShutterlink::RemoteSetViewfinderZoom(RemoteViewFinderZoomType Zoom) {
-  Checks({V, C, P});
-  mEDSDK.RemoteSetViewfinderZoom(Zoom);
+  ExtendedAfter({V, C}).RemoteSetViewfinderZoom(Zoom);
 }
 
 void TShutterlink::RemoteSetViewfinderZoomPosition(int32_t X, int32_t Y) {
-  Checks({V, C, P});
-  mEDSDK.RemoteSetViewfinderZoomPosition(X, Y);
+  ExtendedAfter({V, C}).RemoteSetViewfinderZoomPosition(X, Y);
 }
 
 void TShutterlink::RemoteSetViewfinderDepthOfFieldPreview(bool Activate) {
-  Checks({V, C, P});
-  mEDSDK.RemoteSetViewfinderDepthOfFieldPreview(Activate);
+  ExtendedAfter({V, C}).RemoteSetViewfinderDepthOfFieldPreview(Activate);
 }
 
 bool TShutterlink::RemoteGetViewfinderDepthOfFieldPreview() {
-  Checks({V, C, P});
-  return mEDSDK.RemoteGetViewfinderDepthOfFieldPreview();
+  return ExtendedAfter({V, C}).RemoteGetViewfinderDepthOfFieldPreview();
 }
 
 void TShutterlink::RemoteActivateViewfinderAuto(bool EOSLockAF) {
@@ -493,7 +452,7 @@ void TShutterlink::RemoteActivateViewfinderAuto(bool EOSLockAF) {
 }
 
 bool TShutterlink::RemoteGetViewfinderImage() {
-  if (!IsEos()) return true;
+  if (!Extended()) return true;
   if (mEOSViewfinderAction) return false;
   mEOSViewfinderAction = true;
   StartFrameTimer(50);
@@ -504,16 +463,18 @@ void TShutterlink::RemoteStartMovieRecording() {
   Checks({R});
   if (mRemoteMovieRecordingEnabled) throw ECamException(QStringLiteral("Camera already in recording mode"));
   Checks({C});
-  if (!IsEos()) return;
-  mEDSDK.RemoteStartMovieRecording();
+  ExtendedControls* controls = Extended();
+  if (!controls) return;
+  controls->RemoteStartMovieRecording();
   mRemoteMovieRecordingEnabled = true;
 }
 
 void TShutterlink::RemoteEndMovieRecording() {
   if (!mRemoteMovieRecordingEnabled) throw ECamException(QStringLiteral("Camera not in movie recording mode"));
   Checks({C});
-  if (!IsEos()) return;
-  mEDSDK.RemoteEndMovieRecording();
+  ExtendedControls* controls = Extended();
+  if (!controls) return;
+  controls->RemoteEndMovieRecording();
   mRemoteMovieRecordingEnabled = false;
 }
 
@@ -603,71 +564,17 @@ void TShutterlink::ProcessNotifyQueue() {
 
 void TShutterlink::TimerEOSViewfinderTimer() {
   if (mEOSViewfinderRefresh == 0) StopFrameTimer();  // one frame per request
-  if (!OnViewfinderEvent || mCameraInfo.CameraModel == CamModType::CamModNone) return;
-  EdsStreamRef stream = nullptr;
-  EdsEvfImageRef evf = nullptr;
-  struct Finally {
-    TShutterlink* self;
-    EdsStreamRef& stream;
-    EdsEvfImageRef& evf;
-    ~Finally() noexcept(false) {
-      self->mEOSViewfinderAction = false;
-      const EdsError e1 = evf ? REMOTE_EDS(EdsRelease)(evf) : 0;
-      const EdsError e2 = stream ? REMOTE_EDS(EdsRelease)(stream) : 0;
-      if (std::uncaught_exceptions() == 0) {
-        EDSDKCheck(e1, QStringLiteral("EdsRelease(evfImage)"));
-        EDSDKCheck(e2, QStringLiteral("EdsRelease(stream)"));
-      }
-    }
-  } finally{this, stream, evf};
-  EDSDKCheck(REMOTE_EDS(EdsCreateMemoryStream)(0, &stream), QStringLiteral("EdsCreateMemoryStream"));
-  EDSDKCheck(REMOTE_EDS(EdsCreateEvfImageRef)(stream, &evf), QStringLiteral("EdsCreateEvfImageRef"));
-  const EdsError result = REMOTE_EDS(EdsDownloadEvfImage)(mEDSDK.mCameraDevice, evf);
-  switch (result) {
-    case 0: {
-      ViewfinderPositionType& m = mViewfinderMetadata;
-      m.Valid = true;
-      auto read = [&](EdsPropertyID id, int32_t* words, int count) {
-        std::fill(words, words + count, 0);
-        int32_t buffer[4] = {};
-        if (REMOTE_EDS(EdsGetPropertyData)(evf, id, 0, static_cast<EdsUInt32>(count * 4), buffer) == 0)
-          std::copy(buffer, buffer + count, words);
-      };
-      int32_t w[4];
-      read(kPropEvfZoomPosition, w, 2);
-      m.ZoomPosition = {w[0], w[1]};
-      read(kPropEvfZoomRect, w, 4);
-      m.ZoomRect = {{w[0], w[1]}, {w[2], w[3]}};
-      read(kPropEvfImagePosition, w, 2);
-      m.ImagePosition = {w[0], w[1]};
-      read(kPropEvfCoordinateSystem, w, 2);
-      m.CoordSystem = {w[0], w[1]};
-      HistogramType histogram{};
-      if (REMOTE_EDS(EdsGetPropertyData)(evf, kPropEvfHistogram, 0, sizeof histogram, histogram.data()) == 0)
-        m.Histogram = histogram;
-      void* data = nullptr;
-      EdsUInt64 length = 0;
-      EDSDKCheck(REMOTE_EDS(EdsGetPointer)(stream, &data), QStringLiteral("EdsGetPointer"));
-      EDSDKCheck(REMOTE_EDS(EdsGetLength)(stream, &length), QStringLiteral("EdsGetLength"));
-      if (OnViewfinderEvent && data)
-        OnViewfinderEvent(QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(length)), m);
-      break;
-    }
-    case kErrInvalidHandle:
-    case kErrDeviceBusy:
-    case kErrObjectNotReady:
-      break;  // no frame this tick
-    case kErrCommDisconnected:
-      StopFrameTimer();
-      break;
-    default:
-      throw ECamException(
-          QStringLiteral("EdsDownloadEvfImage errorcode 0x%1, %2")
-              .arg(QString::number(result, 16).toUpper().rightJustified(8, QLatin1Char('0')), EDSDKErrorText(result)));
-  }
+  ExtendedControls* controls = Extended();
+  if (!OnViewfinderEvent || !controls) return;
+  // The next request may come however this pull ends.
+  struct ActionOver {
+    bool& action;
+    ~ActionOver() { action = false; }
+  } over{mEOSViewfinderAction};
+  const auto show = [this](const QByteArray& jpeg) {
+    if (OnViewfinderEvent) OnViewfinderEvent(jpeg, mViewfinderMetadata);
+  };
+  if (controls->PullFrame(mViewfinderMetadata, show) == ExtendedControls::Pull::CameraGone) StopFrameTimer();
 }
-
-// ---------------------------------------------------------------------------
-// Callbacks.
 
 }  // namespace remote

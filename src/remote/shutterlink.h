@@ -179,14 +179,17 @@ class TShutterlink : public QObject {
   static constexpr int kPRTakenRecordSize = 412;
   int PRTakenPictureCount() const;
 
-  // Tests only: SDKs not started, no instance registered.
+  // Tests only: SDKs not started, no instance registered, no camera listed.
   static void ResetForTests();
 
  private:
   enum Check { R, C, V, P };
   void Checks(std::initializer_list<Check> checks) const;
   CameraDriver* Driver() const;
-  bool IsEos() const { return mCameraInfo.CameraModel == CamModType::CamModEOS; }
+  // The connected body's extended controls; nullptr without a camera or without them.
+  ExtendedControls* Extended() const;
+  // The same after `checks` (which include C) and the refusal of a body without them.
+  ExtendedControls& ExtendedAfter(std::initializer_list<Check> checks) const;
   void StartTheSDKs();
   bool UseCD() const;
   bool UsePR() const;

@@ -45,7 +45,6 @@ class CdCameraTest : public test::SimBackendTest {
   void TearDown() override {
     link_.reset();
     TShutterlink::ResetForTests();
-    CDCameraList().clear();
     StopBackend();
     TempDirTest::TearDown();
   }
@@ -185,7 +184,7 @@ TEST_F(CdCameraTest, PowerShotsAndEosCamerasGoToTheirOwnWrappers) {
   link_->Disconnect();
   link_->CloseCameraEnumeration();
   link_.reset();
-  ClearEDCameraList();
+  TShutterlink::ResetForTests();
   eos.Reset(nullptr);
 }
 
@@ -217,7 +216,7 @@ TEST_F(CdCameraTest, CdAndPrCamerasShareOneListAndConnectThroughTheirOwnWrappers
   }
   link_->CloseCameraEnumeration();
   link_.reset();
-  ClearPRCameraList();
+  TShutterlink::ResetForTests();
   pr.Reset(nullptr);
   qunsetenv("REMOTE_LEGACY_PR");
 }

@@ -97,7 +97,6 @@ class FormRemoteTest : public idsnap::test::TempDirTest {
     CloseBoxes();
     form.reset();
     TShutterlink::ResetForTests();
-    ClearEDCameraList();
     control_->Reset(nullptr);
     control_.reset();
     sdk::ResetLoadersForTests();
@@ -660,7 +659,6 @@ TEST_F(FormRemoteTest, APowerShotCameraChosenInTheWindowConnectsAndShowsLiveView
 
   form.reset();
   TShutterlink::ResetForTests();
-  CDCameraList().clear();
   cd.Reset(nullptr);
 }
 
@@ -703,7 +701,6 @@ TEST_F(FormRemoteTest, APowerShotOnThePrSdkSavesEveryQueuedShotAsItsOwnPicture) 
 
   form.reset();
   TShutterlink::ResetForTests();
-  ClearPRCameraList();
   pr.Reset(nullptr);
 }
 

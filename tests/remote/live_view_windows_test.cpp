@@ -84,7 +84,6 @@ class LiveViewWindowsTest : public test::SimBackendTest {
     DropWindows();
     link_.reset();
     TShutterlink::ResetForTests();
-    ClearEDCameraList();
     StopBackend();
     TempDirTest::TearDown();
   }

@@ -49,7 +49,6 @@ class ReleaseSessionTest : public test::SimBackendTest {
     session_.reset();
     link_.reset();
     TShutterlink::ResetForTests();
-    ClearEDCameraList();
     StopBackend();
     TempDirTest::TearDown();
   }

@@ -41,7 +41,6 @@ class ShutterlinkTest : public test::SimBackendTest {
   void TearDown() override {
     link_.reset();
     TShutterlink::ResetForTests();
-    ClearEDCameraList();
     StopBackend();
     TempDirTest::TearDown();
   }

@@ -5,13 +5,44 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "remote/cam_defines.h"
 
 namespace remote {
 
-// What every camera driver serves; the EOS wrapper sits behind it, and the
-// PowerShot drivers plug in here. EOS-only operations go to TEDSDK itself.
+// The controls only some camera bodies offer beyond the common set: the
+// shutter button, bulb, movies, card downloads, the live-view lens, focus and
+// zoom, and live-view frames that the facade pulls on its own timer.
+class ExtendedControls {
+ public:
+  // How a frame pull ended when it raised nothing.
+  enum class Pull : uint8_t { Done, CameraGone };
+
+  virtual ~ExtendedControls() = default;
+  virtual QString GetBodyID() = 0;
+  virtual void RemotePressShutter(RemoteShutterButtonType button) = 0;
+  virtual void RemoteBULBMode(bool activate) = 0;
+  virtual void RemoteGetMovie(const QString& fileName, bool deleteAfter, int32_t instanceNumber) = 0;
+  virtual void RemoteGetCFPicture(const QString& fileName, bool deleteAfter, int32_t instanceNumber) = 0;
+  virtual void RemoteStartMovieRecording() = 0;
+  virtual void RemoteEndMovieRecording() = 0;
+  virtual void RemoteSetViewfinderDriveLens(RemoteViewFinderDriveLensType driveLens) = 0;
+  virtual void RemoteSetViewfinderWhitebalance(int32_t x, int32_t y) = 0;
+  virtual void RemoteSetViewfinderAutofocusMode(RemoteViewFinderAFModeType mode) = 0;
+  virtual RemoteViewFinderAFModeType RemoteGetViewfinderAutofocusMode() = 0;
+  virtual AFFocusInfoType RemoteGetViewfinderAutofocusInfo() = 0;
+  virtual void RemoteSetViewfinderZoom(RemoteViewFinderZoomType zoom) = 0;
+  virtual void RemoteSetViewfinderZoomPosition(int32_t x, int32_t y) = 0;
+  virtual void RemoteSetViewfinderDepthOfFieldPreview(bool activate) = 0;
+  virtual bool RemoteGetViewfinderDepthOfFieldPreview() = 0;
+  // Fetches one live-view frame: fills `metadata` and hands the JPEG bytes to
+  // `show` while they are the camera's; a frame not ready yet shows nothing.
+  virtual Pull PullFrame(ViewfinderPositionType& metadata, const std::function<void(const QByteArray&)>& show) = 0;
+};
+
+// What every camera driver serves; the facade routes each operation to the
+// driver of the connected camera.
 class CameraDriver {
  public:
   virtual ~CameraDriver() = default;
@@ -46,6 +77,9 @@ class CameraDriver {
   virtual void CloseCameraCollection(ImageListType& list) = 0;
   virtual void GetPicture(int32_t nrInList, const QString& fileName, int32_t instanceNumber) = 0;
   virtual void DeletePicture(ImageListType& list, int32_t nrInList) = 0;
+  // The extended controls when the body has them; nullptr otherwise, and the
+  // facade refuses those operations.
+  virtual ExtendedControls* Extended() { return nullptr; }
 };
 
 inline EventCallbackType Ev(EventSeverityType severity, EventEnumType event) { return {severity, event}; }

@@ -1,14 +1,74 @@
-// The EOS SDK's callbacks, decoded into the facade's queue.
+// The EOS SDK's callbacks, decoded into the facade's queue, and the pull of
+// one live-view frame.
 #include "remote/drivers/eos_driver.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "remote/eds_ref.h"
 #include "remote/sdk/sdk_loader.h"
 #include "remote/shutterlink.h"
 
 namespace remote {
 
 using namespace remote::eds;
+
+ExtendedControls::Pull EosDriver::PullFrame(ViewfinderPositionType& metadata,
+                                            const std::function<void(const QByteArray&)>& show) {
+  EdsRef stream;
+  EdsRef evf;
+  EDSDKCheck(REMOTE_EDS(EdsCreateMemoryStream)(0, stream.put()), QStringLiteral("EdsCreateMemoryStream"));
+  EDSDKCheck(REMOTE_EDS(EdsCreateEvfImageRef)(stream.get(), evf.put()), QStringLiteral("EdsCreateEvfImageRef"));
+  const EdsError result = REMOTE_EDS(EdsDownloadEvfImage)(eds_.mCameraDevice, evf.get());
+  Pull pull = Pull::Done;
+  switch (result) {
+    case 0: {
+      ViewfinderPositionType& m = metadata;
+      m.Valid = true;
+      auto read = [&](EdsPropertyID id, int32_t* words, int count) {
+        std::fill(words, words + count, 0);
+        int32_t buffer[4] = {};
+        if (REMOTE_EDS(EdsGetPropertyData)(evf.get(), id, 0, static_cast<EdsUInt32>(count * 4), buffer) == 0)
+          std::copy(buffer, buffer + count, words);
+      };
+      int32_t w[4];
+      read(kPropEvfZoomPosition, w, 2);
+      m.ZoomPosition = {w[0], w[1]};
+      read(kPropEvfZoomRect, w, 4);
+      m.ZoomRect = {{w[0], w[1]}, {w[2], w[3]}};
+      read(kPropEvfImagePosition, w, 2);
+      m.ImagePosition = {w[0], w[1]};
+      read(kPropEvfCoordinateSystem, w, 2);
+      m.CoordSystem = {w[0], w[1]};
+      HistogramType histogram{};
+      if (REMOTE_EDS(EdsGetPropertyData)(evf.get(), kPropEvfHistogram, 0, sizeof histogram, histogram.data()) == 0)
+        m.Histogram = histogram;
+      void* data = nullptr;
+      EdsUInt64 length = 0;
+      EDSDKCheck(REMOTE_EDS(EdsGetPointer)(stream.get(), &data), QStringLiteral("EdsGetPointer"));
+      EDSDKCheck(REMOTE_EDS(EdsGetLength)(stream.get(), &length), QStringLiteral("EdsGetLength"));
+      if (data) show(QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(length)));
+      break;
+    }
+    case kErrInvalidHandle:
+    case kErrDeviceBusy:
+    case kErrObjectNotReady:
+      break;  // no frame this tick
+    case kErrCommDisconnected:
+      pull = Pull::CameraGone;
+      break;
+    default:
+      throw ECamException(
+          QStringLiteral("EdsDownloadEvfImage errorcode 0x%1, %2")
+              .arg(QString::number(result, 16).toUpper().rightJustified(8, QLatin1Char('0')), EDSDKErrorText(result)));
+  }
+  // Both go back before either answer is checked.
+  const EdsError evfReleased = evf.Release();
+  const EdsError streamReleased = stream.Release();
+  EDSDKCheck(evfReleased, QStringLiteral("EdsRelease(evfImage)"));
+  EDSDKCheck(streamReleased, QStringLiteral("EdsRelease(stream)"));
+  return pull;
+}
 
 EdsError TShutterlink::EDPropertyEventCallback(EdsPropertyEvent event, EdsPropertyID, EdsUInt32, void* context) {
   if (!context) return 0;

@@ -5,8 +5,8 @@
 
 namespace remote {
 
-// The EOS wrapper behind the driver interface.
-class EosDriver : public CameraDriver {
+// The EOS wrapper behind the driver interface; an EOS body has the extended controls.
+class EosDriver : public CameraDriver, public ExtendedControls {
  public:
   explicit EosDriver(TEDSDK& eds) : eds_(eds) {}
   void InitCommunications() override { eds_.InitCommunications(); }
@@ -45,6 +45,37 @@ class EosDriver : public CameraDriver {
   void CloseCameraCollection(ImageListType& list) override { eds_.CloseCameraCollection(list); }
   void GetPicture(int32_t n, const QString& file, int32_t instance) override { eds_.GetPicture(n, file, instance); }
   void DeletePicture(ImageListType& list, int32_t n) override { eds_.DeletePicture(list, n); }
+  ExtendedControls* Extended() override { return this; }
+
+  QString GetBodyID() override { return eds_.GetBodyID(); }
+  void RemotePressShutter(RemoteShutterButtonType button) override { eds_.RemotePressShutter(button); }
+  void RemoteBULBMode(bool activate) override { eds_.RemoteBULBMode(activate); }
+  void RemoteGetMovie(const QString& file, bool deleteAfter, int32_t instance) override {
+    eds_.RemoteGetMovie(file, deleteAfter, instance);
+  }
+  void RemoteGetCFPicture(const QString& file, bool deleteAfter, int32_t instance) override {
+    eds_.RemoteGetCFPicture(file, deleteAfter, instance);
+  }
+  void RemoteStartMovieRecording() override { eds_.RemoteStartMovieRecording(); }
+  void RemoteEndMovieRecording() override { eds_.RemoteEndMovieRecording(); }
+  void RemoteSetViewfinderDriveLens(RemoteViewFinderDriveLensType lens) override {
+    eds_.RemoteSetViewfinderDriveLens(lens);
+  }
+  void RemoteSetViewfinderWhitebalance(int32_t x, int32_t y) override { eds_.RemoteSetViewfinderWhitebalance(x, y); }
+  void RemoteSetViewfinderAutofocusMode(RemoteViewFinderAFModeType mode) override {
+    eds_.RemoteSetViewfinderAutofocusMode(mode);
+  }
+  RemoteViewFinderAFModeType RemoteGetViewfinderAutofocusMode() override {
+    return eds_.RemoteGetViewfinderAutofocusMode();
+  }
+  AFFocusInfoType RemoteGetViewfinderAutofocusInfo() override { return eds_.RemoteGetViewfinderAutofocusInfo(); }
+  void RemoteSetViewfinderZoom(RemoteViewFinderZoomType zoom) override { eds_.RemoteSetViewfinderZoom(zoom); }
+  void RemoteSetViewfinderZoomPosition(int32_t x, int32_t y) override { eds_.RemoteSetViewfinderZoomPosition(x, y); }
+  void RemoteSetViewfinderDepthOfFieldPreview(bool activate) override {
+    eds_.RemoteSetViewfinderDepthOfFieldPreview(activate);
+  }
+  bool RemoteGetViewfinderDepthOfFieldPreview() override { return eds_.RemoteGetViewfinderDepthOfFieldPreview(); }
+  Pull PullFrame(ViewfinderPositionType& metadata, const std::function<void(const QByteArray&)>& show) override;
 
  private:
   TEDSDK& eds_;
