@@ -435,6 +435,36 @@ TEST_F(CdCameraTest, CardListDownloadDeleteAndFormat) {
   EXPECT_EQ(Handles(), connected);
 }
 
+// A PowerShot body has none of the extended controls: each is refused after
+// the checks before it, and what only asks about them answers as for no body.
+TEST_F(CdCameraTest, APowerShotRefusesTheExtendedControls) {
+  Connect();
+  Start();
+  link_->RemoteStartViewfinder(false);
+  const std::function<void()> refused[] = {
+      [&] { link_->RemotePressShutter(RemoteShutterButtonType::RemoteShutterButtonHalfPressed); },
+      [&] { link_->RemoteBULBMode(true); },
+      [&] { link_->RemoteGetMovie(QStringLiteral("m"), false); },
+      [&] { link_->RemoteGetCFPicture(QStringLiteral("p"), false); },
+      [&] { link_->RemoteSetViewfinderDriveLens({}); },
+      [&] { link_->RemoteSetViewfinderWhitebalance(1, 1); },
+      [&] { link_->RemoteSetViewfinderAutofocusMode({}); },
+      [&] { link_->RemoteGetViewfinderAutofocusMode(); },
+      [&] { link_->RemoteGetViewfinderAutofocusInfo(); },
+      [&] { link_->RemoteSetViewfinderZoom({}); },
+      [&] { link_->RemoteSetViewfinderZoomPosition(1, 1); },
+      [&] { link_->RemoteSetViewfinderDepthOfFieldPreview(true); },
+      [&] { link_->RemoteGetViewfinderDepthOfFieldPreview(); },
+  };
+  for (size_t i = 0; i < std::size(refused); ++i)
+    EXPECT_EQ(Message(refused[i]), QStringLiteral("Not supported by PowerShot cameras")) << i;
+  EXPECT_EQ(link_->GetBodyID(), QString());
+  EXPECT_TRUE(link_->RemoteGetViewfinderImage());
+  EXPECT_FALSE(link_->EOSViewfinderTimerActive());
+  link_->RemoteStartMovieRecording();  // nothing to record on
+  link_->RemoteStopViewfinder();
+}
+
 TEST_F(CdCameraTest, ViewfinderFramesComeFromTheSimulatorsThread) {
   Connect();
   Start();
