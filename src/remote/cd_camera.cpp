@@ -331,7 +331,7 @@ bool TCDSDK::RemoteSupported() {
 }
 
 void TCDSDK::ReportProbeProgress(int32_t Percent) {
-  if (OnProbeProgress) OnProbeProgress(Percent);
+  if (onProbeProgress_) onProbeProgress_(Percent);
 }
 
 RemoteFuncType TCDSDK::RemoteStart(ReleaseModeType ReleaseMode, ReleaseDataKindType ReleaseDataKind,

@@ -49,7 +49,7 @@ class TCDSDK {
   TCDSDK& operator=(const TCDSDK&) = delete;
 
   // Probe progress in percent (the facade queues it for its handler).
-  std::function<void(int32_t)> OnProbeProgress;
+  std::function<void(int32_t)> onProbeProgress_;
 
   void InitCommunications();
   void EnumerateCameras(QStringList& CameraList);

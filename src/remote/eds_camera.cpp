@@ -378,7 +378,7 @@ void TEDSDK::RemoteSetRemoteParams(const RemoteReleaseParametersType& RemotePara
 // Remote start and probing.
 
 void TEDSDK::ReportProbeProgress(int32_t Percent) {
-  if (OnProbeProgress) OnProbeProgress(Percent);
+  if (onProbeProgress_) onProbeProgress_(Percent);
 }
 
 RemoteFuncType TEDSDK::RemoteStart(ReleaseModeType ReleaseMode, ReleaseDataKindType, bool ProbeRemoteParameters,
@@ -683,7 +683,7 @@ void TEDSDK::DownloadFromList(List list, const QString& FileName, bool full, boo
                               const char* emptyMessage) {
   const QByteArray name = SdkFileName(FileName);
   EdsDirectoryItemRef item = FirstOf(list, emptyMessage);
-  mLastItemName.clear();
+  lastItemName_.clear();
   EdsRef stream;
   bool created = false;  // the file exists (emptied) from here on
   try {
@@ -695,7 +695,7 @@ void TEDSDK::DownloadFromList(List list, const QString& FileName, bool full, boo
     } else {
       EdsDirectoryItemInfo info{};
       EDSDKCheck(REMOTE_EDS(EdsGetDirectoryItemInfo)(item, &info), QStringLiteral("EdsGetDirectoryItemInfo"));
-      mLastItemName = TextOf(info.szFileName, sizeof info.szFileName);
+      lastItemName_ = TextOf(info.szFileName, sizeof info.szFileName);
       EDSDKCheck(REMOTE_EDS(EdsSetProgressCallback)(stream.get(), Handlers().progress, kProgressPeriodically,
                                                     &mInstanceNumber),
                  QStringLiteral("EdsSetProgressCallback"));
@@ -712,7 +712,7 @@ void TEDSDK::DownloadFromList(List list, const QString& FileName, bool full, boo
     // partial file stays behind. The camera keeps its copy: it is the only
     // one left.
     mTypeOfFileTransfer = FileTransferType::FileTransferNotUsed;
-    mLastItemName.clear();
+    lastItemName_.clear();
     stream.Reset();
     if (created) QFile::remove(FileName);
     CleanUp(REMOTE_EDS(EdsDownloadComplete)(item), "EdsDownloadComplete", true);

@@ -57,9 +57,9 @@ class TEDSDK {
   uint32_t mInstanceNumber = 0;
   EdsCameraRef mCameraDevice = nullptr;
   std::atomic<FileTransferType> mTypeOfFileTransfer{FileTransferType::FileTransferNotUsed};
-  QString mLastItemName;
+  QString lastItemName_;
   // Probe progress in percent (the facade queues it for its handler).
-  std::function<void(int32_t)> OnProbeProgress;
+  std::function<void(int32_t)> onProbeProgress_;
 
   void InitCommunications();
   void EnumerateCameras(QStringList& CameraList);
@@ -97,7 +97,7 @@ class TEDSDK {
   void AddCFPictureToDownload(EdsDirectoryItemRef Picture);
   void RemoteGetPicture(const QString& FileName, PictureTypeType PictureType, int32_t InstanceNumber = 0);
   // The camera's own name of the last full picture downloaded ("IMG_0001.CR2").
-  QString LastItemName() const { return mLastItemName; }
+  QString LastItemName() const { return lastItemName_; }
   void RemoteGetMovie(const QString& FileName, bool DeleteFromCameraAfterTransfer, int32_t InstanceNumber = 0);
   void RemoteGetCFPicture(const QString& FileName, bool DeleteFromCameraAfterTransfer, int32_t InstanceNumber = 0);
   // Entries waiting, for the facade and tests.

@@ -516,7 +516,7 @@ void TPRSDK::DeletePicture() { throw ECamException(QStringLiteral("DeletePicture
 // Release control.
 
 void TPRSDK::ReportProbeProgress(int32_t Percent) {
-  if (OnProbeProgress) OnProbeProgress(Percent);
+  if (onProbeProgress_) onProbeProgress_(Percent);
 }
 
 RemoteFuncType TPRSDK::RemoteStart(ReleaseModeType ReleaseMode, ReleaseDataKindType ReleaseDataKind,

@@ -130,7 +130,7 @@ class TPRSDK {
 
   uint32_t mInstanceNumber = 0;
   // Probe progress in percent (the facade queues it for its handler).
-  std::function<void(int32_t)> OnProbeProgress;
+  std::function<void(int32_t)> onProbeProgress_;
 
   void InitCommunications();
   // CameraList holds the CD cameras on entry and the PowerShot list on return.

@@ -43,7 +43,7 @@ int NotifyQueue::Count() const {
 // ---------------------------------------------------------------------------
 // Life.
 
-TShutterlink::TShutterlink(QObject* parent) : QObject(parent), mEOSDriver(std::make_unique<EosDriver>(mEDSDK)) {
+TShutterlink::TShutterlink(QObject* parent) : QObject(parent), eosDriver_(std::make_unique<EosDriver>(mEDSDK)) {
   mWinVista = qgetenv("REMOTE_LEGACY_PR") != "1";
   TimerEOSViewfinder.setTimerType(Qt::PreciseTimer);  // frames pace the live view
   TimerEOSViewfinder.setInterval(mEOSViewfinderRefresh);
@@ -59,22 +59,22 @@ TShutterlink::TShutterlink(QObject* parent) : QObject(parent), mEOSDriver(std::m
     QueuePercent(NotifyKind::RemoteProbeParam, OnRemoteProbeParamEvent, percent);
   };
   // PR-SDK: the wrapper, its probe progress and the facade's download.
-  mPRSDKApi.mInstanceNumber = mInstanceNumber;
-  mPRSDKApi.OnProbeProgress = probeProgress;
+  prWrapper_.mInstanceNumber = mInstanceNumber;
+  prWrapper_.onProbeProgress_ = probeProgress;
   mPRSDK = std::make_unique<PrDriver>(
-      mPRSDKApi, [this](const QString& file, PictureTypeType type) { PRRemoteGetPicture(file, type); });
-  mEDSDK.OnProbeProgress = probeProgress;
+      prWrapper_, [this](const QString& file, PictureTypeType type) { PRRemoteGetPicture(file, type); });
+  mEDSDK.onProbeProgress_ = probeProgress;
   InstallEdsEventHandlers({EDObjectEventCallback, EDPropertyEventCallback, EDStateEventCallback, EDProgressCallback});
   // ---- CD-SDK driver ----
   auto cd = std::make_unique<CdDriver>();
-  cd->sdk().OnProbeProgress = probeProgress;
+  cd->sdk().onProbeProgress_ = probeProgress;
   mCDSDK = std::move(cd);
   // ---- end CD-SDK driver ----
 }
 
 TShutterlink::~TShutterlink() {
   std::lock_guard<std::mutex> busy(Registry().destroyBusy);
-  mNotifyQueue->Close();
+  notifyQueue_->Close();
   std::lock_guard<std::mutex> lock(Registry().registryLock);
   Registry().instances[mInstanceNumber] = nullptr;
   bool anyLeft = false;
@@ -93,7 +93,7 @@ void TShutterlink::WithInstance(uint32_t index, const std::function<void(TShutte
   f(*Registry().instances[index]);
 }
 
-void TShutterlink::Queue(NotifyEntry entry) { mNotifyQueue->Push(std::move(entry)); }
+void TShutterlink::Queue(NotifyEntry entry) { notifyQueue_->Push(std::move(entry)); }
 
 void TShutterlink::QueuePercent(NotifyKind kind, const std::function<void(int32_t)>& handler, int32_t percent) {
   if (!handler) return;
@@ -149,7 +149,7 @@ CameraDriver* TShutterlink::Driver() const {
     case CamModType::CamModPowerShot:
       return mCameraNumber < Registry().cdCameraCount ? mCDSDK.get() : mPRSDK.get();
     case CamModType::CamModEOS:
-      return mEOSDriver.get();
+      return eosDriver_.get();
     case CamModType::CamModNone:
       break;
   }
@@ -191,7 +191,7 @@ CameraConnectedType TShutterlink::OpenCameraEnumeration() {
     mNotifyTimer->setInterval(25);
     connect(mNotifyTimer.get(), &QTimer::timeout, this, &TShutterlink::ProcessNotifyQueue);
     mNotifyTimer->start();
-    mNotifyQueue->Open();
+    notifyQueue_->Open();
   }
   return cc;
 }
@@ -206,7 +206,7 @@ void TShutterlink::CloseCameraEnumeration() {
   }
   if (mNotifyTimer) {
     mNotifyTimer.reset();
-    mNotifyQueue->Close();
+    notifyQueue_->Close();
   }
 }
 
@@ -226,7 +226,7 @@ ConnectInfoType TShutterlink::Connect(CamModType CameraType, int32_t CameraNumbe
       mCameraInfo = mPRSDK->Connect(CameraNumber, static_cast<int32_t>(mInstanceNumber));
     }
   } else if (CameraType == CamModType::CamModEOS) {
-    mCameraInfo = mEOSDriver->Connect(CameraNumber, static_cast<int32_t>(mInstanceNumber));
+    mCameraInfo = eosDriver_->Connect(CameraNumber, static_cast<int32_t>(mInstanceNumber));
   }
   return mCameraInfo;
 }
@@ -527,7 +527,7 @@ void TShutterlink::ProcessNotifyQueue() {
   // The entry leaves the queue before its handler runs: a handler that
   // raises loses only its own entry, and the exception goes on to the
   // application.
-  std::optional<NotifyEntry> taken = mNotifyQueue->Take();
+  std::optional<NotifyEntry> taken = notifyQueue_->Take();
   if (!taken) return;
   const NotifyEntry& e = *taken;
   switch (e.kind) {

@@ -92,8 +92,8 @@ class TShutterlink : public QObject {
   ReleaseDataKindType ReleaseDataKind() const { return mReleaseDataKind; }
   ReleaseModeType ReleaseMode() const { return mReleaseMode; }
   TEDSDK& EDSDK() { return mEDSDK; }
-  TPRSDK& PRSDK() { return mPRSDKApi; }
-  int NotifyQueueCount() const { return mNotifyQueue->Count(); }
+  TPRSDK& PRSDK() { return prWrapper_; }
+  int NotifyQueueCount() const { return notifyQueue_->Count(); }
 
   CameraConnectedType OpenCameraEnumeration();
   ConnectInfoType Connect(CamModType CameraType, int32_t CameraNumber);
@@ -210,7 +210,7 @@ class TShutterlink : public QObject {
   ConnectInfoType mCameraInfo;
   bool mRemoteModeEnabled = false;
   std::atomic<bool> mRemoteViewfinderEnabled{false};
-  std::shared_ptr<NotifyQueue> mNotifyQueue = std::make_shared<NotifyQueue>();
+  std::shared_ptr<NotifyQueue> notifyQueue_ = std::make_shared<NotifyQueue>();
   std::unique_ptr<QTimer> mNotifyTimer;
   ReleaseDataKindType mReleaseDataKind{};
   ReleaseModeType mReleaseMode{};
@@ -231,14 +231,14 @@ class TShutterlink : public QObject {
   // PowerShot drivers.
   std::unique_ptr<CameraDriver> mCDSDK, mPRSDK;
   // The PR-SDK wrapper behind mPRSDK, and the file its download writes.
-  TPRSDK mPRSDKApi;
+  TPRSDK prWrapper_;
   std::mutex prFileLock_;
   std::unique_ptr<QFile> mPRRemotePictureFile;
   std::atomic<bool> mPRFileReceiving{false};
   bool prChunkRejected_ = false;  // a chunk longer than the block asked for
   QString prWriteError_;          // why the picture file could not be written
   TEDSDK mEDSDK;
-  std::unique_ptr<CameraDriver> mEOSDriver;
+  std::unique_ptr<CameraDriver> eosDriver_;
 };
 
 }  // namespace remote

@@ -126,7 +126,7 @@ void TShutterlink::CDViewfinderCallback(const void* Buffer, uint32_t Size, uint3
     e.kind = NotifyKind::Viewfinder;
     e.frame = QByteArray(static_cast<const char*>(Buffer), static_cast<qsizetype>(Size));
     // A PowerShot frame has no position metadata: its own stays invalid.
-    if (!t.mNotifyQueue->Push(std::move(e))) t.mNewViewfinderPic = false;
+    if (!t.notifyQueue_->Push(std::move(e))) t.mNewViewfinderPic = false;
   });
 }
 

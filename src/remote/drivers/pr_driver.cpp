@@ -166,7 +166,7 @@ void TShutterlink::PRRemoteGetPicture(const QString& FileName, PictureTypeType P
       if (!whole && QFileInfo(name).isFile()) QFile::remove(name);
     }
   } closeFile{this, FileName};
-  mPRSDKApi.RemoteGetPicture(record, PRGetPictureDataCallback, static_cast<int32_t>(mInstanceNumber));
+  prWrapper_.RemoteGetPicture(record, PRGetPictureDataCallback, static_cast<int32_t>(mInstanceNumber));
   {
     std::lock_guard<std::mutex> lock(prFileLock_);
     if (mPRRemotePictureFile && !mPRRemotePictureFile->flush() && prWriteError_.isEmpty())

@@ -158,7 +158,7 @@ TFormRemote::TFormRemote(const QStringList& arguments, QWidget* parent)
   BuildWindow();
   BuildMenus();
 
-  session_.thumbnailPath = idsnap::TempManager().TempPath() + QStringLiteral("thumbnail.jpg");
+  session_.thumbnailPath_ = idsnap::TempManager().TempPath() + QStringLiteral("thumbnail.jpg");
 
   // FormCreate.
   formSettings_ = new TFormSettings(this);
@@ -572,7 +572,7 @@ void TFormRemote::LoadParams() {
     FNDHandle = 0;
     const RemoteCommandLine caller = ParseRemoteCommandLine(arguments_);
     if (caller.HasCaller()) {
-      EditEditor->setText(caller.editorPath);
+      EditEditor->setText(caller.editorPath_);
       EditEditor->setEnabled(false);
       ButtonEditor->setEnabled(false);
       FNDHandle = caller.FNDHandle;
@@ -935,7 +935,7 @@ void TFormRemote::ButtonTakePicClick() {
     // window's shutter buttons shoot with what the camera holds.
     if (QApplication::activeWindow() == this && session_.mReleaseProcessActive) ButtonSetCameraSettingsClick();
     Log(QStringLiteral("Enters ButtonTakePicClick"));
-    session_.photoFolder = EditPCDirectory->text();
+    session_.photoFolder_ = EditPCDirectory->text();
     session_.PreparePhotoFolder();
     Initvar();
     EnableButtons(false, true);
@@ -973,7 +973,7 @@ void TFormRemote::TimerTakePictureTimer() {
 }
 
 void TFormRemote::TimerReceivePicturesTimer() {
-  session_.photoFolder = EditPCDirectory->text();
+  session_.photoFolder_ = EditPCDirectory->text();
   session_.TimerReceivePicturesTimer();
 }
 
