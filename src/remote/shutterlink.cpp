@@ -95,6 +95,13 @@ void TShutterlink::WithInstance(uint32_t index, const std::function<void(TShutte
 
 void TShutterlink::Queue(NotifyEntry entry) { notifyQueue_->Push(std::move(entry)); }
 
+void TShutterlink::QueueEvent(EventCallbackType event) {
+  NotifyEntry e;
+  e.kind = NotifyKind::Event;
+  e.event = event;
+  Queue(std::move(e));
+}
+
 void TShutterlink::QueuePercent(NotifyKind kind, const std::function<void(int32_t)>& handler, int32_t percent) {
   if (!handler) return;
   NotifyEntry e;

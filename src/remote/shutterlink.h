@@ -198,6 +198,7 @@ class TShutterlink : public QObject {
   void StartFrameTimer(int intervalMs);
   void StopFrameTimer();
   void Queue(NotifyEntry entry);
+  void QueueEvent(EventCallbackType event);
   void QueuePercent(NotifyKind kind, const std::function<void(int32_t)>& handler, int32_t percent);
   void QueueRemote(RemoteEventCallbackType event, AdditionNotifyRemoteEventType data = {});
   // Runs `f` with the registered component of `index`, under the registry lock.

@@ -70,10 +70,7 @@ uint32_t TShutterlink::CDCameraEventCallback(uint32_t EventID, const void* Data,
         event = E::EventConnectionDisappeared;
         break;
     }
-    NotifyEntry e;
-    e.kind = NotifyKind::Event;
-    e.event = Ev(severity, event);
-    t.Queue(std::move(e));
+    t.QueueEvent(Ev(severity, event));
   });
   return 0;
 }

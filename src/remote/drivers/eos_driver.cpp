@@ -82,10 +82,7 @@ EdsError TShutterlink::EDPropertyEventCallback(EdsPropertyEvent event, EdsProper
       e = EventEnumType::EventRemoteNewSupportedParameters;
     else
       return;
-    NotifyEntry entry;
-    entry.kind = NotifyKind::Event;
-    entry.event = Ev(EventSeverityType::EventSeverityInfo, e);
-    t.Queue(std::move(entry));
+    t.QueueEvent(Ev(EventSeverityType::EventSeverityInfo, e));
   });
   return 0;
 }
@@ -112,10 +109,7 @@ EdsError TShutterlink::EDStateEventCallback(EdsStateEvent event, EdsUInt32, void
       default:
         return;
     }
-    NotifyEntry entry;
-    entry.kind = NotifyKind::Event;
-    entry.event = Ev(EventSeverityType::EventSeverityClosing, e);
-    t.Queue(std::move(entry));
+    t.QueueEvent(Ev(EventSeverityType::EventSeverityClosing, e));
   });
   return 0;
 }

@@ -66,12 +66,7 @@ void TShutterlink::PRCameraEventCallback(const void* Record, uint32_t Context) {
       } else if (code == 0xD001) {
         event = Ev(Sev::EventSeverityClosing, E::EventConnectionDisappeared);
       }
-      if (event) {
-        NotifyEntry e;
-        e.kind = NotifyKind::Event;
-        e.event = *event;
-        t.Queue(std::move(e));
-      }
+      if (event) t.QueueEvent(*event);
     }
     if (!t.OnRemoteEvent) return;
     using RE = RemoteEventCallbackType;
