@@ -65,11 +65,9 @@ TShutterlink::TShutterlink(QObject* parent) : QObject(parent), eosDriver_(std::m
       prWrapper_, [this](const QString& file, PictureTypeType type) { PRRemoteGetPicture(file, type); });
   mEDSDK.onProbeProgress_ = probeProgress;
   InstallEdsEventHandlers({EDObjectEventCallback, EDPropertyEventCallback, EDStateEventCallback, EDProgressCallback});
-  // ---- CD-SDK driver ----
   auto cd = std::make_unique<CdDriver>();
   cd->sdk().onProbeProgress_ = probeProgress;
   mCDSDK = std::move(cd);
-  // ---- end CD-SDK driver ----
 }
 
 TShutterlink::~TShutterlink() {

@@ -6,7 +6,6 @@
 
 namespace remote {
 
-// ---- CD-SDK driver ----
 // The older PowerShot wrapper behind the driver interface, handing the CD-SDK
 // the facade's callbacks.
 class CdDriver : public CameraDriver {
