@@ -167,15 +167,16 @@ void TEDSDK::Disconnect() {
 }
 
 void TEDSDK::ReleaseDownloadLists() {
-  std::vector<EdsDirectoryItemRef> items;
+  std::vector<EdsRef> items;
   {
     std::lock_guard<std::mutex> lock(listsLock_);
     for (auto* list : {&mPicList, &mMovieList, &mPicCFList}) {
-      items.insert(items.end(), list->begin(), list->end());
+      for (EdsRef& item : *list) items.push_back(std::move(item));
       list->clear();
     }
   }
-  for (EdsDirectoryItemRef item : items) REMOTE_EDS(EdsRelease)(item);
+  // Let go outside the lock, in the lists' order.
+  for (EdsRef& item : items) item.Reset();
 }
 
 void TEDSDK::FinilizeCommunications() { REMOTE_EDS(EdsTerminateSDK)(); }
@@ -647,17 +648,17 @@ void TEDSDK::RemoteEndMovieRecording() {
 
 void TEDSDK::AddPictureToDownload(EdsDirectoryItemRef Picture) {
   std::lock_guard<std::mutex> lock(listsLock_);
-  mPicList.push_back(Picture);
+  mPicList.emplace_back(Picture);
 }
 
 void TEDSDK::AddMovieToDownload(EdsDirectoryItemRef Movie) {
   std::lock_guard<std::mutex> lock(listsLock_);
-  mMovieList.push_back(Movie);
+  mMovieList.emplace_back(Movie);
 }
 
 void TEDSDK::AddCFPictureToDownload(EdsDirectoryItemRef Picture) {
   std::lock_guard<std::mutex> lock(listsLock_);
-  mPicCFList.push_back(Picture);
+  mPicCFList.emplace_back(Picture);
 }
 
 int TEDSDK::PendingDownloads(int list) const {
@@ -670,13 +671,16 @@ EdsDirectoryItemRef TEDSDK::FirstOf(List list, const char* emptyMessage) {
   std::lock_guard<std::mutex> lock(listsLock_);
   auto& l = list == kPictures ? mPicList : list == kMovies ? mMovieList : mPicCFList;
   if (l.empty()) throw ECamException(QLatin1String(emptyMessage));
-  return l.front();
+  return l.front().get();
 }
 
-void TEDSDK::RemoveFirst(List list) {
+EdsRef TEDSDK::TakeFirst(List list) {
   std::lock_guard<std::mutex> lock(listsLock_);
   auto& l = list == kPictures ? mPicList : list == kMovies ? mMovieList : mPicCFList;
-  if (!l.empty()) l.erase(l.begin());
+  if (l.empty()) return EdsRef();
+  EdsRef first = std::move(l.front());
+  l.erase(l.begin());
+  return first;
 }
 
 void TEDSDK::DownloadFromList(List list, const QString& FileName, bool full, bool deleteAfter,
@@ -716,20 +720,15 @@ void TEDSDK::DownloadFromList(List list, const QString& FileName, bool full, boo
     stream.Reset();
     if (created) QFile::remove(FileName);
     CleanUp(REMOTE_EDS(EdsDownloadComplete)(item), "EdsDownloadComplete", true);
-    CleanUp(REMOTE_EDS(EdsRelease)(item), "EdsRelease", true);
-    RemoveFirst(list);
+    TakeFirst(list).Reset();
     throw;
   }
   if (!full) return;
   // The entry leaves the list whatever the clean-ups answer.
-  struct Remove {
-    TEDSDK* self;
-    List list;
-    ~Remove() { self->RemoveFirst(list); }
-  } remove{this, list};
+  EdsRef entry = TakeFirst(list);
   EDSDKCheck(REMOTE_EDS(EdsDownloadComplete)(item), QStringLiteral("EdsDownloadComplete"));
   if (deleteAfter) EDSDKCheck(REMOTE_EDS(EdsDeleteDirectoryItem)(item), QStringLiteral("EdsDeleteDirectoryItem"));
-  EDSDKCheck(REMOTE_EDS(EdsRelease)(item), QStringLiteral("EdsRelease"));
+  EDSDKCheck(entry.Release(), QStringLiteral("EdsRelease"));
 }
 
 void TEDSDK::RemoteGetPicture(const QString& FileName, PictureTypeType PictureType, int32_t) {
@@ -754,7 +753,7 @@ ImageListType TEDSDK::OpenCameraCollection(const QString&, bool GetThumbnails) {
   EdsUInt32 count = 0;
   EDSDKCheck(REMOTE_EDS(EdsGetChildCount)(mCameraDevice, &count), QStringLiteral("EdsGetChildCount"));
   if (count == 0) throw ECamException(QStringLiteral("OpenCameraCollection : No volumes found"));
-  EDSDKCheck(REMOTE_EDS(EdsGetChildAtIndex)(mCameraDevice, 0, &mVolumeRef), QStringLiteral("EdsGetChildAtIndex"));
+  EDSDKCheck(REMOTE_EDS(EdsGetChildAtIndex)(mCameraDevice, 0, mVolumeRef.put()), QStringLiteral("EdsGetChildAtIndex"));
   std::function<void(EdsBaseRef)> visit = [&](EdsBaseRef parent) {
     EdsUInt32 children = 0;
     EDSDKCheck(REMOTE_EDS(EdsGetChildCount)(parent, &children), QStringLiteral("EdsGetChildCount"));
@@ -770,8 +769,8 @@ ImageListType TEDSDK::OpenCameraCollection(const QString&, bool GetThumbnails) {
         continue;
       }
       // The collection keeps the picture's reference until it closes.
-      const EdsDirectoryItemRef picture = child.Take();
-      mPicOnCamList.push_back(picture);
+      const EdsDirectoryItemRef picture = child.get();
+      mPicOnCamList.push_back(std::move(child));
       ImageDataType image;
       image.NameOfImage = TextOf(info.szFileName, sizeof info.szFileName);
       if (GetThumbnails) {
@@ -801,21 +800,20 @@ ImageListType TEDSDK::OpenCameraCollection(const QString&, bool GetThumbnails) {
       images.push_back(image);
     }
   };
-  visit(mVolumeRef);
+  visit(mVolumeRef.get());
   return images;
 }
 
 void TEDSDK::ReleaseCollection() {
-  for (auto it = mPicOnCamList.rbegin(); it != mPicOnCamList.rend(); ++it) REMOTE_EDS(EdsRelease)(*it);
-  mPicOnCamList.clear();
+  // Newest first, as they were taken.
+  while (!mPicOnCamList.empty()) mPicOnCamList.pop_back();
 }
 
 void TEDSDK::CloseCameraCollection(ImageListType& ImageListToClear) {
-  const EdsVolumeRef volume = mVolumeRef;
-  mVolumeRef = nullptr;
+  EdsRef volume = std::move(mVolumeRef);
   ImageListToClear.clear();
   ReleaseCollection();
-  if (volume) EDSDKCheck(REMOTE_EDS(EdsRelease)(volume), QStringLiteral("EdsRelease"));
+  if (volume) EDSDKCheck(volume.Release(), QStringLiteral("EdsRelease"));
 }
 
 void TEDSDK::GetPicture(int32_t NrInList, const QString& FileName, int32_t) {
@@ -824,7 +822,7 @@ void TEDSDK::GetPicture(int32_t NrInList, const QString& FileName, int32_t) {
     throw ECamException(QStringLiteral("Requested download of picture %1 but max is only %2")
                             .arg(NrInList)
                             .arg(static_cast<qsizetype>(mPicOnCamList.size()) - 1));
-  EdsDirectoryItemRef item = mPicOnCamList[static_cast<size_t>(NrInList)];
+  EdsDirectoryItemRef item = mPicOnCamList[static_cast<size_t>(NrInList)].get();
   EdsRef stream;
   EDSDKCheck(REMOTE_EDS(EdsCreateFileStream)(name.constData(), kFileCreateAlways, kAccessWrite, stream.put()),
              QStringLiteral("EdsCreateFileStream"));
@@ -855,8 +853,7 @@ void TEDSDK::DeletePicture(ImageListType& ImageList, int32_t NrInList) {
                             .arg(NrInList)
                             .arg(static_cast<qsizetype>(mPicOnCamList.size()) - 1));
   const auto at = static_cast<size_t>(NrInList);
-  EDSDKCheck(REMOTE_EDS(EdsDeleteDirectoryItem)(mPicOnCamList[at]), QStringLiteral("EdsDeleteDirectoryItem"));
-  REMOTE_EDS(EdsRelease)(mPicOnCamList[at]);
+  EDSDKCheck(REMOTE_EDS(EdsDeleteDirectoryItem)(mPicOnCamList[at].get()), QStringLiteral("EdsDeleteDirectoryItem"));
   mPicOnCamList.erase(mPicOnCamList.begin() + NrInList);
   if (at < ImageList.size()) ImageList.erase(ImageList.begin() + NrInList);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "remote/cam_defines.h"
+#include "remote/eds_ref.h"
 #include "remote/sdk/eds_api.h"
 
 namespace remote {
@@ -146,17 +147,19 @@ class TEDSDK {
   // camera accepts; the last try is tested with `name`.
   void Retry(const std::function<EdsError()>& send, int retries, int waitMs, const QString& name);
   EdsDirectoryItemRef FirstOf(List list, const char* emptyMessage);
-  void RemoveFirst(List list);
+  // The list's first entry, out of the list; the caller lets it go outside
+  // the lock, which the SDK's threads take.
+  EdsRef TakeFirst(List list);
   // Releases and empties the three download lists.
   void ReleaseDownloadLists();
   void DownloadFromList(List list, const QString& FileName, bool full, bool deleteAfter, const char* emptyMessage);
   void ReleaseCollection();
 
   ConnectInfoType mCameraInfo;
-  EdsVolumeRef mVolumeRef = nullptr;
+  EdsRef mVolumeRef;
   mutable std::mutex listsLock_;  // the three download lists, shared with SDK threads
-  std::vector<EdsDirectoryItemRef> mPicList, mMovieList, mPicCFList;
-  std::vector<EdsDirectoryItemRef> mPicOnCamList;
+  std::vector<EdsRef> mPicList, mMovieList, mPicCFList;
+  std::vector<EdsRef> mPicOnCamList;
   bool mSupportViewfinder = false;
   EdsStreamRef mRAWFileStream = nullptr;
   EdsImageRef mRAWFileImageRef = nullptr;
