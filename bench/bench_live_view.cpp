@@ -70,7 +70,6 @@ class LiveView {
     link_->CloseCameraEnumeration();
     link_.reset();
     remote::TShutterlink::ResetForTests();
-    remote::ClearEDCameraList();
     remote::sdk::ResetLoadersForTests();
   }
   remote::TShutterlink& link() { return *link_; }

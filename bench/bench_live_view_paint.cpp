@@ -84,7 +84,7 @@ void BM_LiveViewPaint(benchmark::State& state) {
             throw std::runtime_error(tjGetErrorStr2(handle));
           const cv::Mat decoded(height, width, CV_8UC4, out.get());
           cv::Mat fitted;
-          cv::resize(decoded, fitted, cv::Size(fit.rect.Width(), fit.rect.Height()), 0, 0, cv::INTER_LINEAR);
+          cv::resize(decoded, fitted, cv::Size(fit.rect_.Width(), fit.rect_.Height()), 0, 0, cv::INTER_LINEAR);
           benchmark::DoNotOptimize(fitted.data);
         });
   }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "foundation/temp_manager.h"
+#include "remote/camera_registry.h"
 #include "remote/code_tables.h"
 #include "remote/sdk/sdk_loader.h"
 #include "remote/supported_param_cache.h"
@@ -109,10 +110,7 @@ int RelWidth(cdUInt32 id) { return id == kRelISO || id == kRelPhotoEffect || id 
 
 }  // namespace
 
-std::vector<cdSourceInfo>& CDCameraList() {
-  static std::vector<cdSourceInfo> list;
-  return list;
-}
+std::vector<cdSourceInfo>& CDCameraList() { return Registry().cdCameras; }
 
 BatteryType CDBatteryFromWord(uint32_t word) {
   using S = BatterySourceType;
@@ -333,7 +331,7 @@ bool TCDSDK::RemoteSupported() {
 }
 
 void TCDSDK::ReportProbeProgress(int32_t Percent) {
-  if (OnProbeProgress) OnProbeProgress(Percent);
+  if (onProbeProgress_) onProbeProgress_(Percent);
 }
 
 RemoteFuncType TCDSDK::RemoteStart(ReleaseModeType ReleaseMode, ReleaseDataKindType ReleaseDataKind,

@@ -21,7 +21,7 @@
 namespace remote {
 
 // The source descriptions of the last enumeration, in the order of its names
-// (process-wide; the facade owns it).
+// (the facade's registry holds it).
 std::vector<cdSourceInfo>& CDCameraList();
 
 // Device properties.
@@ -49,7 +49,7 @@ class TCDSDK {
   TCDSDK& operator=(const TCDSDK&) = delete;
 
   // Probe progress in percent (the facade queues it for its handler).
-  std::function<void(int32_t)> OnProbeProgress;
+  std::function<void(int32_t)> onProbeProgress_;
 
   void InitCommunications();
   void EnumerateCameras(QStringList& CameraList);

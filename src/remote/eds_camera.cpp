@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "remote/camera_registry.h"
 #include "remote/code_tables.h"
+#include "remote/eds_ref.h"
 #include "remote/sdk/sdk_loader.h"
 #include "remote/sleeper.h"
 #include "remote/supported_param_cache.h"
@@ -52,10 +54,7 @@ void CleanUp(EdsError result, const char* name, bool unwinding) {
 
 void InstallEdsEventHandlers(const EdsEventHandlers& handlers) { Handlers() = handlers; }
 
-std::vector<EdsCameraRef>& EDCameraList() {
-  static std::vector<EdsCameraRef> list;
-  return list;
-}
+std::vector<EdsCameraRef>& EDCameraList() { return Registry().edCameras; }
 
 void ClearEDCameraList() {
   if (sdk::IsLoaded(sdk::SdkKind::EDS))
@@ -85,25 +84,20 @@ void TEDSDK::EnumerateCameras(QStringList& CameraList) {
   LoadEDSDK();
   CameraList.clear();
   ClearEDCameraList();
-  EdsCameraListRef list = nullptr;
-  EDSDKCheck(REMOTE_EDS(EdsGetCameraList)(&list), QStringLiteral("EdsGetCameraList"));
-  try {
-    EdsUInt32 count = 0;
-    EDSDKCheck(REMOTE_EDS(EdsGetChildCount)(list, &count), QStringLiteral("EdsGetChildCount"));
-    for (EdsUInt32 i = 0; i < count; ++i) {
-      EdsCameraRef camera = nullptr;
-      EDSDKCheck(REMOTE_EDS(EdsGetChildAtIndex)(list, static_cast<EdsInt32>(i), &camera),
-                 QStringLiteral("EdsGetChildAtIndex"));
-      EDCameraList().push_back(camera);
-      EdsDeviceInfo info{};
-      EDSDKCheck(REMOTE_EDS(EdsGetDeviceInfo)(camera, &info), QStringLiteral("EdsGetDeviceInfo"));
-      CameraList.append(TextOf(info.szDeviceDescription, sizeof info.szDeviceDescription));
-    }
-  } catch (...) {
-    CleanUp(REMOTE_EDS(EdsRelease)(list), "EdsRelease", true);
-    throw;
+  EdsRef list;
+  EDSDKCheck(REMOTE_EDS(EdsGetCameraList)(list.put()), QStringLiteral("EdsGetCameraList"));
+  EdsUInt32 count = 0;
+  EDSDKCheck(REMOTE_EDS(EdsGetChildCount)(list.get(), &count), QStringLiteral("EdsGetChildCount"));
+  for (EdsUInt32 i = 0; i < count; ++i) {
+    EdsCameraRef camera = nullptr;
+    EDSDKCheck(REMOTE_EDS(EdsGetChildAtIndex)(list.get(), static_cast<EdsInt32>(i), &camera),
+               QStringLiteral("EdsGetChildAtIndex"));
+    EDCameraList().push_back(camera);
+    EdsDeviceInfo info{};
+    EDSDKCheck(REMOTE_EDS(EdsGetDeviceInfo)(camera, &info), QStringLiteral("EdsGetDeviceInfo"));
+    CameraList.append(TextOf(info.szDeviceDescription, sizeof info.szDeviceDescription));
   }
-  EDSDKCheck(REMOTE_EDS(EdsRelease)(list), QStringLiteral("EdsRelease"));
+  EDSDKCheck(list.Release(), QStringLiteral("EdsRelease"));
 }
 
 ConnectInfoType TEDSDK::Connect(void* /*EventCallback*/, int32_t ConnectToCamera, int32_t /*InstanceNumber*/) {
@@ -173,15 +167,16 @@ void TEDSDK::Disconnect() {
 }
 
 void TEDSDK::ReleaseDownloadLists() {
-  std::vector<EdsDirectoryItemRef> items;
+  std::vector<EdsRef> items;
   {
     std::lock_guard<std::mutex> lock(listsLock_);
     for (auto* list : {&mPicList, &mMovieList, &mPicCFList}) {
-      items.insert(items.end(), list->begin(), list->end());
+      for (EdsRef& item : *list) items.push_back(std::move(item));
       list->clear();
     }
   }
-  for (EdsDirectoryItemRef item : items) REMOTE_EDS(EdsRelease)(item);
+  // Let go outside the lock, in the lists' order.
+  for (EdsRef& item : items) item.Reset();
 }
 
 void TEDSDK::FinilizeCommunications() { REMOTE_EDS(EdsTerminateSDK)(); }
@@ -245,15 +240,10 @@ void TEDSDK::FormatCameraCard() {
   EdsUInt32 count = 0;
   EDSDKCheck(REMOTE_EDS(EdsGetChildCount)(mCameraDevice, &count), QStringLiteral("EdsGetChildCount"));
   if (count == 0) throw ECamException(QStringLiteral("FormatCameraCard : No volumes found"));
-  EdsVolumeRef volume = nullptr;
-  EDSDKCheck(REMOTE_EDS(EdsGetChildAtIndex)(mCameraDevice, 0, &volume), QStringLiteral("EdsGetChildAtIndex"));
-  try {
-    EDSDKCheck(REMOTE_EDS(EdsFormatVolume)(volume), QStringLiteral("EdsFormatVolume"));
-  } catch (...) {
-    CleanUp(REMOTE_EDS(EdsRelease)(volume), "EdsRelease", true);
-    throw;
-  }
-  EDSDKCheck(REMOTE_EDS(EdsRelease)(volume), QStringLiteral("EdsRelease"));
+  EdsRef volume;
+  EDSDKCheck(REMOTE_EDS(EdsGetChildAtIndex)(mCameraDevice, 0, volume.put()), QStringLiteral("EdsGetChildAtIndex"));
+  EDSDKCheck(REMOTE_EDS(EdsFormatVolume)(volume.get()), QStringLiteral("EdsFormatVolume"));
+  EDSDKCheck(volume.Release(), QStringLiteral("EdsRelease"));
 }
 
 // ---------------------------------------------------------------------------
@@ -389,7 +379,7 @@ void TEDSDK::RemoteSetRemoteParams(const RemoteReleaseParametersType& RemotePara
 // Remote start and probing.
 
 void TEDSDK::ReportProbeProgress(int32_t Percent) {
-  if (OnProbeProgress) OnProbeProgress(Percent);
+  if (onProbeProgress_) onProbeProgress_(Percent);
 }
 
 RemoteFuncType TEDSDK::RemoteStart(ReleaseModeType ReleaseMode, ReleaseDataKindType, bool ProbeRemoteParameters,
@@ -658,17 +648,17 @@ void TEDSDK::RemoteEndMovieRecording() {
 
 void TEDSDK::AddPictureToDownload(EdsDirectoryItemRef Picture) {
   std::lock_guard<std::mutex> lock(listsLock_);
-  mPicList.push_back(Picture);
+  mPicList.emplace_back(Picture);
 }
 
 void TEDSDK::AddMovieToDownload(EdsDirectoryItemRef Movie) {
   std::lock_guard<std::mutex> lock(listsLock_);
-  mMovieList.push_back(Movie);
+  mMovieList.emplace_back(Movie);
 }
 
 void TEDSDK::AddCFPictureToDownload(EdsDirectoryItemRef Picture) {
   std::lock_guard<std::mutex> lock(listsLock_);
-  mPicCFList.push_back(Picture);
+  mPicCFList.emplace_back(Picture);
 }
 
 int TEDSDK::PendingDownloads(int list) const {
@@ -681,68 +671,64 @@ EdsDirectoryItemRef TEDSDK::FirstOf(List list, const char* emptyMessage) {
   std::lock_guard<std::mutex> lock(listsLock_);
   auto& l = list == kPictures ? mPicList : list == kMovies ? mMovieList : mPicCFList;
   if (l.empty()) throw ECamException(QLatin1String(emptyMessage));
-  return l.front();
+  return l.front().get();
 }
 
-void TEDSDK::RemoveFirst(List list) {
+EdsRef TEDSDK::TakeFirst(List list) {
   std::lock_guard<std::mutex> lock(listsLock_);
   auto& l = list == kPictures ? mPicList : list == kMovies ? mMovieList : mPicCFList;
-  if (!l.empty()) l.erase(l.begin());
+  if (l.empty()) return EdsRef();
+  EdsRef first = std::move(l.front());
+  l.erase(l.begin());
+  return first;
 }
 
 void TEDSDK::DownloadFromList(List list, const QString& FileName, bool full, bool deleteAfter,
                               const char* emptyMessage) {
   const QByteArray name = SdkFileName(FileName);
   EdsDirectoryItemRef item = FirstOf(list, emptyMessage);
-  mLastItemName.clear();
-  EdsStreamRef stream = nullptr;
+  lastItemName_.clear();
+  EdsRef stream;
   bool created = false;  // the file exists (emptied) from here on
   try {
-    EDSDKCheck(REMOTE_EDS(EdsCreateFileStream)(name.constData(), kFileCreateAlways, kAccessWrite, &stream),
+    EDSDKCheck(REMOTE_EDS(EdsCreateFileStream)(name.constData(), kFileCreateAlways, kAccessWrite, stream.put()),
                QStringLiteral("EdsCreateFileStream"));
     created = true;
     if (!full) {
-      EDSDKCheck(REMOTE_EDS(EdsDownloadThumbnail)(item, stream), QStringLiteral("EdsDownloadThumbnail"));
+      EDSDKCheck(REMOTE_EDS(EdsDownloadThumbnail)(item, stream.get()), QStringLiteral("EdsDownloadThumbnail"));
     } else {
       EdsDirectoryItemInfo info{};
       EDSDKCheck(REMOTE_EDS(EdsGetDirectoryItemInfo)(item, &info), QStringLiteral("EdsGetDirectoryItemInfo"));
-      mLastItemName = TextOf(info.szFileName, sizeof info.szFileName);
-      EDSDKCheck(
-          REMOTE_EDS(EdsSetProgressCallback)(stream, Handlers().progress, kProgressPeriodically, &mInstanceNumber),
-          QStringLiteral("EdsSetProgressCallback"));
+      lastItemName_ = TextOf(info.szFileName, sizeof info.szFileName);
+      EDSDKCheck(REMOTE_EDS(EdsSetProgressCallback)(stream.get(), Handlers().progress, kProgressPeriodically,
+                                                    &mInstanceNumber),
+                 QStringLiteral("EdsSetProgressCallback"));
       mTypeOfFileTransfer = list == kPictures ? FileTransferType::FileTransferFromCameraMemory
                                               : FileTransferType::FileTransferFromCameraCard;
-      EDSDKCheck(REMOTE_EDS(EdsDownload)(item, info.size, stream), QStringLiteral("EdsDownload"));
+      EDSDKCheck(REMOTE_EDS(EdsDownload)(item, info.size, stream.get()), QStringLiteral("EdsDownload"));
     }
     mTypeOfFileTransfer = FileTransferType::FileTransferNotUsed;
     // The file is whole only once its stream is closed.
-    const EdsStreamRef written = stream;
-    stream = nullptr;
-    EDSDKCheck(REMOTE_EDS(EdsRelease)(written), QStringLiteral("EdsRelease"));
+    EDSDKCheck(stream.Release(), QStringLiteral("EdsRelease"));
   } catch (...) {
     // A failed step ends this picture's road, a thumbnail's too: its entry
     // leaves the list, or the next shot would save this picture, and no
     // partial file stays behind. The camera keeps its copy: it is the only
     // one left.
     mTypeOfFileTransfer = FileTransferType::FileTransferNotUsed;
-    mLastItemName.clear();
-    if (stream) CleanUp(REMOTE_EDS(EdsRelease)(stream), "EdsRelease", true);
+    lastItemName_.clear();
+    stream.Reset();
     if (created) QFile::remove(FileName);
     CleanUp(REMOTE_EDS(EdsDownloadComplete)(item), "EdsDownloadComplete", true);
-    CleanUp(REMOTE_EDS(EdsRelease)(item), "EdsRelease", true);
-    RemoveFirst(list);
+    TakeFirst(list).Reset();
     throw;
   }
   if (!full) return;
   // The entry leaves the list whatever the clean-ups answer.
-  struct Remove {
-    TEDSDK* self;
-    List list;
-    ~Remove() { self->RemoveFirst(list); }
-  } remove{this, list};
+  EdsRef entry = TakeFirst(list);
   EDSDKCheck(REMOTE_EDS(EdsDownloadComplete)(item), QStringLiteral("EdsDownloadComplete"));
   if (deleteAfter) EDSDKCheck(REMOTE_EDS(EdsDeleteDirectoryItem)(item), QStringLiteral("EdsDeleteDirectoryItem"));
-  EDSDKCheck(REMOTE_EDS(EdsRelease)(item), QStringLiteral("EdsRelease"));
+  EDSDKCheck(entry.Release(), QStringLiteral("EdsRelease"));
 }
 
 void TEDSDK::RemoteGetPicture(const QString& FileName, PictureTypeType PictureType, int32_t) {
@@ -767,75 +753,67 @@ ImageListType TEDSDK::OpenCameraCollection(const QString&, bool GetThumbnails) {
   EdsUInt32 count = 0;
   EDSDKCheck(REMOTE_EDS(EdsGetChildCount)(mCameraDevice, &count), QStringLiteral("EdsGetChildCount"));
   if (count == 0) throw ECamException(QStringLiteral("OpenCameraCollection : No volumes found"));
-  EDSDKCheck(REMOTE_EDS(EdsGetChildAtIndex)(mCameraDevice, 0, &mVolumeRef), QStringLiteral("EdsGetChildAtIndex"));
+  EDSDKCheck(REMOTE_EDS(EdsGetChildAtIndex)(mCameraDevice, 0, mVolumeRef.put()), QStringLiteral("EdsGetChildAtIndex"));
   std::function<void(EdsBaseRef)> visit = [&](EdsBaseRef parent) {
     EdsUInt32 children = 0;
     EDSDKCheck(REMOTE_EDS(EdsGetChildCount)(parent, &children), QStringLiteral("EdsGetChildCount"));
     for (EdsUInt32 i = 0; i < children; ++i) {
-      EdsDirectoryItemRef child = nullptr;
-      EDSDKCheck(REMOTE_EDS(EdsGetChildAtIndex)(parent, static_cast<EdsInt32>(i), &child),
+      EdsRef child;
+      EDSDKCheck(REMOTE_EDS(EdsGetChildAtIndex)(parent, static_cast<EdsInt32>(i), child.put()),
                  QStringLiteral("EdsGetChildAtIndex"));
       EdsDirectoryItemInfo info{};
-      const EdsError e = REMOTE_EDS(EdsGetDirectoryItemInfo)(child, &info);
-      if (e != 0) {
-        CleanUp(REMOTE_EDS(EdsRelease)(child), "EdsRelease", true);
-        EDSDKCheck(e, QStringLiteral("EdsGetDirectoryItemInfo"));
-      }
+      EDSDKCheck(REMOTE_EDS(EdsGetDirectoryItemInfo)(child.get(), &info), QStringLiteral("EdsGetDirectoryItemInfo"));
       if (info.isFolder) {
-        try {
-          visit(child);
-        } catch (...) {
-          CleanUp(REMOTE_EDS(EdsRelease)(child), "EdsRelease", true);
-          throw;
-        }
-        EDSDKCheck(REMOTE_EDS(EdsRelease)(child), QStringLiteral("EdsRelease"));
+        visit(child.get());
+        EDSDKCheck(child.Release(), QStringLiteral("EdsRelease"));
         continue;
       }
-      mPicOnCamList.push_back(child);
+      // The collection keeps the picture's reference until it closes.
+      const EdsDirectoryItemRef picture = child.get();
+      mPicOnCamList.push_back(std::move(child));
       ImageDataType image;
       image.NameOfImage = TextOf(info.szFileName, sizeof info.szFileName);
       if (GetThumbnails) {
-        EdsStreamRef stream = nullptr;
-        EDSDKCheck(REMOTE_EDS(EdsCreateMemoryStream)(0, &stream), QStringLiteral("EdsCreateMemoryStream"));
+        EdsRef stream;
+        EDSDKCheck(REMOTE_EDS(EdsCreateMemoryStream)(0, stream.put()), QStringLiteral("EdsCreateMemoryStream"));
         try {
           if (image.NameOfImage.endsWith(QLatin1String(".JPG"))) {
-            EDSDKCheck(REMOTE_EDS(EdsDownloadThumbnail)(child, stream), QStringLiteral("EdsDownloadThumbnail"));
-            EDSDKCheck(REMOTE_EDS(EdsSeek)(stream, 0, kSeekBegin), QStringLiteral("EdsSeek"));
+            EDSDKCheck(REMOTE_EDS(EdsDownloadThumbnail)(picture, stream.get()), QStringLiteral("EdsDownloadThumbnail"));
+            EDSDKCheck(REMOTE_EDS(EdsSeek)(stream.get(), 0, kSeekBegin), QStringLiteral("EdsSeek"));
             EdsUInt64 length = 0;
-            EDSDKCheck(REMOTE_EDS(EdsGetLength)(stream, &length), QStringLiteral("EdsGetLength"));
+            EDSDKCheck(REMOTE_EDS(EdsGetLength)(stream.get(), &length), QStringLiteral("EdsGetLength"));
             // The whole stream in one read: the same bytes as one per call.
             QByteArray bytes(static_cast<qsizetype>(std::min<EdsUInt64>(length, 64u << 20)), '\0');
             EdsUInt64 read = 0;
-            EDSDKCheck(REMOTE_EDS(EdsRead)(stream, static_cast<EdsUInt64>(bytes.size()), bytes.data(), &read),
+            EDSDKCheck(REMOTE_EDS(EdsRead)(stream.get(), static_cast<EdsUInt64>(bytes.size()), bytes.data(), &read),
                        QStringLiteral("EdsRead"));
             bytes.truncate(static_cast<qsizetype>(std::min<EdsUInt64>(read, static_cast<EdsUInt64>(bytes.size()))));
             image.Thumbnail = QImage::fromData(bytes, "JPG");
           }
         } catch (...) {
-          CleanUp(REMOTE_EDS(EdsRelease)(stream), "EdsRelease", true);
           images.push_back(image);
           throw;
         }
-        REMOTE_EDS(EdsRelease)(stream);
+        // A thumbnail is a nicety: its stream's answer decides nothing.
+        stream.Reset();
       }
       images.push_back(image);
     }
   };
-  visit(mVolumeRef);
+  visit(mVolumeRef.get());
   return images;
 }
 
 void TEDSDK::ReleaseCollection() {
-  for (auto it = mPicOnCamList.rbegin(); it != mPicOnCamList.rend(); ++it) REMOTE_EDS(EdsRelease)(*it);
-  mPicOnCamList.clear();
+  // Newest first, as they were taken.
+  while (!mPicOnCamList.empty()) mPicOnCamList.pop_back();
 }
 
 void TEDSDK::CloseCameraCollection(ImageListType& ImageListToClear) {
-  const EdsVolumeRef volume = mVolumeRef;
-  mVolumeRef = nullptr;
+  EdsRef volume = std::move(mVolumeRef);
   ImageListToClear.clear();
   ReleaseCollection();
-  if (volume) EDSDKCheck(REMOTE_EDS(EdsRelease)(volume), QStringLiteral("EdsRelease"));
+  if (volume) EDSDKCheck(volume.Release(), QStringLiteral("EdsRelease"));
 }
 
 void TEDSDK::GetPicture(int32_t NrInList, const QString& FileName, int32_t) {
@@ -844,25 +822,24 @@ void TEDSDK::GetPicture(int32_t NrInList, const QString& FileName, int32_t) {
     throw ECamException(QStringLiteral("Requested download of picture %1 but max is only %2")
                             .arg(NrInList)
                             .arg(static_cast<qsizetype>(mPicOnCamList.size()) - 1));
-  EdsDirectoryItemRef item = mPicOnCamList[static_cast<size_t>(NrInList)];
-  EdsStreamRef stream = nullptr;
-  EDSDKCheck(REMOTE_EDS(EdsCreateFileStream)(name.constData(), kFileCreateAlways, kAccessWrite, &stream),
+  EdsDirectoryItemRef item = mPicOnCamList[static_cast<size_t>(NrInList)].get();
+  EdsRef stream;
+  EDSDKCheck(REMOTE_EDS(EdsCreateFileStream)(name.constData(), kFileCreateAlways, kAccessWrite, stream.put()),
              QStringLiteral("EdsCreateFileStream"));
   try {
     EdsDirectoryItemInfo info{};
     EDSDKCheck(REMOTE_EDS(EdsGetDirectoryItemInfo)(item, &info), QStringLiteral("EdsGetDirectoryItemInfo"));
-    EDSDKCheck(REMOTE_EDS(EdsSetProgressCallback)(stream, Handlers().progress, kProgressPeriodically, &mInstanceNumber),
-               QStringLiteral("EdsSetProgressCallback"));
+    EDSDKCheck(
+        REMOTE_EDS(EdsSetProgressCallback)(stream.get(), Handlers().progress, kProgressPeriodically, &mInstanceNumber),
+        QStringLiteral("EdsSetProgressCallback"));
     mTypeOfFileTransfer = FileTransferType::FileTransferFromCameraCard;
-    EDSDKCheck(REMOTE_EDS(EdsDownload)(item, info.size, stream), QStringLiteral("EdsDownload"));
+    EDSDKCheck(REMOTE_EDS(EdsDownload)(item, info.size, stream.get()), QStringLiteral("EdsDownload"));
     mTypeOfFileTransfer = FileTransferType::FileTransferNotUsed;
-    const EdsStreamRef written = stream;
-    stream = nullptr;
-    EDSDKCheck(REMOTE_EDS(EdsRelease)(written), QStringLiteral("EdsRelease"));
+    EDSDKCheck(stream.Release(), QStringLiteral("EdsRelease"));
   } catch (...) {
     // No partial file stays behind.
     mTypeOfFileTransfer = FileTransferType::FileTransferNotUsed;
-    if (stream) CleanUp(REMOTE_EDS(EdsRelease)(stream), "EdsRelease", true);
+    stream.Reset();
     QFile::remove(FileName);
     CleanUp(REMOTE_EDS(EdsDownloadComplete)(item), "EdsDownloadComplete", true);
     throw;
@@ -876,8 +853,7 @@ void TEDSDK::DeletePicture(ImageListType& ImageList, int32_t NrInList) {
                             .arg(NrInList)
                             .arg(static_cast<qsizetype>(mPicOnCamList.size()) - 1));
   const auto at = static_cast<size_t>(NrInList);
-  EDSDKCheck(REMOTE_EDS(EdsDeleteDirectoryItem)(mPicOnCamList[at]), QStringLiteral("EdsDeleteDirectoryItem"));
-  REMOTE_EDS(EdsRelease)(mPicOnCamList[at]);
+  EDSDKCheck(REMOTE_EDS(EdsDeleteDirectoryItem)(mPicOnCamList[at].get()), QStringLiteral("EdsDeleteDirectoryItem"));
   mPicOnCamList.erase(mPicOnCamList.begin() + NrInList);
   if (at < ImageList.size()) ImageList.erase(ImageList.begin() + NrInList);
 }
@@ -1055,32 +1031,24 @@ void TEDSDK::DevelopRAWPicture(const QString& OutFileName, FileFormatType FileFo
     case FileFormatType::FileFormatJPEGInRaw:
       throw ECamException(QStringLiteral("JPEG in RAW development not implemented"));
   }
-  EdsStreamRef out = nullptr;
-  EDSDKCheck(REMOTE_EDS(EdsCreateFileStream)(outName.constData(), kFileCreateAlways, kAccessWrite, &out),
+  EdsRef out;
+  EDSDKCheck(REMOTE_EDS(EdsCreateFileStream)(outName.constData(), kFileCreateAlways, kAccessWrite, out.put()),
              QStringLiteral("EdsCreateFileStream"));
-  EdsStreamRef icc = nullptr;
-  try {
-    if (!ICCProfileFileName.isEmpty())
-      EDSDKCheck(REMOTE_EDS(EdsCreateFileStream)(iccName.constData(), kFileOpenExisting, kAccessRead, &icc),
-                 QStringLiteral("EdsCreateFileStream"));
-    const EdsSaveImageSetting setting{static_cast<EdsUInt32>(JPEGQuality), icc, 0};
-    EDSDKCheck(REMOTE_EDS(EdsSaveImage)(mRAWFileImageRef, target, setting, out), QStringLiteral("EdsSaveImage"));
-  } catch (...) {
-    CleanUp(REMOTE_EDS(EdsRelease)(out), "EdsRelease", true);
-    if (icc) CleanUp(REMOTE_EDS(EdsRelease)(icc), "EdsRelease", true);
-    throw;
-  }
-  EDSDKCheck(REMOTE_EDS(EdsRelease)(out), QStringLiteral("EdsRelease"));
-  if (icc) EDSDKCheck(REMOTE_EDS(EdsRelease)(icc), QStringLiteral("EdsRelease"));
+  EdsRef icc;
+  if (!ICCProfileFileName.isEmpty())
+    EDSDKCheck(REMOTE_EDS(EdsCreateFileStream)(iccName.constData(), kFileOpenExisting, kAccessRead, icc.put()),
+               QStringLiteral("EdsCreateFileStream"));
+  const EdsSaveImageSetting setting{static_cast<EdsUInt32>(JPEGQuality), icc.get(), 0};
+  EDSDKCheck(REMOTE_EDS(EdsSaveImage)(mRAWFileImageRef, target, setting, out.get()), QStringLiteral("EdsSaveImage"));
+  EDSDKCheck(out.Release(), QStringLiteral("EdsRelease"));
+  if (icc) EDSDKCheck(icc.Release(), QStringLiteral("EdsRelease"));
 }
 
 void TEDSDK::CloseRAWObject() {
-  const EdsImageRef image = mRAWFileImageRef;
-  const EdsStreamRef stream = mRAWFileStream;
-  mRAWFileImageRef = nullptr;
-  mRAWFileStream = nullptr;
-  EDSDKCheck(REMOTE_EDS(EdsRelease)(image), QStringLiteral("EdsRelease"));
-  EDSDKCheck(REMOTE_EDS(EdsRelease)(stream), QStringLiteral("EdsRelease"));
+  EdsRef image(std::exchange(mRAWFileImageRef, nullptr));
+  EdsRef stream(std::exchange(mRAWFileStream, nullptr));
+  EDSDKCheck(image.Release(), QStringLiteral("EdsRelease"));
+  EDSDKCheck(stream.Release(), QStringLiteral("EdsRelease"));
 }
 
 }  // namespace remote

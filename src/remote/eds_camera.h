@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "remote/cam_defines.h"
+#include "remote/eds_ref.h"
 #include "remote/sdk/eds_api.h"
 
 namespace remote {
@@ -32,7 +33,7 @@ struct EdsEventHandlers {
 void InstallEdsEventHandlers(const EdsEventHandlers& handlers);
 
 // The camera references of the last enumeration, in the order of its names
-// (process-wide; the facade frees it with its last instance).
+// (the facade's registry holds it and frees it with its last instance).
 std::vector<EdsCameraRef>& EDCameraList();
 void ClearEDCameraList();
 
@@ -57,9 +58,9 @@ class TEDSDK {
   uint32_t mInstanceNumber = 0;
   EdsCameraRef mCameraDevice = nullptr;
   std::atomic<FileTransferType> mTypeOfFileTransfer{FileTransferType::FileTransferNotUsed};
-  QString mLastItemName;
+  QString lastItemName_;
   // Probe progress in percent (the facade queues it for its handler).
-  std::function<void(int32_t)> OnProbeProgress;
+  std::function<void(int32_t)> onProbeProgress_;
 
   void InitCommunications();
   void EnumerateCameras(QStringList& CameraList);
@@ -97,7 +98,7 @@ class TEDSDK {
   void AddCFPictureToDownload(EdsDirectoryItemRef Picture);
   void RemoteGetPicture(const QString& FileName, PictureTypeType PictureType, int32_t InstanceNumber = 0);
   // The camera's own name of the last full picture downloaded ("IMG_0001.CR2").
-  QString LastItemName() const { return mLastItemName; }
+  QString LastItemName() const { return lastItemName_; }
   void RemoteGetMovie(const QString& FileName, bool DeleteFromCameraAfterTransfer, int32_t InstanceNumber = 0);
   void RemoteGetCFPicture(const QString& FileName, bool DeleteFromCameraAfterTransfer, int32_t InstanceNumber = 0);
   // Entries waiting, for the facade and tests.
@@ -146,17 +147,19 @@ class TEDSDK {
   // camera accepts; the last try is tested with `name`.
   void Retry(const std::function<EdsError()>& send, int retries, int waitMs, const QString& name);
   EdsDirectoryItemRef FirstOf(List list, const char* emptyMessage);
-  void RemoveFirst(List list);
+  // The list's first entry, out of the list; the caller lets it go outside
+  // the lock, which the SDK's threads take.
+  EdsRef TakeFirst(List list);
   // Releases and empties the three download lists.
   void ReleaseDownloadLists();
   void DownloadFromList(List list, const QString& FileName, bool full, bool deleteAfter, const char* emptyMessage);
   void ReleaseCollection();
 
   ConnectInfoType mCameraInfo;
-  EdsVolumeRef mVolumeRef = nullptr;
+  EdsRef mVolumeRef;
   mutable std::mutex listsLock_;  // the three download lists, shared with SDK threads
-  std::vector<EdsDirectoryItemRef> mPicList, mMovieList, mPicCFList;
-  std::vector<EdsDirectoryItemRef> mPicOnCamList;
+  std::vector<EdsRef> mPicList, mMovieList, mPicCFList;
+  std::vector<EdsRef> mPicOnCamList;
   bool mSupportViewfinder = false;
   EdsStreamRef mRAWFileStream = nullptr;
   EdsImageRef mRAWFileImageRef = nullptr;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "remote/camera_registry.h"
 #include "remote/cd_camera.h"
 #include "remote/code_tables.h"
 #include "remote/sdk/sdk_loader.h"
@@ -244,12 +245,7 @@ std::vector<PRCameraEntry> ParsePRDeviceList(const uint8_t* data, size_t size) {
   return entries;
 }
 
-PRCameraListType& PRCameraList() {
-  static PRCameraListType list;
-  return list;
-}
-
-void ClearPRCameraList() { PRCameraList() = {}; }
+PRCameraListType& PRCameraList() { return Registry().prCameras; }
 
 std::vector<int> MergePowerShotNames(QStringList& CameraList, const QStringList& prNames) {
   std::vector<int> kept;
@@ -520,7 +516,7 @@ void TPRSDK::DeletePicture() { throw ECamException(QStringLiteral("DeletePicture
 // Release control.
 
 void TPRSDK::ReportProbeProgress(int32_t Percent) {
-  if (OnProbeProgress) OnProbeProgress(Percent);
+  if (onProbeProgress_) onProbeProgress_(Percent);
 }
 
 RemoteFuncType TPRSDK::RemoteStart(ReleaseModeType ReleaseMode, ReleaseDataKindType ReleaseDataKind,

@@ -79,9 +79,8 @@ struct PRCameraListType {
   std::vector<PRCameraEntry> Entries;
   std::vector<int> OldCameras;
 };
-// Process-wide, as the facade shares it between its components.
+// The facade's registry holds it for all its components.
 PRCameraListType& PRCameraList();
-void ClearPRCameraList();
 
 // The merge of the PR names after the CD names: CameraList holds the CD names
 // on entry and the PowerShot list on return; the result is the CD driver's
@@ -131,7 +130,7 @@ class TPRSDK {
 
   uint32_t mInstanceNumber = 0;
   // Probe progress in percent (the facade queues it for its handler).
-  std::function<void(int32_t)> OnProbeProgress;
+  std::function<void(int32_t)> onProbeProgress_;
 
   void InitCommunications();
   // CameraList holds the CD cameras on entry and the PowerShot list on return.

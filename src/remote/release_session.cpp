@@ -71,11 +71,11 @@ void ReleaseSession::StopReleasePic() {
 }
 
 void ReleaseSession::PreparePhotoFolder() const {
-  QDir().mkpath(photoFolder);
-  if (!QFileInfo(photoFolder).isDir()) throw EInOutError(texts::PhotoFolderUnusable);
+  QDir().mkpath(photoFolder_);
+  if (!QFileInfo(photoFolder_).isDir()) throw EInOutError(texts::PhotoFolderUnusable);
   // A picture that cannot be saved must not be taken. A byte really written
   // finds what permission bits miss for root: a read-only or full disk.
-  QTemporaryFile probe(QDir(photoFolder).filePath(QStringLiteral(".write-test-XXXXXX")));
+  QTemporaryFile probe(QDir(photoFolder_).filePath(QStringLiteral(".write-test-XXXXXX")));
   if (!probe.open() || probe.write("0", 1) != 1 || !probe.flush()) throw EInOutError(texts::PhotoFolderUnusable);
 }
 
@@ -126,11 +126,11 @@ void ReleaseSession::PictureTaken() {
       if (mThumbnailsToReceive > 0) {
         --mThumbnailsToReceive;
         Log(QStringLiteral("Remote: Thumbnail receive request. Time = ") + SecondsSinceRequest());
-        link_.RemoteGetPicture(thumbnailPath, PictureTypeType::PictureTypeThumbnail);
+        link_.RemoteGetPicture(thumbnailPath_, PictureTypeType::PictureTypeThumbnail);
         Log(QStringLiteral("Remote: Thumbnail received. Time = ") + SecondsSinceRequest());
-        if (hooks_.ThumbnailReceived) hooks_.ThumbnailReceived(thumbnailPath);
+        if (hooks_.ThumbnailReceived) hooks_.ThumbnailReceived(thumbnailPath_);
       }
-      const QString name = NextPhotoName(photoFolder, idsnap::Clock::Current().Now());
+      const QString name = NextPhotoName(photoFolder_, idsnap::Clock::Current().Now());
       Log(QStringLiteral("Remote: Picture receive request. Time = ") + SecondsSinceRequest());
       link_.RemoteGetPicture(name, PictureTypeType::PictureTypeFull);
       TakePicFiles.append(KeepCameraExtension(name, link_.LastPictureItemName()));

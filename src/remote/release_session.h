@@ -68,8 +68,8 @@ class ReleaseSession {
   // Downloaded photos not yet shown in the browser.
   QStringList TakePicFiles;
   // The photo folder's text (`EditPCDirectory`) and the thumbnail's file.
-  QString photoFolder;
-  QString thumbnailPath;
+  QString photoFolder_;
+  QString thumbnailPath_;
 
  private:
   void Log(const QString& text) const {

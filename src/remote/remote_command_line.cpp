@@ -12,7 +12,7 @@ RemoteCommandLine ParseRemoteCommandLine(const QStringList& arguments) {
   const QFileInfo editor(arguments.first());
   // A program has no ".exe" here: an executable regular file stands for it.
   if (!editor.exists() || !editor.isFile() || !editor.isExecutable()) return line;
-  line.editorPath = editor.absoluteFilePath();
+  line.editorPath_ = editor.absoluteFilePath();
   if (arguments.size() > 1) line.FNDHandle = idsnap::handover::ParseHandoverToken(arguments.at(1));
   return line;
 }

@@ -10,11 +10,11 @@ namespace remote {
 
 struct RemoteCommandLine {
   // The caller's program file; empty when started without a caller.
-  QString editorPath;
+  QString editorPath_;
   // The caller's hand-over token (`FNDHandle`); 0 without a caller or when
   // the second argument is no token.
   int32_t FNDHandle = 0;
-  bool HasCaller() const { return !editorPath.isEmpty(); }
+  bool HasCaller() const { return !editorPath_.isEmpty(); }
 };
 
 // `arguments` without the program's own name. The first counts only when it

@@ -16,48 +16,11 @@
 #include <mutex>
 
 #include "remote/cam_defines.h"
+#include "remote/drivers/camera_driver.h"
 #include "remote/eds_camera.h"
 #include "remote/pr_camera.h"
 
 namespace remote {
-
-// What every camera driver serves; the EOS wrapper sits behind it, and the
-// PowerShot drivers plug in here. EOS-only operations go to TEDSDK itself.
-class CameraDriver {
- public:
-  virtual ~CameraDriver() = default;
-  virtual void InitCommunications() = 0;
-  virtual void EnumerateCameras(QStringList& cameras) = 0;
-  virtual void FinilizeCommunications() = 0;
-  virtual ConnectInfoType Connect(int32_t cameraNumber, int32_t instanceNumber) = 0;
-  virtual void Disconnect() = 0;
-  virtual void ExtendShutdownTimer() = 0;
-  virtual void SetTimeInCamera(const QDateTime& time) = 0;
-  virtual void SetOwnerName(const QString& owner) = 0;
-  virtual void FormatCameraCard() = 0;
-  virtual bool RemoteSupported() = 0;
-  virtual RemoteFuncType RemoteStart(ReleaseModeType mode, ReleaseDataKindType kind, bool probe,
-                                     const QString& cacheDir, int32_t instanceNumber) = 0;
-  virtual void RemoteEnd() = 0;
-  virtual int32_t RemoteGetNumberOfAvailableShots() = 0;
-  virtual void RemoteTakePicture(int32_t instanceNumber) = 0;
-  virtual void RemoteGetPicture(const QString& fileName, PictureTypeType type, int32_t instanceNumber) = 0;
-  // The camera's name of the last full picture downloaded; empty when the driver does not know it.
-  virtual QString LastPictureItemName() = 0;
-  virtual RemoteReleaseParametersType RemoteGetRemoteParams() = 0;
-  virtual void RemoteSetRemoteParams(const RemoteReleaseParametersType& params) = 0;
-  virtual RemoteZoomCapabilityType RemoteGetZoomPos() = 0;
-  virtual void RemoteSetZoomPos(int32_t zoomPos) = 0;
-  virtual void RemoteAFLock(bool lock) = 0;
-  virtual void RemoteStartViewfinder(int32_t instanceNumber) = 0;
-  virtual void RemoteStopViewfinder() = 0;
-  virtual void RemoteSetViewfinderOutput(RemoteViewFinderOutputType output) = 0;
-  virtual void RemoteActivateViewfinderAuto(bool eosLockAF) = 0;
-  virtual ImageListType OpenCameraCollection(const QString& tempDir, bool thumbnails) = 0;
-  virtual void CloseCameraCollection(ImageListType& list) = 0;
-  virtual void GetPicture(int32_t nrInList, const QString& fileName, int32_t instanceNumber) = 0;
-  virtual void DeletePicture(ImageListType& list, int32_t nrInList) = 0;
-};
 
 // Queue entry kinds.
 enum class NotifyKind : uint8_t {
@@ -129,8 +92,8 @@ class TShutterlink : public QObject {
   ReleaseDataKindType ReleaseDataKind() const { return mReleaseDataKind; }
   ReleaseModeType ReleaseMode() const { return mReleaseMode; }
   TEDSDK& EDSDK() { return mEDSDK; }
-  TPRSDK& PRSDK() { return mPRSDKApi; }
-  int NotifyQueueCount() const { return mNotifyQueue->Count(); }
+  TPRSDK& PRSDK() { return prWrapper_; }
+  int NotifyQueueCount() const { return notifyQueue_->Count(); }
 
   CameraConnectedType OpenCameraEnumeration();
   ConnectInfoType Connect(CamModType CameraType, int32_t CameraNumber);
@@ -216,14 +179,17 @@ class TShutterlink : public QObject {
   static constexpr int kPRTakenRecordSize = 412;
   int PRTakenPictureCount() const;
 
-  // Tests only: SDKs not started, no instance registered.
+  // Tests only: SDKs not started, no instance registered, no camera listed.
   static void ResetForTests();
 
  private:
   enum Check { R, C, V, P };
   void Checks(std::initializer_list<Check> checks) const;
   CameraDriver* Driver() const;
-  bool IsEos() const { return mCameraInfo.CameraModel == CamModType::CamModEOS; }
+  // The connected body's extended controls; nullptr without a camera or without them.
+  ExtendedControls* Extended() const;
+  // The same after `checks` (which include C) and the refusal of a body without them.
+  ExtendedControls& ExtendedAfter(std::initializer_list<Check> checks) const;
   void StartTheSDKs();
   bool UseCD() const;
   bool UsePR() const;
@@ -232,6 +198,7 @@ class TShutterlink : public QObject {
   void StartFrameTimer(int intervalMs);
   void StopFrameTimer();
   void Queue(NotifyEntry entry);
+  void QueueEvent(EventCallbackType event);
   void QueuePercent(NotifyKind kind, const std::function<void(int32_t)>& handler, int32_t percent);
   void QueueRemote(RemoteEventCallbackType event, AdditionNotifyRemoteEventType data = {});
   // Runs `f` with the registered component of `index`, under the registry lock.
@@ -244,7 +211,7 @@ class TShutterlink : public QObject {
   ConnectInfoType mCameraInfo;
   bool mRemoteModeEnabled = false;
   std::atomic<bool> mRemoteViewfinderEnabled{false};
-  std::shared_ptr<NotifyQueue> mNotifyQueue = std::make_shared<NotifyQueue>();
+  std::shared_ptr<NotifyQueue> notifyQueue_ = std::make_shared<NotifyQueue>();
   std::unique_ptr<QTimer> mNotifyTimer;
   ReleaseDataKindType mReleaseDataKind{};
   ReleaseModeType mReleaseMode{};
@@ -265,14 +232,14 @@ class TShutterlink : public QObject {
   // PowerShot drivers.
   std::unique_ptr<CameraDriver> mCDSDK, mPRSDK;
   // The PR-SDK wrapper behind mPRSDK, and the file its download writes.
-  TPRSDK mPRSDKApi;
+  TPRSDK prWrapper_;
   std::mutex prFileLock_;
   std::unique_ptr<QFile> mPRRemotePictureFile;
   std::atomic<bool> mPRFileReceiving{false};
   bool prChunkRejected_ = false;  // a chunk longer than the block asked for
   QString prWriteError_;          // why the picture file could not be written
   TEDSDK mEDSDK;
-  std::unique_ptr<CameraDriver> mEOSDriver;
+  std::unique_ptr<CameraDriver> eosDriver_;
 };
 
 }  // namespace remote

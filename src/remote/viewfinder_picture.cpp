@@ -225,12 +225,12 @@ QPointF UnturnFramePoint(QPointF p, QSize frame, int32_t rotateVal) {
 LiveViewFit FitLiveView(QSize frame, QSize view) {
   LiveViewFit fit;
   if (frame.isEmpty() || view.isEmpty()) return fit;
-  fit.rect = idsnap::FitAspectRect(idsnap::Rect{0, 0, view.width(), view.height()}, frame.width(), frame.height(),
-                                   idsnap::HorizontalAlign::Center, idsnap::VerticalAlign::Center);
-  fit.Sx = static_cast<float>(fit.rect.Width()) / static_cast<float>(frame.width());
-  fit.Sy = static_cast<float>(fit.rect.Height()) / static_cast<float>(frame.height());
-  fit.OffsetX = fit.rect.Left;
-  fit.OffsetY = fit.rect.Top;
+  fit.rect_ = idsnap::FitAspectRect(idsnap::Rect{0, 0, view.width(), view.height()}, frame.width(), frame.height(),
+                                    idsnap::HorizontalAlign::Center, idsnap::VerticalAlign::Center);
+  fit.Sx = static_cast<float>(fit.rect_.Width()) / static_cast<float>(frame.width());
+  fit.Sy = static_cast<float>(fit.rect_.Height()) / static_cast<float>(frame.height());
+  fit.OffsetX = fit.rect_.Left;
+  fit.OffsetY = fit.rect_.Top;
   return fit;
 }
 
@@ -325,7 +325,7 @@ LiveViewPaintResult PaintLiveView(QImage& lcd, QImage& histogram, const LiveView
   if (request.frame.isNull() || lcd.isNull()) return result;
   const int turns = QuarterTurns(request.rotateVal);
   result.fit = FitLiveView(TurnedSize(request.frame.size(), request.rotateVal), lcd.size());
-  const idsnap::Rect& r = result.fit.rect;
+  const idsnap::Rect& r = result.fit.rect_;
   // Only the bars around the picture: the picture covers the rest. They
   // stay black from frame to frame while the geometry holds, since nothing
   // but the picture and outlines clipped to it is drawn on the view; a new
@@ -354,7 +354,7 @@ LiveViewPaintResult PaintLiveView(QImage& lcd, QImage& histogram, const LiveView
   }
   if (request.zoomFit) {
     if (auto zoom = ZoomFrameRect(request.metadata, request.frame.size(), request.rotateVal, result.fit)) {
-      DrawFrameOutline(lcd, *zoom, 0xFFFFFFFF, result.fit.rect);
+      DrawFrameOutline(lcd, *zoom, 0xFFFFFFFF, result.fit.rect_);
       result.zoomFrame = true;
     }
   }
@@ -365,7 +365,7 @@ LiveViewPaintResult PaintLiveView(QImage& lcd, QImage& histogram, const LiveView
 void PaintFocusFrames(QImage& lcd, const AFFocusInfoType& info, QSize frame, int32_t rotateVal,
                       const LiveViewFit& fit) {
   for (const FocusFrameRect& f : FocusFrameRects(info, frame, rotateVal, fit))
-    DrawFrameOutline(lcd, f.rect, f.justFocus ? kFocusFrameFocused : kFocusFrameSearching, fit.rect);
+    DrawFrameOutline(lcd, f.rect, f.justFocus ? kFocusFrameFocused : kFocusFrameSearching, fit.rect_);
 }
 
 }  // namespace remote

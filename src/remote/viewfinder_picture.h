@@ -26,7 +26,7 @@ struct LiveViewFit {
   float Sy = 0;
   int32_t OffsetX = 0;
   int32_t OffsetY = 0;
-  idsnap::Rect rect;
+  idsnap::Rect rect_;
 };
 
 // Quarter turns; rotateVal is one of -270 … 270 in steps of 90. +90 maps an

@@ -45,7 +45,6 @@ class CdCameraTest : public test::SimBackendTest {
   void TearDown() override {
     link_.reset();
     TShutterlink::ResetForTests();
-    CDCameraList().clear();
     StopBackend();
     TempDirTest::TearDown();
   }
@@ -185,7 +184,7 @@ TEST_F(CdCameraTest, PowerShotsAndEosCamerasGoToTheirOwnWrappers) {
   link_->Disconnect();
   link_->CloseCameraEnumeration();
   link_.reset();
-  ClearEDCameraList();
+  TShutterlink::ResetForTests();
   eos.Reset(nullptr);
 }
 
@@ -217,7 +216,7 @@ TEST_F(CdCameraTest, CdAndPrCamerasShareOneListAndConnectThroughTheirOwnWrappers
   }
   link_->CloseCameraEnumeration();
   link_.reset();
-  ClearPRCameraList();
+  TShutterlink::ResetForTests();
   pr.Reset(nullptr);
   qunsetenv("REMOTE_LEGACY_PR");
 }
@@ -434,6 +433,36 @@ TEST_F(CdCameraTest, CardListDownloadDeleteAndFormat) {
   EXPECT_TRUE(again.empty());
   link_->CloseCameraCollection(again);
   EXPECT_EQ(Handles(), connected);
+}
+
+// A PowerShot body has none of the extended controls: each is refused after
+// the checks before it, and what only asks about them answers as for no body.
+TEST_F(CdCameraTest, APowerShotRefusesTheExtendedControls) {
+  Connect();
+  Start();
+  link_->RemoteStartViewfinder(false);
+  const std::function<void()> refused[] = {
+      [&] { link_->RemotePressShutter(RemoteShutterButtonType::RemoteShutterButtonHalfPressed); },
+      [&] { link_->RemoteBULBMode(true); },
+      [&] { link_->RemoteGetMovie(QStringLiteral("m"), false); },
+      [&] { link_->RemoteGetCFPicture(QStringLiteral("p"), false); },
+      [&] { link_->RemoteSetViewfinderDriveLens({}); },
+      [&] { link_->RemoteSetViewfinderWhitebalance(1, 1); },
+      [&] { link_->RemoteSetViewfinderAutofocusMode({}); },
+      [&] { link_->RemoteGetViewfinderAutofocusMode(); },
+      [&] { link_->RemoteGetViewfinderAutofocusInfo(); },
+      [&] { link_->RemoteSetViewfinderZoom({}); },
+      [&] { link_->RemoteSetViewfinderZoomPosition(1, 1); },
+      [&] { link_->RemoteSetViewfinderDepthOfFieldPreview(true); },
+      [&] { link_->RemoteGetViewfinderDepthOfFieldPreview(); },
+  };
+  for (size_t i = 0; i < std::size(refused); ++i)
+    EXPECT_EQ(Message(refused[i]), QStringLiteral("Not supported by PowerShot cameras")) << i;
+  EXPECT_EQ(link_->GetBodyID(), QString());
+  EXPECT_TRUE(link_->RemoteGetViewfinderImage());
+  EXPECT_FALSE(link_->EOSViewfinderTimerActive());
+  link_->RemoteStartMovieRecording();  // nothing to record on
+  link_->RemoteStopViewfinder();
 }
 
 TEST_F(CdCameraTest, ViewfinderFramesComeFromTheSimulatorsThread) {

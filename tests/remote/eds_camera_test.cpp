@@ -145,7 +145,7 @@ TEST_F(EdsCameraTest, ProbingANewerCameraFollowsItsListsAndTrialsRestoresItAndIs
   Connect(ShippedScenario());
   const QString cacheDir = TempPath(QStringLiteral("cache"));
   std::vector<int32_t> progress;
-  wrapper_->OnProbeProgress = [&](int32_t p) { progress.push_back(p); };
+  wrapper_->onProbeProgress_ = [&](int32_t p) { progress.push_back(p); };
   const auto before =
       std::make_tuple(control_->GetProperty(0, kPropWhiteBalance), control_->GetProperty(0, kPropAFMode),
                       control_->GetProperty(0, kPropDriveMode), control_->GetProperty(0, kPropTv));

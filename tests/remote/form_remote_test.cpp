@@ -97,7 +97,6 @@ class FormRemoteTest : public idsnap::test::TempDirTest {
     CloseBoxes();
     form.reset();
     TShutterlink::ResetForTests();
-    ClearEDCameraList();
     control_->Reset(nullptr);
     control_.reset();
     sdk::ResetLoadersForTests();
@@ -226,6 +225,19 @@ TEST_F(FormRemoteTest, ConnectsToTheSimulatedCameraAndDisconnects) {
   EXPECT_TRUE(form->ComboBoxTransferMode->isEnabled());
   EXPECT_FALSE(form->mConnToCamera);
   EXPECT_FALSE(form->mCamerasEnumerated);
+}
+
+// A desktop that adds keyboard accelerators rewrites button captions; what a
+// click on the connection button does must not hang on its caption.
+TEST_F(FormRemoteTest, TheConnectionButtonsCaptionDoesNotDecideWhatAClickDoes) {
+  Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}));
+  form->ButtonConnection->setText(QStringLiteral("&Подключить камеру"));
+  Connect();
+  ASSERT_TRUE(form->mConnToCamera) << ErrorBoxes().join('\n').toStdString();
+  form->ButtonConnection->setText(QStringLiteral("Отключить &камеру"));
+  Connect();
+  EXPECT_FALSE(form->mConnToCamera);
+  EXPECT_EQ(form->ButtonConnection->text(), QStringLiteral("Подключить камеру"));
 }
 
 TEST_F(FormRemoteTest, ClosingWhileConnectedEndsReleaseAndTheEnumeration) {
@@ -660,7 +672,6 @@ TEST_F(FormRemoteTest, APowerShotCameraChosenInTheWindowConnectsAndShowsLiveView
 
   form.reset();
   TShutterlink::ResetForTests();
-  CDCameraList().clear();
   cd.Reset(nullptr);
 }
 
@@ -698,12 +709,11 @@ TEST_F(FormRemoteTest, APowerShotOnThePrSdkSavesEveryQueuedShotAsItsOwnPicture) 
     EXPECT_TRUE(photo.readAll() == sim::ShotPicture({}, 320, 200, shot + 1, QStringLiteral("PR")))
         << "shot " << shot + 1;
   }
-  EXPECT_EQ(QImage(form->Session().thumbnailPath).size(), QSize(160, 120));
+  EXPECT_EQ(QImage(form->Session().thumbnailPath_).size(), QSize(160, 120));
   EXPECT_EQ(form->Shutterlink.PRTakenPictureCount(), 0);
 
   form.reset();
   TShutterlink::ResetForTests();
-  ClearPRCameraList();
   pr.Reset(nullptr);
 }
 

@@ -84,7 +84,6 @@ class LiveViewWindowsTest : public test::SimBackendTest {
     DropWindows();
     link_.reset();
     TShutterlink::ResetForTests();
-    ClearEDCameraList();
     StopBackend();
     TempDirTest::TearDown();
   }
@@ -167,7 +166,7 @@ TEST_F(LiveViewWindowsTest, EosWindowPaintsFramesWithZoomFrameHistogramAndFocusF
   // Black beside the fitted picture.
   ASSERT_GT(fit.OffsetX, 0);
   EXPECT_EQ(lcd.pixel(fit.OffsetX - 1, lcd.height() / 2), 0xFF000000u);
-  EXPECT_NE(lcd.pixel(fit.OffsetX + fit.rect.Width() / 2, fit.OffsetY + 3), 0xFF000000u);
+  EXPECT_NE(lcd.pixel(fit.OffsetX + fit.rect_.Width() / 2, fit.OffsetY + 3), 0xFF000000u);
   // The metadata reached the labels; the zoom frame sits where computed.
   EXPECT_EQ(w.LabelCoordSystemWidth->text(), QStringLiteral("CoordSystem.Width: 640"));
   EXPECT_EQ(w.mVFSize.Width, 960);

@@ -303,7 +303,7 @@ TEST_F(PrCameraTest, ConnectMessagesCountTheOldPowerShotsFirst) {
             QStringLiteral("There seems to be no connected PowerShot cameras (newer than S80) connected. Have you "
                            "called the EnumerateCameras function before calling Connect?"));
   EXPECT_EQ(CameraObjects(), 0u);
-  ClearPRCameraList();
+  TShutterlink::ResetForTests();
 }
 
 TEST_F(PrCameraTest, EveryFailedConnectLeavesNoCameraObject) {

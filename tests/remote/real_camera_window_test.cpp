@@ -71,7 +71,6 @@ class RealCameraWindowTest : public idsnap::test::TempDirTest {
       }
     form.reset();
     TShutterlink::ResetForTests();
-    ClearEDCameraList();
     sdk::ResetLoadersForTests();
     paths_.reset();
     camera_.Stop();

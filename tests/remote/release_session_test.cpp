@@ -40,8 +40,8 @@ class ReleaseSessionTest : public test::SimBackendTest {
     hooks.ThumbnailReceived = [this](const QString& path) { log_ << QStringLiteral("shown ") + path; };
     hooks.StartTakePictureTimer = [this] { ++timerStarts_; };
     session_ = std::make_unique<ReleaseSession>(*link_, hooks);
-    session_->photoFolder = TempPath(QStringLiteral("photos"));
-    session_->thumbnailPath = TempPath(QStringLiteral("tmp/thumbnail.jpg"));
+    session_->photoFolder_ = TempPath(QStringLiteral("photos"));
+    session_->thumbnailPath_ = TempPath(QStringLiteral("tmp/thumbnail.jpg"));
     link_->OpenCameraEnumeration();
     link_->Connect(CamModType::CamModEOS, 0);
   }
@@ -49,7 +49,6 @@ class ReleaseSessionTest : public test::SimBackendTest {
     session_.reset();
     link_.reset();
     TShutterlink::ResetForTests();
-    ClearEDCameraList();
     StopBackend();
     TempDirTest::TearDown();
   }
@@ -88,7 +87,7 @@ class ReleaseSessionTest : public test::SimBackendTest {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
-  QStringList PhotoFiles() const { return QDir(session_->photoFolder).entryList(QDir::Files | QDir::Hidden); }
+  QStringList PhotoFiles() const { return QDir(session_->photoFolder_).entryList(QDir::Files | QDir::Hidden); }
 
   idsnap::test::ScopedClock clock_{QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7))};
   std::unique_ptr<TShutterlink> link_;
@@ -188,7 +187,7 @@ TEST_F(ReleaseSessionTest, CameraReleaseAndFailuresFollowTheirRoads) {
   QFile blocker(TempPath(QStringLiteral("file")));
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
-  session_->photoFolder = TempPath(QStringLiteral("file/photos"));
+  session_->photoFolder_ = TempPath(QStringLiteral("file/photos"));
   try {
     session_->PreparePhotoFolder();
     ADD_FAILURE() << "no error";
@@ -249,7 +248,7 @@ TEST_F(ReleaseSessionTest, AFailedDownloadDropsItsPictureAndTheNextShotIsRight) 
     EXPECT_FALSE(session_->mReleaseProcessActive);
     EXPECT_EQ(link_->EDSDK().PendingDownloads(0), 0);
     EXPECT_EQ(PhotoFiles(), before) << "no partial or empty file";
-    EXPECT_FALSE(QFileInfo::exists(session_->thumbnailPath));
+    EXPECT_FALSE(QFileInfo::exists(session_->thumbnailPath_));
 
     if (c.code == 0xC1) {
       // Gone until the cable is back.
@@ -285,7 +284,7 @@ TEST_F(ReleaseSessionTest, ADisconnectWithAPictureWaitingKeepsItOutOfTheNextSess
 // A read-only photo folder is found before the camera shoots, so no picture
 // is taken that cannot be saved.
 TEST_F(ReleaseSessionTest, AReadOnlyPhotoFolderStopsTheShotBeforeTheCamera) {
-  ScopedTmpfs disk(session_->photoFolder, MS_RDONLY, "size=1m");
+  ScopedTmpfs disk(session_->photoFolder_, MS_RDONLY, "size=1m");
   if (!disk.mounted()) GTEST_SKIP() << "mounting is not allowed here; the injected failures cover the download";
   session_->StartReleasePic(false, QString());
   const qsizetype mark = control_->Log().size();
@@ -294,7 +293,7 @@ TEST_F(ReleaseSessionTest, AReadOnlyPhotoFolderStopsTheShotBeforeTheCamera) {
                            "удалена, перемещена."));
   EXPECT_TRUE(control_->Log().mid(mark).filter(QStringLiteral("EdsSendCommand")).isEmpty());
 
-  session_->photoFolder = TempPath(QStringLiteral("writable"));
+  session_->photoFolder_ = TempPath(QStringLiteral("writable"));
   const QString photo = ShootAndFetch();
   EXPECT_TRUE(Bytes(photo) == ShotBytes(1));
 }
@@ -302,7 +301,7 @@ TEST_F(ReleaseSessionTest, AReadOnlyPhotoFolderStopsTheShotBeforeTheCamera) {
 // A disk that fills up during the download keeps no partial file.
 TEST_F(ReleaseSessionTest, AFullDiskKeepsNoPartialFile) {
   ASSERT_GT(ShotBytes(1).size(), 8 * 1024);
-  ScopedTmpfs disk(session_->photoFolder, 0, "size=8k");
+  ScopedTmpfs disk(session_->photoFolder_, 0, "size=8k");
   if (!disk.mounted()) GTEST_SKIP() << "mounting is not allowed here; the injected failures cover the download";
   session_->StartReleasePic(false, QString());
   EXPECT_EQ(test::ExceptionMessage([&] { ShootAndFetch(); }),

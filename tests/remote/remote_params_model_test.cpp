@@ -364,7 +364,6 @@ class ParamsToCameraTest : public test::SimBackendTest {
   void TearDown() override {
     link_.reset();
     TShutterlink::ResetForTests();
-    ClearEDCameraList();
     StopBackend();
     TempDirTest::TearDown();
   }

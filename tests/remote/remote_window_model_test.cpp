@@ -48,7 +48,7 @@ TEST_F(RemoteCommandLineTest, TakesOnlyAnExecutableFileAndAPlainToken) {
   };
   for (const auto& c : cases) {
     const RemoteCommandLine line = ParseRemoteCommandLine(c.arguments);
-    EXPECT_EQ(line.editorPath, c.editorPath) << c.arguments.join(' ').toStdString();
+    EXPECT_EQ(line.editorPath_, c.editorPath) << c.arguments.join(' ').toStdString();
     EXPECT_EQ(line.FNDHandle, c.handle) << c.arguments.join(' ').toStdString();
     EXPECT_EQ(line.HasCaller(), !c.editorPath.isEmpty());
   }

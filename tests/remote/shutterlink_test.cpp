@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QThread>
 
+#include "remote/cd_camera.h"
 #include "remote/live_view_frame.h"
 #include "sim_fixture.h"
 
@@ -41,7 +42,6 @@ class ShutterlinkTest : public test::SimBackendTest {
   void TearDown() override {
     link_.reset();
     TShutterlink::ResetForTests();
-    ClearEDCameraList();
     StopBackend();
     TempDirTest::TearDown();
   }
@@ -222,6 +222,23 @@ TEST_F(ShutterlinkTest, DisconnectReleasesAndEmptiesEveryDownloadList) {
   EXPECT_EQ(calls, (QStringList{"EdsRelease", "EdsRelease", "EdsRelease", "EdsCloseSession"}));
 }
 
+// One call forgets what every facade shares, the three camera lists included.
+TEST_F(ShutterlinkTest, TheTestResetForgetsTheCameraListsToo) {
+  link_.reset();
+  TEDSDK eds;
+  eds.InitCommunications();
+  QStringList names;
+  eds.EnumerateCameras(names);
+  ASSERT_EQ(EDCameraList().size(), 1u);
+  CDCameraList().resize(1);
+  PRCameraList().OldCameras = {0};
+  TShutterlink::ResetForTests();
+  EXPECT_TRUE(EDCameraList().empty());
+  EXPECT_TRUE(CDCameraList().empty());
+  EXPECT_TRUE(PRCameraList().OldCameras.empty());
+  eds.FinilizeCommunications();
+}
+
 TEST_F(ShutterlinkTest, FrameTimerDeliversFramesAndHandlesTheCamerasAnswers) {
   ConnectAndStart();
   std::vector<QSize> frames;
@@ -252,6 +269,34 @@ TEST_F(ShutterlinkTest, FrameTimerDeliversFramesAndHandlesTheCamerasAnswers) {
   link_->TimerEOSViewfinderTimer();
   EXPECT_FALSE(link_->EOSViewfinderTimerActive());
   EXPECT_EQ(frames.size(), 1u);
+}
+
+// The SDK refusing a reference back after a frame: the frame is shown, the
+// refusal raised with its name, and the next request goes on. A handler that
+// raises keeps its own error even when a release then fails too.
+TEST_F(ShutterlinkTest, ARefusedReleaseAfterAFrameIsRaisedWithoutHidingAnEarlierError) {
+  ConnectAndStart();
+  int frames = 0;
+  bool handlerRaises = false;
+  link_->OnViewfinderEvent = [&](const QByteArray&, const ViewfinderPositionType&) {
+    ++frames;
+    if (handlerRaises) throw ECamException(QStringLiteral("handler"));
+  };
+  test::RecordingSleeper sleeper;
+  link_->SetEOSViewfinderRefreshInterval(0);
+  link_->RemoteStartViewfinder(false);
+  ASSERT_FALSE(link_->RemoteGetViewfinderImage());
+  control_->FailCall("EdsRelease", 1, 0x2);
+  EXPECT_EQ(Message([&] { link_->TimerEOSViewfinderTimer(); }),
+            QStringLiteral("EdsRelease(evfImage) errorcode 0x00000002, Internal error"));
+  EXPECT_EQ(frames, 1);
+
+  handlerRaises = true;
+  ASSERT_FALSE(link_->RemoteGetViewfinderImage()) << "the refused pull ended its request";
+  control_->FailCall("EdsRelease", 1, 0x2);
+  EXPECT_EQ(Message([&] { link_->TimerEOSViewfinderTimer(); }), QStringLiteral("handler"));
+  EXPECT_EQ(frames, 2);
+  EXPECT_FALSE(link_->RemoteGetViewfinderImage());
 }
 
 // A PowerShot frame waiting in the queue while an EOS frame with metadata is

@@ -57,7 +57,7 @@ TEST(ViewfinderPicture, FrameIsFittedOnBlackAndTheZoomFrameDrawnOnlyInFit) {
   QImage lcd = View(100, 100), histogram;
   const LiveViewPaintResult r = PaintLiveView(lcd, histogram, request);
   // 40 x 20 into 100 x 100: 100 x 50, centred at top 25.
-  EXPECT_EQ(r.fit.rect, (idsnap::Rect{0, 25, 100, 75}));
+  EXPECT_EQ(r.fit.rect_, (idsnap::Rect{0, 25, 100, 75}));
   EXPECT_FLOAT_EQ(r.fit.Sx, 2.5f);
   EXPECT_FLOAT_EQ(r.fit.Sy, 2.5f);
   EXPECT_EQ(r.fit.OffsetY, 25);
@@ -99,7 +99,7 @@ TEST(ViewfinderPicture, BarsStayBlackFromFrameToFrameAndOutlinesStayOnThePicture
   request.zoomFit = false;
   QImage lcd = View(100, 100), histogram;
   const LiveViewFit fit = PaintLiveView(lcd, histogram, request).fit;
-  ASSERT_EQ(fit.rect, (idsnap::Rect{0, 25, 100, 75}));
+  ASSERT_EQ(fit.rect_, (idsnap::Rect{0, 25, 100, 75}));
 
   // A focus frame reported half outside the picture is cut at its edge.
   AFFocusInfoType info;
@@ -218,7 +218,7 @@ TEST(ViewfinderPicture, QuarterTurnsTurnPictureOverlaysAndPicksAlike) {
   request.histogram = false;
   QImage lcd = View(100, 100), histogram;
   const LiveViewPaintResult r = PaintLiveView(lcd, histogram, request);
-  EXPECT_EQ(r.fit.rect, (idsnap::Rect{25, 0, 75, 100}));
+  EXPECT_EQ(r.fit.rect_, (idsnap::Rect{25, 0, 75, 100}));
   ASSERT_EQ(ZoomFrameRect(request.metadata, {40, 20}, 90, r.fit), (idsnap::Rect{25, 80, 35, 100}));
   EXPECT_EQ(lcd.pixel(25, 99), kWhite);
   EXPECT_EQ(lcd.pixel(30, 90), kFrameColour);

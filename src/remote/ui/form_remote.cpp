@@ -158,7 +158,7 @@ TFormRemote::TFormRemote(const QStringList& arguments, QWidget* parent)
   BuildWindow();
   BuildMenus();
 
-  session_.thumbnailPath = idsnap::TempManager().TempPath() + QStringLiteral("thumbnail.jpg");
+  session_.thumbnailPath_ = idsnap::TempManager().TempPath() + QStringLiteral("thumbnail.jpg");
 
   // FormCreate.
   formSettings_ = new TFormSettings(this);
@@ -572,7 +572,7 @@ void TFormRemote::LoadParams() {
     FNDHandle = 0;
     const RemoteCommandLine caller = ParseRemoteCommandLine(arguments_);
     if (caller.HasCaller()) {
-      EditEditor->setText(caller.editorPath);
+      EditEditor->setText(caller.editorPath_);
       EditEditor->setEnabled(false);
       ButtonEditor->setEnabled(false);
       FNDHandle = caller.FNDHandle;
@@ -647,7 +647,7 @@ void TFormRemote::SetStatus(const QString& text) { statusBar()->showMessage(text
 
 void TFormRemote::Initvar() {
   Log(QStringLiteral("Enters Initvar"));
-  if (ButtonConnection->text() == kDisconnect) return;
+  if (sessionActive_) return;
   ButtonTakePic->setEnabled(true);
   ButtonTakePicNoAF->setEnabled(true);
   ItemTakePicNoAF->setEnabled(true);
@@ -707,12 +707,13 @@ void TFormRemote::EnableButtons(bool Value, bool KeepTransferMode) {
 }
 
 void TFormRemote::SetConnectionButton(bool connected) {
+  sessionActive_ = connected;
   ButtonConnection->setText(connected ? kDisconnect : kConnect);
   ButtonConnection->setIcon(style()->standardIcon(connected ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
 }
 
 void TFormRemote::ButtonConnectionClick() {
-  if (ButtonConnection->text() == kConnect)
+  if (!sessionActive_)
     ShowWaitDialog(this, texts::Connecting, texts::PleaseWait + QLatin1Char('\n') + texts::ConnectionMayTake,
                    [this](QObject*) { ButtonStartRemoteProcessClick(); });
   else
@@ -722,7 +723,7 @@ void TFormRemote::ButtonConnectionClick() {
 void TFormRemote::ButtonStartRemoteProcessClick() {
   idsnap::BusyCursor busy;
   Log(QStringLiteral("Enters TForm_Remote.Button_StartRemoteProcessClick"));
-  if (ButtonConnection->text() == kConnect) {
+  if (!sessionActive_) {
     if (ComboBoxTransferMode->currentIndex() >= 0)
       session_.mReleaseMode = static_cast<ReleaseModeType>(ComboBoxTransferMode->currentIndex());
     CheckBoxOnlySupportedParam->setEnabled(false);
@@ -906,13 +907,9 @@ void TFormRemote::ButtonFormatCardClick() { Shutterlink.FormatCameraCard(); }
 
 void TFormRemote::ButtonLockAFClick() {
   if (!session_.mCameraCapability.DoSupportAfLockUnlock) throw ECamException(texts::NoAfLock);
-  if (ButtonLockAF->text() == kLockAF) {
-    ButtonLockAF->setText(kUnlockAF);
-    Shutterlink.RemoteAFLock(true);
-  } else {
-    ButtonLockAF->setText(kLockAF);
-    Shutterlink.RemoteAFLock(false);
-  }
+  afLocked_ = !afLocked_;
+  ButtonLockAF->setText(afLocked_ ? kUnlockAF : kLockAF);
+  Shutterlink.RemoteAFLock(afLocked_);
 }
 
 void TFormRemote::ShutterButtonClick(RemoteShutterButtonType pressed) {
@@ -938,7 +935,7 @@ void TFormRemote::ButtonTakePicClick() {
     // window's shutter buttons shoot with what the camera holds.
     if (QApplication::activeWindow() == this && session_.mReleaseProcessActive) ButtonSetCameraSettingsClick();
     Log(QStringLiteral("Enters ButtonTakePicClick"));
-    session_.photoFolder = EditPCDirectory->text();
+    session_.photoFolder_ = EditPCDirectory->text();
     session_.PreparePhotoFolder();
     Initvar();
     EnableButtons(false, true);
@@ -976,7 +973,7 @@ void TFormRemote::TimerTakePictureTimer() {
 }
 
 void TFormRemote::TimerReceivePicturesTimer() {
-  session_.photoFolder = EditPCDirectory->text();
+  session_.photoFolder_ = EditPCDirectory->text();
   session_.TimerReceivePicturesTimer();
 }
 

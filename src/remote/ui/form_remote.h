@@ -328,6 +328,10 @@ class TFormRemote : public QMainWindow, public LiveViewHost {
   std::unique_ptr<idsnap::TAppSkinManager> appSkinManager_;
   std::array<QPushButton*, kShutterButtons> shutterButtons_{};
   bool closed_ = false;
+  // Between a connection and its end; the connection button's caption shows it.
+  bool sessionActive_ = false;
+  // The focus lock asked for last; ButtonLockAF's caption shows it.
+  bool afLocked_ = false;
   CameraRemoteParamType mCameraRemoteParam;
   RemoteParamsView params_;
   // Made after the facade, gone before it.

@@ -1,0 +1,230 @@
+// The PR-SDK's callbacks, decoded into the facade's queue, and the facade's
+// download of an announced PowerShot picture.
+#include "remote/drivers/pr_driver.h"
+
+#include <QFileInfo>
+#include <QtEndian>
+#include <cstring>
+
+#include "remote/shutterlink.h"
+
+namespace remote {
+
+namespace {
+
+// PowerShot (PR-SDK) records of a shot: its thumbnail, and its picture.
+constexpr uint16_t kPRThumbnailRecord = 0xC009;
+constexpr uint16_t kPRPictureRecord = 0xC008;
+
+// The event code of a kept record.
+uint16_t RecordCode(const QByteArray& record) {
+  return qFromLittleEndian<uint16_t>(reinterpret_cast<const uchar*>(record.constData()) + 6);
+}
+
+}  // namespace
+
+prResponse PREventTrampoline(prHandle, prContext context, void* record) {
+  TShutterlink::PRCameraEventCallback(record, context);
+  return 0;
+}
+
+prResponse PRViewfinderTrampoline(prHandle, prContext context, prUInt32 size, const void* data) {
+  TShutterlink::PRViewfinderCallback(size, data, context);
+  return 0;
+}
+
+void TShutterlink::PRCameraEventCallback(const void* Record, uint32_t Context) {
+  if (!Record) return;
+  // The event code and the second parameter, read from the record's bytes.
+  const auto* bytes = static_cast<const uchar*>(Record);
+  const uint16_t code = qFromLittleEndian<uint16_t>(bytes + 6);
+  const uint32_t parameter1 = qFromLittleEndian<uint32_t>(bytes + 12 + 4);
+  WithInstance(Context, [&](TShutterlink& t) {
+    using Sev = EventSeverityType;
+    using E = EventEnumType;
+    if (t.OnEvent) {
+      std::optional<EventCallbackType> event;
+      if (code == 0xC001) {
+        event = Ev(Sev::EventSeverityClosing, E::EventCFGateOpened);
+      } else if (code == 0xC00A) {
+        switch (parameter1) {
+          case 1:
+            event = Ev(Sev::EventSeverityInfo, E::EventBatteryLevelNormal);
+            break;
+          case 2:
+            event = Ev(Sev::EventSeverityWarning, E::EventBatteryLevelWeak);
+            break;
+          case 3:
+            event = Ev(Sev::EventSeverityWarning, E::EventBatteryLevelSafetyLow);
+            break;
+          case 4:
+            event = Ev(Sev::EventSeverityClosing, E::EventBatteryLevelLB);
+            break;
+          default:
+            event = Ev(Sev::EventSeverityNotUsed, E::EventNotUsed);
+        }
+      } else if (code == 0xD001) {
+        event = Ev(Sev::EventSeverityClosing, E::EventConnectionDisappeared);
+      }
+      if (event) t.QueueEvent(*event);
+    }
+    if (!t.OnRemoteEvent) return;
+    using RE = RemoteEventCallbackType;
+    switch (code) {
+      case 0x4006:
+      case 0xC00C:
+      case 0xC00E:
+        t.QueueRemote(RE::RemoteEventCallbackChangedByUI);
+        break;
+      case 0xC005:
+        t.QueueRemote(RE::RemoteEventCallbackResetHWError);
+        break;
+      case 0xC006:
+        t.QueueRemote(RE::RemoteEventCallbackViewfinderOff);
+        break;
+      case 0xC007:
+        t.QueueRemote(RE::RemoteEventCallbackViewfinderOn);
+        break;
+      case 0xC00B:
+        t.QueueRemote(RE::RemoteEventCallbackCamReleaseOn);
+        break;
+      case kPRPictureRecord: {
+        // The announced picture's record waits for the PowerShot download.
+        t.KeepPRTakenPicture(Record);
+        AdditionNotifyRemoteEventType data;
+        data.EventValid = NotifyRemoteEventValidType::NotifyRemoteEventValid1;
+        data.NumOfEvents = 1;
+        t.QueueRemote(RE::RemoteEventCallbackReleaseComplete, data);
+        break;
+      }
+      case kPRThumbnailRecord:
+        t.KeepPRTakenPicture(Record);
+        break;
+      default:
+        break;
+    }
+  });
+}
+
+void TShutterlink::KeepPRTakenPicture(const void* record) {
+  std::lock_guard<std::mutex> lock(prTakenLock_);
+  mPRTakenPicList.emplace_back(static_cast<const char*>(record), static_cast<qsizetype>(kPRTakenRecordSize));
+}
+
+int TShutterlink::PRTakenPictureCount() const {
+  std::lock_guard<std::mutex> lock(prTakenLock_);
+  return static_cast<int>(mPRTakenPicList.size());
+}
+
+// ---------------------------------------------------------------------------
+// The PowerShot (PR-SDK) picture download.
+
+void TShutterlink::PRRemoteGetPicture(const QString& FileName, PictureTypeType PictureType) {
+  // A thumbnail request takes the oldest thumbnail record and is skipped when
+  // none waits; a picture request takes the oldest picture record, so a
+  // thumbnail never stands in for the photo.
+  const bool thumbnail = PictureType == PictureTypeType::PictureTypeThumbnail;
+  const uint16_t wanted = thumbnail ? kPRThumbnailRecord : kPRPictureRecord;
+  prSetEventCBType record{};
+  size_t index = 0;
+  {
+    std::lock_guard<std::mutex> lock(prTakenLock_);
+    while (index < mPRTakenPicList.size() && RecordCode(mPRTakenPicList[index]) != wanted) ++index;
+    if (index == mPRTakenPicList.size()) {
+      if (thumbnail) return;
+      throw ECamException(QStringLiteral("There are no pictures to download"));
+    }
+    std::memcpy(&record, mPRTakenPicList[index].constData(), sizeof record);
+  }
+  {
+    // Truncated: an older, longer file leaves no tail behind the picture.
+    auto file = std::make_unique<QFile>(FileName);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+      throw idsnap::Exception(QStringLiteral("EFCreateError"),
+                              QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file->errorString()));
+    std::lock_guard<std::mutex> lock(prFileLock_);
+    mPRRemotePictureFile = std::move(file);
+    mPRFileReceiving = false;
+    prChunkRejected_ = false;
+    prWriteError_.clear();
+  }
+  // The transfer is over when the call returns: the file is closed either
+  // way, and removed unless the whole picture is in it.
+  struct CloseFile {
+    TShutterlink* self;
+    const QString& name;
+    bool whole = false;
+    ~CloseFile() {
+      std::lock_guard<std::mutex> lock(self->prFileLock_);
+      self->mPRRemotePictureFile.reset();
+      self->mPRFileReceiving = false;
+      if (!whole && QFileInfo(name).isFile()) QFile::remove(name);
+    }
+  } closeFile{this, FileName};
+  prWrapper_.RemoteGetPicture(record, PRGetPictureDataCallback, static_cast<int32_t>(mInstanceNumber));
+  {
+    std::lock_guard<std::mutex> lock(prFileLock_);
+    if (mPRRemotePictureFile && !mPRRemotePictureFile->flush() && prWriteError_.isEmpty())
+      prWriteError_ = mPRRemotePictureFile->errorString();
+    if (prChunkRejected_) throw ECamException(QStringLiteral("The camera sent a picture chunk longer than asked for"));
+    if (!prWriteError_.isEmpty())
+      throw idsnap::Exception(QStringLiteral("EWriteError"),
+                              QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, prWriteError_));
+  }
+  closeFile.whole = true;
+  // Callbacks only append, so the record is still at its place.
+  std::lock_guard<std::mutex> lock(prTakenLock_);
+  if (index < mPRTakenPicList.size())
+    mPRTakenPicList.erase(mPRTakenPicList.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+prResponse TShutterlink::PRGetPictureDataCallback(prHandle, prObjectHandle, prContext Context,
+                                                  const prProgress* Progress) {
+  if (!Progress) return 0;
+  WithInstance(Context, [&](TShutterlink& t) {
+    t.QueuePercent(NotifyKind::RemoteTakePicture, t.OnRemoteTakePictureEvent,
+                   static_cast<int32_t>(Progress->PercentComplete));
+    std::lock_guard<std::mutex> lock(t.prFileLock_);
+    if (Progress->Length > 0) {
+      if (!Progress->Data || Progress->Length > TPRSDK::kTransferBlockSize) {
+        t.prChunkRejected_ = true;
+        return;
+      }
+      if (t.mPRRemotePictureFile && !t.prChunkRejected_ && t.prWriteError_.isEmpty()) {
+        const auto length = static_cast<qint64>(Progress->Length);
+        if (t.mPRRemotePictureFile->write(reinterpret_cast<const char*>(Progress->Data), length) != length)
+          t.prWriteError_ = t.mPRRemotePictureFile->errorString();
+        t.mPRFileReceiving = true;
+      }
+    } else if (t.mPRFileReceiving) {
+      t.mPRFileReceiving = false;
+      // The last bytes reach the disk here: a full disk shows now.
+      if (t.mPRRemotePictureFile && !t.mPRRemotePictureFile->flush() && t.prWriteError_.isEmpty())
+        t.prWriteError_ = t.mPRRemotePictureFile->errorString();
+      if (t.prWriteError_.isEmpty()) t.mPRRemotePictureFile.reset();
+    }
+  });
+  return 0;
+}
+
+void TShutterlink::PRViewfinderCallback(uint32_t Size, const void* Buffer, uint32_t Context) {
+  bool direct = false;
+  std::function<void(const QByteArray&, const ViewfinderPositionType&)> handler;
+  WithInstance(Context, [&](TShutterlink& t) {
+    if (!t.mRemoteViewfinderEnabled || !t.OnViewfinderEvent) return;
+    if (t.mViewfinderUseCanonThread) {
+      direct = true;
+      handler = t.OnViewfinderEvent;
+    }
+  });
+  if (!direct) {
+    CDViewfinderCallback(Buffer, Size, Context);
+    return;
+  }
+  // The Canon thread model: the handler runs here, on the SDK's thread. A
+  // PowerShot frame has no position metadata: it goes invalid.
+  const ViewfinderPositionType metadata;
+  if (handler && Buffer) handler(QByteArray(static_cast<const char*>(Buffer), static_cast<qsizetype>(Size)), metadata);
+}
+
+}  // namespace remote
