@@ -12,6 +12,7 @@
 #include "foundation/qt_translations.h"
 #include "foundation/schema_stamp.h"
 #include "foundation/temp_manager.h"
+#include "imaging/concurrency.h"
 #include "photo/face_detect.h"
 #include "photo/ui/format_picker.h"
 #include "print/ui/paper_windows.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   idsnap::EditorApp app(argc, argv);
   idsnap::InstallQtTranslations(app);
   idsnap::RaiseImageAllocationLimit();
+  idsnap::ApplyConcurrencyBudget(idsnap::ConcurrencyBudget::ForMachine());
   // Before anything reads the folders: a newer program's folder stays untouched.
   if (!idsnap::PrepareProgramFolders(idsnap::ProductDataFolder(idsnap::kProductName))) return 1;
   idsnap::InitApplicationSettings();

@@ -1,6 +1,7 @@
-// The last step of every whole-file write of the data files and scrambled
-// files: the finished new file takes the old one's place (QSaveFile::commit).
-// A seam, so tests can make a write fail where permissions cannot (the tests
+// The last step of every whole-file write of the data files, scrambled
+// files, the client index, the journal's week files and the settings files:
+// the finished new file takes the old one's place (QSaveFile::commit). A
+// seam, so tests can make a write fail where permissions cannot (the tests
 // run as root); production commits.
 #pragma once
 

@@ -17,6 +17,7 @@
 #include <map>
 
 #include "foundation/paths.h"
+#include "foundation/save_commit.h"
 
 namespace idsnap {
 
@@ -480,7 +481,7 @@ bool WriteWhole(const QString& path, const QByteArray& bytes) {
     f.cancelWriting();
     return false;
   }
-  if (!f.commit()) return false;
+  if (!CommitSaveFile(f)) return false;
   // The lock's hidden copies live in these files too: not for other users.
   if (fresh) QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
   return true;
@@ -502,7 +503,7 @@ bool CopyWhole(const QString& from, const QString& to) {
     out.cancelWriting();
     return false;
   }
-  return out.commit();
+  return CommitSaveFile(out);
 }
 
 }  // namespace

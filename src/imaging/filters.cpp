@@ -417,7 +417,7 @@ __attribute__((target("avx2,fma"))) void SelectiveRowAvx2(const SelectiveSetup& 
 
 int GBlurHalfSize(double radius) { return radius > 0 ? GBlurKernel(radius).K : 1; }
 
-void GBlur(Bitmap32& bitmap, double radius) {
+void GBlur(Bitmap32& bitmap, double radius, RowSplit split) {
   if (bitmap.Empty()) return;
   const int w = bitmap.Width(), h = bitmap.Height();
   if (!(radius > 0)) {
@@ -444,7 +444,13 @@ void GBlur(Bitmap32& bitmap, double radius) {
   uint8_t* bits = reinterpret_cast<uint8_t*>(bitmap.Bits());
   const size_t stride = size_t(bitmap.Image().bytesPerLine());
 
-  cv::parallel_for_(cv::Range(0, h), [&](const cv::Range& range) {
+  const auto forRows = [&](const auto& rows) {
+    if (split == RowSplit::Serial)
+      rows(cv::Range(0, h));
+    else
+      cv::parallel_for_(cv::Range(0, h), rows);
+  };
+  forRows([&](const cv::Range& range) {
     // The row with its edge pixels repeated K times either side.
     std::vector<uint32_t> padded(size_t(w + 2 * K));
     std::vector<const uint8_t*> src(static_cast<size_t>(taps));
@@ -460,7 +466,7 @@ void GBlur(Bitmap32& bitmap, double radius) {
       ForceOpaque(reinterpret_cast<uint32_t*>(out), w);
     }
   });
-  cv::parallel_for_(cv::Range(0, h), [&](const cv::Range& range) {
+  forRows([&](const cv::Range& range) {
     std::vector<const uint8_t*> src(static_cast<size_t>(taps));
     for (int y = range.start; y < range.end; ++y) {
       for (int m = 0; m < taps; ++m) src[size_t(m)] = workBits + size_t(EnsureRange(y - K + m, 0, h - 1)) * workStride;

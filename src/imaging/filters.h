@@ -14,10 +14,15 @@ namespace idsnap {
 // Progress in percent; an empty function reports nothing.
 using FilterProgress = std::function<void(int percent)>;
 
+// Whether a filter splits its rows over OpenCV's threads or runs on the
+// calling thread alone (a brush's dab: waking threads costs more than the
+// work).
+enum class RowSplit { Parallel, Serial };
+
 // Blurs in place; radius is the Gaussian's standard deviation in pixels. The
 // result is fully opaque. A radius of 0 or less (or NaN) only makes it opaque,
 // as the limit of a tiny radius does.
-void GBlur(Bitmap32& bitmap, double radius);
+void GBlur(Bitmap32& bitmap, double radius, RowSplit split = RowSplit::Parallel);
 // The half-size K (1..100) of GBlur's trimmed kernel: 2K + 1 taps.
 int GBlurHalfSize(double radius);
 

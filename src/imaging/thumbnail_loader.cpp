@@ -8,10 +8,10 @@
 #include <QPainterPath>
 #include <QRunnable>
 #include <QSemaphore>
-#include <QThread>
 #include <QThreadPool>
 #include <cmath>
 
+#include "foundation/concurrency_budget.h"
 #include "imaging/exif_orientation.h"
 #include "imaging/jpeg_rotate.h"
 #include "imaging/picture_files.h"
@@ -159,7 +159,7 @@ ThumbnailLoader::ThumbnailLoader(bool autoRotatePhoto, QObject* parent)
       autoRotatePhoto_(autoRotatePhoto),
       pool_(std::make_unique<QThreadPool>()),
       generation_(std::make_shared<std::atomic<int>>(0)) {
-  pool_->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+  pool_->setMaxThreadCount(ConcurrencyBudget::Current().Threads());
   // Workers linger so a refresh does not start threads again.
   pool_->setExpiryTimeout(30000);
 }
@@ -170,6 +170,8 @@ ThumbnailLoader::~ThumbnailLoader() {
 }
 
 void ThumbnailLoader::SetMaxThreads(int count) { pool_->setMaxThreadCount(std::max(1, count)); }
+
+int ThumbnailLoader::MaxThreads() const { return pool_->maxThreadCount(); }
 
 void ThumbnailLoader::Cancel() {
   generation_->fetch_add(1);

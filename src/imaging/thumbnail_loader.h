@@ -45,8 +45,9 @@ class ThumbnailLoader : public QObject {
   void Cancel();
   // A batch is still being decoded.
   bool Busy() const { return pending_ > 0; }
-  // Workers in use (the ideal thread count by default).
+  // Workers in use (the program's concurrency budget by default).
   void SetMaxThreads(int count);
+  int MaxThreads() const;
   bool AutoRotatePhoto() const { return autoRotatePhoto_; }
 
  signals:

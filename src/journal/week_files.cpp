@@ -13,10 +13,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <mutex>
 
 #include "foundation/clock.h"
 #include "foundation/paths.h"
+#include "foundation/save_commit.h"
 #include "foundation/utils.h"
 #include "foundation/xor_scrambler.h"
 
@@ -106,9 +106,6 @@ std::optional<WeekFileContent> TryContainer(const QByteArray& bytes, bool scramb
   return content;
 }
 
-std::mutex gHookMutex;
-WeekFileCommitHook gCommitHook;
-
 bool WriteWeekFile(const QString& path, const QString& xml, uint32_t stamp) {
   const QByteArray bytes = EncodeWeekFile(xml, stamp);
   QSaveFile file(path);
@@ -117,16 +114,7 @@ bool WriteWeekFile(const QString& path, const QString& xml, uint32_t stamp) {
     file.cancelWriting();
     return false;
   }
-  WeekFileCommitHook hook;
-  {
-    std::lock_guard<std::mutex> guard(gHookMutex);
-    hook = gCommitHook;
-  }
-  if (hook && !hook(path)) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  return CommitSaveFile(file);
 }
 
 bool IsWholeNumber(const QString& name, qint64& value) {
@@ -306,12 +294,6 @@ WeekFileContent DecodeWeekFile(const QByteArray& bytes) {
   if (auto scrambled = TryContainer(bytes, true)) return std::move(*scrambled);
   if (auto plain = TryContainer(bytes, false)) return std::move(*plain);
   return {};
-}
-
-WeekFileCommitHook SetWeekFileCommitHook(WeekFileCommitHook hook) {
-  std::lock_guard<std::mutex> guard(gHookMutex);
-  std::swap(gCommitHook, hook);
-  return hook;
 }
 
 // --- The folder ------------------------------------------------------------

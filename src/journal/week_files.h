@@ -61,11 +61,6 @@ QByteArray EncodeWeekFile(const QString& xml, uint32_t stamp);
 // by nothing or by 4 stamp bytes.
 WeekFileContent DecodeWeekFile(const QByteArray& bytes);
 
-// Test seam: called with the path just before each week file write commits;
-// false cancels the write (the old file stays). Returns the previous hook.
-using WeekFileCommitHook = std::function<bool(const QString& path)>;
-WeekFileCommitHook SetWeekFileCommitHook(WeekFileCommitHook hook);
-
 // --- A folder of week files ------------------------------------------------
 
 // A readable week file: its index text and stamp.

@@ -166,15 +166,11 @@ IndexRead ReadIndex(const QString& fileName, std::vector<TClients>& clients) {
   return damaged ? IndexRead::Damaged : IndexRead::Done;
 }
 
-ClientIndexWriteHook gWriteHook;
-
 bool WriteIndex(const QString& fileName, const std::vector<TClients>& clients) {
   try {
     TProjectFile file;
     file.SetFileName(fileName);
     file.OpenFile(false);
-    // An unflushed file is dropped: the old index stays.
-    if (gWriteHook && !gWriteHook()) return false;
     file.SimploXML().CreateRoot(kRoot);
     for (size_t i = 0; i < clients.size(); ++i)
       clients[i].SaveToXML(file, file.AddElementXML(kUserPrefix + QString::number(i), file.GetRoot()));
@@ -235,11 +231,6 @@ bool SamePath(const QString& a, const QString& b) {
 }
 
 }  // namespace
-
-ClientIndexWriteHook SetClientIndexWriteHook(ClientIndexWriteHook hook) {
-  std::swap(gWriteHook, hook);
-  return hook;
-}
 
 bool IsBareFileName(const QString& name) {
   if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;

@@ -166,11 +166,6 @@ struct ClientBaseRow {
 // characters, not "." or "..".
 bool IsBareFileName(const QString& name);
 
-// Runs while the index is being written, before it is committed; false
-// fails the write. For tests of a failing disk; returns the previous hook.
-using ClientIndexWriteHook = std::function<bool()>;
-ClientIndexWriteHook SetClientIndexWriteHook(ClientIndexWriteHook hook);
-
 class TClientBase {
  public:
   TClientBase();

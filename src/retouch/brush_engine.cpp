@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <opencv2/core.hpp>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -397,9 +396,8 @@ void TPaintLayerBrush::Paint(Bitmap32& Dest, int SrcX, int SrcY, int DstX, int D
 void TBlurBrush::PrepareBuffer(Bitmap32&, int SrcX, int SrcY, int, int) {
   CopyAreaClipped(*source_, SrcX - FHalfWidth, SrcY - FHalfHeight, FBuffer);
   // A dab's buffer is a few thousand pixels: waking threads costs more than
-  // the blur. OpenCV runs a parallel loop nested in another on the caller's
-  // thread, so the blur inside this one-item loop stays here.
-  cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range&) { GBlur(FBuffer, FStrength * 4 / 100.0 + 1); });
+  // the blur.
+  GBlur(FBuffer, FStrength * 4 / 100.0 + 1, RowSplit::Serial);
 }
 
 void SharpenBuffer(Bitmap32& buffer, double weight) {

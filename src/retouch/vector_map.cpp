@@ -4,12 +4,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <opencv2/core.hpp>
 #include <utility>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
-
-#include "retouch/parallel_stripes.h"
 
 namespace idsnap::retouch {
 
@@ -393,12 +392,16 @@ QRect PlaceBrushMap(TRemapTransformation& transform, const TBrushMap& map, QPoin
       destStride};
   // Stripes of a few thousand pixels at least, so handing them out pays.
   const int stripes =
-      std::clamp(int(int64_t(clip.width()) * clip.height() / 4096), 1, std::min(StripeThreads(), clip.height()));
+      std::clamp(int(int64_t(clip.width()) * clip.height() / 4096), 1, std::min(cv::getNumThreads(), clip.height()));
+  const auto part = [stripes](int s, int count) { return int(int64_t(s) * count / stripes); };
   // Both steps split the rows alike, so a thread composes mostly the rows
   // whose window it copied itself.
-  RunInStripes(windowRect.height(), stripes,
-               [&](int j0, int j1) { CopyWindow(field, windowRect, scratch.data(), j0, j1); });
-  RunInStripes(clip.height(), stripes, [&](int j0, int j1) { ComposeRows(field, placement, j0, j1); });
+  cv::parallel_for_(cv::Range(0, stripes), [&](const cv::Range& r) {
+    CopyWindow(field, windowRect, scratch.data(), part(r.start, windowRect.height()), part(r.end, windowRect.height()));
+  });
+  cv::parallel_for_(cv::Range(0, stripes), [&](const cv::Range& r) {
+    ComposeRows(field, placement, part(r.start, clip.height()), part(r.end, clip.height()));
+  });
   if (!drawn) transform.Render(src, dest, clip);
   return clip;
 }

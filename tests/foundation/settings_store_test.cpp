@@ -10,6 +10,7 @@
 #include <limits>
 #include <thread>
 
+#include "fakes.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -277,6 +278,30 @@ TEST_F(SettingsStoreTest, AWriterWaitsForTheLockAndGivesUpWithoutHarm) {
 
   other.unlock();
   EXPECT_TRUE(store.WriteInteger(kKey, "Blocked", 2));
+}
+
+// A full disk or a read-only folder at the last step: the file, what a
+// reader sees and the lock are as before, and the next write goes through.
+TEST_F(SettingsStoreTest, ARefusedCommitLeavesTheFileAndItsReadersAsTheyWere) {
+  SettingsStore store(Folder());
+  ASSERT_TRUE(store.WriteInteger(kKey, "Kept", 1));
+  const QByteArray before = ReadBytes(ProductFile());
+  {
+    test::ScopedSaveCommit commits;
+    commits.refused << ProductFile();
+    commits.refusedErrno = ENOSPC;
+    EXPECT_FALSE(store.WriteInteger(kKey, "Kept", 2));
+    SettingsStore::Batch batch(store);
+    batch.WriteString(kKey, "New", "x");
+    EXPECT_FALSE(batch.Commit());
+    EXPECT_EQ(commits.committed.count(ProductFile()), 2);
+  }
+  EXPECT_EQ(ReadBytes(ProductFile()), before);
+  EXPECT_EQ(store.ReadInteger(kKey, "Kept"), 1) << "the cache took no part of the refused write";
+  EXPECT_FALSE(store.ValueExists(kKey, "New"));
+  EXPECT_FALSE(QFile::exists(Folder() + "idsnap.conf.lock"));
+  EXPECT_TRUE(store.WriteInteger(kKey, "Kept", 3));
+  EXPECT_EQ(SettingsStore(Folder()).ReadInteger(kKey, "Kept"), 3);
 }
 
 TEST_F(SettingsStoreTest, AnOutsideEditOfTheSameSizeIsSeen) {

@@ -121,11 +121,12 @@ Bitmap32 SelectivePlain(const Bitmap32& src, int tolerance, float r) {
 
 TEST(GBlurTest, MatchesThePlainAlgorithm) {
   const Bitmap32 noise = Noise(83, 41, 7);  // not a multiple of the vector width
-  for (double r : {0.15, 0.3, 0.7, 2.5, 6.0, 40.0}) {
-    Bitmap32 b = noise;
-    GBlur(b, r);
-    EXPECT_EQ(b, GBlurPlain(noise, r)) << "radius " << r;
-  }
+  for (RowSplit split : {RowSplit::Parallel, RowSplit::Serial})
+    for (double r : {0.15, 0.3, 0.7, 2.5, 6.0, 40.0}) {
+      Bitmap32 b = noise;
+      GBlur(b, r, split);
+      EXPECT_EQ(b, GBlurPlain(noise, r)) << "radius " << r << (split == RowSplit::Serial ? ", serial" : "");
+    }
 }
 
 // Without the epsilon before Trunc a flat area lost one level per blur at many radii.

@@ -256,10 +256,10 @@ TEST_F(LogManagerTest, DeletingAcrossTwoFilesRewritesEachOnceKeepingItsStamp) {
   const auto& l = log.List();
   TLogDynArray doomed{l[0].get(), nullptr, l[4].get(), l[2].get()};
   {
-    test::CommitCounter commits;
+    test::ScopedSaveCommit commits;
     log.RemoveRecords(doomed);
-    EXPECT_EQ(commits.Count("0001.slg"), 1);
-    EXPECT_EQ(commits.Count("0002.slg"), 1);
+    EXPECT_EQ(commits.committed.count(folder_ + "0001.slg"), 1);
+    EXPECT_EQ(commits.committed.count(folder_ + "0002.slg"), 1);
   }
   EXPECT_EQ(doomed, TLogDynArray(4, nullptr));
   EXPECT_EQ(ReadBytes(folder_ + "0001.slg").right(4), test::Stamp(DateTimeToFileDate(week1)));
@@ -280,11 +280,11 @@ TEST_F(LogManagerTest, AWriterFailingBeforeCommitLeavesTheOldFileByteIdentical) 
   log.AddRecord(LogKind::ProgramStart, "kept");
   const QByteArray before = ReadBytes(folder_ + "0001.slg");
   {
-    test::CommitCounter commits;
-    commits.FailCommits(true);
+    test::ScopedSaveCommit commits;
+    commits.refused << folder_ + "0001.slg";
     clock.Advance(60000);
     log.AddRecord(LogKind::Settings, "lost");
-    EXPECT_EQ(commits.Count("0001.slg"), 1);
+    EXPECT_EQ(commits.committed.count(folder_ + "0001.slg"), 1);
     TLogDynArray all;
     log.LoadAllRecords();
     log.GetAllOpenRecords(all);

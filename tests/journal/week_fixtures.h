@@ -58,23 +58,4 @@ inline QStringList FileNames(const QString& folder) {
   return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
-// Counts commits per file name; the hook is put back at the end of scope.
-class CommitCounter {
- public:
-  CommitCounter() {
-    previous_ = SetWeekFileCommitHook([this](const QString& path) {
-      ++commits_[path.mid(path.lastIndexOf('/') + 1)];
-      return !fail_;
-    });
-  }
-  ~CommitCounter() { SetWeekFileCommitHook(previous_); }
-  int Count(const QString& name) const { return commits_.value(name); }
-  void FailCommits(bool fail) { fail_ = fail; }
-
- private:
-  WeekFileCommitHook previous_;
-  QHash<QString, int> commits_;
-  bool fail_ = false;
-};
-
 }  // namespace idsnap::test

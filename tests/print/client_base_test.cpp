@@ -399,9 +399,11 @@ TEST_F(ClientBaseTest, ASaveFailingBeforeCommitLeavesTheOldFile) {
   before.close();
   base.AddNewUser(QStringLiteral("Новый"));
   base.AddNewUserPhotos(Photo(), -1);
-  SetClientIndexWriteHook([] { return false; });
-  EXPECT_FALSE(base.SaveUserDB(Index()));
-  SetClientIndexWriteHook({});
+  {
+    idsnap::test::ScopedSaveCommit commits;
+    commits.refused << Index();
+    EXPECT_FALSE(base.SaveUserDB(Index()));
+  }
   QFile after(Index());
   ASSERT_TRUE(after.open(QIODevice::ReadOnly));
   EXPECT_EQ(after.readAll(), old);

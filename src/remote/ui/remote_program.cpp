@@ -7,6 +7,7 @@
 #include "foundation/qt_translations.h"
 #include "foundation/schema_stamp.h"
 #include "foundation/temp_manager.h"
+#include "imaging/concurrency.h"
 #include "remote/remote_log.h"
 #include "remote/ui/form_picture_style.h"
 #include "remote/ui/form_remote.h"
@@ -19,6 +20,7 @@ namespace remote {
 int RunRemoteProgram(RemoteApp& app, const std::function<void(TFormRemote&)>& started) {
   idsnap::InstallQtTranslations(app);
   idsnap::RaiseImageAllocationLimit();
+  idsnap::ApplyConcurrencyBudget(idsnap::ConcurrencyBudget::ForMachine());
   // Before anything reads the folders: a newer program's folder stays untouched.
   if (!idsnap::PrepareProgramFolders(RemoteDataFolder())) return 1;
   int result = 0;
