@@ -74,7 +74,7 @@ function(idsnap_precompile_all_targets)
     list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
     list(LENGTH sources cpp_count)
     # A precompiled header costs about as much as a few files; small targets lose.
-    if(cpp_count LESS 3)
+    if(cpp_count LESS 8)
       continue()
     endif()
     idsnap_linked_closure(${target} closure)
