@@ -246,12 +246,37 @@ Backdrop ModelBackdrop(const cv::Mat& work, double eyeY) {
   return b;
 }
 
+// The head's outline on the axis between rows lo and hi: the row where the
+// colour changes most (a few rows above against a few below), when the
+// change is clear. Backdrop that merely differs from the sides beside the
+// head (a door, a shadow, the picture's own edge) ends at no such outline.
+constexpr double kOutlineStep = 15;  // CIELAB
+
+std::optional<int> Outline(const RowColours& band, int lo, int hi) {
+  const int k = std::max(2, int(0.05 * kEyes));
+  double best = kOutlineStep;
+  std::optional<int> at;
+  for (int y = std::max(lo, k); y + k <= std::min(hi, int(band.lab.size())); ++y) {
+    cv::Vec3f above, below;
+    bool valid = true;
+    for (int i = 1; i <= k && valid; ++i) {
+      valid = band.valid[y - i] && band.valid[y + i - 1];
+      above += band.lab[y - i], below += band.lab[y + i - 1];
+    }
+    if (!valid) continue;
+    const double step = cv::norm(above - below) / k;
+    if (step > best) best = step, at = y;
+  }
+  return at;
+}
+
 // The crown: going up the axis from high on the forehead, as long as the
 // rows differ from the backdrop beside the head at the same height (a wall's
 // shading and gradient, or a busy background, stay out of it), and where the
 // sides lie outside the picture, from the backdrop of the picture's border.
-// When the picture's top edge comes first, the head is cut there and the
-// crown lies above it, where the usual head proportions put it.
+// The crown is then the clearest outline of that run. When the picture's top
+// edge comes first with no outline, the head is cut there and the crown lies
+// above it, where the usual head proportions put it.
 double FindCrown(const cv::Mat& lab, const cv::Mat& inside, cv::Point2d centre, double chinY,
                  const Backdrop& backdrop) {
   const double eyeToChin = chinY - centre.y;
@@ -273,20 +298,27 @@ double FindCrown(const cv::Mat& lab, const cv::Mat& inside, cv::Point2d centre, 
   // The top of the head lies well above 0.6 eye-to-chin distances over the
   // eyes on anyone; below that, skin may look like the backdrop.
   const int from = std::clamp(int(centre.y - 0.6 * eyeToChin), 0, lab.rows - 1);
+  auto cutHead = [&](int top) {
+    const std::optional<int> outline = Outline(band, top, from);
+    return outline ? double(*outline) : std::min(estimate, double(top) - 1);
+  };
   int top = from, gap = 0;
   for (int y = from; y >= 0; --y) {
     // The picture's top edge: the head is cut there, unless backdrop rows
     // came between.
-    if (!band.valid[y]) return gap >= 2 ? top : std::min(estimate, double(top) - 1);
+    if (!band.valid[y]) return gap >= 2 ? top : cutHead(top);
     if (differs(y)) {
       top = y, gap = 0;
     } else if (++gap >= gapRows) {
       break;
     }
   }
-  if (gap < gapRows && gap < 2) return std::min(estimate, double(top) - 1);  // cut at the view's top
-  if (top == from) return estimate;                                          // a backdrop of the head's own colour
-  return top;
+  if (gap < gapRows && gap < 2) return cutHead(top);  // cut at the view's top
+  if (top == from) return estimate;                   // a backdrop of the head's own colour
+  // Below where the head's proportions put the crown, an outline is the
+  // hairline.
+  const std::optional<int> outline = Outline(band, top, from);
+  return outline && *outline < estimate ? *outline : top;
 }
 
 }  // namespace
