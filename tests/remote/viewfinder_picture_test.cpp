@@ -283,7 +283,7 @@ TEST(ViewfinderPicture, TurnedPictureMatchesScalingThenTurning) {
       request.frame = frame;
       request.rotateVal = rotate;
       request.histogram = false;
-      const idsnap::Rect r = PaintLiveView(lcd, histogram, request).fit.rect;
+      const idsnap::Rect r = PaintLiveView(lcd, histogram, request).fit.rect_;
       ASSERT_GT(r.Width(), 0);
       cv::Mat scaled, expected;
       const bool quarter = turned != c.frame;
