@@ -3,6 +3,7 @@
 #include <QIcon>
 
 #include "foundation/application_settings.h"
+#include "foundation/ui/form_exception.h"
 
 namespace idsnap {
 

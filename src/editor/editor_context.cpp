@@ -21,6 +21,7 @@
 #include "foundation/exception_report.h"
 #include "foundation/paths.h"
 #include "foundation/settings_store.h"
+#include "foundation/ui/form_exception.h"
 #include "foundation/ui/skin_manager.h"
 #include "foundation/user_texts.h"
 #include "foundation/utils.h"

@@ -2,8 +2,6 @@
 
 #include <cxxabi.h>
 
-#include <QApplication>
-#include <QMainWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -12,7 +10,6 @@
 
 #include "foundation/exception.h"
 #include "foundation/screen_info.h"
-#include "foundation/ui/form_exception.h"
 #include "foundation/user_texts.h"
 
 namespace idsnap {
@@ -30,14 +27,14 @@ QString Demangle(const char* name) {
   return QString::fromLatin1(status == 0 && readable ? readable.get() : name);
 }
 
-void WriteToStderr(const QStringList& lines) {
+}  // namespace
+
+void WriteExceptionReportToStderr(const QStringList& lines) {
   QByteArray text = kExceptionCaption.toUtf8() + '\n';
   for (const QString& line : lines) text += line.toUtf8() + '\n';
   std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
   std::fflush(stderr);
 }
-
-}  // namespace
 
 CaughtException DescribeCurrentException() {
   try {
@@ -68,28 +65,6 @@ QStringList ExceptionReportLines(const CaughtException& e) {
   return lines;
 }
 
-void ShowExceptionReport(const QStringList& lines) {
-  static bool open = false;
-  if (open) {
-    WriteToStderr(lines);
-    return;
-  }
-  QWidget* owner = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (qobject_cast<QMainWindow*>(w) && w->isVisible()) {
-      owner = w;
-      break;
-    }
-  open = true;
-  struct Reset {
-    bool& flag;
-    ~Reset() { flag = false; }
-  } reset{open};
-  TFormException window(owner);
-  window.LoadException(lines);
-  window.exec();
-}
-
 void SetExceptionReportSource(ReportSource source) { Source() = std::move(source); }
 
 void ReportCurrentException(const ReportSink& sink) {
@@ -98,7 +73,7 @@ void ReportCurrentException(const ReportSink& sink) {
     if (sink)
       sink(lines);
     else
-      WriteToStderr(lines);
+      WriteExceptionReportToStderr(lines);
   } catch (...) {
     // Already the last resort: throwing on would end the program, and no other way is left.
   }

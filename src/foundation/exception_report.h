@@ -36,9 +36,9 @@ void SetExceptionReportSource(ReportSource source);
 // Where reports go; null writes the caption and the lines to stderr.
 using ReportSink = std::function<void(const QStringList& lines)>;
 
-// The error report window, modal over the main window; while one report is
-// open, a further one goes to stderr instead of a second window.
-void ShowExceptionReport(const QStringList& lines);
+// The caption and the lines on stderr: where a report goes when no window can
+// show it.
+void WriteExceptionReportToStderr(const QStringList& lines);
 
 // Describes the exception being handled and hands its report to the sink;
 // call only inside a catch block.

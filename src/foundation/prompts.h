@@ -147,11 +147,15 @@ class Prompts {
   // box's text after "Сохранить", nothing after "Отмена".
   virtual std::optional<QString> SelectExternalEditor(const QString& path) = 0;
 
-  // The installed instance, else the production one (made on first use).
+  // The installed instance, else the windows (foundation/ui/widget_prompts.cpp,
+  // in every program that links foundation_ui), else answers without windows:
+  // nothing shown, nothing chosen.
   static Prompts& Current();
   // Installs `prompts` (nullptr: back to production); returns the previous
   // installed one. The caller keeps ownership.
   static Prompts* Install(Prompts* prompts);
+  // The windows' library sets its production instance once, before main.
+  static void SetWindowPrompts(Prompts* prompts);
 };
 
 }  // namespace idsnap

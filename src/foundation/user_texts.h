@@ -1,5 +1,5 @@
-// The user texts of the editor, in role groups, and the translation of a
-// window's texts from a language table.
+// The user texts of the editor, in role groups, and the language table a
+// window's texts are translated from (foundation/ui/translate_form.h).
 //
 // Texts quoted by several parts of the program live here; a text that only
 // one window or manager shows may stay beside its code, and the journal's
@@ -11,9 +11,6 @@
 #include <QHash>
 #include <QString>
 #include <memory>
-
-class QObject;
-class QWidget;
 
 namespace idsnap::texts {
 
@@ -153,15 +150,5 @@ std::unique_ptr<LanguageTexts> SetLanguageTable(std::unique_ptr<LanguageTexts> t
 
 // Trimmed, with each "||" turned into a line break.
 QString DecodeLangText(const QString& text);
-
-// Sets the texts of `form` and the named objects below it from the language
-// table, under `section` (the form's object name when empty). Keys, built
-// from object names joined by ".": form + ".Caption" (window title); form +
-// "." + object + one of ".Caption", ".Caption2", ".Text", ".CommandLinkHint",
-// ".Hint", ".TextHint" for the object's property of that role; ".lines[n]"
-// for line n of a text box ("fsdef" keeps it), ".items[n]" for item n of a
-// combo box or list, ".panels[n].text" for the n-th label of a status bar.
-// Texts found empty leave the property alone. Nothing without a table.
-void TranslateForm(QWidget* form, const QString& section = QString());
 
 }  // namespace idsnap

@@ -14,7 +14,7 @@
 #include "foundation/busy_cursor.h"
 #include "foundation/failure_texts.h"
 #include "foundation/numerics.h"
-#include "foundation/ui/small_dialogs.h"
+#include "foundation/prompt_routines.h"
 #include "foundation/utils.h"
 #include "imaging/exif_orientation.h"
 #include "imaging/picture_files.h"

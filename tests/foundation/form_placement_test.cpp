@@ -1,4 +1,4 @@
-#include "foundation/form_placement.h"
+#include "foundation/ui/form_placement.h"
 
 #include <QScreen>
 #include <QWidget>

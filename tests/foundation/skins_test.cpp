@@ -22,6 +22,7 @@
 #include "foundation/application_settings.h"
 #include "foundation/settings_store.h"
 #include "foundation/ui/skin_manager.h"
+#include "foundation/ui/translate_form.h"
 #include "foundation/user_texts.h"
 #include "test_support.h"
 

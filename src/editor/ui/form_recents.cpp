@@ -14,8 +14,8 @@
 
 #include "editor/actions_recents.h"
 #include "foundation/application_settings.h"
-#include "foundation/form_placement.h"
 #include "foundation/prompts.h"
+#include "foundation/ui/form_placement.h"
 #include "foundation/user_texts.h"
 
 namespace idsnap {

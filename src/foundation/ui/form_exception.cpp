@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -10,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/desktop.h"
+#include "foundation/exception_report.h"
 #include "foundation/user_texts.h"
 
 namespace idsnap {
@@ -59,6 +61,28 @@ void TFormException::LoadException(const QStringList& lines) {
     one.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     MemoException->appendPlainText(one);
   }
+}
+
+void ShowExceptionReport(const QStringList& lines) {
+  static bool open = false;
+  if (open) {
+    WriteExceptionReportToStderr(lines);
+    return;
+  }
+  QWidget* owner = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(w) && w->isVisible()) {
+      owner = w;
+      break;
+    }
+  open = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{open};
+  TFormException window(owner);
+  window.LoadException(lines);
+  window.exec();
 }
 
 }  // namespace idsnap

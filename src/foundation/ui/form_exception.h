@@ -26,4 +26,8 @@ class TFormException : public QDialog {
   QPushButton* ButtonCancel = nullptr;
 };
 
+// The error report window, modal over the main window; while one report is
+// open, a further one goes to stderr instead of a second window.
+void ShowExceptionReport(const QStringList& lines);
+
 }  // namespace idsnap

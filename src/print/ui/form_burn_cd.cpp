@@ -22,10 +22,10 @@
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/clock.h"
-#include "foundation/form_placement.h"
 #include "foundation/numerics.h"
 #include "foundation/prompts.h"
 #include "foundation/settings_store.h"
+#include "foundation/ui/form_placement.h"
 #include "foundation/utils.h"
 #include "journal/log_manager.h"
 

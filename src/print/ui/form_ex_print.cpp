@@ -23,9 +23,9 @@
 
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
-#include "foundation/form_placement.h"
 #include "foundation/pass_lock.h"
 #include "foundation/settings_store.h"
+#include "foundation/ui/form_placement.h"
 #include "foundation/ui/layered_image_view.h"
 #include "foundation/ui/small_dialogs.h"
 #include "foundation/ui/spin_edits.h"

@@ -34,9 +34,9 @@
 #include "foundation/busy_cursor.h"
 #include "foundation/clock.h"
 #include "foundation/failure_texts.h"
-#include "foundation/form_placement.h"
 #include "foundation/prompts.h"
 #include "foundation/settings_store.h"
+#include "foundation/ui/form_placement.h"
 #include "foundation/user_texts.h"
 #include "journal/xlsx_table_writer.h"
 

@@ -14,9 +14,9 @@
 #include <QVBoxLayout>
 
 #include "foundation/application_settings.h"
-#include "foundation/form_placement.h"
 #include "foundation/numerics.h"
 #include "foundation/prompts.h"
+#include "foundation/ui/form_placement.h"
 #include "remote/remote_texts.h"
 #include "remote/shutterlink.h"
 #include "remote/sleeper.h"
