@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     auto mainForm = std::make_unique<idsnap::TMainForm>();
     auto formPageFormats = std::make_unique<idsnap::print::TFormPageFormats>();
     mainForm->SetPagePicker(formPageFormats.get());
-    auto formSelectFormats = std::make_unique<idsnap::TFormSelectFormats>(*mainForm, *mainForm);
+    auto formSelectFormats =
+        std::make_unique<idsnap::TFormSelectFormats>(mainForm->AsFormatPickerHost(), mainForm->AsPrintPageFormatHost());
     mainForm->SetFormatPicker(formSelectFormats.get());
     mainForm->show();
     result = app.exec();

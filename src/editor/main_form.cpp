@@ -38,6 +38,7 @@
 
 #include "editor/editor_app.h"
 #include "editor/file_browser.h"
+#include "editor/main_form_hosts.h"
 #include "editor/main_form_print_page.h"
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
@@ -213,7 +214,7 @@ class MainPageControl : public QTabWidget {
 
 // --- The window -----------------------------------------------------------------------
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), adapters_(std::make_unique<Adapters>(*this)) {
   setObjectName(kMainFormName);
   setWindowTitle(kProductName);
   setMinimumSize(kMinWidth, kMinHeight);
@@ -259,33 +260,33 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   BuildStatusBar();
 
   connect(FBrowser, &FileBrowser::OpenFileRequested, this,
-          [this](const QString& fileName) { OpenBrowserFile(*this, fileName); });
+          [this](const QString& fileName) { OpenBrowserFile(AsOpenFileHost(), fileName); });
 
   // The markup works on this window from the start (the eye view's zoom is
   // set while the context starts).
-  CornerManager().SetHost(this);
-  FContext = std::make_unique<EditorContext>(this, FSkinManager);
+  CornerManager().SetHost(&adapters_->markup);
+  FContext = std::make_unique<EditorContext>(&adapters_->context, FSkinManager);
   BuildComparison();
   FContext->FormCreate();
   FContext->StartHandover([this](const handover::HandoverFrame& frame) { ReceiveHandover(frame); });
   // The presets of the basic adjustment, with this window as its page.
   if (FContext->PhotoParamsManager) {
-    FContext->PhotoParamsManager->SetForm(this);
+    FContext->PhotoParamsManager->SetForm(&adapters_->photoParams);
     FillPresets();
   }
   ConnectAdjustPanels();
 
   // Files dropped from the desktop: the whole window takes them; the photo
   // pages also take thumbnails of the browser, the comparison page adds them.
-  InstallDropTarget(this, *this, DropTarget::Window);
+  InstallDropTarget(this, AsOpenFileHost(), DropTarget::Window);
   for (int i = 0; i < FPageControlProject->count(); ++i) {
     QWidget* page = FPageControlProject->widget(i);
     InstallDropTarget(
-        page, *this,
+        page, AsOpenFileHost(),
         page->objectName() == QLatin1String("PageSelectPhoto") ? DropTarget::Comparison : DropTarget::PhotoPage);
   }
-  InstallDropTarget(FImageProject->viewport(), *this, DropTarget::PhotoPage);
-  InstallDropTarget(FImageCropProject->viewport(), *this, DropTarget::PhotoPage);
+  InstallDropTarget(FImageProject->viewport(), AsOpenFileHost(), DropTarget::PhotoPage);
+  InstallDropTarget(FImageCropProject->viewport(), AsOpenFileHost(), DropTarget::PhotoPage);
 
   SetExceptionReportSource([this] { return ErrorReportLines(); });
   UpdateComponents();
@@ -301,7 +302,7 @@ TMainForm::~TMainForm() {
     FContext->ActionsPrint->SetView(nullptr);
   }
   SetExceptionReportSource(nullptr);
-  if (CornerManager().Host() == this) CornerManager().SetHost(nullptr);
+  if (CornerManager().Host() == &adapters_->markup) CornerManager().SetHost(nullptr);
 }
 
 void TMainForm::BuildToolbar() {
@@ -1146,12 +1147,6 @@ void TMainForm::PageCrop1Hide(int index) {
   if (index == 3) ShowSampleMarkup(false);
 }
 
-void TMainForm::ShowCropPage(int index) { FPageControlCrop->setCurrentIndex(index); }
-
-void TMainForm::ClearCroppedView() { FImageCropProject->SetBitmap(Bitmap32()); }
-
-void TMainForm::FocusMainForm() { FPageControlProject->setFocus(); }
-
 void TMainForm::PageControlProjectResize() {
   UpdatePreview();
   CornerManager().UpdateImageCorners();
@@ -1168,7 +1163,7 @@ void TMainForm::ButtonFormatMouseDown() {
 
 // --- Opening photos ------------------------------------------------------------------------
 
-OpenFileResult TMainForm::OpenFile(const QString& FileName) { return idsnap::OpenFile(*this, FileName); }
+OpenFileResult TMainForm::OpenFile(const QString& FileName) { return idsnap::OpenFile(AsOpenFileHost(), FileName); }
 
 void TMainForm::ButtonOpenFile2Click(QObject* Sender) {
   LockWindowUpdates();
@@ -1193,19 +1188,13 @@ void TMainForm::OpenFrameFile(const QString& fileName) {
 }
 
 TIdsnapProject& TMainForm::IdsnapProject() { return *FContext->IdsnapProject; }
-MarkupStarter* TMainForm::Markup() { return &CornerManager(); }
 TLogManager* TMainForm::LogManager() { return FContext->LogManager.get(); }
-bool TMainForm::ModifiedProject() const { return FContext->ModifiedProject; }
 void TMainForm::SetModifiedProject(bool modified) { FContext->ModifiedProject = modified; }
-int TMainForm::PageIndex() const { return FPageControlMain->currentIndex(); }
-int TMainForm::MainPageIndex() const { return FPageControlMain->currentIndex(); }
 
 void TMainForm::ShowPage(int index) {
   const QSignalBlocker blocker(FPageControlMain);
   FPageControlMain->setCurrentIndex(index);
 }
-
-bool TMainForm::CroppedViewEmpty() const { return FImageCropProject->Bitmap().Empty(); }
 
 void TMainForm::ResetWorkflow() {
   SetRotateSilently(0);
@@ -1234,8 +1223,6 @@ void TMainForm::ShowLoadedPhoto() {
   UpdateComponents();
 }
 
-void TMainForm::ShowFaceNotDetected(bool show) { ShowFaceNotice(show ? kFaceNotDetected : QString()); }
-
 void TMainForm::ShowFaceNotice(const QString& text) {
   const bool show = !text.isEmpty();
   if (show) {
@@ -1248,11 +1235,7 @@ void TMainForm::ShowFaceNotice(const QString& text) {
   FPanelNotFaceDetect->setVisible(show);
 }
 
-void TMainForm::ClickOpenFile2() { ButtonOpenFile2Click(FButtonOpenFile2); }
-
-void TMainForm::ShowOpenDialog() { ButtonOpenFile2Click(FPanelButtons[pbOpen]); }
-
-void TMainForm::RestartCloseFramesTimer() { FContext->StartTimer(EditorTimer::CloseFrames); }
+TCropStep TMainForm::CropStep() const { return CornerManager().CropStep(); }
 
 void TMainForm::LockWindowUpdates() {
   if (FUpdateLocks++ == 0) setUpdatesEnabled(false);
@@ -1262,19 +1245,7 @@ void TMainForm::UnlockWindowUpdates() {
   if (FUpdateLocks > 0 && --FUpdateLocks == 0) setUpdatesEnabled(true);
 }
 
-// --- Format picker host ---------------------------------------------------------------------
-
-TFormatManager& TMainForm::FormatManager() { return *FContext->FormatManager; }
-QString TMainForm::ActiveCountry() const { return FContext->ActiveCountry; }
-TFormatInfo& TMainForm::Format() { return *FContext->Format; }
-TCropStep TMainForm::CropStep() const { return CornerManager().CropStep(); }
-void TMainForm::FocusProjectPages() { FPageControlProject->setFocus(); }
-
 // --- Settings --------------------------------------------------------------------------------
-
-void TMainForm::LoadFormPlacement() { idsnap::LoadFormPlacement(kCompanyName, kProductName, this, wsMaximized); }
-
-void TMainForm::SaveFormPlacement() { idsnap::SaveFormPlacement(kCompanyName, kProductName, this); }
 
 void TMainForm::ApplyWindowValues(const MainFormValues& values) {
   if (values.ShellW && *values.ShellW > 0) {
@@ -1305,11 +1276,6 @@ MainFormValues TMainForm::WindowValues() const {
   if (const print::TActionsPrint* actions = Actions()) values.PageIndex = actions->PrintManager()->PageSettings().Tag;
   values.ShowAds = FCheckBoxAds->isChecked();
   return values;
-}
-
-void TMainForm::RepaintForms() {
-  for (QWidget* window : QApplication::topLevelWidgets())
-    if (window->isVisible()) window->update();
 }
 
 // --- Error report ------------------------------------------------------------------------------

@@ -1,14 +1,14 @@
 // The editor's main window: toolbar, file browser, the middle photo pages,
 // the workflow pages and the status bar, over the working state of an
-// EditorContext. The window builds its widgets, answers the context's
-// questions (MainFormHost), serves photo opening (OpenFileHost) and the
-// format picker (FormatPickerHost and, for the print sheet, PrintPageFormatHost).
+// EditorContext. The window builds its widgets; what the models ask of it
+// (the context, opening photos and the client base, the format and paper
+// pickers, the markup, the adjustment managers, the editor windows) each
+// asks through a small adapter over the window (main_form_hosts.h).
 //
 // The workflow pages: the format page with its size fields and the preview
-// on a sample photo, the markup page (MarkupHost serves the markup manager)
-// with the measures against the format, and the processing page whose
-// adjustment sub-pages drive the adjustment managers (PhotoParamsForm serves
-// the brightness-contrast-colour manager). The print page shows the print
+// on a sample photo, the markup page with the measures against the format,
+// and the processing page whose adjustment sub-pages drive the adjustment
+// managers. The print page shows the print
 // controller's sheet and drives it (main_form_print.cpp). Buttons and commands
 // whose windows are not part of the program yet stay disabled.
 #pragma once
@@ -153,16 +153,7 @@ inline const QString kMsgSelectToChangeFormat = QStringLiteral(
 // background notice; each behind kFormatInfoPrefix.
 QStringList FormatInfoLines(const TFormatInfo& format);
 
-class TMainForm : public QMainWindow,
-                  public MainFormHost,
-                  public OpenFileHost,
-                  public FormatPickerHost,
-                  public PrintPageFormatHost,
-                  public MarkupHost,
-                  public PhotoParamsForm,
-                  public print::PaperFormatSender,
-                  public print::ClientBaseHost,
-                  public retouch::EditorHost {
+class TMainForm : public QMainWindow {
   Q_OBJECT
  public:
   static constexpr int kMinWidth = 800;
@@ -214,7 +205,7 @@ class TMainForm : public QMainWindow,
   void UpdateComponents();
   // The middle views fitted to their pages: the source photo fills its page
   // less a margin, with the handles around it.
-  void UpdatePreview() override;
+  void UpdatePreview();
   // Finishes a change of workflow page: applies an open adjustment
   // sub-page, then by the page now shown stops or starts the markup, checks
   // the marks against the format, fills the cropped view; the middle page
@@ -281,8 +272,9 @@ class TMainForm : public QMainWindow,
   // --- The print page (main_form_print.cpp) -------------------------------------------
   // Paper format Index for the sheet; FirstSelect reads the stored page
   // settings; under hand placement asks first unless FromTemplate.
-  void SelectPageFormat(int Index, bool FirstSelect, bool FromTemplate) override;
-  void AttachActionsPrint(print::TActionsPrint& actions) override;
+  void SelectPageFormat(int Index, bool FirstSelect, bool FromTemplate);
+  // The print controller was made: it gets the page and the sheet view.
+  void AttachActionsPrint(print::TActionsPrint& actions);
   // A change of the print page's controls, applied by TimerHelp (Tag 0, 2, 4)
   // so that a burst of changes is applied once.
   void EditPageBorder1Change();
@@ -322,9 +314,11 @@ class TMainForm : public QMainWindow,
   // sheet's block is renewed, or the block is switched on.
   void ButtonAdsClick();
   // --- PaperFormatSender ---
-  int PaperIndex() const override;
-  QString PaperCaption() const override;
-  void PaperChosen(int index) override;
+  // The paper of the sheet (the page settings' Tag), the paper button's
+  // caption, and the paper picked in the paper picker.
+  int PaperIndex() const;
+  QString PaperCaption() const;
+  void PaperChosen(int index);
   // PanelPrint1's buttons lose their captions when it is narrow.
   void PanelPrint1Resize();
   // Enables the items of the sheet's popup by the selection.
@@ -377,11 +371,8 @@ class TMainForm : public QMainWindow,
   void ButtonEditor5Click();
   void ItemImportCastClick();
   void ConnectClothesWindows();
-  void UpdateImageCorners() override;
-  void PressButtonNext2() override;
-  void PressButtonSaveBg() override;
-  LayeredImageView& CroppedView() override { return *FImageCropProject; }
-  QString EditorButtonCaption(retouch::EditorButton button) const override;
+  // The caption of an editor button of the processing menu, as shown.
+  QString EditorButtonCaption(retouch::EditorButton button) const;
 
   // Controls by their names, for the program's other parts and for tests.
   QWidget* PanelTopParent() const { return FPanelTopParent; }
@@ -446,83 +437,77 @@ class TMainForm : public QMainWindow,
   void LabelInfoCropMoreClick();
   void ButtonInfoLayoutClick();
 
-  // --- MainFormHost -------------------------------------------------------------
-  void LoadFormPlacement() override;
-  void SaveFormPlacement() override;
-  void ApplyWindowValues(const MainFormValues& values) override;
-  MainFormValues WindowValues() const override;
-  int MainPageIndex() const override;
-  bool IsMaximized() const override { return isMaximized(); }
-  void UpdateFormat() override;
-  void MarksAdjusted() override;
+  // --- What the models ask of the window -----------------------------------------
+  // Each host the models declare is served by a small adapter over the
+  // window (main_form_hosts.h).
+  OpenFileHost& AsOpenFileHost();
+  print::ClientBaseHost& AsClientBaseHost();
+  FormatPickerHost& AsFormatPickerHost();
+  PrintPageFormatHost& AsPrintPageFormatHost();
+
+  // The window's values: applied at start, collected at the end.
+  void ApplyWindowValues(const MainFormValues& values);
+  MainFormValues WindowValues() const;
+  // Refresh operations of the workflow pages.
+  void UpdateFormat();
+  // A line or a handle of the markup was let go: UpdateFormat with the photo
+  // view kept as it stands.
+  void MarksAdjusted();
   // The format on the sample photo: on the format page its picture, on the
   // correction page the grey sample with its marks; then the controls.
-  void UpdateIdsnapPreview() override;
+  void UpdateIdsnapPreview();
   // The heights of the pages' scroll boxes; then the information box.
-  void PageControlMainResize() override;
-  void ClickSave() override { SaveProjectImage(-1); }
-  void RunHelpAction(int tag) override;
-  void OpenFrameFile(const QString& fileName) override;
+  void PageControlMainResize();
+  // The context's timers.
+  void RunHelpAction(int tag);
+  void OpenFrameFile(const QString& fileName);
   // TimerCloseFrames: the comparison ends as by ButtonCloseSelectPhotos.
-  void CloseComparison() override;
+  void CloseComparison();
   // The online services (main_form_online.cpp).
-  void UpdateFormatsOnline() override;
-  bool ShowReviewRequest() override;
-  void CheckOrvelNews() override;
-  bool CheckForUpdatesAuto() override;
-  void RepaintForms() override;
+  void UpdateFormatsOnline();
+  // True when it showed the review request.
+  bool ShowReviewRequest();
+  void CheckOrvelNews();
+  // The automatic update check; true when it ran a check.
+  bool CheckForUpdatesAuto();
 
-  // --- OpenFileHost ---------------------------------------------------------------
-  TIdsnapProject& IdsnapProject() override;
-  TLogManager* LogManager() override;
-  void AddRecentPhoto(const QString& fileName) override;
-  MarkupStarter* Markup() override;
-  bool ModifiedProject() const override;
-  void SetModifiedProject(bool modified) override;
-  int PageIndex() const override;
-  void ShowPage(int index) override;
-  void PageControlMainChange() override { PageControlMainChange(nullptr); }
-  bool CroppedViewEmpty() const override;
-  SaveImageResult SaveProjectImage() override { return SaveProjectImage(-1); }
-  void ResetWorkflow() override;
-  void ShowLoadedPhoto() override;
-  void SetRotateSilently(double degrees) override;
-  void ShowFaceNotDetected(bool show) override;
-  void ShowFaceNotice(const QString& text) override;
-  void ClickOpenFile2() override;
-  void ShowOpenDialog() override;
-  PhotoComparison* Comparison() override;
-  void RestartCloseFramesTimer() override;
-  void LockWindowUpdates() override;
-  void UnlockWindowUpdates() override;
+  TIdsnapProject& IdsnapProject();
+  // Null while the journal is missing.
+  TLogManager* LogManager();
+  void SetModifiedProject(bool modified);
+  // PageControlMain without its change handler.
+  void ShowPage(int index);
+  // The project's preview in the source view; UpdatePreview; UpdateComponents.
+  void ShowLoadedPhoto();
+  // SEditRotate without its change handler.
+  void SetRotateSilently(double degrees);
+  // The window's part of the reset before a photo is loaded (OpenFileHost).
+  void ResetWorkflow();
+  // PanelNotFaceDetect over the source photo with `text`; empty hides it.
+  void ShowFaceNotice(const QString& text);
+  // Window updates are locked meanwhile (nests).
+  void LockWindowUpdates();
+  void UnlockWindowUpdates();
+  // The step of the markup wizard.
+  TCropStep CropStep() const;
+  // Empties the print page's view so it is rebuilt.
+  void ClearPrintView();
 
-  // --- FormatPickerHost ------------------------------------------------------------
-  TFormatManager& FormatManager() override;
-  QString ActiveCountry() const override;
-  TFormatInfo& Format() override;
-  TCropStep CropStep() const override;
-  void SetModifiedProject() override { SetModifiedProject(true); }
-  void FocusProjectPages() override;
+  // The basic adjustment's controls as the brightness-contrast-colour
+  // manager reads and writes them.
+  PhotoParamsFormState ReadControls() const;
+  void WriteControls(const PhotoParamsFormState& state);
+  void SelectPreset(int32_t index);
+  void SetHistoryButtons(bool undoEnabled, bool redoEnabled);
+  // The cropped view shows this document photo (null: emptied).
+  void ShowCroppedPhoto(const Bitmap32* photo);
 
-  // --- PrintPageFormatHost -----------------------------------------------------------
-  void ClearPrintView() override;
-  void ChangeImageFormat(const TFormatInfo& format) override;
-
-  // --- PhotoParamsForm ------------------------------------------------------------------
-  PhotoParamsFormState ReadControls() const override;
-  void WriteControls(const PhotoParamsFormState& state) override;
-  void SelectPreset(int32_t index) override;
-  void SetHistoryButtons(bool undoEnabled, bool redoEnabled) override;
-  void ShowCroppedPhoto(const Bitmap32* photo) override;
-
-  // --- MarkupHost -------------------------------------------------------------------------
-  LayeredImageView* ImageProject() override { return FImageProject; }
-  LayeredImageView* ImageEyeCrop() override { return FImageEyeCrop; }
-  CornerHandle* Corner(CornerId id) override { return FCorners[size_t(id)]; }
-  void PageCrop1Show() override;
-  void ShowCropPage(int index) override;
-  void ClearCroppedView() override;
-  void FocusMainForm() override;
+  // The markup's views and handles.
+  LayeredImageView* ImageProject() { return FImageProject; }
+  LayeredImageView* ImageEyeCrop() { return FImageEyeCrop; }
+  CornerHandle* Corner(CornerId id) { return FCorners[size_t(id)]; }
+  // The step's title and help picture on the shown markup page.
+  void PageCrop1Show();
 
  protected:
   bool event(QEvent* event) override;
@@ -584,7 +569,7 @@ class TMainForm : public QMainWindow,
   void ItemClientBaseClick();
   void ItemSaveToBaseClick();
   // A stored client photo through the photo road, with the base's options.
-  print::BaseLoadResult LoadProjImageFile(const QString& FileName) override;
+  print::BaseLoadResult LoadProjImageFile(const QString& FileName);
   // The outside editor, plastic and manual background commands (main_form_bg_plastic.cpp).
   void ConnectBgPlasticWindows();
   void ButtonEditor6Click();
@@ -639,6 +624,18 @@ class TMainForm : public QMainWindow,
   void OpenCameraPhoto();
   QString FCameraPhoto;
   QTimer* FTimerCameraPhoto = nullptr;  // a child of the window
+
+  // The adapters the models ask the window through (main_form_hosts.h).
+  class PhotoWorkflowAdapter;
+  class ContextAdapter;
+  class FormatPickerAdapter;
+  class MarkupAdapter;
+  class PhotoParamsAdapter;
+  class PaperAdapter;
+  class RetouchAdapter;
+  struct Adapters;
+  // Made first and gone after the context, which asks the window while it ends.
+  std::unique_ptr<Adapters> adapters_;
 
   SkinComponent* FSkinManager = nullptr;
   std::unique_ptr<EditorContext> FContext;

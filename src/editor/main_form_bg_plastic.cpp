@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "editor/main_form.h"
+#include "editor/main_form_hosts.h"
 #include "foundation/application_settings.h"
 #include "foundation/pass_lock.h"
 #include "foundation/prompts.h"
@@ -33,9 +34,9 @@ void TMainForm::ConnectBgPlasticWindows() {
   }
 }
 
-void TMainForm::BtnPlasticClick() { retouch::OpenPlasticEditor(*this, this); }
+void TMainForm::BtnPlasticClick() { retouch::OpenPlasticEditor(adapters_->editors, this); }
 
-void TMainForm::ButtonEditBackgroundClick() { retouch::OpenBgEditor(*this, this); }
+void TMainForm::ButtonEditBackgroundClick() { retouch::OpenBgEditor(adapters_->editors, this); }
 
 void TMainForm::ItemSelectEditorClick() {
   TApplicationSettings& settings = ApplicationSettings();
@@ -68,7 +69,7 @@ void TMainForm::ButtonEditor6Click() {
     ShowPage(kPageEditor);
     PageControlMainChange(nullptr);
   }
-  retouch::OpenExEditor(*this, FContext->AppDirectory(), this);
+  retouch::OpenExEditor(adapters_->editors, FContext->AppDirectory(), this);
 }
 
 }  // namespace idsnap

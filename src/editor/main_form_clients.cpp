@@ -13,7 +13,7 @@ namespace idsnap {
 
 void TMainForm::ItemClientBaseClick() {
   if (!FContext->UserDB) return;
-  print::TFormUserBaseView window(*FContext->UserDB, *this, SettingsStore::Instance(), this);
+  print::TFormUserBaseView window(*FContext->UserDB, AsClientBaseHost(), SettingsStore::Instance(), this);
   window.exec();
 }
 
@@ -24,7 +24,7 @@ void TMainForm::ItemSaveToBaseClick() {
 }
 
 print::BaseLoadResult TMainForm::LoadProjImageFile(const QString& FileName) {
-  switch (idsnap::OpenFile(*this, FileName, ClientBaseOpenOptions())) {
+  switch (idsnap::OpenFile(AsOpenFileHost(), FileName, ClientBaseOpenOptions())) {
     case OpenFileResult::Loaded:
       return print::BaseLoadResult::Done;
     case OpenFileResult::Cancelled:

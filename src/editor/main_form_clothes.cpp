@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "editor/main_form.h"
+#include "editor/main_form_hosts.h"
 #include "foundation/application_settings.h"
 #include "retouch/ui/form_casting.h"
 #include "retouch/ui/form_import_cast.h"
@@ -19,7 +20,8 @@ void TMainForm::ConnectClothesWindows() {
 }
 
 void TMainForm::ButtonEditor5Click() {
-  retouch::OpenClothesEditor(*this, FContext->AppDirectory(), ApplicationSettings().EditorLinearResampler, this);
+  retouch::OpenClothesEditor(adapters_->editors, FContext->AppDirectory(), ApplicationSettings().EditorLinearResampler,
+                             this);
 }
 
 void TMainForm::ItemImportCastClick() {

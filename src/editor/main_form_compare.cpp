@@ -130,8 +130,6 @@ void TMainForm::ButtonSelectPhotoClick(QObject* Sender) {
 
 void TMainForm::CloseComparison() { ButtonSelectPhotoClick(FButtonCloseSelectPhotos); }
 
-PhotoComparison* TMainForm::Comparison() { return FContext ? FContext->ActionsSelectPhotos.get() : nullptr; }
-
 void TMainForm::UpdateSelectPhotoMode() {
   if (!FPanelInfoSelectPhotos) return;
   TActionsSelectPhotos* actions = FContext ? FContext->ActionsSelectPhotos.get() : nullptr;

@@ -3,10 +3,11 @@
 #include <QPushButton>
 
 #include "editor/main_form.h"
+#include "editor/main_form_hosts.h"
 #include "foundation/application_settings.h"
-#include "photo/ui/crop_markup.h"
 #include "foundation/settings_store.h"
 #include "photo/idsnap_project.h"
+#include "photo/ui/crop_markup.h"
 #include "print/actions_print.h"
 #include "print/ui/form_save_electron.h"
 #include "retouch/ui/form_editor.h"
@@ -47,14 +48,8 @@ void TMainForm::BtnSaveElectronClick() {
 }
 
 void TMainForm::ButtonEditor3Click() {
-  retouch::OpenRetouchEditor(*this, ApplicationSettings().EditorLinearResampler, this);
+  retouch::OpenRetouchEditor(adapters_->editors, ApplicationSettings().EditorLinearResampler, this);
 }
-
-void TMainForm::UpdateImageCorners() { CornerManager().UpdateImageCorners(); }
-
-void TMainForm::PressButtonNext2() { ButtonNext2Click(); }
-
-void TMainForm::PressButtonSaveBg() { ApplyEditorSubPage(kEditorBackground); }
 
 QString TMainForm::EditorButtonCaption(retouch::EditorButton button) const {
   const char* name = "ButtonEditor3";

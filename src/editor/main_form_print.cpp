@@ -28,6 +28,7 @@
 
 #include "editor/actions_recents.h"
 #include "editor/main_form.h"
+#include "editor/main_form_hosts.h"
 #include "editor/main_form_print_page.h"
 #include "editor/main_form_widgets.h"
 #include "foundation/application_settings.h"
@@ -475,7 +476,8 @@ void TMainForm::ButtonPageFormatMouseDown() {
   FButtonPageFormat->setDown(false);
   print::TPageManager* papers = FContext ? FContext->PageManager.get() : nullptr;
   if (!FFormPageFormats || !papers) return;
-  FFormPageFormats->Popup(this, papers, FButtonPageFormat->mapToGlobal(QPoint(0, FButtonPageFormat->height() + 1)));
+  FFormPageFormats->Popup(&adapters_->paper, papers,
+                          FButtonPageFormat->mapToGlobal(QPoint(0, FButtonPageFormat->height() + 1)));
 }
 
 void TMainForm::ButtonPageCatalogClick() {
@@ -676,10 +678,6 @@ void TMainForm::ButtonSetFormatClick() {
   }
   if (FFormSelectFormats)
     FFormSelectFormats->Popup(PickerSender::ActionsPrint, FButtonSetFormat->mapToGlobal(QPoint(0, -1)));
-}
-
-void TMainForm::ChangeImageFormat(const TFormatInfo& format) {
-  if (print::TActionsPrint* actions = Actions()) actions->ChangeImageFormat(&format);
 }
 
 void TMainForm::ButtonPrintDeleteClick() {

@@ -32,10 +32,6 @@ class MainFormRecentsHost : public RecentsHost {
 
 }  // namespace
 
-void TMainForm::AddRecentPhoto(const QString& fileName) {
-  if (FContext && FContext->ActionsRecents) FContext->ActionsRecents->AddRecentPhoto(fileName);
-}
-
 void TMainForm::ItemRecentsClick() {
   if (!FContext->ActionsRecents) return;
   MainFormRecentsHost host(*this);

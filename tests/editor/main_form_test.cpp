@@ -198,7 +198,7 @@ TEST_F(MainFormTest, AFailedLoadKeepsTheOpenPhotoOnItsPage) {
 
 TEST_F(MainFormTest, FormatButtonDropsThePickerDownAndTheProgramHasItsIcon) {
   TMainForm form;
-  TFormSelectFormats picker(form, form);
+  TFormSelectFormats picker(form.AsFormatPickerHost(), form.AsPrintPageFormatHost());
   form.SetFormatPicker(&picker);
   form.resize(1200, 800);
   form.show();

@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     auto form = std::make_unique<idsnap::TMainForm>();
-    auto picker = std::make_unique<idsnap::TFormSelectFormats>(*form, *form);
+    auto picker =
+        std::make_unique<idsnap::TFormSelectFormats>(form->AsFormatPickerHost(), form->AsPrintPageFormatHost());
     form->SetFormatPicker(picker.get());
     form->setWindowState(Qt::WindowNoState);
     form->resize(width, height);

@@ -44,7 +44,7 @@ int Session::Open() {
   started_ = true;
 
   form_ = std::make_unique<idsnap::TMainForm>();
-  picker_ = std::make_unique<idsnap::TFormSelectFormats>(*form_, *form_);
+  picker_ = std::make_unique<idsnap::TFormSelectFormats>(form_->AsFormatPickerHost(), form_->AsPrintPageFormatHost());
   form_->SetFormatPicker(picker_.get());
   form_->setWindowState(Qt::WindowNoState);
   form_->resize(width_, height_);
