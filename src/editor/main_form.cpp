@@ -222,7 +222,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), adapters_(std::make
   resize(std::max(kMinWidth, Round(0.9 * screen.width())), std::max(kMinHeight, Round(0.8 * screen.height())));
 
   FSkinManager = new SkinComponent(this);
-  FPanelState = InitialPanelButtons();
+  panelState_ = InitialPanelButtons();
 
   auto* central = new QWidget(this);
   auto* centralLayout = new QVBoxLayout(central);
@@ -242,8 +242,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), adapters_(std::make
   FPanelLeft->setMinimumWidth(kSplitterMinSize);
   auto* leftLayout = new QVBoxLayout(FPanelLeft);
   leftLayout->setContentsMargins(0, 0, 0, 0);
-  FBrowser = new FileBrowser(ApplicationSettings().AutoRotatePhoto, FPanelLeft);
-  leftLayout->addWidget(FBrowser);
+  browser_ = new FileBrowser(ApplicationSettings().AutoRotatePhoto, FPanelLeft);
+  leftLayout->addWidget(browser_);
   FSplitterLeft->addWidget(FPanelLeft);
   BuildPages();
   ConnectOutputWindows();
@@ -259,19 +259,19 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), adapters_(std::make
   BuildMenu();
   BuildStatusBar();
 
-  connect(FBrowser, &FileBrowser::OpenFileRequested, this,
+  connect(browser_, &FileBrowser::OpenFileRequested, this,
           [this](const QString& fileName) { OpenBrowserFile(AsOpenFileHost(), fileName); });
 
   // The markup works on this window from the start (the eye view's zoom is
   // set while the context starts).
   CornerManager().SetHost(&adapters_->markup);
-  FContext = std::make_unique<EditorContext>(&adapters_->context, FSkinManager);
+  context_ = std::make_unique<EditorContext>(&adapters_->context, FSkinManager);
   BuildComparison();
-  FContext->FormCreate();
-  FContext->StartHandover([this](const handover::HandoverFrame& frame) { ReceiveHandover(frame); });
+  context_->FormCreate();
+  context_->StartHandover([this](const handover::HandoverFrame& frame) { ReceiveHandover(frame); });
   // The presets of the basic adjustment, with this window as its page.
-  if (FContext->PhotoParamsManager) {
-    FContext->PhotoParamsManager->SetForm(&adapters_->photoParams);
+  if (context_->PhotoParamsManager) {
+    context_->PhotoParamsManager->SetForm(&adapters_->photoParams);
     FillPresets();
   }
   ConnectAdjustPanels();
@@ -295,11 +295,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), adapters_(std::make
 
 TMainForm::~TMainForm() {
   // While every widget still exists: the window's values are read from them.
-  FContext->FormDestroy();
+  context_->FormDestroy();
   // A controller that outlived the teardown lets go of the page and its sheet.
-  if (FContext->ActionsPrint) {
-    FContext->ActionsPrint->SetForm(nullptr);
-    FContext->ActionsPrint->SetView(nullptr);
+  if (context_->ActionsPrint) {
+    context_->ActionsPrint->SetForm(nullptr);
+    context_->ActionsPrint->SetView(nullptr);
   }
   SetExceptionReportSource(nullptr);
   if (CornerManager().Host() == &adapters_->markup) CornerManager().SetHost(nullptr);
@@ -324,7 +324,7 @@ void TMainForm::BuildToolbar() {
     button->setAutoRaise(true);
     button->setIcon(
         QIcon::fromTheme(QLatin1String(row.themeIcon), style()->standardIcon(kPanelButtonIcons[size_t(i)])));
-    FPanelButtons[size_t(i)] = button;
+    panelButtons_[size_t(i)] = button;
   }
 
   FPopupMenuSkins = new QMenu(this);
@@ -336,11 +336,11 @@ void TMainForm::BuildToolbar() {
     action->setData(item.tag);
     skinGroup->addAction(action);
     connect(action, &QAction::triggered, this, [this, tag = item.tag] {
-      if (FContext && FContext->AppSkinManager) FContext->AppSkinManager->SetSkinIndex(tag);
+      if (context_ && context_->AppSkinManager) context_->AppSkinManager->SetSkinIndex(tag);
     });
   }
   connect(FPopupMenuSkins, &QMenu::aboutToShow, this, [this] {
-    const int index = FContext && FContext->AppSkinManager ? FContext->AppSkinManager->SkinIndex() : -1;
+    const int index = context_ && context_->AppSkinManager ? context_->AppSkinManager->SkinIndex() : -1;
     for (QAction* action : FPopupMenuSkins->actions()) action->setChecked(action->data().toInt() == index);
   });
   ConnectPanelButtons();
@@ -378,7 +378,7 @@ void TMainForm::BuildPages() {
     connect(corner, &CornerHandle::MouseDown, this, [this, corner](QPoint at) { CornerTopLeftMouseDown(corner, at); });
     connect(corner, &CornerHandle::MouseMove, this, [this, corner](QPoint at) { CornerTopLeftMouseMove(corner, at); });
     connect(corner, &CornerHandle::MouseUp, this, [this, corner](QPoint) { CornerTopLeftMouseUp(corner); });
-    FCorners[size_t(i)] = corner;
+    corners_[size_t(i)] = corner;
   }
   FPageControlProject->addWidget(FPageSrcImage);
   // The cropped photo, placed in its page by UpdatePreview as well.
@@ -481,7 +481,7 @@ QWidget* TMainForm::BuildLayoutPage() {
     picture->setFixedSize(kHelpPictureSize);
     picture->setAlignment(Qt::AlignCenter);
     box->addWidget(picture, 0, Qt::AlignHCenter);
-    FLabelCrop[size_t(index)] = label;
+    labelCrop_[size_t(index)] = label;
     FImageCrop[size_t(index)] = picture;
     if (index == 0) {
       FImageEyeCrop = new LayeredImageView(page);
@@ -514,12 +514,12 @@ QWidget* TMainForm::BuildLayoutPage() {
   correction->setObjectName(QStringLiteral("PageCrop4"));
   auto* correctionBox = new QVBoxLayout(correction);
   correctionBox->setContentsMargins(0, 0, 0, 0);
-  FScrollBoxCrop4 = new QScrollArea(correction);
-  FScrollBoxCrop4->setObjectName(QStringLiteral("ScrollBoxCrop4"));
-  FScrollBoxCrop4->setWidgetResizable(true);
-  FScrollBoxCrop4->setFrameShape(QFrame::NoFrame);
-  FScrollBoxCrop4->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* content = new QWidget(FScrollBoxCrop4);
+  scrollBoxCrop4_ = new QScrollArea(correction);
+  scrollBoxCrop4_->setObjectName(QStringLiteral("ScrollBoxCrop4"));
+  scrollBoxCrop4_->setWidgetResizable(true);
+  scrollBoxCrop4_->setFrameShape(QFrame::NoFrame);
+  scrollBoxCrop4_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* content = new QWidget(scrollBoxCrop4_);
   auto* box = new QVBoxLayout(content);
   auto* notice = new QFrame(content);
   notice->setObjectName(QStringLiteral("PanelInfoCrop"));
@@ -562,15 +562,15 @@ QWidget* TMainForm::BuildLayoutPage() {
   rotateRow->addStretch(1);
   box->addLayout(rotateRow);
   box->addStretch(1);
-  FScrollBoxCrop4->setWidget(content);
-  correctionBox->addWidget(FScrollBoxCrop4, 1);
+  scrollBoxCrop4_->setWidget(content);
+  correctionBox->addWidget(scrollBoxCrop4_, 1);
   correctionBox->addStretch(0);
   FPageControlCrop->addTab(correction, QStringLiteral("Коррекция"));
 
-  FCropPageShown = FPageControlCrop->currentIndex();
+  cropPageShown_ = FPageControlCrop->currentIndex();
   connect(FPageControlCrop, &QTabWidget::currentChanged, this, [this](int index) {
-    PageCrop1Hide(FCropPageShown);
-    FCropPageShown = index;
+    PageCrop1Hide(cropPageShown_);
+    cropPageShown_ = index;
     PageCrop1Show();
   });
   return layout;
@@ -578,11 +578,11 @@ QWidget* TMainForm::BuildLayoutPage() {
 
 void TMainForm::BuildStatusBar() {
   statusBar()->setObjectName(QStringLiteral("StatusBar"));
-  for (size_t i = 0; i < FStatusPanels.size(); ++i) {
+  for (size_t i = 0; i < statusPanels_.size(); ++i) {
     auto* panel = new QLabel(statusBar());
     panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
     statusBar()->addWidget(panel, i == 2 ? 1 : 0);
-    FStatusPanels[i] = panel;
+    statusPanels_[i] = panel;
   }
 }
 
@@ -595,7 +595,7 @@ void TMainForm::SetLargePanelSize(bool Large) {
   const int icon = Large ? 32 : 48;
   const int width = Large ? 48 : 66;
   for (int i = 0; i < pbCount; ++i) {
-    QToolButton* button = FPanelButtons[size_t(i)];
+    QToolButton* button = panelButtons_[size_t(i)];
     button->setIconSize(QSize(icon, icon));
     button->setFixedWidth(i == pbSkins ? width + 16 : width);
   }
@@ -603,16 +603,16 @@ void TMainForm::SetLargePanelSize(bool Large) {
 }
 
 void TMainForm::HidePanelBtns() {
-  idsnap::HidePanelBtns(FPanelState, FPanelTopParent->height(), FPanelTop->width());
+  idsnap::HidePanelBtns(panelState_, FPanelTopParent->height(), FPanelTop->width());
   LayoutPanelButtons();
 }
 
 void TMainForm::LayoutPanelButtons() {
   const int height = FPanelTopParent->height() - 8;
   int x = 0;
-  for (PanelButtonId id : FPanelState.order) {
-    QToolButton* button = FPanelButtons[id];
-    if (!FPanelState.visible[id]) {
+  for (PanelButtonId id : panelState_.order) {
+    QToolButton* button = panelButtons_[id];
+    if (!panelState_.visible[id]) {
       button->hide();
       continue;
     }
@@ -632,7 +632,7 @@ void TMainForm::ItemPanel1Click() {
 
 void TMainForm::ItemPanel2Click() {
   const bool show = FPanelLeft->isHidden();
-  if (!show && FPanelLeft->isVisible()) FShellWidth = FPanelLeft->width();
+  if (!show && FPanelLeft->isVisible()) shellWidth_ = FPanelLeft->width();
   FPanelLeft->setVisible(show);
   if (show) ApplyShellWidth();
   FItemPanel2->setChecked(show);
@@ -640,14 +640,14 @@ void TMainForm::ItemPanel2Click() {
 
 void TMainForm::ApplyShellWidth() {
   if (FPanelLeft->isHidden()) return;
-  const int total = std::max(FSplitterLeft->width(), FShellWidth + 1);
-  FSplitterLeft->setSizes({FShellWidth, total - FShellWidth});
+  const int total = std::max(FSplitterLeft->width(), shellWidth_ + 1);
+  FSplitterLeft->setSizes({shellWidth_, total - shellWidth_});
 }
 
 void TMainForm::UpdateStatusBar() {
   const QFontMetrics metrics(font());
-  QLabel* path = FStatusPanels[0];
-  QLabel* name = FStatusPanels[1];
+  QLabel* path = statusPanels_[0];
+  QLabel* name = statusPanels_[1];
   const int nameWidth = std::clamp(metrics.horizontalAdvance(name->text()), 50, 300) + 20;
   const int pathMax = width() - nameWidth - 150;
   const int pathWidth = std::max(50, std::min(metrics.horizontalAdvance(path->text()), pathMax)) + 20;
@@ -658,7 +658,7 @@ void TMainForm::UpdateStatusBar() {
 // --- Workflow pages ------------------------------------------------------------------------
 
 void TMainForm::UpdateComponents() {
-  EditorContext& ctx = *FContext;
+  EditorContext& ctx = *context_;
   const bool was = ctx.UpdatingComponents;
   ctx.UpdatingComponents = true;
   if (ctx.Format) {
@@ -667,11 +667,11 @@ void TMainForm::UpdateComponents() {
     for (TsVnDecimalSpinEdit* edit : {FEditW, FEditH, FEditBorderTop, FEditFrontSize, FEditBorderBottom, FEditHeadSize})
       edit->SetDecimalPlaces(decimals);
     const bool gost = format.LayoutType == ltGOST;
-    FLabelFrontSize->setVisible(gost);
+    labelFrontSize_->setVisible(gost);
     FEditFrontSize->setVisible(gost);
-    FLabelHeadSize->setVisible(!gost);
+    labelHeadSize_->setVisible(!gost);
     FEditHeadSize->setVisible(!gost);
-    FLabelBorderBottom->setEnabled(!gost);
+    labelBorderBottom_->setEnabled(!gost);
     FEditBorderBottom->setEnabled(!gost);
   }
   const bool photo = ctx.IdsnapProject && !ctx.IdsnapProject->SrcBitmap().Empty();
@@ -690,10 +690,10 @@ void TMainForm::UpdateComponents() {
   ShowTab(kPageEditor, marked);
   ShowTab(kPagePrint, marked);
 
-  FStatusPanels[0]->setText(ctx.IdsnapProject ? ctx.IdsnapProject->SrcFile() : QString());
+  statusPanels_[0]->setText(ctx.IdsnapProject ? ctx.IdsnapProject->SrcFile() : QString());
   if (ctx.Format) {
-    FStatusPanels[1]->setText(ctx.Format->Name);
-    FStatusPanels[2]->setText(SizeText(*ctx.Format, FStatusPanels[2]->text()));
+    statusPanels_[1]->setText(ctx.Format->Name);
+    statusPanels_[2]->setText(SizeText(*ctx.Format, statusPanels_[2]->text()));
   }
   UpdateStatusBar();
   ctx.UpdatingComponents = was;
@@ -709,7 +709,7 @@ void TMainForm::ShowTab(int index, bool visible) {
 void TMainForm::UpdatePreview() {
   // The photo's aspect fitted and centred into its page less the margin; the
   // view's scale then fills it.
-  FMarkupAnchor.reset();
+  markupAnchor_.reset();
   FImageProject->SetScaleMode(LayeredImageView::ScaleMode::Fit);
   const Bitmap32& photo = FImageProject->Bitmap();
   const Rect room{kPreviewMargin, kPreviewMargin, std::max(kPreviewMargin, FPageSrcImage->width() - kPreviewMargin),
@@ -736,9 +736,9 @@ void TMainForm::UpdatePreview() {
 }
 
 void TMainForm::UpdateFormat() {
-  if (!FContext || !FContext->Format) return;
-  const TFormatInfo& format = *FContext->Format;
-  TIdsnapProject* project = FContext->IdsnapProject.get();
+  if (!context_ || !context_->Format) return;
+  const TFormatInfo& format = *context_->Format;
+  TIdsnapProject* project = context_->IdsnapProject.get();
   // The project takes its own copy first: the frame below is cut for it.
   if (project) project->SetFormat(format);
   // The finished markup shows the photo padded and turned as the cut needs
@@ -749,9 +749,9 @@ void TMainForm::UpdateFormat() {
     std::optional<MarkupSource> source = BuildMarkupSource(*project);
     if (!source) source = MarkupSource{project->PreviewSrcBitmap(), TPoint{}};
     const QRectF picture(0, 0, source->picture.Width(), source->picture.Height());
-    const bool keep = FKeepMarkupView && !FImageProject->Bitmap().Empty();
-    if (keep && !FMarkupAnchor)
-      FMarkupAnchor = MarkupAnchor{QPointF(FImageProject->geometry().topLeft()) + FImageProject->Offset() +
+    const bool keep = keepMarkupView_ && !FImageProject->Bitmap().Empty();
+    if (keep && !markupAnchor_)
+      markupAnchor_ = MarkupAnchor{QPointF(FImageProject->geometry().topLeft()) + FImageProject->Offset() +
                                        QPointF(layer->OffsetX, layer->OffsetY) * FImageProject->Scale(),
                                    FImageProject->Scale()};
     FImageProject->SetBitmap(std::move(source->picture));
@@ -769,7 +769,7 @@ void TMainForm::UpdateFormat() {
   FImageCropProject->SetBitmap(Bitmap32());
   FButtonFormat->setText(format.Name);
   FButtonFormat->setIcon(QIcon(DocumentTypeIcon(format.IconIndex, QSize(32, 32))));
-  FButtonFormat->setEnabled(FContext->FormatManager && FContext->FormatManager->GetCountFormats() > 0);
+  FButtonFormat->setEnabled(context_->FormatManager && context_->FormatManager->GetCountFormats() > 0);
   CornerManager().UpdateImageCorners();
   FPanelLayoutInfo->setVisible(ApplicationSettings().LayoutShowInfo);
   ShowLayoutMeasures();
@@ -778,16 +778,16 @@ void TMainForm::UpdateFormat() {
 }
 
 void TMainForm::MarksAdjusted() {
-  const QScopedValueRollback keep(FKeepMarkupView, true);
+  const QScopedValueRollback keep(keepMarkupView_, true);
   UpdateFormat();
 }
 
 void TMainForm::PlaceKeptMarkupView(TPoint offset) {
   // The picture at the anchor's scale with the photo where it was; the view
   // covers as much of it as the page has room for.
-  const double scale = FMarkupAnchor->scale;
+  const double scale = markupAnchor_->scale;
   const Bitmap32& picture = FImageProject->Bitmap();
-  const QPointF topLeft = FMarkupAnchor->origin - QPointF(offset.X, offset.Y) * scale;
+  const QPointF topLeft = markupAnchor_->origin - QPointF(offset.X, offset.Y) * scale;
   const QRect room(kPreviewMargin, kPreviewMargin, FPageSrcImage->width() - 2 * kPreviewMargin,
                    FPageSrcImage->height() - 2 * kPreviewMargin);
   const QRect bounds = QRectF(topLeft, QSizeF(picture.Width(), picture.Height()) * scale).toAlignedRect() & room;
@@ -804,17 +804,17 @@ void TMainForm::PlaceKeptMarkupView(TPoint offset) {
 }
 
 void TMainForm::UpdateIdsnapPreview() {
-  EditorContext& ctx = *FContext;
+  EditorContext& ctx = *context_;
   if (!ctx.Format || !ctx.IdsnapPreview) return;
   TIdsnapProject& preview = *ctx.IdsnapPreview;
   THighlightMode highlight = hmNone;
-  if (FFocusedSizeField == FEditBorderTop)
+  if (focusedSizeField_ == FEditBorderTop)
     highlight = hmTopBorder;
-  else if (FFocusedSizeField == FEditBorderBottom)
+  else if (focusedSizeField_ == FEditBorderBottom)
     highlight = hmBottomBorder;
-  else if (FFocusedSizeField == FEditHeadSize)
+  else if (focusedSizeField_ == FEditHeadSize)
     highlight = hmHeadSize;
-  else if (FFocusedSizeField == FEditFrontSize)
+  else if (focusedSizeField_ == FEditFrontSize)
     highlight = hmFrontSize;
   const int32_t sample = ApplicationSettings().IndexPreviewPhoto;
 
@@ -846,14 +846,14 @@ void TMainForm::FitImageFormat() {
 }
 
 void TMainForm::PageControlMainResize() {
-  if (!FScrollBoxFormat || !FScrollBoxCrop4 || !FScrollBoxEditor1 || !FScrollBoxPrint || !FContext) return;
+  if (!scrollBoxFormat_ || !scrollBoxCrop4_ || !scrollBoxEditor1_ || !scrollBoxPrint_ || !context_) return;
   // The pages' layouts keep each box above its page's bottom panel.
-  FScrollBoxFormat->setMaximumHeight(484);
-  FScrollBoxCrop4->setMaximumHeight(FPanelInfoCrop->isHidden() ? 455 : 500);
-  FScrollBoxEditor1->setMaximumHeight(450);
+  scrollBoxFormat_->setMaximumHeight(484);
+  scrollBoxCrop4_->setMaximumHeight(FPanelInfoCrop->isHidden() ? 455 : 500);
+  scrollBoxEditor1_->setMaximumHeight(450);
   // At least the original's height, and no taller than its controls need:
   // the paper notice and the buttons follow right below.
-  FScrollBoxPrint->setMaximumHeight(std::max(425, FScrollBoxPrint->widget()->sizeHint().height()));
+  scrollBoxPrint_->setMaximumHeight(std::max(425, scrollBoxPrint_->widget()->sizeHint().height()));
   UpdateFormatInfo();
 }
 
@@ -863,12 +863,12 @@ void TMainForm::CheckIdsnapImage(int PageIndexIfFail) {
   const int page = PageIndexIfFail >= kPageEditor ? kPageLayout : PageIndexIfFail;
   ShowPage(page);
   PageControlMainChange(nullptr);
-  ShowMessageBox(kMsgBadFormat.arg(FContext->Format ? FContext->Format->Name : QString()),
+  ShowMessageBox(kMsgBadFormat.arg(context_->Format ? context_->Format->Name : QString()),
                  {MsgButtons::OK, MsgIcon::Information});
 }
 
 bool TMainForm::CheckFormat() {
-  EditorContext& ctx = *FContext;
+  EditorContext& ctx = *context_;
   const bool faceOut = ctx.Format && ctx.Format->FaceSizeEnabled && FLabelInfoLayout[0]->property("Tag").toInt() == 1;
   const bool eyeOut = FLabelInfoLayout[2]->property("Tag").toInt() == 1;
   QString question;
@@ -899,7 +899,7 @@ bool TMainForm::CheckFormat() {
 }
 
 bool TMainForm::PageControlMainChanging() {
-  if (!FContext->IdsnapProject || FContext->IdsnapProject->SrcBitmap().Empty()) {
+  if (!context_->IdsnapProject || context_->IdsnapProject->SrcBitmap().Empty()) {
     ShowMessageBox(kMsgLoadPhotoFirst, {MsgButtons::OK, MsgIcon::Information});
     return false;
   }
@@ -908,7 +908,7 @@ bool TMainForm::PageControlMainChanging() {
 }
 
 void TMainForm::FillCroppedView() {
-  TIdsnapProject& project = *FContext->IdsnapProject;
+  TIdsnapProject& project = *context_->IdsnapProject;
   const Bitmap32* photo = project.FinalBitmap();
   FImageCropProject->SetBitmap(photo ? *photo : Bitmap32());
   UpdatePreview();
@@ -916,7 +916,7 @@ void TMainForm::FillCroppedView() {
 
 void TMainForm::PageControlMainChange(QObject* Sender) {
   if (Sender) LockWindowUpdates();
-  EditorContext& ctx = *FContext;
+  EditorContext& ctx = *context_;
   // An adjustment left open is kept (the background only by a tab click).
   ApplyOpenSubPage(false);
   TCornerManager& markup = CornerManager();
@@ -933,11 +933,11 @@ void TMainForm::PageControlMainChange(QObject* Sender) {
   };
   // An unfinished markup: back to the last page once, then to the markup.
   auto retry = [&] {
-    if (FMarkupRetries == 0) {
-      ++FMarkupRetries;
+    if (markupRetries_ == 0) {
+      ++markupRetries_;
       ShowPage(ctx.LastPageControlIndex);
       PageControlMainChange(Sender);
-      --FMarkupRetries;
+      --markupRetries_;
     } else {
       ShowPage(kPageLayout);
       PageControlMainChange(Sender);
@@ -978,7 +978,7 @@ void TMainForm::PageControlMainChange(QObject* Sender) {
 }
 
 void TMainForm::MenuViewClick() {
-  const bool photo = FContext->IdsnapProject && !FContext->IdsnapProject->SrcBitmap().Empty();
+  const bool photo = context_->IdsnapProject && !context_->IdsnapProject->SrcBitmap().Empty();
   const TCornerManager& markup = CornerManager();
   const bool finished = markup.CropLayer() && markup.CropStep() == csFinish;
   FItemPages[0]->setEnabled(true);
@@ -1022,7 +1022,7 @@ QImage TMainForm::FullScreenPicture() const {
         // The first page of the sheet as it prints.
         print::TActionsPrint* actions = Actions();
         print::SheetRenderer renderer;
-        if (!actions || !actions->PrintManager()->DrawPage(0, FPrintSheet.get(), &renderer, false)) return QImage();
+        if (!actions || !actions->PrintManager()->DrawPage(0, printSheet_.get(), &renderer, false)) return QImage();
         return renderer.Image();
       }
     }
@@ -1076,9 +1076,9 @@ void TMainForm::CornerTopLeftMouseMove(CornerHandle* corner, QPoint screen) {
 void TMainForm::CornerTopLeftMouseUp(CornerHandle* corner) { CornerManager().CornerMouseUp(corner); }
 
 void TMainForm::ButtonRestartCrop1Click() {
-  if (FContext->UpdatingComponents) return;
-  if (FContext->IdsnapProject->SrcBitmap().Empty()) {
-    FPanelButtons[pbOpen]->click();
+  if (context_->UpdatingComponents) return;
+  if (context_->IdsnapProject->SrcBitmap().Empty()) {
+    panelButtons_[pbOpen]->click();
     return;
   }
   SetRotateSilently(0);
@@ -1091,12 +1091,12 @@ void TMainForm::SEditRotateChange() {
   if (FSEditRotate->Text().isEmpty()) return;
   TCropLayer* layer = CornerManager().CropLayer();
   if (!layer) return;
-  TIdsnapProject& project = *FContext->IdsnapProject;
+  TIdsnapProject& project = *context_->IdsnapProject;
   layer->CropInfo.AngleEye = project.Croper().CropInfo().AngleEye;
   project.SetNewAngleEye(std::clamp(double(FSEditRotate->Value()), -kMaxRotate, kMaxRotate));
   UpdateFormat();
   // A turn the user sets is a mark of the user's.
-  FContext->ModifiedProject = true;
+  context_->ModifiedProject = true;
 }
 
 void TMainForm::SetRotateSilently(double degrees) {
@@ -1120,7 +1120,7 @@ void TMainForm::PageCrop1Show() {
         const TCropStep step = CornerManager().CropStep();
         if (step != csEyeLeft && step != csEyeRight) break;
         const bool left = step == csEyeLeft;
-        FLabelCrop[0]->setText(left ? kEyeTitleLeft : kEyeTitleRight);
+        labelCrop_[0]->setText(left ? kEyeTitleLeft : kEyeTitleRight);
         show(0, samples + (left ? QStringLiteral("Step1.jpg") : QStringLiteral("Step2.jpg")));
         FButtonRestartCrop[3]->setEnabled(!left);
         break;
@@ -1167,10 +1167,10 @@ OpenFileResult TMainForm::OpenFile(const QString& FileName) { return idsnap::Ope
 
 void TMainForm::ButtonOpenFile2Click(QObject* Sender) {
   LockWindowUpdates();
-  const bool photo = !FContext->IdsnapProject->SrcBitmap().Empty();
+  const bool photo = !context_->IdsnapProject->SrcBitmap().Empty();
   if (!photo || Sender != FButtonOpenFile2) {
     FileRequest request = OpenImageDialogRequest();
-    request.folder = FBrowser->Folder();
+    request.folder = browser_->Folder();
     const FileChoice choice = Prompts::Current().OpenFiles(request);
     UnlockWindowUpdates();
     if (choice.accepted && !choice.files.isEmpty()) OpenFile(choice.files.first());
@@ -1183,13 +1183,13 @@ void TMainForm::ButtonOpenFile2Click(QObject* Sender) {
 
 void TMainForm::OpenFrameFile(const QString& fileName) {
   const OpenFileResult result = OpenFile(fileName);
-  QPushButton* compare = FBrowser->ButtonSelectPhoto();
+  QPushButton* compare = browser_->ButtonSelectPhoto();
   if (result == OpenFileResult::Cancelled && compare && compare->isChecked()) compare->click();
 }
 
-TIdsnapProject& TMainForm::IdsnapProject() { return *FContext->IdsnapProject; }
-TLogManager* TMainForm::LogManager() { return FContext->LogManager.get(); }
-void TMainForm::SetModifiedProject(bool modified) { FContext->ModifiedProject = modified; }
+TIdsnapProject& TMainForm::IdsnapProject() { return *context_->IdsnapProject; }
+TLogManager* TMainForm::LogManager() { return context_->LogManager.get(); }
+void TMainForm::SetModifiedProject(bool modified) { context_->ModifiedProject = modified; }
 
 void TMainForm::ShowPage(int index) {
   const QSignalBlocker blocker(FPageControlMain);
@@ -1198,8 +1198,8 @@ void TMainForm::ShowPage(int index) {
 
 void TMainForm::ResetWorkflow() {
   SetRotateSilently(0);
-  FContext->IgnoreFaceArea = false;
-  FContext->IgnoreEyeDistance = false;
+  context_->IgnoreFaceArea = false;
+  context_->IgnoreEyeDistance = false;
   FImageCropProject->SetBitmap(Bitmap32());
   if (print::TActionsPrint* actions = Actions()) {
     actions->PageEditor()->SetSelection(nullptr);
@@ -1213,12 +1213,12 @@ void TMainForm::ResetWorkflow() {
   // The processing page starts on its menu (an open edit is dropped with the photo).
   ShowEditorPage(kEditorMenu);
   // The background dropper is released.
-  if (FBackgroundPanel && FBackgroundPanel->ButtonBgDropper) FBackgroundPanel->ButtonBgDropper->setChecked(false);
+  if (backgroundPanel_ && backgroundPanel_->ButtonBgDropper) backgroundPanel_->ButtonBgDropper->setChecked(false);
   ButtonBgDropperClick();
 }
 
 void TMainForm::ShowLoadedPhoto() {
-  FImageProject->SetBitmap(FContext->IdsnapProject->PreviewSrcBitmap());
+  FImageProject->SetBitmap(context_->IdsnapProject->PreviewSrcBitmap());
   UpdatePreview();
   UpdateComponents();
 }
@@ -1238,38 +1238,38 @@ void TMainForm::ShowFaceNotice(const QString& text) {
 TCropStep TMainForm::CropStep() const { return CornerManager().CropStep(); }
 
 void TMainForm::LockWindowUpdates() {
-  if (FUpdateLocks++ == 0) setUpdatesEnabled(false);
+  if (updateLocks_++ == 0) setUpdatesEnabled(false);
 }
 
 void TMainForm::UnlockWindowUpdates() {
-  if (FUpdateLocks > 0 && --FUpdateLocks == 0) setUpdatesEnabled(true);
+  if (updateLocks_ > 0 && --updateLocks_ == 0) setUpdatesEnabled(true);
 }
 
 // --- Settings --------------------------------------------------------------------------------
 
 void TMainForm::ApplyWindowValues(const MainFormValues& values) {
   if (values.ShellW && *values.ShellW > 0) {
-    FShellWidth = std::max(kSplitterMinSize, *values.ShellW);
+    shellWidth_ = std::max(kSplitterMinSize, *values.ShellW);
     ApplyShellWidth();
   }
-  if (values.ShellH && *values.ShellH > 0) FBrowser->SetTreeHeight(*values.ShellH);
+  if (values.ShellH && *values.ShellH > 0) browser_->SetTreeHeight(*values.ShellH);
   if (values.PanelL && !*values.PanelL && !FPanelLeft->isHidden()) ItemPanel2Click();
   if (values.PanelT && !*values.PanelT && !FPanelTop->isHidden()) ItemPanel1Click();
   SetLargePanelSize(values.Large.value_or(true));
   QString folder = values.Path.value_or(QString());
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = Paths::ProgramDir() + QStringLiteral("Images/");
-  if (QFileInfo(folder).isDir()) FBrowser->SetFolder(folder);
+  if (QFileInfo(folder).isDir()) browser_->SetFolder(folder);
   SelectPageFormat(values.PageIndex.value_or(-1), true, false);
   if (values.ShowAds) FCheckBoxAds->setChecked(*values.ShowAds);  // clicked() alone runs its handler
 }
 
 MainFormValues TMainForm::WindowValues() const {
   MainFormValues values;
-  if (!FBrowser->Folder().isEmpty()) values.Path = FBrowser->Folder();
+  if (!browser_->Folder().isEmpty()) values.Path = browser_->Folder();
   const QList<int> sizes = FSplitterLeft->sizes();
-  const bool shown = !FPanelLeft->isHidden() && FShown && !sizes.isEmpty() && sizes.first() > 0;
-  values.ShellW = shown ? sizes.first() : FShellWidth;
-  values.ShellH = FBrowser->TreeHeight();
+  const bool shown = !FPanelLeft->isHidden() && shown_ && !sizes.isEmpty() && sizes.first() > 0;
+  values.ShellW = shown ? sizes.first() : shellWidth_;
+  values.ShellH = browser_->TreeHeight();
   values.PanelT = !FPanelTop->isHidden();
   values.PanelL = !FPanelLeft->isHidden();
   values.Large = FLarge;
@@ -1282,7 +1282,7 @@ MainFormValues TMainForm::WindowValues() const {
 
 QStringList TMainForm::ErrorReportLines() const {
   QStringList lines;
-  const EditorContext& ctx = *FContext;
+  const EditorContext& ctx = *context_;
   if (ctx.Format) lines << QStringLiteral("Format: ") + ctx.Format->Name;
   if (const TIdsnapProject* project = ctx.IdsnapProject.get()) {
     auto* p = const_cast<TIdsnapProject*>(project);
@@ -1311,12 +1311,12 @@ QStringList TMainForm::ErrorReportLines() const {
 bool TMainForm::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::WindowActivate:
-      FContext->FormActivate();
+      context_->FormActivate();
       break;
     case QEvent::WindowBlocked:
       // A modal window started: a pending thumbnail drag ends.
-      FContext->IsDragMoving = false;
-      FBrowser->DisarmDrag();
+      context_->IsDragMoving = false;
+      browser_->DisarmDrag();
       break;
     default:
       break;
@@ -1326,25 +1326,25 @@ bool TMainForm::event(QEvent* event) {
 
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (FShown) return;
-  FShown = true;
+  if (shown_) return;
+  shown_ = true;
   ApplyShellWidth();
   if (!isMaximized() && !isFullScreen()) {
     if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
   }
-  FContext->FormShow();
+  context_->FormShow();
   // Failures of the start are told once the window is on the screen.
-  QTimer::singleShot(0, this, [this] { FContext->ReportStartupProblems(); });
+  QTimer::singleShot(0, this, [this] { context_->ReportStartupProblems(); });
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  FContext->FormResize();
+  context_->FormResize();
   UpdateStatusBar();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (FContext->FormCloseQuery())
+  if (context_->FormCloseQuery())
     event->accept();
   else
     event->ignore();
@@ -1362,7 +1362,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     PanelPrint1Resize();
   } else if ((watched == FPageSrcImage || watched == FPageCropImage) && event->type() == QEvent::Resize) {
     PageControlProjectResize();
-  } else if ((watched == FPageControlMain || (FScrollBoxFormat && watched == FScrollBoxFormat->parentWidget())) &&
+  } else if ((watched == FPageControlMain || (scrollBoxFormat_ && watched == scrollBoxFormat_->parentWidget())) &&
              event->type() == QEvent::Resize) {
     PageControlMainResize();
   } else if (watched == FPanelFormat && event->type() == QEvent::Resize) {

@@ -168,8 +168,8 @@ class TMainForm : public QMainWindow {
   // still exist.
   ~TMainForm() override;
 
-  EditorContext& Context() { return *FContext; }
-  const EditorContext& Context() const { return *FContext; }
+  EditorContext& Context() { return *context_; }
+  const EditorContext& Context() const { return *context_; }
 
   // The program block hands over the format picker it made (not owned).
   void SetFormatPicker(TFormSelectFormats* picker) { FFormSelectFormats = picker; }
@@ -245,7 +245,7 @@ class TMainForm : public QMainWindow {
   // decimal separator and backspace.
   static bool EditWKeyPress(QChar key);
   // The size field with the focus (its band is highlighted), or null.
-  QWidget* FocusedSizeField() const { return FFocusedSizeField; }
+  QWidget* FocusedSizeField() const { return focusedSizeField_; }
 
   // --- The processing page --------------------------------------------------------------
   // The one table of sub-pages: a row per adjustment that is part of the
@@ -324,7 +324,7 @@ class TMainForm : public QMainWindow {
   // Enables the items of the sheet's popup by the selection.
   void MenuPrintLayersPopup();
   LayeredImageView* ImagePrintProject() const { return FImagePrintProject; }
-  print::SheetView* PrintSheet() const { return FPrintSheet.get(); }
+  print::SheetView* PrintSheet() const { return printSheet_.get(); }
   QMenu* MenuPrintLayers() const { return FMenuPrintLayers; }
   // The one printer of the window, made on first use.
   QPrinter& Printer();
@@ -378,33 +378,33 @@ class TMainForm : public QMainWindow {
   QWidget* PanelTopParent() const { return FPanelTopParent; }
   QWidget* PanelTop() const { return FPanelTop; }
   QWidget* PanelLeft() const { return FPanelLeft; }
-  QToolButton* PanelButton(PanelButtonId button) const { return FPanelButtons[button]; }
-  const PanelButtons& PanelButtonsState() const { return FPanelState; }
+  QToolButton* PanelButton(PanelButtonId button) const { return panelButtons_[button]; }
+  const PanelButtons& PanelButtonsState() const { return panelState_; }
   QTabWidget* PageControlMain() const { return FPageControlMain; }
   QStackedWidget* PageControlProject() const { return FPageControlProject; }
-  FileBrowser* Browser() const { return FBrowser; }
-  QLabel* StatusPanel(int index) const { return FStatusPanels[size_t(index)]; }
+  FileBrowser* Browser() const { return browser_; }
+  QLabel* StatusPanel(int index) const { return statusPanels_[size_t(index)]; }
   QLabel* PanelNotFaceDetect() const { return FPanelNotFaceDetect; }
   QToolButton* ButtonFormat() const { return FButtonFormat; }
   QPushButton* ButtonOpenFile2() const { return FButtonOpenFile2; }
   QPushButton* ButtonNext2() const { return FButtonNext2; }
   QTabWidget* PageControlEditor() const { return FPageControlEditor; }
   // The levels and lights sub-pages (PageEditor4, PageEditor5).
-  LevelsPanel* LevelsPage() const { return FLevelsPanel; }
-  LightsPanel* LightsPage() const { return FLightsPanel; }
+  LevelsPanel* LevelsPage() const { return levelsPanel_; }
+  LightsPanel* LightsPage() const { return lightsPanel_; }
   // The background sub-page (PageEditor3).
-  BackgroundPanel* BackgroundPage() const { return FBackgroundPanel; }
+  BackgroundPanel* BackgroundPage() const { return backgroundPanel_; }
   LayeredImageView* ImageCropProject() const { return FImageCropProject; }
   LayeredImageView* ImageFormat() const { return FImageFormat; }
   LayeredImageView* ImageCrop4() const { return FImageCrop4; }
   // The measure labels (0 face area, 1 head size, 2 eye distance) and their
   // pictures; a marked one has the property "Tag" 1.
   QLabel* LabelInfoLayout(int index) const { return FLabelInfoLayout[size_t(index)]; }
-  QLabel* ImageInfoLayout(int index) const { return FImageInfoLayout[size_t(index)]; }
+  QLabel* ImageInfoLayout(int index) const { return imageInfoLayout_[size_t(index)]; }
   QLabel* LabelFormatInfo1() const { return FLabelFormatInfo1; }
   QTabWidget* PageControlCrop() const { return FPageControlCrop; }
   // The step titles and help pictures of the first three markup pages.
-  QLabel* LabelCrop(int index) const { return FLabelCrop[size_t(index)]; }
+  QLabel* LabelCrop(int index) const { return labelCrop_[size_t(index)]; }
   QLabel* ImageCrop(int index) const { return FImageCrop[size_t(index)]; }
   // ButtonStopCrop1 … 3 and ButtonRestartCrop1 … 4, by number.
   QPushButton* ButtonStopCrop(int number) const { return FButtonStopCrop[size_t(number - 1)]; }
@@ -505,7 +505,7 @@ class TMainForm : public QMainWindow {
   // The markup's views and handles.
   LayeredImageView* ImageProject() { return FImageProject; }
   LayeredImageView* ImageEyeCrop() { return FImageEyeCrop; }
-  CornerHandle* Corner(CornerId id) { return FCorners[size_t(id)]; }
+  CornerHandle* Corner(CornerId id) { return corners_[size_t(id)]; }
   // The step's title and help picture on the shown markup page.
   void PageCrop1Show();
 
@@ -614,7 +614,7 @@ class TMainForm : public QMainWindow {
   // The comparison page's panels and the toggle (main_form_compare.cpp).
   void BuildComparison();
   class ComparisonAdapter;
-  ComparisonAdapter* FComparison = nullptr;  // a child of the window
+  ComparisonAdapter* comparison_ = nullptr;  // a child of the window
   QWidget* FPageSelectPhoto = nullptr;
   QWidget* FPanelTopSelectPhotos = nullptr;
   QWidget* FPanelInfoSelectPhotos = nullptr;
@@ -622,8 +622,8 @@ class TMainForm : public QMainWindow {
 
   // The camera program's photo waiting for the modal windows to close.
   void OpenCameraPhoto();
-  QString FCameraPhoto;
-  QTimer* FTimerCameraPhoto = nullptr;  // a child of the window
+  QString cameraPhoto_;
+  QTimer* timerCameraPhoto_ = nullptr;  // a child of the window
 
   // The adapters the models ask the window through (main_form_hosts.h).
   class PhotoWorkflowAdapter;
@@ -638,7 +638,7 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<Adapters> adapters_;
 
   SkinComponent* FSkinManager = nullptr;
-  std::unique_ptr<EditorContext> FContext;
+  std::unique_ptr<EditorContext> context_;
   // --- Online services and the catalogue editor (main_form_online.cpp) ---
   // ButtonCatalog and the marked measures open the catalogue editor.
   void BuildOnlineItems();
@@ -648,25 +648,25 @@ class TMainForm : public QMainWindow {
   void ItemCheckUpdatesClick();
   // Null Sender: the automatic update, shown only when it offers something.
   void ItemFormatUpdateClick(QObject* Sender);
-  QPointer<TFormUpdate> FFormUpdate;
-  QPointer<TFormUpdateFormat> FFormUpdateFormat;
-  QPointer<NewsFetch> FNewsFetch;
+  QPointer<TFormUpdate> formUpdate_;
+  QPointer<TFormUpdateFormat> formUpdateFormat_;
+  QPointer<NewsFetch> newsFetch_;
   QPointer<TFormSelectFormats> FFormSelectFormats;
   QPointer<print::TFormPageFormats> FFormPageFormats;
 
   QWidget* FPanelTopParent = nullptr;
   QWidget* FPanelTop = nullptr;
-  std::array<QToolButton*, pbCount> FPanelButtons{};
+  std::array<QToolButton*, pbCount> panelButtons_{};
   QToolButton* FButtonClosePanel = nullptr;
-  PanelButtons FPanelState;
+  PanelButtons panelState_;
   bool FLarge = true;
   QMenu* FPopupMenuSkins = nullptr;
 
   QSplitter* FSplitterLeft = nullptr;
   QWidget* FPanelLeft = nullptr;
   // The browser's width, kept while it is hidden (the splitter forgets it).
-  int FShellWidth = kDesignShellWidth;
-  FileBrowser* FBrowser = nullptr;
+  int shellWidth_ = kDesignShellWidth;
+  FileBrowser* browser_ = nullptr;
   QStackedWidget* FPageControlProject = nullptr;
   QWidget* FPageSrcImage = nullptr;
   LayeredImageView* FImageProject = nullptr;
@@ -677,17 +677,17 @@ class TMainForm : public QMainWindow {
     QPointF origin;
     double scale = 1;
   };
-  std::optional<MarkupAnchor> FMarkupAnchor;
-  bool FKeepMarkupView = false;
+  std::optional<MarkupAnchor> markupAnchor_;
+  bool keepMarkupView_ = false;
   // The padded picture (extension `offset`) placed by the anchor.
   void PlaceKeptMarkupView(TPoint offset);
-  std::array<CornerHandle*, kCornerCount> FCorners{};
+  std::array<CornerHandle*, kCornerCount> corners_{};
   QWidget* FPageCropImage = nullptr;
   LayeredImageView* FImageCropProject = nullptr;
   LayeredImageView* FImagePrintProject = nullptr;
-  std::unique_ptr<print::SheetView> FPrintSheet;
-  std::unique_ptr<PrintPageAdapter> FPrintPage;
-  std::unique_ptr<QPrinter> FPrinter;
+  std::unique_ptr<print::SheetView> printSheet_;
+  std::unique_ptr<PrintPageAdapter> printPage_;
+  std::unique_ptr<QPrinter> printer_;
   QWidget* FPanelPrint1 = nullptr;
   QLabel* FPanelNotFaceDetect = nullptr;
   QWidget* FPanelRight = nullptr;
@@ -695,8 +695,8 @@ class TMainForm : public QMainWindow {
   QToolButton* FButtonFormat = nullptr;
   QPushButton* FButtonOpenFile2 = nullptr;
   QTabWidget* FPageControlCrop = nullptr;
-  int FCropPageShown = -1;  // for the hide event of the page left
-  std::array<QLabel*, 3> FLabelCrop{};
+  int cropPageShown_ = -1;  // for the hide event of the page left
+  std::array<QLabel*, 3> labelCrop_{};
   std::array<QLabel*, 3> FImageCrop{};
   LayeredImageView* FImageEyeCrop = nullptr;
   std::array<QPushButton*, 3> FButtonStopCrop{};
@@ -705,18 +705,18 @@ class TMainForm : public QMainWindow {
   QPushButton* FButtonInfoLayout = nullptr;
   TsVnDecimalSpinEdit* FSEditRotate = nullptr;
   QPushButton* FButtonNext2 = nullptr;
-  QScrollArea* FScrollBoxCrop4 = nullptr;
+  QScrollArea* scrollBoxCrop4_ = nullptr;
   QWidget* FPanelFinalCrop = nullptr;
   LayeredImageView* FImageCrop4 = nullptr;
-  TCropLayer* FCrop4Layer = nullptr;  // owned by the view's layers
+  TCropLayer* crop4Layer_ = nullptr;  // owned by the view's layers
   QWidget* FPanelLayoutInfo = nullptr;
   std::array<QLabel*, 3> FLabelInfoLayout{};
-  std::array<QLabel*, 3> FImageInfoLayout{};
-  std::array<QLabel*, 3> FStatusPanels{};
+  std::array<QLabel*, 3> imageInfoLayout_{};
+  std::array<QLabel*, 3> statusPanels_{};
 
   // The format page.
-  QScrollArea* FScrollBoxFormat = nullptr;
-  QWidget* FPanelFormatBottom = nullptr;
+  QScrollArea* scrollBoxFormat_ = nullptr;
+  QWidget* panelFormatBottom_ = nullptr;
   QToolButton* FButtonCatalog = nullptr;
   TsVnDecimalSpinEdit* FEditW = nullptr;
   TsVnDecimalSpinEdit* FEditH = nullptr;
@@ -724,20 +724,20 @@ class TMainForm : public QMainWindow {
   TsVnDecimalSpinEdit* FEditFrontSize = nullptr;
   TsVnDecimalSpinEdit* FEditBorderBottom = nullptr;
   TsVnDecimalSpinEdit* FEditHeadSize = nullptr;
-  QLabel* FLabelFrontSize = nullptr;
-  QLabel* FLabelBorderBottom = nullptr;
-  QLabel* FLabelHeadSize = nullptr;
+  QLabel* labelFrontSize_ = nullptr;
+  QLabel* labelBorderBottom_ = nullptr;
+  QLabel* labelHeadSize_ = nullptr;
   QComboBox* FComboBoxCornerType = nullptr;
   QCheckBox* FCheckBoxGrayscale = nullptr;
   QFrame* FPanelFormat3 = nullptr;
   QLabel* FLabelFormatInfo1 = nullptr;
   QWidget* FPanelFormat = nullptr;
   LayeredImageView* FImageFormat = nullptr;
-  QWidget* FFocusedSizeField = nullptr;
+  QWidget* focusedSizeField_ = nullptr;
 
   // The processing page.
   QTabWidget* FPageControlEditor = nullptr;
-  QScrollArea* FScrollBoxEditor1 = nullptr;
+  QScrollArea* scrollBoxEditor1_ = nullptr;
   QPushButton* FButtonEditor1 = nullptr;
   QPushButton* FButtonAllReset = nullptr;
   QPushButton* FButtonNext3 = nullptr;
@@ -747,20 +747,20 @@ class TMainForm : public QMainWindow {
   QComboBox* FComboBoxPresets = nullptr;
   QPushButton* FButtonParamsUndo = nullptr;
   QPushButton* FButtonParamsRedo = nullptr;
-  std::vector<EditorSubPage> FEditorSubPages;
+  std::vector<EditorSubPage> editorSubPages_;
   // The levels and lights sub-pages; the levels panel is made on first use.
-  LevelsPanel* FLevelsPanel = nullptr;
-  LightsPanel* FLightsPanel = nullptr;
-  BackgroundPanel* FBackgroundPanel = nullptr;
+  LevelsPanel* levelsPanel_ = nullptr;
+  LightsPanel* lightsPanel_ = nullptr;
+  BackgroundPanel* backgroundPanel_ = nullptr;
   // The button that opened the sub-page shown: its caption goes to the journal.
-  QAbstractButton* FEditorOpener = nullptr;
-  int FEditorPageShown = kEditorMenu;
+  QAbstractButton* editorOpener_ = nullptr;
+  int editorPageShown_ = kEditorMenu;
   // The markup is retried once on entering processing or print (a retry
   // that finds it unfinished again goes to the markup page).
-  int FMarkupRetries = 0;
+  int markupRetries_ = 0;
 
   // The print page.
-  QScrollArea* FScrollBoxPrint = nullptr;
+  QScrollArea* scrollBoxPrint_ = nullptr;
   std::array<TsVnDecimalSpinEdit*, 5> FEditPageBorder{};  // EditPageBorder1 … 5
   QPushButton* FBtnSelectTemplate = nullptr;
   QPushButton* FBtnSaveTemplate = nullptr;
@@ -786,15 +786,15 @@ class TMainForm : public QMainWindow {
   QMenu* FMenuPrintLayers = nullptr;
   QMenu* FMenuExPrint = nullptr;
   void BuildExPrintMenu();
-  std::array<QAction*, 5> FItemPrintLayers{};
+  std::array<QAction*, 5> itemPrintLayers_{};
   // The save dialog's last picture type.
-  int FSaveTypeIndex = 0;
+  int saveTypeIndex_ = 0;
   QAction* FItemPanel1 = nullptr;
   QAction* FItemPanel2 = nullptr;
   std::array<QAction*, 4> FItemPages{};
 
-  bool FShown = false;
-  int FUpdateLocks = 0;
+  bool shown_ = false;
+  int updateLocks_ = 0;
 };
 
 }  // namespace idsnap

@@ -69,7 +69,7 @@ void TMainForm::ButtonEditor6Click() {
     ShowPage(kPageEditor);
     PageControlMainChange(nullptr);
   }
-  retouch::OpenExEditor(adapters_->editors, FContext->AppDirectory(), this);
+  retouch::OpenExEditor(adapters_->editors, context_->AppDirectory(), this);
 }
 
 }  // namespace idsnap

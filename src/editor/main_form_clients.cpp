@@ -12,14 +12,14 @@
 namespace idsnap {
 
 void TMainForm::ItemClientBaseClick() {
-  if (!FContext->UserDB) return;
-  print::TFormUserBaseView window(*FContext->UserDB, AsClientBaseHost(), SettingsStore::Instance(), this);
+  if (!context_->UserDB) return;
+  print::TFormUserBaseView window(*context_->UserDB, AsClientBaseHost(), SettingsStore::Instance(), this);
   window.exec();
 }
 
 void TMainForm::ItemSaveToBaseClick() {
-  if (!FContext->UserDB || !FContext->IdsnapProject || !FContext->Format) return;
-  print::TFormBaseAdd window(*FContext->UserDB, *FContext->IdsnapProject, *FContext->Format, this);
+  if (!context_->UserDB || !context_->IdsnapProject || !context_->Format) return;
+  print::TFormBaseAdd window(*context_->UserDB, *context_->IdsnapProject, *context_->Format, this);
   window.exec();
 }
 

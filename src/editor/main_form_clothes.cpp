@@ -20,12 +20,12 @@ void TMainForm::ConnectClothesWindows() {
 }
 
 void TMainForm::ButtonEditor5Click() {
-  retouch::OpenClothesEditor(adapters_->editors, FContext->AppDirectory(), ApplicationSettings().EditorLinearResampler,
+  retouch::OpenClothesEditor(adapters_->editors, context_->AppDirectory(), ApplicationSettings().EditorLinearResampler,
                              this);
 }
 
 void TMainForm::ItemImportCastClick() {
-  retouch::OpenCostumeImport(FContext->AppDirectory(), FContext->LogManager.get(), this);
+  retouch::OpenCostumeImport(context_->AppDirectory(), context_->LogManager.get(), this);
 }
 
 }  // namespace idsnap

@@ -28,7 +28,7 @@ void TMainForm::ConnectEditorWindows() {
 }
 
 void TMainForm::BtnSaveElectronClick() {
-  EditorContext& ctx = *FContext;
+  EditorContext& ctx = *context_;
   TIdsnapProject& project = *ctx.IdsnapProject;
   const Bitmap32* electron = project.ElectronBitmap();
   if (!electron || electron->Empty()) return;

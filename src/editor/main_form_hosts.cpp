@@ -23,17 +23,17 @@ PrintPageFormatHost& TMainForm::AsPrintPageFormatHost() { return adapters_->form
 // --- Opening photos -----------------------------------------------------------------------
 
 void TMainForm::PhotoWorkflowAdapter::AddRecentPhoto(const QString& fileName) {
-  if (f_.FContext && f_.FContext->ActionsRecents) f_.FContext->ActionsRecents->AddRecentPhoto(fileName);
+  if (f_.context_ && f_.context_->ActionsRecents) f_.context_->ActionsRecents->AddRecentPhoto(fileName);
 }
 
 bool TMainForm::PhotoWorkflowAdapter::CroppedViewEmpty() const { return f_.FImageCropProject->Bitmap().Empty(); }
 
 void TMainForm::PhotoWorkflowAdapter::ClickOpenFile2() { f_.ButtonOpenFile2Click(f_.FButtonOpenFile2); }
 
-void TMainForm::PhotoWorkflowAdapter::ShowOpenDialog() { f_.ButtonOpenFile2Click(f_.FPanelButtons[pbOpen]); }
+void TMainForm::PhotoWorkflowAdapter::ShowOpenDialog() { f_.ButtonOpenFile2Click(f_.panelButtons_[pbOpen]); }
 
 PhotoComparison* TMainForm::PhotoWorkflowAdapter::Comparison() {
-  return f_.FContext ? f_.FContext->ActionsSelectPhotos.get() : nullptr;
+  return f_.context_ ? f_.context_->ActionsSelectPhotos.get() : nullptr;
 }
 
 // --- The context --------------------------------------------------------------------------

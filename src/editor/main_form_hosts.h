@@ -39,7 +39,7 @@ class TMainForm::PhotoWorkflowAdapter : public OpenFileHost, public print::Clien
   // Opening a file.
   TLogManager* LogManager() override { return f_.LogManager(); }
   void AddRecentPhoto(const QString& fileName) override;
-  bool ModifiedProject() const override { return f_.FContext->ModifiedProject; }
+  bool ModifiedProject() const override { return f_.context_->ModifiedProject; }
   int PageIndex() const override { return f_.FPageControlMain->currentIndex(); }
   bool CroppedViewEmpty() const override;
   SaveImageResult SaveProjectImage() override { return f_.SaveProjectImage(-1); }
@@ -48,11 +48,11 @@ class TMainForm::PhotoWorkflowAdapter : public OpenFileHost, public print::Clien
   void ClickOpenFile2() override;
   void ShowOpenDialog() override;
   PhotoComparison* Comparison() override;
-  void RestartCloseFramesTimer() override { f_.FContext->StartTimer(EditorTimer::CloseFrames); }
+  void RestartCloseFramesTimer() override { f_.context_->StartTimer(EditorTimer::CloseFrames); }
 
   // Putting a client's photo back.
-  TFormatManager& FormatManager() override { return *f_.FContext->FormatManager; }
-  TFormatInfo& Format() override { return *f_.FContext->Format; }
+  TFormatManager& FormatManager() override { return *f_.context_->FormatManager; }
+  TFormatInfo& Format() override { return *f_.context_->Format; }
   void UpdateFormat() override { f_.UpdateFormat(); }
   print::BaseLoadResult LoadProjImageFile(const QString& FileName) override { return f_.LoadProjImageFile(FileName); }
   void ShowCroppedPhoto(const Bitmap32* photo) override { f_.ShowCroppedPhoto(photo); }
@@ -99,9 +99,9 @@ class TMainForm::FormatPickerAdapter : public FormatPickerHost, public PrintPage
  public:
   explicit FormatPickerAdapter(TMainForm& form) : f_(form) {}
 
-  TFormatManager& FormatManager() override { return *f_.FContext->FormatManager; }
-  QString ActiveCountry() const override { return f_.FContext->ActiveCountry; }
-  TFormatInfo& Format() override { return *f_.FContext->Format; }
+  TFormatManager& FormatManager() override { return *f_.context_->FormatManager; }
+  QString ActiveCountry() const override { return f_.context_->ActiveCountry; }
+  TFormatInfo& Format() override { return *f_.context_->Format; }
   void UpdateFormat() override { f_.UpdateFormat(); }
   TCropStep CropStep() const override { return f_.CropStep(); }
   void SetModifiedProject() override { f_.SetModifiedProject(true); }

@@ -33,9 +33,9 @@ class MainFormRecentsHost : public RecentsHost {
 }  // namespace
 
 void TMainForm::ItemRecentsClick() {
-  if (!FContext->ActionsRecents) return;
+  if (!context_->ActionsRecents) return;
   MainFormRecentsHost host(*this);
-  ShowRecentsWindow(*FContext->ActionsRecents, host, ApplicationSettings().AutoRotatePhoto, this);
+  ShowRecentsWindow(*context_->ActionsRecents, host, ApplicationSettings().AutoRotatePhoto, this);
 }
 
 void TMainForm::ButtonInfoClick() { ShowHelpWindow(HelpWindow::HomeInstruction); }

@@ -28,7 +28,7 @@ class MainFormWebCameraHost : public WebCameraHost {
 }  // namespace
 
 void TMainForm::ItemWebCameraClick() {
-  MainFormWebCameraHost host(*this, *FContext);
+  MainFormWebCameraHost host(*this, *context_);
   std::unique_ptr<TFormWebCamera> window;
   {
     BusyCursor busy;

@@ -40,7 +40,7 @@ class StillHost : public idsnap::RecentsHost {
 void WaitForThumbnails(idsnap::TFormRecents& window) {
   QElapsedTimer clock;
   clock.start();
-  while ((window.ModelPhotos->Loading() || window.ModelMakets->Loading()) && clock.elapsed() < 10000)
+  while ((window.modelPhotos_->Loading() || window.modelMakets_->Loading()) && clock.elapsed() < 10000)
     QApplication::processEvents(QEventLoop::AllEvents, 50);
   shots::Settle();
 }
