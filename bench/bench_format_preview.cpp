@@ -23,7 +23,6 @@
 #include "foundation/ui/spin_edits.h"
 #include "photo/idsnap_project.h"
 #include "photo/types.h"
-#include "photo/ui/crop_markup.h"
 
 using namespace idsnap;
 
@@ -54,7 +53,6 @@ void BM_FormatPreview(benchmark::State& state) {
   FullHdScreen screen;
   ScreenInfo* previousScreen = ScreenInfo::Install(&screen);
   InitApplicationSettings();
-  InitCornerManager();
   {
     TMainForm form;
     form.resize(1366, 820);
@@ -88,7 +86,6 @@ void BM_FormatPreview(benchmark::State& state) {
       timer.Report(state);
     }
   }
-  FinalizeCornerManager();
   ScreenInfo::Install(previousScreen);
 }
 BENCHMARK(BM_FormatPreview)->Unit(benchmark::kMillisecond)->Iterations(60);

@@ -33,6 +33,7 @@
 #include "photo/idsnap_project.h"
 #include "photo/photo_light_params_manager.h"
 #include "photo/photo_params_manager.h"
+#include "photo/photo_workflow.h"
 #include "photo/types.h"
 #include "photo/ui/crop_markup.h"
 #include "print/actions_print.h"
@@ -116,7 +117,11 @@ void WriteMainFormValues(SettingsStore& store, const MainFormValues& v) {
 
 // --- Context ----------------------------------------------------------------------
 
-EditorContext::EditorContext(MainFormHost* host, SkinComponent* skinManager) : host_(host), skinManager_(skinManager) {
+EditorContext::EditorContext(MainFormHost* host, SkinComponent* skinManager)
+    : host_(host),
+      skinManager_(skinManager),
+      cornerManager_(std::make_unique<TCornerManager>()),
+      workflow_(std::make_unique<PhotoWorkflow>(*cornerManager_)) {
   welcomePage_ = texts::SitePage(texts::PageWelcome);
   for (size_t i = 0; i < kEditorTimers.size(); ++i) {
     const EditorTimerSpec& spec = kEditorTimers[i];
@@ -312,7 +317,7 @@ void EditorContext::FormCreate() {
   LogManager->AddRecord(LogKind::ProgramStart, LogText::ProgramStarted());
 
   RunStep(kMainFormName, [this] { LoadSettings(); });
-  CornerManager().UpdateEyeScale();
+  cornerManager_->UpdateEyeScale();
 
   if (NeedResetPageFormats) {
     RunStep(QStringLiteral("PageFormats.data"), [this] {

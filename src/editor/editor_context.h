@@ -35,6 +35,8 @@ class TGimpLevelsManager;
 class TPhotoLightParamsManager;
 class TBackgroundParamsManager;
 class TPhotoParamsManager;
+class TCornerManager;
+class PhotoWorkflow;
 class SkinComponent;
 class TActionsRecents;
 class TActionsSelectPhotos;
@@ -279,6 +281,11 @@ class EditorContext : public QObject {
   MainFormHost* Host() const { return host_; }
   SkinComponent* SkinManager() const { return skinManager_; }
 
+  // The markup on the photo view (the window attaches itself as its host)
+  // and the page rules that read it; both live as long as the context.
+  TCornerManager& CornerManager() const { return *cornerManager_; }
+  const PhotoWorkflow& Workflow() const { return *workflow_; }
+
  private:
   // Runs one step; an exception becomes a start-up problem named `what`.
   void RunStep(const QString& what, const std::function<void()>& step);
@@ -288,6 +295,8 @@ class EditorContext : public QObject {
 
   MainFormHost* host_;
   SkinComponent* skinManager_;
+  std::unique_ptr<TCornerManager> cornerManager_;
+  std::unique_ptr<PhotoWorkflow> workflow_;
   std::array<QTimer*, kEditorTimers.size()> FTimers{};
   // The preview project's own format.
   std::unique_ptr<TFormatInfo> previewFormat_;

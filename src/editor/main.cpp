@@ -13,7 +13,6 @@
 #include "foundation/schema_stamp.h"
 #include "foundation/temp_manager.h"
 #include "photo/face_detect.h"
-#include "photo/ui/crop_markup.h"
 #include "photo/ui/format_picker.h"
 #include "print/ui/paper_windows.h"
 
@@ -26,7 +25,6 @@ int main(int argc, char** argv) {
   idsnap::InitApplicationSettings();
   idsnap::WarmPasswordCheck();
   idsnap::BindFaceLibrary();
-  idsnap::InitCornerManager();
 
   int result = 0;
   {
@@ -43,7 +41,6 @@ int main(int argc, char** argv) {
     mainForm.reset();
   }
 
-  idsnap::FinalizeCornerManager();
   idsnap::ReleaseFaceLibrary();
   idsnap::FinalizeApplicationSettings();
   idsnap::ResetTempManager();

@@ -264,8 +264,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), adapters_(std::make
 
   // The markup works on this window from the start (the eye view's zoom is
   // set while the context starts).
-  CornerManager().SetHost(&adapters_->markup);
   context_ = std::make_unique<EditorContext>(&adapters_->context, FSkinManager);
+  context_->CornerManager().SetHost(&adapters_->markup);
   BuildComparison();
   context_->FormCreate();
   context_->StartHandover([this](const handover::HandoverFrame& frame) { ReceiveHandover(frame); });
@@ -302,7 +302,7 @@ TMainForm::~TMainForm() {
     context_->ActionsPrint->SetView(nullptr);
   }
   SetExceptionReportSource(nullptr);
-  if (CornerManager().Host() == &adapters_->markup) CornerManager().SetHost(nullptr);
+  if (context_->CornerManager().Host() == &adapters_->markup) context_->CornerManager().SetHost(nullptr);
 }
 
 void TMainForm::BuildToolbar() {
@@ -685,8 +685,7 @@ void TMainForm::UpdateComponents() {
     FButtonOpenFile2->setLayoutDirection(Qt::LeftToRight);
   }
   // Processing and print need a finished markup (or the marks found before it).
-  const TCornerManager& markup = CornerManager();
-  const bool marked = markup.CropLayer() && (markup.CropStep() == csFinish || markup.PreviousCropFound);
+  const bool marked = ctx.Workflow().CutReachable();
   ShowTab(kPageEditor, marked);
   ShowTab(kPagePrint, marked);
 
@@ -743,8 +742,8 @@ void TMainForm::UpdateFormat() {
   if (project) project->SetFormat(format);
   // The finished markup shows the photo padded and turned as the cut needs
   // it. (A wizard under way keeps the picture it is marking.)
-  TCropLayer* layer = CornerManager().CropLayer();
-  if (layer && project && layer->CropStep == csFinish) {
+  TCropLayer* layer = context_->CornerManager().CropLayer();
+  if (project && context_->Workflow().MarkupFinished()) {
     layer->CropRect = project->FinalRect();
     std::optional<MarkupSource> source = BuildMarkupSource(*project);
     if (!source) source = MarkupSource{project->PreviewSrcBitmap(), TPoint{}};
@@ -770,7 +769,7 @@ void TMainForm::UpdateFormat() {
   FButtonFormat->setText(format.Name);
   FButtonFormat->setIcon(QIcon(DocumentTypeIcon(format.IconIndex, QSize(32, 32))));
   FButtonFormat->setEnabled(context_->FormatManager && context_->FormatManager->GetCountFormats() > 0);
-  CornerManager().UpdateImageCorners();
+  context_->CornerManager().UpdateImageCorners();
   FPanelLayoutInfo->setVisible(ApplicationSettings().LayoutShowInfo);
   ShowLayoutMeasures();
   UpdateIdsnapPreview();
@@ -919,68 +918,64 @@ void TMainForm::PageControlMainChange(QObject* Sender) {
   EditorContext& ctx = *context_;
   // An adjustment left open is kept (the background only by a tab click).
   ApplyOpenSubPage(false);
-  TCornerManager& markup = CornerManager();
-  // With the cut: the cropped view filled and checked.
-  auto enterWithCut = [&](bool showCropped) {
-    if (markup.PreviousCropFound && markup.CropLayer() && markup.CropStep() != csFinish) markup.StopCrop();
-    if (!markup.CropLayer() || markup.CropStep() != csFinish) return false;
-    if (showCropped) FPageControlProject->setCurrentIndex(1);
-    if (FImageCropProject->Bitmap().Empty()) {
-      FillCroppedView();
-      CheckIdsnapImage(ctx.LastPageControlIndex);
-    }
-    return true;
-  };
-  // An unfinished markup: back to the last page once, then to the markup.
-  auto retry = [&] {
-    if (markupRetries_ == 0) {
-      ++markupRetries_;
-      ShowPage(ctx.LastPageControlIndex);
-      PageControlMainChange(Sender);
-      --markupRetries_;
-    } else {
-      ShowPage(kPageLayout);
-      PageControlMainChange(Sender);
-    }
-  };
-
-  const int page = FPageControlMain->currentIndex();
-  if (page == kPageFormat) {
-    markup.StopCrop();
-    FPageControlProject->setCurrentIndex(0);
-    UpdateIdsnapPreview();
-  } else if (page == kPageLayout) {
-    FPageControlProject->setCurrentIndex(0);
-    if (markup.CropLayer())
-      UpdateIdsnapPreview();
-    else
-      markup.StartCrop();
-  } else if (page == kPageEditor && CheckFormat()) {
-    if (!enterWithCut(true)) retry();
-  } else if (FPageControlMain->currentIndex() == kPagePrint && CheckFormat()) {
-    if (enterWithCut(false)) {
-      if (FPageControlMain->currentIndex() == kPagePrint) {
-        FPageControlProject->setCurrentIndex(2);
-        // Coming back: the photos follow the edits; else the sheet is laid out.
-        if (print::TActionsPrint* actions = Actions()) {
-          if (FImagePrintProject->Layers().Count() > 0)
-            actions->UpdateLayers();
-          else
-            actions->ShowPrintPage(true, true, false, false);
-        }
-      }
-    } else {
-      retry();
-    }
-  }
+  const int asked = FPageControlMain->currentIndex();
+  // The cut's pages first ask about measures out of bounds; the question may
+  // itself take the user to another page. A refused processing page that
+  // left the print page shown goes on as the print page, with its own check.
+  bool enter = !PhotoWorkflow::NeedsCut(asked) || CheckFormat();
+  if (!enter && asked == kPageEditor && FPageControlMain->currentIndex() == kPagePrint) enter = CheckFormat();
+  if (enter) EnterPage(ctx.Workflow().Enter(FPageControlMain->currentIndex(), ctx.LastPageControlIndex));
   ctx.LastPageControlIndex = FPageControlMain->currentIndex();
   if (Sender) UnlockWindowUpdates();
 }
 
+void TMainForm::EnterPage(const PageEntry& entry) {
+  EditorContext& ctx = *context_;
+  TCornerManager& markup = ctx.CornerManager();
+  if (entry.page != FPageControlMain->currentIndex()) ShowPage(entry.page);
+  // The markup page shows the photo before a new wizard measures the view.
+  if (entry.page == kPageLayout) FPageControlProject->setCurrentIndex(0);
+  if (entry.markup == MarkupAction::Start) markup.StartCrop();
+  if (entry.markup == MarkupAction::Stop) markup.StopCrop();
+  switch (entry.page) {
+    case kPageFormat:
+      FPageControlProject->setCurrentIndex(0);
+      UpdateIdsnapPreview();
+      break;
+    case kPageLayout:
+      if (entry.markup != MarkupAction::Start) UpdateIdsnapPreview();
+      break;
+    case kPageEditor:
+      FPageControlProject->setCurrentIndex(1);
+      ShowCut();
+      break;
+    case kPagePrint:
+      ShowCut();
+      // The check of the cut may have sent the user elsewhere.
+      if (FPageControlMain->currentIndex() != kPagePrint) break;
+      FPageControlProject->setCurrentIndex(2);
+      // Coming back: the photos follow the edits; else the sheet is laid out.
+      if (print::TActionsPrint* actions = Actions()) {
+        if (FImagePrintProject->Layers().Count() > 0)
+          actions->UpdateLayers();
+        else
+          actions->ShowPrintPage(true, true, false, false);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void TMainForm::ShowCut() {
+  if (!FImageCropProject->Bitmap().Empty()) return;
+  FillCroppedView();
+  CheckIdsnapImage(context_->LastPageControlIndex);
+}
+
 void TMainForm::MenuViewClick() {
   const bool photo = context_->IdsnapProject && !context_->IdsnapProject->SrcBitmap().Empty();
-  const TCornerManager& markup = CornerManager();
-  const bool finished = markup.CropLayer() && markup.CropStep() == csFinish;
+  const bool finished = context_->Workflow().MarkupFinished();
   FItemPages[0]->setEnabled(true);
   FItemPages[1]->setEnabled(photo);
   FItemPages[2]->setEnabled(finished);
@@ -1048,7 +1043,7 @@ void TMainForm::ImageProjectMouseDown(const LayerMouseEvent& event) {
     return;
   }
   if (FPageControlMain->currentIndex() != kPageLayout) return;
-  TCornerManager& markup = CornerManager();
+  TCornerManager& markup = context_->CornerManager();
   const TCropLayer* layer = markup.CropLayer();
   if (!layer) return;
   // Back through the view and the padding to the preview's pixels.
@@ -1065,15 +1060,15 @@ void TMainForm::ImageProjectMouseMove(const LayerMouseEvent& event) {
 }
 
 void TMainForm::CornerTopLeftMouseDown(CornerHandle* corner, QPoint screen) {
-  CornerManager().CornerMouseDown(corner, screen);
+  context_->CornerManager().CornerMouseDown(corner, screen);
 }
 
 void TMainForm::CornerTopLeftMouseMove(CornerHandle* corner, QPoint screen) {
-  CornerManager().CornerMouseMove(corner, screen);
+  context_->CornerManager().CornerMouseMove(corner, screen);
   FImageCropProject->SetBitmap(Bitmap32());
 }
 
-void TMainForm::CornerTopLeftMouseUp(CornerHandle* corner) { CornerManager().CornerMouseUp(corner); }
+void TMainForm::CornerTopLeftMouseUp(CornerHandle* corner) { context_->CornerManager().CornerMouseUp(corner); }
 
 void TMainForm::ButtonRestartCrop1Click() {
   if (context_->UpdatingComponents) return;
@@ -1082,14 +1077,14 @@ void TMainForm::ButtonRestartCrop1Click() {
     return;
   }
   SetRotateSilently(0);
-  CornerManager().StartCrop();
+  context_->CornerManager().StartCrop();
 }
 
-void TMainForm::ButtonStopCrop1Click() { CornerManager().StopCrop(); }
+void TMainForm::ButtonStopCrop1Click() { context_->CornerManager().StopCrop(); }
 
 void TMainForm::SEditRotateChange() {
   if (FSEditRotate->Text().isEmpty()) return;
-  TCropLayer* layer = CornerManager().CropLayer();
+  TCropLayer* layer = context_->CornerManager().CropLayer();
   if (!layer) return;
   TIdsnapProject& project = *context_->IdsnapProject;
   layer->CropInfo.AngleEye = project.Croper().CropInfo().AngleEye;
@@ -1117,7 +1112,7 @@ void TMainForm::PageCrop1Show() {
     };
     switch (FPageControlCrop->currentIndex()) {
       case 0: {
-        const TCropStep step = CornerManager().CropStep();
+        const TCropStep step = context_->CornerManager().CropStep();
         if (step != csEyeLeft && step != csEyeRight) break;
         const bool left = step == csEyeLeft;
         labelCrop_[0]->setText(left ? kEyeTitleLeft : kEyeTitleRight);
@@ -1149,7 +1144,7 @@ void TMainForm::PageCrop1Hide(int index) {
 
 void TMainForm::PageControlProjectResize() {
   UpdatePreview();
-  CornerManager().UpdateImageCorners();
+  context_->CornerManager().UpdateImageCorners();
 }
 
 void TMainForm::LabelInfoCropMoreClick() { ShowHelpWindow(HelpWindow::InfoLayout); }
@@ -1209,7 +1204,7 @@ void TMainForm::ResetWorkflow() {
   // The source view's layers go, the markup layer with them.
   FImageProject->Layers().Clear();
   FImageProject->SetBitmap(Bitmap32());
-  CornerManager().UpdateImageCorners();
+  context_->CornerManager().UpdateImageCorners();
   // The processing page starts on its menu (an open edit is dropped with the photo).
   ShowEditorPage(kEditorMenu);
   // The background dropper is released.
@@ -1235,7 +1230,7 @@ void TMainForm::ShowFaceNotice(const QString& text) {
   FPanelNotFaceDetect->setVisible(show);
 }
 
-TCropStep TMainForm::CropStep() const { return CornerManager().CropStep(); }
+TCropStep TMainForm::CropStep() const { return context_->CornerManager().CropStep(); }
 
 void TMainForm::LockWindowUpdates() {
   if (updateLocks_++ == 0) setUpdatesEnabled(false);

@@ -207,11 +207,15 @@ class TMainForm : public QMainWindow {
   // less a margin, with the handles around it.
   void UpdatePreview();
   // Finishes a change of workflow page: applies an open adjustment
-  // sub-page, then by the page now shown stops or starts the markup, checks
-  // the marks against the format, fills the cropped view; the middle page
-  // follows. A null sender is a change made by code; with a sender window
-  // updates are locked meanwhile.
+  // sub-page, checks the marks against the format for the cut's pages, then
+  // enters the page the workflow answers. A null sender is a change made by
+  // code; with a sender window updates are locked meanwhile.
   void PageControlMainChange(QObject* Sender);
+  // Shows the workflow's answer: its page, the markup's start or stop, the
+  // middle page and what the page shows (the cut, the sheet).
+  void EnterPage(const PageEntry& entry);
+  // An empty cropped view is filled and checked.
+  void ShowCut();
   // A user's change of page: refused without a photo; leaving the
   // processing page applies its open sub-page.
   bool PageControlMainChanging();
@@ -755,9 +759,6 @@ class TMainForm : public QMainWindow {
   // The button that opened the sub-page shown: its caption goes to the journal.
   QAbstractButton* editorOpener_ = nullptr;
   int editorPageShown_ = kEditorMenu;
-  // The markup is retried once on entering processing or print (a retry
-  // that finds it unfinished again goes to the markup page).
-  int markupRetries_ = 0;
 
   // The print page.
   QScrollArea* scrollBoxPrint_ = nullptr;

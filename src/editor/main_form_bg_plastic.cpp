@@ -58,9 +58,7 @@ void TMainForm::ButtonEditor6Click() {
     settings.ExternalPhotoEditor = choice.files.first();
   }
   if (FImageCropProject->Bitmap().Empty()) {
-    const TCornerManager& markup = CornerManager();
-    const bool marked = markup.CropLayer() && markup.CropStep() == csFinish;
-    if (!marked) {
+    if (!context_->Workflow().MarkupFinished()) {
       Prompts::Current().ShowMessageBox(kMsgMarkFace, {MsgButtons::OK, MsgIcon::Information});
       ShowPage(kPageLayout);
       PageControlMainChange(nullptr);

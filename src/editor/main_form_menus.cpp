@@ -40,8 +40,7 @@ const MenuRow* RowOf(const QAction* action) {
 MenuEnableState TMainForm::CurrentMenuState() const {
   MenuEnableState state;
   state.photo = context_ && context_->IdsnapProject && !context_->IdsnapProject->SrcBitmap().Empty();
-  const TCornerManager& markup = CornerManager();
-  state.markupFinished = markup.CropLayer() && markup.CropStep() == csFinish;
+  state.markupFinished = context_ && context_->Workflow().MarkupFinished();
   state.site = !texts::SiteUrl().isEmpty();
   const QFileInfo camera(CameraProgramPath());
   state.cameraProgram = camera.isFile() && camera.isExecutable();

@@ -1,7 +1,8 @@
 // The main window's workflow pages: the format page with its size fields and
 // preview, the correction page's sample markup and measures, and the
-// processing page with its menu and the basic adjustment. The page machine
-// and the refresh operations are in main_form.cpp.
+// processing page with its menu and the basic adjustment. The page rules are
+// in photo/photo_workflow.h; entering a page and the refresh operations are in
+// main_form.cpp.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -345,9 +346,8 @@ void TMainForm::MarkMeasure(int index, bool marked) {
 }
 
 void TMainForm::ShowLayoutMeasures() {
-  TCropLayer* layer = CornerManager().CropLayer();
   TIdsnapProject* project = context_->IdsnapProject.get();
-  if (!layer || layer->CropStep != csFinish || !project || !context_->Format) return;
+  if (!context_->Workflow().MarkupFinished() || !project || !context_->Format) return;
   const LayoutMeasures m = MeasureLayout(project->Croper().GetIdsnapInfo(), *context_->Format);
   const std::array<QString, 3> values = {m.faceArea, m.headSize, m.eyeDistance};
   for (int i = 0; i < 3; ++i) {

@@ -742,9 +742,8 @@ void TMainForm::RecordOrder(int action, int copies, std::optional<double> fixedP
 void TMainForm::ButtonPrintPageClick() {
   EditorContext& ctx = *context_;
   print::TActionsPrint* actions = Actions();
-  const TCornerManager& markup = CornerManager();
   const bool photo = ctx.IdsnapProject && !ctx.IdsnapProject->SrcBitmap().Empty();
-  if (!actions || !photo || !markup.CropLayer() || markup.CropStep() != csFinish) return;
+  if (!actions || !photo || !ctx.Workflow().MarkupFinished()) return;
   if (FPageControlMain->currentIndex() != kPagePrint) {
     ShowPage(kPagePrint);
     PageControlMainChange(nullptr);
@@ -809,9 +808,7 @@ SaveImageResult TMainForm::SaveProjectImage(int typeIndex) {
   SaveFailure failure{WriteFailure::Other, QStringLiteral("EInvalidGraphic: No document photo")};
   {
     BusyCursor busy;
-    const TCornerManager& markup = CornerManager();
-    const bool finished = markup.CropLayer() && markup.CropStep() == csFinish;
-    if (FPageControlMain->currentIndex() == kPageFormat || !finished) {
+    if (FPageControlMain->currentIndex() == kPageFormat || !ctx.Workflow().MarkupFinished()) {
       const Bitmap32& source = ctx.IdsnapProject->SrcBitmap();
       saved = SavePrintBitmap32ToFile(source, file, StoredDpi(source), &failure);
       if (saved && ctx.LogManager) ctx.LogManager->AddRecord(LogKind::SaveSourcePhoto, LogText::SourcePhotoSaved(file));

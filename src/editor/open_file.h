@@ -12,8 +12,8 @@
 #include "foundation/bitmap32.h"
 #include "imaging/picture_files.h"
 #include "photo/crop_info.h"
+#include "photo/photo_workflow.h"
 #include "photo/photo_workflow_host.h"
-#include "photo/ui/crop_markup.h"
 
 class QMimeData;
 class QObject;

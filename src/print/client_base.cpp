@@ -23,7 +23,7 @@
 #include "photo/format_manager.h"
 #include "photo/idsnap_project.h"
 #include "photo/photo_light_params_manager.h"
-#include "photo/ui/crop_markup.h"
+#include "photo/photo_workflow.h"
 
 namespace idsnap::print {
 

@@ -2,7 +2,10 @@
 
 #include <QRegion>
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <opencv2/core.hpp>
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/numerics.h"
@@ -27,13 +30,147 @@ cv::Mat MatOf(const QImage& image) {
                  static_cast<size_t>(image.bytesPerLine()));
 }
 
-void FillColumn(QImage& image, int x, int base, int length, QRgb colour) {
-  if (x < 0 || x >= image.width()) return;
-  const int from = std::max(0, base - length), to = std::min(image.height(), base);
-  // One detach check per column, not per pixel.
-  uchar* bits = image.bits();
-  const qsizetype bpl = image.bytesPerLine();
-  for (int y = from; y < to; ++y) reinterpret_cast<QRgb*>(bits + y * bpl)[x] = colour;
+// Column x (of 256) painted `lengths[x]` pixels up from row `base`. Row by
+// row: a column at a time strides the image by its width and misses the
+// cache on every pixel.
+void FillColumns(QImage& image, int base, const std::array<int, 256>& lengths, QRgb colour) {
+  const int longest = *std::max_element(lengths.begin(), lengths.end());
+  const int from = std::max(0, base - longest), to = std::min(image.height(), base);
+  const int columns = std::min(image.width(), 256);
+  for (int y = from; y < to; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < columns; ++x)
+      if (y >= base - lengths[static_cast<size_t>(x)]) line[x] = colour;
+  }
+}
+
+// Linear scaling's source position and weight of one destination pixel, as
+// cv::resize places them: the pixel centres line up, and beyond the first
+// or last source pixel the edge pixel holds alone.
+struct LinearTap {
+  int index;
+  float weight;  // of index + 1
+};
+LinearTap LinearTapOf(int d, double scale, int sourceSize) {
+  const float f = static_cast<float>((d + 0.5) * scale - 0.5);
+  const int i = cvFloor(f);
+  if (i < 0) return {0, 0.f};
+  if (i >= sourceSize - 1) return {sourceSize - 1, 0.f};
+  return {i, f - static_cast<float>(i)};
+}
+
+// Vertical weights sum to 1 << kRowBits, so a blended row fits int16;
+// horizontal ones to 1 << kColumnBits.
+constexpr int kRowBits = 7, kColumnBits = 11;
+
+// One row of the linearly scaled picture: the two source rows blended,
+// then each pair of neighbouring pixels, written to `out`, `out + step`, …
+// `row` holds the source width plus one pixel (zero: the right neighbour
+// of the last column has weight 0).
+void ScaleRow(const cv::Mat& source, int y, int height, const std::vector<int>& columns,
+              const std::vector<cv::v_int16x8>& columnWeights, int16_t* row, uint32_t* out, ptrdiff_t step) {
+  const int sourceHeight = source.rows, bytes = source.cols * 4;
+  const LinearTap t = LinearTapOf(y, static_cast<double>(sourceHeight) / height, sourceHeight);
+  const int lowerWeight = cvRound(t.weight * (1 << kRowBits)), upperWeight = (1 << kRowBits) - lowerWeight;
+  const uchar* upper = source.ptr(t.index);
+  const uchar* lower = source.ptr(std::min(t.index + 1, sourceHeight - 1));
+  const cv::v_uint16x8 wu = cv::v_setall_u16(static_cast<ushort>(upperWeight));
+  const cv::v_uint16x8 wl = cv::v_setall_u16(static_cast<ushort>(lowerWeight));
+  int i = 0;
+  for (; i + 16 <= bytes; i += 16) {
+    cv::v_uint16x8 u0, u1, l0, l1;
+    cv::v_expand(cv::v_load(upper + i), u0, u1);
+    cv::v_expand(cv::v_load(lower + i), l0, l1);
+    cv::v_store(reinterpret_cast<ushort*>(row + i), cv::v_add_wrap(cv::v_mul_wrap(u0, wu), cv::v_mul_wrap(l0, wl)));
+    cv::v_store(reinterpret_cast<ushort*>(row + i + 8), cv::v_add_wrap(cv::v_mul_wrap(u1, wu), cv::v_mul_wrap(l1, wl)));
+  }
+  for (; i < bytes; ++i) row[i] = static_cast<int16_t>(upper[i] * upperWeight + lower[i] * lowerWeight);
+  // The channels of the two pixels paired for one multiply-add each.
+  auto blend = [&](size_t x) {
+    const cv::v_int16x8 pair = cv::v_load(row + columns[x]);
+    cv::v_int16x8 paired, unused;
+    cv::v_zip(pair, cv::v_rotate_right<4>(pair), paired, unused);
+    return cv::v_dotprod(paired, columnWeights[x]);
+  };
+  const size_t width = columns.size();
+  size_t x = 0;
+  for (; x + 2 <= width; x += 2, out += 2 * step) {
+    const cv::v_int16x8 narrow = cv::v_rshr_pack<kRowBits + kColumnBits>(blend(x), blend(x + 1));
+    const cv::v_uint32x4 pixels = cv::v_reinterpret_as_u32(cv::v_pack_u(narrow, narrow));
+    out[0] = pixels.get0();
+    out[step] = cv::v_extract_n<1>(pixels);
+  }
+  if (x < width) {
+    const cv::v_int32x4 sum = blend(x);
+    const cv::v_int16x8 narrow = cv::v_rshr_pack<kRowBits + kColumnBits>(sum, sum);
+    *out = cv::v_reinterpret_as_u32(cv::v_pack_u(narrow, narrow)).get0();
+  }
+}
+
+// Scales `source` linearly to the unturned size of `target` and writes it
+// turned `turns` quarter turns counter-clockwise, in one pass: each stripe
+// of rows is scaled and turned while it is in the cache of the core that
+// made it. Turning a whole scaled picture afterwards read it back from the
+// other cores' caches and cost more than the scaling.
+void ScaleTurned(const cv::Mat& source, cv::Mat& target, int turns) {
+  const bool quarter = turns % 2 != 0;
+  const int width = quarter ? target.rows : target.cols, height = quarter ? target.cols : target.rows;
+  std::vector<int> columns(static_cast<size_t>(width));
+  std::vector<cv::v_int16x8> columnWeights(static_cast<size_t>(width));  // left, right, four times
+  for (int x = 0; x < width; ++x) {
+    const LinearTap t = LinearTapOf(x, static_cast<double>(source.cols) / width, source.cols);
+    const int right = cvRound(t.weight * (1 << kColumnBits));
+    columns[static_cast<size_t>(x)] = t.index * 4;
+    columnWeights[static_cast<size_t>(x)] =
+        cv::v_reinterpret_as_s16(cv::v_setall_s32(((1 << kColumnBits) - right) | (right << 16)));
+  }
+  // Blocks of 16 pixels: in a quarter turn, 16 target columns that fill
+  // one cache line of each target row. A block's rows are scaled into a
+  // small tile already turned, then copied out a line per target row.
+  // Writing the target a pixel per row instead strides it by the view's
+  // width, which maps onto a handful of cache sets and thrashes; blocks
+  // off the line grid would write each line twice, from two cores.
+  constexpr int kBlock = 16;
+  const int phase = quarter ? static_cast<int>(reinterpret_cast<uintptr_t>(target.data) / 4 % kBlock) : 0;
+  auto scale = [&](const cv::Range& blocks) {
+    // Per worker, kept between frames.
+    thread_local std::vector<int16_t> row;
+    thread_local std::vector<uint32_t> tile;
+    row.resize(static_cast<size_t>(source.cols + 1) * 4);
+    std::fill_n(row.end() - 4, 4, int16_t{0});
+    if (quarter) tile.resize(static_cast<size_t>(width) * kBlock);
+    for (int block = blocks.start; block < blocks.end; ++block) {
+      // Columns c0 … c1-1 of the target (a quarter turn) or rows of the scaled picture.
+      const int c0 = std::max(0, block * kBlock - phase), c1 = std::min(height, (block + 1) * kBlock - phase);
+      if (!quarter) {
+        for (int y = c0; y < c1; ++y)
+          ScaleRow(source, y, height, columns, columnWeights, row.data(),
+                   target.ptr<uint32_t>(height - 1 - y) + width - 1, -1);
+        continue;
+      }
+      // Scaled pixel (x, y): a counter-clockwise turn puts it in target row
+      // width-1-x, column y; a clockwise one in row x, column height-1-y.
+      for (int c = c0; c < c1; ++c)
+        ScaleRow(source, turns == 1 ? c : height - 1 - c, height, columns, columnWeights, row.data(),
+                 tile.data() + (c - c0), kBlock);
+      const uint32_t* from = tile.data();
+      for (int x = 0; x < width; ++x, from += kBlock) {
+        uint32_t* to = target.ptr<uint32_t>(turns == 1 ? width - 1 - x : x) + c0;
+        if (c1 - c0 < kBlock) {
+          std::memcpy(to, from, static_cast<size_t>(c1 - c0) * sizeof(uint32_t));
+          continue;
+        }
+        for (int k = 0; k < kBlock; k += 4) cv::v_store(to + k, cv::v_load(from + k));
+      }
+    }
+  };
+  const cv::Range blocks(0, (phase + height + kBlock - 1) / kBlock);
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer does not see OpenCV's pool hand the blocks back.
+  scale(blocks);
+#else
+  cv::parallel_for_(blocks, scale);
+#endif
 }
 
 uint32_t MaxOf(const HistogramType& levels, int channel) {
@@ -160,11 +297,16 @@ void PaintHistogram(QImage& histogram, const HistogramType& levels, HistogramCha
   if (histogram.isNull()) return;
   histogram.fill(Qt::black);
   const double h = histogram.height();
-  auto level = [&](int l, int c) { return static_cast<double>(levels[static_cast<size_t>(l * 4 + c)]); };
+  // Column heights of one channel scaled to `height`.
+  auto lengths = [&](int channel, double height) {
+    const double max = MaxOf(levels, channel);
+    std::array<int, 256> l;
+    for (size_t x = 0; x < l.size(); ++x)
+      l[x] = idsnap::Round(height * static_cast<double>(levels[x * 4 + static_cast<size_t>(channel)]) / max);
+    return l;
+  };
   if (channel == HistogramChannel::Bright) {
-    const double max = MaxOf(levels, 0);
-    for (int x = 0; x < 256; ++x)
-      FillColumn(histogram, x, histogram.height(), idsnap::Round(h * level(x, 0) / max), 0xFFFFFFFF);
+    FillColumns(histogram, histogram.height(), lengths(0, h), 0xFFFFFFFF);
     return;
   }
   const int third = idsnap::Round(h / 3), twoThirds = idsnap::Round(h * 2 / 3);
@@ -175,11 +317,7 @@ void PaintHistogram(QImage& histogram, const HistogramType& levels, HistogramCha
   } bands[] = {{1, histogram.height(), 0xFFFF0000},
                {2, histogram.height() - third, 0xFF008000},
                {3, histogram.height() - twoThirds, 0xFF0000FF}};
-  for (const auto& band : bands) {
-    const double max = MaxOf(levels, band.channel);
-    for (int x = 0; x < 256; ++x)
-      FillColumn(histogram, x, band.base, idsnap::Round(h / 3 * level(x, band.channel) / max), band.colour);
-  }
+  for (const auto& band : bands) FillColumns(histogram, band.base, lengths(band.channel, h / 3), band.colour);
 }
 
 LiveViewPaintResult PaintLiveView(QImage& lcd, QImage& histogram, const LiveViewPaintRequest& request) {
@@ -208,14 +346,10 @@ LiveViewPaintResult PaintLiveView(QImage& lcd, QImage& histogram, const LiveView
     if (turns == 0) {
       cv::resize(MatOf(source), target, target.size(), 0, 0, cv::INTER_LINEAR);
     } else {
-      // Scaled first, then turned: a linear resize commutes with quarter
+      // Scaled first, then turned: a linear scaling commutes with quarter
       // turns, and turning the small picture spares a cache-hostile
       // transpose of the whole frame.
-      const cv::Size unturned = turns % 2 ? cv::Size(r.Height(), r.Width()) : cv::Size(r.Width(), r.Height());
-      // Kept between frames: live view paints the same size again and again.
-      thread_local cv::Mat scaled;
-      cv::resize(MatOf(source), scaled, unturned, 0, 0, cv::INTER_LINEAR);
-      cv::rotate(scaled, target, kTurnFlags[turns - 1]);
+      ScaleTurned(MatOf(source), target, turns);
     }
   }
   if (request.zoomFit) {

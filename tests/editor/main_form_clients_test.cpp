@@ -54,7 +54,7 @@ TEST_F(MainFormClientsTest, TheBaseIsLoadedAtStartAndAddingNeedsAFinishedMarkup)
   Settle();
   EXPECT_EQ(Page(), kPageEditor);
   EXPECT_EQ(Project().SrcFile(), Ctx().AppDirectory() + print::kClientsFolder + db.Clients[0].ClientPhotos[0].SrcPhoto);
-  EXPECT_EQ(CornerManager().CropStep(), csFinish);
+  EXPECT_EQ(Markup().CropStep(), csFinish);
   EXPECT_EQ(Project().Croper().CropInfo().LeftEye, marks.LeftEye);
   ASSERT_TRUE(Project().FinalBitmap());
   EXPECT_FALSE(Ctx().ModifiedProject);
@@ -102,7 +102,7 @@ TEST_F(MainFormClientsTest, ABadStoredPhotoLeavesTheOpenPhoto) {
     EXPECT_EQ(Project().SrcFile(), photo);
     EXPECT_FALSE(Project().SrcBitmap().Empty());
     EXPECT_EQ(Project().PreviewCropInfo(), marks);
-    EXPECT_EQ(CornerManager().CropStep(), csFinish);
+    EXPECT_EQ(Markup().CropStep(), csFinish);
     EXPECT_EQ(Ctx().Format->Name, format.Name);
     EXPECT_EQ(Page(), page);
     EXPECT_TRUE(Ctx().ModifiedProject);

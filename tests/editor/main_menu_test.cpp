@@ -138,7 +138,7 @@ TEST_F(MainMenuTest, MenusEnableTheirItemsByThePhotoAndItsMarkup) {
   };
   check(false, false, "no photo");
   ASSERT_EQ(form->OpenFile(photo), OpenFileResult::Loaded);
-  ASSERT_NE(CornerManager().CropStep(), csFinish);
+  ASSERT_NE(Markup().CropStep(), csFinish);
   check(true, false, "unmarked photo");
   OpenAndMark();
   check(true, true, "marked photo");

@@ -34,7 +34,6 @@ class MainWindowTest : public TempDirTest {
   void SetUp() override {
     TempDirTest::SetUp();
     ResetApplicationSettings();
-    FinalizeCornerManager();
     ApplicationSettings().FaceDetect = false;
     savedLocale_ = QLocale();
     QLocale::setDefault(QLocale(QLocale::Russian));
@@ -56,13 +55,13 @@ class MainWindowTest : public TempDirTest {
   }
   void TearDown() override {
     form.reset();
-    FinalizeCornerManager();
     ResetApplicationSettings();
     QLocale::setDefault(savedLocale_);  // later tests in the same process see the start-up locale
     TempDirTest::TearDown();
   }
 
   EditorContext& Ctx() { return form->Context(); }
+  TCornerManager& Markup() { return Ctx().CornerManager(); }
   TIdsnapProject& Project() { return *Ctx().IdsnapProject; }
   int Page() { return form->PageControlMain()->currentIndex(); }
   template <typename W>
@@ -84,10 +83,10 @@ class MainWindowTest : public TempDirTest {
     const TCropInfo& s = PreviewSample(1).marks;
     TCropInfo marks;
     ScaleCropInfo(s, marks, 1.0f / Project().PreviewScaleX(), 1.0f / Project().PreviewScaleY(), 0, 0);
-    CornerManager().StartCrop();
-    CornerManager().SetFoundCrop(marks);
-    CornerManager().StopCrop();
-    ASSERT_EQ(CornerManager().CropStep(), csFinish);
+    Markup().StartCrop();
+    Markup().SetFoundCrop(marks);
+    Markup().StopCrop();
+    ASSERT_EQ(Markup().CropStep(), csFinish);
     form->ItemPageClick(kPageFormat);
     Settle();
   }

@@ -52,7 +52,6 @@ class MarkupPageTest : public test::TempDirTest {
   void SetUp() override {
     TempDirTest::SetUp();
     ResetApplicationSettings();
-    FinalizeCornerManager();
     ApplicationSettings().FaceDetect = false;
     // The catalogue (for a format to cut with) and the samples with their
     // help pictures, as the program folder has them.
@@ -71,14 +70,14 @@ class MarkupPageTest : public test::TempDirTest {
   }
   void TearDown() override {
     form.reset();
-    FinalizeCornerManager();
     ResetApplicationSettings();
     TempDirTest::TearDown();
   }
 
   TIdsnapProject& Project() { return form->IdsnapProject(); }
   LayeredImageView* View() { return form->ImageProject(); }
-  TCropLayer* Layer() { return CornerManager().CropLayer(); }
+  TCornerManager& Markup() { return form->Context().CornerManager(); }
+  TCropLayer* Layer() { return Markup().CropLayer(); }
   // Opens the photo and goes to the markup page as "Далее" does.
   void OpenAndMark(const QString& photo) {
     ASSERT_EQ(form->OpenFile(photo), OpenFileResult::Loaded);
@@ -147,7 +146,7 @@ TEST_F(MarkupPageTest, FourClicksOnASampleFinishTheMarkupWithinOnePreviewPixel) 
   EXPECT_EQ(form->PageControlCrop()->currentIndex(), 2);
   Click(At(kCentre, kCrown));
 
-  EXPECT_EQ(CornerManager().CropStep(), csFinish);
+  EXPECT_EQ(Markup().CropStep(), csFinish);
   EXPECT_EQ(form->CropStep(), csFinish);
   EXPECT_EQ(form->PageControlCrop()->currentIndex(), 3);
   EXPECT_TRUE(HandlesShown());
@@ -212,7 +211,7 @@ TEST_F(MarkupPageTest, DraggingLinesAndHandlesMovesTheMarks) {
   Drag(chin, QPoint(8, 22), QPoint(8, 52));
   EXPECT_NEAR(Project().PreviewCropInfo().BottomBorder, chinBefore + 30 / View()->Scale(), 1);
   EXPECT_EQ(form->Corner(CornerId::BottomLeft)->y(), chin->y());
-  EXPECT_FALSE(CornerManager().CornerMoving);
+  EXPECT_FALSE(Markup().CornerMoving);
 
   // The eye handles never pass the crown handles.
   CornerHandle* eyes = form->Corner(CornerId::CenterLeft);
@@ -261,14 +260,14 @@ TEST_F(MarkupPageTest, RestartRemembersTheMarksAndStopBringsThemBack) {
   form->SEditRotate()->SetValue(3);
 
   form->ButtonRestartCrop(1)->click();
-  EXPECT_EQ(CornerManager().CropStep(), csEyeLeft);
+  EXPECT_EQ(Markup().CropStep(), csEyeLeft);
   EXPECT_EQ(form->PageControlCrop()->currentIndex(), 0);
   EXPECT_FALSE(HandlesShown());
   EXPECT_EQ(form->SEditRotate()->Value(), 0);
   Click(At(kLeftEyeX, kEyeY));
 
   form->ButtonStopCrop(1)->click();
-  EXPECT_EQ(CornerManager().CropStep(), csFinish);
+  EXPECT_EQ(Markup().CropStep(), csFinish);
   EXPECT_EQ(form->PageControlCrop()->currentIndex(), 3);
   EXPECT_EQ(Project().PreviewCropInfo().LeftEye, marks.LeftEye);
   EXPECT_EQ(Project().PreviewCropInfo().TopBorder, marks.TopBorder);
@@ -280,7 +279,7 @@ TEST_F(MarkupPageTest, RestartRemembersTheMarksAndStopBringsThemBack) {
   Mouse(View()->viewport(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
   Mouse(View()->viewport(), QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
   Mouse(View()->viewport(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-  EXPECT_EQ(CornerManager().CropStep(), csEyeLeft);
+  EXPECT_EQ(Markup().CropStep(), csEyeLeft);
 }
 
 TEST_F(MarkupPageTest, StopWithoutEarlierMarksLeavesTheWizardForTheFormatPage) {
@@ -293,7 +292,7 @@ TEST_F(MarkupPageTest, StopWithoutEarlierMarksLeavesTheWizardForTheFormatPage) {
 
   // Back on the markup page a new wizard starts; the format page stops it.
   form->ButtonOpenFile2()->click();
-  EXPECT_EQ(CornerManager().CropStep(), csEyeLeft);
+  EXPECT_EQ(Markup().CropStep(), csEyeLeft);
   form->PageControlMain()->setCurrentIndex(kPageFormat);
   EXPECT_FALSE(Layer());
 }
@@ -305,7 +304,7 @@ TEST_F(MarkupPageTest, ACrownNearTheTopPadsThePhotoAndSaysSo) {
   Click(At(kRightEyeX, kEyeY));
   Click(At(kCentre, kChin));
   Click(At(kCentre, 4));
-  ASSERT_EQ(CornerManager().CropStep(), csFinish);
+  ASSERT_EQ(Markup().CropStep(), csFinish);
   EXPECT_GT(Layer()->OffsetY, 0);
   EXPECT_EQ(View()->Bitmap().Height(), Project().PreviewSrcBitmap().Height() + Layer()->OffsetY);
   EXPECT_TRUE(form->PanelInfoCrop()->isVisible());
@@ -368,12 +367,12 @@ TEST_F(MarkupPageTest, DetectionEndsWithAFinishedMarkup) {
   ApplicationSettings().FaceDetect = true;
   ASSERT_EQ(form->OpenFile(sample), OpenFileResult::Loaded);
   ASSERT_TRUE(Layer()) << "the sample's face is found";
-  EXPECT_EQ(CornerManager().CropStep(), csFinish);
+  EXPECT_EQ(Markup().CropStep(), csFinish);
   EXPECT_EQ(form->PageControlMain()->currentIndex(), kPageFormat);
-  EXPECT_FALSE(CornerManager().PreviousCropFound);
+  EXPECT_FALSE(Markup().PreviousCropFound);
   EXPECT_FALSE(form->PanelNotFaceDetect()->isVisible());
   form->ButtonOpenFile2()->click();
-  EXPECT_EQ(CornerManager().CropStep(), csFinish) << "the markup page keeps the finished marks";
+  EXPECT_EQ(Markup().CropStep(), csFinish) << "the markup page keeps the finished marks";
   EXPECT_TRUE(HandlesShown());
   EXPECT_NEAR(Project().PreviewCropInfo().LeftEye.Y, kEyeY / Project().PreviewScaleY(), 10);
 }
@@ -385,7 +384,7 @@ TEST_F(MarkupPageTest, FoundMarksAloneLeaveThePhotoUnmodified) {
     ASSERT_TRUE(QFile::copy(kBuiltProgramDir + name, TempPath("program") + "/" + name));
   ApplicationSettings().FaceDetect = true;
   ASSERT_EQ(form->OpenFile(sample), OpenFileResult::Loaded);
-  ASSERT_EQ(CornerManager().CropStep(), csFinish) << "the sample's face is found";
+  ASSERT_EQ(Markup().CropStep(), csFinish) << "the sample's face is found";
   EXPECT_FALSE(form->Context().ModifiedProject);
   // Looking at the found marks on the markup page changes nothing either.
   form->ButtonOpenFile2()->click();
@@ -416,12 +415,12 @@ TEST_F(MarkupPageTest, ATinyPhotoMissingPicturesAndClicksOutsideDoNotBreakIt) {
   const QSize v = View()->viewport()->size();
   for (QPoint at : {QPoint(0, 0), QPoint(v.width() - 1, 0), QPoint(v.width() / 2, v.height() - 1), QPoint(1, 1)})
     Click(at);
-  EXPECT_EQ(CornerManager().CropStep(), csFinish);
+  EXPECT_EQ(Markup().CropStep(), csFinish);
   Drag(form->Corner(CornerId::TopLeft), QPoint(8, 22), QPoint(8, 500));
   Drag(View()->viewport(), QPoint(5, 5), QPoint(500, 500));
   form->ButtonRestartCrop(1)->click();
   form->ButtonStopCrop(1)->click();
-  EXPECT_EQ(CornerManager().CropStep(), csFinish);
+  EXPECT_EQ(Markup().CropStep(), csFinish);
 }
 
 }  // namespace

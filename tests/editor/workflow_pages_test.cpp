@@ -405,22 +405,22 @@ TEST_F(WorkflowPagesTest, AnUnfinishedMarkupIsRetriedOnceThenTheMarkupPage) {
   OpenAndMark();
   form->ButtonNext2Click();
   ASSERT_EQ(Ctx().LastPageControlIndex, kPageEditor);
-  CornerManager().StartCrop();  // the wizard anew, with nothing to go back to
-  CornerManager().PreviousCropFound = false;
+  Markup().StartCrop();  // the wizard anew, with nothing to go back to
+  Markup().PreviousCropFound = false;
   form->ItemPageClick(kPageEditor);
   EXPECT_EQ(Page(), kPageLayout);
   EXPECT_EQ(Ctx().LastPageControlIndex, kPageLayout);
-  EXPECT_EQ(CornerManager().CropStep(), csEyeLeft);
+  EXPECT_EQ(Markup().CropStep(), csEyeLeft);
 
   // With marks to go back to, the wizard is stopped and processing entered.
   prompts.messageAnswers = {MsgResult::No};  // the prepared photo is not saved
   OpenAndMark();
   form->ButtonNext2Click();
-  CornerManager().StartCrop();
-  ASSERT_TRUE(CornerManager().PreviousCropFound);
+  Markup().StartCrop();
+  ASSERT_TRUE(Markup().PreviousCropFound);
   form->ItemPageClick(kPageEditor);
   EXPECT_EQ(Page(), kPageEditor);
-  EXPECT_EQ(CornerManager().CropStep(), csFinish);
+  EXPECT_EQ(Markup().CropStep(), csFinish);
 }
 
 TEST_F(WorkflowPagesTest, AFormatThatCannotBeCutSendsTheUserBackAndSaysSo) {
@@ -665,7 +665,7 @@ TEST_F(ProcessingTest, ResetAllReloadsThePhotoAndAFailureKeepsEverything) {
   Child<QPushButton>("ButtonAllReset")->click();
   EXPECT_EQ(Params().Brightness, 50);
   EXPECT_EQ(form->ImageCropProject()->Bitmap().Image(), before);
-  EXPECT_EQ(CornerManager().CropStep(), csFinish) << "the marks stay";
+  EXPECT_EQ(Markup().CropStep(), csFinish) << "the marks stay";
   const auto resets = Journal(LogKind::ResetEdits);
   ASSERT_EQ(resets.size(), 1u);
   EXPECT_EQ(resets[0].Msg, "Все параметры редактирования сброшены.");

@@ -524,6 +524,27 @@ TEST_F(CornerManagerTest, StopAfterDetectionFinishesWithTheFoundMarks) {
   EXPECT_FALSE(host->modified) << "found marks alone change nothing the user made";
 }
 
+// The window trusts the page rules: found marks that open the cut's pages
+// finish the markup when the rules stop the wizard.
+TEST_F(CornerManagerTest, FoundMarksLetTheWorkflowIntoTheCutAndTheStopFinishesIt) {
+  const PhotoWorkflow workflow(manager);
+  TCropInfo found;
+  found.LeftEye = {200, 100}, found.RightEye = {250, 100};
+  found.TopBorder = 20, found.BottomBorder = 120, found.CenterX = 225;
+  manager.SetFoundCrop(found);
+  EXPECT_FALSE(workflow.CutReachable()) << "found marks need a markup on the photo";
+  EXPECT_EQ(workflow.Enter(kPageEditor, kPageFormat).refusal, PageRefusal::MarkupUnfinished);
+
+  manager.StartCrop();
+  manager.SetFoundCrop(found);
+  ASSERT_FALSE(workflow.MarkupFinished());
+  const PageEntry entry = workflow.Enter(kPagePrint, kPageFormat);
+  EXPECT_EQ(entry, (PageEntry{kPagePrint, MarkupAction::Stop, PageRefusal::None}));
+  manager.StopCrop();
+  EXPECT_TRUE(workflow.MarkupFinished());
+  EXPECT_EQ(workflow.Enter(kPagePrint, kPageFormat), (PageEntry{kPagePrint, MarkupAction::None, PageRefusal::None}));
+}
+
 TEST_F(CornerManagerTest, StopMidWizardDropsItAndAfterAFinishChangesNothing) {
   manager.StartCrop();
   manager.NextStepCrop(200, 100);
@@ -666,15 +687,6 @@ TEST_F(CornerManagerTest, DetachingForgetsTheWindowsMarks) {
   manager.StartCrop();  // nothing to work on
   manager.StopCrop();
   host.reset();  // the views and their layers go after the detach
-}
-
-TEST(CornerManagerGlobal, MadeOnFirstUseAndFreedAtTheEnd) {
-  TCornerManager* first = &CornerManager();
-  EXPECT_EQ(first, &CornerManager());
-  FinalizeCornerManager();
-  InitCornerManager();
-  EXPECT_FALSE(CornerManager().Host());
-  FinalizeCornerManager();
 }
 
 }  // namespace

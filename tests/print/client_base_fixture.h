@@ -13,7 +13,7 @@
 #include "journal/log_manager.h"
 #include "photo/format_manager.h"
 #include "photo/idsnap_project.h"
-#include "photo/ui/crop_markup.h"
+#include "photo/photo_workflow.h"
 #include "print/client_base.h"
 #include "test_support.h"
 

@@ -7,6 +7,8 @@
 
 #include <QBuffer>
 #include <atomic>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <thread>
 
 #include "remote/viewfinder_mailbox.h"
@@ -254,6 +256,52 @@ TEST(ViewfinderPicture, QuarterTurnsTurnPictureOverlaysAndPicksAlike) {
     lcd = View(turned.width(), turned.height());
     PaintLiveView(lcd, histogram, request);
     EXPECT_TRUE(lcd == turned) << rotate;
+  }
+}
+
+// The turned picture is scaled and turned in one pass; it must match
+// OpenCV's linear scaling followed by its turn, within rounding, over
+// scalings up, down and by exactly a half, sizes off the 16-pixel blocks and
+// one-pixel frames, and must leave the bars alone.
+TEST(ViewfinderPicture, TurnedPictureMatchesScalingThenTurning) {
+  const struct {
+    QSize frame, view;
+  } cases[] = {{{97, 61}, {200, 150}}, {{160, 90}, {50, 70}}, {{64, 32}, {16, 32}},
+               {{1, 40}, {30, 30}},    {{40, 1}, {31, 29}},   {{333, 250}, {123, 301}}};
+  cv::RNG rng(7);
+  for (const auto& c : cases) {
+    // Noise: every neighbour differs, so a pixel taken from the wrong place shows.
+    QImage frame(c.frame, QImage::Format_RGB32);
+    cv::Mat pixels(frame.height(), frame.width(), CV_8UC4, frame.bits(), static_cast<size_t>(frame.bytesPerLine()));
+    rng.fill(pixels, cv::RNG::UNIFORM, 0, 256);
+    for (int y = 0; y < frame.height(); ++y)
+      for (int x = 0; x < frame.width(); ++x) frame.setPixel(x, y, frame.pixel(x, y) | 0xFF000000u);
+    for (int32_t rotate : {90, 180, 270, -90}) {
+      const QSize turned = TurnedSize(c.frame, rotate);
+      QImage lcd = View(c.view.width(), c.view.height()), histogram;
+      LiveViewPaintRequest request;
+      request.frame = frame;
+      request.rotateVal = rotate;
+      request.histogram = false;
+      const idsnap::Rect r = PaintLiveView(lcd, histogram, request).fit.rect;
+      ASSERT_GT(r.Width(), 0);
+      cv::Mat scaled, expected;
+      const bool quarter = turned != c.frame;
+      cv::resize(pixels, scaled, quarter ? cv::Size(r.Height(), r.Width()) : cv::Size(r.Width(), r.Height()), 0, 0,
+                 cv::INTER_LINEAR);
+      cv::rotate(scaled, expected,
+                 !quarter ? cv::ROTATE_180 : (rotate == 90 ? cv::ROTATE_90_COUNTERCLOCKWISE : cv::ROTATE_90_CLOCKWISE));
+      const cv::Mat view(lcd.height(), lcd.width(), CV_8UC4, lcd.bits(), static_cast<size_t>(lcd.bytesPerLine()));
+      cv::Mat difference;
+      cv::absdiff(view(cv::Rect(r.Left, r.Top, r.Width(), r.Height())), expected, difference);
+      double worst = 0;
+      cv::minMaxLoc(difference.reshape(1), nullptr, &worst);
+      EXPECT_LE(worst, 2) << c.frame.width() << "x" << c.frame.height() << " " << rotate;
+      QImage bars = lcd.copy();
+      for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x) bars.setPixel(x, y, kBlack);
+      EXPECT_EQ(bars, Solid(lcd.width(), lcd.height(), kBlack)) << rotate;
+    }
   }
 }
 

@@ -7,7 +7,6 @@
 #include "foundation/application_settings.h"
 #include "foundation/bitmap32.h"
 #include "foundation/temp_manager.h"
-#include "photo/ui/crop_markup.h"
 #include "photo/ui/format_picker.h"
 
 namespace shots {
@@ -27,7 +26,6 @@ Session::~Session() {
   form_.reset();
   picker_.reset();
   if (!started_) return;
-  idsnap::FinalizeCornerManager();
   idsnap::FinalizeApplicationSettings();
   idsnap::ResetTempManager();
 }
@@ -40,7 +38,6 @@ int Session::Open() {
   idsnap::RaiseImageAllocationLimit();
   idsnap::InitApplicationSettings();
   idsnap::ApplicationSettings().FaceDetect = false;
-  idsnap::InitCornerManager();
   started_ = true;
 
   form_ = std::make_unique<idsnap::TMainForm>();

@@ -889,25 +889,4 @@ void TCornerManager::CornerMouseUp(CornerHandle*) {
   DragEnded(host_->IdsnapProject().PreviewCropInfo() != marksAtPress_);
 }
 
-// --- The global ---------------------------------------------------------------------------
-
-namespace {
-
-std::unique_ptr<TCornerManager>& GlobalCornerManager() {
-  static std::unique_ptr<TCornerManager> manager;
-  return manager;
-}
-
-}  // namespace
-
-TCornerManager& CornerManager() {
-  auto& manager = GlobalCornerManager();
-  if (!manager) manager = std::make_unique<TCornerManager>();
-  return *manager;
-}
-
-void InitCornerManager() { GlobalCornerManager() = std::make_unique<TCornerManager>(); }
-
-void FinalizeCornerManager() { GlobalCornerManager().reset(); }
-
 }  // namespace idsnap

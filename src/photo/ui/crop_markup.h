@@ -12,6 +12,8 @@
 //
 // TCropLayer is the markup drawn over the view; TCornerManager runs the
 // wizard and the handles and reaches the window only through MarkupHost.
+// The editor's context owns the manager; the page rules read it through
+// MarkupProgress.
 // The geometry (the mapping between preview and view pixels, the wizard's
 // clicks, the hit test, the drags, the handles' places and ranges) is plain
 // code below, used by both.
@@ -36,6 +38,7 @@
 #include "foundation/layers.h"
 #include "photo/crop_core.h"
 #include "photo/crop_info.h"
+#include "photo/photo_workflow.h"
 
 namespace idsnap {
 
@@ -240,27 +243,6 @@ class TCropLayer : public PositionedLayer {
 
 // --- The manager ---------------------------------------------------------------------
 
-// The pages of PageControlMain.
-inline constexpr int kPageFormat = 0;
-inline constexpr int kPageLayout = 1;
-inline constexpr int kPageEditor = 2;
-inline constexpr int kPagePrint = 3;
-
-// The markup wizard's start and stop as opening a photo needs them (the
-// markup manager implements it).
-class MarkupStarter {
- public:
-  virtual ~MarkupStarter() = default;
-  // A new wizard at the first step (hides the "face not detected" notice).
-  virtual void StartCrop() = 0;
-  // Ends the wizard: with found marks it finishes with them, otherwise an
-  // unfinished wizard is dropped.
-  virtual void StopCrop() = 0;
-  // Marks that a previous crop was found and sets the wizard's marks
-  // (preview coordinates) and angle, which the next StopCrop finishes with.
-  virtual void SetFoundCrop(const TCropInfo& previewMarks) = 0;
-};
-
 // A handle beside the photo view. Its Tag says which mark it moves; the
 // window forwards its mouse events to the manager.
 class CornerHandle : public QWidget {
@@ -317,7 +299,7 @@ class MarkupHost {
   virtual void FocusMainForm() = 0;
 };
 
-class TCornerManager : public MarkupStarter {
+class TCornerManager : public MarkupStarter, public MarkupProgress {
  public:
   TCornerManager() = default;
   ~TCornerManager() override;
@@ -332,7 +314,8 @@ class TCornerManager : public MarkupStarter {
   // The markup layer on the photo view; null while the markup is off.
   TCropLayer* CropLayer() const { return cropLayer_; }
   // The layer's step; csDoBegin without a layer.
-  TCropStep CropStep() const;
+  TCropStep CropStep() const override;
+  bool FoundCropWaiting() const override { return cropLayer_ && PreviousCropFound; }
 
   void StartCrop() override;
   void StopCrop() override;
@@ -370,11 +353,5 @@ class TCornerManager : public MarkupStarter {
   TCropInfo marksAtPress_;  // the project's marks when a handle was taken
   TCropLayer* cropLayer_ = nullptr;
 };
-
-// The program's markup manager: made on first use (InitCornerManager at the
-// start), freed by FinalizeCornerManager after the main window is gone.
-TCornerManager& CornerManager();
-void InitCornerManager();
-void FinalizeCornerManager();
 
 }  // namespace idsnap
