@@ -3,8 +3,8 @@
 // after every window is gone.
 #include <memory>
 
-#include "editor/editor_app.h"
-#include "editor/main_form.h"
+#include "editor/ui/editor_app.h"
+#include "editor/ui/main_form.h"
 #include "foundation/app_data_manager.h"
 #include "foundation/application_settings.h"
 #include "foundation/bitmap32.h"

@@ -13,7 +13,7 @@
 #include <QWheelEvent>
 
 #include "editor/actions_select_photo.h"
-#include "editor/file_browser.h"
+#include "editor/ui/file_browser.h"
 #include "editor/ui/frame_photo.h"
 #include "fakes.h"
 #include "foundation/ui/layered_image_view.h"

@@ -12,9 +12,9 @@
 #include <QThread>
 #include <memory>
 
-#include "editor/editor_app.h"
-#include "editor/file_browser.h"
-#include "editor/main_form.h"
+#include "editor/ui/editor_app.h"
+#include "editor/ui/file_browser.h"
+#include "editor/ui/main_form.h"
 #include "foundation/application_settings.h"
 #include "foundation/bitmap32.h"
 #include "foundation/paths.h"

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QStringList>
 
-#include "editor/main_form.h"
+#include "editor/ui/main_form.h"
 #include "foundation/application_settings.h"
 #include "foundation/bitmap32.h"
 #include "foundation/temp_manager.h"

@@ -14,8 +14,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "editor/main_form.h"
 #include "editor/ui/form_web_connect.h"
+#include "editor/ui/main_form.h"
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/clock.h"

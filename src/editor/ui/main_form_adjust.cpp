@@ -2,7 +2,7 @@
 // the sub-page table and the managers bound to them.
 #include <QPushButton>
 
-#include "editor/main_form.h"
+#include "editor/ui/main_form.h"
 #include "photo/gimp_levels_manager.h"
 #include "photo/idsnap_project.h"
 #include "photo/photo_light_params_manager.h"

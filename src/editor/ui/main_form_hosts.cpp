@@ -1,5 +1,5 @@
 // The adapters' answers that take more than a call into the window.
-#include "editor/main_form_hosts.h"
+#include "editor/ui/main_form_hosts.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -7,8 +7,8 @@
 #include <QTabWidget>
 
 #include "editor/editor_context.h"
-#include "editor/main_form.h"
 #include "editor/open_file.h"
+#include "editor/ui/main_form.h"
 #include "photo/idsnap_project.h"
 #include "photo/photo_params_manager.h"
 #include "photo/ui/crop_markup.h"

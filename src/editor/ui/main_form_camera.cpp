@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <utility>
 
-#include "editor/main_form.h"
+#include "editor/ui/main_form.h"
 #include "foundation/paths.h"
 #include "foundation/process_launcher.h"
 #include "handover/handover.h"

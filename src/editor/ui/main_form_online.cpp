@@ -9,8 +9,8 @@
 #include <QMenuBar>
 #include <QToolButton>
 
-#include "editor/main_form.h"
-#include "editor/online_windows.h"
+#include "editor/ui/main_form.h"
+#include "editor/ui/online_windows.h"
 #include "foundation/pass_lock.h"
 #include "photo/idsnap_project.h"
 #include "photo/ui/format_catalogue_editor.h"

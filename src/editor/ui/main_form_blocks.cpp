@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "editor/main_form.h"
+#include "editor/ui/main_form.h"
 #include "foundation/app_data_manager.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/data_files.h"

@@ -11,7 +11,7 @@
 #include <QToolButton>
 
 #include "editor/editor_context.h"
-#include "editor/main_form.h"
+#include "editor/ui/main_form.h"
 #include "foundation/application_settings.h"
 #include "foundation/pass_lock.h"
 #include "foundation/paths.h"

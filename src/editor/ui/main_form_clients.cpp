@@ -3,8 +3,8 @@
 #include <QMenu>
 
 #include "editor/editor_context.h"
-#include "editor/main_form.h"
 #include "editor/open_file.h"
+#include "editor/ui/main_form.h"
 #include "foundation/settings_store.h"
 #include "photo/idsnap_project.h"
 #include "print/ui/client_base_windows.h"

@@ -2,8 +2,8 @@
 // processing menu and what they ask of the window after "Применить".
 #include <QPushButton>
 
-#include "editor/main_form.h"
-#include "editor/main_form_hosts.h"
+#include "editor/ui/main_form.h"
+#include "editor/ui/main_form_hosts.h"
 #include "foundation/application_settings.h"
 #include "foundation/settings_store.h"
 #include "photo/idsnap_project.h"

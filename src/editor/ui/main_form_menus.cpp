@@ -7,8 +7,8 @@
 #include <QMenuBar>
 #include <QToolButton>
 
-#include "editor/main_form.h"
 #include "editor/main_menu_table.h"
+#include "editor/ui/main_form.h"
 #include "foundation/prompts.h"
 #include "foundation/ui/skin_manager.h"
 #include "foundation/user_texts.h"

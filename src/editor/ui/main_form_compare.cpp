@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 
 #include "editor/actions_select_photo.h"
-#include "editor/file_browser.h"
-#include "editor/main_form.h"
+#include "editor/ui/file_browser.h"
 #include "editor/ui/frame_photo.h"
+#include "editor/ui/main_form.h"
 
 namespace idsnap {
 

@@ -4,8 +4,8 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "editor/main_form.h"
-#include "editor/main_form_hosts.h"
+#include "editor/ui/main_form.h"
+#include "editor/ui/main_form_hosts.h"
 #include "foundation/application_settings.h"
 #include "foundation/pass_lock.h"
 #include "foundation/prompts.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "editor/editor_context.h"
-#include "editor/main_form.h"
+#include "editor/ui/main_form.h"
 #include "foundation/layers.h"
 #include "foundation/paths.h"
 #include "foundation/ui/layered_image_view.h"

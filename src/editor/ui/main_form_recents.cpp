@@ -7,8 +7,8 @@
 #include <QToolButton>
 
 #include "editor/actions_recents.h"
-#include "editor/main_form.h"
 #include "editor/ui/form_recents.h"
+#include "editor/ui/main_form.h"
 #include "foundation/application_settings.h"
 #include "foundation/failure_texts.h"
 #include "foundation/paths.h"

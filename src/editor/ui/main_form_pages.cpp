@@ -25,8 +25,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "editor/main_form.h"
-#include "editor/main_form_widgets.h"
+#include "editor/ui/main_form.h"
+#include "editor/ui/main_form_widgets.h"
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/numerics.h"

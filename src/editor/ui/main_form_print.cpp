@@ -27,10 +27,10 @@
 #include <cmath>
 
 #include "editor/actions_recents.h"
-#include "editor/main_form.h"
-#include "editor/main_form_hosts.h"
-#include "editor/main_form_print_page.h"
-#include "editor/main_form_widgets.h"
+#include "editor/ui/main_form.h"
+#include "editor/ui/main_form_hosts.h"
+#include "editor/ui/main_form_print_page.h"
+#include "editor/ui/main_form_widgets.h"
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/failure_texts.h"

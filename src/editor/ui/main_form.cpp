@@ -1,4 +1,4 @@
-#include "editor/main_form.h"
+#include "editor/ui/main_form.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -36,10 +36,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "editor/editor_app.h"
-#include "editor/file_browser.h"
-#include "editor/main_form_hosts.h"
-#include "editor/main_form_print_page.h"
+#include "editor/ui/editor_app.h"
+#include "editor/ui/file_browser.h"
+#include "editor/ui/main_form_hosts.h"
+#include "editor/ui/main_form_print_page.h"
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/form_placement.h"
