@@ -22,7 +22,7 @@
 #include <algorithm>
 
 #include "bench_support.h"
-#include "editor/file_browser.h"
+#include "editor/ui/file_browser.h"
 #include "gap_meter.h"
 #include "imaging/thumbnail_loader.h"
 

@@ -15,7 +15,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "bench_support.h"
-#include "editor/main_form.h"
+#include "editor/ui/main_form.h"
 #include "foundation/application_settings.h"
 #include "foundation/paths.h"
 #include "foundation/screen_info.h"

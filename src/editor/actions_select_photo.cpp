@@ -66,38 +66,38 @@ double ClampPanOffset(double offset, double viewSize, double scaledPictureSize) 
 }
 
 void TActionsSelectPhotos::AddPhoto(const QString& FileName) {
-  if (!FHost) return;
-  UpdatesLocked locked(FHost);
+  if (!host_) return;
+  UpdatesLocked locked(host_);
   BusyCursor busy;
   if (FileName.isEmpty() || !QFileInfo(FileName).isFile()) return;
   if (FrameCount() >= kMaxComparedPhotos) {
     Prompts::Current().ShowMessageBox(kMsgTooManyCompared, {MsgButtons::OK, MsgIcon::Information});
     return;
   }
-  PhotoFramePtr frame = FHost->CreateFrame(*this);
+  PhotoFramePtr frame = host_->CreateFrame(*this);
   if (!frame || !frame->LoadFile(FileName)) return;  // freed silently
   PhotoFrame* added = frame.get();
   FFrames.push_back(std::move(frame));
   added->ShowFrame();
-  FHost->UpdateSelectPhotoMode();
+  host_->UpdateSelectPhotoMode();
 }
 
 void TActionsSelectPhotos::CloseFrame(PhotoFrame* Frame) {
   const auto it =
       std::find_if(FFrames.begin(), FFrames.end(), [Frame](const PhotoFramePtr& f) { return f.get() == Frame; });
   if (it == FFrames.end()) return;
-  UpdatesLocked locked(FHost);
+  UpdatesLocked locked(host_);
   BusyCursor busy;
   FFrames.erase(it);
-  if (FHost) FHost->UpdateSelectPhotoMode();
+  if (host_) host_->UpdateSelectPhotoMode();
 }
 
 void TActionsSelectPhotos::ClearFrames() { FFrames.clear(); }
 
 void TActionsSelectPhotos::UpdateFrameSizes() {
-  if (!FHost || FFrames.empty()) return;
+  if (!host_ || FFrames.empty()) return;
   const std::vector<QRect> rects =
-      ComparisonLayout(FrameCount(), FHost->ComparisonPageSize(), FHost->ComparisonTopHeight());
+      ComparisonLayout(FrameCount(), host_->ComparisonPageSize(), host_->ComparisonTopHeight());
   if (rects.empty()) return;
   for (size_t i = 0; i < FFrames.size(); ++i) {
     FFrames[i]->SetFrameBounds(rects[i]);
@@ -110,8 +110,8 @@ void TActionsSelectPhotos::UpdateHighlites() {
 }
 
 void TActionsSelectPhotos::OpenFrame(const PhotoFrame& Frame) {
-  if (!FHost || FHost->OpenFilePending()) return;
-  FHost->OpenFileLater(Frame.FrameFileName());
+  if (!host_ || host_->OpenFilePending()) return;
+  host_->OpenFileLater(Frame.FrameFileName());
 }
 
 }  // namespace idsnap

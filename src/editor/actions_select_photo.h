@@ -89,11 +89,11 @@ double ClampPanOffset(double offset, double viewSize, double scaledPictureSize);
 class TActionsSelectPhotos : public PhotoComparison {
  public:
   // The host may be null: then no frame is ever made.
-  explicit TActionsSelectPhotos(ComparisonHost* host) : FHost(host) {}
+  explicit TActionsSelectPhotos(ComparisonHost* host) : host_(host) {}
   ~TActionsSelectPhotos() override = default;
 
   // PhotoComparison.
-  bool Shown() const override { return FHost && FHost->ComparisonShown(); }
+  bool Shown() const override { return host_ && host_->ComparisonShown(); }
   // Nothing for a missing file; a seventh photo is refused with
   // kMsgTooManyCompared; an unreadable one is dropped silently.
   void AddPhoto(const QString& FileName) override;
@@ -110,10 +110,10 @@ class TActionsSelectPhotos : public PhotoComparison {
   void OpenFrame(const PhotoFrame& Frame);
 
   PhotoFrame* Frame(int index) const { return FFrames[size_t(index)].get(); }
-  ComparisonHost* Host() const { return FHost; }
+  ComparisonHost* Host() const { return host_; }
 
  private:
-  ComparisonHost* FHost;
+  ComparisonHost* host_;
   std::vector<PhotoFramePtr> FFrames;
 };
 

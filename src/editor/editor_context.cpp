@@ -123,7 +123,7 @@ EditorContext::EditorContext(MainFormHost* host, SkinComponent* skinManager)
       skinManager_(skinManager),
       cornerManager_(std::make_unique<TCornerManager>()),
       workflow_(std::make_unique<PhotoWorkflow>(*cornerManager_)) {
-  WelcomePage = texts::SitePage(texts::PageWelcome);
+  welcomePage_ = texts::SitePage(texts::PageWelcome);
   for (size_t i = 0; i < kEditorTimers.size(); ++i) {
     const EditorTimerSpec& spec = kEditorTimers[i];
     auto* timer = new QTimer(this);
@@ -157,9 +157,9 @@ void EditorContext::TimerFired(EditorTimer id) {
       if (!UpdatingComponents && host_) host_->UpdateIdsnapPreview();
       break;
     case EditorTimer::Help: {
-      const int tag = HelpTag;
+      const int tag = helpTag_;
       if (host_) host_->RunHelpAction(tag);
-      HelpTag = 0;
+      helpTag_ = 0;
       Timer(id)->setInterval(TimerSpec(id).interval);
       break;
     }
@@ -277,7 +277,7 @@ void EditorContext::FormCreate() {
   RunStep(AutoBgManager->PresetsFileName(), [this] { AutoBgManager->LoadFromFolder(DataFolder()); });
 
   RunStep(QStringLiteral("UpdateFormat"), [this] { UpdateFormat(); });
-  ActionsSelectPhotos = std::make_unique<TActionsSelectPhotos>(SelectPhotosHost);
+  ActionsSelectPhotos = std::make_unique<TActionsSelectPhotos>(selectPhotosHost_);
   RunStep(QStringLiteral("APP_Country"), [this] {
     if (const QString problem = LoadAppSettings(this); !problem.isEmpty()) startupProblems_ << problem;
   });
@@ -287,9 +287,9 @@ void EditorContext::FormCreate() {
   TemplateList = std::make_unique<print::TTemplateList>(
       AppDirectory().isEmpty() ? QString() : AppDirectory() + print::kTemplatesFolder, AppDataManager.get());
   ActionsPrint->SetTemplates(TemplateList.get());
-  Ads = std::make_unique<print::AdsRenderer>(AppDirectory().isEmpty() ? QString() : AppDirectory() + print::kAdsFile,
-                                             Paths::ProgramDir(), Clock::Current());
-  ActionsPrint->SetAdsRenderer(Ads.get());
+  ads_ = std::make_unique<print::AdsRenderer>(AppDirectory().isEmpty() ? QString() : AppDirectory() + print::kAdsFile,
+                                              Paths::ProgramDir(), Clock::Current());
+  ActionsPrint->SetAdsRenderer(ads_.get());
   RunStep(print::kTemplatesFile, [this] {
     if (TemplateList->LoadTemplates(TemplateList->TemplatesFileName()) == print::FileOutcome::Failed)
       throw Exception(QStringLiteral("Exception"), QStringLiteral("TTemplateList.LoadTemplates"));
@@ -382,7 +382,7 @@ void EditorContext::FormShow() {
   if (checked && ApplicationSettings().CheckAutoUpdate) StartTimer(EditorTimer::AutoUpdateFormats);
   if (FirstRun) {
     FirstRun = false;
-    if (!WelcomePage.isEmpty()) ShellOpen(WelcomePage);
+    if (!welcomePage_.isEmpty()) ShellOpen(welcomePage_);
   }
 }
 
@@ -421,7 +421,7 @@ void EditorContext::Teardown(const QString& name, const std::function<void()>& s
     // hears of it as of any other error.
     ReportCurrentException(ShowExceptionReport);
   }
-  if (OnTeardownStep) OnTeardownStep(name);
+  if (onTeardownStep_) onTeardownStep_(name);
 }
 
 void EditorContext::FormDestroy() {
@@ -431,7 +431,7 @@ void EditorContext::FormDestroy() {
     if (timer) timer->stop();
 
   // No photo arrives while the rest goes.
-  Handover.reset();
+  handover_.reset();
   Teardown(QStringLiteral("journal"), [this] {
     if (LogManager) LogManager->AddRecord(LogKind::ProgramEnd, LogText::ProgramFinished());
   });
@@ -477,7 +477,7 @@ void EditorContext::FormDestroy() {
     }
     TemplateList.reset();
     UserDB.reset();
-    Ads.reset();
+    ads_.reset();
     if (PrintBlocksManager) {
       PrintBlocksManager->SetLog(nullptr);
       PrintBlocksManager->ClearBlocks();

@@ -215,16 +215,16 @@ class EditorContext : public QObject {
   // The timer's handler (the timeout runs it).
   void TimerFired(EditorTimer id);
   // The deferred print page action TimerHelp runs.
-  int HelpTag = 0;
+  int helpTag_ = 0;
 
   // The address of the welcome page; the maker's site as built, empty when
   // the build has none (then nothing is opened).
-  QString WelcomePage;
+  QString welcomePage_;
 
   // Lets a caller watch the end: called after each teardown step with its
   // name ("journal", "settings", "preview", "presets", "formats", "pages",
   // "recents", "objects").
-  std::function<void(const QString& step)> OnTeardownStep;
+  std::function<void(const QString& step)> onTeardownStep_;
 
   // --- The window's fields ------------------------------------------------------
   int32_t LastPageControlIndex = 0;
@@ -251,7 +251,7 @@ class EditorContext : public QObject {
   // The client base, made and loaded after the templates.
   std::unique_ptr<print::TClientBase> UserDB;
   // The advertising block from its saved design, kept between layouts.
-  std::unique_ptr<print::AdsRenderer> Ads;
+  std::unique_ptr<print::AdsRenderer> ads_;
   // Block printing over the data folder's "Blocks/"; its blocks are deleted
   // at the end by an explicit call, never by freeing it.
   std::unique_ptr<print::TBlocksManager> PrintBlocksManager;
@@ -263,10 +263,10 @@ class EditorContext : public QObject {
   QString FrameFileName;
   bool IsDragMoving = false;
   QPoint DownDragPoint;
-  // The photo comparison, made over SelectPhotosHost (the window sets it
+  // The photo comparison, made over selectPhotosHost_ (the window sets it
   // before FormCreate; null: no frames); freed last.
   std::unique_ptr<TActionsSelectPhotos> ActionsSelectPhotos;
-  ComparisonHost* SelectPhotosHost = nullptr;
+  ComparisonHost* selectPhotosHost_ = nullptr;
   bool NeedResetPageFormats = false;
   bool FirstActivate = true;
   // Globals of the journal and the statistics, made and freed here.
@@ -274,8 +274,8 @@ class EditorContext : public QObject {
   std::unique_ptr<TLogManager> LogManager;
   // The camera program's hand-over: the token on its command line and the
   // server (after the working objects, before the window shows; stopped first).
-  int32_t HandoverToken = 0;
-  std::unique_ptr<handover::HandoverServer> Handover;
+  int32_t handoverToken_ = 0;
+  std::unique_ptr<handover::HandoverServer> handover_;
   void StartHandover(std::function<void(const handover::HandoverFrame&)> received);
 
   MainFormHost* Host() const { return host_; }

@@ -3,8 +3,8 @@
 // after every window is gone.
 #include <memory>
 
-#include "editor/editor_app.h"
-#include "editor/main_form.h"
+#include "editor/ui/editor_app.h"
+#include "editor/ui/main_form.h"
 #include "foundation/app_data_manager.h"
 #include "foundation/application_settings.h"
 #include "foundation/bitmap32.h"
@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     auto mainForm = std::make_unique<idsnap::TMainForm>();
     auto formPageFormats = std::make_unique<idsnap::print::TFormPageFormats>();
     mainForm->SetPagePicker(formPageFormats.get());
-    auto formSelectFormats = std::make_unique<idsnap::TFormSelectFormats>(*mainForm, *mainForm);
+    auto formSelectFormats =
+        std::make_unique<idsnap::TFormSelectFormats>(mainForm->AsFormatPickerHost(), mainForm->AsPrintPageFormatHost());
     mainForm->SetFormatPicker(formSelectFormats.get());
     mainForm->show();
     result = app.exec();

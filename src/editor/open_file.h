@@ -13,6 +13,7 @@
 #include "imaging/picture_files.h"
 #include "photo/crop_info.h"
 #include "photo/photo_workflow.h"
+#include "photo/photo_workflow_host.h"
 
 class QMimeData;
 class QObject;
@@ -69,27 +70,19 @@ class PhotoComparison {
   virtual int FrameCount() const = 0;
 };
 
-// What OpenFile needs of the main window and its working objects.
-class OpenFileHost {
+// What OpenFile needs of the main window and its working objects, beyond
+// what every road into the workflow needs.
+class OpenFileHost : public virtual PhotoWorkflowHost {
  public:
-  virtual ~OpenFileHost() = default;
-
-  virtual TIdsnapProject& IdsnapProject() = 0;
   // Null while the journal is missing (its data file failed): no record.
   virtual TLogManager* LogManager() = 0;
   // The recent photos list (ActionsRecents.AddRecentPhoto).
   virtual void AddRecentPhoto(const QString& fileName) = 0;
-  // Null until the markup exists: found marks are then dropped.
-  virtual MarkupStarter* Markup() = 0;
 
   virtual bool ModifiedProject() const = 0;
-  virtual void SetModifiedProject(bool modified) = 0;
 
-  // PageControlMain: shows a page without running its change handler.
+  // The index of the shown workflow page.
   virtual int PageIndex() const = 0;
-  virtual void ShowPage(int index) = 0;
-  // PageControlMainChange with a nil sender.
-  virtual void PageControlMainChange() = 0;
   // The cropped photo view has no bitmap.
   virtual bool CroppedViewEmpty() const = 0;
   // Saving the source photo keeps ModifiedProject set.
@@ -104,11 +97,6 @@ class OpenFileHost {
   // (OpenFile itself clears ModifiedProject, stops the wizard and shows
   // PageFormat.)
   virtual void ResetWorkflow() = 0;
-  // The project's preview in the source view; UpdatePreview;
-  // UpdateComponents.
-  virtual void ShowLoadedPhoto() = 0;
-  // SEditRotate without its change handler (already limited to ±45).
-  virtual void SetRotateSilently(double degrees) = 0;
   // PanelNotFaceDetect over the source photo with `text` (kFaceNotDetected
   // or kFaceDetectionOff); an empty text hides it.
   virtual void ShowFaceNotice(const QString& text) = 0;
@@ -122,10 +110,6 @@ class OpenFileHost {
   virtual PhotoComparison* Comparison() = 0;
   // Restarts TimerCloseFrames (closes the comparison 100 ms later).
   virtual void RestartCloseFramesTimer() = 0;
-
-  // Window updates are locked while OpenFile works (nests).
-  virtual void LockWindowUpdates() = 0;
-  virtual void UnlockWindowUpdates() = 0;
 };
 
 // Where the road differs by who opens the photo. The save question and its

@@ -20,6 +20,7 @@
 
 #include "foundation/bitmap32.h"
 #include "photo/crop_info.h"
+#include "photo/photo_workflow_host.h"
 #include "photo/types.h"
 
 namespace idsnap {
@@ -122,31 +123,17 @@ enum class BaseLoadResult : int32_t {
 };
 
 // What putting a photo back touches of the main window.
-class ClientBaseHost {
+class ClientBaseHost : public virtual PhotoWorkflowHost {
  public:
-  virtual ~ClientBaseHost() = default;
-  virtual TIdsnapProject& IdsnapProject() = 0;
-  // Null until the markup exists.
-  virtual MarkupStarter* Markup() = 0;
   virtual TFormatManager& FormatManager() = 0;
   // The main window's current format; UpdateFormat passes it on.
   virtual TFormatInfo& Format() = 0;
   virtual void UpdateFormat() = 0;
-  virtual void SetModifiedProject(bool modified) = 0;
   // Opens the stored file as the project's photo by the editor's one road
   // for opening photos (its save question, its messages, the journal record
   // of the base, no recent entry). Anything but Done leaves the open photo
   // as it was.
   virtual BaseLoadResult LoadProjImageFile(const QString& FileName) = 0;
-  // The workflow page without its change handler, then the handler.
-  virtual void ShowPage(int index) = 0;
-  virtual void PageControlMainChange() = 0;
-  // The project's preview in the source view; UpdatePreview; UpdateComponents.
-  virtual void ShowLoadedPhoto() = 0;
-  // The rotation edit without its change handler.
-  virtual void SetRotateSilently(double degrees) = 0;
-  virtual void LockWindowUpdates() = 0;
-  virtual void UnlockWindowUpdates() = 0;
   // The cropped view shows this picture (the base window after a load).
   virtual void ShowCroppedPhoto(const Bitmap32* photo) = 0;
 };

@@ -15,13 +15,14 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "editor/main_form.h"
+#include "editor/ui/main_form.h"
 #include "fakes.h"
 #include "foundation/application_settings.h"
 #include "foundation/ui/gauge.h"
 #include "foundation/ui/layered_image_view.h"
 #include "foundation/ui/spin_edits.h"
 #include "journal/log_manager.h"
+#include "main_window_fixture.h"
 #include "photo/format_preview.h"
 #include "photo/gimp_levels_manager.h"
 #include "photo/idsnap_project.h"
@@ -30,7 +31,6 @@
 #include "photo/ui/frame_levels.h"
 #include "photo/ui/levels_panel.h"
 #include "photo/ui/lights_panel.h"
-#include "main_window_fixture.h"
 #include "recording_host.h"
 #include "test_support.h"
 

@@ -14,18 +14,18 @@
 #include <QToolButton>
 
 #include "editor/editor_context.h"
-#include "editor/main_form.h"
+#include "editor/ui/main_form.h"
 #include "fakes.h"
 #include "foundation/application_settings.h"
 #include "foundation/ui/layered_image_view.h"
 #include "journal/log_manager.h"
+#include "main_window_fixture.h"
 #include "photo/background_layer.h"
 #include "photo/background_params_manager.h"
 #include "photo/format_preview.h"
 #include "photo/idsnap_project.h"
 #include "photo/ui/background_panel.h"
 #include "photo/ui/crop_markup.h"
-#include "main_window_fixture.h"
 #include "test_support.h"
 
 namespace idsnap {

@@ -13,7 +13,7 @@
 #include <QWheelEvent>
 
 #include "editor/actions_select_photo.h"
-#include "editor/file_browser.h"
+#include "editor/ui/file_browser.h"
 #include "editor/ui/frame_photo.h"
 #include "fakes.h"
 #include "foundation/ui/layered_image_view.h"
@@ -224,7 +224,7 @@ TEST_F(ComparisonWindowTest, TheToggleSwapsThePagesAndLeavingFreesEveryFrame) {
   // Ten files dropped while comparing: six frames.
   QStringList drops;
   for (int i = 0; i < 10; ++i) drops << Copy(i);
-  EXPECT_TRUE(DropFiles(*form, drops));
+  EXPECT_TRUE(DropFiles(form->AsOpenFileHost(), drops));
   Settle();
   EXPECT_EQ(Actions().FrameCount(), 6);
   EXPECT_TRUE(prompts.messages.empty()) << "the drop stops at six";
@@ -265,7 +265,7 @@ TEST_F(ComparisonWindowTest, TheToggleSwapsThePagesAndLeavingFreesEveryFrame) {
   EXPECT_EQ(Actions().FrameCount(), 0) << "a new comparison starts empty";
   EXPECT_TRUE(form->PanelInfoSelectPhotos()->isVisible());
   // Browser thumbnails go to the comparison while it is shown.
-  OpenBrowserFile(*form, drops[0]);
+  OpenBrowserFile(form->AsOpenFileHost(), drops[0]);
   EXPECT_EQ(Actions().FrameCount(), 1);
   EXPECT_TRUE(Project().SrcBitmap().Empty()) << "nothing opened";
 }

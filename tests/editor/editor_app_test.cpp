@@ -1,4 +1,4 @@
-#include "editor/editor_app.h"
+#include "editor/ui/editor_app.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -50,7 +50,7 @@ class EditorContextTest : public test::TempDirTest {
 
   std::unique_ptr<EditorContext> Start(const QString& welcome = kWelcome) {
     auto ctx = std::make_unique<EditorContext>(&host_, &skins_);
-    ctx->WelcomePage = welcome;
+    ctx->welcomePage_ = welcome;
     ctx->FormCreate();
     return ctx;
   }
@@ -268,7 +268,7 @@ TEST_F(EditorContextTest, TeardownRecordsTheEndThenSavesEverythingInOrder) {
   };
   std::vector<QString> steps;
   std::vector<Seen> seen;
-  ctx->OnTeardownStep = [&](const QString& step) {
+  ctx->onTeardownStep_ = [&](const QString& step) {
     steps.push_back(step);
     const auto journal = Journal();
     seen.push_back(
@@ -318,7 +318,7 @@ TEST_F(EditorContextTest, AFailingSaveAtExitIsReportedAndTheOthersStillRun) {
     window->ButtonCancel->click();
   });
   std::vector<QString> steps;
-  ctx->OnTeardownStep = [&](const QString& step) { steps.push_back(step); };
+  ctx->onTeardownStep_ = [&](const QString& step) { steps.push_back(step); };
   ctx->FormDestroy();
   EXPECT_TRUE(report.contains("Class: EInOutError")) << report.toStdString();
   EXPECT_TRUE(report.contains("Message: Диск переполнен")) << report.toStdString();
@@ -350,7 +350,7 @@ TEST_F(EditorContextTest, PaperFormatsLoadAtStartAndAreSavedWhenThePagesGo) {
     EXPECT_EQ(ctx->PageManager->GetCount(), 6) << "a new user's list";
     ctx->PageManager->DelFormat(0);
     bool savedAtPages = false;
-    ctx->OnTeardownStep = [&](const QString& step) {
+    ctx->onTeardownStep_ = [&](const QString& step) {
       if (step == "pages") savedAtPages = QFileInfo::exists(DataFolder() + "PageFormats.data");
     };
     ctx.reset();
@@ -385,7 +385,7 @@ TEST_F(EditorContextTest, ThePrintControllerSavesItsSheetWhenThePagesGoAndOutliv
   sheet.PageSettings().MarkerType = print::mtLine;
 
   bool savedAtPages = false, aliveAfterPages = false;
-  ctx->OnTeardownStep = [&](const QString& step) {
+  ctx->onTeardownStep_ = [&](const QString& step) {
     if (step != "pages") return;
     savedAtPages = QFileInfo::exists(DataFolder() + print::kPageSettingsFile);
     aliveAfterPages = ctx->ActionsPrint != nullptr;
@@ -539,11 +539,11 @@ TEST_F(EditorContextTest, TimerHandlersStopTheirTimerAndAct) {
   fire(EditorTimer::FormatPreview);
   EXPECT_EQ(host_.Count("UpdateIdsnapPreview"), 1);
 
-  ctx.HelpTag = 7;
+  ctx.helpTag_ = 7;
   ctx.Timer(EditorTimer::Help)->setInterval(1000);
   fire(EditorTimer::Help);
   EXPECT_EQ(host_.helpTags, std::vector<int>{7});
-  EXPECT_EQ(ctx.HelpTag, 0);
+  EXPECT_EQ(ctx.helpTag_, 0);
   EXPECT_EQ(ctx.Timer(EditorTimer::Help)->interval(), 200);
 
   ctx.FrameFileName = "/photos/a.jpg";

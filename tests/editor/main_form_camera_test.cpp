@@ -40,7 +40,7 @@ class CameraHandoverTest : public MainWindowTest {
   // Sends as the camera program does, from another thread, and runs the
   // window's loop until the reply came.
   handover::SendResult Send(uint32_t dwData, const QString& text) {
-    const int32_t token = Ctx().HandoverToken;
+    const int32_t token = Ctx().handoverToken_;
     auto sent = std::async(std::launch::async,
                            [token, dwData, text] { return handover::SendHandover(token, dwData, text, 3000); });
     while (sent.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) QTest::qWait(5);
@@ -102,9 +102,9 @@ TEST_F(CameraHandoverTest, MenuItemStartsTheCameraProgramWithPathAndToken) {
   const auto& start = launcher.started.back();
   EXPECT_EQ(start.program, QFileInfo(program).absoluteFilePath());
   EXPECT_EQ(start.arguments,
-            (QStringList{QCoreApplication::applicationFilePath(), QString::number(Ctx().HandoverToken)}));
+            (QStringList{QCoreApplication::applicationFilePath(), QString::number(Ctx().handoverToken_)}));
   EXPECT_EQ(start.workingFolder, QFileInfo(program).absolutePath());
-  EXPECT_GE(Ctx().HandoverToken, 1);
+  EXPECT_GE(Ctx().handoverToken_, 1);
   const auto records = Journal(LogKind::CameraProgramStart);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].Msg, QStringLiteral("Запущена программа управления камерами Canon"));

@@ -50,7 +50,7 @@ TEST_F(MainFormClientsTest, TheBaseIsLoadedAtStartAndAddingNeedsAFinishedMarkup)
   ASSERT_TRUE(db.SaveUserDB(db.IndexFileName()));
   const TCropInfo marks = Project().Croper().CropInfo();
   prompts.messageAnswers = {MsgResult::No};  // the save question of the marked photo
-  EXPECT_EQ(db.GetBaseUser(*form, 0, 0), print::BaseLoadResult::Done);
+  EXPECT_EQ(db.GetBaseUser(form->AsClientBaseHost(), 0, 0), print::BaseLoadResult::Done);
   Settle();
   EXPECT_EQ(Page(), kPageEditor);
   EXPECT_EQ(Project().SrcFile(), Ctx().AppDirectory() + print::kClientsFolder + db.Clients[0].ClientPhotos[0].SrcPhoto);
@@ -97,7 +97,7 @@ TEST_F(MainFormClientsTest, ABadStoredPhotoLeavesTheOpenPhoto) {
     const int page = Page();
     prompts.messages.clear();
     prompts.messageAnswers = {MsgResult::No};
-    EXPECT_EQ(db.GetBaseUser(*form, 0, 0), print::BaseLoadResult::Failed);
+    EXPECT_EQ(db.GetBaseUser(form->AsClientBaseHost(), 0, 0), print::BaseLoadResult::Failed);
     Settle();
     EXPECT_EQ(Project().SrcFile(), photo);
     EXPECT_FALSE(Project().SrcBitmap().Empty());

@@ -58,7 +58,7 @@ TEST_F(RecentsCommandTest, ItemAndButtonShowTheWindowThatOpensPhotos) {
       auto* window = qobject_cast<TFormRecents*>(QApplication::activeModalWidget());
       ASSERT_TRUE(window);
       ++shown;
-      EXPECT_EQ(window->ModelPhotos->Count(), 1);
+      EXPECT_EQ(window->modelPhotos_->Count(), 1);
       if (open)
         window->ButtonOK->click();
       else
@@ -92,7 +92,7 @@ TEST_F(RecentsCommandTest, AnUnreadableRecentPhotoIsToldOnce) {
   QTimer::singleShot(0, [&] {
     auto* window = qobject_cast<TFormRecents*>(QApplication::activeModalWidget());
     ASSERT_TRUE(window);
-    ASSERT_EQ(window->ModelPhotos->PathAt(0), broken);
+    ASSERT_EQ(window->modelPhotos_->PathAt(0), broken);
     window->ButtonOK->click();
     stayedOpen = window->isVisible();
     window->ButtonCancel->click();

@@ -1,4 +1,4 @@
-#include "editor/main_form.h"
+#include "editor/ui/main_form.h"
 
 #include <QAction>
 #include <QDir>
@@ -12,7 +12,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-#include "editor/file_browser.h"
+#include "editor/ui/file_browser.h"
 #include "fakes.h"
 #include "foundation/application_settings.h"
 #include "foundation/settings_store.h"
@@ -198,7 +198,7 @@ TEST_F(MainFormTest, AFailedLoadKeepsTheOpenPhotoOnItsPage) {
 
 TEST_F(MainFormTest, FormatButtonDropsThePickerDownAndTheProgramHasItsIcon) {
   TMainForm form;
-  TFormSelectFormats picker(form, form);
+  TFormSelectFormats picker(form.AsFormatPickerHost(), form.AsPrintPageFormatHost());
   form.SetFormatPicker(&picker);
   form.resize(1200, 800);
   form.show();

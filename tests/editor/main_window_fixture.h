@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "editor/main_form.h"
+#include "editor/ui/main_form.h"
 #include "fakes.h"
 #include "foundation/application_settings.h"
 #include "journal/log_manager.h"

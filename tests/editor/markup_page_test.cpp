@@ -12,7 +12,7 @@
 #include <QTabWidget>
 #include <cmath>
 
-#include "editor/main_form.h"
+#include "editor/ui/main_form.h"
 #include "fakes.h"
 #include "foundation/application_settings.h"
 #include "foundation/ui/layered_image_view.h"

@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QUrlQuery>
 
-#include "editor/online_windows.h"
+#include "editor/ui/online_windows.h"
 #include "fakes.h"
 #include "foundation/application_settings.h"
 #include "foundation/user_texts.h"

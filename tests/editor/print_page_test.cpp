@@ -62,9 +62,9 @@ class PrintPageTest : public test::MainWindowTest {
     QTimer* timer = Ctx().Timer(EditorTimer::Help);
     EXPECT_TRUE(timer->isActive());
     timer->stop();
-    const int tag = Ctx().HelpTag;
+    const int tag = Ctx().helpTag_;
     form->RunHelpAction(tag);
-    Ctx().HelpTag = 0;
+    Ctx().helpTag_ = 0;
     return tag;
   }
   std::vector<TOrderRecord> Orders() {

@@ -254,13 +254,13 @@ TEST_F(RecentsWindowTest, ShowsExistingFilesAndSetsTheButtonsByPage) {
   auto form = Open();
   EXPECT_EQ(form->windowTitle(), "Недавние файлы");
   EXPECT_EQ(form->PageControl->currentWidget(), form->PagePhotos);
-  ASSERT_EQ(form->ModelPhotos->Count(), 1);
-  EXPECT_EQ(form->ModelPhotos->PathAt(0), photoA);
+  ASSERT_EQ(form->modelPhotos_->Count(), 1);
+  EXPECT_EQ(form->modelPhotos_->PathAt(0), photoA);
   EXPECT_EQ(recents.RecentPhotos(), (QStringList{photoA, photoB}));
   EXPECT_EQ(form->ButtonOK->text(), "Открыть фото");
   EXPECT_TRUE(form->ButtonOK->isEnabled()) << "the first thumbnail is selected";
   EXPECT_TRUE(form->ButtonClear->isEnabled());
-  EXPECT_FALSE(form->LabelEmptyPhotos->isVisible());
+  EXPECT_FALSE(form->labelEmptyPhotos_->isVisible());
   EXPECT_EQ(form->ButtonCancel->text(), "Закрыть");
 
   form->PageControl->setCurrentWidget(form->PageMakets);
@@ -273,8 +273,8 @@ TEST_F(RecentsWindowTest, ShowsExistingFilesAndSetsTheButtonsByPage) {
   recents.ClearMakets();
   QFile::remove(photoA);
   auto empty = Open();
-  EXPECT_TRUE(empty->LabelEmptyPhotos->isVisible());
-  EXPECT_EQ(empty->LabelEmptyPhotos->text(), "(Файлов не найдено)");
+  EXPECT_TRUE(empty->labelEmptyPhotos_->isVisible());
+  EXPECT_EQ(empty->labelEmptyPhotos_->text(), "(Файлов не найдено)");
   EXPECT_FALSE(empty->ButtonOK->isEnabled());
   EXPECT_FALSE(empty->ButtonClear->isEnabled());
 }
@@ -308,7 +308,7 @@ TEST_F(RecentsWindowTest, ClearingAsksAndEmptiesTheViewAndTheList) {
   EXPECT_EQ(recents.RecentPhotos().size(), 2);
   form->ButtonClear->click();
   EXPECT_TRUE(recents.RecentPhotos().isEmpty());
-  EXPECT_EQ(form->ModelPhotos->Count(), 0);
+  EXPECT_EQ(form->modelPhotos_->Count(), 0);
   EXPECT_FALSE(form->ButtonClear->isEnabled());
   EXPECT_EQ(recents.RecentMakets(), QStringList{sheet});
   form->PageControl->setCurrentWidget(form->PageMakets);

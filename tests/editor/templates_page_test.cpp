@@ -148,7 +148,7 @@ TEST_F(TemplatesPageTest, TheDesignerSwitchesTheBlockOn) {
   QTimer* timer = Ctx().Timer(EditorTimer::Help);
   ASSERT_TRUE(timer->isActive());
   timer->stop();
-  form->RunHelpAction(Ctx().HelpTag);
+  form->RunHelpAction(Ctx().helpTag_);
   EXPECT_TRUE(Actions().FoundAds());
 
   // Saved again with the block on: the block is renewed, the box stays.

@@ -22,7 +22,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "editor/main_form.h"
+#include "editor/ui/main_form.h"
 #include "fakes.h"
 #include "foundation/application_settings.h"
 #include "foundation/ui/gauge.h"

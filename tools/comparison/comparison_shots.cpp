@@ -16,10 +16,10 @@
 
 #include "editor/actions_recents.h"
 #include "editor/actions_select_photo.h"
-#include "editor/editor_app.h"
-#include "editor/file_browser.h"
-#include "editor/main_form.h"
+#include "editor/ui/editor_app.h"
+#include "editor/ui/file_browser.h"
 #include "editor/ui/form_recents.h"
+#include "editor/ui/main_form.h"
 #include "foundation/paths.h"
 #include "foundation/ui/help_windows.h"
 #include "imaging/picture_files.h"
@@ -40,7 +40,7 @@ class StillHost : public idsnap::RecentsHost {
 void WaitForThumbnails(idsnap::TFormRecents& window) {
   QElapsedTimer clock;
   clock.start();
-  while ((window.ModelPhotos->Loading() || window.ModelMakets->Loading()) && clock.elapsed() < 10000)
+  while ((window.modelPhotos_->Loading() || window.modelMakets_->Loading()) && clock.elapsed() < 10000)
     QApplication::processEvents(QEventLoop::AllEvents, 50);
   shots::Settle();
 }

@@ -12,9 +12,9 @@
 #include <QThread>
 #include <memory>
 
-#include "editor/editor_app.h"
-#include "editor/file_browser.h"
-#include "editor/main_form.h"
+#include "editor/ui/editor_app.h"
+#include "editor/ui/file_browser.h"
+#include "editor/ui/main_form.h"
 #include "foundation/application_settings.h"
 #include "foundation/bitmap32.h"
 #include "foundation/paths.h"
@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     auto form = std::make_unique<idsnap::TMainForm>();
-    auto picker = std::make_unique<idsnap::TFormSelectFormats>(*form, *form);
+    auto picker =
+        std::make_unique<idsnap::TFormSelectFormats>(form->AsFormatPickerHost(), form->AsPrintPageFormatHost());
     form->SetFormatPicker(picker.get());
     form->setWindowState(Qt::WindowNoState);
     form->resize(width, height);

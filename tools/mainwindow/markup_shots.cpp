@@ -8,8 +8,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "editor/editor_app.h"
-#include "editor/main_form.h"
+#include "editor/ui/editor_app.h"
+#include "editor/ui/main_form.h"
 #include "foundation/ui/layered_image_view.h"
 #include "photo/idsnap_project.h"
 #include "photo/ui/crop_markup.h"

@@ -8,8 +8,8 @@
 #include <QMenuBar>
 #include <QToolButton>
 
-#include "editor/editor_app.h"
-#include "editor/main_form.h"
+#include "editor/ui/editor_app.h"
+#include "editor/ui/main_form.h"
 #include "photo/format_preview.h"
 #include "photo/idsnap_project.h"
 #include "photo/ui/crop_markup.h"

@@ -11,8 +11,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "editor/editor_app.h"
-#include "editor/main_form.h"
+#include "editor/ui/editor_app.h"
+#include "editor/ui/main_form.h"
 #include "foundation/application_settings.h"
 #include "foundation/ui/gauge.h"
 #include "foundation/ui/layered_image_view.h"

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QStringList>
 
-#include "editor/main_form.h"
+#include "editor/ui/main_form.h"
 #include "foundation/application_settings.h"
 #include "foundation/bitmap32.h"
 #include "foundation/temp_manager.h"
@@ -41,7 +41,7 @@ int Session::Open() {
   started_ = true;
 
   form_ = std::make_unique<idsnap::TMainForm>();
-  picker_ = std::make_unique<idsnap::TFormSelectFormats>(*form_, *form_);
+  picker_ = std::make_unique<idsnap::TFormSelectFormats>(form_->AsFormatPickerHost(), form_->AsPrintPageFormatHost());
   form_->SetFormatPicker(picker_.get());
   form_->setWindowState(Qt::WindowNoState);
   form_->resize(width_, height_);

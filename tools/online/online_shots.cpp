@@ -16,7 +16,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include "editor/online_windows.h"
+#include "editor/ui/online_windows.h"
 #include "foundation/bitmap32.h"
 #include "foundation/paths.h"
 #include "photo/ui/format_catalogue_editor.h"

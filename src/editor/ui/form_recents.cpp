@@ -147,15 +147,15 @@ QVariant RecentFilesModel::data(const QModelIndex& index, int role) const {
 // --- The window ---------------------------------------------------------------------
 
 TFormRecents::TFormRecents(TActionsRecents& recents, RecentsHost& host, bool autoRotatePhoto, QWidget* parent)
-    : ModalForm(parent), FRecents(recents), FHost(host) {
+    : ModalForm(parent), recents_(recents), host_(host) {
   setObjectName(QStringLiteral("FormRecents"));
   setWindowTitle(kRecentsCaption);
   resize(kClientWidth, kClientHeight);
 
   PageControl = new QTabWidget(this);
   PageControl->setObjectName(QStringLiteral("PageControl"));
-  ModelPhotos = new RecentFilesModel(autoRotatePhoto, this);
-  ModelMakets = new RecentFilesModel(autoRotatePhoto, this);
+  modelPhotos_ = new RecentFilesModel(autoRotatePhoto, this);
+  modelMakets_ = new RecentFilesModel(autoRotatePhoto, this);
   auto page = [this](const QString& name, QListView*& browser, QLabel*& empty, RecentFilesModel* model,
                      const QString& browserName) {
     auto* widget = new QWidget(PageControl);
@@ -169,10 +169,10 @@ TFormRecents::TFormRecents(TActionsRecents& recents, RecentsHost& host, bool aut
     connect(model, &QAbstractItemModel::modelReset, this, [this] { UpdateButtons(); });
     return widget;
   };
-  PagePhotos =
-      page(QStringLiteral("PagePhotos"), BrowserPhotos, LabelEmptyPhotos, ModelPhotos, QStringLiteral("BrowserPhotos"));
-  PageMakets =
-      page(QStringLiteral("PageMakets"), BrowserMakets, LabelEmptyMakets, ModelMakets, QStringLiteral("BrowserMakets"));
+  PagePhotos = page(QStringLiteral("PagePhotos"), BrowserPhotos, labelEmptyPhotos_, modelPhotos_,
+                    QStringLiteral("BrowserPhotos"));
+  PageMakets = page(QStringLiteral("PageMakets"), BrowserMakets, labelEmptyMakets_, modelMakets_,
+                    QStringLiteral("BrowserMakets"));
   PageControl->addTab(PagePhotos, QStringLiteral("Недавние фото"));
   PageControl->addTab(PageMakets, QStringLiteral("Макеты для печати"));
 
@@ -199,8 +199,8 @@ TFormRecents::TFormRecents(TActionsRecents& recents, RecentsHost& host, bool aut
 
   PageControl->setCurrentWidget(PagePhotos);
   LoadFormPlacement(kCompanyName, kProductName, this);
-  ModelPhotos->SetFiles(FRecents.RecentPhotos());
-  ModelMakets->SetFiles(FRecents.RecentMakets());
+  modelPhotos_->SetFiles(recents_.RecentPhotos());
+  modelMakets_->SetFiles(recents_.RecentMakets());
   SelectFirst(BrowserPhotos);
   SelectFirst(BrowserMakets);
   for (QListView* view : {BrowserPhotos, BrowserMakets})
@@ -231,21 +231,21 @@ void TFormRecents::UpdateButtons() {
   ButtonOK->setIcon(style()->standardIcon(makets ? QStyle::SP_FileDialogContentsView : QStyle::SP_DialogOpenButton));
   ButtonOK->setEnabled(!SelectedFile().isEmpty());
   ButtonClear->setEnabled(CurrentBrowser()->model()->rowCount() > 0);
-  LabelEmptyPhotos->setVisible(ModelPhotos->Count() == 0);
-  LabelEmptyMakets->setVisible(ModelMakets->Count() == 0);
+  labelEmptyPhotos_->setVisible(modelPhotos_->Count() == 0);
+  labelEmptyMakets_->setVisible(modelMakets_->Count() == 0);
 }
 
 void TFormRecents::ButtonClearClick() {
   const bool makets = OnMaketsPage();
-  RecentFilesModel* model = makets ? ModelMakets : ModelPhotos;
+  RecentFilesModel* model = makets ? modelMakets_ : modelPhotos_;
   if (model->Count() == 0) return;
   const QString question = makets ? kAskClearRecentMakets : kAskClearRecentPhotos;
   if (Prompts::Current().ShowMessageBox(question, {MsgButtons::YesNo, MsgIcon::Question}) != MsgResult::Yes) return;
   model->Clear();
   if (makets)
-    FRecents.ClearMakets();
+    recents_.ClearMakets();
   else
-    FRecents.ClearPhotos();
+    recents_.ClearPhotos();
   UpdateButtons();
 }
 
@@ -254,10 +254,10 @@ void TFormRecents::ButtonOKClick() {
   if (file.isEmpty()) return;
   if (!OnMaketsPage()) {
     // Anything but a loaded photo keeps the window open; the road said why.
-    if (FHost.OpenRecentPhoto(file) == OpenFileResult::Loaded) Close(MsgResult::OK);
+    if (host_.OpenRecentPhoto(file) == OpenFileResult::Loaded) Close(MsgResult::OK);
     return;
   }
-  QPrinter& printer = FHost.RecentsPrinter();
+  QPrinter& printer = host_.RecentsPrinter();
   if (Prompts::Current().ChoosePrinter(printer).accepted) {
     const QString error = PrintSheetPicture(printer, file);
     if (!error.isEmpty()) Prompts::Current().ShowMessageBox(error, {MsgButtons::OK, MsgIcon::Information});

@@ -95,13 +95,13 @@ class TFormRecents : public ModalForm {
   QWidget* PageMakets;
   QListView* BrowserPhotos;
   QListView* BrowserMakets;
-  QLabel* LabelEmptyPhotos;
-  QLabel* LabelEmptyMakets;
+  QLabel* labelEmptyPhotos_;
+  QLabel* labelEmptyMakets_;
   QPushButton* ButtonOK;
   QPushButton* ButtonCancel;
   QPushButton* ButtonClear;
-  RecentFilesModel* ModelPhotos;
-  RecentFilesModel* ModelMakets;
+  RecentFilesModel* modelPhotos_;
+  RecentFilesModel* modelMakets_;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -111,8 +111,8 @@ class TFormRecents : public ModalForm {
   QString SelectedFile() const;
   void SelectFirst(QListView* view);
 
-  TActionsRecents& FRecents;
-  RecentsHost& FHost;
+  TActionsRecents& recents_;
+  RecentsHost& host_;
 };
 
 // ItemRecentsClick: the window shown modally and freed.

@@ -14,8 +14,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "editor/main_form.h"
 #include "editor/ui/form_web_connect.h"
+#include "editor/ui/main_form.h"
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/clock.h"
@@ -90,7 +90,7 @@ void WebStillView::paintEvent(QPaintEvent*) {
 }
 
 TFormWebCamera::TFormWebCamera(std::unique_ptr<VideoCapture> capture, WebCameraHost& host, QWidget* parent)
-    : ModalForm(parent), capture_(std::move(capture)), FHost(host) {
+    : ModalForm(parent), capture_(std::move(capture)), host_(host) {
   setObjectName(QStringLiteral("FormWebCamera"));
   setWindowTitle(kWebCameraCaption);
   resize(kClientWidth, kClientHeight);
@@ -113,10 +113,10 @@ TFormWebCamera::TFormWebCamera(std::unique_ptr<VideoCapture> capture, WebCameraH
   ImageEnView = new QWidget(client);
   ImageEnView->setObjectName(QStringLiteral("ImageEnView"));
   ImageEnView->setAutoFillBackground(true);
-  FCaptureView = capture_->CreateView(ImageEnView);
+  captureView_ = capture_->CreateView(ImageEnView);
   auto* live = new QVBoxLayout(ImageEnView);
   live->setContentsMargins(0, 0, 0, 0);
-  if (FCaptureView) live->addWidget(FCaptureView);
+  if (captureView_) live->addWidget(captureView_);
   ImageCamera = new QLabel(ImageEnView);
   ImageCamera->setObjectName(QStringLiteral("ImageCamera"));
   ImageCamera->setPixmap(WebCameraPicture(128));
@@ -131,16 +131,16 @@ TFormWebCamera::TFormWebCamera(std::unique_ptr<VideoCapture> capture, WebCameraH
   stack->addWidget(ImageEnPreview, 0, 0);
   ImageEnPreview->hide();
 
-  PanelBottom = new QWidget(this);
-  PanelBottom->setObjectName(QStringLiteral("PanelBottom"));
-  ButtonTake = MakeButton(QStringLiteral("ButtonTake"), kWebCameraTake, PanelBottom);
-  ButtonSendPhoto = MakeButton(QStringLiteral("ButtonSendPhoto"), QStringLiteral("Открыть"), PanelBottom);
-  ButtonSave = MakeButton(QStringLiteral("ButtonSave"), QStringLiteral("Сохранить"), PanelBottom);
-  ButtonCancel = MakeButton(QStringLiteral("ButtonCancel"), texts::ButtonClose, PanelBottom);
+  panelBottom_ = new QWidget(this);
+  panelBottom_->setObjectName(QStringLiteral("PanelBottom"));
+  ButtonTake = MakeButton(QStringLiteral("ButtonTake"), kWebCameraTake, panelBottom_);
+  ButtonSendPhoto = MakeButton(QStringLiteral("ButtonSendPhoto"), QStringLiteral("Открыть"), panelBottom_);
+  ButtonSave = MakeButton(QStringLiteral("ButtonSave"), QStringLiteral("Сохранить"), panelBottom_);
+  ButtonCancel = MakeButton(QStringLiteral("ButtonCancel"), texts::ButtonClose, panelBottom_);
   ButtonConnect = MakeButton(QStringLiteral("ButtonConnect"), QStringLiteral("Connect"), this);
   ButtonConnect->setCheckable(true);
   ButtonConnect->hide();
-  auto* bottom = new QHBoxLayout(PanelBottom);
+  auto* bottom = new QHBoxLayout(panelBottom_);
   bottom->setContentsMargins(6, 4, 6, 4);
   bottom->addWidget(ButtonTake);
   bottom->addStretch(1);
@@ -153,7 +153,7 @@ TFormWebCamera::TFormWebCamera(std::unique_ptr<VideoCapture> capture, WebCameraH
   layout->setSpacing(0);
   layout->addWidget(PanelTop);
   layout->addWidget(client, 1);
-  layout->addWidget(PanelBottom);
+  layout->addWidget(panelBottom_);
 
   connect(ButtonConnection, &QPushButton::clicked, this, [this] { ButtonConnectionClick(); });
   connect(ButtonConnect, &QPushButton::clicked, this, [this](bool down) { ButtonConnectClick(down); });
@@ -206,7 +206,7 @@ void TFormWebCamera::ShowConnection(bool connected, const QString& deviceName) {
   ButtonConnection->setIcon(
       QIcon::fromTheme(connected ? QStringLiteral("media-playback-stop") : QStringLiteral("camera-web"),
                        style()->standardIcon(fallback)));
-  if (FCaptureView) FCaptureView->setVisible(connected);
+  if (captureView_) captureView_->setVisible(connected);
   ImageCamera->setVisible(!connected);
   ImageEnView->update();
 }
@@ -233,7 +233,7 @@ void TFormWebCamera::ButtonConnectionClick() {
     return;
   }
   TFormWebConnect dialog(this);
-  FFormWebConnect = &dialog;
+  formWebConnect_ = &dialog;
   dialog.ComboBoxDevice->addItems(devices);
   // Within one opening of this window the last choice is offered again.
   dialog.ComboBoxDevice->setCurrentIndex(LastCameraName.isEmpty() ? -1 : devices.indexOf(LastCameraName));
@@ -248,13 +248,13 @@ void TFormWebCamera::ButtonConnectionClick() {
   LastFormatName = dialog.ComboBoxFormats->currentText();
   WriteProductString(LastCameraName, kLastCameraName);
   WriteProductString(LastFormatName, kLastFormatName);
-  FFormWebConnect = nullptr;
+  formWebConnect_ = nullptr;
 }
 
 void TFormWebCamera::ShowVideoFormats() {
-  if (!FFormWebConnect) return;
-  QComboBox* devices = FFormWebConnect->ComboBoxDevice;
-  QComboBox* formats = FFormWebConnect->ComboBoxFormats;
+  if (!formWebConnect_) return;
+  QComboBox* devices = formWebConnect_->ComboBoxDevice;
+  QComboBox* formats = formWebConnect_->ComboBoxFormats;
   if (devices->currentIndex() < 0 && devices->count() > 0) {
     // Selecting sends DeviceChanged, which comes back here.
     devices->setCurrentIndex(0);
@@ -266,7 +266,7 @@ void TFormWebCamera::ShowVideoFormats() {
     formats->addItem(VideoFormatCaption(format));
   const int remembered = LastFormatName.isEmpty() ? -1 : formats->findText(LastFormatName);
   formats->setCurrentIndex(remembered >= 0 ? remembered : 0);
-  FFormWebConnect->UpdateButtons();
+  formWebConnect_->UpdateButtons();
 }
 
 void TFormWebCamera::ButtonConnectClick(bool down) {
@@ -277,10 +277,10 @@ void TFormWebCamera::ButtonConnectClick(bool down) {
       capture_->Disconnect();
       ShowConnection(false);
     } else if (!capture_->Connected()) {
-      const int input = FFormWebConnect ? FFormWebConnect->ComboBoxDevice->currentIndex() : -1;
-      const int format = FFormWebConnect ? FFormWebConnect->ComboBoxFormats->currentIndex() : -1;
+      const int input = formWebConnect_ ? formWebConnect_->ComboBoxDevice->currentIndex() : -1;
+      const int format = formWebConnect_ ? formWebConnect_->ComboBoxFormats->currentIndex() : -1;
       if (capture_->Connect(input, format, &failure)) {
-        ShowConnection(true, FFormWebConnect ? FFormWebConnect->ComboBoxDevice->currentText()
+        ShowConnection(true, formWebConnect_ ? formWebConnect_->ComboBoxDevice->currentText()
                                              : capture_->VideoInputs().value(input));
       } else {
         ButtonConnect->setChecked(false);
@@ -351,7 +351,7 @@ void TFormWebCamera::ButtonSendPhotoClick() {
     BusyCursor busy;
     file = LastSaveFile;
     if (file.isEmpty() || !QFileInfo::exists(file)) {
-      const QString folder = FHost.WebFolder();
+      const QString folder = host_.WebFolder();
       // A fixed date pattern: a locale's short date may hold "/".
       const QString name = Clock::Current().Now().date().toString(QStringLiteral("dd.MM.yyyy"));
       if (!folder.isEmpty()) QDir().mkpath(folder);
@@ -365,8 +365,8 @@ void TFormWebCamera::ButtonSendPhotoClick() {
   }
   WriteStill(file);
   if (!QFileInfo::exists(file)) return;
-  if (TLogManager* log = FHost.WebLog()) log->AddRecord(LogKind::WebCameraPhoto, LogText::PhotoFromWebCamera());
-  if (FHost.OpenWebPhoto(file) == OpenFileResult::Loaded) Close(MsgResult::OK);
+  if (TLogManager* log = host_.WebLog()) log->AddRecord(LogKind::WebCameraPhoto, LogText::PhotoFromWebCamera());
+  if (host_.OpenWebPhoto(file) == OpenFileResult::Loaded) Close(MsgResult::OK);
 }
 
 }  // namespace idsnap

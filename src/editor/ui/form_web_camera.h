@@ -97,7 +97,7 @@ class TFormWebCamera : public ModalForm {
   bool StillShown() const;
   VideoCapture& Capture() { return *capture_; }
   // The device dialog while it is open, else null.
-  TFormWebConnect* FormWebConnect() const { return FFormWebConnect; }
+  TFormWebConnect* FormWebConnect() const { return formWebConnect_; }
 
   QWidget* PanelTop;
   QLabel* ImageDevice;
@@ -106,7 +106,7 @@ class TFormWebCamera : public ModalForm {
   QWidget* ImageEnView;  // the live view
   QLabel* ImageCamera;   // centred in the live view while disconnected
   WebStillView* ImageEnPreview;
-  QWidget* PanelBottom;
+  QWidget* panelBottom_;
   QPushButton* ButtonTake;
   QPushButton* ButtonSendPhoto;
   QPushButton* ButtonSave;
@@ -128,9 +128,9 @@ class TFormWebCamera : public ModalForm {
   bool WriteStill(const QString& file);
 
   std::unique_ptr<VideoCapture> capture_;
-  WebCameraHost& FHost;
-  QPointer<QWidget> FCaptureView;
-  TFormWebConnect* FFormWebConnect = nullptr;
+  WebCameraHost& host_;
+  QPointer<QWidget> captureView_;
+  TFormWebConnect* formWebConnect_ = nullptr;
 };
 
 }  // namespace idsnap

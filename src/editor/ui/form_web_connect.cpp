@@ -16,16 +16,16 @@ TFormWebConnect::TFormWebConnect(QWidget* parent) : ModalForm(parent) {
   setWindowTitle(kWebConnectCaption);
   setFixedSize(kClientWidth, kClientHeight);
 
-  LabelDevice = new QLabel(QStringLiteral("Устройство:"), this);
-  LabelDevice->setObjectName(QStringLiteral("LabelDevice"));
+  labelDevice_ = new QLabel(QStringLiteral("Устройство:"), this);
+  labelDevice_->setObjectName(QStringLiteral("LabelDevice"));
   ComboBoxDevice = new QComboBox(this);
   ComboBoxDevice->setObjectName(QStringLiteral("ComboBoxDevice"));
-  LabelFormats = new QLabel(QStringLiteral("Формат видео:"), this);
-  LabelFormats->setObjectName(QStringLiteral("LabelFormats"));
+  labelFormats_ = new QLabel(QStringLiteral("Формат видео:"), this);
+  labelFormats_->setObjectName(QStringLiteral("LabelFormats"));
   ComboBoxFormats = new QComboBox(this);
   ComboBoxFormats->setObjectName(QStringLiteral("ComboBoxFormats"));
-  LabelDevice->setBuddy(ComboBoxDevice);
-  LabelFormats->setBuddy(ComboBoxFormats);
+  labelDevice_->setBuddy(ComboBoxDevice);
+  labelFormats_->setBuddy(ComboBoxFormats);
   ButtonSave = new QPushButton(QStringLiteral("Подключиться"), this);
   ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
   ButtonSave->setDefault(true);
@@ -33,9 +33,9 @@ TFormWebConnect::TFormWebConnect(QWidget* parent) : ModalForm(parent) {
   ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
 
   auto* fields = new QGridLayout;
-  fields->addWidget(LabelDevice, 0, 0);
+  fields->addWidget(labelDevice_, 0, 0);
   fields->addWidget(ComboBoxDevice, 0, 1);
-  fields->addWidget(LabelFormats, 1, 0);
+  fields->addWidget(labelFormats_, 1, 0);
   fields->addWidget(ComboBoxFormats, 1, 1);
   fields->setColumnStretch(1, 1);
   auto* buttons = new QHBoxLayout;

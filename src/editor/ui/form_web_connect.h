@@ -23,9 +23,9 @@ class TFormWebConnect : public ModalForm {
   // "Подключиться" only with entries and a selection in both lists.
   void UpdateButtons();
 
-  QLabel* LabelDevice;
+  QLabel* labelDevice_;
   QComboBox* ComboBoxDevice;
-  QLabel* LabelFormats;
+  QLabel* labelFormats_;
   QComboBox* ComboBoxFormats;
   QPushButton* ButtonSave;
   QPushButton* ButtonCancel;

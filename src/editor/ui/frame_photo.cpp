@@ -114,13 +114,13 @@ bool TFramePhoto::LoadFile(const QString& FileName) {
 }
 
 void TFramePhoto::SetNumber(int index) {
-  FNumber = index;
+  number_ = index;
   ButtonNum->setText(QString::number(index + 1));
 }
 
 void TFramePhoto::Release() {
-  if (FReleased) return;
-  FReleased = true;
+  if (released_) return;
+  released_ = true;
   Actions = nullptr;
   hide();
   deleteLater();

@@ -48,7 +48,7 @@ class TFramePhoto : public QFrame, public PhotoFrame {
   void UpdateZoomButtons(bool fromButton = false);
   // The skin section in use: kSkinPanelLow while the pointer is over the frame.
   QString SkinSection() const { return property("skinSection").toString(); }
-  int Number() const { return FNumber; }
+  int Number() const { return number_; }
 
   TActionsSelectPhotos* Actions;
   QToolButton* ButtonClose;
@@ -75,8 +75,8 @@ class TFramePhoto : public QFrame, public PhotoFrame {
   bool HorizontalBarShown() const;
 
   QString FFrameFileName;
-  int FNumber = -1;
-  bool FReleased = false;
+  int number_ = -1;
+  bool released_ = false;
 };
 
 }  // namespace idsnap

@@ -2,7 +2,7 @@
 // the sub-page table and the managers bound to them.
 #include <QPushButton>
 
-#include "editor/main_form.h"
+#include "editor/ui/main_form.h"
 #include "photo/gimp_levels_manager.h"
 #include "photo/idsnap_project.h"
 #include "photo/photo_light_params_manager.h"
@@ -13,33 +13,33 @@
 namespace idsnap {
 
 QWidget* TMainForm::BuildEditorLevels() {
-  FLevelsPanel = new LevelsPanel(FPageControlEditor);
-  FLevelsPanel->setObjectName(QStringLiteral("PageEditor4"));
-  FLevelsPanel->OnShowCroppedPhoto = [this](const Bitmap32* photo) { ShowCroppedPhoto(photo); };
-  connect(FLevelsPanel, &LevelsPanel::ApplyClicked, this, [this] { ApplyEditorSubPage(kEditorLevels); });
-  connect(FLevelsPanel, &LevelsPanel::CancelClicked, this, [this] { CancelEditorSubPage(kEditorLevels); });
-  return FLevelsPanel;
+  levelsPanel_ = new LevelsPanel(FPageControlEditor);
+  levelsPanel_->setObjectName(QStringLiteral("PageEditor4"));
+  levelsPanel_->OnShowCroppedPhoto = [this](const Bitmap32* photo) { ShowCroppedPhoto(photo); };
+  connect(levelsPanel_, &LevelsPanel::ApplyClicked, this, [this] { ApplyEditorSubPage(kEditorLevels); });
+  connect(levelsPanel_, &LevelsPanel::CancelClicked, this, [this] { CancelEditorSubPage(kEditorLevels); });
+  return levelsPanel_;
 }
 
 QWidget* TMainForm::BuildEditorLights() {
-  FLightsPanel = new LightsPanel(FPageControlEditor);
-  FLightsPanel->setObjectName(QStringLiteral("PageEditor5"));
-  FLightsPanel->OnShowCroppedPhoto = [this](const Bitmap32* photo) { ShowCroppedPhoto(photo); };
-  connect(FLightsPanel, &LightsPanel::ApplyClicked, this, [this] { ApplyEditorSubPage(kEditorLights); });
-  connect(FLightsPanel, &LightsPanel::CancelClicked, this, [this] { CancelEditorSubPage(kEditorLights); });
-  return FLightsPanel;
+  lightsPanel_ = new LightsPanel(FPageControlEditor);
+  lightsPanel_->setObjectName(QStringLiteral("PageEditor5"));
+  lightsPanel_->OnShowCroppedPhoto = [this](const Bitmap32* photo) { ShowCroppedPhoto(photo); };
+  connect(lightsPanel_, &LightsPanel::ApplyClicked, this, [this] { ApplyEditorSubPage(kEditorLights); });
+  connect(lightsPanel_, &LightsPanel::CancelClicked, this, [this] { CancelEditorSubPage(kEditorLights); });
+  return lightsPanel_;
 }
 
 void TMainForm::ConnectAdjustPanels() {
-  EditorContext& ctx = *FContext;
+  EditorContext& ctx = *context_;
   if (ctx.GimpLevelsManager) {
-    ctx.GimpLevelsManager->SetForm(FLevelsPanel);
-    FLevelsPanel->SetManager(ctx.GimpLevelsManager.get());
+    ctx.GimpLevelsManager->SetForm(levelsPanel_);
+    levelsPanel_->SetManager(ctx.GimpLevelsManager.get());
   }
   if (ctx.PhotoLightParamsManager) {
-    ctx.PhotoLightParamsManager->SetForm(FLightsPanel);
-    FLightsPanel->SetManager(ctx.PhotoLightParamsManager.get());
-    FLightsPanel->FillPresets();
+    ctx.PhotoLightParamsManager->SetForm(lightsPanel_);
+    lightsPanel_->SetManager(ctx.PhotoLightParamsManager.get());
+    lightsPanel_->FillPresets();
   }
 }
 
@@ -48,26 +48,26 @@ void TMainForm::RegisterAdjustSubPages() {
   levels.index = kEditorLevels;
   levels.applyOnTabLeave = true;
   levels.applyOnPageChange = true;
-  auto levelsManager = [this]() -> TGimpLevelsManager& { return *FContext->GimpLevelsManager; };
+  auto levelsManager = [this]() -> TGimpLevelsManager& { return *context_->GimpLevelsManager; };
   levels.begin = [this, levelsManager] {
     // The panel works on the cut before any adjustment.
-    TIdsnapProject& project = *FContext->IdsnapProject;
+    TIdsnapProject& project = *context_->IdsnapProject;
     if (project.Croper().DstBitmap().Empty()) project.FinalBitmap();
-    FLevelsPanel->EnsureFrame()->FrameShow(project.Croper().DstBitmap());
+    levelsPanel_->EnsureFrame()->FrameShow(project.Croper().DstBitmap());
     levelsManager().BeginLevels();
   };
   levels.save = [this, levelsManager] {
-    if (TFrameLevels* frame = FLevelsPanel->Frame()) frame->RenderPending();
+    if (TFrameLevels* frame = levelsPanel_->Frame()) frame->RenderPending();
     levelsManager().SaveLevels();
   };
   levels.cancel = [this, levelsManager] {
-    if (TFrameLevels* frame = FLevelsPanel->Frame()) frame->DropPending();
+    if (TFrameLevels* frame = levelsPanel_->Frame()) frame->DropPending();
     levelsManager().CancelLevels();
   };
   levels.undo = [levelsManager] { levelsManager().Undo(); };
   levels.redo = [levelsManager] { levelsManager().Redo(); };
   levels.leave = [this] {
-    if (TFrameLevels* frame = FLevelsPanel->Frame()) frame->FrameClose();
+    if (TFrameLevels* frame = levelsPanel_->Frame()) frame->FrameClose();
   };
   RegisterEditorSubPage(std::move(levels));
 
@@ -77,7 +77,7 @@ void TMainForm::RegisterAdjustSubPages() {
   // A tab click leaves it to the change of page that follows.
   lights.applyOnTabLeave = false;
   lights.applyOnPageChange = true;
-  auto lightsManager = [this]() -> TPhotoLightParamsManager& { return *FContext->PhotoLightParamsManager; };
+  auto lightsManager = [this]() -> TPhotoLightParamsManager& { return *context_->PhotoLightParamsManager; };
   lights.begin = [lightsManager] { lightsManager().BeginPhotoParams(); };
   lights.save = [lightsManager] { lightsManager().SavePhotoParams(); };
   lights.cancel = [lightsManager] { lightsManager().CancelPhotoParams(); };

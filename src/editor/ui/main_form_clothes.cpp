@@ -4,7 +4,8 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "editor/main_form.h"
+#include "editor/ui/main_form.h"
+#include "editor/ui/main_form_hosts.h"
 #include "foundation/application_settings.h"
 #include "retouch/ui/form_casting.h"
 #include "retouch/ui/form_import_cast.h"
@@ -19,11 +20,12 @@ void TMainForm::ConnectClothesWindows() {
 }
 
 void TMainForm::ButtonEditor5Click() {
-  retouch::OpenClothesEditor(*this, FContext->AppDirectory(), ApplicationSettings().EditorLinearResampler, this);
+  retouch::OpenClothesEditor(adapters_->editors, context_->AppDirectory(), ApplicationSettings().EditorLinearResampler,
+                             this);
 }
 
 void TMainForm::ItemImportCastClick() {
-  retouch::OpenCostumeImport(FContext->AppDirectory(), FContext->LogManager.get(), this);
+  retouch::OpenCostumeImport(context_->AppDirectory(), context_->LogManager.get(), this);
 }
 
 }  // namespace idsnap

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <utility>
 
-#include "editor/main_form.h"
+#include "editor/ui/main_form.h"
 #include "foundation/paths.h"
 #include "foundation/process_launcher.h"
 #include "handover/handover.h"
@@ -21,18 +21,18 @@ QString CameraProgramPath() { return Paths::ProgramDir() + QStringLiteral("Remot
 void TMainForm::ItemCanonClick() {
   const QFileInfo program(CameraProgramPath());
   if (!program.isFile() || !program.isExecutable()) return;
-  const QStringList arguments{QCoreApplication::applicationFilePath(), QString::number(FContext->HandoverToken)};
+  const QStringList arguments{QCoreApplication::applicationFilePath(), QString::number(context_->handoverToken_)};
   if (!ProcessLauncher::Current().StartDetached(program.absoluteFilePath(), arguments, program.absolutePath())) return;
   if (TLogManager* log = LogManager()) log->AddRecord(LogKind::CameraProgramStart, LogText::CameraProgramStarted());
 }
 
 void EditorContext::StartHandover(std::function<void(const handover::HandoverFrame&)> received) {
-  HandoverToken = handover::NewHandoverToken();
-  Handover = std::make_unique<handover::HandoverServer>(std::move(received));
+  handoverToken_ = handover::NewHandoverToken();
+  handover_ = std::make_unique<handover::HandoverServer>(std::move(received));
   QString error;
   // Without the socket the editor runs on; only the camera program's photos
   // cannot reach it.
-  if (Handover->Listen(HandoverToken, &error) != handover::HandoverServer::ListenResult::Listening)
+  if (handover_->Listen(handoverToken_, &error) != handover::HandoverServer::ListenResult::Listening)
     startupProblems_ << QStringLiteral("Handover: ") + error;
 }
 
@@ -45,24 +45,24 @@ void TMainForm::ReceiveHandover(const handover::HandoverFrame& frame) {
   // The camera program waits for the answer, so the photo opens from the
   // loop afterwards: a save question must not hold the camera, and a photo
   // opened under a modal editor would take that editor's "Применить".
-  FCameraPhoto = frame.text;
-  if (!FTimerCameraPhoto) {
-    FTimerCameraPhoto = new QTimer(this);
-    FTimerCameraPhoto->setSingleShot(true);
-    connect(FTimerCameraPhoto, &QTimer::timeout, this, [this] { OpenCameraPhoto(); });
+  cameraPhoto_ = frame.text;
+  if (!timerCameraPhoto_) {
+    timerCameraPhoto_ = new QTimer(this);
+    timerCameraPhoto_->setSingleShot(true);
+    connect(timerCameraPhoto_, &QTimer::timeout, this, [this] { OpenCameraPhoto(); });
   }
-  FTimerCameraPhoto->start(0);
+  timerCameraPhoto_->start(0);
 }
 
 void TMainForm::OpenCameraPhoto() {
-  if (FCameraPhoto.isEmpty()) return;
+  if (cameraPhoto_.isEmpty()) return;
   if (QApplication::activeModalWidget() || LoadInProgress()) {
     // Checked again shortly, as the review request does.
     constexpr int kModalRetryMs = 200;
-    FTimerCameraPhoto->start(kModalRetryMs);
+    timerCameraPhoto_->start(kModalRetryMs);
     return;
   }
-  const QString photo = std::exchange(FCameraPhoto, QString());
+  const QString photo = std::exchange(cameraPhoto_, QString());
   OpenFile(photo);
 }
 

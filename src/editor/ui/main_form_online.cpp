@@ -9,8 +9,8 @@
 #include <QMenuBar>
 #include <QToolButton>
 
-#include "editor/main_form.h"
-#include "editor/online_windows.h"
+#include "editor/ui/main_form.h"
+#include "editor/ui/online_windows.h"
 #include "foundation/pass_lock.h"
 #include "photo/idsnap_project.h"
 #include "photo/ui/format_catalogue_editor.h"
@@ -59,12 +59,12 @@ void TMainForm::BuildOnlineItems() {
   connect(FButtonCatalog, &QToolButton::clicked, this, [this] { ButtonCatalogClick(FButtonCatalog); });
   auto* clicks = new MarkedMeasureClicks([this](QObject* sender) { ButtonCatalogClick(sender); }, this);
   for (QLabel* label : FLabelInfoLayout) label->installEventFilter(clicks);
-  for (QLabel* image : FImageInfoLayout) image->installEventFilter(clicks);
+  for (QLabel* image : imageInfoLayout_) image->installEventFilter(clicks);
 }
 
 void TMainForm::ButtonCatalogClick(QObject* Sender) {
   if (!AllowPassFunction(PassFunction::FormatEditor)) return;
-  EditorContext& ctx = *FContext;
+  EditorContext& ctx = *context_;
   CallsFormatsEditorHost host;
   host.activeCountry = [&ctx] { return ctx.ActiveCountry; };
   host.currentFormatName = [&ctx] { return ctx.Format ? ctx.Format->Name : QString(); };
@@ -87,14 +87,14 @@ void TMainForm::ButtonCatalogClick(QObject* Sender) {
 }
 
 void TMainForm::ItemCheckUpdatesClick() {
-  delete FFormUpdate.data();
+  delete formUpdate_.data();
   TFormUpdate window(this);
   window.exec();
 }
 
 void TMainForm::ItemFormatUpdateClick(QObject* Sender) {
-  delete FFormUpdateFormat.data();
-  EditorContext& ctx = *FContext;
+  delete formUpdateFormat_.data();
+  EditorContext& ctx = *context_;
   if (!ctx.FormatManager) return;
   if (Sender) {
     TFormUpdateFormat window(this, *ctx.FormatManager, ctx.DataFolder());
@@ -102,18 +102,18 @@ void TMainForm::ItemFormatUpdateClick(QObject* Sender) {
     return;
   }
   // The automatic update decides itself whether to show anything.
-  FFormUpdateFormat = new TFormUpdateFormat(this, *ctx.FormatManager, ctx.DataFolder());
-  FFormUpdateFormat->FormActivate();
+  formUpdateFormat_ = new TFormUpdateFormat(this, *ctx.FormatManager, ctx.DataFolder());
+  formUpdateFormat_->FormActivate();
 }
 
 void TMainForm::UpdateFormatsOnline() { ItemFormatUpdateClick(nullptr); }
 
-bool TMainForm::CheckForUpdatesAuto() { return idsnap::CheckForUpdatesAuto(this, FFormUpdate); }
+bool TMainForm::CheckForUpdatesAuto() { return idsnap::CheckForUpdatesAuto(this, formUpdate_); }
 
 bool TMainForm::ShowReviewRequest() {
   // Under another modal window the timer comes back later for both.
   if (QApplication::activeModalWidget()) {
-    FContext->StartTimer(EditorTimer::ShowNews);
+    context_->StartTimer(EditorTimer::ShowNews);
     return true;
   }
   return idsnap::ShowReviewRequest(SettingsStore::Instance(), [this] {
@@ -125,14 +125,14 @@ bool TMainForm::ShowReviewRequest() {
 
 void TMainForm::CheckOrvelNews() {
   if (!NewsFetchDue(SettingsStore::Instance())) return;
-  delete FNewsFetch.data();
-  FNewsFetch = new NewsFetch(
+  delete newsFetch_.data();
+  newsFetch_ = new NewsFetch(
       [this](const QByteArray& text, const QByteArray& picture) {
         QWidget* owner = QApplication::activeWindow() ? QApplication::activeWindow() : this;
         if (auto window = MakeNewsWindow(owner, text, picture)) window->exec();
       },
       this);
-  FNewsFetch->Start();
+  newsFetch_->Start();
 }
 
 }  // namespace idsnap

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "editor/main_form.h"
+#include "editor/ui/main_form.h"
 #include "foundation/app_data_manager.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/data_files.h"
@@ -40,7 +40,7 @@ void TMainForm::ButtonExPrintClick() {
 }
 
 void TMainForm::ItemExPrintOpenClick() {
-  EditorContext& ctx = *FContext;
+  EditorContext& ctx = *context_;
   print::TActionsPrint* actions = Actions();
   print::TBlocksManager* blocks = ctx.PrintBlocksManager.get();
   if (!actions || !blocks || blocks->Folder().isEmpty()) return;
@@ -71,7 +71,7 @@ void TMainForm::ItemExPrintOpenClick() {
 }
 
 void TMainForm::ItemExPrintSaveClick() {
-  EditorContext& ctx = *FContext;
+  EditorContext& ctx = *context_;
   print::TBlocksManager* blocks = ctx.PrintBlocksManager.get();
   if (!blocks || !ctx.PageManager) return;
   if (!AllowPassFunction(PassFunction::PrintBlocks)) return;

@@ -4,7 +4,7 @@
 #include <QPushButton>
 
 #include "editor/editor_context.h"
-#include "editor/main_form.h"
+#include "editor/ui/main_form.h"
 #include "foundation/application_settings.h"
 #include "foundation/pass_lock.h"
 #include "foundation/prompts.h"
@@ -42,8 +42,8 @@ void TMainForm::ItemStatistic1Click(bool journalPage) {
   } else if (!AllowPassFunction(PassFunction::Statistics)) {
     return;
   }
-  if (FContext->LogManager) FContext->LogManager->AddRecord(LogKind::OpenStatistics, LogText::StatisticsOpened());
-  print::TFormStatictic window(FContext->AppDirectory(), SettingsStore::Instance(), this);
+  if (context_->LogManager) context_->LogManager->AddRecord(LogKind::OpenStatistics, LogText::StatisticsOpened());
+  print::TFormStatictic window(context_->AppDirectory(), SettingsStore::Instance(), this);
   // The command's page wins over the stored one.
   window.ShowPage(journalPage ? print::TFormStatictic::Page::Log : print::TFormStatictic::Page::Orders);
   window.exec();
@@ -51,7 +51,7 @@ void TMainForm::ItemStatistic1Click(bool journalPage) {
 
 void TMainForm::ButtonBurnPageClick() {
   if (!AllowPassFunction(PassFunction::BurnDisc)) return;
-  EditorContext& ctx = *FContext;
+  EditorContext& ctx = *context_;
   TIdsnapProject& project = *ctx.IdsnapProject;
   print::BurnCDSources sources;
   sources.Files.SourceFile = project.SrcFile();

@@ -1,4 +1,4 @@
-#include "editor/main_form.h"
+#include "editor/ui/main_form.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -36,9 +36,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "editor/editor_app.h"
-#include "editor/file_browser.h"
-#include "editor/main_form_print_page.h"
+#include "editor/ui/editor_app.h"
+#include "editor/ui/file_browser.h"
+#include "editor/ui/main_form_hosts.h"
+#include "editor/ui/main_form_print_page.h"
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/numerics.h"
@@ -213,7 +214,7 @@ class MainPageControl : public QTabWidget {
 
 // --- The window -----------------------------------------------------------------------
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), adapters_(std::make_unique<Adapters>(*this)) {
   setObjectName(kMainFormName);
   setWindowTitle(kProductName);
   setMinimumSize(kMinWidth, kMinHeight);
@@ -221,7 +222,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   resize(std::max(kMinWidth, Round(0.9 * screen.width())), std::max(kMinHeight, Round(0.8 * screen.height())));
 
   FSkinManager = new SkinComponent(this);
-  FPanelState = InitialPanelButtons();
+  panelState_ = InitialPanelButtons();
 
   auto* central = new QWidget(this);
   auto* centralLayout = new QVBoxLayout(central);
@@ -241,8 +242,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   FPanelLeft->setMinimumWidth(kSplitterMinSize);
   auto* leftLayout = new QVBoxLayout(FPanelLeft);
   leftLayout->setContentsMargins(0, 0, 0, 0);
-  FBrowser = new FileBrowser(ApplicationSettings().AutoRotatePhoto, FPanelLeft);
-  leftLayout->addWidget(FBrowser);
+  browser_ = new FileBrowser(ApplicationSettings().AutoRotatePhoto, FPanelLeft);
+  leftLayout->addWidget(browser_);
   FSplitterLeft->addWidget(FPanelLeft);
   BuildPages();
   ConnectOutputWindows();
@@ -258,34 +259,34 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   BuildMenu();
   BuildStatusBar();
 
-  connect(FBrowser, &FileBrowser::OpenFileRequested, this,
-          [this](const QString& fileName) { OpenBrowserFile(*this, fileName); });
+  connect(browser_, &FileBrowser::OpenFileRequested, this,
+          [this](const QString& fileName) { OpenBrowserFile(AsOpenFileHost(), fileName); });
 
   // The markup works on this window from the start (the eye view's zoom is
   // set while the context starts).
-  FContext = std::make_unique<EditorContext>(this, FSkinManager);
-  FContext->CornerManager().SetHost(this);
+  context_ = std::make_unique<EditorContext>(&adapters_->context, FSkinManager);
+  context_->CornerManager().SetHost(&adapters_->markup);
   BuildComparison();
-  FContext->FormCreate();
-  FContext->StartHandover([this](const handover::HandoverFrame& frame) { ReceiveHandover(frame); });
+  context_->FormCreate();
+  context_->StartHandover([this](const handover::HandoverFrame& frame) { ReceiveHandover(frame); });
   // The presets of the basic adjustment, with this window as its page.
-  if (FContext->PhotoParamsManager) {
-    FContext->PhotoParamsManager->SetForm(this);
+  if (context_->PhotoParamsManager) {
+    context_->PhotoParamsManager->SetForm(&adapters_->photoParams);
     FillPresets();
   }
   ConnectAdjustPanels();
 
   // Files dropped from the desktop: the whole window takes them; the photo
   // pages also take thumbnails of the browser, the comparison page adds them.
-  InstallDropTarget(this, *this, DropTarget::Window);
+  InstallDropTarget(this, AsOpenFileHost(), DropTarget::Window);
   for (int i = 0; i < FPageControlProject->count(); ++i) {
     QWidget* page = FPageControlProject->widget(i);
     InstallDropTarget(
-        page, *this,
+        page, AsOpenFileHost(),
         page->objectName() == QLatin1String("PageSelectPhoto") ? DropTarget::Comparison : DropTarget::PhotoPage);
   }
-  InstallDropTarget(FImageProject->viewport(), *this, DropTarget::PhotoPage);
-  InstallDropTarget(FImageCropProject->viewport(), *this, DropTarget::PhotoPage);
+  InstallDropTarget(FImageProject->viewport(), AsOpenFileHost(), DropTarget::PhotoPage);
+  InstallDropTarget(FImageCropProject->viewport(), AsOpenFileHost(), DropTarget::PhotoPage);
 
   SetExceptionReportSource([this] { return ErrorReportLines(); });
   UpdateComponents();
@@ -294,14 +295,14 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
 TMainForm::~TMainForm() {
   // While every widget still exists: the window's values are read from them.
-  FContext->FormDestroy();
+  context_->FormDestroy();
   // A controller that outlived the teardown lets go of the page and its sheet.
-  if (FContext->ActionsPrint) {
-    FContext->ActionsPrint->SetForm(nullptr);
-    FContext->ActionsPrint->SetView(nullptr);
+  if (context_->ActionsPrint) {
+    context_->ActionsPrint->SetForm(nullptr);
+    context_->ActionsPrint->SetView(nullptr);
   }
   SetExceptionReportSource(nullptr);
-  if (FContext->CornerManager().Host() == this) FContext->CornerManager().SetHost(nullptr);
+  if (context_->CornerManager().Host() == &adapters_->markup) context_->CornerManager().SetHost(nullptr);
 }
 
 void TMainForm::BuildToolbar() {
@@ -323,7 +324,7 @@ void TMainForm::BuildToolbar() {
     button->setAutoRaise(true);
     button->setIcon(
         QIcon::fromTheme(QLatin1String(row.themeIcon), style()->standardIcon(kPanelButtonIcons[size_t(i)])));
-    FPanelButtons[size_t(i)] = button;
+    panelButtons_[size_t(i)] = button;
   }
 
   FPopupMenuSkins = new QMenu(this);
@@ -335,11 +336,11 @@ void TMainForm::BuildToolbar() {
     action->setData(item.tag);
     skinGroup->addAction(action);
     connect(action, &QAction::triggered, this, [this, tag = item.tag] {
-      if (FContext && FContext->AppSkinManager) FContext->AppSkinManager->SetSkinIndex(tag);
+      if (context_ && context_->AppSkinManager) context_->AppSkinManager->SetSkinIndex(tag);
     });
   }
   connect(FPopupMenuSkins, &QMenu::aboutToShow, this, [this] {
-    const int index = FContext && FContext->AppSkinManager ? FContext->AppSkinManager->SkinIndex() : -1;
+    const int index = context_ && context_->AppSkinManager ? context_->AppSkinManager->SkinIndex() : -1;
     for (QAction* action : FPopupMenuSkins->actions()) action->setChecked(action->data().toInt() == index);
   });
   ConnectPanelButtons();
@@ -377,7 +378,7 @@ void TMainForm::BuildPages() {
     connect(corner, &CornerHandle::MouseDown, this, [this, corner](QPoint at) { CornerTopLeftMouseDown(corner, at); });
     connect(corner, &CornerHandle::MouseMove, this, [this, corner](QPoint at) { CornerTopLeftMouseMove(corner, at); });
     connect(corner, &CornerHandle::MouseUp, this, [this, corner](QPoint) { CornerTopLeftMouseUp(corner); });
-    FCorners[size_t(i)] = corner;
+    corners_[size_t(i)] = corner;
   }
   FPageControlProject->addWidget(FPageSrcImage);
   // The cropped photo, placed in its page by UpdatePreview as well.
@@ -480,7 +481,7 @@ QWidget* TMainForm::BuildLayoutPage() {
     picture->setFixedSize(kHelpPictureSize);
     picture->setAlignment(Qt::AlignCenter);
     box->addWidget(picture, 0, Qt::AlignHCenter);
-    FLabelCrop[size_t(index)] = label;
+    labelCrop_[size_t(index)] = label;
     FImageCrop[size_t(index)] = picture;
     if (index == 0) {
       FImageEyeCrop = new LayeredImageView(page);
@@ -513,12 +514,12 @@ QWidget* TMainForm::BuildLayoutPage() {
   correction->setObjectName(QStringLiteral("PageCrop4"));
   auto* correctionBox = new QVBoxLayout(correction);
   correctionBox->setContentsMargins(0, 0, 0, 0);
-  FScrollBoxCrop4 = new QScrollArea(correction);
-  FScrollBoxCrop4->setObjectName(QStringLiteral("ScrollBoxCrop4"));
-  FScrollBoxCrop4->setWidgetResizable(true);
-  FScrollBoxCrop4->setFrameShape(QFrame::NoFrame);
-  FScrollBoxCrop4->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* content = new QWidget(FScrollBoxCrop4);
+  scrollBoxCrop4_ = new QScrollArea(correction);
+  scrollBoxCrop4_->setObjectName(QStringLiteral("ScrollBoxCrop4"));
+  scrollBoxCrop4_->setWidgetResizable(true);
+  scrollBoxCrop4_->setFrameShape(QFrame::NoFrame);
+  scrollBoxCrop4_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* content = new QWidget(scrollBoxCrop4_);
   auto* box = new QVBoxLayout(content);
   auto* notice = new QFrame(content);
   notice->setObjectName(QStringLiteral("PanelInfoCrop"));
@@ -561,15 +562,15 @@ QWidget* TMainForm::BuildLayoutPage() {
   rotateRow->addStretch(1);
   box->addLayout(rotateRow);
   box->addStretch(1);
-  FScrollBoxCrop4->setWidget(content);
-  correctionBox->addWidget(FScrollBoxCrop4, 1);
+  scrollBoxCrop4_->setWidget(content);
+  correctionBox->addWidget(scrollBoxCrop4_, 1);
   correctionBox->addStretch(0);
   FPageControlCrop->addTab(correction, QStringLiteral("Коррекция"));
 
-  FCropPageShown = FPageControlCrop->currentIndex();
+  cropPageShown_ = FPageControlCrop->currentIndex();
   connect(FPageControlCrop, &QTabWidget::currentChanged, this, [this](int index) {
-    PageCrop1Hide(FCropPageShown);
-    FCropPageShown = index;
+    PageCrop1Hide(cropPageShown_);
+    cropPageShown_ = index;
     PageCrop1Show();
   });
   return layout;
@@ -577,11 +578,11 @@ QWidget* TMainForm::BuildLayoutPage() {
 
 void TMainForm::BuildStatusBar() {
   statusBar()->setObjectName(QStringLiteral("StatusBar"));
-  for (size_t i = 0; i < FStatusPanels.size(); ++i) {
+  for (size_t i = 0; i < statusPanels_.size(); ++i) {
     auto* panel = new QLabel(statusBar());
     panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
     statusBar()->addWidget(panel, i == 2 ? 1 : 0);
-    FStatusPanels[i] = panel;
+    statusPanels_[i] = panel;
   }
 }
 
@@ -594,7 +595,7 @@ void TMainForm::SetLargePanelSize(bool Large) {
   const int icon = Large ? 32 : 48;
   const int width = Large ? 48 : 66;
   for (int i = 0; i < pbCount; ++i) {
-    QToolButton* button = FPanelButtons[size_t(i)];
+    QToolButton* button = panelButtons_[size_t(i)];
     button->setIconSize(QSize(icon, icon));
     button->setFixedWidth(i == pbSkins ? width + 16 : width);
   }
@@ -602,16 +603,16 @@ void TMainForm::SetLargePanelSize(bool Large) {
 }
 
 void TMainForm::HidePanelBtns() {
-  idsnap::HidePanelBtns(FPanelState, FPanelTopParent->height(), FPanelTop->width());
+  idsnap::HidePanelBtns(panelState_, FPanelTopParent->height(), FPanelTop->width());
   LayoutPanelButtons();
 }
 
 void TMainForm::LayoutPanelButtons() {
   const int height = FPanelTopParent->height() - 8;
   int x = 0;
-  for (PanelButtonId id : FPanelState.order) {
-    QToolButton* button = FPanelButtons[id];
-    if (!FPanelState.visible[id]) {
+  for (PanelButtonId id : panelState_.order) {
+    QToolButton* button = panelButtons_[id];
+    if (!panelState_.visible[id]) {
       button->hide();
       continue;
     }
@@ -631,7 +632,7 @@ void TMainForm::ItemPanel1Click() {
 
 void TMainForm::ItemPanel2Click() {
   const bool show = FPanelLeft->isHidden();
-  if (!show && FPanelLeft->isVisible()) FShellWidth = FPanelLeft->width();
+  if (!show && FPanelLeft->isVisible()) shellWidth_ = FPanelLeft->width();
   FPanelLeft->setVisible(show);
   if (show) ApplyShellWidth();
   FItemPanel2->setChecked(show);
@@ -639,14 +640,14 @@ void TMainForm::ItemPanel2Click() {
 
 void TMainForm::ApplyShellWidth() {
   if (FPanelLeft->isHidden()) return;
-  const int total = std::max(FSplitterLeft->width(), FShellWidth + 1);
-  FSplitterLeft->setSizes({FShellWidth, total - FShellWidth});
+  const int total = std::max(FSplitterLeft->width(), shellWidth_ + 1);
+  FSplitterLeft->setSizes({shellWidth_, total - shellWidth_});
 }
 
 void TMainForm::UpdateStatusBar() {
   const QFontMetrics metrics(font());
-  QLabel* path = FStatusPanels[0];
-  QLabel* name = FStatusPanels[1];
+  QLabel* path = statusPanels_[0];
+  QLabel* name = statusPanels_[1];
   const int nameWidth = std::clamp(metrics.horizontalAdvance(name->text()), 50, 300) + 20;
   const int pathMax = width() - nameWidth - 150;
   const int pathWidth = std::max(50, std::min(metrics.horizontalAdvance(path->text()), pathMax)) + 20;
@@ -657,7 +658,7 @@ void TMainForm::UpdateStatusBar() {
 // --- Workflow pages ------------------------------------------------------------------------
 
 void TMainForm::UpdateComponents() {
-  EditorContext& ctx = *FContext;
+  EditorContext& ctx = *context_;
   const bool was = ctx.UpdatingComponents;
   ctx.UpdatingComponents = true;
   if (ctx.Format) {
@@ -666,11 +667,11 @@ void TMainForm::UpdateComponents() {
     for (TsVnDecimalSpinEdit* edit : {FEditW, FEditH, FEditBorderTop, FEditFrontSize, FEditBorderBottom, FEditHeadSize})
       edit->SetDecimalPlaces(decimals);
     const bool gost = format.LayoutType == ltGOST;
-    FLabelFrontSize->setVisible(gost);
+    labelFrontSize_->setVisible(gost);
     FEditFrontSize->setVisible(gost);
-    FLabelHeadSize->setVisible(!gost);
+    labelHeadSize_->setVisible(!gost);
     FEditHeadSize->setVisible(!gost);
-    FLabelBorderBottom->setEnabled(!gost);
+    labelBorderBottom_->setEnabled(!gost);
     FEditBorderBottom->setEnabled(!gost);
   }
   const bool photo = ctx.IdsnapProject && !ctx.IdsnapProject->SrcBitmap().Empty();
@@ -688,10 +689,10 @@ void TMainForm::UpdateComponents() {
   ShowTab(kPageEditor, marked);
   ShowTab(kPagePrint, marked);
 
-  FStatusPanels[0]->setText(ctx.IdsnapProject ? ctx.IdsnapProject->SrcFile() : QString());
+  statusPanels_[0]->setText(ctx.IdsnapProject ? ctx.IdsnapProject->SrcFile() : QString());
   if (ctx.Format) {
-    FStatusPanels[1]->setText(ctx.Format->Name);
-    FStatusPanels[2]->setText(SizeText(*ctx.Format, FStatusPanels[2]->text()));
+    statusPanels_[1]->setText(ctx.Format->Name);
+    statusPanels_[2]->setText(SizeText(*ctx.Format, statusPanels_[2]->text()));
   }
   UpdateStatusBar();
   ctx.UpdatingComponents = was;
@@ -707,7 +708,7 @@ void TMainForm::ShowTab(int index, bool visible) {
 void TMainForm::UpdatePreview() {
   // The photo's aspect fitted and centred into its page less the margin; the
   // view's scale then fills it.
-  FMarkupAnchor.reset();
+  markupAnchor_.reset();
   FImageProject->SetScaleMode(LayeredImageView::ScaleMode::Fit);
   const Bitmap32& photo = FImageProject->Bitmap();
   const Rect room{kPreviewMargin, kPreviewMargin, std::max(kPreviewMargin, FPageSrcImage->width() - kPreviewMargin),
@@ -734,22 +735,22 @@ void TMainForm::UpdatePreview() {
 }
 
 void TMainForm::UpdateFormat() {
-  if (!FContext || !FContext->Format) return;
-  const TFormatInfo& format = *FContext->Format;
-  TIdsnapProject* project = FContext->IdsnapProject.get();
+  if (!context_ || !context_->Format) return;
+  const TFormatInfo& format = *context_->Format;
+  TIdsnapProject* project = context_->IdsnapProject.get();
   // The project takes its own copy first: the frame below is cut for it.
   if (project) project->SetFormat(format);
   // The finished markup shows the photo padded and turned as the cut needs
   // it. (A wizard under way keeps the picture it is marking.)
-  TCropLayer* layer = FContext->CornerManager().CropLayer();
-  if (project && FContext->Workflow().MarkupFinished()) {
+  TCropLayer* layer = context_->CornerManager().CropLayer();
+  if (project && context_->Workflow().MarkupFinished()) {
     layer->CropRect = project->FinalRect();
     std::optional<MarkupSource> source = BuildMarkupSource(*project);
     if (!source) source = MarkupSource{project->PreviewSrcBitmap(), TPoint{}};
     const QRectF picture(0, 0, source->picture.Width(), source->picture.Height());
-    const bool keep = FKeepMarkupView && !FImageProject->Bitmap().Empty();
-    if (keep && !FMarkupAnchor)
-      FMarkupAnchor = MarkupAnchor{QPointF(FImageProject->geometry().topLeft()) + FImageProject->Offset() +
+    const bool keep = keepMarkupView_ && !FImageProject->Bitmap().Empty();
+    if (keep && !markupAnchor_)
+      markupAnchor_ = MarkupAnchor{QPointF(FImageProject->geometry().topLeft()) + FImageProject->Offset() +
                                        QPointF(layer->OffsetX, layer->OffsetY) * FImageProject->Scale(),
                                    FImageProject->Scale()};
     FImageProject->SetBitmap(std::move(source->picture));
@@ -767,8 +768,8 @@ void TMainForm::UpdateFormat() {
   FImageCropProject->SetBitmap(Bitmap32());
   FButtonFormat->setText(format.Name);
   FButtonFormat->setIcon(QIcon(DocumentTypeIcon(format.IconIndex, QSize(32, 32))));
-  FButtonFormat->setEnabled(FContext->FormatManager && FContext->FormatManager->GetCountFormats() > 0);
-  FContext->CornerManager().UpdateImageCorners();
+  FButtonFormat->setEnabled(context_->FormatManager && context_->FormatManager->GetCountFormats() > 0);
+  context_->CornerManager().UpdateImageCorners();
   FPanelLayoutInfo->setVisible(ApplicationSettings().LayoutShowInfo);
   ShowLayoutMeasures();
   UpdateIdsnapPreview();
@@ -776,16 +777,16 @@ void TMainForm::UpdateFormat() {
 }
 
 void TMainForm::MarksAdjusted() {
-  const QScopedValueRollback keep(FKeepMarkupView, true);
+  const QScopedValueRollback keep(keepMarkupView_, true);
   UpdateFormat();
 }
 
 void TMainForm::PlaceKeptMarkupView(TPoint offset) {
   // The picture at the anchor's scale with the photo where it was; the view
   // covers as much of it as the page has room for.
-  const double scale = FMarkupAnchor->scale;
+  const double scale = markupAnchor_->scale;
   const Bitmap32& picture = FImageProject->Bitmap();
-  const QPointF topLeft = FMarkupAnchor->origin - QPointF(offset.X, offset.Y) * scale;
+  const QPointF topLeft = markupAnchor_->origin - QPointF(offset.X, offset.Y) * scale;
   const QRect room(kPreviewMargin, kPreviewMargin, FPageSrcImage->width() - 2 * kPreviewMargin,
                    FPageSrcImage->height() - 2 * kPreviewMargin);
   const QRect bounds = QRectF(topLeft, QSizeF(picture.Width(), picture.Height()) * scale).toAlignedRect() & room;
@@ -802,17 +803,17 @@ void TMainForm::PlaceKeptMarkupView(TPoint offset) {
 }
 
 void TMainForm::UpdateIdsnapPreview() {
-  EditorContext& ctx = *FContext;
+  EditorContext& ctx = *context_;
   if (!ctx.Format || !ctx.IdsnapPreview) return;
   TIdsnapProject& preview = *ctx.IdsnapPreview;
   THighlightMode highlight = hmNone;
-  if (FFocusedSizeField == FEditBorderTop)
+  if (focusedSizeField_ == FEditBorderTop)
     highlight = hmTopBorder;
-  else if (FFocusedSizeField == FEditBorderBottom)
+  else if (focusedSizeField_ == FEditBorderBottom)
     highlight = hmBottomBorder;
-  else if (FFocusedSizeField == FEditHeadSize)
+  else if (focusedSizeField_ == FEditHeadSize)
     highlight = hmHeadSize;
-  else if (FFocusedSizeField == FEditFrontSize)
+  else if (focusedSizeField_ == FEditFrontSize)
     highlight = hmFrontSize;
   const int32_t sample = ApplicationSettings().IndexPreviewPhoto;
 
@@ -844,14 +845,14 @@ void TMainForm::FitImageFormat() {
 }
 
 void TMainForm::PageControlMainResize() {
-  if (!FScrollBoxFormat || !FScrollBoxCrop4 || !FScrollBoxEditor1 || !FScrollBoxPrint || !FContext) return;
+  if (!scrollBoxFormat_ || !scrollBoxCrop4_ || !scrollBoxEditor1_ || !scrollBoxPrint_ || !context_) return;
   // The pages' layouts keep each box above its page's bottom panel.
-  FScrollBoxFormat->setMaximumHeight(484);
-  FScrollBoxCrop4->setMaximumHeight(FPanelInfoCrop->isHidden() ? 455 : 500);
-  FScrollBoxEditor1->setMaximumHeight(450);
+  scrollBoxFormat_->setMaximumHeight(484);
+  scrollBoxCrop4_->setMaximumHeight(FPanelInfoCrop->isHidden() ? 455 : 500);
+  scrollBoxEditor1_->setMaximumHeight(450);
   // At least the original's height, and no taller than its controls need:
   // the paper notice and the buttons follow right below.
-  FScrollBoxPrint->setMaximumHeight(std::max(425, FScrollBoxPrint->widget()->sizeHint().height()));
+  scrollBoxPrint_->setMaximumHeight(std::max(425, scrollBoxPrint_->widget()->sizeHint().height()));
   UpdateFormatInfo();
 }
 
@@ -861,12 +862,12 @@ void TMainForm::CheckIdsnapImage(int PageIndexIfFail) {
   const int page = PageIndexIfFail >= kPageEditor ? kPageLayout : PageIndexIfFail;
   ShowPage(page);
   PageControlMainChange(nullptr);
-  ShowMessageBox(kMsgBadFormat.arg(FContext->Format ? FContext->Format->Name : QString()),
+  ShowMessageBox(kMsgBadFormat.arg(context_->Format ? context_->Format->Name : QString()),
                  {MsgButtons::OK, MsgIcon::Information});
 }
 
 bool TMainForm::CheckFormat() {
-  EditorContext& ctx = *FContext;
+  EditorContext& ctx = *context_;
   const bool faceOut = ctx.Format && ctx.Format->FaceSizeEnabled && FLabelInfoLayout[0]->property("Tag").toInt() == 1;
   const bool eyeOut = FLabelInfoLayout[2]->property("Tag").toInt() == 1;
   QString question;
@@ -897,7 +898,7 @@ bool TMainForm::CheckFormat() {
 }
 
 bool TMainForm::PageControlMainChanging() {
-  if (!FContext->IdsnapProject || FContext->IdsnapProject->SrcBitmap().Empty()) {
+  if (!context_->IdsnapProject || context_->IdsnapProject->SrcBitmap().Empty()) {
     ShowMessageBox(kMsgLoadPhotoFirst, {MsgButtons::OK, MsgIcon::Information});
     return false;
   }
@@ -906,7 +907,7 @@ bool TMainForm::PageControlMainChanging() {
 }
 
 void TMainForm::FillCroppedView() {
-  TIdsnapProject& project = *FContext->IdsnapProject;
+  TIdsnapProject& project = *context_->IdsnapProject;
   const Bitmap32* photo = project.FinalBitmap();
   FImageCropProject->SetBitmap(photo ? *photo : Bitmap32());
   UpdatePreview();
@@ -914,7 +915,7 @@ void TMainForm::FillCroppedView() {
 
 void TMainForm::PageControlMainChange(QObject* Sender) {
   if (Sender) LockWindowUpdates();
-  EditorContext& ctx = *FContext;
+  EditorContext& ctx = *context_;
   // An adjustment left open is kept (the background only by a tab click).
   ApplyOpenSubPage(false);
   const int asked = FPageControlMain->currentIndex();
@@ -929,7 +930,7 @@ void TMainForm::PageControlMainChange(QObject* Sender) {
 }
 
 void TMainForm::EnterPage(const PageEntry& entry) {
-  EditorContext& ctx = *FContext;
+  EditorContext& ctx = *context_;
   TCornerManager& markup = ctx.CornerManager();
   if (entry.page != FPageControlMain->currentIndex()) ShowPage(entry.page);
   // The markup page shows the photo before a new wizard measures the view.
@@ -969,12 +970,12 @@ void TMainForm::EnterPage(const PageEntry& entry) {
 void TMainForm::ShowCut() {
   if (!FImageCropProject->Bitmap().Empty()) return;
   FillCroppedView();
-  CheckIdsnapImage(FContext->LastPageControlIndex);
+  CheckIdsnapImage(context_->LastPageControlIndex);
 }
 
 void TMainForm::MenuViewClick() {
-  const bool photo = FContext->IdsnapProject && !FContext->IdsnapProject->SrcBitmap().Empty();
-  const bool finished = FContext->Workflow().MarkupFinished();
+  const bool photo = context_->IdsnapProject && !context_->IdsnapProject->SrcBitmap().Empty();
+  const bool finished = context_->Workflow().MarkupFinished();
   FItemPages[0]->setEnabled(true);
   FItemPages[1]->setEnabled(photo);
   FItemPages[2]->setEnabled(finished);
@@ -1016,7 +1017,7 @@ QImage TMainForm::FullScreenPicture() const {
         // The first page of the sheet as it prints.
         print::TActionsPrint* actions = Actions();
         print::SheetRenderer renderer;
-        if (!actions || !actions->PrintManager()->DrawPage(0, FPrintSheet.get(), &renderer, false)) return QImage();
+        if (!actions || !actions->PrintManager()->DrawPage(0, printSheet_.get(), &renderer, false)) return QImage();
         return renderer.Image();
       }
     }
@@ -1042,7 +1043,7 @@ void TMainForm::ImageProjectMouseDown(const LayerMouseEvent& event) {
     return;
   }
   if (FPageControlMain->currentIndex() != kPageLayout) return;
-  TCornerManager& markup = FContext->CornerManager();
+  TCornerManager& markup = context_->CornerManager();
   const TCropLayer* layer = markup.CropLayer();
   if (!layer) return;
   // Back through the view and the padding to the preview's pixels.
@@ -1059,38 +1060,38 @@ void TMainForm::ImageProjectMouseMove(const LayerMouseEvent& event) {
 }
 
 void TMainForm::CornerTopLeftMouseDown(CornerHandle* corner, QPoint screen) {
-  FContext->CornerManager().CornerMouseDown(corner, screen);
+  context_->CornerManager().CornerMouseDown(corner, screen);
 }
 
 void TMainForm::CornerTopLeftMouseMove(CornerHandle* corner, QPoint screen) {
-  FContext->CornerManager().CornerMouseMove(corner, screen);
+  context_->CornerManager().CornerMouseMove(corner, screen);
   FImageCropProject->SetBitmap(Bitmap32());
 }
 
-void TMainForm::CornerTopLeftMouseUp(CornerHandle* corner) { FContext->CornerManager().CornerMouseUp(corner); }
+void TMainForm::CornerTopLeftMouseUp(CornerHandle* corner) { context_->CornerManager().CornerMouseUp(corner); }
 
 void TMainForm::ButtonRestartCrop1Click() {
-  if (FContext->UpdatingComponents) return;
-  if (FContext->IdsnapProject->SrcBitmap().Empty()) {
-    FPanelButtons[pbOpen]->click();
+  if (context_->UpdatingComponents) return;
+  if (context_->IdsnapProject->SrcBitmap().Empty()) {
+    panelButtons_[pbOpen]->click();
     return;
   }
   SetRotateSilently(0);
-  FContext->CornerManager().StartCrop();
+  context_->CornerManager().StartCrop();
 }
 
-void TMainForm::ButtonStopCrop1Click() { FContext->CornerManager().StopCrop(); }
+void TMainForm::ButtonStopCrop1Click() { context_->CornerManager().StopCrop(); }
 
 void TMainForm::SEditRotateChange() {
   if (FSEditRotate->Text().isEmpty()) return;
-  TCropLayer* layer = FContext->CornerManager().CropLayer();
+  TCropLayer* layer = context_->CornerManager().CropLayer();
   if (!layer) return;
-  TIdsnapProject& project = *FContext->IdsnapProject;
+  TIdsnapProject& project = *context_->IdsnapProject;
   layer->CropInfo.AngleEye = project.Croper().CropInfo().AngleEye;
   project.SetNewAngleEye(std::clamp(double(FSEditRotate->Value()), -kMaxRotate, kMaxRotate));
   UpdateFormat();
   // A turn the user sets is a mark of the user's.
-  FContext->ModifiedProject = true;
+  context_->ModifiedProject = true;
 }
 
 void TMainForm::SetRotateSilently(double degrees) {
@@ -1111,10 +1112,10 @@ void TMainForm::PageCrop1Show() {
     };
     switch (FPageControlCrop->currentIndex()) {
       case 0: {
-        const TCropStep step = FContext->CornerManager().CropStep();
+        const TCropStep step = context_->CornerManager().CropStep();
         if (step != csEyeLeft && step != csEyeRight) break;
         const bool left = step == csEyeLeft;
-        FLabelCrop[0]->setText(left ? kEyeTitleLeft : kEyeTitleRight);
+        labelCrop_[0]->setText(left ? kEyeTitleLeft : kEyeTitleRight);
         show(0, samples + (left ? QStringLiteral("Step1.jpg") : QStringLiteral("Step2.jpg")));
         FButtonRestartCrop[3]->setEnabled(!left);
         break;
@@ -1141,15 +1142,9 @@ void TMainForm::PageCrop1Hide(int index) {
   if (index == 3) ShowSampleMarkup(false);
 }
 
-void TMainForm::ShowCropPage(int index) { FPageControlCrop->setCurrentIndex(index); }
-
-void TMainForm::ClearCroppedView() { FImageCropProject->SetBitmap(Bitmap32()); }
-
-void TMainForm::FocusMainForm() { FPageControlProject->setFocus(); }
-
 void TMainForm::PageControlProjectResize() {
   UpdatePreview();
-  FContext->CornerManager().UpdateImageCorners();
+  context_->CornerManager().UpdateImageCorners();
 }
 
 void TMainForm::LabelInfoCropMoreClick() { ShowHelpWindow(HelpWindow::InfoLayout); }
@@ -1163,14 +1158,14 @@ void TMainForm::ButtonFormatMouseDown() {
 
 // --- Opening photos ------------------------------------------------------------------------
 
-OpenFileResult TMainForm::OpenFile(const QString& FileName) { return idsnap::OpenFile(*this, FileName); }
+OpenFileResult TMainForm::OpenFile(const QString& FileName) { return idsnap::OpenFile(AsOpenFileHost(), FileName); }
 
 void TMainForm::ButtonOpenFile2Click(QObject* Sender) {
   LockWindowUpdates();
-  const bool photo = !FContext->IdsnapProject->SrcBitmap().Empty();
+  const bool photo = !context_->IdsnapProject->SrcBitmap().Empty();
   if (!photo || Sender != FButtonOpenFile2) {
     FileRequest request = OpenImageDialogRequest();
-    request.folder = FBrowser->Folder();
+    request.folder = browser_->Folder();
     const FileChoice choice = Prompts::Current().OpenFiles(request);
     UnlockWindowUpdates();
     if (choice.accepted && !choice.files.isEmpty()) OpenFile(choice.files.first());
@@ -1183,29 +1178,23 @@ void TMainForm::ButtonOpenFile2Click(QObject* Sender) {
 
 void TMainForm::OpenFrameFile(const QString& fileName) {
   const OpenFileResult result = OpenFile(fileName);
-  QPushButton* compare = FBrowser->ButtonSelectPhoto();
+  QPushButton* compare = browser_->ButtonSelectPhoto();
   if (result == OpenFileResult::Cancelled && compare && compare->isChecked()) compare->click();
 }
 
-TIdsnapProject& TMainForm::IdsnapProject() { return *FContext->IdsnapProject; }
-MarkupStarter* TMainForm::Markup() { return &FContext->CornerManager(); }
-TLogManager* TMainForm::LogManager() { return FContext->LogManager.get(); }
-bool TMainForm::ModifiedProject() const { return FContext->ModifiedProject; }
-void TMainForm::SetModifiedProject(bool modified) { FContext->ModifiedProject = modified; }
-int TMainForm::PageIndex() const { return FPageControlMain->currentIndex(); }
-int TMainForm::MainPageIndex() const { return FPageControlMain->currentIndex(); }
+TIdsnapProject& TMainForm::IdsnapProject() { return *context_->IdsnapProject; }
+TLogManager* TMainForm::LogManager() { return context_->LogManager.get(); }
+void TMainForm::SetModifiedProject(bool modified) { context_->ModifiedProject = modified; }
 
 void TMainForm::ShowPage(int index) {
   const QSignalBlocker blocker(FPageControlMain);
   FPageControlMain->setCurrentIndex(index);
 }
 
-bool TMainForm::CroppedViewEmpty() const { return FImageCropProject->Bitmap().Empty(); }
-
 void TMainForm::ResetWorkflow() {
   SetRotateSilently(0);
-  FContext->IgnoreFaceArea = false;
-  FContext->IgnoreEyeDistance = false;
+  context_->IgnoreFaceArea = false;
+  context_->IgnoreEyeDistance = false;
   FImageCropProject->SetBitmap(Bitmap32());
   if (print::TActionsPrint* actions = Actions()) {
     actions->PageEditor()->SetSelection(nullptr);
@@ -1215,21 +1204,19 @@ void TMainForm::ResetWorkflow() {
   // The source view's layers go, the markup layer with them.
   FImageProject->Layers().Clear();
   FImageProject->SetBitmap(Bitmap32());
-  FContext->CornerManager().UpdateImageCorners();
+  context_->CornerManager().UpdateImageCorners();
   // The processing page starts on its menu (an open edit is dropped with the photo).
   ShowEditorPage(kEditorMenu);
   // The background dropper is released.
-  if (FBackgroundPanel && FBackgroundPanel->ButtonBgDropper) FBackgroundPanel->ButtonBgDropper->setChecked(false);
+  if (backgroundPanel_ && backgroundPanel_->ButtonBgDropper) backgroundPanel_->ButtonBgDropper->setChecked(false);
   ButtonBgDropperClick();
 }
 
 void TMainForm::ShowLoadedPhoto() {
-  FImageProject->SetBitmap(FContext->IdsnapProject->PreviewSrcBitmap());
+  FImageProject->SetBitmap(context_->IdsnapProject->PreviewSrcBitmap());
   UpdatePreview();
   UpdateComponents();
 }
-
-void TMainForm::ShowFaceNotDetected(bool show) { ShowFaceNotice(show ? kFaceNotDetected : QString()); }
 
 void TMainForm::ShowFaceNotice(const QString& text) {
   const bool show = !text.isEmpty();
@@ -1243,57 +1230,41 @@ void TMainForm::ShowFaceNotice(const QString& text) {
   FPanelNotFaceDetect->setVisible(show);
 }
 
-void TMainForm::ClickOpenFile2() { ButtonOpenFile2Click(FButtonOpenFile2); }
-
-void TMainForm::ShowOpenDialog() { ButtonOpenFile2Click(FPanelButtons[pbOpen]); }
-
-void TMainForm::RestartCloseFramesTimer() { FContext->StartTimer(EditorTimer::CloseFrames); }
+TCropStep TMainForm::CropStep() const { return context_->CornerManager().CropStep(); }
 
 void TMainForm::LockWindowUpdates() {
-  if (FUpdateLocks++ == 0) setUpdatesEnabled(false);
+  if (updateLocks_++ == 0) setUpdatesEnabled(false);
 }
 
 void TMainForm::UnlockWindowUpdates() {
-  if (FUpdateLocks > 0 && --FUpdateLocks == 0) setUpdatesEnabled(true);
+  if (updateLocks_ > 0 && --updateLocks_ == 0) setUpdatesEnabled(true);
 }
-
-// --- Format picker host ---------------------------------------------------------------------
-
-TFormatManager& TMainForm::FormatManager() { return *FContext->FormatManager; }
-QString TMainForm::ActiveCountry() const { return FContext->ActiveCountry; }
-TFormatInfo& TMainForm::Format() { return *FContext->Format; }
-TCropStep TMainForm::CropStep() const { return FContext->CornerManager().CropStep(); }
-void TMainForm::FocusProjectPages() { FPageControlProject->setFocus(); }
 
 // --- Settings --------------------------------------------------------------------------------
 
-void TMainForm::LoadFormPlacement() { idsnap::LoadFormPlacement(kCompanyName, kProductName, this, wsMaximized); }
-
-void TMainForm::SaveFormPlacement() { idsnap::SaveFormPlacement(kCompanyName, kProductName, this); }
-
 void TMainForm::ApplyWindowValues(const MainFormValues& values) {
   if (values.ShellW && *values.ShellW > 0) {
-    FShellWidth = std::max(kSplitterMinSize, *values.ShellW);
+    shellWidth_ = std::max(kSplitterMinSize, *values.ShellW);
     ApplyShellWidth();
   }
-  if (values.ShellH && *values.ShellH > 0) FBrowser->SetTreeHeight(*values.ShellH);
+  if (values.ShellH && *values.ShellH > 0) browser_->SetTreeHeight(*values.ShellH);
   if (values.PanelL && !*values.PanelL && !FPanelLeft->isHidden()) ItemPanel2Click();
   if (values.PanelT && !*values.PanelT && !FPanelTop->isHidden()) ItemPanel1Click();
   SetLargePanelSize(values.Large.value_or(true));
   QString folder = values.Path.value_or(QString());
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = Paths::ProgramDir() + QStringLiteral("Images/");
-  if (QFileInfo(folder).isDir()) FBrowser->SetFolder(folder);
+  if (QFileInfo(folder).isDir()) browser_->SetFolder(folder);
   SelectPageFormat(values.PageIndex.value_or(-1), true, false);
   if (values.ShowAds) FCheckBoxAds->setChecked(*values.ShowAds);  // clicked() alone runs its handler
 }
 
 MainFormValues TMainForm::WindowValues() const {
   MainFormValues values;
-  if (!FBrowser->Folder().isEmpty()) values.Path = FBrowser->Folder();
+  if (!browser_->Folder().isEmpty()) values.Path = browser_->Folder();
   const QList<int> sizes = FSplitterLeft->sizes();
-  const bool shown = !FPanelLeft->isHidden() && FShown && !sizes.isEmpty() && sizes.first() > 0;
-  values.ShellW = shown ? sizes.first() : FShellWidth;
-  values.ShellH = FBrowser->TreeHeight();
+  const bool shown = !FPanelLeft->isHidden() && shown_ && !sizes.isEmpty() && sizes.first() > 0;
+  values.ShellW = shown ? sizes.first() : shellWidth_;
+  values.ShellH = browser_->TreeHeight();
   values.PanelT = !FPanelTop->isHidden();
   values.PanelL = !FPanelLeft->isHidden();
   values.Large = FLarge;
@@ -1302,16 +1273,11 @@ MainFormValues TMainForm::WindowValues() const {
   return values;
 }
 
-void TMainForm::RepaintForms() {
-  for (QWidget* window : QApplication::topLevelWidgets())
-    if (window->isVisible()) window->update();
-}
-
 // --- Error report ------------------------------------------------------------------------------
 
 QStringList TMainForm::ErrorReportLines() const {
   QStringList lines;
-  const EditorContext& ctx = *FContext;
+  const EditorContext& ctx = *context_;
   if (ctx.Format) lines << QStringLiteral("Format: ") + ctx.Format->Name;
   if (const TIdsnapProject* project = ctx.IdsnapProject.get()) {
     auto* p = const_cast<TIdsnapProject*>(project);
@@ -1340,12 +1306,12 @@ QStringList TMainForm::ErrorReportLines() const {
 bool TMainForm::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::WindowActivate:
-      FContext->FormActivate();
+      context_->FormActivate();
       break;
     case QEvent::WindowBlocked:
       // A modal window started: a pending thumbnail drag ends.
-      FContext->IsDragMoving = false;
-      FBrowser->DisarmDrag();
+      context_->IsDragMoving = false;
+      browser_->DisarmDrag();
       break;
     default:
       break;
@@ -1355,25 +1321,25 @@ bool TMainForm::event(QEvent* event) {
 
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (FShown) return;
-  FShown = true;
+  if (shown_) return;
+  shown_ = true;
   ApplyShellWidth();
   if (!isMaximized() && !isFullScreen()) {
     if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
   }
-  FContext->FormShow();
+  context_->FormShow();
   // Failures of the start are told once the window is on the screen.
-  QTimer::singleShot(0, this, [this] { FContext->ReportStartupProblems(); });
+  QTimer::singleShot(0, this, [this] { context_->ReportStartupProblems(); });
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  FContext->FormResize();
+  context_->FormResize();
   UpdateStatusBar();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (FContext->FormCloseQuery())
+  if (context_->FormCloseQuery())
     event->accept();
   else
     event->ignore();
@@ -1391,7 +1357,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     PanelPrint1Resize();
   } else if ((watched == FPageSrcImage || watched == FPageCropImage) && event->type() == QEvent::Resize) {
     PageControlProjectResize();
-  } else if ((watched == FPageControlMain || (FScrollBoxFormat && watched == FScrollBoxFormat->parentWidget())) &&
+  } else if ((watched == FPageControlMain || (scrollBoxFormat_ && watched == scrollBoxFormat_->parentWidget())) &&
              event->type() == QEvent::Resize) {
     PageControlMainResize();
   } else if (watched == FPanelFormat && event->type() == QEvent::Resize) {

@@ -1,14 +1,14 @@
 // The editor's main window: toolbar, file browser, the middle photo pages,
 // the workflow pages and the status bar, over the working state of an
-// EditorContext. The window builds its widgets, answers the context's
-// questions (MainFormHost), serves photo opening (OpenFileHost) and the
-// format picker (FormatPickerHost and, for the print sheet, PrintPageFormatHost).
+// EditorContext. The window builds its widgets; what the models ask of it
+// (the context, opening photos and the client base, the format and paper
+// pickers, the markup, the adjustment managers, the editor windows) each
+// asks through a small adapter over the window (main_form_hosts.h).
 //
 // The workflow pages: the format page with its size fields and the preview
-// on a sample photo, the markup page (MarkupHost serves the markup manager)
-// with the measures against the format, and the processing page whose
-// adjustment sub-pages drive the adjustment managers (PhotoParamsForm serves
-// the brightness-contrast-colour manager). The print page shows the print
+// on a sample photo, the markup page with the measures against the format,
+// and the processing page whose adjustment sub-pages drive the adjustment
+// managers. The print page shows the print
 // controller's sheet and drives it (main_form_print.cpp). Buttons and commands
 // whose windows are not part of the program yet stay disabled.
 #pragma once
@@ -153,16 +153,7 @@ inline const QString kMsgSelectToChangeFormat = QStringLiteral(
 // background notice; each behind kFormatInfoPrefix.
 QStringList FormatInfoLines(const TFormatInfo& format);
 
-class TMainForm : public QMainWindow,
-                  public MainFormHost,
-                  public OpenFileHost,
-                  public FormatPickerHost,
-                  public PrintPageFormatHost,
-                  public MarkupHost,
-                  public PhotoParamsForm,
-                  public print::PaperFormatSender,
-                  public print::ClientBaseHost,
-                  public retouch::EditorHost {
+class TMainForm : public QMainWindow {
   Q_OBJECT
  public:
   static constexpr int kMinWidth = 800;
@@ -177,8 +168,8 @@ class TMainForm : public QMainWindow,
   // still exist.
   ~TMainForm() override;
 
-  EditorContext& Context() { return *FContext; }
-  const EditorContext& Context() const { return *FContext; }
+  EditorContext& Context() { return *context_; }
+  const EditorContext& Context() const { return *context_; }
 
   // The program block hands over the format picker it made (not owned).
   void SetFormatPicker(TFormSelectFormats* picker) { FFormSelectFormats = picker; }
@@ -214,7 +205,7 @@ class TMainForm : public QMainWindow,
   void UpdateComponents();
   // The middle views fitted to their pages: the source photo fills its page
   // less a margin, with the handles around it.
-  void UpdatePreview() override;
+  void UpdatePreview();
   // Finishes a change of workflow page: applies an open adjustment
   // sub-page, checks the marks against the format for the cut's pages, then
   // enters the page the workflow answers. A null sender is a change made by
@@ -258,7 +249,7 @@ class TMainForm : public QMainWindow,
   // decimal separator and backspace.
   static bool EditWKeyPress(QChar key);
   // The size field with the focus (its band is highlighted), or null.
-  QWidget* FocusedSizeField() const { return FFocusedSizeField; }
+  QWidget* FocusedSizeField() const { return focusedSizeField_; }
 
   // --- The processing page --------------------------------------------------------------
   // The one table of sub-pages: a row per adjustment that is part of the
@@ -285,8 +276,9 @@ class TMainForm : public QMainWindow,
   // --- The print page (main_form_print.cpp) -------------------------------------------
   // Paper format Index for the sheet; FirstSelect reads the stored page
   // settings; under hand placement asks first unless FromTemplate.
-  void SelectPageFormat(int Index, bool FirstSelect, bool FromTemplate) override;
-  void AttachActionsPrint(print::TActionsPrint& actions) override;
+  void SelectPageFormat(int Index, bool FirstSelect, bool FromTemplate);
+  // The print controller was made: it gets the page and the sheet view.
+  void AttachActionsPrint(print::TActionsPrint& actions);
   // A change of the print page's controls, applied by TimerHelp (Tag 0, 2, 4)
   // so that a burst of changes is applied once.
   void EditPageBorder1Change();
@@ -326,15 +318,17 @@ class TMainForm : public QMainWindow,
   // sheet's block is renewed, or the block is switched on.
   void ButtonAdsClick();
   // --- PaperFormatSender ---
-  int PaperIndex() const override;
-  QString PaperCaption() const override;
-  void PaperChosen(int index) override;
+  // The paper of the sheet (the page settings' Tag), the paper button's
+  // caption, and the paper picked in the paper picker.
+  int PaperIndex() const;
+  QString PaperCaption() const;
+  void PaperChosen(int index);
   // PanelPrint1's buttons lose their captions when it is narrow.
   void PanelPrint1Resize();
   // Enables the items of the sheet's popup by the selection.
   void MenuPrintLayersPopup();
   LayeredImageView* ImagePrintProject() const { return FImagePrintProject; }
-  print::SheetView* PrintSheet() const { return FPrintSheet.get(); }
+  print::SheetView* PrintSheet() const { return printSheet_.get(); }
   QMenu* MenuPrintLayers() const { return FMenuPrintLayers; }
   // The one printer of the window, made on first use.
   QPrinter& Printer();
@@ -381,43 +375,40 @@ class TMainForm : public QMainWindow,
   void ButtonEditor5Click();
   void ItemImportCastClick();
   void ConnectClothesWindows();
-  void UpdateImageCorners() override;
-  void PressButtonNext2() override;
-  void PressButtonSaveBg() override;
-  LayeredImageView& CroppedView() override { return *FImageCropProject; }
-  QString EditorButtonCaption(retouch::EditorButton button) const override;
+  // The caption of an editor button of the processing menu, as shown.
+  QString EditorButtonCaption(retouch::EditorButton button) const;
 
   // Controls by their names, for the program's other parts and for tests.
   QWidget* PanelTopParent() const { return FPanelTopParent; }
   QWidget* PanelTop() const { return FPanelTop; }
   QWidget* PanelLeft() const { return FPanelLeft; }
-  QToolButton* PanelButton(PanelButtonId button) const { return FPanelButtons[button]; }
-  const PanelButtons& PanelButtonsState() const { return FPanelState; }
+  QToolButton* PanelButton(PanelButtonId button) const { return panelButtons_[button]; }
+  const PanelButtons& PanelButtonsState() const { return panelState_; }
   QTabWidget* PageControlMain() const { return FPageControlMain; }
   QStackedWidget* PageControlProject() const { return FPageControlProject; }
-  FileBrowser* Browser() const { return FBrowser; }
-  QLabel* StatusPanel(int index) const { return FStatusPanels[size_t(index)]; }
+  FileBrowser* Browser() const { return browser_; }
+  QLabel* StatusPanel(int index) const { return statusPanels_[size_t(index)]; }
   QLabel* PanelNotFaceDetect() const { return FPanelNotFaceDetect; }
   QToolButton* ButtonFormat() const { return FButtonFormat; }
   QPushButton* ButtonOpenFile2() const { return FButtonOpenFile2; }
   QPushButton* ButtonNext2() const { return FButtonNext2; }
   QTabWidget* PageControlEditor() const { return FPageControlEditor; }
   // The levels and lights sub-pages (PageEditor4, PageEditor5).
-  LevelsPanel* LevelsPage() const { return FLevelsPanel; }
-  LightsPanel* LightsPage() const { return FLightsPanel; }
+  LevelsPanel* LevelsPage() const { return levelsPanel_; }
+  LightsPanel* LightsPage() const { return lightsPanel_; }
   // The background sub-page (PageEditor3).
-  BackgroundPanel* BackgroundPage() const { return FBackgroundPanel; }
+  BackgroundPanel* BackgroundPage() const { return backgroundPanel_; }
   LayeredImageView* ImageCropProject() const { return FImageCropProject; }
   LayeredImageView* ImageFormat() const { return FImageFormat; }
   LayeredImageView* ImageCrop4() const { return FImageCrop4; }
   // The measure labels (0 face area, 1 head size, 2 eye distance) and their
   // pictures; a marked one has the property "Tag" 1.
   QLabel* LabelInfoLayout(int index) const { return FLabelInfoLayout[size_t(index)]; }
-  QLabel* ImageInfoLayout(int index) const { return FImageInfoLayout[size_t(index)]; }
+  QLabel* ImageInfoLayout(int index) const { return imageInfoLayout_[size_t(index)]; }
   QLabel* LabelFormatInfo1() const { return FLabelFormatInfo1; }
   QTabWidget* PageControlCrop() const { return FPageControlCrop; }
   // The step titles and help pictures of the first three markup pages.
-  QLabel* LabelCrop(int index) const { return FLabelCrop[size_t(index)]; }
+  QLabel* LabelCrop(int index) const { return labelCrop_[size_t(index)]; }
   QLabel* ImageCrop(int index) const { return FImageCrop[size_t(index)]; }
   // ButtonStopCrop1 … 3 and ButtonRestartCrop1 … 4, by number.
   QPushButton* ButtonStopCrop(int number) const { return FButtonStopCrop[size_t(number - 1)]; }
@@ -450,83 +441,77 @@ class TMainForm : public QMainWindow,
   void LabelInfoCropMoreClick();
   void ButtonInfoLayoutClick();
 
-  // --- MainFormHost -------------------------------------------------------------
-  void LoadFormPlacement() override;
-  void SaveFormPlacement() override;
-  void ApplyWindowValues(const MainFormValues& values) override;
-  MainFormValues WindowValues() const override;
-  int MainPageIndex() const override;
-  bool IsMaximized() const override { return isMaximized(); }
-  void UpdateFormat() override;
-  void MarksAdjusted() override;
+  // --- What the models ask of the window -----------------------------------------
+  // Each host the models declare is served by a small adapter over the
+  // window (main_form_hosts.h).
+  OpenFileHost& AsOpenFileHost();
+  print::ClientBaseHost& AsClientBaseHost();
+  FormatPickerHost& AsFormatPickerHost();
+  PrintPageFormatHost& AsPrintPageFormatHost();
+
+  // The window's values: applied at start, collected at the end.
+  void ApplyWindowValues(const MainFormValues& values);
+  MainFormValues WindowValues() const;
+  // Refresh operations of the workflow pages.
+  void UpdateFormat();
+  // A line or a handle of the markup was let go: UpdateFormat with the photo
+  // view kept as it stands.
+  void MarksAdjusted();
   // The format on the sample photo: on the format page its picture, on the
   // correction page the grey sample with its marks; then the controls.
-  void UpdateIdsnapPreview() override;
+  void UpdateIdsnapPreview();
   // The heights of the pages' scroll boxes; then the information box.
-  void PageControlMainResize() override;
-  void ClickSave() override { SaveProjectImage(-1); }
-  void RunHelpAction(int tag) override;
-  void OpenFrameFile(const QString& fileName) override;
+  void PageControlMainResize();
+  // The context's timers.
+  void RunHelpAction(int tag);
+  void OpenFrameFile(const QString& fileName);
   // TimerCloseFrames: the comparison ends as by ButtonCloseSelectPhotos.
-  void CloseComparison() override;
+  void CloseComparison();
   // The online services (main_form_online.cpp).
-  void UpdateFormatsOnline() override;
-  bool ShowReviewRequest() override;
-  void CheckOrvelNews() override;
-  bool CheckForUpdatesAuto() override;
-  void RepaintForms() override;
+  void UpdateFormatsOnline();
+  // True when it showed the review request.
+  bool ShowReviewRequest();
+  void CheckOrvelNews();
+  // The automatic update check; true when it ran a check.
+  bool CheckForUpdatesAuto();
 
-  // --- OpenFileHost ---------------------------------------------------------------
-  TIdsnapProject& IdsnapProject() override;
-  TLogManager* LogManager() override;
-  void AddRecentPhoto(const QString& fileName) override;
-  MarkupStarter* Markup() override;
-  bool ModifiedProject() const override;
-  void SetModifiedProject(bool modified) override;
-  int PageIndex() const override;
-  void ShowPage(int index) override;
-  void PageControlMainChange() override { PageControlMainChange(nullptr); }
-  bool CroppedViewEmpty() const override;
-  SaveImageResult SaveProjectImage() override { return SaveProjectImage(-1); }
-  void ResetWorkflow() override;
-  void ShowLoadedPhoto() override;
-  void SetRotateSilently(double degrees) override;
-  void ShowFaceNotDetected(bool show) override;
-  void ShowFaceNotice(const QString& text) override;
-  void ClickOpenFile2() override;
-  void ShowOpenDialog() override;
-  PhotoComparison* Comparison() override;
-  void RestartCloseFramesTimer() override;
-  void LockWindowUpdates() override;
-  void UnlockWindowUpdates() override;
+  TIdsnapProject& IdsnapProject();
+  // Null while the journal is missing.
+  TLogManager* LogManager();
+  void SetModifiedProject(bool modified);
+  // PageControlMain without its change handler.
+  void ShowPage(int index);
+  // The project's preview in the source view; UpdatePreview; UpdateComponents.
+  void ShowLoadedPhoto();
+  // SEditRotate without its change handler.
+  void SetRotateSilently(double degrees);
+  // The window's part of the reset before a photo is loaded (OpenFileHost).
+  void ResetWorkflow();
+  // PanelNotFaceDetect over the source photo with `text`; empty hides it.
+  void ShowFaceNotice(const QString& text);
+  // Window updates are locked meanwhile (nests).
+  void LockWindowUpdates();
+  void UnlockWindowUpdates();
+  // The step of the markup wizard.
+  TCropStep CropStep() const;
+  // Empties the print page's view so it is rebuilt.
+  void ClearPrintView();
 
-  // --- FormatPickerHost ------------------------------------------------------------
-  TFormatManager& FormatManager() override;
-  QString ActiveCountry() const override;
-  TFormatInfo& Format() override;
-  TCropStep CropStep() const override;
-  void SetModifiedProject() override { SetModifiedProject(true); }
-  void FocusProjectPages() override;
+  // The basic adjustment's controls as the brightness-contrast-colour
+  // manager reads and writes them.
+  PhotoParamsFormState ReadControls() const;
+  void WriteControls(const PhotoParamsFormState& state);
+  void SelectPreset(int32_t index);
+  void SetHistoryButtons(bool undoEnabled, bool redoEnabled);
+  // The cropped view shows this document photo (null: emptied).
+  void ShowCroppedPhoto(const Bitmap32* photo);
 
-  // --- PrintPageFormatHost -----------------------------------------------------------
-  void ClearPrintView() override;
-  void ChangeImageFormat(const TFormatInfo& format) override;
-
-  // --- PhotoParamsForm ------------------------------------------------------------------
-  PhotoParamsFormState ReadControls() const override;
-  void WriteControls(const PhotoParamsFormState& state) override;
-  void SelectPreset(int32_t index) override;
-  void SetHistoryButtons(bool undoEnabled, bool redoEnabled) override;
-  void ShowCroppedPhoto(const Bitmap32* photo) override;
-
-  // --- MarkupHost -------------------------------------------------------------------------
-  LayeredImageView* ImageProject() override { return FImageProject; }
-  LayeredImageView* ImageEyeCrop() override { return FImageEyeCrop; }
-  CornerHandle* Corner(CornerId id) override { return FCorners[size_t(id)]; }
-  void PageCrop1Show() override;
-  void ShowCropPage(int index) override;
-  void ClearCroppedView() override;
-  void FocusMainForm() override;
+  // The markup's views and handles.
+  LayeredImageView* ImageProject() { return FImageProject; }
+  LayeredImageView* ImageEyeCrop() { return FImageEyeCrop; }
+  CornerHandle* Corner(CornerId id) { return corners_[size_t(id)]; }
+  // The step's title and help picture on the shown markup page.
+  void PageCrop1Show();
 
  protected:
   bool event(QEvent* event) override;
@@ -588,7 +573,7 @@ class TMainForm : public QMainWindow,
   void ItemClientBaseClick();
   void ItemSaveToBaseClick();
   // A stored client photo through the photo road, with the base's options.
-  print::BaseLoadResult LoadProjImageFile(const QString& FileName) override;
+  print::BaseLoadResult LoadProjImageFile(const QString& FileName);
   // The outside editor, plastic and manual background commands (main_form_bg_plastic.cpp).
   void ConnectBgPlasticWindows();
   void ButtonEditor6Click();
@@ -633,7 +618,7 @@ class TMainForm : public QMainWindow,
   // The comparison page's panels and the toggle (main_form_compare.cpp).
   void BuildComparison();
   class ComparisonAdapter;
-  ComparisonAdapter* FComparison = nullptr;  // a child of the window
+  ComparisonAdapter* comparison_ = nullptr;  // a child of the window
   QWidget* FPageSelectPhoto = nullptr;
   QWidget* FPanelTopSelectPhotos = nullptr;
   QWidget* FPanelInfoSelectPhotos = nullptr;
@@ -641,11 +626,23 @@ class TMainForm : public QMainWindow,
 
   // The camera program's photo waiting for the modal windows to close.
   void OpenCameraPhoto();
-  QString FCameraPhoto;
-  QTimer* FTimerCameraPhoto = nullptr;  // a child of the window
+  QString cameraPhoto_;
+  QTimer* timerCameraPhoto_ = nullptr;  // a child of the window
+
+  // The adapters the models ask the window through (main_form_hosts.h).
+  class PhotoWorkflowAdapter;
+  class ContextAdapter;
+  class FormatPickerAdapter;
+  class MarkupAdapter;
+  class PhotoParamsAdapter;
+  class PaperAdapter;
+  class RetouchAdapter;
+  struct Adapters;
+  // Made first and gone after the context, which asks the window while it ends.
+  std::unique_ptr<Adapters> adapters_;
 
   SkinComponent* FSkinManager = nullptr;
-  std::unique_ptr<EditorContext> FContext;
+  std::unique_ptr<EditorContext> context_;
   // --- Online services and the catalogue editor (main_form_online.cpp) ---
   // ButtonCatalog and the marked measures open the catalogue editor.
   void BuildOnlineItems();
@@ -655,25 +652,25 @@ class TMainForm : public QMainWindow,
   void ItemCheckUpdatesClick();
   // Null Sender: the automatic update, shown only when it offers something.
   void ItemFormatUpdateClick(QObject* Sender);
-  QPointer<TFormUpdate> FFormUpdate;
-  QPointer<TFormUpdateFormat> FFormUpdateFormat;
-  QPointer<NewsFetch> FNewsFetch;
+  QPointer<TFormUpdate> formUpdate_;
+  QPointer<TFormUpdateFormat> formUpdateFormat_;
+  QPointer<NewsFetch> newsFetch_;
   QPointer<TFormSelectFormats> FFormSelectFormats;
   QPointer<print::TFormPageFormats> FFormPageFormats;
 
   QWidget* FPanelTopParent = nullptr;
   QWidget* FPanelTop = nullptr;
-  std::array<QToolButton*, pbCount> FPanelButtons{};
+  std::array<QToolButton*, pbCount> panelButtons_{};
   QToolButton* FButtonClosePanel = nullptr;
-  PanelButtons FPanelState;
+  PanelButtons panelState_;
   bool FLarge = true;
   QMenu* FPopupMenuSkins = nullptr;
 
   QSplitter* FSplitterLeft = nullptr;
   QWidget* FPanelLeft = nullptr;
   // The browser's width, kept while it is hidden (the splitter forgets it).
-  int FShellWidth = kDesignShellWidth;
-  FileBrowser* FBrowser = nullptr;
+  int shellWidth_ = kDesignShellWidth;
+  FileBrowser* browser_ = nullptr;
   QStackedWidget* FPageControlProject = nullptr;
   QWidget* FPageSrcImage = nullptr;
   LayeredImageView* FImageProject = nullptr;
@@ -684,17 +681,17 @@ class TMainForm : public QMainWindow,
     QPointF origin;
     double scale = 1;
   };
-  std::optional<MarkupAnchor> FMarkupAnchor;
-  bool FKeepMarkupView = false;
+  std::optional<MarkupAnchor> markupAnchor_;
+  bool keepMarkupView_ = false;
   // The padded picture (extension `offset`) placed by the anchor.
   void PlaceKeptMarkupView(TPoint offset);
-  std::array<CornerHandle*, kCornerCount> FCorners{};
+  std::array<CornerHandle*, kCornerCount> corners_{};
   QWidget* FPageCropImage = nullptr;
   LayeredImageView* FImageCropProject = nullptr;
   LayeredImageView* FImagePrintProject = nullptr;
-  std::unique_ptr<print::SheetView> FPrintSheet;
-  std::unique_ptr<PrintPageAdapter> FPrintPage;
-  std::unique_ptr<QPrinter> FPrinter;
+  std::unique_ptr<print::SheetView> printSheet_;
+  std::unique_ptr<PrintPageAdapter> printPage_;
+  std::unique_ptr<QPrinter> printer_;
   QWidget* FPanelPrint1 = nullptr;
   QLabel* FPanelNotFaceDetect = nullptr;
   QWidget* FPanelRight = nullptr;
@@ -702,8 +699,8 @@ class TMainForm : public QMainWindow,
   QToolButton* FButtonFormat = nullptr;
   QPushButton* FButtonOpenFile2 = nullptr;
   QTabWidget* FPageControlCrop = nullptr;
-  int FCropPageShown = -1;  // for the hide event of the page left
-  std::array<QLabel*, 3> FLabelCrop{};
+  int cropPageShown_ = -1;  // for the hide event of the page left
+  std::array<QLabel*, 3> labelCrop_{};
   std::array<QLabel*, 3> FImageCrop{};
   LayeredImageView* FImageEyeCrop = nullptr;
   std::array<QPushButton*, 3> FButtonStopCrop{};
@@ -712,18 +709,18 @@ class TMainForm : public QMainWindow,
   QPushButton* FButtonInfoLayout = nullptr;
   TsVnDecimalSpinEdit* FSEditRotate = nullptr;
   QPushButton* FButtonNext2 = nullptr;
-  QScrollArea* FScrollBoxCrop4 = nullptr;
+  QScrollArea* scrollBoxCrop4_ = nullptr;
   QWidget* FPanelFinalCrop = nullptr;
   LayeredImageView* FImageCrop4 = nullptr;
-  TCropLayer* FCrop4Layer = nullptr;  // owned by the view's layers
+  TCropLayer* crop4Layer_ = nullptr;  // owned by the view's layers
   QWidget* FPanelLayoutInfo = nullptr;
   std::array<QLabel*, 3> FLabelInfoLayout{};
-  std::array<QLabel*, 3> FImageInfoLayout{};
-  std::array<QLabel*, 3> FStatusPanels{};
+  std::array<QLabel*, 3> imageInfoLayout_{};
+  std::array<QLabel*, 3> statusPanels_{};
 
   // The format page.
-  QScrollArea* FScrollBoxFormat = nullptr;
-  QWidget* FPanelFormatBottom = nullptr;
+  QScrollArea* scrollBoxFormat_ = nullptr;
+  QWidget* panelFormatBottom_ = nullptr;
   QToolButton* FButtonCatalog = nullptr;
   TsVnDecimalSpinEdit* FEditW = nullptr;
   TsVnDecimalSpinEdit* FEditH = nullptr;
@@ -731,20 +728,20 @@ class TMainForm : public QMainWindow,
   TsVnDecimalSpinEdit* FEditFrontSize = nullptr;
   TsVnDecimalSpinEdit* FEditBorderBottom = nullptr;
   TsVnDecimalSpinEdit* FEditHeadSize = nullptr;
-  QLabel* FLabelFrontSize = nullptr;
-  QLabel* FLabelBorderBottom = nullptr;
-  QLabel* FLabelHeadSize = nullptr;
+  QLabel* labelFrontSize_ = nullptr;
+  QLabel* labelBorderBottom_ = nullptr;
+  QLabel* labelHeadSize_ = nullptr;
   QComboBox* FComboBoxCornerType = nullptr;
   QCheckBox* FCheckBoxGrayscale = nullptr;
   QFrame* FPanelFormat3 = nullptr;
   QLabel* FLabelFormatInfo1 = nullptr;
   QWidget* FPanelFormat = nullptr;
   LayeredImageView* FImageFormat = nullptr;
-  QWidget* FFocusedSizeField = nullptr;
+  QWidget* focusedSizeField_ = nullptr;
 
   // The processing page.
   QTabWidget* FPageControlEditor = nullptr;
-  QScrollArea* FScrollBoxEditor1 = nullptr;
+  QScrollArea* scrollBoxEditor1_ = nullptr;
   QPushButton* FButtonEditor1 = nullptr;
   QPushButton* FButtonAllReset = nullptr;
   QPushButton* FButtonNext3 = nullptr;
@@ -754,17 +751,17 @@ class TMainForm : public QMainWindow,
   QComboBox* FComboBoxPresets = nullptr;
   QPushButton* FButtonParamsUndo = nullptr;
   QPushButton* FButtonParamsRedo = nullptr;
-  std::vector<EditorSubPage> FEditorSubPages;
+  std::vector<EditorSubPage> editorSubPages_;
   // The levels and lights sub-pages; the levels panel is made on first use.
-  LevelsPanel* FLevelsPanel = nullptr;
-  LightsPanel* FLightsPanel = nullptr;
-  BackgroundPanel* FBackgroundPanel = nullptr;
+  LevelsPanel* levelsPanel_ = nullptr;
+  LightsPanel* lightsPanel_ = nullptr;
+  BackgroundPanel* backgroundPanel_ = nullptr;
   // The button that opened the sub-page shown: its caption goes to the journal.
-  QAbstractButton* FEditorOpener = nullptr;
-  int FEditorPageShown = kEditorMenu;
+  QAbstractButton* editorOpener_ = nullptr;
+  int editorPageShown_ = kEditorMenu;
 
   // The print page.
-  QScrollArea* FScrollBoxPrint = nullptr;
+  QScrollArea* scrollBoxPrint_ = nullptr;
   std::array<TsVnDecimalSpinEdit*, 5> FEditPageBorder{};  // EditPageBorder1 … 5
   QPushButton* FBtnSelectTemplate = nullptr;
   QPushButton* FBtnSaveTemplate = nullptr;
@@ -790,15 +787,15 @@ class TMainForm : public QMainWindow,
   QMenu* FMenuPrintLayers = nullptr;
   QMenu* FMenuExPrint = nullptr;
   void BuildExPrintMenu();
-  std::array<QAction*, 5> FItemPrintLayers{};
+  std::array<QAction*, 5> itemPrintLayers_{};
   // The save dialog's last picture type.
-  int FSaveTypeIndex = 0;
+  int saveTypeIndex_ = 0;
   QAction* FItemPanel1 = nullptr;
   QAction* FItemPanel2 = nullptr;
   std::array<QAction*, 4> FItemPages{};
 
-  bool FShown = false;
-  int FUpdateLocks = 0;
+  bool shown_ = false;
+  int updateLocks_ = 0;
 };
 
 }  // namespace idsnap

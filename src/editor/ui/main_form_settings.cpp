@@ -11,7 +11,7 @@
 #include <QToolButton>
 
 #include "editor/editor_context.h"
-#include "editor/main_form.h"
+#include "editor/ui/main_form.h"
 #include "foundation/application_settings.h"
 #include "foundation/pass_lock.h"
 #include "foundation/paths.h"
@@ -37,28 +37,28 @@ class MainSettingsHost : public SettingsWindowHost {
   void ToggleTopPanel() override { form_.FItemPanel1->trigger(); }
   void SetLargePanelSize(bool Large) override { form_.SetLargePanelSize(Large); }
   void RedrawFormatPreview() override { form_.UpdateIdsnapPreview(); }
-  void UpdateImageCorners() override { form_.FContext->CornerManager().UpdateImageCorners(); }
-  void UpdateEyeScale() override { form_.FContext->CornerManager().UpdateEyeScale(); }
+  void UpdateImageCorners() override { form_.context_->CornerManager().UpdateImageCorners(); }
+  void UpdateEyeScale() override { form_.context_->CornerManager().UpdateEyeScale(); }
   bool LayoutInfoVisible() const override { return !form_.FPanelLayoutInfo->isHidden(); }
   void UpdateFormat() override { form_.UpdateFormat(); }
   void SettingsApplied() override {
-    EditorContext& ctx = *form_.FContext;
+    EditorContext& ctx = *form_.context_;
     if (!ctx.IdsnapProject) return;
     ctx.IdsnapProject->SetAutoRotatePhoto(ApplicationSettings().AutoRotatePhoto);
     ctx.IdsnapProject->SetUseImageProfile(ApplicationSettings().UseImageProfile);
   }
   void AddSettingsRecord(const QString& text) override {
-    if (form_.FContext->LogManager) form_.FContext->LogManager->AddRecord(LogKind::Settings, text);
+    if (form_.context_->LogManager) form_.context_->LogManager->AddRecord(LogKind::Settings, text);
   }
   void ResetFormatDatabase() override;
-  void SetNeedResetPageFormats() override { form_.FContext->NeedResetPageFormats = true; }
+  void SetNeedResetPageFormats() override { form_.context_->NeedResetPageFormats = true; }
 
  private:
   TMainForm& form_;
 };
 
 void MainSettingsHost::ResetFormatDatabase() {
-  EditorContext& ctx = *form_.FContext;
+  EditorContext& ctx = *form_.context_;
   const QString data = ctx.DataFolder();
   if (data.isEmpty()) return;
   // The program's database replaces the user's in one step, so a failed
@@ -91,10 +91,10 @@ void MainSettingsHost::ResetFormatDatabase() {
 bool TMainForm::ShowPassword() { return idsnap::ShowPassword(); }
 
 void TMainForm::ItemCalibrationClick() {
-  TFormCalibration window(FContext->LogManager.get(), this);
+  TFormCalibration window(context_->LogManager.get(), this);
   if (window.exec() != QDialog::Accepted) return;
   // Photos loaded from now on are calibrated with the new values.
-  if (FContext->IdsnapProject) FContext->IdsnapProject->SetCalibrationParams(ApplicationSettings().CalibrationParams);
+  if (context_->IdsnapProject) context_->IdsnapProject->SetCalibrationParams(ApplicationSettings().CalibrationParams);
 }
 
 void TMainForm::ItemSettings1Click(SettingsPage page) {

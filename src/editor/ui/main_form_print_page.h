@@ -1,7 +1,7 @@
 // The print page's controls as the print controller's form (main_form_print.cpp).
 #pragma once
 
-#include "editor/main_form.h"
+#include "editor/ui/main_form.h"
 #include "print/actions_print.h"
 
 namespace idsnap {

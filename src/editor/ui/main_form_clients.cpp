@@ -3,8 +3,8 @@
 #include <QMenu>
 
 #include "editor/editor_context.h"
-#include "editor/main_form.h"
 #include "editor/open_file.h"
+#include "editor/ui/main_form.h"
 #include "foundation/settings_store.h"
 #include "photo/idsnap_project.h"
 #include "print/ui/client_base_windows.h"
@@ -12,19 +12,19 @@
 namespace idsnap {
 
 void TMainForm::ItemClientBaseClick() {
-  if (!FContext->UserDB) return;
-  print::TFormUserBaseView window(*FContext->UserDB, *this, SettingsStore::Instance(), this);
+  if (!context_->UserDB) return;
+  print::TFormUserBaseView window(*context_->UserDB, AsClientBaseHost(), SettingsStore::Instance(), this);
   window.exec();
 }
 
 void TMainForm::ItemSaveToBaseClick() {
-  if (!FContext->UserDB || !FContext->IdsnapProject || !FContext->Format) return;
-  print::TFormBaseAdd window(*FContext->UserDB, *FContext->IdsnapProject, *FContext->Format, this);
+  if (!context_->UserDB || !context_->IdsnapProject || !context_->Format) return;
+  print::TFormBaseAdd window(*context_->UserDB, *context_->IdsnapProject, *context_->Format, this);
   window.exec();
 }
 
 print::BaseLoadResult TMainForm::LoadProjImageFile(const QString& FileName) {
-  switch (idsnap::OpenFile(*this, FileName, ClientBaseOpenOptions())) {
+  switch (idsnap::OpenFile(AsOpenFileHost(), FileName, ClientBaseOpenOptions())) {
     case OpenFileResult::Loaded:
       return print::BaseLoadResult::Done;
     case OpenFileResult::Cancelled:

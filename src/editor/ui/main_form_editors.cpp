@@ -2,7 +2,8 @@
 // processing menu and what they ask of the window after "Применить".
 #include <QPushButton>
 
-#include "editor/main_form.h"
+#include "editor/ui/main_form.h"
+#include "editor/ui/main_form_hosts.h"
 #include "foundation/application_settings.h"
 #include "foundation/settings_store.h"
 #include "photo/idsnap_project.h"
@@ -27,7 +28,7 @@ void TMainForm::ConnectEditorWindows() {
 }
 
 void TMainForm::BtnSaveElectronClick() {
-  EditorContext& ctx = *FContext;
+  EditorContext& ctx = *context_;
   TIdsnapProject& project = *ctx.IdsnapProject;
   const Bitmap32* electron = project.ElectronBitmap();
   if (!electron || electron->Empty()) return;
@@ -47,14 +48,8 @@ void TMainForm::BtnSaveElectronClick() {
 }
 
 void TMainForm::ButtonEditor3Click() {
-  retouch::OpenRetouchEditor(*this, ApplicationSettings().EditorLinearResampler, this);
+  retouch::OpenRetouchEditor(adapters_->editors, ApplicationSettings().EditorLinearResampler, this);
 }
-
-void TMainForm::UpdateImageCorners() { FContext->CornerManager().UpdateImageCorners(); }
-
-void TMainForm::PressButtonNext2() { ButtonNext2Click(); }
-
-void TMainForm::PressButtonSaveBg() { ApplyEditorSubPage(kEditorBackground); }
 
 QString TMainForm::EditorButtonCaption(retouch::EditorButton button) const {
   const char* name = "ButtonEditor3";

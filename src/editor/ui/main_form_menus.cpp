@@ -7,8 +7,8 @@
 #include <QMenuBar>
 #include <QToolButton>
 
-#include "editor/main_form.h"
 #include "editor/main_menu_table.h"
+#include "editor/ui/main_form.h"
 #include "foundation/prompts.h"
 #include "foundation/ui/skin_manager.h"
 #include "foundation/user_texts.h"
@@ -39,8 +39,8 @@ const MenuRow* RowOf(const QAction* action) {
 
 MenuEnableState TMainForm::CurrentMenuState() const {
   MenuEnableState state;
-  state.photo = FContext && FContext->IdsnapProject && !FContext->IdsnapProject->SrcBitmap().Empty();
-  state.markupFinished = FContext && FContext->Workflow().MarkupFinished();
+  state.photo = context_ && context_->IdsnapProject && !context_->IdsnapProject->SrcBitmap().Empty();
+  state.markupFinished = context_ && context_->Workflow().MarkupFinished();
   state.site = !texts::SiteUrl().isEmpty();
   const QFileInfo camera(CameraProgramPath());
   state.cameraProgram = camera.isFile() && camera.isExecutable();
@@ -105,7 +105,7 @@ void TMainForm::FillMenu(QMenu* menu) {
 
 void TMainForm::ApplyMenuEnabling(QMenu* menu) {
   const MenuEnableState state = CurrentMenuState();
-  const int skin = FContext && FContext->AppSkinManager ? FContext->AppSkinManager->SkinIndex() : -1;
+  const int skin = context_ && context_->AppSkinManager ? context_->AppSkinManager->SkinIndex() : -1;
   bool viewMenu = false;
   for (QAction* action : menu->actions()) {
     const MenuRow* row = RowOf(action);
@@ -117,15 +117,15 @@ void TMainForm::ApplyMenuEnabling(QMenu* menu) {
     action->setEnabled(MenuRuleEnables(row->enable, state));
     if (row->kind == MenuRowKind::SkinItems) action->setChecked(action->data().toInt() == skin);
   }
-  if (viewMenu && FContext && FPageControlMain) MenuViewClick();
+  if (viewMenu && context_ && FPageControlMain) MenuViewClick();
 }
 
 void TMainForm::ConnectPanelButtons() {
   const MenuEnableState state = CurrentMenuState();
   const auto rows = ToolbarRows();
-  for (size_t i = 0; i < rows.size() && i < FPanelButtons.size(); ++i) {
+  for (size_t i = 0; i < rows.size() && i < panelButtons_.size(); ++i) {
     const ToolbarRow& row = rows[i];
-    QToolButton* button = FPanelButtons[i];
+    QToolButton* button = panelButtons_[i];
     button->setEnabled(MenuRuleEnables(row.enable, state));
     if (row.command == MenuCommand::SkinMenu) {
       button->setMenu(FPopupMenuSkins);
@@ -223,7 +223,7 @@ void TMainForm::RunMenuCommand(MenuCommand command, int arg, const char* page, Q
       ButtonInfoClick();
       break;
     case MenuCommand::SkinMenu:
-      if (QToolButton* skins = FPanelButtons[pbSkins]) skins->showMenu();
+      if (QToolButton* skins = panelButtons_[pbSkins]) skins->showMenu();
       break;
   }
 }

@@ -1,8 +1,8 @@
 // The web camera window: its file menu item, right after the camera
 // program's, and the window shown modally over this main window.
 
-#include "editor/main_form.h"
 #include "editor/ui/form_web_camera.h"
+#include "editor/ui/main_form.h"
 #include "foundation/busy_cursor.h"
 #include "journal/log_manager.h"
 
@@ -28,7 +28,7 @@ class MainFormWebCameraHost : public WebCameraHost {
 }  // namespace
 
 void TMainForm::ItemWebCameraClick() {
-  MainFormWebCameraHost host(*this, *FContext);
+  MainFormWebCameraHost host(*this, *context_);
   std::unique_ptr<TFormWebCamera> window;
   {
     BusyCursor busy;

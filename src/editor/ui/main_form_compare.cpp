@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 
 #include "editor/actions_select_photo.h"
-#include "editor/file_browser.h"
-#include "editor/main_form.h"
+#include "editor/ui/file_browser.h"
 #include "editor/ui/frame_photo.h"
+#include "editor/ui/main_form.h"
 
 namespace idsnap {
 
@@ -34,7 +34,7 @@ class TMainForm::ComparisonAdapter : public QObject, public ComparisonHost {
   explicit ComparisonAdapter(TMainForm& form) : QObject(&form), form_(form) {}
 
   bool ComparisonShown() const override {
-    QPushButton* toggle = form_.FBrowser ? form_.FBrowser->ButtonSelectPhoto() : nullptr;
+    QPushButton* toggle = form_.browser_ ? form_.browser_->ButtonSelectPhoto() : nullptr;
     return toggle && toggle->isChecked();
   }
   PhotoFramePtr CreateFrame(TActionsSelectPhotos& actions) override {
@@ -44,12 +44,12 @@ class TMainForm::ComparisonAdapter : public QObject, public ComparisonHost {
   int ComparisonTopHeight() const override { return form_.FPanelTopSelectPhotos->height(); }
   void UpdateSelectPhotoMode() override { form_.UpdateSelectPhotoMode(); }
   bool OpenFilePending() const override {
-    QTimer* timer = form_.FContext->Timer(EditorTimer::OpenFile);
+    QTimer* timer = form_.context_->Timer(EditorTimer::OpenFile);
     return timer && timer->isActive();
   }
   void OpenFileLater(const QString& fileName) override {
-    form_.FContext->FrameFileName = fileName;
-    form_.FContext->StartTimer(EditorTimer::OpenFile);
+    form_.context_->FrameFileName = fileName;
+    form_.context_->StartTimer(EditorTimer::OpenFile);
   }
   void LockWindowUpdates() override { form_.LockWindowUpdates(); }
   void UnlockWindowUpdates() override { form_.UnlockWindowUpdates(); }
@@ -69,8 +69,8 @@ class TMainForm::ComparisonAdapter : public QObject, public ComparisonHost {
 };
 
 void TMainForm::BuildComparison() {
-  FComparison = new ComparisonAdapter(*this);
-  FContext->SelectPhotosHost = FComparison;
+  comparison_ = new ComparisonAdapter(*this);
+  context_->selectPhotosHost_ = comparison_;
   QWidget* page = FPageSelectPhoto;
   page->setProperty("Tag", 1);  // thumbnails dropped here join the comparison
 
@@ -100,9 +100,9 @@ void TMainForm::BuildComparison() {
     info->addWidget(label);
   }
   FPanelInfoSelectPhotos->adjustSize();
-  page->installEventFilter(FComparison);
+  page->installEventFilter(comparison_);
 
-  QPushButton* toggle = FBrowser->ButtonSelectPhoto();
+  QPushButton* toggle = browser_->ButtonSelectPhoto();
   toggle->setEnabled(true);
   connect(toggle, &QPushButton::clicked, this, [this, toggle] { ButtonSelectPhotoClick(toggle); });
   connect(FButtonCloseSelectPhotos, &QPushButton::clicked, this,
@@ -110,7 +110,7 @@ void TMainForm::BuildComparison() {
 }
 
 void TMainForm::ButtonSelectPhotoClick(QObject* Sender) {
-  QPushButton* toggle = FBrowser->ButtonSelectPhoto();
+  QPushButton* toggle = browser_->ButtonSelectPhoto();
   if (Sender == FButtonCloseSelectPhotos) toggle->setChecked(false);
   LockWindowUpdates();
   if (toggle->isChecked()) {
@@ -122,7 +122,7 @@ void TMainForm::ButtonSelectPhotoClick(QObject* Sender) {
     FPanelRight->show();
     FPageControlMain->show();
     PageControlMainChange(nullptr);
-    if (FContext->ActionsSelectPhotos) FContext->ActionsSelectPhotos->ClearFrames();
+    if (context_->ActionsSelectPhotos) context_->ActionsSelectPhotos->ClearFrames();
     UpdateSelectPhotoMode();
   }
   UnlockWindowUpdates();
@@ -130,11 +130,9 @@ void TMainForm::ButtonSelectPhotoClick(QObject* Sender) {
 
 void TMainForm::CloseComparison() { ButtonSelectPhotoClick(FButtonCloseSelectPhotos); }
 
-PhotoComparison* TMainForm::Comparison() { return FContext ? FContext->ActionsSelectPhotos.get() : nullptr; }
-
 void TMainForm::UpdateSelectPhotoMode() {
   if (!FPanelInfoSelectPhotos) return;
-  TActionsSelectPhotos* actions = FContext ? FContext->ActionsSelectPhotos.get() : nullptr;
+  TActionsSelectPhotos* actions = context_ ? context_->ActionsSelectPhotos.get() : nullptr;
   const int top = FPanelTopSelectPhotos->height();
   const QSize info = FPanelInfoSelectPhotos->sizeHint();
   FPanelInfoSelectPhotos->setGeometry((FPageSelectPhoto->width() - info.width()) / 2,

@@ -1,4 +1,4 @@
-#include "editor/online_windows.h"
+#include "editor/ui/online_windows.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>

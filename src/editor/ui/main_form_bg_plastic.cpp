@@ -4,7 +4,8 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "editor/main_form.h"
+#include "editor/ui/main_form.h"
+#include "editor/ui/main_form_hosts.h"
 #include "foundation/application_settings.h"
 #include "foundation/pass_lock.h"
 #include "foundation/prompts.h"
@@ -33,9 +34,9 @@ void TMainForm::ConnectBgPlasticWindows() {
   }
 }
 
-void TMainForm::BtnPlasticClick() { retouch::OpenPlasticEditor(*this, this); }
+void TMainForm::BtnPlasticClick() { retouch::OpenPlasticEditor(adapters_->editors, this); }
 
-void TMainForm::ButtonEditBackgroundClick() { retouch::OpenBgEditor(*this, this); }
+void TMainForm::ButtonEditBackgroundClick() { retouch::OpenBgEditor(adapters_->editors, this); }
 
 void TMainForm::ItemSelectEditorClick() {
   TApplicationSettings& settings = ApplicationSettings();
@@ -57,7 +58,7 @@ void TMainForm::ButtonEditor6Click() {
     settings.ExternalPhotoEditor = choice.files.first();
   }
   if (FImageCropProject->Bitmap().Empty()) {
-    if (!FContext->Workflow().MarkupFinished()) {
+    if (!context_->Workflow().MarkupFinished()) {
       Prompts::Current().ShowMessageBox(kMsgMarkFace, {MsgButtons::OK, MsgIcon::Information});
       ShowPage(kPageLayout);
       PageControlMainChange(nullptr);
@@ -66,7 +67,7 @@ void TMainForm::ButtonEditor6Click() {
     ShowPage(kPageEditor);
     PageControlMainChange(nullptr);
   }
-  retouch::OpenExEditor(*this, FContext->AppDirectory(), this);
+  retouch::OpenExEditor(adapters_->editors, context_->AppDirectory(), this);
 }
 
 }  // namespace idsnap

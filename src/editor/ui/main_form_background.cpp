@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "editor/editor_context.h"
-#include "editor/main_form.h"
+#include "editor/ui/main_form.h"
 #include "foundation/layers.h"
 #include "foundation/paths.h"
 #include "foundation/ui/layered_image_view.h"
@@ -17,20 +17,20 @@
 namespace idsnap {
 
 QWidget* TMainForm::BuildEditorBackground() {
-  FBackgroundPanel = new BackgroundPanel(FPageControlEditor);
-  FBackgroundPanel->setObjectName(QStringLiteral("PageEditor3"));
-  FBackgroundPanel->OnShowCroppedPhoto = [this](const Bitmap32* photo) { ShowCroppedPhoto(photo); };
-  connect(FBackgroundPanel, &BackgroundPanel::ApplyClicked, this, [this] { ApplyEditorSubPage(kEditorBackground); });
-  connect(FBackgroundPanel, &BackgroundPanel::CancelClicked, this, [this] { CancelEditorSubPage(kEditorBackground); });
-  connect(FBackgroundPanel, &BackgroundPanel::DropperToggled, this, [this] { ButtonBgDropperClick(); });
-  connect(FBackgroundPanel->ButtonEditBackground, &QPushButton::clicked, this, [this] { ButtonEditBackgroundClick(); });
+  backgroundPanel_ = new BackgroundPanel(FPageControlEditor);
+  backgroundPanel_->setObjectName(QStringLiteral("PageEditor3"));
+  backgroundPanel_->OnShowCroppedPhoto = [this](const Bitmap32* photo) { ShowCroppedPhoto(photo); };
+  connect(backgroundPanel_, &BackgroundPanel::ApplyClicked, this, [this] { ApplyEditorSubPage(kEditorBackground); });
+  connect(backgroundPanel_, &BackgroundPanel::CancelClicked, this, [this] { CancelEditorSubPage(kEditorBackground); });
+  connect(backgroundPanel_, &BackgroundPanel::DropperToggled, this, [this] { ButtonBgDropperClick(); });
+  connect(backgroundPanel_->ButtonEditBackground, &QPushButton::clicked, this, [this] { ButtonEditBackgroundClick(); });
   connect(FImageCropProject, &LayeredImageView::MouseDown, this,
           [this](const LayerMouseEvent& event, Layer*) { ImageCropProjectDropperDown(event); });
-  return FBackgroundPanel;
+  return backgroundPanel_;
 }
 
 void TMainForm::ButtonBgDropperClick() {
-  if (!FBackgroundPanel->DropperDown()) {
+  if (!backgroundPanel_->DropperDown()) {
     FImageCropProject->viewport()->unsetCursor();
     return;
   }
@@ -43,14 +43,14 @@ void TMainForm::ButtonBgDropperClick() {
 }
 
 void TMainForm::ImageCropProjectDropperDown(const LayerMouseEvent& event) {
-  if (FPageControlEditor->currentIndex() != kEditorBackground || !FBackgroundPanel->DropperDown()) return;
+  if (FPageControlEditor->currentIndex() != kEditorBackground || !backgroundPanel_->DropperDown()) return;
   // The colour comes from the cut before any adjustment, the picture the
   // backdrop was guessed from.
-  const Bitmap32& cut = FContext->IdsnapProject->Croper().DstBitmap();
+  const Bitmap32& cut = context_->IdsnapProject->Croper().DstBitmap();
   const int x = int(std::floor(event.bitmap.x())), y = int(std::floor(event.bitmap.y()));
   if (x < 0 || y < 0 || x >= cut.Width() || y >= cut.Height()) return;
   const uint32_t pixel = cut.Pixel(x, y);
-  FBackgroundPanel->PickColor(RedOf(pixel) | (GreenOf(pixel) << 8) | (BlueOf(pixel) << 16));
+  backgroundPanel_->PickColor(RedOf(pixel) | (GreenOf(pixel) << 8) | (BlueOf(pixel) << 16));
 }
 
 void TMainForm::RegisterBackgroundSubPage() {
@@ -60,12 +60,12 @@ void TMainForm::RegisterBackgroundSubPage() {
   // Applied only when a tab click leaves the processing page.
   row.applyOnTabLeave = true;
   row.applyOnPageChange = false;
-  auto manager = [this]() -> TBackgroundParamsManager& { return *FContext->AutoBgManager; };
+  auto manager = [this]() -> TBackgroundParamsManager& { return *context_->AutoBgManager; };
   row.begin = [this, manager] {
     // The page is the manager's form from its first opening on.
-    manager().SetForm(FBackgroundPanel);
-    FBackgroundPanel->SetManager(&manager());
-    FBackgroundPanel->FillPresets();
+    manager().SetForm(backgroundPanel_);
+    backgroundPanel_->SetManager(&manager());
+    backgroundPanel_->FillPresets();
     manager().BeginBackgroundParams();
   };
   row.save = [manager] { manager().SaveBackgroundParams(); };

@@ -7,8 +7,8 @@
 #include <QToolButton>
 
 #include "editor/actions_recents.h"
-#include "editor/main_form.h"
 #include "editor/ui/form_recents.h"
+#include "editor/ui/main_form.h"
 #include "foundation/application_settings.h"
 #include "foundation/failure_texts.h"
 #include "foundation/paths.h"
@@ -32,14 +32,10 @@ class MainFormRecentsHost : public RecentsHost {
 
 }  // namespace
 
-void TMainForm::AddRecentPhoto(const QString& fileName) {
-  if (FContext && FContext->ActionsRecents) FContext->ActionsRecents->AddRecentPhoto(fileName);
-}
-
 void TMainForm::ItemRecentsClick() {
-  if (!FContext->ActionsRecents) return;
+  if (!context_->ActionsRecents) return;
   MainFormRecentsHost host(*this);
-  ShowRecentsWindow(*FContext->ActionsRecents, host, ApplicationSettings().AutoRotatePhoto, this);
+  ShowRecentsWindow(*context_->ActionsRecents, host, ApplicationSettings().AutoRotatePhoto, this);
 }
 
 void TMainForm::ButtonInfoClick() { ShowHelpWindow(HelpWindow::HomeInstruction); }

@@ -25,8 +25,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "editor/main_form.h"
-#include "editor/main_form_widgets.h"
+#include "editor/ui/main_form.h"
+#include "editor/ui/main_form_widgets.h"
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/numerics.h"
@@ -85,12 +85,12 @@ QWidget* TMainForm::BuildFormatPage() {
   page->setObjectName(QStringLiteral("PageFormat"));
   page->installEventFilter(this);
   auto* pageBox = new QVBoxLayout(page);
-  FScrollBoxFormat = new QScrollArea(page);
-  FScrollBoxFormat->setObjectName(QStringLiteral("ScrollBoxFormat"));
-  FScrollBoxFormat->setWidgetResizable(true);
-  FScrollBoxFormat->setFrameShape(QFrame::NoFrame);
-  FScrollBoxFormat->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* content = new QWidget(FScrollBoxFormat);
+  scrollBoxFormat_ = new QScrollArea(page);
+  scrollBoxFormat_->setObjectName(QStringLiteral("ScrollBoxFormat"));
+  scrollBoxFormat_->setWidgetResizable(true);
+  scrollBoxFormat_->setFrameShape(QFrame::NoFrame);
+  scrollBoxFormat_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* content = new QWidget(scrollBoxFormat_);
   auto* box = new QVBoxLayout(content);
   box->setContentsMargins(0, 0, 0, 0);
 
@@ -130,9 +130,9 @@ QWidget* TMainForm::BuildFormatPage() {
   FEditW = field("EditW", QStringLiteral("Ширина:"), 0, 0, nullptr);
   FEditH = field("EditH", QStringLiteral("Высота:"), 0, 1, nullptr);
   FEditBorderTop = field("EditBorderTop", QStringLiteral("Верхнее поле:"), 1, 0, nullptr);
-  FEditBorderBottom = field("EditBorderBottom", QStringLiteral("Нижнее поле:"), 1, 1, &FLabelBorderBottom);
-  FEditFrontSize = field("EditFrontSize", QStringLiteral("Лицевая часть:"), 2, 0, &FLabelFrontSize);
-  FEditHeadSize = field("EditHeadSize", QStringLiteral("Размер головы:"), 2, 1, &FLabelHeadSize);
+  FEditBorderBottom = field("EditBorderBottom", QStringLiteral("Нижнее поле:"), 1, 1, &labelBorderBottom_);
+  FEditFrontSize = field("EditFrontSize", QStringLiteral("Лицевая часть:"), 2, 0, &labelFrontSize_);
+  FEditHeadSize = field("EditHeadSize", QStringLiteral("Размер головы:"), 2, 1, &labelHeadSize_);
   box->addLayout(grid);
 
   auto* cornerRow = new QHBoxLayout();
@@ -168,8 +168,8 @@ QWidget* TMainForm::BuildFormatPage() {
   box->addWidget(FPanelFormat3);
 
   box->addStretch(1);
-  FScrollBoxFormat->setWidget(content);
-  pageBox->addWidget(FScrollBoxFormat);
+  scrollBoxFormat_->setWidget(content);
+  pageBox->addWidget(scrollBoxFormat_);
 
   // The preview takes the room below the fields; it is fitted into its
   // panel by hand (the panel has no layout).
@@ -185,16 +185,16 @@ QWidget* TMainForm::BuildFormatPage() {
   FImageFormat->setAttribute(Qt::WA_TransparentForMouseEvents);
   pageBox->addWidget(FPanelFormat, 1);
 
-  FPanelFormatBottom = new QWidget(page);
-  FPanelFormatBottom->setObjectName(QStringLiteral("PanelFormatBottom"));
-  auto* bottom = new QVBoxLayout(FPanelFormatBottom);
+  panelFormatBottom_ = new QWidget(page);
+  panelFormatBottom_->setObjectName(QStringLiteral("PanelFormatBottom"));
+  auto* bottom = new QVBoxLayout(panelFormatBottom_);
   bottom->setContentsMargins(0, 0, 0, 0);
-  FButtonOpenFile2 = new QPushButton(FPanelFormatBottom);
+  FButtonOpenFile2 = new QPushButton(panelFormatBottom_);
   FButtonOpenFile2->setObjectName(QStringLiteral("ButtonOpenFile2"));
   FButtonOpenFile2->setMinimumHeight(40);
   connect(FButtonOpenFile2, &QPushButton::clicked, this, [this] { ButtonOpenFile2Click(FButtonOpenFile2); });
   bottom->addWidget(FButtonOpenFile2);
-  pageBox->addWidget(FPanelFormatBottom);
+  pageBox->addWidget(panelFormatBottom_);
   return page;
 }
 
@@ -204,14 +204,14 @@ bool TMainForm::EditWKeyPress(QChar key) {
 
 void TMainForm::EditWEnter(QWidget* field, bool entered) {
   if (entered)
-    FFocusedSizeField = field;
-  else if (FFocusedSizeField == field)
-    FFocusedSizeField = nullptr;
-  if (!FContext->UpdatingComponents) FContext->StartTimer(EditorTimer::FormatPreview);
+    focusedSizeField_ = field;
+  else if (focusedSizeField_ == field)
+    focusedSizeField_ = nullptr;
+  if (!context_->UpdatingComponents) context_->StartTimer(EditorTimer::FormatPreview);
 }
 
 void TMainForm::EditWChange(QObject* Sender) {
-  EditorContext& ctx = *FContext;
+  EditorContext& ctx = *context_;
   if (ctx.UpdatingComponents || !ctx.Format) return;
   auto empty = [](TsVnDecimalSpinEdit* edit) { return edit->Text().trimmed().isEmpty(); };
   if (empty(FEditW) || empty(FEditH) || empty(FEditFrontSize)) return;
@@ -248,7 +248,7 @@ void TMainForm::EditWChange(QObject* Sender) {
 }
 
 void TMainForm::ShowFormatInFields() {
-  EditorContext& ctx = *FContext;
+  EditorContext& ctx = *context_;
   const TFormatInfo& f = *ctx.Format;
   const bool was = ctx.UpdatingComponents;
   ctx.UpdatingComponents = true;
@@ -267,8 +267,8 @@ void TMainForm::ShowFormatInFields() {
 }
 
 void TMainForm::UpdateFormatInfo() {
-  if (!FContext || !FContext->Format) return;
-  const QStringList lines = FormatInfoLines(*FContext->Format);
+  if (!context_ || !context_->Format) return;
+  const QStringList lines = FormatInfoLines(*context_->Format);
   FLabelFormatInfo1->setText(lines.join(QLatin1Char('\n')));
   FLabelFormatInfo1->setToolTip(FLabelFormatInfo1->text());
   FitFormatScrollBox();
@@ -276,12 +276,12 @@ void TMainForm::UpdateFormatInfo() {
 
 void TMainForm::FitFormatScrollBox() {
   // As tall as its fields, at most 484 pixels and never over the preview's room.
-  const QWidget* page = FScrollBoxFormat->parentWidget();
-  const int room = page->height() - FPanelFormatBottom->sizeHint().height() - FPanelFormat->minimumHeight() - 24;
-  const QWidget* content = FScrollBoxFormat->widget();
-  const int wanted = content->hasHeightForWidth() ? content->heightForWidth(FScrollBoxFormat->viewport()->width())
+  const QWidget* page = scrollBoxFormat_->parentWidget();
+  const int room = page->height() - panelFormatBottom_->sizeHint().height() - FPanelFormat->minimumHeight() - 24;
+  const QWidget* content = scrollBoxFormat_->widget();
+  const int wanted = content->hasHeightForWidth() ? content->heightForWidth(scrollBoxFormat_->viewport()->width())
                                                   : content->sizeHint().height();
-  FScrollBoxFormat->setMinimumHeight(std::max(0, std::min({wanted, kFormatBoxHeight, room})));
+  scrollBoxFormat_->setMinimumHeight(std::max(0, std::min({wanted, kFormatBoxHeight, room})));
 }
 
 // --- The correction page's sample and measures --------------------------------------
@@ -320,7 +320,7 @@ QWidget* TMainForm::BuildLayoutInfo(QWidget* parent) {
     image->setPixmap(picture);
     auto* label = new QLabel(kMeasureCaptions[i], FPanelLayoutInfo);
     label->setObjectName(QStringLiteral("LabelInfoLayout%1").arg(i + 1));
-    FImageInfoLayout[size_t(i)] = image;
+    imageInfoLayout_[size_t(i)] = image;
     FLabelInfoLayout[size_t(i)] = label;
     grid->addWidget(image, i, 0);
     grid->addWidget(label, i, 1);
@@ -331,7 +331,7 @@ QWidget* TMainForm::BuildLayoutInfo(QWidget* parent) {
 }
 
 void TMainForm::MarkMeasure(int index, bool marked) {
-  for (QLabel* w : {FLabelInfoLayout[size_t(index)], FImageInfoLayout[size_t(index)]}) {
+  for (QLabel* w : {FLabelInfoLayout[size_t(index)], imageInfoLayout_[size_t(index)]}) {
     w->setProperty("Tag", marked ? 1 : 0);
     w->setAutoFillBackground(marked);
     if (marked) {
@@ -346,9 +346,9 @@ void TMainForm::MarkMeasure(int index, bool marked) {
 }
 
 void TMainForm::ShowLayoutMeasures() {
-  TIdsnapProject* project = FContext->IdsnapProject.get();
-  if (!FContext->Workflow().MarkupFinished() || !project || !FContext->Format) return;
-  const LayoutMeasures m = MeasureLayout(project->Croper().GetIdsnapInfo(), *FContext->Format);
+  TIdsnapProject* project = context_->IdsnapProject.get();
+  if (!context_->Workflow().MarkupFinished() || !project || !context_->Format) return;
+  const LayoutMeasures m = MeasureLayout(project->Croper().GetIdsnapInfo(), *context_->Format);
   const std::array<QString, 3> values = {m.faceArea, m.headSize, m.eyeDistance};
   for (int i = 0; i < 3; ++i) {
     FLabelInfoLayout[size_t(i)]->setText(kMeasureCaptions[i] + QStringLiteral(": ") + values[size_t(i)]);
@@ -359,11 +359,11 @@ void TMainForm::ShowLayoutMeasures() {
 }
 
 void TMainForm::ShowSampleMarkup(bool show) {
-  TIdsnapProject& preview = *FContext->IdsnapPreview;
+  TIdsnapProject& preview = *context_->IdsnapPreview;
   const Rect r = show ? preview.FinalRect() : Rect{};
   if (!show || r.Width() <= 0 || r.Height() <= 0 || preview.PreviewSrcBitmap().Empty()) {
     FImageCrop4->SetBitmap(Bitmap32());
-    if (FCrop4Layer) FCrop4Layer->SetVisible(false);
+    if (crop4Layer_) crop4Layer_->SetVisible(false);
     FImageCrop4->hide();
     return;
   }
@@ -380,19 +380,19 @@ void TMainForm::ShowSampleMarkup(bool show) {
       QPointF(kSampleMargin * r.Width() * scale - r.Left * scale, kSampleMargin * r.Height() * scale - r.Top * scale));
   FImageCrop4->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   FImageCrop4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  if (!FCrop4Layer) {
-    FCrop4Layer = FImageCrop4->Layers().Add<TCropLayer>();
-    FCrop4Layer->SetScaled(true);
-    FCrop4Layer->SetMouseEvents(false);
-    FCrop4Layer->DrawBlackBorder = false;
-    FCrop4Layer->CropStep = csFinish;
-    FCrop4Layer->OnDestroyed = [this](TCropLayer*) { FCrop4Layer = nullptr; };
+  if (!crop4Layer_) {
+    crop4Layer_ = FImageCrop4->Layers().Add<TCropLayer>();
+    crop4Layer_->SetScaled(true);
+    crop4Layer_->SetMouseEvents(false);
+    crop4Layer_->DrawBlackBorder = false;
+    crop4Layer_->CropStep = csFinish;
+    crop4Layer_->OnDestroyed = [this](TCropLayer*) { crop4Layer_ = nullptr; };
   }
-  FCrop4Layer->SetLocation(QRectF(0, 0, source.Width(), source.Height()));
-  FCrop4Layer->CropInfo = preview.PreviewCropInfo();
-  FCrop4Layer->CropRect = r;
-  FCrop4Layer->SetVisible(true);
-  FCrop4Layer->Refresh();
+  crop4Layer_->SetLocation(QRectF(0, 0, source.Width(), source.Height()));
+  crop4Layer_->CropInfo = preview.PreviewCropInfo();
+  crop4Layer_->CropRect = r;
+  crop4Layer_->SetVisible(true);
+  crop4Layer_->Refresh();
   FImageCrop4->show();
 }
 
@@ -421,11 +421,11 @@ QWidget* TMainForm::BuildEditorMenu() {
   auto* page = new QWidget(FPageControlEditor);
   page->setObjectName(QStringLiteral("PageEditor1"));
   auto* pageBox = new QVBoxLayout(page);
-  FScrollBoxEditor1 = new QScrollArea(page);
-  FScrollBoxEditor1->setObjectName(QStringLiteral("ScrollBoxEditor1"));
-  FScrollBoxEditor1->setWidgetResizable(true);
-  FScrollBoxEditor1->setFrameShape(QFrame::NoFrame);
-  auto* content = new QWidget(FScrollBoxEditor1);
+  scrollBoxEditor1_ = new QScrollArea(page);
+  scrollBoxEditor1_->setObjectName(QStringLiteral("ScrollBoxEditor1"));
+  scrollBoxEditor1_->setWidgetResizable(true);
+  scrollBoxEditor1_->setFrameShape(QFrame::NoFrame);
+  auto* content = new QWidget(scrollBoxEditor1_);
   auto* box = new QVBoxLayout(content);
   box->addWidget(Title(QStringLiteral("Функции редактирования"), content), 0, Qt::AlignHCenter);
   struct Spec {
@@ -455,7 +455,7 @@ QWidget* TMainForm::BuildEditorMenu() {
       connect(b, &QPushButton::clicked, this, [this, b, index = spec.subPage] {
         const EditorSubPage* row = EditorSubPageAt(index);
         if (!row) return;
-        FEditorOpener = b;
+        editorOpener_ = b;
         if (row->begin) row->begin();
         ShowEditorPage(index);
       });
@@ -470,9 +470,9 @@ QWidget* TMainForm::BuildEditorMenu() {
   connect(FButtonAllReset, &QPushButton::clicked, this, [this] { ButtonAllResetClick(); });
   box->addWidget(FButtonAllReset);
   box->addStretch(1);
-  FScrollBoxEditor1->setWidget(content);
+  scrollBoxEditor1_->setWidget(content);
   // Held at its height, it stays at the top of the page.
-  pageBox->addWidget(FScrollBoxEditor1, 1);
+  pageBox->addWidget(scrollBoxEditor1_, 1);
   pageBox->addStretch(0);
   FButtonNext3 = Button(QStringLiteral("ButtonNext3"), texts::ButtonNext, page);
   FButtonNext3->setMinimumHeight(40);
@@ -544,10 +544,10 @@ QWidget* TMainForm::BuildEditorBasic() {
   moreGrid->addWidget(FComboBoxAutoMode, 1, 1);
   moreGrid->setColumnStretch(1, 1);
   connect(FComboBoxSharpen, &QComboBox::currentIndexChanged, this, [this] {
-    if (!FContext->UpdatingComponents) FContext->PhotoParamsManager->FormToPhotoParams(ChangeSender::SharpenCombo);
+    if (!context_->UpdatingComponents) context_->PhotoParamsManager->FormToPhotoParams(ChangeSender::SharpenCombo);
   });
   connect(FComboBoxAutoMode, &QComboBox::currentIndexChanged, this, [this] {
-    if (!FContext->UpdatingComponents) FContext->PhotoParamsManager->FormToPhotoParams(ChangeSender::AutoModeCombo);
+    if (!context_->UpdatingComponents) context_->PhotoParamsManager->FormToPhotoParams(ChangeSender::AutoModeCombo);
   });
   box->addWidget(more);
 
@@ -572,8 +572,8 @@ QWidget* TMainForm::BuildEditorBasic() {
   FButtonParamsRedo = Button(QStringLiteral("ButtonParamsRedo"), QStringLiteral("Повторить"), page);
   FButtonParamsUndo->setEnabled(false);
   FButtonParamsRedo->setEnabled(false);
-  connect(FButtonParamsUndo, &QPushButton::clicked, this, [this] { FContext->PhotoParamsManager->Undo(); });
-  connect(FButtonParamsRedo, &QPushButton::clicked, this, [this] { FContext->PhotoParamsManager->Redo(); });
+  connect(FButtonParamsUndo, &QPushButton::clicked, this, [this] { context_->PhotoParamsManager->Undo(); });
+  connect(FButtonParamsRedo, &QPushButton::clicked, this, [this] { context_->PhotoParamsManager->Redo(); });
   history->addWidget(reset);
   history->addWidget(FButtonParamsUndo);
   history->addWidget(FButtonParamsRedo);
@@ -599,7 +599,7 @@ void TMainForm::RegisterBasicSubPage() {
   row.gaugeTag = 0;
   row.applyOnTabLeave = true;
   row.applyOnPageChange = true;
-  auto manager = [this]() -> TPhotoParamsManager& { return *FContext->PhotoParamsManager; };
+  auto manager = [this]() -> TPhotoParamsManager& { return *context_->PhotoParamsManager; };
   row.begin = [manager] { manager().BeginPhotoParams(); };
   row.save = [manager] { manager().SavePhotoParams(); };
   row.cancel = [manager] { manager().CancelPhotoParams(); };
@@ -611,19 +611,19 @@ void TMainForm::RegisterBasicSubPage() {
 
 void TMainForm::RegisterEditorSubPage(EditorSubPage row) {
   const int index = row.index;
-  auto at = std::find_if(FEditorSubPages.begin(), FEditorSubPages.end(),
+  auto at = std::find_if(editorSubPages_.begin(), editorSubPages_.end(),
                          [index](const EditorSubPage& r) { return r.index == index; });
-  if (at != FEditorSubPages.end())
+  if (at != editorSubPages_.end())
     *at = std::move(row);
   else
-    FEditorSubPages.push_back(std::move(row));
+    editorSubPages_.push_back(std::move(row));
   // The button that opens the sub-page works from now on.
   for (QPushButton* b : findChildren<QPushButton*>())
     if (b->property("SubPage").isValid() && b->property("SubPage").toInt() == index) b->setEnabled(true);
 }
 
 const EditorSubPage* TMainForm::EditorSubPageAt(int index) const {
-  for (const EditorSubPage& r : FEditorSubPages)
+  for (const EditorSubPage& r : editorSubPages_)
     if (r.index == index) return &r;
   return nullptr;
 }
@@ -642,9 +642,9 @@ void TMainForm::ApplyEditorSubPage(int index) {
   if (!row) return;
   if (row->save) row->save();
   ShowEditorPage(kEditorMenu);
-  const QString caption = FEditorOpener ? FEditorOpener->text().simplified() : QString();
-  if (TLogManager* log = FContext->LogManager.get()) log->AddRecord(LogKind::Edit, LogText::PhotoEdited(caption));
-  FContext->ModifiedProject = true;
+  const QString caption = editorOpener_ ? editorOpener_->text().simplified() : QString();
+  if (TLogManager* log = context_->LogManager.get()) log->AddRecord(LogKind::Edit, LogText::PhotoEdited(caption));
+  context_->ModifiedProject = true;
 }
 
 void TMainForm::CancelEditorSubPage(int index) {
@@ -662,7 +662,7 @@ void TMainForm::ApplyOpenSubPage(bool tabLeave) {
 }
 
 void TMainForm::ButtonParamsResetClick() {
-  EditorContext& ctx = *FContext;
+  EditorContext& ctx = *context_;
   ctx.UpdatingComponents = true;
   for (Gauge* g : FGauges) g->SetProgress(TPhotoParams::kNeutral);
   FComboBoxSharpen->setCurrentIndex(0);
@@ -672,7 +672,7 @@ void TMainForm::ButtonParamsResetClick() {
 }
 
 void TMainForm::FillPresets() {
-  EditorContext& ctx = *FContext;
+  EditorContext& ctx = *context_;
   if (!ctx.PhotoParamsManager) return;
   QStringList names;
   ctx.PhotoParamsManager->GetParamsNames(names);
@@ -685,7 +685,7 @@ void TMainForm::FillPresets() {
 }
 
 void TMainForm::ComboBoxPresetsChange() {
-  EditorContext& ctx = *FContext;
+  EditorContext& ctx = *context_;
   if (ctx.UpdatingComponents || !ctx.PhotoParamsManager) return;
   TPhotoParamsManager& manager = *ctx.PhotoParamsManager;
   manager.SelectParams(FComboBoxPresets->currentIndex());
@@ -696,12 +696,12 @@ void TMainForm::ComboBoxPresetsChange() {
 void TMainForm::ButtonSaveBCSClick() {
   const std::optional<QString> name = ShowSavePresetDialog();
   if (!name) return;
-  FContext->PhotoParamsManager->SaveActiveParams(*name);
+  context_->PhotoParamsManager->SaveActiveParams(*name);
   FillPresets();
 }
 
 void TMainForm::GaugeMouseUp(Gauge* gauge) {
-  for (const EditorSubPage& row : FEditorSubPages)
+  for (const EditorSubPage& row : editorSubPages_)
     if (row.gaugeTag == gauge->Tag() && row.formToParams) {
       row.formToParams();
       return;
@@ -714,11 +714,11 @@ void TMainForm::ShapeIntensityClick(int tag, int delta) {
   Gauge* gauge = IntensityGauge(tag);
   if (!gauge) return;
   gauge->SetProgress(gauge->Progress() + delta);
-  FContext->PhotoParamsManager->FormToPhotoParams(ChangeSender::ColorShape);
+  context_->PhotoParamsManager->FormToPhotoParams(ChangeSender::ColorShape);
 }
 
 void TMainForm::ButtonAllResetClick() {
-  TIdsnapProject& project = *FContext->IdsnapProject;
+  TIdsnapProject& project = *context_->IdsnapProject;
   if (project.SrcFile().isEmpty() || !QFileInfo(project.SrcFile()).isFile()) return;
   if (ShowMessageBox(kAskResetAllEdits, {MsgButtons::YesNo, MsgIcon::Question}) != MsgResult::Yes) return;
   std::unique_ptr<TIdsnapProject> loaded;
@@ -732,7 +732,7 @@ void TMainForm::ButtonAllResetClick() {
       project.TakeSource(*loaded);
       UpdateFormat();
       FillCroppedView();
-      if (TLogManager* log = FContext->LogManager.get()) log->AddRecord(LogKind::ResetEdits, LogText::EditsReset());
+      if (TLogManager* log = context_->LogManager.get()) log->AddRecord(LogKind::ResetEdits, LogText::EditsReset());
     }
     UnlockWindowUpdates();
   }
@@ -755,7 +755,7 @@ PhotoParamsFormState TMainForm::ReadControls() const {
 }
 
 void TMainForm::WriteControls(const PhotoParamsFormState& s) {
-  EditorContext& ctx = *FContext;
+  EditorContext& ctx = *context_;
   const bool was = ctx.UpdatingComponents;
   ctx.UpdatingComponents = true;
   FGauges[0]->SetProgress(s.Brightness);
@@ -770,7 +770,7 @@ void TMainForm::WriteControls(const PhotoParamsFormState& s) {
 }
 
 void TMainForm::SelectPreset(int32_t index) {
-  EditorContext& ctx = *FContext;
+  EditorContext& ctx = *context_;
   const bool was = ctx.UpdatingComponents;
   ctx.UpdatingComponents = true;
   FComboBoxPresets->setCurrentIndex(index);

@@ -27,9 +27,10 @@
 #include <cmath>
 
 #include "editor/actions_recents.h"
-#include "editor/main_form.h"
-#include "editor/main_form_print_page.h"
-#include "editor/main_form_widgets.h"
+#include "editor/ui/main_form.h"
+#include "editor/ui/main_form_hosts.h"
+#include "editor/ui/main_form_print_page.h"
+#include "editor/ui/main_form_widgets.h"
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/failure_texts.h"
@@ -176,7 +177,7 @@ void TMainForm::PrintPageAdapter::WriteControls(const print::PrintPageState& s) 
 }
 
 void TMainForm::PrintPageAdapter::SheetChanged() {
-  if (f_.FPrintSheet) print::ShowSheetIn(*f_.FImagePrintProject, *f_.FPrintSheet);
+  if (f_.printSheet_) print::ShowSheetIn(*f_.FImagePrintProject, *f_.printSheet_);
 }
 
 // --- Building -----------------------------------------------------------------------------
@@ -226,12 +227,12 @@ QWidget* TMainForm::BuildPrintPage() {
   auto* page = new QWidget(FPageControlMain);
   page->setObjectName(QStringLiteral("PagePrint"));
   auto* pageBox = new QVBoxLayout(page);
-  FScrollBoxPrint = new QScrollArea(page);
-  FScrollBoxPrint->setObjectName(QStringLiteral("ScrollBoxPrint"));
-  FScrollBoxPrint->setWidgetResizable(true);
-  FScrollBoxPrint->setFrameShape(QFrame::NoFrame);
-  FScrollBoxPrint->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* content = new QWidget(FScrollBoxPrint);
+  scrollBoxPrint_ = new QScrollArea(page);
+  scrollBoxPrint_->setObjectName(QStringLiteral("ScrollBoxPrint"));
+  scrollBoxPrint_->setWidgetResizable(true);
+  scrollBoxPrint_->setFrameShape(QFrame::NoFrame);
+  scrollBoxPrint_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* content = new QWidget(scrollBoxPrint_);
   auto* box = new QVBoxLayout(content);
   box->setContentsMargins(0, 0, 0, 0);
 
@@ -324,8 +325,8 @@ QWidget* TMainForm::BuildPrintPage() {
   form->addWidget(FButtonLandscape, 4, 1);
   box->addWidget(params);
   box->addStretch(1);
-  FScrollBoxPrint->setWidget(content);
-  pageBox->addWidget(FScrollBoxPrint, 1);
+  scrollBoxPrint_->setWidget(content);
+  pageBox->addWidget(scrollBoxPrint_, 1);
 
   FLabelInfoPaper = new QLabel(print::kPaperInfoGlossy, page);
   FLabelInfoPaper->setObjectName(QStringLiteral("LabelInfoPaper"));
@@ -366,18 +367,18 @@ QWidget* TMainForm::BuildPrintPage() {
       {"ItemPrintRotate2", "Повернуть по часовой стрелке", {}, [this] { ButtonPrintRotateClick(90); }},
       {"ItemPrintDelete", "Удалить", QKeySequence(Qt::Key_Delete), [this] { ButtonPrintDeleteClick(); }},
   };
-  for (size_t i = 0; i < FItemPrintLayers.size(); ++i) {
+  for (size_t i = 0; i < itemPrintLayers_.size(); ++i) {
     QAction* a = FMenuPrintLayers->addAction(QString::fromUtf8(items[i].caption));
     a->setObjectName(QLatin1String(items[i].name));
     a->setShortcut(items[i].key);
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(a, &QAction::triggered, this, items[i].run);
     FImagePrintProject->addAction(a);
-    FItemPrintLayers[i] = a;
+    itemPrintLayers_[i] = a;
   }
   // The shortcuts stay live outside the popup; each command checks the selection.
   connect(FMenuPrintLayers, &QMenu::aboutToHide, this, [this] {
-    for (QAction* a : FItemPrintLayers) a->setEnabled(true);
+    for (QAction* a : itemPrintLayers_) a->setEnabled(true);
   });
   FImagePrintProject->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(FImagePrintProject, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -405,20 +406,20 @@ void TMainForm::PanelPrint1Resize() {
 
 // --- The controller ------------------------------------------------------------------------
 
-print::TActionsPrint* TMainForm::Actions() const { return FContext ? FContext->ActionsPrint.get() : nullptr; }
+print::TActionsPrint* TMainForm::Actions() const { return context_ ? context_->ActionsPrint.get() : nullptr; }
 
 void TMainForm::AttachActionsPrint(print::TActionsPrint& actions) {
-  if (!FPrintSheet) FPrintSheet = std::make_unique<print::SheetView>(FImagePrintProject->Layers());
-  if (!FPrintPage) FPrintPage = std::make_unique<PrintPageAdapter>(*this);
-  actions.SetView(FPrintSheet.get());
-  actions.SetForm(FPrintPage.get());
+  if (!printSheet_) printSheet_ = std::make_unique<print::SheetView>(FImagePrintProject->Layers());
+  if (!printPage_) printPage_ = std::make_unique<PrintPageAdapter>(*this);
+  actions.SetView(printSheet_.get());
+  actions.SetForm(printPage_.get());
   // The editor goes with the controller, before the view.
-  print::ConnectPageEditor(*FImagePrintProject, *actions.PageEditor(), FContext ? FContext.get() : nullptr);
+  print::ConnectPageEditor(*FImagePrintProject, *actions.PageEditor(), context_ ? context_.get() : nullptr);
 }
 
 void TMainForm::SelectPageFormat(int Index, bool FirstSelect, bool FromTemplate) {
   print::TActionsPrint* actions = Actions();
-  print::TPageManager* papers = FContext ? FContext->PageManager.get() : nullptr;
+  print::TPageManager* papers = context_ ? context_->PageManager.get() : nullptr;
   if (!actions || !papers) return;
   const int count = papers->GetCount();
   if (Index < 0 || Index >= count) Index = 1;
@@ -432,7 +433,7 @@ void TMainForm::SelectPageFormat(int Index, bool FirstSelect, bool FromTemplate)
   if (Index < 0) return;
   const print::TPageFormat* paper = papers->GetFormat(Index);
   const QString stored =
-      FirstSelect && !FContext->DataFolder().isEmpty() ? FContext->DataFolder() + print::kPageSettingsFile : QString();
+      FirstSelect && !context_->DataFolder().isEmpty() ? context_->DataFolder() + print::kPageSettingsFile : QString();
   if (!manager.SelectPaper(*paper, Index, stored, actions->SheetDPI())) {
     // The sheet stays as it was, its template too.
     actions->IgnorePaperType = ignoredPaperType;
@@ -460,29 +461,30 @@ QString TMainForm::PaperCaption() const { return FButtonPageFormat->text(); }
 void TMainForm::PaperChosen(int index) {
   if (index == PaperIndex()) return;
   SelectPageFormat(index, false, false);
-  FContext->ModifiedProject = true;
+  context_->ModifiedProject = true;
   if (FComboBoxPhotoCount->currentIndex() < 0 && FComboBoxPhotoCount->count() > 0) {
     {
       const QSignalBlocker blocker(FComboBoxPhotoCount);
       FComboBoxPhotoCount->setCurrentIndex(0);
     }
-    FContext->HelpTag = 0;
-    FContext->StartTimer(EditorTimer::Help);
+    context_->helpTag_ = 0;
+    context_->StartTimer(EditorTimer::Help);
   }
 }
 
 void TMainForm::ButtonPageFormatMouseDown() {
   FButtonPageFormat->setDown(false);
-  print::TPageManager* papers = FContext ? FContext->PageManager.get() : nullptr;
+  print::TPageManager* papers = context_ ? context_->PageManager.get() : nullptr;
   if (!FFormPageFormats || !papers) return;
-  FFormPageFormats->Popup(this, papers, FButtonPageFormat->mapToGlobal(QPoint(0, FButtonPageFormat->height() + 1)));
+  FFormPageFormats->Popup(&adapters_->paper, papers,
+                          FButtonPageFormat->mapToGlobal(QPoint(0, FButtonPageFormat->height() + 1)));
 }
 
 void TMainForm::ButtonPageCatalogClick() {
-  print::TPageManager* papers = FContext ? FContext->PageManager.get() : nullptr;
+  print::TPageManager* papers = context_ ? context_->PageManager.get() : nullptr;
   if (!papers) return;
   if (!AllowPassFunction(PassFunction::PaperEditor)) return;
-  print::TFormPageCatalog catalogue(*papers, PaperIndex(), FContext->DataFolder(), FContext->LogManager.get(), this);
+  print::TFormPageCatalog catalogue(*papers, PaperIndex(), context_->DataFolder(), context_->LogManager.get(), this);
   if (catalogue.exec() != QDialog::Accepted) return;
   SelectPageFormat(catalogue.SelectedIndex(), false, false);
 }
@@ -491,8 +493,8 @@ void TMainForm::ButtonPageCatalogClick() {
 
 void TMainForm::BtnSaveTemplateClick() {
   print::TActionsPrint* actions = Actions();
-  print::TTemplateList* list = FContext ? FContext->TemplateList.get() : nullptr;
-  print::TPageManager* papers = FContext ? FContext->PageManager.get() : nullptr;
+  print::TTemplateList* list = context_ ? context_->TemplateList.get() : nullptr;
+  print::TPageManager* papers = context_ ? context_->PageManager.get() : nullptr;
   if (!actions || !list || !papers) return;
   QString program = Paths::ProgramDir();
   if (!program.endsWith(QLatin1Char('/'))) program += QLatin1Char('/');
@@ -511,7 +513,7 @@ void TMainForm::BtnSaveTemplateClick() {
     sheet.AdsRect = actions->GetAdsLocation(renderer.View);
     sheet.PageRotate = FCheckBoxPrintRotate->isChecked();
     sheet.DPI = actions->PrintManager()->PageSettings().DPI;  // its positions' pixels
-    sheet.CurrentFormat = FContext->Format.get();
+    sheet.CurrentFormat = context_->Format.get();
     bool added = false;
     {
       BusyCursor busy;
@@ -536,10 +538,10 @@ void TMainForm::BtnSaveTemplateClick() {
 
 void TMainForm::BtnSelectTemplateClick() {
   print::TActionsPrint* actions = Actions();
-  print::TTemplateList* list = FContext ? FContext->TemplateList.get() : nullptr;
-  print::TPageManager* papers = FContext ? FContext->PageManager.get() : nullptr;
+  print::TTemplateList* list = context_ ? context_->TemplateList.get() : nullptr;
+  print::TPageManager* papers = context_ ? context_->PageManager.get() : nullptr;
   if (!actions || !list || !papers) return;
-  EditorContext& ctx = *FContext;
+  EditorContext& ctx = *context_;
   ctx.ModifiedProject = true;
   print::TFormPrintTemplates window(*list, actions->TemplateNum(), actions->TemplateName(), this);
   // A deleted template no longer applies; one before it moves the applied one up.
@@ -588,12 +590,12 @@ void TMainForm::BtnSelectTemplateClick() {
 }
 
 void TMainForm::ButtonAdsClick() {
-  if (!FContext) return;
-  const QString app = FContext->AppDirectory();
+  if (!context_) return;
+  const QString app = context_->AppDirectory();
   print::TFormAds window(app.isEmpty() ? QString() : app + print::kAdsFile, Paths::ProgramDir(),
-                         FContext->LogManager.get(), this);
+                         context_->LogManager.get(), this);
   if (window.exec() != QDialog::Accepted) return;
-  if (FContext->Ads) FContext->Ads->Invalidate();
+  if (context_->ads_) context_->ads_->Invalidate();
   print::TActionsPrint* actions = Actions();
   if (FCheckBoxAds->isChecked()) {
     if (actions) actions->UpdateAds();
@@ -605,10 +607,10 @@ void TMainForm::ButtonAdsClick() {
 void TMainForm::ArmHelpTimer(int tag, bool modifies) {
   print::TActionsPrint* actions = Actions();
   if (!actions || actions->UpdateComponents()) return;
-  if (modifies) FContext->ModifiedProject = true;
-  QTimer* timer = FContext->Timer(EditorTimer::Help);
+  if (modifies) context_->ModifiedProject = true;
+  QTimer* timer = context_->Timer(EditorTimer::Help);
   if (!timer || timer->isActive()) return;
-  FContext->HelpTag = tag;
+  context_->helpTag_ = tag;
   timer->start();
 }
 
@@ -664,9 +666,9 @@ void TMainForm::MenuPrintLayersPopup() {
   print::TActionsPrint* actions = Actions();
   const bool any = actions && actions->PageEditor()->Selection();
   const bool photo = PhotoSelected();
-  FItemPrintLayers[0]->setEnabled(photo);
-  FItemPrintLayers[1]->setEnabled(photo);
-  for (size_t i = 2; i < FItemPrintLayers.size(); ++i) FItemPrintLayers[i]->setEnabled(any);
+  itemPrintLayers_[0]->setEnabled(photo);
+  itemPrintLayers_[1]->setEnabled(photo);
+  for (size_t i = 2; i < itemPrintLayers_.size(); ++i) itemPrintLayers_[i]->setEnabled(any);
 }
 
 void TMainForm::ButtonSetFormatClick() {
@@ -678,20 +680,16 @@ void TMainForm::ButtonSetFormatClick() {
     FFormSelectFormats->Popup(PickerSender::ActionsPrint, FButtonSetFormat->mapToGlobal(QPoint(0, -1)));
 }
 
-void TMainForm::ChangeImageFormat(const TFormatInfo& format) {
-  if (print::TActionsPrint* actions = Actions()) actions->ChangeImageFormat(&format);
-}
-
 void TMainForm::ButtonPrintDeleteClick() {
   if (!NeedSelection(kMsgSelectToDelete)) return;
   Actions()->DeleteSelectionImage();
-  FContext->ModifiedProject = true;
+  context_->ModifiedProject = true;
 }
 
 void TMainForm::ButtonPrintRotateClick(int32_t Angle) {
   if (!NeedSelection(kMsgSelectToRotate)) return;
   Actions()->RotateImage(Angle);
-  FContext->ModifiedProject = true;
+  context_->ModifiedProject = true;
 }
 
 void TMainForm::ItemPrintCopyClick() {
@@ -706,13 +704,13 @@ void TMainForm::ButtonPrintResetClick() {
   actions->ClearAllBtn();
   actions->WriteToFormAfterTemplateBreak();
   actions->NoTemplatePlease(false);
-  FContext->ModifiedProject = true;
+  context_->ModifiedProject = true;
 }
 
 void TMainForm::ClearPrintView() {
   if (print::TActionsPrint* actions = Actions()) actions->PageEditor()->SetSelection(nullptr);
-  if (FPrintSheet)
-    FPrintSheet->Clear();
+  if (printSheet_)
+    printSheet_->Clear();
   else
     FImagePrintProject->Layers().Clear();
   FImagePrintProject->SetBitmap(Bitmap32());
@@ -721,13 +719,13 @@ void TMainForm::ClearPrintView() {
 // --- Output -----------------------------------------------------------------------------------
 
 QPrinter& TMainForm::Printer() {
-  if (!FPrinter) FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  return *FPrinter;
+  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  return *printer_;
 }
 
 void TMainForm::RecordOrder(int action, int copies, std::optional<double> fixedPrice) {
   print::TActionsPrint* actions = Actions();
-  if (!actions || !FContext->OrdersManager) return;
+  if (!actions || !context_->OrdersManager) return;
   TOrderRecord order;
   actions->SetOrderInfo(&order);
   order.IdAction = TIdAction(action);
@@ -738,11 +736,11 @@ void TMainForm::RecordOrder(int action, int copies, std::optional<double> fixedP
   } else {
     order.TotalPrice *= copies;
   }
-  FContext->OrdersManager->AddRecord(&order);
+  context_->OrdersManager->AddRecord(&order);
 }
 
 void TMainForm::ButtonPrintPageClick() {
-  EditorContext& ctx = *FContext;
+  EditorContext& ctx = *context_;
   print::TActionsPrint* actions = Actions();
   const bool photo = ctx.IdsnapProject && !ctx.IdsnapProject->SrcBitmap().Empty();
   if (!actions || !photo || !ctx.Workflow().MarkupFinished()) return;
@@ -774,7 +772,7 @@ void TMainForm::ButtonPrintPageClick() {
 }
 
 SaveImageResult TMainForm::SaveProjectImage(int typeIndex) {
-  EditorContext& ctx = *FContext;
+  EditorContext& ctx = *context_;
   const bool photo = ctx.IdsnapProject && !ctx.IdsnapProject->SrcBitmap().Empty();
   if (!photo) {
     ShowMessageBox(kMsgLoadPhotoToSave, {MsgButtons::OK, MsgIcon::Information});
@@ -785,15 +783,15 @@ SaveImageResult TMainForm::SaveProjectImage(int typeIndex) {
     return SaveImageResult::Nothing;
   }
   if (!AllowPassFunction(PassFunction::SaveToFile)) return SaveImageResult::Nothing;
-  if (typeIndex >= 0) FSaveTypeIndex = typeIndex;
-  FileRequest request = SaveImageDialogRequest(FSaveTypeIndex);
+  if (typeIndex >= 0) saveTypeIndex_ = typeIndex;
+  FileRequest request = SaveImageDialogRequest(saveTypeIndex_);
   request.fileName = QStringLiteral("p") + QFileInfo(ctx.IdsnapProject->SrcFile()).completeBaseName();
   const FileChoice choice = Prompts::Current().SaveFile(request);
   if (!choice.accepted || choice.files.isEmpty()) return SaveImageResult::Cancelled;
   const int chosenType = SaveImageTypeOf(choice.selectedFilter);
-  if (chosenType >= 0) FSaveTypeIndex = chosenType;
+  if (chosenType >= 0) saveTypeIndex_ = chosenType;
   QString file = choice.files.first();
-  if (QFileInfo(file).suffix().isEmpty()) file += QLatin1Char('.') + QLatin1String(kSaveTypes[FSaveTypeIndex].suffix);
+  if (QFileInfo(file).suffix().isEmpty()) file += QLatin1Char('.') + QLatin1String(kSaveTypes[saveTypeIndex_].suffix);
 
   print::TActionsPrint* actions = Actions();
   if (FPageControlMain->currentIndex() == kPagePrint && actions) {
