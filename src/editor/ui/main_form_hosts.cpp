@@ -8,7 +8,7 @@
 #include "editor/actions_recents.h"
 #include "editor/actions_select_photo.h"
 #include "foundation/application_settings.h"
-#include "foundation/form_placement.h"
+#include "foundation/ui/form_placement.h"
 #include "foundation/ui/layered_image_view.h"
 #include "foundation/user_texts.h"
 #include "print/actions_print.h"
