@@ -106,7 +106,9 @@ TEST(GphotoVocabulary, WholeListsLandOnTheWrappersCodes) {
     ASSERT_EQ(codes.size(), texts.size()) << property;
     for (int i = 0; i < codes.size(); ++i) {
       EXPECT_EQ(roundTrip(codes[i]), codes[i]) << texts[i].toStdString();
-      if (i > 0) EXPECT_NE(codes[i], codes[i - 1]) << texts[i].toStdString();
+      if (i > 0) {
+        EXPECT_NE(codes[i], codes[i - 1]) << texts[i].toStdString();
+      }
     }
   };
   check(kPropTv,
