@@ -22,12 +22,12 @@ class QtBusyCursor final : public BusyCursorBackend {
   }
 };
 
-SeamSlot<BusyCursorBackend, QtBusyCursor> gSlot;
+SeamSlot<BusyCursorBackend, QtBusyCursor> gBusyCursorSlot;
 
 }  // namespace
 
-BusyCursorBackend& BusyCursorBackend::Current() { return gSlot.Current(); }
+BusyCursorBackend& BusyCursorBackend::Current() { return gBusyCursorSlot.Current(); }
 
-BusyCursorBackend* BusyCursorBackend::Install(BusyCursorBackend* backend) { return gSlot.Install(backend); }
+BusyCursorBackend* BusyCursorBackend::Install(BusyCursorBackend* backend) { return gBusyCursorSlot.Install(backend); }
 
 }  // namespace idsnap

@@ -11,12 +11,12 @@ class SystemClock final : public Clock {
   QDateTime Now() override { return QDateTime::currentDateTime(); }
 };
 
-SeamSlot<Clock, SystemClock> gSlot;
+SeamSlot<Clock, SystemClock> gClockSlot;
 
 }  // namespace
 
-Clock& Clock::Current() { return gSlot.Current(); }
+Clock& Clock::Current() { return gClockSlot.Current(); }
 
-Clock* Clock::Install(Clock* clock) { return gSlot.Install(clock); }
+Clock* Clock::Install(Clock* clock) { return gClockSlot.Install(clock); }
 
 }  // namespace idsnap

@@ -17,7 +17,7 @@ class QtDesktop final : public Desktop {
   bool ShowInFolder(const QString& path) override { return ShowItemsOverDBus(QDBusConnection::sessionBus(), path); }
 };
 
-SeamSlot<Desktop, QtDesktop> gSlot;
+SeamSlot<Desktop, QtDesktop> gDesktopSlot;
 
 }  // namespace
 
@@ -33,8 +33,8 @@ bool ShowItemsOverDBus(const QDBusConnection& bus, const QString& path) {
   return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-Desktop& Desktop::Current() { return gSlot.Current(); }
+Desktop& Desktop::Current() { return gDesktopSlot.Current(); }
 
-Desktop* Desktop::Install(Desktop* desktop) { return gSlot.Install(desktop); }
+Desktop* Desktop::Install(Desktop* desktop) { return gDesktopSlot.Install(desktop); }
 
 }  // namespace idsnap

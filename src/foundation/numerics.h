@@ -34,4 +34,9 @@ constexpr T EnsureRange(T v, T lo, T hi) {
   return v < lo ? lo : (v > hi ? hi : v);
 }
 
+// A 64-bit integer saturated to the 32-bit range.
+constexpr int32_t Clamp32(int64_t v) {
+  return int32_t(EnsureRange<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
 }  // namespace idsnap

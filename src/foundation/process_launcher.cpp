@@ -109,12 +109,12 @@ class QtProcessLauncher final : public ProcessLauncher {
   }
 };
 
-SeamSlot<ProcessLauncher, QtProcessLauncher> gSlot;
+SeamSlot<ProcessLauncher, QtProcessLauncher> gLauncherSlot;
 
 }  // namespace
 
-ProcessLauncher& ProcessLauncher::Current() { return gSlot.Current(); }
+ProcessLauncher& ProcessLauncher::Current() { return gLauncherSlot.Current(); }
 
-ProcessLauncher* ProcessLauncher::Install(ProcessLauncher* launcher) { return gSlot.Install(launcher); }
+ProcessLauncher* ProcessLauncher::Install(ProcessLauncher* launcher) { return gLauncherSlot.Install(launcher); }
 
 }  // namespace idsnap

@@ -13,12 +13,12 @@ class FileSystemCommit final : public SaveCommit {
   bool Commit(QSaveFile& file) override { return file.commit(); }
 };
 
-SeamSlot<SaveCommit, FileSystemCommit> gSlot;
+SeamSlot<SaveCommit, FileSystemCommit> gCommitSlot;
 
 }  // namespace
 
-SaveCommit& SaveCommit::Current() { return gSlot.Current(); }
+SaveCommit& SaveCommit::Current() { return gCommitSlot.Current(); }
 
-SaveCommit* SaveCommit::Install(SaveCommit* commit) { return gSlot.Install(commit); }
+SaveCommit* SaveCommit::Install(SaveCommit* commit) { return gCommitSlot.Install(commit); }
 
 }  // namespace idsnap

@@ -35,12 +35,12 @@ class QtScreenInfo final : public ScreenInfo {
   }
 };
 
-SeamSlot<ScreenInfo, QtScreenInfo> gSlot;
+SeamSlot<ScreenInfo, QtScreenInfo> gScreenSlot;
 
 }  // namespace
 
-ScreenInfo& ScreenInfo::Current() { return gSlot.Current(); }
+ScreenInfo& ScreenInfo::Current() { return gScreenSlot.Current(); }
 
-ScreenInfo* ScreenInfo::Install(ScreenInfo* screen) { return gSlot.Install(screen); }
+ScreenInfo* ScreenInfo::Install(ScreenInfo* screen) { return gScreenSlot.Install(screen); }
 
 }  // namespace idsnap

@@ -35,7 +35,7 @@ bool ReadWhole(const QString& fileName, QByteArray& data, QString* error) {
   return true;
 }
 
-bool WriteWhole(const QString& fileName, const QByteArray& data) {
+bool WriteScrambled(const QString& fileName, const QByteArray& data) {
   QSaveFile file(fileName);
   return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && CommitSaveFile(file);
 }
@@ -63,7 +63,7 @@ bool XorFile(const QString& FileName, const QString& Key, XorRetry retry) {
   XorBytes(data, Key);
   for (int attempt = 0; attempt < retry.Attempts; ++attempt) {
     if (attempt > 0) QThread::msleep(retry.DelayMs);
-    if (WriteWhole(FileName, data)) return true;
+    if (WriteScrambled(FileName, data)) return true;
   }
   return false;
 }

@@ -28,7 +28,6 @@ namespace picture_files {
 
 namespace {
 
-const QString kGraphicError = QStringLiteral("EInvalidGraphic");
 // Largest picture file read into memory.
 constexpr qint64 kMaxFileBytes = qint64(1) << 30;
 

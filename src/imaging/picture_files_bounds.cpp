@@ -13,8 +13,6 @@ namespace idsnap::picture_files {
 
 namespace {
 
-const QString kGraphicError = QStringLiteral("EInvalidGraphic");
-
 [[noreturn]] void CutShort(const char* format) {
   throw Exception(kGraphicError, QStringLiteral("Premature end of the %1 data").arg(QLatin1String(format)));
 }

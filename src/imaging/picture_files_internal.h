@@ -18,6 +18,8 @@ namespace idsnap::picture_files {
 // The class of the exceptions for a picture or file above the caps: the
 // loader tells the user it is too large rather than damaged.
 inline const QString kTooLargeError = QStringLiteral("ETooLarge");
+// The class of the exceptions for a damaged or unreadable picture.
+inline const QString kGraphicError = QStringLiteral("EInvalidGraphic");
 
 // Throws when a declared picture size is empty or above kMaxBitmapPixels.
 void CheckPictureSize(int64_t width, int64_t height);

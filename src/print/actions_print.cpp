@@ -64,12 +64,12 @@ int TurnsOf(const BitmapLayer* layer) {
   return ad ? ad->Turns : 0;
 }
 
+}  // namespace
+
 QRectF TurnedAboutCentre(const QRectF& r) {
   const QPointF c = r.center();
   return QRectF(c.x() - r.height() / 2, c.y() - r.width() / 2, r.height(), r.width());
 }
-
-}  // namespace
 
 bool NeedsQuarterTurn(const QSize& printerPage, const QSize& sheet) {
   const bool pageTall = printerPage.height() > printerPage.width();

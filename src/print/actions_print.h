@@ -7,6 +7,7 @@
 // advertising block through PrintTemplatesHost.
 #pragma once
 
+#include <QRectF>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -120,6 +121,8 @@ class AdsLayer : public BitmapLayer {
 // Whether a sheet must turn a quarter to lie on the printer's page: one is
 // taller than wide and the other wider than tall.
 bool NeedsQuarterTurn(const QSize& printerPage, const QSize& sheet);
+// The rectangle turned a quarter about its centre.
+QRectF TurnedAboutCentre(const QRectF& r);
 
 // The rendered sheet (pixels at dpi) on the printer as one print job, from the
 // paper's corner, turned a quarter when the sheet and the page lie

@@ -20,8 +20,6 @@ namespace idsnap::print {
 
 namespace {
 
-int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
 // A logo larger than this is no logo (its pixels would not fit the block anyway).
 constexpr int64_t kMaxLogoPixels = 64LL * 1024 * 1024;
 

@@ -40,11 +40,6 @@ QSize PreviewBox() {
   return QSize(std::max(screen.width() / 3, 1), std::max(screen.height() / 3, 1));
 }
 
-QRectF TurnedAboutCentre(const QRectF& r) {
-  const QPointF c = r.center();
-  return QRectF(c.x() - r.height() / 2, c.y() - r.width() / 2, r.height(), r.width());
-}
-
 // Restores a flag when the scope ends, also on an exception.
 class FlagScope {
  public:

@@ -16,7 +16,6 @@ namespace {
 
 // Layout sums run in 64 bits: a damaged settings file or a huge picture must
 // not wrap around.
-int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // The common values of a layout.
 struct LayoutValues {

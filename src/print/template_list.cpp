@@ -20,15 +20,13 @@ namespace idsnap::print {
 
 namespace {
 
-int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
 const QString kPhotoFormat = QStringLiteral("PhotoFormat");
 const QString kFormat = QStringLiteral("Format");
 const QString kTemplatePhotos = QStringLiteral("TemplatePhotos");
 const QString kSlotPrefix = QStringLiteral("TempPhoto_Num_");
 const QString kPageFormat = QStringLiteral("PageFormat");
 
-int32_t ReadInt32(const TProjectFile& f, const TElementDocXML* e, QStringView key, int32_t def) {
+int32_t ReadClampedInt32(const TProjectFile& f, const TElementDocXML* e, QStringView key, int32_t def) {
   return Clamp32(f.ReadInteger(e, key, def));
 }
 
@@ -106,7 +104,7 @@ void TTemplate::LoadFormXML(const TProjectFile& XML, const TElementDocXML* Eleme
   AdsRect.Right = XML.ReadDouble(Element, u"Right", AdsRect.Right);
   AdsRect.Bottom = XML.ReadDouble(Element, u"Bottom", AdsRect.Bottom);
   PageRotate = XML.ReadBoolean(Element, u"PageRotate", PageRotate);
-  DPI = ReadInt32(XML, Element, u"DPI", kDefaultTemplateDPI);
+  DPI = ReadClampedInt32(XML, Element, u"DPI", kDefaultTemplateDPI);
   // A resolution of nothing or below would scale the slots by nothing or
   // turn them inside out.
   if (DPI <= 0) DPI = kDefaultTemplateDPI;
@@ -118,9 +116,9 @@ void TTemplate::LoadFormXML(const TProjectFile& XML, const TElementDocXML* Eleme
     TTemplatePhotos slot;
     const TElementDocXML* e = TProjectFile::FindTag(photos, QString(kSlotPrefix + QString::number(i)));
     if (e) {
-      slot.ImageTop = ReadInt32(XML, e, u"ImageTop", 0);
-      slot.ImageLeft = ReadInt32(XML, e, u"ImageLeft", 0);
-      slot.Angle = ReadInt32(XML, e, u"Angle", 0);
+      slot.ImageTop = ReadClampedInt32(XML, e, u"ImageTop", 0);
+      slot.ImageLeft = ReadClampedInt32(XML, e, u"ImageLeft", 0);
+      slot.Angle = ReadClampedInt32(XML, e, u"Angle", 0);
       slot.LoadFormat(XML, e);
     }
     TemplatePhotos.push_back(std::move(slot));

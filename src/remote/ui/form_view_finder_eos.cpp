@@ -27,8 +27,6 @@ namespace remote {
 
 namespace {
 
-const QString& kCompany = idsnap::kCompanyName;
-const QString& kProduct = texts::ProgramName;
 constexpr int kHistogramHeight = 128;
 
 QPushButton* Button(const QString& name, const QString& caption, QWidget* parent) {
@@ -176,7 +174,7 @@ TFormViewFinderEOS::TFormViewFinderEOS(TShutterlink& link, LiveViewController& l
   ComboBoxZoom->addItems(ZoomItems());
   ComboBoxHistogram->addItems(HistogramItems());
   resize(1000, 660);  // within the room of a 1366 x 768 screen
-  idsnap::LoadFormPlacement(kCompany, kProduct, this);
+  idsnap::LoadFormPlacement(idsnap::kCompanyName, texts::ProgramName, this);
 
   ImageLCD->OnResize = [this] { PanelLiveViewResize(); };
   ImageLCD->OnMouseDown = [this](QPoint p, Qt::MouseButton b) { ImageLCDMouseDown(b, p.x(), p.y()); };
@@ -208,7 +206,7 @@ std::vector<std::vector<QWidget*>> TFormViewFinderEOS::BottomRows() const {
       {ButtonSetWhitebalance, BtnRotateLeft, BtnRotateRight, CheckBoxLCD, ButtonTakePic, ButtonTakePicNoAF}};
 }
 
-TFormViewFinderEOS::~TFormViewFinderEOS() { idsnap::SaveFormPlacement(kCompany, kProduct, this); }
+TFormViewFinderEOS::~TFormViewFinderEOS() { idsnap::SaveFormPlacement(idsnap::kCompanyName, texts::ProgramName, this); }
 
 void TFormViewFinderEOS::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
