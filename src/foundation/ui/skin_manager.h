@@ -124,7 +124,7 @@ class TAppSkinManager {
   QString CompanyName() const { return FCompanyName; }
   QString Product() const { return FProduct; }
   SkinComponent* SkinManager() const { return FSkinManager; }
-  QString SkinFolder() const { return FSkinFolder; }
+  QString SkinFolder() const { return skinFolder_; }
   const QStringList& SkinFiles() const { return FSkinFiles; }
 
  private:
@@ -132,7 +132,7 @@ class TAppSkinManager {
 
   QString FCompanyName;
   QString FProduct;
-  QString FSkinFolder;
+  QString skinFolder_;
   QStringList FSkinFiles;
   SkinComponent* FSkinManager;
 };
