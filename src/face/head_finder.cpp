@@ -189,37 +189,35 @@ std::optional<cv::Vec3f> Step(const RowColours& band, int y, int k) {
   return (below - above) / k;
 }
 
-// An outline on the axis between rows lo and hi: the row where the colour
-// changes most (a few rows above against a few below), when the change is
-// at least least (and, with lighterBelow, goes from dark to light). Backdrop
-// that merely differs from the sides beside the head (a door, a shadow, the
-// picture's own edge) ends at no clear outline.
-constexpr double kOutlineStep = 15;  // CIELAB
+// Rows on each side of a step: a sharp edge, and a soft one (hair against
+// a blurred backdrop), where averaging more rows lets a fainter change count.
+const int kSharpRows = std::max(2, int(0.05 * kEyes)), kSoftRows = std::max(2, int(0.1 * kEyes));
+constexpr double kOutlineStep = 15, kSoftOutlineStep = 12;  // CIELAB
 
-std::optional<int> Outline(const RowColours& band, int lo, int hi, double least = kOutlineStep,
+// An outline on the axis between rows lo and hi: the row where the colour
+// changes most (rows above against rows below), when the change is at least
+// least (and, with lighterBelow, goes from dark to light). Backdrop that
+// merely differs from the sides beside the head (a door, a shadow, the
+// picture's own edge) ends at no clear outline.
+std::optional<int> Outline(const RowColours& band, int lo, int hi, double least = kOutlineStep, int rows = kSharpRows,
                            bool lighterBelow = false) {
-  const int k = std::max(2, int(0.05 * kEyes));
   double best = least;
   std::optional<int> at;
-  for (int y = lo; y + k <= hi; ++y) {
-    const std::optional<cv::Vec3f> step = Step(band, y, k);
+  for (int y = lo; y + rows <= hi; ++y) {
+    const std::optional<cv::Vec3f> step = Step(band, y, rows);
     if (!step || (lighterBelow && (*step)[0] <= 0)) continue;
     if (cv::norm(*step) > best) best = cv::norm(*step), at = y;
   }
   return at;
 }
 
-// The first outline going up from row hi to row lo, at a coarser scale
-// (a soft edge of hair against a blurred backdrop), where averaging more
-// rows lets a fainter change count: the peak of the first such change.
-constexpr double kSoftOutlineStep = 12;  // CIELAB
-
+// The first soft outline going up from row hi to row lo: the peak of the
+// first change of at least kSoftOutlineStep.
 std::optional<int> FirstOutlineAbove(const RowColours& band, int lo, int hi) {
-  const int k = std::max(2, int(0.1 * kEyes));
   std::optional<int> at;
   double best = kSoftOutlineStep;
-  for (int y = hi - k; y >= lo; --y) {
-    const std::optional<cv::Vec3f> step = Step(band, y, k);
+  for (int y = hi - kSoftRows; y >= lo; --y) {
+    const std::optional<cv::Vec3f> step = Step(band, y, kSoftRows);
     const double size = step ? cv::norm(*step) : 0;
     if (size > best) {
       best = size, at = y;
@@ -291,8 +289,7 @@ double BeardBottom(const cv::Mat& lab, const cv::Mat& inside, cv::Point2d centre
   }
   // Rows of a neck in the beard's shadow pass for beard; the beard ends at
   // the run's clearest step from the dark beard to something lighter.
-  const int k = std::max(2, int(0.05 * d));
-  const std::optional<int> step = Outline(rows, first + k, bottom + k, kBeardStep, true);
+  const std::optional<int> step = Outline(rows, first + kSharpRows, bottom + kSharpRows, kBeardStep, kSharpRows, true);
   if (step) bottom = *step - 1;
   return std::max(meshChin, double(bottom));
 }
@@ -394,9 +391,10 @@ double FindCrown(const cv::Mat& lab, const cv::Mat& inside, cv::Point2d centre, 
         FirstOutlineAbove(band, std::max(0, int(centre.y - kTallHead * eyeToChin)), top - int(0.1 * kEyes));
     if (above) return *above;
   }
-  // Below where the head's proportions put the crown, an outline is the
-  // hairline.
-  const std::optional<int> outline = Outline(band, top, from);
+  // The clearest outline of the run, sharp or else soft; below where the
+  // head's proportions put the crown, an outline is the hairline.
+  std::optional<int> outline = Outline(band, top, from);
+  if (!outline) outline = Outline(band, top, from, kSoftOutlineStep, kSoftRows);
   return outline && *outline < estimate ? *outline : top;
 }
 
