@@ -335,7 +335,8 @@ constexpr double kShortHead = 0.75, kTallHead = 1.4;
 // rows differ from the backdrop beside the head at the same height (a wall's
 // shading and gradient, or a busy background, stay out of it), and where the
 // sides lie outside the picture, from the backdrop of the picture's border.
-// The crown is then the clearest outline of that run. When the picture's top
+// The crown is then the clearest outline of that run. Its heights come from
+// the face's own proportions (faceChinY: the jaw, not a beard's bottom). When the picture's top
 // edge comes first with no outline, the head is cut there and the crown lies
 // above it, where the usual head proportions put it.
 
@@ -384,8 +385,8 @@ double FindCrown(const cv::Mat& lab, const cv::Mat& inside, cv::Point2d centre, 
   if (gap < gapRows && gap < 2) return cutHead(top);  // cut at the view's top
   if (top == from) return estimate;                   // a backdrop of the head's own colour
   // A run ending far below where the head's proportions put the crown met
-  // hair of the backdrop's colour: the crown is then the clearest outline
-  // above it, where the hair meets whatever lies behind the head.
+  // hair of the backdrop's colour: the crown is then the first outline above
+  // it, where the hair meets whatever lies behind the head.
   if (top > centre.y - kShortHead * eyeToChin) {
     const std::optional<int> above =
         FirstOutlineAbove(band, std::max(0, int(centre.y - kTallHead * eyeToChin)), top - int(0.1 * kEyes));
