@@ -226,7 +226,10 @@ void BM_OpenFileWithDetection(benchmark::State& state) {
 BENCHMARK(BM_OpenFileWithDetection)->Unit(benchmark::kMillisecond)->Iterations(12);
 
 // Opening with detection beside the JPEG decode alone: by the cascades
-// (argument 0) and by the face library of the build's program folder (1).
+// (first argument 0) and by the face library of the build's program folder
+// (1); the decode writes into ordinary memory (second argument 0) or into
+// the picture memory the editor decodes into (1), so the second ratio is
+// the open road's own work over the decode.
 void BM_OpenAndDetectVsDecode(benchmark::State& state) {
   const bool library = state.range(0) != 0;
   const QString program = library ? BuiltProgramFolder() : CascadeFolder();
