@@ -23,10 +23,10 @@ TAppSkinManager::TAppSkinManager(const QString& ACompanyName, SkinSwitch* ASkinM
                                  const QString& skinFolder)
     : FCompanyName(ACompanyName),
       FProduct(AProduct),
-      FSkinFolder(WithTrailingSlash(skinFolder)),
+      skinFolder_(WithTrailingSlash(skinFolder)),
       FSkinFiles(SkinNames()),
       FSkinManager(ASkinManager) {
-  if (FSkinManager) FSkinManager->SetSkinDirectory(FSkinFolder);
+  if (FSkinManager) FSkinManager->SetSkinDirectory(skinFolder_);
 }
 
 QString TAppSkinManager::Key() const {
@@ -53,7 +53,7 @@ void TAppSkinManager::LoadSkin() {
   if (!FSkinManager) return;
   const QString name = SettingsStore::Instance().ReadString(Key(), QStringLiteral("Skin")).value_or(QString());
   if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) return;
-  if (!QFileInfo(FSkinFolder + name + QStringLiteral(".qss")).isFile()) return;
+  if (!QFileInfo(skinFolder_ + name + QStringLiteral(".qss")).isFile()) return;
   FSkinManager->SetSkinName(name);
 }
 

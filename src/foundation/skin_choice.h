@@ -79,7 +79,7 @@ class TAppSkinManager {
   QString CompanyName() const { return FCompanyName; }
   QString Product() const { return FProduct; }
   SkinSwitch* SkinManager() const { return FSkinManager; }
-  QString SkinFolder() const { return FSkinFolder; }
+  QString SkinFolder() const { return skinFolder_; }
   const QStringList& SkinFiles() const { return FSkinFiles; }
 
  private:
@@ -87,7 +87,7 @@ class TAppSkinManager {
 
   QString FCompanyName;
   QString FProduct;
-  QString FSkinFolder;
+  QString skinFolder_;
   QStringList FSkinFiles;
   SkinSwitch* FSkinManager;
 };
