@@ -85,7 +85,7 @@ BENCHMARK(BM_DetectFace)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The face library's GetHead beside the cascades' detection through the
 // editor; with the argument 1 the library's side also makes the editor's copy
-// into the 24-bit buffer first (a fresh zeroed buffer, as the editor does), so
+// into the 24-bit buffer first (a fresh buffer, as the editor makes it), so
 // the ratio is what the user waits for.
 void BM_FaceLibraryVsCascades(benchmark::State& state) {
   const bool withCopy = state.range(0) != 0;
@@ -100,18 +100,12 @@ void BM_FaceLibraryVsCascades(benchmark::State& state) {
   const Bitmap32& src = Portrait();
   const int w = src.Width(), h = src.Height();
   int32_t v[8];
-  std::vector<uint8_t> copied(size_t(w) * size_t(h) * 3);
-  auto copy = [&](std::vector<uint8_t>& pixels) {
-    cv::Mat bgr(h, w, CV_8UC3, pixels.data(), size_t(w) * 3);
-    cv::cvtColor(MatView(src), bgr, cv::COLOR_BGRA2BGR);
-  };
-  copy(copied);
+  const Bgr24Pixels copied(src);
   auto libraryDetect = [&] {
     if (!withCopy)
-      return getHead(copied.data(), w, h, 0.2, "", "", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
-    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 3);
-    copy(pixels);
-    return getHead(pixels.data(), w, h, 0.2, "", "", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
+      return getHead(copied.Data(), w, h, 0.2, "", "", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
+    const Bgr24Pixels pixels(src);
+    return getHead(pixels.Data(), w, h, 0.2, "", "", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
   };
   TCropInfo marks;
   if (libraryDetect() < 0 || !DetectFace(src, marks)) {  // also loads the model and the cascades once

@@ -28,6 +28,7 @@
 #include "face_bench_folders.h"
 #include "foundation/application_settings.h"
 #include "foundation/paths.h"
+#include "foundation/picture_memory.h"
 #include "foundation/screen_info.h"
 #include "imaging/image_utils.h"
 #include "journal/log_manager.h"
@@ -98,6 +99,18 @@ cv::Mat DecodeJpeg(tjhandle tj, const QString& path) {
   return full;
 }
 
+// The same decode into the program's own picture memory, as the editor's
+// loader decodes.
+QImage DecodeJpegToPictureMemory(tjhandle tj, const QString& path) {
+  const std::vector<unsigned char> data = bench::ReadAll(QFile::encodeName(path).toStdString());
+  int w = 0, h = 0, sub = 0, cs = 0;
+  tjDecompressHeader3(tj, data.data(), static_cast<unsigned long>(data.size()), &w, &h, &sub, &cs);
+  QImage full = UninitialisedImage(w, h, QImage::Format_ARGB32);
+  tjDecompress2(tj, data.data(), static_cast<unsigned long>(data.size()), full.bits(), w, int(full.bytesPerLine()), h,
+                TJPF_BGRA, 0);
+  return full;
+}
+
 // The astronaut enlarged onto the canvas, with a little noise so the JPEG
 // codes like a photograph.
 QString WritePortrait(const QString& folder) {
@@ -136,7 +149,8 @@ class OpenScene {
         previousScreen_(ScreenInfo::Install(&screen_)),
         path(WritePortrait(dir_.path())),
         host((QDir().mkpath(dir_.filePath(QStringLiteral("Log"))), dir_.filePath(QStringLiteral("Log")) + '/')) {
-    ReleaseFaceLibrary();
+    // As the editor does at start: the library of the program folder, if any.
+    BindFaceLibrary();
     ApplicationSettings().FaceDetect = true;
     ApplicationSettings().StartCropAfterOpen = false;
     // As the editor gives them to its project.
@@ -212,7 +226,10 @@ void BM_OpenFileWithDetection(benchmark::State& state) {
 BENCHMARK(BM_OpenFileWithDetection)->Unit(benchmark::kMillisecond)->Iterations(12);
 
 // Opening with detection beside the JPEG decode alone: by the cascades
-// (argument 0) and by the face library of the build's program folder (1).
+// (first argument 0) and by the face library of the build's program folder
+// (1); the decode writes into ordinary memory (second argument 0) or into
+// the picture memory the editor decodes into (1), so the second ratio is
+// the open road's own work over the decode.
 void BM_OpenAndDetectVsDecode(benchmark::State& state) {
   const bool library = state.range(0) != 0;
   const QString program = library ? BuiltProgramFolder() : CascadeFolder();
@@ -229,29 +246,32 @@ void BM_OpenAndDetectVsDecode(benchmark::State& state) {
   bench::PairTimer timer;
   for (auto _ : state) {
     timer.Run([&] { benchmark::DoNotOptimize(OpenFile(scene.host, scene.path)); },
-              [&] { benchmark::DoNotOptimize(DecodeJpeg(tj, scene.path).data); });
+              [&] {
+                if (state.range(1) == 0)
+                  benchmark::DoNotOptimize(DecodeJpeg(tj, scene.path).data);
+                else
+                  benchmark::DoNotOptimize(DecodeJpegToPictureMemory(tj, scene.path).constBits());
+              });
   }
   timer.Report(state);
   tjDestroy(tj);
 }
-BENCHMARK(BM_OpenAndDetectVsDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(12);
+BENCHMARK(BM_OpenAndDetectVsDecode)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(12);
 
 // The editor's copy of the opened photo into the face library's buffer (a
-// fresh zeroed buffer of 24-bit rows, filled by a colour conversion) beside
+// buffer of 24-bit rows, filled by a colour conversion) beside
 // the JPEG decode of the same photo.
 void BM_CopyFor24BitBufferVsDecode(benchmark::State& state) {
   QTemporaryDir dir;
   const QString path = WritePortrait(dir.path());
   tjhandle tj = tjInitDecompress();
-  const cv::Mat bgra = DecodeJpeg(tj, path);
+  Bitmap32 photo(QImage(path).convertToFormat(QImage::Format_ARGB32));
   bench::PairTimer timer;
   for (auto _ : state) {
     timer.Run(
         [&] {
-          std::vector<uint8_t> pixels(size_t(bgra.cols) * size_t(bgra.rows) * 3);
-          cv::Mat bgr(bgra.rows, bgra.cols, CV_8UC3, pixels.data(), size_t(bgra.cols) * 3);
-          cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
-          benchmark::DoNotOptimize(pixels.data());
+          const Bgr24Pixels pixels(photo);
+          benchmark::DoNotOptimize(pixels.Data());
         },
         [&] { benchmark::DoNotOptimize(DecodeJpeg(tj, path).data); });
   }

@@ -21,8 +21,7 @@
 #include "foundation/exception_report.h"
 #include "foundation/paths.h"
 #include "foundation/settings_store.h"
-#include "foundation/ui/form_exception.h"
-#include "foundation/ui/skin_manager.h"
+#include "foundation/skin_choice.h"
 #include "foundation/user_texts.h"
 #include "foundation/utils.h"
 #include "handover/handover.h"
@@ -36,7 +35,6 @@
 #include "photo/photo_params_manager.h"
 #include "photo/photo_workflow.h"
 #include "photo/types.h"
-#include "photo/ui/crop_markup.h"
 #include "print/actions_print.h"
 #include "print/ads_design.h"
 #include "print/blocks_manager.h"
@@ -60,6 +58,17 @@ void PassSettings(TIdsnapProject* project) {
   project->SetAutoRotatePhoto(ApplicationSettings().AutoRotatePhoto);
   project->SetUseImageProfile(ApplicationSettings().UseImageProfile);
 }
+
+// Without a markup manager nothing is ever marked.
+class NoMarkup final : public MarkupManager {
+ public:
+  void StartCrop() override {}
+  void StopCrop() override {}
+  void SetFoundCrop(const TCropInfo&) override {}
+  TCropStep CropStep() const override { return csDoBegin; }
+  bool FoundCropWaiting() const override { return false; }
+  void UpdateEyeScale() override {}
+};
 
 }  // namespace
 
@@ -118,11 +127,13 @@ void WriteMainFormValues(SettingsStore& store, const MainFormValues& v) {
 
 // --- Context ----------------------------------------------------------------------
 
-EditorContext::EditorContext(MainFormHost* host, SkinComponent* skinManager)
+EditorContext::EditorContext(MainFormHost* host, SkinSwitch* skinManager, std::unique_ptr<MarkupManager> markup,
+                             ReportSink report)
     : host_(host),
       skinManager_(skinManager),
-      cornerManager_(std::make_unique<TCornerManager>()),
-      workflow_(std::make_unique<PhotoWorkflow>(*cornerManager_)) {
+      markup_(markup ? std::move(markup) : std::make_unique<NoMarkup>()),
+      report_(std::move(report)),
+      workflow_(std::make_unique<PhotoWorkflow>(*markup_)) {
   welcomePage_ = texts::SitePage(texts::PageWelcome);
   for (size_t i = 0; i < kEditorTimers.size(); ++i) {
     const EditorTimerSpec& spec = kEditorTimers[i];
@@ -318,7 +329,7 @@ void EditorContext::FormCreate() {
   LogManager->AddRecord(LogKind::ProgramStart, LogText::ProgramStarted());
 
   RunStep(kMainFormName, [this] { LoadSettings(); });
-  cornerManager_->UpdateEyeScale();
+  markup_->UpdateEyeScale();
 
   if (NeedResetPageFormats) {
     RunStep(QStringLiteral("PageFormats.data"), [this] {
@@ -419,7 +430,7 @@ void EditorContext::Teardown(const QString& name, const std::function<void()>& s
   } catch (...) {
     // One failing save must not keep the others from running; the user
     // hears of it as of any other error.
-    ReportCurrentException(ShowExceptionReport);
+    ReportCurrentException(report_);
   }
   if (onTeardownStep_) onTeardownStep_(name);
 }

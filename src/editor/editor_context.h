@@ -2,7 +2,9 @@
 // owns, made in a fixed order at start and saved and freed in a fixed order
 // at the end, the window's values in the settings store, the first-start
 // welcome page, the close question and the window's timers. The window
-// (TMainForm) builds its widgets and binds to this through MainFormHost.
+// (TMainForm) builds its widgets and binds to this through MainFormHost, and
+// hands it the objects that are widget code of other libraries behind their
+// headless faces: the skin component and the markup manager.
 //
 // Each step of the start runs on its own: a step that raises (a damaged data
 // file) is remembered and reported once the window is shown, and every
@@ -19,6 +21,9 @@
 #include <memory>
 #include <optional>
 
+#include "foundation/exception_report.h"
+#include "photo/photo_workflow.h"
+
 class QTimer;
 
 namespace idsnap {
@@ -26,6 +31,7 @@ namespace idsnap {
 class SettingsStore;
 class TAppDataManager;
 class TAppSkinManager;
+class SkinSwitch;
 class TFormatInfo;
 class TFormatManager;
 class TIdsnapProject;
@@ -35,9 +41,6 @@ class TGimpLevelsManager;
 class TPhotoLightParamsManager;
 class TBackgroundParamsManager;
 class TPhotoParamsManager;
-class TCornerManager;
-class PhotoWorkflow;
-class SkinComponent;
 class TActionsRecents;
 class TActionsSelectPhotos;
 class ComparisonHost;
@@ -157,9 +160,13 @@ class MainFormHost {
 class EditorContext : public QObject {
   Q_OBJECT
  public:
-  // Neither is owned; the host may be null (nothing of the window is asked).
-  // The timers exist from here on; TimerShowNews is already running.
-  EditorContext(MainFormHost* host, SkinComponent* skinManager);
+  // Host and skin are not owned; the host may be null (nothing of the window
+  // is asked), so may the skin (none is loaded). The markup manager is owned
+  // from here on; without one no markup is ever on the photo. A save that
+  // fails at the end goes to `report` (null: stderr). The timers exist from
+  // here on; TimerShowNews is already running.
+  EditorContext(MainFormHost* host, SkinSwitch* skinManager, std::unique_ptr<MarkupManager> markup = nullptr,
+                ReportSink report = nullptr);
   // FormDestroy when it has not run yet.
   ~EditorContext() override;
   EditorContext(const EditorContext&) = delete;
@@ -279,11 +286,11 @@ class EditorContext : public QObject {
   void StartHandover(std::function<void(const handover::HandoverFrame&)> received);
 
   MainFormHost* Host() const { return host_; }
-  SkinComponent* SkinManager() const { return skinManager_; }
+  SkinSwitch* SkinManager() const { return skinManager_; }
 
-  // The markup on the photo view (the window attaches itself as its host)
-  // and the page rules that read it; both live as long as the context.
-  TCornerManager& CornerManager() const { return *cornerManager_; }
+  // The markup on the photo view and the page rules that read it; both live
+  // as long as the context.
+  MarkupManager& Markup() const { return *markup_; }
   const PhotoWorkflow& Workflow() const { return *workflow_; }
 
  private:
@@ -294,8 +301,9 @@ class EditorContext : public QObject {
   void Teardown(const QString& name, const std::function<void()>& step);
 
   MainFormHost* host_;
-  SkinComponent* skinManager_;
-  std::unique_ptr<TCornerManager> cornerManager_;
+  SkinSwitch* skinManager_;
+  std::unique_ptr<MarkupManager> markup_;
+  ReportSink report_;
   std::unique_ptr<PhotoWorkflow> workflow_;
   std::array<QTimer*, kEditorTimers.size()> FTimers{};
   // The preview project's own format.

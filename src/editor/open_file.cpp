@@ -1,20 +1,14 @@
 #include "editor/open_file.h"
 
-#include <QApplication>
-#include <QDragEnterEvent>
-#include <QDragMoveEvent>
-#include <QDropEvent>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QPointer>
-#include <QProgressDialog>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
-#include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -143,15 +137,33 @@ bool Done(AsideJob& job) {
   return job.done;
 }
 
+// The window of a long load; a function's own, so the windows' library can
+// install it before main.
+struct ProgressWindowSlot {
+  std::mutex mutex;
+  LoadProgressWindow window;
+};
+ProgressWindowSlot& ProgressWindow() {
+  static ProgressWindowSlot slot;
+  return slot;
+}
+
 // Waits for the job with the GUI alive: window system and timer events are
-// handled, user input waits; past kLoadProgressDelayMs a modal progress
-// window takes over, and its "Отмена" ends the wait. False when cancelled.
+// handled, user input waits; past kLoadProgressDelayMs the progress window
+// takes over, and its "Отмена" ends the wait. False when cancelled.
 bool WaitForJob(AsideJob& job) {
   {
     std::unique_lock lock(job.mutex);
     if (job.finished.wait_for(lock, kQuietWait, [&] { return job.done; })) return true;
   }
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+  LoadProgressWindow window;
+  {
+    std::lock_guard lock(ProgressWindow().mutex);
+    window = ProgressWindow().window;
+  }
+  // Only a widget application has windows to keep alive.
+  const QCoreApplication* app = QCoreApplication::instance();
+  if (!window || !app || !app->inherits("QApplication")) {
     std::unique_lock lock(job.mutex);
     job.finished.wait(lock, [&] { return job.done; });
     return true;
@@ -161,33 +173,15 @@ bool WaitForJob(AsideJob& job) {
   QEventLoop loop;
   QTimer poll;
   poll.setInterval(10);
-  bool showProgress = false;
   QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (Done(job)) {
-      loop.quit();
-    } else if (!showProgress && clock.elapsed() + kQuietWait.count() >= kLoadProgressDelayMs) {
-      showProgress = true;
-      loop.quit();
-    }
+    if (Done(job) || clock.elapsed() + kQuietWait.count() >= kLoadProgressDelayMs) loop.quit();
   });
   poll.start();
   loop.exec(QEventLoop::ExcludeUserInputEvents);
-  if (Done(job)) return true;
-
-  // Parentless: the main window's updates are locked while a photo opens.
-  QProgressDialog progress(kLoadProgressText, kLoadProgressCancel, 0, 0);
-  progress.setObjectName(QStringLiteral("LoadProgress"));
-  progress.setWindowTitle(QApplication::applicationDisplayName());
-  progress.setWindowModality(Qt::ApplicationModal);
-  progress.setMinimumDuration(0);
-  progress.setAutoClose(false);
-  progress.setAutoReset(false);
-  QObject::connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
-  progress.show();
-  loop.exec();
   poll.stop();
+  if (Done(job)) return true;
   // Cancel holds even when the load ended at the same moment.
-  return !progress.wasCanceled() && Done(job);
+  return window([&job] { return Done(job); }) && Done(job);
 }
 
 }  // namespace
@@ -226,6 +220,12 @@ std::unique_ptr<TIdsnapProject> LoadAside(const TIdsnapProject& like, const QStr
 }
 
 bool LoadInProgress() { return gWaiting > 0; }
+
+LoadProgressWindow InstallLoadProgressWindow(LoadProgressWindow window) {
+  std::lock_guard lock(ProgressWindow().mutex);
+  std::swap(ProgressWindow().window, window);
+  return window;
+}
 
 bool FaceDetectionAvailable() {
   if (FaceLibraryBound()) return true;
@@ -365,70 +365,6 @@ QStringList DroppedPaths(const QMimeData* mime) {
   for (const QUrl& url : mime->urls())
     if (url.isLocalFile()) paths << url.toLocalFile();
   return paths;
-}
-
-namespace {
-
-class DropFilter : public QObject {
- public:
-  DropFilter(QWidget* widget, OpenFileHost& host, DropTarget target) : QObject(widget), host_(host), target_(target) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::DragEnter:
-      case QEvent::DragMove: {
-        auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (Accepts(drag->mimeData())) {
-          drag->acceptProposedAction();
-        } else {
-          drag->ignore();
-        }
-        return true;
-      }
-      case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        const QMimeData* mime = drop->mimeData();
-        if (!Accepts(mime)) {
-          drop->ignore();
-          return true;
-        }
-        drop->acceptProposedAction();
-        if (mime->hasFormat(QLatin1String(kBrowserDragMime))) {
-          const QString path = QString::fromUtf8(mime->data(QLatin1String(kBrowserDragMime)));
-          if (target_ == DropTarget::PhotoPage) {
-            OpenBrowserFile(host_, path);
-          } else if (target_ == DropTarget::Comparison) {
-            if (PhotoComparison* comparison = host_.Comparison()) comparison->AddPhoto(path);
-          }
-        } else {
-          DropFiles(host_, DroppedPaths(mime));
-        }
-        return true;
-      }
-      default:
-        return QObject::eventFilter(watched, event);
-    }
-  }
-
- private:
-  bool Accepts(const QMimeData* mime) const {
-    if (!mime) return false;
-    if (mime->hasFormat(QLatin1String(kBrowserDragMime)))
-      return target_ == DropTarget::PhotoPage || target_ == DropTarget::Comparison;
-    return mime->hasUrls();
-  }
-
-  OpenFileHost& host_;
-  DropTarget target_;
-};
-
-}  // namespace
-
-void InstallDropTarget(QWidget* widget, OpenFileHost& host, DropTarget target) {
-  if (!widget) return;
-  widget->setAcceptDrops(true);
-  widget->installEventFilter(new DropFilter(widget, host, target));
 }
 
 }  // namespace idsnap

@@ -2,6 +2,8 @@
 // (open dialog, file browser, desktop drops, comparison frames, recent files,
 // web camera, camera program). The logic is headless; it works on what the
 // main window hands it through OpenFileHost, so tests drive it with a double.
+// Its widget parts, the drop targets and the window of a long load, are in
+// ui/open_file_widgets.h.
 #pragma once
 
 #include <QString>
@@ -16,8 +18,6 @@
 #include "photo/photo_workflow_host.h"
 
 class QMimeData;
-class QObject;
-class QWidget;
 
 namespace idsnap {
 
@@ -157,13 +157,23 @@ OpenFileResult OpenFile(OpenFileHost& host, const QString& fileName, const OpenF
 // file cannot be read.
 std::unique_ptr<TIdsnapProject> LoadLikeProject(const TIdsnapProject& like, const QString& fileName);
 // LoadLikeProject on a worker thread, the window alive meanwhile: past
-// kLoadProgressDelayMs a modal progress window with "Отмена" shows. Null
-// when the user cancelled; the load then ends unseen and is dropped. Loads
-// run one at a time. `load` as in OpenFileOptions.
+// kLoadProgressDelayMs the load progress window shows. Null when the user
+// cancelled; the load then ends unseen and is dropped. Loads run one at a
+// time. `load` as in OpenFileOptions.
 std::unique_ptr<TIdsnapProject> LoadAside(const TIdsnapProject& like, const QString& fileName,
                                           const std::function<void(TIdsnapProject&, const QString&)>& load = {});
 // True while LoadAside waits.
 bool LoadInProgress();
+
+// The modal window of a long load, with kLoadProgressText and "Отмена": it
+// asks `ended` every few milliseconds and closes once it answers true.
+// False when the user cancelled first. Asked only in a widget application.
+// The editor's windows install theirs before main (ui/open_file_widgets.cpp);
+// without one a load is waited for with no window and cannot be cancelled.
+using LoadProgressWindow = std::function<bool(const std::function<bool()>& ended)>;
+// Installs `window` (empty: none); returns the previous one.
+LoadProgressWindow InstallLoadProgressWindow(LoadProgressWindow window);
+
 // kMsgOpenFailed, then what happened and what to do.
 QString OpenFailedText(LoadFailure failure);
 // Shows OpenFailedText; the loader's own text goes to the log.
@@ -183,17 +193,5 @@ void OpenBrowserFile(OpenFileHost& host, const QString& fileName);
 bool DropFiles(OpenFileHost& host, const QStringList& paths);
 // Local paths of the files of a drop from the desktop.
 QStringList DroppedPaths(const QMimeData* mime);
-
-// Thumbnails dragged from the browser carry this format (the file's path,
-// UTF-8), so only they are taken by the photo pages.
-inline constexpr char kBrowserDragMime[] = "application/x-idsnap-browser-file";
-
-// Drop targets of the main window. Every target takes files from the
-// desktop; thumbnails of the browser only the photo pages (which open them)
-// and the comparison page (which adds them to the comparison).
-enum class DropTarget { PhotoPage, Comparison, Window };
-
-// Installs an event filter on `widget` (owned by it) and sets acceptDrops.
-void InstallDropTarget(QWidget* widget, OpenFileHost& host, DropTarget target);
 
 }  // namespace idsnap

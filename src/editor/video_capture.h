@@ -1,7 +1,7 @@
 // The video capture behind the web camera window: the inputs, their formats,
 // one connected input with its live picture, and its last frame as a still.
-// Production is Qt Multimedia; tests install a drawn stand-in, so no test
-// needs a camera.
+// Production is Qt Multimedia (ui/qt_video_capture.h, where the maker is);
+// tests install a drawn stand-in, so no test needs a camera.
 #pragma once
 
 #include <QImage>
@@ -10,7 +10,6 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <memory>
 
 class QWidget;
 
@@ -60,12 +59,5 @@ class VideoCapture {
  private:
   ErrorHandler errorHandler_;
 };
-
-using VideoCaptureMaker = std::function<std::unique_ptr<VideoCapture>()>;
-
-// A capture from the installed maker, else over Qt Multimedia.
-std::unique_ptr<VideoCapture> MakeVideoCapture();
-// Installs `maker` (empty: back to Qt Multimedia); returns the previous one.
-VideoCaptureMaker InstallVideoCaptureMaker(VideoCaptureMaker maker);
 
 }  // namespace idsnap

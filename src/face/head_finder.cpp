@@ -177,10 +177,80 @@ std::optional<cv::Vec3f> MeanLab(const cv::Mat& lab, const cv::Mat& inside, doub
   return cv::Vec3f(float(m[0]), float(m[1]), float(m[2]));
 }
 
+// The colour change at row y of the band: k rows above against k below
+// (from y on); nothing where a row lies outside the picture.
+std::optional<cv::Vec3f> Step(const RowColours& band, int y, int k) {
+  if (y - k < 0 || y + k > int(band.lab.size())) return {};
+  cv::Vec3f above, below;
+  for (int i = 1; i <= k; ++i) {
+    if (!band.valid[y - i] || !band.valid[y + i - 1]) return {};
+    above += band.lab[y - i], below += band.lab[y + i - 1];
+  }
+  return (below - above) / k;
+}
+
+// Rows on each side of a step: a sharp edge, and a soft one (hair against
+// a blurred backdrop), where averaging more rows lets a fainter change count.
+const int kSharpRows = std::max(2, int(0.05 * kEyes)), kSoftRows = std::max(2, int(0.1 * kEyes));
+constexpr double kOutlineStep = 15, kSoftOutlineStep = 12;  // CIELAB
+
+// An outline on the axis between rows lo and hi: the row where the colour
+// changes most (rows above against rows below), when the change is at least
+// least (and, with lighterBelow, goes from dark to light). Backdrop that
+// merely differs from the sides beside the head (a door, a shadow, the
+// picture's own edge) ends at no clear outline.
+std::optional<int> Outline(const RowColours& band, int lo, int hi, double least = kOutlineStep, int rows = kSharpRows,
+                           bool lighterBelow = false) {
+  double best = least;
+  std::optional<int> at;
+  for (int y = lo; y + rows <= hi; ++y) {
+    const std::optional<cv::Vec3f> step = Step(band, y, rows);
+    if (!step || (lighterBelow && (*step)[0] <= 0)) continue;
+    if (cv::norm(*step) > best) best = cv::norm(*step), at = y;
+  }
+  return at;
+}
+
+// The first soft outline going up from row hi to row lo: the peak of the
+// first change of at least kSoftOutlineStep.
+std::optional<int> FirstOutlineAbove(const RowColours& band, int lo, int hi) {
+  std::optional<int> at;
+  double best = kSoftOutlineStep;
+  for (int y = hi - kSoftRows; y >= lo; --y) {
+    const std::optional<cv::Vec3f> step = Step(band, y, kSoftRows);
+    const double size = step ? cv::norm(*step) : 0;
+    if (size > best) {
+      best = size, at = y;
+    } else if (at) {
+      break;
+    }
+  }
+  return at;
+}
+
 // A full beard: the chin is the beard's bottom, below the jaw the mesh
 // gives. Where the chin is much darker than the cheeks and greyer, the rows
 // are followed down while they keep the beard's colour. L in 0–100.
 constexpr double kBeardDarker = 22, kBeardSame = 14;
+// The step from a beard to the neck below it, which may lie in the same
+// shadow: fainter than a head's outline against the backdrop.
+constexpr double kBeardStep = 7;
+
+// The darker half of a rectangle's pixels: the beard's own colour where the
+// sample mixes it with skin (between its hairs, or beside a narrow goatee).
+cv::Vec3f DarkerHalf(const cv::Mat& lab, const cv::Mat& inside, cv::Rect r) {
+  r &= cv::Rect(0, 0, lab.cols, lab.rows);
+  std::vector<cv::Vec3f> pixels;
+  for (int y = r.y; y < r.y + r.height; ++y)
+    for (int x = r.x; x < r.x + r.width; ++x)
+      if (inside.at<uint8_t>(y, x)) pixels.push_back(lab.at<cv::Vec3f>(y, x));
+  const auto middle = pixels.begin() + pixels.size() / 2;
+  std::nth_element(pixels.begin(), middle, pixels.end(),
+                   [](const cv::Vec3f& a, const cv::Vec3f& b) { return a[0] < b[0]; });
+  cv::Vec3d sum;
+  for (auto p = pixels.begin(); p != middle; ++p) sum += cv::Vec3d(*p);
+  return pixels.size() < 2 ? cv::Vec3f() : cv::Vec3f(sum / double(middle - pixels.begin()));
+}
 
 double BeardBottom(const cv::Mat& lab, const cv::Mat& inside, cv::Point2d centre, double meshChin) {
   const double d = kEyes;
@@ -188,8 +258,9 @@ double BeardBottom(const cv::Mat& lab, const cv::Mat& inside, cv::Point2d centre
       MeanLab(lab, inside, centre.x - 0.75 * d, centre.y + 0.45 * d, centre.x - 0.4 * d, centre.y + 0.75 * d);
   const auto rightCheek =
       MeanLab(lab, inside, centre.x + 0.4 * d, centre.y + 0.45 * d, centre.x + 0.75 * d, centre.y + 0.75 * d);
-  const auto chin =
-      MeanLab(lab, inside, centre.x - 0.2 * d, meshChin - 0.2 * d, centre.x + 0.2 * d, meshChin - 0.05 * d);
+  const cv::Rect chinRect(cv::Point(int(centre.x - 0.2 * d), int(meshChin - 0.2 * d)),
+                          cv::Point(int(centre.x + 0.2 * d), int(meshChin - 0.05 * d)));
+  const auto chin = MeanLab(lab, inside, chinRect.x, chinRect.y, chinRect.br().x, chinRect.br().y);
   if (!chin || (!leftCheek && !rightCheek)) return meshChin;
   // The lighter cheek: the other may lie in shadow.
   const cv::Vec3f cheek = leftCheek && (!rightCheek || (*leftCheek)[0] > (*rightCheek)[0]) ? *leftCheek : *rightCheek;
@@ -200,17 +271,26 @@ double BeardBottom(const cv::Mat& lab, const cv::Mat& inside, cv::Point2d centre
   const RowColours rows = BandRows(lab, inside, int(centre.x) - half, int(centre.x) + half + 1);
   // The mesh's answer is bounded by its input square, not by the view.
   if (!(meshChin > 0.05 * d && meshChin < lab.rows)) return meshChin;
+  const cv::Vec3f beard = DarkerHalf(lab, inside, chinRect);
+  // The beard's underside in shadow is darker still, without more colour.
+  auto beardLike = [&](const cv::Vec3f& c) {
+    return cv::norm(c - beard) < kBeardSame || (c[0] < beard[0] && chroma(c) < chroma(beard) + kBeardSame / 2);
+  };
   int bottom = int(meshChin);
-  const int last = std::min(lab.rows - 1, int(meshChin + 0.8 * d));
+  const int first = int(meshChin - 0.05 * d), last = std::min(lab.rows - 1, int(meshChin + 0.8 * d));
   int gap = 0;
-  for (int y = int(meshChin - 0.05 * d); y <= last; ++y) {
+  for (int y = first; y <= last; ++y) {
     if (!rows.valid[y]) break;
-    if (cv::norm(rows.lab[y] - *chin) < kBeardSame) {
+    if (beardLike(rows.lab[y])) {
       bottom = y, gap = 0;
     } else if (++gap > 0.04 * d) {
       break;
     }
   }
+  // Rows of a neck in the beard's shadow pass for beard; the beard ends at
+  // the run's clearest step from the dark beard to something lighter.
+  const std::optional<int> step = Outline(rows, first + kSharpRows, bottom + kSharpRows, kBeardStep, kSharpRows, true);
+  if (step) bottom = *step - 1;
   return std::max(meshChin, double(bottom));
 }
 
@@ -246,40 +326,23 @@ Backdrop ModelBackdrop(const cv::Mat& work, double eyeY) {
   return b;
 }
 
-// The head's outline on the axis between rows lo and hi: the row where the
-// colour changes most (a few rows above against a few below), when the
-// change is clear. Backdrop that merely differs from the sides beside the
-// head (a door, a shadow, the picture's own edge) ends at no such outline.
-constexpr double kOutlineStep = 15;  // CIELAB
-
-std::optional<int> Outline(const RowColours& band, int lo, int hi) {
-  const int k = std::max(2, int(0.05 * kEyes));
-  double best = kOutlineStep;
-  std::optional<int> at;
-  for (int y = std::max(lo, k); y + k <= std::min(hi, int(band.lab.size())); ++y) {
-    cv::Vec3f above, below;
-    bool valid = true;
-    for (int i = 1; i <= k && valid; ++i) {
-      valid = band.valid[y - i] && band.valid[y + i - 1];
-      above += band.lab[y - i], below += band.lab[y + i - 1];
-    }
-    if (!valid) continue;
-    const double step = cv::norm(above - below) / k;
-    if (step > best) best = step, at = y;
-  }
-  return at;
-}
+constexpr double kHeadSame = 8;  // CIELAB
+// Crown heights over the eyes in eye-to-chin distances: a run ending below
+// kShortHead is suspect; no crown lies above kTallHead.
+constexpr double kShortHead = 0.75, kTallHead = 1.4;
 
 // The crown: going up the axis from high on the forehead, as long as the
 // rows differ from the backdrop beside the head at the same height (a wall's
 // shading and gradient, or a busy background, stay out of it), and where the
 // sides lie outside the picture, from the backdrop of the picture's border.
-// The crown is then the clearest outline of that run. When the picture's top
+// The crown is then the clearest outline of that run. Its heights come from
+// the face's own proportions (faceChinY: the jaw, not a beard's bottom). When the picture's top
 // edge comes first with no outline, the head is cut there and the crown lies
 // above it, where the usual head proportions put it.
-double FindCrown(const cv::Mat& lab, const cv::Mat& inside, cv::Point2d centre, double chinY,
+
+double FindCrown(const cv::Mat& lab, const cv::Mat& inside, cv::Point2d centre, double faceChinY,
                  const Backdrop& backdrop) {
-  const double eyeToChin = chinY - centre.y;
+  const double eyeToChin = faceChinY - centre.y;
   const double estimate = centre.y - 0.9 * eyeToChin;
   const int cx = int(centre.x), half = int(0.25 * kEyes);
   const int near = int(1.6 * kEyes), far = int(2.4 * kEyes);
@@ -298,6 +361,12 @@ double FindCrown(const cv::Mat& lab, const cv::Mat& inside, cv::Point2d centre, 
   // The top of the head lies well above 0.6 eye-to-chin distances over the
   // eyes on anyone; below that, skin may look like the backdrop.
   const int from = std::clamp(int(centre.y - 0.6 * eyeToChin), 0, lab.rows - 1);
+  // Rows like the head where the run starts (a tall forehead, or hair
+  // lower than usual) belong to the head even where they look like the
+  // backdrop beside it, as long as they lie below where the head's
+  // proportions put the crown.
+  const auto start = MeanLab(lab, inside, cx - half, from, cx + half + 1, from + 0.15 * kEyes);
+  auto headLike = [&](int y) { return start && y > estimate && cv::norm(band.lab[y] - *start) < kHeadSame; };
   auto cutHead = [&](int top) {
     const std::optional<int> outline = Outline(band, top, from);
     return outline ? double(*outline) : std::min(estimate, double(top) - 1);
@@ -307,7 +376,7 @@ double FindCrown(const cv::Mat& lab, const cv::Mat& inside, cv::Point2d centre, 
     // The picture's top edge: the head is cut there, unless backdrop rows
     // came between.
     if (!band.valid[y]) return gap >= 2 ? top : cutHead(top);
-    if (differs(y)) {
+    if (differs(y) || headLike(y)) {
       top = y, gap = 0;
     } else if (++gap >= gapRows) {
       break;
@@ -315,9 +384,18 @@ double FindCrown(const cv::Mat& lab, const cv::Mat& inside, cv::Point2d centre, 
   }
   if (gap < gapRows && gap < 2) return cutHead(top);  // cut at the view's top
   if (top == from) return estimate;                   // a backdrop of the head's own colour
-  // Below where the head's proportions put the crown, an outline is the
-  // hairline.
-  const std::optional<int> outline = Outline(band, top, from);
+  // A run ending far below where the head's proportions put the crown met
+  // hair of the backdrop's colour: the crown is then the first outline above
+  // it, where the hair meets whatever lies behind the head.
+  if (top > centre.y - kShortHead * eyeToChin) {
+    const std::optional<int> above =
+        FirstOutlineAbove(band, std::max(0, int(centre.y - kTallHead * eyeToChin)), top - int(0.1 * kEyes));
+    if (above) return *above;
+  }
+  // The clearest outline of the run, sharp or else soft; below where the
+  // head's proportions put the crown, an outline is the hairline.
+  std::optional<int> outline = Outline(band, top, from);
+  if (!outline) outline = Outline(band, top, from, kSoftOutlineStep, kSoftRows);
   return outline && *outline < estimate ? *outline : top;
 }
 
@@ -357,7 +435,9 @@ std::optional<HeadMarks> HeadFinder::Find(const cv::Mat& bgr) {
   const double meshChin = view.FromPicture(coarse.ToPicture(found->chin)).y + kChinBelowMesh * kEyes;
   const double chinY = BeardBottom(lab, view.inside, centre, meshChin);
   const Backdrop backdrop = ModelBackdrop(work, std::min(left.y, right.y) * sy);
-  const double crownY = FindCrown(lab, view.inside, centre, chinY, backdrop);
+  // The crown is sought from the face's own proportions (the mesh's chin),
+  // so that a beard found or missed does not move it.
+  const double crownY = FindCrown(lab, view.inside, centre, meshChin, backdrop);
 
   HeadMarks marks;
   marks.leftEye = left;

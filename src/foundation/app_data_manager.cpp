@@ -97,8 +97,8 @@ QString ProductDataFolder(const QString& product) {
 void TAppDataManager::UpdateAppDirectory() {
   FAppDirectory = ProductDataFolder(FAppName);
   const QString delList = FAppDirectory + kDelListName;
-  FFolderMade = CreatePath(FAppDirectory);
-  if (FFolderMade && QFileInfo(delList).isFile())
+  folderMade_ = CreatePath(FAppDirectory);
+  if (folderMade_ && QFileInfo(delList).isFile())
     FDeletingFiles = LoadDelList(delList);
   else
     FDeletingFiles.clear();

@@ -42,7 +42,7 @@ class TAppDataManager {
   // The data folder with a trailing "/".
   const QString& ApplicationDataPath() const { return FAppDirectory; }
   // The data folder existed or was made by the last UpdateAppDirectory.
-  bool FolderMade() const { return FFolderMade; }
+  bool FolderMade() const { return folderMade_; }
   const QStringList& DeletingFiles() const { return FDeletingFiles; }
 
  private:
@@ -52,7 +52,7 @@ class TAppDataManager {
   QString FAppName;
   QString FAppDirectory;
   QStringList FDeletingFiles;
-  bool FFolderMade = false;
+  bool folderMade_ = false;
 };
 
 // The user's application-data root with a trailing "/", created when missing.

@@ -3,6 +3,7 @@
 #include <QImageReader>
 
 #include "foundation/exception.h"
+#include "foundation/picture_memory.h"
 
 namespace idsnap {
 
@@ -17,11 +18,18 @@ void Bitmap32::SetSize(int width, int height) {
     image_ = QImage();
     return;
   }
+  Bitmap32 fresh = Uninitialised(width, height);
+  fresh.image_.fill(0);
+  image_ = std::move(fresh.image_);
+}
+
+Bitmap32 Bitmap32::Uninitialised(int width, int height) {
+  Bitmap32 b;
+  if (width <= 0 || height <= 0) return b;
   if (int64_t(width) * height > kMaxBitmapPixels) throw OutOfMemory();
-  QImage fresh(width, height, QImage::Format_ARGB32);
-  if (fresh.isNull()) throw OutOfMemory();
-  fresh.fill(0);
-  image_ = std::move(fresh);
+  b.image_ = UninitialisedImage(width, height, QImage::Format_ARGB32);
+  if (b.image_.isNull()) throw OutOfMemory();
+  return b;
 }
 
 void Bitmap32::Clear(uint32_t argb) {

@@ -40,6 +40,10 @@ class Bitmap32 {
   // New size with every pixel transparent black; 0 or less empties the
   // bitmap. Throws OutOfMemory (the bitmap keeps its old content then).
   void SetSize(int width, int height);
+  // A bitmap whose every pixel the caller writes: the zero fill would be a
+  // wasted pass over a photo. Empty for a size of 0 or less; throws
+  // OutOfMemory like SetSize.
+  static Bitmap32 Uninitialised(int width, int height);
   void Clear(uint32_t argb);
   void Reset() { image_ = QImage(); }
 

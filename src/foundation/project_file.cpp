@@ -99,8 +99,8 @@ void TProjectFile::SetFileName(const QString& fileName) {
 }
 
 QFileDevice* TProjectFile::FileStream() const {
-  if (FReader) return FReader.get();
-  return FWriter.get();
+  if (reader_) return reader_.get();
+  return writer_.get();
 }
 
 void TProjectFile::OpenFile(bool readOnly, int32_t offsetFromEnd) {
@@ -111,7 +111,7 @@ void TProjectFile::OpenFile(bool readOnly, int32_t offsetFromEnd) {
       throw Exception(
           QStringLiteral("EFOpenError"),
           QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(FFileName), file->errorString()));
-    FReader = std::move(file);
+    reader_ = std::move(file);
     FFileState = pfsOpen;
     ReadIndex(offsetFromEnd);
   } else {
@@ -120,8 +120,8 @@ void TProjectFile::OpenFile(bool readOnly, int32_t offsetFromEnd) {
       throw Exception(QStringLiteral("EFCreateError"),
                       QStringLiteral("Cannot create file \"%1\". %2")
                           .arg(QDir::toNativeSeparators(FFileName), file->errorString()));
-    FWriter = std::move(file);
-    FFlushed = false;
+    writer_ = std::move(file);
+    flushed_ = false;
     FFileState = pfsOpen;
   }
 }
@@ -134,7 +134,7 @@ void TProjectFile::FailHeader(const QString& text) {
 void TProjectFile::ReadIndex(int32_t offsetFromEnd) {
   // Every offset and length is checked against the file before it is used, so
   // a damaged trailer costs neither a wild seek nor a huge allocation.
-  QFile& f = *FReader;
+  QFile& f = *reader_;
   const int64_t size = f.size();
   const int64_t trailer = size - 8 - int64_t(offsetFromEnd);
   if (offsetFromEnd < 0 || trailer < 0) FailHeader({});
@@ -160,22 +160,22 @@ void TProjectFile::ReadIndex(int32_t offsetFromEnd) {
 }
 
 void TProjectFile::FlushXML() {
-  if (FFileState != pfsOpen || !FWriter) return;
-  const int64_t indexPos = FWriter->pos();
-  WriteStreamString(*FWriter, FSimploXML.AsString());
+  if (FFileState != pfsOpen || !writer_) return;
+  const int64_t indexPos = writer_->pos();
+  WriteStreamString(*writer_, FSimploXML.AsString());
   uchar raw[8];
   qToLittleEndian<qint64>(indexPos, raw);
-  FWriter->write(reinterpret_cast<const char*>(raw), 8);
-  FFlushed = true;
+  writer_->write(reinterpret_cast<const char*>(raw), 8);
+  flushed_ = true;
 }
 
 void TProjectFile::CloseFile() {
-  FReader.reset();
+  reader_.reset();
   FFileState = pfsClosed;
-  if (!FWriter) return;
-  std::unique_ptr<QSaveFile> writer = std::move(FWriter);
-  const bool flushed = FFlushed;
-  FFlushed = false;
+  if (!writer_) return;
+  std::unique_ptr<QSaveFile> writer = std::move(writer_);
+  const bool flushed = flushed_;
+  flushed_ = false;
   if (!flushed) {
     writer->cancelWriting();  // the old file stays as it was
     return;
@@ -234,7 +234,7 @@ TElementDocXML* TProjectFile::WriteDateTime(TElementDocXML* element, const QStri
 }
 
 void TProjectFile::WriteFile(TElementDocXML* element, const QString& tagName, const QString& fileName) {
-  if (FFileState != pfsOpen || !FWriter) return;
+  if (FFileState != pfsOpen || !writer_) return;
   TElementDocXML* scope = WriteScope(element);
   if (!scope) return;
   const QString path = QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
@@ -249,23 +249,23 @@ void TProjectFile::WriteFile(TElementDocXML* element, const QString& tagName, co
     return;
   }
   e->SetText(path);
-  WriteInteger(e, kBeginPos, FWriter->pos());
-  WriteFileToStream(*FWriter, path);
+  WriteInteger(e, kBeginPos, writer_->pos());
+  WriteFileToStream(*writer_, path);
 }
 
 void TProjectFile::WriteStream(TElementDocXML* element, const QString& tagName, QIODevice* stream) {
-  if (!stream || FFileState != pfsOpen || !FWriter) return;
+  if (!stream || FFileState != pfsOpen || !writer_) return;
   TElementDocXML* scope = WriteScope(element);
   if (!scope) return;
   TElementDocXML* e = scope->AddElement(tagName);
-  const int64_t begin = FWriter->pos();
+  const int64_t begin = writer_->pos();
   stream->reset();
   int64_t total = 0;
   char buffer[64 * 1024];
   for (;;) {
     const qint64 n = stream->read(buffer, sizeof buffer);
     if (n <= 0) break;
-    FWriter->write(buffer, n);
+    writer_->write(buffer, n);
     total += n;
   }
   e->SetText(QString::number(qint64(total)));
@@ -348,11 +348,11 @@ QString TProjectFile::ReadFile(const TElementDocXML* element, QStringView tagNam
     if (full != program && !full.startsWith(WithTrailingSlash(program))) return defaultValue;
     return full;
   }
-  if (FFileState != pfsOpen || !FReader) return defaultValue;
-  if (!BlockInFile(begin, 0, FReader->size()) || !FReader->seek(begin)) return defaultValue;
+  if (FFileState != pfsOpen || !reader_) return defaultValue;
+  if (!BlockInFile(begin, 0, reader_->size()) || !reader_->seek(begin)) return defaultValue;
   try {
     // A record that cannot be read whole comes back empty.
-    const QString path = ReadFileFromStream(*FReader);
+    const QString path = ReadFileFromStream(*reader_);
     return path.isEmpty() ? defaultValue : path;
   } catch (const std::exception&) {
     return defaultValue;
@@ -364,14 +364,14 @@ int64_t TProjectFile::ReadStream(const TElementDocXML* element, QStringView tagN
   const TElementDocXML* e = GetElementXML(tagName, element);
   if (!e) return 0;
   const int64_t begin = ReadInteger(e, kBeginPos, -1);
-  if (begin == -1 || FFileState != pfsOpen || !FReader) return 0;
+  if (begin == -1 || FFileState != pfsOpen || !reader_) return 0;
   int64_t size = 0;
   if (!ParseInt64(e->Text(), size)) return 0;
-  if (!BlockInFile(begin, size, FReader->size()) || !FReader->seek(begin)) return 0;
+  if (!BlockInFile(begin, size, reader_->size()) || !reader_->seek(begin)) return 0;
   char buffer[64 * 1024];
   int64_t left = size;
   while (left > 0) {
-    const qint64 n = FReader->read(buffer, std::min<int64_t>(left, sizeof buffer));
+    const qint64 n = reader_->read(buffer, std::min<int64_t>(left, sizeof buffer));
     if (n <= 0) break;
     dstStream->write(buffer, n);
     left -= n;

@@ -118,9 +118,9 @@ class TProjectFile {
 
   QString FFileName;
   TProjectFileState FFileState = pfsClosed;
-  std::unique_ptr<QFile> FReader;
-  std::unique_ptr<QSaveFile> FWriter;
-  bool FFlushed = false;
+  std::unique_ptr<QFile> reader_;
+  std::unique_ptr<QSaveFile> writer_;
+  bool flushed_ = false;
   TSimploXML FSimploXML;
 };
 

@@ -18,30 +18,30 @@ TTempManager::~TTempManager() {
 
 void TTempManager::EnsureFolder() {
   constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-  if (FDir && FDir->isValid()) {
-    if (QFileInfo(FDir->path()).isDir()) return;
+  if (dir_ && dir_->isValid()) {
+    if (QFileInfo(dir_->path()).isDir()) return;
     // Someone swept the folder away: make it again under the same name, but
     // only when nobody else has taken that name meanwhile (mkdir fails then).
-    if (QDir().mkdir(FDir->path(), kOwnerOnly)) return;
-    FDir->setAutoRemove(false);  // that path is no longer ours to remove
+    if (QDir().mkdir(dir_->path(), kOwnerOnly)) return;
+    dir_->setAutoRemove(false);  // that path is no longer ours to remove
   }
   const QString root = Paths::TempRoot();
   QDir().mkpath(root);  // errors show up as an invalid folder below
   auto dir = std::make_unique<QTemporaryDir>(root + QStringLiteral("idsnap-XXXXXX"));
   if (dir->isValid()) {
-    FDir = std::move(dir);
-    FTempPath = WithTrailingSlash(FDir->path());
+    dir_ = std::move(dir);
+    FTempPath = WithTrailingSlash(dir_->path());
   } else {
     // No folder could be made: hand out names in a folder that does not
     // exist, so writes fail instead of landing in the shared root; the next
     // call tries again.
-    FDir.reset();
+    dir_.reset();
     FTempPath = root + QStringLiteral("idsnap-unavailable-%1/").arg(QCoreApplication::applicationPid());
   }
 }
 
 QString TTempManager::AddFile(const QString& Ext) {
-  QMutexLocker lock(&FMutex);
+  QMutexLocker lock(&mutex_);
   EnsureFolder();
   ++FCounter;
   // An extension never names another folder.
@@ -53,7 +53,7 @@ QString TTempManager::AddFile(const QString& Ext) {
 }
 
 void TTempManager::ClearFiles() {
-  QMutexLocker lock(&FMutex);
+  QMutexLocker lock(&mutex_);
   for (const QString& name : std::as_const(FFilesList)) {
     const QFileInfo info(name);
     if (info.isFile() || info.isSymLink()) QFile::remove(name);
@@ -63,18 +63,18 @@ void TTempManager::ClearFiles() {
 }
 
 QString TTempManager::TempPath() {
-  QMutexLocker lock(&FMutex);
+  QMutexLocker lock(&mutex_);
   EnsureFolder();
   return FTempPath;
 }
 
 int32_t TTempManager::Counter() const {
-  QMutexLocker lock(&FMutex);
+  QMutexLocker lock(&mutex_);
   return FCounter;
 }
 
 QStringList TTempManager::FilesList() const {
-  QMutexLocker lock(&FMutex);
+  QMutexLocker lock(&mutex_);
   return FFilesList;
 }
 

@@ -33,10 +33,10 @@ class TTempManager {
   QStringList FilesList() const;
 
  private:
-  void EnsureFolder();  // caller holds FMutex
+  void EnsureFolder();  // caller holds mutex_
 
-  mutable QMutex FMutex;
-  std::unique_ptr<QTemporaryDir> FDir;
+  mutable QMutex mutex_;
+  std::unique_ptr<QTemporaryDir> dir_;
   QString FTempPath;
   int32_t FCounter = 0;
   QStringList FFilesList;

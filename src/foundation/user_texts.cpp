@@ -73,17 +73,17 @@ bool LanguageTexts::LoadFromFile(const QString& path) {
     if (eq <= 0) continue;
     texts[section][line.left(eq).trimmed().toLower()] = line.mid(eq + 1);
   }
-  FTexts = std::move(texts);
+  texts_ = std::move(texts);
   return true;
 }
 
 void LanguageTexts::SetText(const QString& section, const QString& key, const QString& text) {
-  FTexts[section.toLower()][key.toLower()] = text;
+  texts_[section.toLower()][key.toLower()] = text;
 }
 
 QString LanguageTexts::Text(const QString& section, const QString& key) const {
-  const auto s = FTexts.constFind(section.toLower());
-  if (s == FTexts.constEnd()) return {};
+  const auto s = texts_.constFind(section.toLower());
+  if (s == texts_.constEnd()) return {};
   return s->value(key.toLower());
 }
 

@@ -136,11 +136,11 @@ class LanguageTexts {
   void SetText(const QString& section, const QString& key, const QString& text);
   // Empty when absent.
   QString Text(const QString& section, const QString& key) const;
-  bool IsEmpty() const { return FTexts.isEmpty(); }
-  void Clear() { FTexts.clear(); }
+  bool IsEmpty() const { return texts_.isEmpty(); }
+  void Clear() { texts_.clear(); }
 
  private:
-  QHash<QString, QHash<QString, QString>> FTexts;  // lower-case section, lower-case key
+  QHash<QString, QHash<QString, QString>> texts_;  // lower-case section, lower-case key
 };
 
 // The table TranslateForm reads; none is loaded by the program.

@@ -70,19 +70,6 @@ struct ConstRows {
   const uint32_t* operator[](int y) const { return base + size_t(y) * stride; }
 };
 
-// A destination every pixel of which the caller writes: SetSize's zero fill
-// would be a wasted single-threaded pass over a photo, so pages are first
-// touched by the parallel loop instead. Same cap as SetSize.
-Bitmap32 Uninitialized(int width, int height) {
-  Bitmap32 b;
-  if (width <= 0 || height <= 0) return b;
-  if (int64_t(width) * height > kMaxBitmapPixels) throw OutOfMemory();
-  QImage fresh(width, height, QImage::Format_ARGB32);
-  if (fresh.isNull()) throw OutOfMemory();
-  b.SetImage(fresh);
-  return b;
-}
-
 bool HasTransparency(const Bitmap32& bitmap) {
   std::atomic<bool> found{false};
   const ConstRows rows(bitmap);
@@ -182,7 +169,7 @@ Bitmap32 Stretched(const Bitmap32& src, int width, int height) {
 bool ResizeBitmap32(Bitmap32& bitmap, int width, int height, bool keepProportions) {
   if (bitmap.Width() == width && bitmap.Height() == height) return true;
   TargetSize(bitmap, width, height, keepProportions);
-  Bitmap32 resized = bitmap.Empty() ? Bitmap32(width, height) : Uninitialized(width, height);
+  Bitmap32 resized = bitmap.Empty() ? Bitmap32(width, height) : Bitmap32::Uninitialised(width, height);
   StretchInto(bitmap, resized, ResamplerKind::Linear);
   bitmap.TakePixels(resized);
   return true;
@@ -194,7 +181,7 @@ bool ResizeBitmap32To(const Bitmap32& src, Bitmap32& dst, int width, int height,
     return true;
   }
   TargetSize(src, width, height, keepProportions);
-  Bitmap32 resized = src.Empty() ? Bitmap32(width, height) : Uninitialized(width, height);
+  Bitmap32 resized = src.Empty() ? Bitmap32(width, height) : Bitmap32::Uninitialised(width, height);
   StretchInto(src, resized, src.Resampler);
   dst.Resampler = src.Resampler;
   dst.TakePixels(resized);
@@ -205,7 +192,7 @@ void CropBitmap32(Bitmap32& bitmap, const Rect& rect) {
   try {
     const int64_t width = int64_t(rect.Right) - rect.Left, height = int64_t(rect.Bottom) - rect.Top;
     if (width > kMaxBitmapPixels || height > kMaxBitmapPixels) return;
-    Bitmap32 cropped = Uninitialized(int(width), int(height));
+    Bitmap32 cropped = Bitmap32::Uninitialised(int(width), int(height));
     cropped.Clear(kOpaqueWhite);
     const int left = std::max(rect.Left, 0), top = std::max(rect.Top, 0);
     const int right = std::min(rect.Right, bitmap.Width()), bottom = std::min(rect.Bottom, bitmap.Height());
@@ -341,7 +328,7 @@ bool HasSse41() {
 void RotateBitmap32(Bitmap32& bitmap, double cx, double cy, double angleDegrees) {
   if (bitmap.Empty() || angleDegrees == 0) return;
   const int w = bitmap.Width(), h = bitmap.Height();
-  Bitmap32 rotated = Uninitialized(w, h);
+  Bitmap32 rotated = Bitmap32::Uninitialised(w, h);
   const Rotation rotation(cx, cy, angleDegrees);
   const RotationJob job{ConstRows(std::as_const(bitmap)), Rows(rotated), w, h, &rotation};
   auto rows = &RotateRows;

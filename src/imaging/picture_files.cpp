@@ -221,9 +221,7 @@ void CheckPictureSize(int64_t width, int64_t height) {
 
 Bitmap32 UninitialisedBitmap(int width, int height) {
   CheckPictureSize(width, height);
-  QImage image(width, height, QImage::Format_ARGB32);
-  if (image.isNull()) throw OutOfMemory();
-  return Bitmap32(image);
+  return Bitmap32::Uninitialised(width, height);
 }
 
 QByteArray ReadWholeFile(const QString& fileName) {

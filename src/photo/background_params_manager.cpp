@@ -14,13 +14,13 @@ int32_t In(int64_t v, BackgroundRange r) { return int32_t(EnsureRange<int64_t>(v
 }  // namespace
 
 TBackgroundParamsManager::TBackgroundParamsManager(TIdsnapProject* project, BackgroundParamsForm* form)
-    : AdjustmentEditor(QStringLiteral("Backgrounds.data"), form), FProject(project) {}
+    : AdjustmentEditor(QStringLiteral("Backgrounds.data"), form), project_(project) {}
 
 TBackgroundParams* TBackgroundParamsManager::ProjectParams() {
-  return FProject ? &FProject->Effects().BackgroundParams : nullptr;
+  return project_ ? &project_->Effects().BackgroundParams : nullptr;
 }
 
-const Bitmap32* TBackgroundParamsManager::RenderedPhoto() { return FProject ? FProject->FinalBitmap() : nullptr; }
+const Bitmap32* TBackgroundParamsManager::RenderedPhoto() { return project_ ? project_->FinalBitmap() : nullptr; }
 
 BackgroundParamsFormState TBackgroundParamsManager::ToFormState(const TBackgroundParams& p) {
   BackgroundParamsFormState s;
@@ -55,10 +55,10 @@ void TBackgroundParamsManager::SelectParams(int32_t Index) {
 }
 
 void TBackgroundParamsManager::ActiveTakenFromProject() {
-  if (!FProject || ActiveParams.Enabled) return;
+  if (!project_ || ActiveParams.Enabled) return;
   // The guess is taken from the cut before any adjustment.
-  if (FProject->Croper().DstBitmap().Empty()) FProject->FinalBitmap();
-  ActiveParams.ReplaceColor = DetectBackgroundColor(FProject->Croper().DstBitmap());
+  if (project_->Croper().DstBitmap().Empty()) project_->FinalBitmap();
+  ActiveParams.ReplaceColor = DetectBackgroundColor(project_->Croper().DstBitmap());
 }
 
 void TBackgroundParamsManager::FormToBackgroundParams(ChangeSender Sender) {
@@ -70,19 +70,19 @@ void TBackgroundParamsManager::FormToBackgroundParams(ChangeSender Sender) {
     }
   }
   // 2, 3.
-  if (FForm) FromFormState(FForm->ReadControls(), ActiveParams);
+  if (form_) FromFormState(form_->ReadControls(), ActiveParams);
   ActiveParams.Enabled = Sender != ChangeSender::None && Sender != ChangeSender::ResetButton;
   // 4, 5. Changed shaping values rebuild the layer over the hand-made one.
-  if (FProject) {
-    TBackgroundParams& project = FProject->Effects().BackgroundParams;
+  if (project_) {
+    TBackgroundParams& project = project_->Effects().BackgroundParams;
     project.Assign(ActiveParams);
     if (project.ChangeParams()) ActiveParams.HandMade = false;
-    if (FForm) FForm->ShowCroppedPhoto(RenderedPhoto());
+    if (form_) form_->ShowCroppedPhoto(RenderedPhoto());
   }
   // 6.
   if (LeavesPresets(Sender)) {
     ActiveParams.Name.clear();
-    if (FForm) FForm->SelectPreset(GetActiveParamsIndex());
+    if (form_) form_->SelectPreset(GetActiveParamsIndex());
   }
   // 7.
   AddToHistory();

@@ -57,7 +57,7 @@ class TBackgroundParamsManager
   // Either may be null; without a project or a form those steps are skipped.
   TBackgroundParamsManager(TIdsnapProject* project = nullptr, BackgroundParamsForm* form = nullptr);
 
-  void SetProject(TIdsnapProject* project) { FProject = project; }
+  void SetProject(TIdsnapProject* project) { project_ = project; }
 
   // The copy joins the presets switched on.
   void SaveActiveParams(const QString& Name) override;
@@ -96,7 +96,7 @@ class TBackgroundParamsManager
   void WriteParams(TProjectFile& file, TElementDocXML* element, const TBackgroundParams& params) const override;
 
  private:
-  TIdsnapProject* FProject;
+  TIdsnapProject* project_;
 };
 
 }  // namespace idsnap

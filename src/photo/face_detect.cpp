@@ -13,6 +13,7 @@
 #include <opencv2/objdetect.hpp>
 #include <vector>
 
+#include "foundation/exception.h"
 #include "foundation/numerics.h"
 #include "foundation/paths.h"
 #include "imaging/image_utils.h"
@@ -123,9 +124,7 @@ void FinishMarks(TPoint leftEye, TPoint rightEye, int32_t crownY, int32_t chinY,
 bool DetectWithLibrary(const Bitmap32& bitmap, TCropInfo& out) {
   if (bitmap.Empty() || !gFace.GetHead) return false;
   const int w = bitmap.Width(), h = bitmap.Height();
-  std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 3);
-  cv::Mat bgr(h, w, CV_8UC3, pixels.data(), size_t(w) * 3);
-  cv::cvtColor(MatView(bitmap), bgr, cv::COLOR_BGRA2BGR);
+  const Bgr24Pixels pixels(bitmap);
 
   SpacelessCascades cascades;
   const QString dir = Paths::ProgramDir();
@@ -133,7 +132,7 @@ bool DetectWithLibrary(const Bitmap32& bitmap, TCropInfo& out) {
     return false;
   int32_t v[8] = {};
   const int32_t status =
-      gFace.GetHead(pixels.data(), w, h, 0.2, cascades.Face().constData(), cascades.Eye().constData(), &v[0], &v[1],
+      gFace.GetHead(pixels.Data(), w, h, 0.2, cascades.Face().constData(), cascades.Eye().constData(), &v[0], &v[1],
                     &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
   const TPoint left{v[0], v[1]}, right{v[2], v[3]}, crown{v[4], v[5]}, chin{v[6], v[7]};
   if (status < 0) return false;
@@ -243,6 +242,15 @@ bool BindFaceLibrary() {
   } catch (...) {
     return false;
   }
+}
+
+// Every byte is written by the conversion, so the buffer is not filled first.
+Bgr24Pixels::Bgr24Pixels(const Bitmap32& bitmap)
+    : bytes_(AllocatePictureMemory(size_t(bitmap.Width()) * size_t(bitmap.Height()) * 3)) {
+  if (!bytes_) throw OutOfMemory();
+  if (bitmap.Empty()) return;
+  cv::Mat bgr(bitmap.Height(), bitmap.Width(), CV_8UC3, bytes_.get(), size_t(bitmap.Width()) * 3);
+  cv::cvtColor(MatView(bitmap), bgr, cv::COLOR_BGRA2BGR);
 }
 
 void ReleaseFaceLibrary() {

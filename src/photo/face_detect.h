@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "foundation/bitmap32.h"
+#include "foundation/picture_memory.h"
 #include "photo/crop_info.h"
 
 namespace idsnap {
@@ -26,6 +27,20 @@ typedef int32_t (*GetHeadProc)(const uint8_t* pixels, int32_t width, int32_t hei
                                int32_t* rightEyeX, int32_t* rightEyeY, int32_t* crownX, int32_t* crownY, int32_t* chinX,
                                int32_t* chinY);
 }
+
+// A picture as GetHead takes it: 24-bit rows of blue, green and red without
+// padding. Throws OutOfMemory when the buffer cannot be had.
+class Bgr24Pixels {
+ public:
+  explicit Bgr24Pixels(const Bitmap32& bitmap);
+  Bgr24Pixels(const Bgr24Pixels&) = delete;
+  Bgr24Pixels& operator=(const Bgr24Pixels&) = delete;
+
+  const uint8_t* Data() const { return bytes_.get(); }
+
+ private:
+  PictureMemory bytes_;
+};
 
 // Loads the face library from the program folder, dropping any library bound
 // before. True when GetHead is bound. DetectFace binds by itself on its first

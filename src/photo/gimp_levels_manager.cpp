@@ -6,12 +6,12 @@
 namespace idsnap {
 
 TGimpLevelsManager::TGimpLevelsManager(TIdsnapProject* project, GimpLevelsForm* form)
-    : FProject(project), FForm(form) {}
+    : project_(project), form_(form) {}
 
 void TGimpLevelsManager::BeginLevels() {
-  if (FProject) {
-    PreviousLevels.Assign(FProject->Effects().PhotoLevels);
-    ActiveLevels.Assign(FProject->Effects().PhotoLevels);
+  if (project_) {
+    PreviousLevels.Assign(project_->Effects().PhotoLevels);
+    ActiveLevels.Assign(project_->Effects().PhotoLevels);
   }
   LevelsToForm();
   History.Clear();
@@ -19,15 +19,15 @@ void TGimpLevelsManager::BeginLevels() {
 }
 
 void TGimpLevelsManager::LevelsToForm() {
-  if (!FForm) return;
-  if (TGimpLevelsTool32* tool = FForm->LevelsTool()) ActiveLevels.PasteTo(*tool);
-  FForm->SelectChannel(ActiveLevels.ActiveChannel);
-  FForm->UpdateLevels(levels_update::All);
+  if (!form_) return;
+  if (TGimpLevelsTool32* tool = form_->LevelsTool()) ActiveLevels.PasteTo(*tool);
+  form_->SelectChannel(ActiveLevels.ActiveChannel);
+  form_->UpdateLevels(levels_update::All);
 }
 
 void TGimpLevelsManager::FormToLevels() {
-  if (FForm)
-    if (const TGimpLevelsTool32* tool = FForm->LevelsTool()) ActiveLevels.Assign(*tool);
+  if (form_)
+    if (const TGimpLevelsTool32* tool = form_->LevelsTool()) ActiveLevels.Assign(*tool);
   ProjectTakesActive();
   AddToHistory();
 }
@@ -35,9 +35,9 @@ void TGimpLevelsManager::FormToLevels() {
 void TGimpLevelsManager::SaveLevels() { History.Clear(); }
 
 void TGimpLevelsManager::CancelLevels() {
-  if (FProject) {
-    FProject->Effects().PhotoLevels.Assign(PreviousLevels);
-    if (FForm) FForm->ShowCroppedPhoto(FProject->FinalBitmap());
+  if (project_) {
+    project_->Effects().PhotoLevels.Assign(PreviousLevels);
+    if (form_) form_->ShowCroppedPhoto(project_->FinalBitmap());
   }
   History.Clear();
 }
@@ -59,13 +59,13 @@ void TGimpLevelsManager::StepAndShow(bool undo) {
 }
 
 void TGimpLevelsManager::ProjectTakesActive() {
-  if (!FProject) return;
-  FProject->Effects().PhotoLevels.Assign(ActiveLevels);
-  if (FForm) FForm->ShowCroppedPhoto(FProject->FinalBitmap());
+  if (!project_) return;
+  project_->Effects().PhotoLevels.Assign(ActiveLevels);
+  if (form_) form_->ShowCroppedPhoto(project_->FinalBitmap());
 }
 
 void TGimpLevelsManager::ShowHistoryButtons() {
-  if (FForm) FForm->SetHistoryButtons(History.UndoEnabled(), History.RedoEnabled());
+  if (form_) form_->SetHistoryButtons(History.UndoEnabled(), History.RedoEnabled());
 }
 
 }  // namespace idsnap

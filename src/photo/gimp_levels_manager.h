@@ -46,8 +46,8 @@ class TGimpLevelsManager : public AdjustmentHistory<TGimpLevels> {
   // Either may be null; without a project or a form those steps are skipped.
   TGimpLevelsManager(TIdsnapProject* project = nullptr, GimpLevelsForm* form = nullptr);
 
-  void SetProject(TIdsnapProject* project) { FProject = project; }
-  void SetForm(GimpLevelsForm* form) { FForm = form; }
+  void SetProject(TIdsnapProject* project) { project_ = project; }
+  void SetForm(GimpLevelsForm* form) { form_ = form; }
 
   // Start of an edit: previous and active levels become the project's, the
   // panel shows them, the history restarts with one snapshot.
@@ -73,8 +73,8 @@ class TGimpLevelsManager : public AdjustmentHistory<TGimpLevels> {
   void ShowHistoryButtons();
   void StepAndShow(bool undo);
 
-  TIdsnapProject* FProject;
-  GimpLevelsForm* FForm;
+  TIdsnapProject* project_;
+  GimpLevelsForm* form_;
 };
 
 }  // namespace idsnap

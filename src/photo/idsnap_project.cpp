@@ -260,7 +260,7 @@ void TIdsnapProject::SetSrcFile(const QString& fileName) {
   FSrcBitmap.Reset();
   FPreviewSrcBitmap.Reset();
   InvalidateCut();
-  FMarksOrigin.sourceSize_ = TPoint{};  // the marks are taken as made on the new photo
+  marksOrigin_.sourceSize_ = TPoint{};  // the marks are taken as made on the new photo
   FSrcOriginalSize = TPoint{};
   FSrcFile = fileName;
   PictureLoadRequest request{.source = fileName, .autoRotate = autoRotatePhoto_, .useImageProfile = useImageProfile_};
@@ -302,7 +302,7 @@ void TIdsnapProject::TakeSource(TIdsnapProject& loaded) {
   loaded.FSrcOriginalSize = TPoint{};
   loaded.InvalidateCut();
   // The marks are taken as made on the new photo.
-  FMarksOrigin.sourceSize_ = TPoint{};
+  marksOrigin_.sourceSize_ = TPoint{};
   FitMarksToSource();
 }
 
@@ -341,7 +341,7 @@ void TIdsnapProject::UpdatePreviewBitmap() {
 void TIdsnapProject::FitMarksToSource() {
   const TPoint source{FSrcBitmap.Width(), FSrcBitmap.Height()};
   const TPoint preview{FPreviewSrcBitmap.Width(), FPreviewSrcBitmap.Height()};
-  MarksOrigin& origin = FMarksOrigin;
+  MarksOrigin& origin = marksOrigin_;
   if (origin.sourceSize_ == TPoint{}) {
     origin = MarksOrigin{FCropInfo, preview, FCroper.CropInfo(), source};
     return;
@@ -380,7 +380,7 @@ void TIdsnapProject::SetPreviewCropInfo(const TCropInfo& cropInfo) {
   TCropInfo scaled;
   ScaleCropInfo(cropInfo, scaled, PreviewScaleX(), PreviewScaleY(), 0, 0);
   FCroper.AsignCropInfo(scaled);
-  FMarksOrigin = MarksOrigin{cropInfo, TPoint{FPreviewSrcBitmap.Width(), FPreviewSrcBitmap.Height()}, scaled,
+  marksOrigin_ = MarksOrigin{cropInfo, TPoint{FPreviewSrcBitmap.Width(), FPreviewSrcBitmap.Height()}, scaled,
                              TPoint{FSrcBitmap.Width(), FSrcBitmap.Height()}};
   InvalidateCut();
   // New marks change the background mask.
@@ -390,8 +390,8 @@ void TIdsnapProject::SetPreviewCropInfo(const TCropInfo& cropInfo) {
 void TIdsnapProject::SetNewAngleEye(double NewAngle) {
   FCropInfo.AngleEye = NewAngle;
   FCroper.SetCropAngle(NewAngle);
-  FMarksOrigin.preview_.AngleEye = NewAngle;
-  FMarksOrigin.source_.AngleEye = NewAngle;
+  marksOrigin_.preview_.AngleEye = NewAngle;
+  marksOrigin_.source_.AngleEye = NewAngle;
 }
 
 void TIdsnapProject::SwitchBackgroundOff() {
@@ -405,10 +405,10 @@ void TIdsnapProject::SetFormat(const TFormatInfo& format) {
     SwitchBackgroundOff();
   FFormat = format;
   // Clamped once here: the format changes only through this call.
-  FWorkFormat = format;
-  CheckFormatLimits(&FWorkFormat);
-  FCroper.SetDstFormat(&FWorkFormat);
-  FFinalEffects.SetDstFormat(&FWorkFormat);
+  workFormat_ = format;
+  CheckFormatLimits(&workFormat_);
+  FCroper.SetDstFormat(&workFormat_);
+  FFinalEffects.SetDstFormat(&workFormat_);
   InvalidateCut();
 }
 

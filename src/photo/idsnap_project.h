@@ -208,7 +208,7 @@ class TIdsnapProject {
   // geometry changed.
   std::optional<TFormatInfo> FFormat;
   // The croper and the final effects work with this clamped copy.
-  TFormatInfo FWorkFormat;
+  TFormatInfo workFormat_;
   Bitmap32 FFinalBitmap;
   Bitmap32 FElectronBitmap;
 
@@ -220,7 +220,7 @@ class TIdsnapProject {
     TCropInfo source_;
     TPoint sourceSize_;  // (0, 0): bound to no source yet
   };
-  MarksOrigin FMarksOrigin;
+  MarksOrigin marksOrigin_;
 };
 
 }  // namespace idsnap

@@ -15,7 +15,7 @@ int32_t In(int64_t v, LightsRange r) { return int32_t(EnsureRange<int64_t>(v, r.
 }  // namespace
 
 TPhotoLightParamsManager::TPhotoLightParamsManager(TIdsnapProject* project, PhotoLightParamsForm* form)
-    : AdjustmentEditor(QStringLiteral("Light.data"), form), FProject(project) {}
+    : AdjustmentEditor(QStringLiteral("Light.data"), form), project_(project) {}
 
 PhotoLightParamsFormState TPhotoLightParamsManager::ToFormState(const TPhotoLightParams& p) {
   PhotoLightParamsFormState s;
@@ -44,10 +44,10 @@ bool TPhotoLightParamsManager::LeavesPresets(ChangeSender sender) {
 }
 
 TPhotoLightParams* TPhotoLightParamsManager::ProjectParams() {
-  return FProject ? &FProject->Effects().PhotoLightParams : nullptr;
+  return project_ ? &project_->Effects().PhotoLightParams : nullptr;
 }
 
-const Bitmap32* TPhotoLightParamsManager::RenderedPhoto() { return FProject ? FProject->FinalBitmap() : nullptr; }
+const Bitmap32* TPhotoLightParamsManager::RenderedPhoto() { return project_ ? project_->FinalBitmap() : nullptr; }
 
 bool TPhotoLightParamsManager::FindPreset(const QString& Name) const {
   return std::any_of(List.begin(), List.end(), [&](const auto& p) { return p->Name == Name; });

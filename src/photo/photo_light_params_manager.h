@@ -64,7 +64,7 @@ class TPhotoLightParamsManager
   // Either may be null; without a project or a form those steps are skipped.
   TPhotoLightParamsManager(TIdsnapProject* project = nullptr, PhotoLightParamsForm* form = nullptr);
 
-  void SetProject(TIdsnapProject* project) { FProject = project; }
+  void SetProject(TIdsnapProject* project) { project_ = project; }
 
   // A preset of that name exists.
   bool FindPreset(const QString& Name) const;
@@ -90,7 +90,7 @@ class TPhotoLightParamsManager
   void WriteParams(TProjectFile& file, TElementDocXML* element, const TPhotoLightParams& params) const override;
 
  private:
-  TIdsnapProject* FProject;
+  TIdsnapProject* project_;
 };
 
 }  // namespace idsnap

@@ -12,7 +12,7 @@ int32_t Level(int64_t v) { return int32_t(EnsureRange<int64_t>(v, TPhotoParams::
 }  // namespace
 
 TPhotoParamsManager::TPhotoParamsManager(TIdsnapProject* project, PhotoParamsForm* form)
-    : AdjustmentEditor(QStringLiteral("BCS.data"), form), FProject(project) {}
+    : AdjustmentEditor(QStringLiteral("BCS.data"), form), project_(project) {}
 
 PhotoParamsFormState TPhotoParamsManager::ToFormState(const TPhotoParams& p) {
   PhotoParamsFormState s;
@@ -43,9 +43,9 @@ bool TPhotoParamsManager::LeavesPresets(ChangeSender sender) {
          sender == ChangeSender::AutoModeCombo;
 }
 
-TPhotoParams* TPhotoParamsManager::ProjectParams() { return FProject ? &FProject->Effects().PhotoParams : nullptr; }
+TPhotoParams* TPhotoParamsManager::ProjectParams() { return project_ ? &project_->Effects().PhotoParams : nullptr; }
 
-const Bitmap32* TPhotoParamsManager::RenderedPhoto() { return FProject ? FProject->FinalBitmap() : nullptr; }
+const Bitmap32* TPhotoParamsManager::RenderedPhoto() { return project_ ? project_->FinalBitmap() : nullptr; }
 
 void TPhotoParamsManager::ReadParams(const TProjectFile& file, const TElementDocXML* element,
                                      TPhotoParams& params) const {

@@ -181,9 +181,9 @@ template <typename Derived, typename Params, typename Form>
 class AdjustmentEditor : public AdjustmentManager<Params> {
  public:
   AdjustmentEditor(QString presetsFileName, Form* form)
-      : AdjustmentManager<Params>(std::move(presetsFileName)), FForm(form) {}
+      : AdjustmentManager<Params>(std::move(presetsFileName)), form_(form) {}
 
-  void SetForm(Form* form) { FForm = form; }
+  void SetForm(Form* form) { form_ = form; }
 
   // Start of an edit: previous and active settings become the project's,
   // the page shows them, the history restarts with one snapshot.
@@ -201,19 +201,19 @@ class AdjustmentEditor : public AdjustmentManager<Params> {
   // that LeavesPresets leaves the presets); the project takes them, renders
   // and a snapshot is recorded.
   void FormToPhotoParams(ChangeSender Sender) {
-    if (FForm) Derived::FromFormState(FForm->ReadControls(), this->ActiveParams);
+    if (form_) Derived::FromFormState(form_->ReadControls(), this->ActiveParams);
     if (Derived::LeavesPresets(Sender)) {
       // Hand-made values match no preset any more.
       this->ActiveParams.Name.clear();
-      if (FForm) FForm->SelectPreset(this->GetActiveParamsIndex());
+      if (form_) form_->SelectPreset(this->GetActiveParamsIndex());
     }
     ProjectTakesActive();
     AddToHistory();
   }
   void PhotoParamsToForm() {
-    if (!FForm) return;
-    FForm->WriteControls(Derived::ToFormState(this->ActiveParams));
-    FForm->SelectPreset(this->GetActiveParamsIndex());
+    if (!form_) return;
+    form_->WriteControls(Derived::ToFormState(this->ActiveParams));
+    form_->SelectPreset(this->GetActiveParamsIndex());
   }
   // End of an edit keeping the changes.
   void SavePhotoParams() { this->History.Clear(); }
@@ -221,7 +221,7 @@ class AdjustmentEditor : public AdjustmentManager<Params> {
   void CancelPhotoParams() {
     if (Params* project = Self().ProjectParams()) {
       project->Assign(this->PreviousParams);
-      if (FForm) FForm->ShowCroppedPhoto(Self().RenderedPhoto());
+      if (form_) form_->ShowCroppedPhoto(Self().RenderedPhoto());
     }
     this->History.Clear();
   }
@@ -233,7 +233,7 @@ class AdjustmentEditor : public AdjustmentManager<Params> {
   void Redo() { StepAndShow(false); }
 
  protected:
-  Form* FForm;
+  Form* form_;
 
   // Called by BeginPhotoParams once the active settings are the project's;
   // a manager that adjusts them then hides this.
@@ -245,10 +245,10 @@ class AdjustmentEditor : public AdjustmentManager<Params> {
     Params* project = Self().ProjectParams();
     if (!project) return;
     project->Assign(this->ActiveParams);
-    if (FForm) FForm->ShowCroppedPhoto(Self().RenderedPhoto());
+    if (form_) form_->ShowCroppedPhoto(Self().RenderedPhoto());
   }
   void ShowHistoryButtons() {
-    if (FForm) FForm->SetHistoryButtons(this->History.UndoEnabled(), this->History.RedoEnabled());
+    if (form_) form_->SetHistoryButtons(this->History.UndoEnabled(), this->History.RedoEnabled());
   }
   void StepAndShow(bool undo) {
     if (!this->StepActive(undo)) return;
@@ -291,7 +291,7 @@ class TPhotoParamsManager : public AdjustmentEditor<TPhotoParamsManager, TPhotoP
   // Either may be null; without a project or a form those steps are skipped.
   TPhotoParamsManager(TIdsnapProject* project = nullptr, PhotoParamsForm* form = nullptr);
 
-  void SetProject(TIdsnapProject* project) { FProject = project; }
+  void SetProject(TIdsnapProject* project) { project_ = project; }
 
   static PhotoParamsFormState ToFormState(const TPhotoParams& params);
   // Values out of range are clamped.
@@ -306,7 +306,7 @@ class TPhotoParamsManager : public AdjustmentEditor<TPhotoParamsManager, TPhotoP
   void WriteParams(TProjectFile& file, TElementDocXML* element, const TPhotoParams& params) const override;
 
  private:
-  TIdsnapProject* FProject;
+  TIdsnapProject* project_;
 };
 
 }  // namespace idsnap

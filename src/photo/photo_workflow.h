@@ -49,6 +49,14 @@ class MarkupProgress {
   virtual bool FoundCropWaiting() const = 0;
 };
 
+// The markup manager as the editor's context owns it: the window makes it
+// (photo/ui/crop_markup.h) and hands it over.
+class MarkupManager : public MarkupStarter, public MarkupProgress {
+ public:
+  // The eye view's zoom from the settings, set once they are read.
+  virtual void UpdateEyeScale() = 0;
+};
+
 // Why the page asked for was not entered.
 enum class PageRefusal {
   None,

@@ -108,18 +108,18 @@ TActionsPrint::TActionsPrint(PrintPageHost* host) : host_(host) {
   FPrintManager = std::make_unique<TPrintManager>();
   FPrintManager->PageSettings().DPI = ApplicationSettings().GlobalDPI;
   FPrintManager->SetSlotHost(this);
-  FPageEditor = std::make_unique<TPageEditor>();
-  FPageEditor->SetOnlyMove(true);
-  FPageEditor->OnChangeSelection = [](TPageEditor*) {};
+  pageEditor_ = std::make_unique<TPageEditor>();
+  pageEditor_->SetOnlyMove(true);
+  pageEditor_->OnChangeSelection = [](TPageEditor*) {};
   // Any mouse work on the sheet under hand placement switches the marks
   // that only the automatic flow can draw off.
-  FPageEditor->OnMouseOnSheet = [this] {
+  pageEditor_->OnMouseOnSheet = [this] {
     if (FPrintManager->HandPositions()) SetMarkerTypeTemplates(FPrintManager->PageSettings().MarkerType);
   };
-  FPageEditor->OnAdsMoved = [this] { ChangeAdsPos = true; };
-  FPageEditor->SetImage32(view_);
-  FPageEditor->SetPrintManager(FPrintManager.get());
-  FPrintManager->SetPageEditor(FPageEditor.get());
+  pageEditor_->OnAdsMoved = [this] { ChangeAdsPos = true; };
+  pageEditor_->SetImage32(view_);
+  pageEditor_->SetPrintManager(FPrintManager.get());
+  FPrintManager->SetPageEditor(pageEditor_.get());
   FPrintManager->OnHandPosition = [this](TPrintManager* manager) {
     EditForm([&](PrintPageState& s) { s.ResetEnabled = manager->HandPositions(); });
   };
@@ -129,22 +129,22 @@ TActionsPrint::~TActionsPrint() {
   FPrintManager->OnHandPosition = nullptr;
   // A view that still lives (its editor knows it) must not keep layers of
   // pictures about to be freed.
-  if (FPageEditor->Image32() == view_) {
-    FPageEditor->SetSelection(nullptr);
+  if (pageEditor_->Image32() == view_) {
+    pageEditor_->SetSelection(nullptr);
     for (int i = view_->Layers().Count() - 1; i >= 0; --i)
       if (dynamic_cast<TImageLayer*>(view_->Layers().At(i))) view_->RemoveLayer(view_->Layers().At(i));
   }
   FPrintManager->SetPageEditor(nullptr);
-  FPageEditor.reset();
+  pageEditor_.reset();
   FPrintManager.reset();
 }
 
 void TActionsPrint::SetView(SheetView* view) {
   SheetView* next = view ? view : &ownView_;
   if (next == view_) return;
-  FPageEditor->SetSelection(nullptr);
+  pageEditor_->SetSelection(nullptr);
   view_ = next;
-  FPageEditor->SetImage32(view_);
+  pageEditor_->SetImage32(view_);
 }
 
 // --- Helpers -------------------------------------------------------------------
@@ -247,8 +247,8 @@ void TActionsPrint::AdjustCount(int n) {
 }
 
 void TActionsPrint::Reselect(PositionedLayer* layer) {
-  FPageEditor->SetSelection(nullptr);
-  FPageEditor->SetSelection(layer);
+  pageEditor_->SetSelection(nullptr);
+  pageEditor_->SetSelection(layer);
 }
 
 TImageLayer* TActionsPrint::LayerOf(const TPrintImage* image) const {
@@ -261,7 +261,7 @@ TImageLayer* TActionsPrint::LayerOf(const TPrintImage* image) const {
 void TActionsPrint::SelectLayerOf(const TPrintImage* image) {
   const TPrintPage* page = FPrintManager->GetPage(0);
   if (!page || page->GetIndex(image) < 0) return;
-  if (TImageLayer* layer = LayerOf(image)) FPageEditor->SetSelection(layer);
+  if (TImageLayer* layer = LayerOf(image)) pageEditor_->SetSelection(layer);
 }
 
 double TActionsPrint::SheetPerViewPixel() const {
@@ -295,7 +295,7 @@ void TActionsPrint::TakeControls(const PrintPageState& s, bool markerAsShown) {
     paper->BorderRight = ps.BorderRight;
     paper->IsLandscape = !s.Portrait;
   }
-  FPageEditor->SetSelection(nullptr);
+  pageEditor_->SetSelection(nullptr);
 }
 
 void TActionsPrint::ReadFromForm() {
@@ -457,7 +457,7 @@ void TActionsPrint::UpdateLayers() {
     layer->SetLocation(QRectF(topLeft, QSizeF(size.X * double(image->ScaleX()), size.Y * double(image->ScaleY()))));
   }
   SheetChanged();
-  FPageEditor->SetSelection(nullptr);
+  pageEditor_->SetSelection(nullptr);
 }
 
 void TActionsPrint::Clear() {
@@ -465,7 +465,7 @@ void TActionsPrint::Clear() {
   FTemplateNum = -1;
   FTemplateName.clear();
   FRotate = false;
-  FPageEditor->SetSelection(nullptr);
+  pageEditor_->SetSelection(nullptr);
   // With their layers: the view must not show freed pictures.
   while (FPrintManager->GetImageCount() > 0) FPrintManager->DeleteImage(FPrintManager->GetImageCount() - 1, view_);
   FPrintManager->ClearPages();
@@ -624,7 +624,7 @@ bool TActionsPrint::SaveTemplatePreview(TemplateRenderer& Renderer, const QStrin
 // --- Commands on the selected picture --------------------------------------------------
 
 void TActionsPrint::RotateAllImages() {
-  FPageEditor->SetSelection(nullptr);
+  pageEditor_->SetSelection(nullptr);
   std::array<int, 4> held{};  // pictures at 0, 90, 180 and 270 degrees
   for (int i = 0; i < FPrintManager->GetImageCount(); ++i) {
     const int32_t angle = FPrintManager->GetImage(i)->Angle();
@@ -643,7 +643,7 @@ void TActionsPrint::RotateAllImages() {
 }
 
 void TActionsPrint::RotateImage(int32_t Angle) {
-  PositionedLayer* selected = FPageEditor->Selection();
+  PositionedLayer* selected = pageEditor_->Selection();
   if (auto* layer = dynamic_cast<TImageLayer*>(selected)) {
     TPrintImage* image = layer->PrintImage();
     if (!image) return;
@@ -676,14 +676,14 @@ void TActionsPrint::RotateImage(int32_t Angle) {
 }
 
 void TActionsPrint::DeleteSelectionImage() {
-  PositionedLayer* selected = FPageEditor->Selection();
+  PositionedLayer* selected = pageEditor_->Selection();
   if (auto* layer = dynamic_cast<TImageLayer*>(selected)) {
     if (FPrintManager->GetImageCount() == 1) {
       ShowMessageBox(kMsgCannotDeleteOnlyPhoto, {MsgButtons::OK, MsgIcon::Information});
       return;
     }
     TPrintImage* image = layer->PrintImage();
-    FPageEditor->SetSelection(nullptr);
+    pageEditor_->SetSelection(nullptr);
     if (image)
       FPrintManager->DeleteImage(image, view_);
     else
@@ -692,7 +692,7 @@ void TActionsPrint::DeleteSelectionImage() {
     WriteToForm();
     SheetChanged();
   } else if (auto* ad = dynamic_cast<BitmapLayer*>(selected)) {
-    FPageEditor->SetSelection(nullptr);
+    pageEditor_->SetSelection(nullptr);
     view_->RemoveLayer(ad);
     Updating updating(FUpdateComponents);
     EditForm([](PrintPageState& s) { s.Ads = false; });
@@ -701,7 +701,7 @@ void TActionsPrint::DeleteSelectionImage() {
 }
 
 void TActionsPrint::DuplicateSelectionImage() {
-  auto* layer = dynamic_cast<TImageLayer*>(FPageEditor->Selection());
+  auto* layer = dynamic_cast<TImageLayer*>(pageEditor_->Selection());
   auto* source = layer ? dynamic_cast<TIdsnapImage*>(layer->PrintImage()) : nullptr;
   if (!source) return;
   FPrintManager->SetHandPositions(true);
@@ -717,13 +717,13 @@ void TActionsPrint::DuplicateSelectionImage() {
   // The sheet position follows the layer, as a drag makes it.
   const double k = SheetPerViewPixel();
   raw->SetPosition({Round(location.left() * k), Round(location.top() * k)});
-  FPageEditor->SetSelection(twin);
+  pageEditor_->SetSelection(twin);
   WriteToForm();
   SheetChanged();
 }
 
 void TActionsPrint::ChangeImageFormat(const TFormatInfo* Format) {
-  auto* layer = dynamic_cast<TImageLayer*>(FPageEditor->Selection());
+  auto* layer = dynamic_cast<TImageLayer*>(pageEditor_->Selection());
   auto* picture = layer ? dynamic_cast<TIdsnapImage*>(layer->PrintImage()) : nullptr;
   if (!picture || !Format) return;
   const TPoint before = picture->GetSize();
@@ -806,7 +806,7 @@ void TActionsPrint::UpdateAds() {
   if (!ads_) return;
   const QImage block = ads_->Block();
   if (block.isNull()) return;
-  PositionedLayer* selected = FPageEditor->Selection();
+  PositionedLayer* selected = pageEditor_->Selection();
   LayerCollection& layers = view_->Layers();
   for (int i = 0; i < layers.Count(); ++i) {
     auto* layer = dynamic_cast<BitmapLayer*>(layers.At(i));

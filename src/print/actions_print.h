@@ -161,7 +161,7 @@ class TActionsPrint : public SlotPositionsHost {
   // controller's own. Not owned.
   void SetView(SheetView* view);
   SheetView* View() const { return view_; }
-  TPageEditor* PageEditor() const { return FPageEditor.get(); }
+  TPageEditor* PageEditor() const { return pageEditor_.get(); }
 
   // --- Fields -----------------------------------------------------------
   TMarkerType LastMarkerType = mtNone;
@@ -310,7 +310,7 @@ class TActionsPrint : public SlotPositionsHost {
   bool FTemplateApplyed = false;
   int FTemplateNum = -1;
   QString FTemplateName;
-  std::unique_ptr<TPageEditor> FPageEditor;
+  std::unique_ptr<TPageEditor> pageEditor_;
   SheetRenderer renderer_;
 };
 

@@ -284,10 +284,10 @@ void TBlockImage::OnPreviewPaint(QPainter& Buffer, const Rect& DstRect) {
 }
 
 void TBlockImage::OnFinalPaint(QPainter& Bitmap, const Rect& DstRect) {
-  FFinalPaintFailed = true;
+  finalPaintFailed_ = true;
   const DecodedBlock block = QFileInfo::exists(FBlockFile) ? DecodeBlockFile(FBlockFile) : DecodedBlock{};
   if (block.bgr.empty()) return;
-  FFinalPaintFailed = false;
+  finalPaintFailed_ = false;
   // The rectangle comes through the preview's coordinates: a pixel or two
   // of rounding is no reason to resample a whole block.
   const bool turned = FAngle == 90 || FAngle == 270;
@@ -322,15 +322,15 @@ void TBlockImage::OnFinalPaint(QPainter& Bitmap, const Rect& DstRect) {
 TBlocksManager::TBlocksManager(const QString& blocksFolder)
     : folder_(blocksFolder),
       FPrintManager(std::make_unique<TPrintManager>()),
-      FPageEditor(std::make_unique<TPageEditor>()) {
+      pageEditor_(std::make_unique<TPageEditor>()) {
   FPrintManager->PageSettings().DPI = ApplicationSettings().GlobalDPI;
-  FPrintManager->SetPageEditor(FPageEditor.get());
-  FPageEditor->SetPrintManager(FPrintManager.get());
+  FPrintManager->SetPageEditor(pageEditor_.get());
+  pageEditor_->SetPrintManager(FPrintManager.get());
 }
 
 TBlocksManager::~TBlocksManager() {
   // The editor lets go of its view before the sheets go.
-  FPageEditor->SetImage32(nullptr);
+  pageEditor_->SetImage32(nullptr);
   FPrintManager->SetPageEditor(nullptr);
 }
 
@@ -364,7 +364,7 @@ void TBlocksManager::DeleteBlock(int Index) {
   FBlockFiles.removeAt(Index);
   for (int i = FPrintManager->GetImageCount() - 1; i >= 0; --i) {
     TBlockImage* block = BlockAt(i);
-    if (block && !QFileInfo::exists(block->BlockFile())) FPrintManager->DeleteImage(i, FPageEditor->Image32());
+    if (block && !QFileInfo::exists(block->BlockFile())) FPrintManager->DeleteImage(i, pageEditor_->Image32());
   }
   UpdateListBlocks();
   if (!FPrintManager->HandPositions())
@@ -463,8 +463,8 @@ void TBlocksManager::RotateBlock(TImageLayer* ImageLayer, bool CCW) {
     const double k = size.X / turned.width();
     image->SetPosition({Round(turned.left() * k), Round(turned.top() * k)});
   }
-  FPageEditor->SetSelection(nullptr);
-  FPageEditor->SetSelection(ImageLayer);
+  pageEditor_->SetSelection(nullptr);
+  pageEditor_->SetSelection(ImageLayer);
 }
 
 bool TBlocksManager::IsBlockAdded(const QString& FileName) const {
@@ -514,12 +514,12 @@ void TBlocksManager::ShowPage(int Index, SheetView* Image32) {
   const int count = FPrintManager->GetPageCount();
   if (Index < 0) Index = 0;
   if (Index > count - 1) Index = count - 1;
-  FPageEditor->SetSelection(nullptr);
-  if (TRubberbandLayerEx* band = FPageEditor->RubLayer(); band && Image32) {
+  pageEditor_->SetSelection(nullptr);
+  if (TRubberbandLayerEx* band = pageEditor_->RubLayer(); band && Image32) {
     Image32->RemoveLayer(band);
-    FPageEditor->SetRubLayer(nullptr);
+    pageEditor_->SetRubLayer(nullptr);
   }
-  FPageEditor->SetImage32(Image32);
+  pageEditor_->SetImage32(Image32);
   if (Image32 && Index < 0) Image32->Clear();  // no sheet: nothing to show
   const bool hand = FPrintManager->HandPositions();
   FPrintManager->ShowPage(Index, Image32, true);
@@ -569,7 +569,7 @@ void TBlocksManager::SetOrderInfo(TOrderRecord* Order) const {
 
 QImage TBlocksManager::RenderPage(int Index) {
   if (!FPrintManager->GetPage(Index)) return {};
-  SheetView* shown = FPageEditor->Image32();
+  SheetView* shown = pageEditor_->Image32();
   QImage sheet;
   {
     SheetView view;
@@ -586,7 +586,7 @@ QImage TBlocksManager::RenderPage(int Index) {
     if (sheet.isNull()) renderer_.Reset();
   }
   // The window's view keeps its editor.
-  FPageEditor->SetImage32(shown);
+  pageEditor_->SetImage32(shown);
   return sheet;
 }
 
@@ -668,10 +668,10 @@ void TBlocksManager::ShowEditorForm(BlocksForm& Form) {
 void TBlocksManager::HideEditorForm(BlocksForm& Form) {
   for (int i = 0; i < FPrintManager->GetImageCount(); ++i)
     if (TBlockImage* block = BlockAt(i)) block->ClearBitmap();
-  FPageEditor->SetSelection(nullptr);
-  if (TRubberbandLayerEx* band = FPageEditor->RubLayer()) {
+  pageEditor_->SetSelection(nullptr);
+  if (TRubberbandLayerEx* band = pageEditor_->RubLayer()) {
     Form.Sheet().RemoveLayer(band);
-    FPageEditor->SetRubLayer(nullptr);
+    pageEditor_->SetRubLayer(nullptr);
   }
 }
 
@@ -691,7 +691,7 @@ void TBlocksManager::ReadFromForm(BlocksForm* Form) {
   settings.BorderRight = float(s.BorderRight);
   settings.BorderBlocks = float(s.BorderBlocks);
   settings.BorderMarker = 0;
-  FPageEditor->SetSelection(nullptr);
+  pageEditor_->SetSelection(nullptr);
   FMarkers = s.Frame;
   GeneratePages();
   ShowPage(-1, &Form->Sheet());

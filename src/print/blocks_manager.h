@@ -86,7 +86,7 @@ class TBlockImage : public TPrintImage {
   // Paints the block at full size; the preview is kept, never decoded again.
   void OnFinalPaint(QPainter& Bitmap, const Rect& DstRect) override;
   // The last final painting found no picture to paint.
-  bool FinalPaintFailed() const { return FFinalPaintFailed; }
+  bool FinalPaintFailed() const { return finalPaintFailed_; }
 
   const Bitmap32& Bitmap() const { return FBitmap; }
   TPoint OriginalSize() const { return FOriginalSize; }
@@ -100,7 +100,7 @@ class TBlockImage : public TPrintImage {
   TPoint FOriginalSize;
   Bitmap32 FBitmap;
   TBlocksManager* FBlocksManager;
-  bool FFinalPaintFailed = false;
+  bool finalPaintFailed_ = false;
   PaintCopy copy_;
 };
 
@@ -165,7 +165,7 @@ class TBlocksManager {
   void SetMarkers(bool on) { FMarkers = on; }
   int LastPageIndex() const { return FLastPageIndex; }
   TPrintManager* PrintManager() const { return FPrintManager.get(); }
-  TPageEditor* PageEditor() const { return FPageEditor.get(); }
+  TPageEditor* PageEditor() const { return pageEditor_.get(); }
   bool UpdateComponents() const { return FUpdateComponents; }
   // The journal of the run's deletions; null: none.
   void SetLog(TLogManager* log) { log_ = log; }
@@ -224,7 +224,7 @@ class TBlocksManager {
   bool FMarkers = true;
   int FLastPageIndex = -1;
   std::unique_ptr<TPrintManager> FPrintManager;
-  std::unique_ptr<TPageEditor> FPageEditor;
+  std::unique_ptr<TPageEditor> pageEditor_;
   bool FUpdateComponents = false;
   TLogManager* log_ = nullptr;
   QStringList unreadable_;

@@ -88,8 +88,8 @@ Bitmap32 PreparedBase(const Bitmap32& photo) {
 }  // namespace
 
 void PlasticEditorModel::ApplyStartParams(const Bitmap32& photo) {
-  Src_ = PreparedBase(photo);
-  picture_ = Src_;
+  FSrc = PreparedBase(photo);
+  picture_ = FSrc;
   FreshTransformation();
   UpdateMask();
   UpdateBrush();
@@ -97,14 +97,14 @@ void PlasticEditorModel::ApplyStartParams(const Bitmap32& photo) {
 
 void PlasticEditorModel::FreshTransformation() {
   const double scale = remapper_.Scale.X / 65536.0;
-  remapper_ = TRemapTransformation(Src_.Width(), Src_.Height());
+  remapper_ = TRemapTransformation(FSrc.Width(), FSrc.Height());
   remapper_.SetScale(scale, scale);
 }
 
 void PlasticEditorModel::UpdateMask() {
-  GenericBrush_.SetPressure(float(Settings.opacity) / 100.0f);
-  GenericBrush_.SetPinch(0);
-  GenericBrush_.SetFeather(float(Settings.hardness) / 100.0f);
+  FGenericBrush.SetPressure(float(Settings.opacity) / 100.0f);
+  FGenericBrush.SetPinch(0);
+  FGenericBrush.SetFeather(float(Settings.hardness) / 100.0f);
   FMask = BuildBrushTip(Settings.size, Settings.hardness / 5, ProgramFolder);
 }
 
@@ -129,11 +129,11 @@ void PlasticEditorModel::UpdateBrush() {
   const bool zoom = column == 1;
   const int side = 2 * Settings.size;
   for (int i = 0; i < 2; ++i) {
-    CurrentBrush_[size_t(i)] = BuildBrushMap(
-        side, side, [this](float x, float y) { return GenericBrush_.Weight(x, y); }, kProcs[i][column],
+    FCurrentBrush[size_t(i)] = BuildBrushMap(
+        side, side, [this](float x, float y) { return FGenericBrush.Weight(x, y); }, kProcs[i][column],
         zoom ? kZoomParam : kOtherParam);
   }
-  TempMap_.reserve(size_t(side) * size_t(side));
+  FTempMap.reserve(size_t(side) * size_t(side));
 }
 
 bool PlasticEditorModel::UpdateParams() {
@@ -145,15 +145,15 @@ bool PlasticEditorModel::UpdateParams() {
   }
   if (tool == PlasticTool::Restore) {
     picture_.DrawMode = dmOpaque;
-    Src_ = picture_;
+    FSrc = picture_;
     // A new base always starts a fresh field: the old one would warp the
     // warped picture again.
     FreshTransformation();
     timerRunning_ = false;
   } else {
     picture_.DrawMode = dmBlend;
-    if (ModNewParams_) {
-      Src_ = picture_;
+    if (FModNewParams) {
+      FSrc = picture_;
       FreshTransformation();
     }
     const double s = double(Settings.effect) / 100.0;
@@ -161,55 +161,55 @@ bool PlasticEditorModel::UpdateParams() {
     remapper_.SetScale(negative ? -s : s, negative ? -s : s);
     timerRunning_ = tool != PlasticTool::Warp;
   }
-  ModNewParams_ = false;
+  FModNewParams = false;
   return timerRunning_;
 }
 
 QPoint PlasticEditorModel::HalfMap() const {
-  const TBrushMap& m = CurrentBrush_[BrushMode_];
+  const TBrushMap& m = FCurrentBrush[FBrushMode];
   return {m.Width / 2, m.Height / 2};
 }
 
 void PlasticEditorModel::DeformPress(PlasticButton button, QPoint point, bool doubleClick) {
   // Only the two dragging buttons hold the brush down.
   if (button == PlasticButton::Middle) return;
-  if (!doubleClick) MouseDown_ = true;
-  BrushMode_ = button == PlasticButton::Left ? btmLeft : btmRight;
-  LastPos_ = point - HalfMap();
-  LastDelta_ = {};
-  Modified_ = true;
-  ModNewParams_ = true;
+  if (!doubleClick) FMouseDown = true;
+  FBrushMode = button == PlasticButton::Left ? btmLeft : btmRight;
+  FLastPos = point - HalfMap();
+  FLastDelta = {};
+  FModified = true;
+  FModNewParams = true;
 }
 
 QRect PlasticEditorModel::DeformMove(bool buttonDown, QPoint point) {
-  if (!buttonDown || !MouseDown_) return {};
+  if (!buttonDown || !FMouseDown) return {};
   const QRect r = DrawMappedBrush(point - HalfMap());
-  Modified_ = true;
-  ModNewParams_ = true;
+  FModified = true;
+  FModNewParams = true;
   return r;
 }
 
-void PlasticEditorModel::DeformRelease() { MouseDown_ = false; }
+void PlasticEditorModel::DeformRelease() { FMouseDown = false; }
 
 QRect PlasticEditorModel::UpdateTimerTick() {
-  if (!MouseDown_ || !timerRunning_) return {};
-  return DrawMappedBrush(LastPos_);
+  if (!FMouseDown || !timerRunning_) return {};
+  return DrawMappedBrush(FLastPos);
 }
 
 QRect PlasticEditorModel::DrawMappedBrush(QPoint pos) {
-  const TBrushMap& map = CurrentBrush_[BrushMode_];
+  const TBrushMap& map = FCurrentBrush[FBrushMode];
   TFixedPoint factors{kFixedOne, kFixedOne};
   if (Settings.tool == PlasticTool::Warp) {
     // Half the movement since the last placement plus half the last one: the
     // push follows the drag smoothly.
-    factors = {int32_t(std::clamp<int64_t>(Round(((int64_t(LastPos_.x() - pos.x()) << 16) + LastDelta_.X) * 0.5),
+    factors = {int32_t(std::clamp<int64_t>(Round(((int64_t(FLastPos.x() - pos.x()) << 16) + FLastDelta.X) * 0.5),
                                            INT32_MIN, INT32_MAX)),
-               int32_t(std::clamp<int64_t>(Round(((int64_t(LastPos_.y() - pos.y()) << 16) + LastDelta_.Y) * 0.5),
+               int32_t(std::clamp<int64_t>(Round(((int64_t(FLastPos.y() - pos.y()) << 16) + FLastDelta.Y) * 0.5),
                                            INT32_MIN, INT32_MAX))};
-    LastDelta_ = factors;
+    FLastDelta = factors;
   }
-  const QRect r = PlaceBrushMap(remapper_, map, pos, factors, Src_, picture_, TempMap_);
-  LastPos_ = pos;
+  const QRect r = PlaceBrushMap(remapper_, map, pos, factors, FSrc, picture_, FTempMap);
+  FLastPos = pos;
   return r;
 }
 
@@ -224,8 +224,8 @@ QRect PlasticEditorModel::RestorePress(PlasticButton button, QPoint point, const
   BrushUndo.SetBlendFunc(&DefaultBrushBlend);
   BrushUndo.Paint(picture_, point.x(), point.y(), point.x(), point.y());
   restoring_ = true;
-  Modified_ = true;
-  ModNewParams_ = true;
+  FModified = true;
+  FModNewParams = true;
   return QRect(point.x() - BrushUndo.HalfWidth(), point.y() - BrushUndo.HalfHeight(), FMask.Width() + 1,
                FMask.Height() + 1);
 }
@@ -237,7 +237,7 @@ QRect PlasticEditorModel::RestoreMove(bool leftDown, QPoint point) {
     BrushUndo.Paint(picture_, p.x(), p.y(), p.x(), p.y());
     area |= QRect(p.x() - BrushUndo.HalfWidth(), p.y() - BrushUndo.HalfHeight(), FMask.Width() + 1, FMask.Height() + 1);
   });
-  Modified_ = true;
+  FModified = true;
   return area;
 }
 
@@ -248,11 +248,11 @@ void PlasticEditorModel::RestoreRelease() {
 }
 
 void PlasticEditorModel::ResetAll(const Bitmap32& source) {
-  Src_ = PreparedBase(source);
-  picture_ = Src_;
+  FSrc = PreparedBase(source);
+  picture_ = FSrc;
   FreshTransformation();
   UpdateParams();
-  Modified_ = false;
+  FModified = false;
 }
 
 }  // namespace idsnap::retouch

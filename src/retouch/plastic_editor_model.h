@@ -108,38 +108,38 @@ class PlasticEditorModel {
   // The picture shown.
   Bitmap32& Picture() { return picture_; }
   const Bitmap32& Picture() const { return picture_; }
-  const Bitmap32& Src() const { return Src_; }
+  const Bitmap32& Src() const { return FSrc; }
   const TRemapTransformation& Remapper() const { return remapper_; }
-  const TBrushMap& CurrentBrush(TBrushToolMode mode) const { return CurrentBrush_[mode]; }
+  const TBrushMap& CurrentBrush(TBrushToolMode mode) const { return FCurrentBrush[mode]; }
   const Bitmap32& RestoreTip() const { return FMask; }
-  TGenericBrush& GenericBrush() { return GenericBrush_; }
+  TGenericBrush& GenericBrush() { return FGenericBrush; }
 
-  bool MouseDown() const { return MouseDown_; }
-  bool Modified() const { return Modified_; }
-  void SetModified(bool m) { Modified_ = m; }
-  bool ModNewParams() const { return ModNewParams_; }
-  TBrushToolMode BrushMode() const { return BrushMode_; }
-  QPoint LastPos() const { return LastPos_; }
-  TFixedPoint LastDelta() const { return LastDelta_; }
+  bool MouseDown() const { return FMouseDown; }
+  bool Modified() const { return FModified; }
+  void SetModified(bool m) { FModified = m; }
+  bool ModNewParams() const { return FModNewParams; }
+  TBrushToolMode BrushMode() const { return FBrushMode; }
+  QPoint LastPos() const { return FLastPos; }
+  TFixedPoint LastDelta() const { return FLastDelta; }
   bool TimerRunning() const { return timerRunning_; }
 
  private:
   void FreshTransformation();
   QPoint HalfMap() const;
 
-  Bitmap32 Src_;
+  Bitmap32 FSrc;
   Bitmap32& picture_;
   TRemapTransformation remapper_;
-  TGenericBrush GenericBrush_;
-  std::array<TBrushMap, 2> CurrentBrush_;
-  TBrushToolMode BrushMode_ = btmLeft;
-  std::vector<TFixedPoint> TempMap_;
-  bool MouseDown_ = false;
-  QPoint LastPos_;
-  TFixedPoint LastDelta_;
+  TGenericBrush FGenericBrush;
+  std::array<TBrushMap, 2> FCurrentBrush;
+  TBrushToolMode FBrushMode = btmLeft;
+  std::vector<TFixedPoint> FTempMap;
+  bool FMouseDown = false;
+  QPoint FLastPos;
+  TFixedPoint FLastDelta;
   Bitmap32 FMask;
-  bool Modified_ = false;
-  bool ModNewParams_ = false;
+  bool FModified = false;
+  bool FModNewParams = false;
   QPoint FPoint001;
   TPatternBrush BrushUndo;
   BitmapSource pictureView_{&picture_};  // after picture_

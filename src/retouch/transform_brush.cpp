@@ -14,15 +14,15 @@ void TTransformBrush::StartPaint() {
 }
 
 void TTransformBrush::SetPressure(float v) {
-  FWeights.SetPressure(v);
+  weights_.SetPressure(v);
   RebuildBrushMap();
 }
 void TTransformBrush::SetPinch(float v) {
-  FWeights.SetPinch(v);
+  weights_.SetPinch(v);
   RebuildBrushMap();
 }
 void TTransformBrush::SetFeather(float v) {
-  FWeights.SetFeather(v);
+  weights_.SetFeather(v);
   RebuildBrushMap();
 }
 void TTransformBrush::SetParam(float v) {
@@ -41,7 +41,7 @@ void TTransformBrush::RebuildBrushMap() {
     return;
   }
   FBrush = BuildBrushMap(
-      FMask.Width(), FMask.Height(), [this](float x, float y) { return FWeights.Weight(x, y); }, FProc, FParam);
+      FMask.Width(), FMask.Height(), [this](float x, float y) { return weights_.Weight(x, y); }, FProc, FParam);
 }
 
 void TTransformBrush::Paint(Bitmap32& Dest, int, int, int DstX, int DstY) {

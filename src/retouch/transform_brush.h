@@ -14,11 +14,11 @@ class TTransformBrush : public TGTBrush {
   // keeps a copy of the source to render from and rebuilds the brush map.
   void StartPaint();
 
-  float Pressure() const { return FWeights.Pressure(); }
+  float Pressure() const { return weights_.Pressure(); }
   void SetPressure(float v);
-  float Pinch() const { return FWeights.Pinch(); }
+  float Pinch() const { return weights_.Pinch(); }
   void SetPinch(float v);
-  float Feather() const { return FWeights.Feather(); }
+  float Feather() const { return weights_.Feather(); }
   void SetFeather(float v);
   float Param() const { return FParam; }
   void SetParam(float v);
@@ -44,7 +44,7 @@ class TTransformBrush : public TGTBrush {
   TBrushMap FBrush;
   std::vector<TFixedPoint> FTempMap;
   TTransformProc FProc = nullptr;
-  TGenericBrush FWeights = [] {
+  TGenericBrush weights_ = [] {
     TGenericBrush g;
     g.SetPressure(0.5f);
     return g;

@@ -1,11 +1,8 @@
 #include "editor/editor_context.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -15,7 +12,6 @@
 #include "foundation/application_settings.h"
 #include "foundation/exception.h"
 #include "foundation/settings_store.h"
-#include "foundation/ui/form_exception.h"
 #include "foundation/ui/skin_manager.h"
 #include "journal/log_manager.h"
 #include "journal/orders_manager.h"
@@ -308,18 +304,16 @@ TEST_F(EditorContextTest, TeardownRecordsTheEndThenSavesEverythingInOrder) {
 // it still run.
 TEST_F(EditorContextTest, AFailingSaveAtExitIsReportedAndTheOthersStillRun) {
   test::ScopedScreenInfo screen(QSize(1280, 1024), 96);
-  auto ctx = Start();
+  QStringList reports;
+  auto ctx = std::make_unique<EditorContext>(&host_, &skins_, nullptr,
+                                             [&](const QStringList& lines) { reports << lines.join('\n'); });
+  ctx->FormCreate();
   host_.onSavePlacement = [] { throw Exception("EInOutError", "Диск переполнен"); };
-  QString report;
-  QTimer::singleShot(0, [&] {
-    auto* window = qobject_cast<TFormException*>(QApplication::activeModalWidget());
-    ASSERT_TRUE(window);
-    report = window->MemoException->toPlainText();
-    window->ButtonCancel->click();
-  });
   std::vector<QString> steps;
   ctx->onTeardownStep_ = [&](const QString& step) { steps.push_back(step); };
   ctx->FormDestroy();
+  ASSERT_EQ(reports.size(), 1);
+  const QString report = reports.front();
   EXPECT_TRUE(report.contains("Class: EInOutError")) << report.toStdString();
   EXPECT_TRUE(report.contains("Message: Диск переполнен")) << report.toStdString();
   EXPECT_EQ(steps.size(), 8u);

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "editor/video_capture.h"
+#include "editor/ui/qt_video_capture.h"
 
 namespace idsnap::test {
 

@@ -61,7 +61,7 @@ class MainWindowTest : public TempDirTest {
   }
 
   EditorContext& Ctx() { return form->Context(); }
-  TCornerManager& Markup() { return Ctx().CornerManager(); }
+  TCornerManager& Markup() { return form->CornerManager(); }
   TIdsnapProject& Project() { return *Ctx().IdsnapProject; }
   int Page() { return form->PageControlMain()->currentIndex(); }
   template <typename W>

@@ -76,7 +76,7 @@ class MarkupPageTest : public test::TempDirTest {
 
   TIdsnapProject& Project() { return form->IdsnapProject(); }
   LayeredImageView* View() { return form->ImageProject(); }
-  TCornerManager& Markup() { return form->Context().CornerManager(); }
+  TCornerManager& Markup() { return form->CornerManager(); }
   TCropLayer* Layer() { return Markup().CropLayer(); }
   // Opens the photo and goes to the markup page as "Далее" does.
   void OpenAndMark(const QString& photo) {

@@ -27,8 +27,10 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "editor/ui/open_file_widgets.h"
 #include "fakes.h"
 #include "foundation/application_settings.h"
 #include "foundation/numerics.h"
@@ -482,6 +484,52 @@ TEST_F(OpenFileTest, LongLoadShowsProgressAndCancelKeepsThePhoto) {
   host->modified = false;
   ASSERT_EQ(OpenFile(*host, rocket), OpenFileResult::Loaded);
   EXPECT_EQ(watch.shown, 0) << "a small photo opens without a progress window";
+}
+
+// The window of a long load decides it: a cancel counts even when the load
+// ended at the same moment, and without a window the load is waited for to
+// its end.
+TEST_F(OpenFileTest, LongLoadIsDecidedByItsProgressWindow) {
+  struct Case {
+    const char* name;
+    bool window;
+    bool opened;
+  };
+  for (const Case& c : {Case{"cancelled as it ended", true, false}, Case{"no window", false, true}}) {
+    SCOPED_TRACE(c.name);
+    HeldLoad held;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 askedAfter = -1;
+    LoadProgressWindow window;
+    if (c.window) {
+      window = [&](const std::function<bool()>& ended) {
+        askedAfter = clock.elapsed();
+        EXPECT_FALSE(ended());
+        held.Release();
+        while (!ended()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return false;
+      };
+    }
+    const LoadProgressWindow previous = InstallLoadProgressWindow(window);
+    // Without a window nothing else lets the load go.
+    std::thread releaser([&] {
+      if (c.window) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(kLoadProgressDelayMs + 200));
+      held.Release();
+    });
+    const std::unique_ptr<TIdsnapProject> loaded = LoadAside(host->project, portrait, held.Fn());
+    releaser.join();
+    InstallLoadProgressWindow(previous);
+    ASSERT_TRUE(held.WaitEnded());
+    EXPECT_EQ(loaded != nullptr, c.opened);
+    if (loaded) {
+      EXPECT_EQ(loaded->SrcFile(), portrait);
+    }
+    if (c.window) {
+      EXPECT_GE(askedAfter, kLoadProgressDelayMs) << "no window for the first second";
+    }
+  }
 }
 
 // With nothing open a failure leaves the project empty, says why, stays off

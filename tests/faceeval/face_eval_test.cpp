@@ -24,9 +24,9 @@ const QString kBuiltProgramDir = QStringLiteral(IDSNAP_BUILT_PROGRAM_DIR "/");
 struct Percentages {
   double found, eyes5, eyes10, crown10, chin10, cutInside;
 };
-constexpr Percentages kCascadesLanding{79.5, 52.3, 77.3, 40.0, 74.6, 28.0};
+constexpr Percentages kCascadesLanding{79.5, 52.3, 77.3, 40.0, 75.0, 28.0};
 // Measured with the face library running its landmark networks.
-constexpr Percentages kLibraryLanding{100.0, 90.5, 100.0, 94.0, 99.2, 79.0};
+constexpr Percentages kLibraryLanding{100.0, 90.5, 100.0, 99.0, 100.0, 91.0};
 
 // Each figure may fall five points, and the library, which replaces the
 // cascades, never below what they got.

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   shoot(QStringLiteral("markup_5_correction.png"));
 
   // The chin line dragged 30 view pixels down.
-  const idsnap::TCropLayer* layer = form->Context().CornerManager().CropLayer();
+  const idsnap::TCropLayer* layer = form->CornerManager().CropLayer();
   if (layer) {
     const QPointF chin(20, layer->AdjustedCropInfo.BottomBorder);
     hover(chin);

@@ -44,9 +44,9 @@ int main(int argc, char** argv) {
   idsnap::TCropInfo marks;
   idsnap::ScaleCropInfo(idsnap::PreviewSample(1).marks, marks, 1.0f / project.PreviewScaleX(),
                         1.0f / project.PreviewScaleY(), 0, 0);
-  form->Context().CornerManager().StartCrop();
-  form->Context().CornerManager().SetFoundCrop(marks);
-  form->Context().CornerManager().StopCrop();
+  form->CornerManager().StartCrop();
+  form->CornerManager().SetFoundCrop(marks);
+  form->CornerManager().StopCrop();
   shots::Settle();
 
   QMenuBar* bar = form->menuBar();

@@ -29,7 +29,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "editor/open_file.h"
+#include "editor/ui/open_file_widgets.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/desktop.h"
 #include "foundation/files.h"

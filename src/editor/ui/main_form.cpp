@@ -40,11 +40,13 @@
 #include "editor/ui/file_browser.h"
 #include "editor/ui/main_form_hosts.h"
 #include "editor/ui/main_form_print_page.h"
+#include "editor/ui/open_file_widgets.h"
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/numerics.h"
 #include "foundation/paths.h"
 #include "foundation/screen_info.h"
+#include "foundation/ui/form_exception.h"
 #include "foundation/ui/form_placement.h"
 #include "foundation/ui/gauge.h"
 #include "foundation/ui/help_windows.h"
@@ -264,8 +266,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), adapters_(std::make
 
   // The markup works on this window from the start (the eye view's zoom is
   // set while the context starts).
-  context_ = std::make_unique<EditorContext>(&adapters_->context, FSkinManager);
-  context_->CornerManager().SetHost(&adapters_->markup);
+  auto markup = std::make_unique<TCornerManager>();
+  cornerManager_ = markup.get();
+  context_ = std::make_unique<EditorContext>(&adapters_->context, FSkinManager, std::move(markup), ShowExceptionReport);
+  CornerManager().SetHost(&adapters_->markup);
   BuildComparison();
   context_->FormCreate();
   context_->StartHandover([this](const handover::HandoverFrame& frame) { ReceiveHandover(frame); });
@@ -302,7 +306,7 @@ TMainForm::~TMainForm() {
     context_->ActionsPrint->SetView(nullptr);
   }
   SetExceptionReportSource(nullptr);
-  if (context_->CornerManager().Host() == &adapters_->markup) context_->CornerManager().SetHost(nullptr);
+  if (CornerManager().Host() == &adapters_->markup) CornerManager().SetHost(nullptr);
 }
 
 void TMainForm::BuildToolbar() {
@@ -742,7 +746,7 @@ void TMainForm::UpdateFormat() {
   if (project) project->SetFormat(format);
   // The finished markup shows the photo padded and turned as the cut needs
   // it. (A wizard under way keeps the picture it is marking.)
-  TCropLayer* layer = context_->CornerManager().CropLayer();
+  TCropLayer* layer = CornerManager().CropLayer();
   if (project && context_->Workflow().MarkupFinished()) {
     layer->CropRect = project->FinalRect();
     std::optional<MarkupSource> source = BuildMarkupSource(*project);
@@ -769,7 +773,7 @@ void TMainForm::UpdateFormat() {
   FButtonFormat->setText(format.Name);
   FButtonFormat->setIcon(QIcon(DocumentTypeIcon(format.IconIndex, QSize(32, 32))));
   FButtonFormat->setEnabled(context_->FormatManager && context_->FormatManager->GetCountFormats() > 0);
-  context_->CornerManager().UpdateImageCorners();
+  CornerManager().UpdateImageCorners();
   FPanelLayoutInfo->setVisible(ApplicationSettings().LayoutShowInfo);
   ShowLayoutMeasures();
   UpdateIdsnapPreview();
@@ -930,8 +934,7 @@ void TMainForm::PageControlMainChange(QObject* Sender) {
 }
 
 void TMainForm::EnterPage(const PageEntry& entry) {
-  EditorContext& ctx = *context_;
-  TCornerManager& markup = ctx.CornerManager();
+  TCornerManager& markup = CornerManager();
   if (entry.page != FPageControlMain->currentIndex()) ShowPage(entry.page);
   // The markup page shows the photo before a new wizard measures the view.
   if (entry.page == kPageLayout) FPageControlProject->setCurrentIndex(0);
@@ -1043,7 +1046,7 @@ void TMainForm::ImageProjectMouseDown(const LayerMouseEvent& event) {
     return;
   }
   if (FPageControlMain->currentIndex() != kPageLayout) return;
-  TCornerManager& markup = context_->CornerManager();
+  TCornerManager& markup = CornerManager();
   const TCropLayer* layer = markup.CropLayer();
   if (!layer) return;
   // Back through the view and the padding to the preview's pixels.
@@ -1060,15 +1063,15 @@ void TMainForm::ImageProjectMouseMove(const LayerMouseEvent& event) {
 }
 
 void TMainForm::CornerTopLeftMouseDown(CornerHandle* corner, QPoint screen) {
-  context_->CornerManager().CornerMouseDown(corner, screen);
+  CornerManager().CornerMouseDown(corner, screen);
 }
 
 void TMainForm::CornerTopLeftMouseMove(CornerHandle* corner, QPoint screen) {
-  context_->CornerManager().CornerMouseMove(corner, screen);
+  CornerManager().CornerMouseMove(corner, screen);
   FImageCropProject->SetBitmap(Bitmap32());
 }
 
-void TMainForm::CornerTopLeftMouseUp(CornerHandle* corner) { context_->CornerManager().CornerMouseUp(corner); }
+void TMainForm::CornerTopLeftMouseUp(CornerHandle* corner) { CornerManager().CornerMouseUp(corner); }
 
 void TMainForm::ButtonRestartCrop1Click() {
   if (context_->UpdatingComponents) return;
@@ -1077,14 +1080,14 @@ void TMainForm::ButtonRestartCrop1Click() {
     return;
   }
   SetRotateSilently(0);
-  context_->CornerManager().StartCrop();
+  CornerManager().StartCrop();
 }
 
-void TMainForm::ButtonStopCrop1Click() { context_->CornerManager().StopCrop(); }
+void TMainForm::ButtonStopCrop1Click() { CornerManager().StopCrop(); }
 
 void TMainForm::SEditRotateChange() {
   if (FSEditRotate->Text().isEmpty()) return;
-  TCropLayer* layer = context_->CornerManager().CropLayer();
+  TCropLayer* layer = CornerManager().CropLayer();
   if (!layer) return;
   TIdsnapProject& project = *context_->IdsnapProject;
   layer->CropInfo.AngleEye = project.Croper().CropInfo().AngleEye;
@@ -1112,7 +1115,7 @@ void TMainForm::PageCrop1Show() {
     };
     switch (FPageControlCrop->currentIndex()) {
       case 0: {
-        const TCropStep step = context_->CornerManager().CropStep();
+        const TCropStep step = CornerManager().CropStep();
         if (step != csEyeLeft && step != csEyeRight) break;
         const bool left = step == csEyeLeft;
         labelCrop_[0]->setText(left ? kEyeTitleLeft : kEyeTitleRight);
@@ -1144,7 +1147,7 @@ void TMainForm::PageCrop1Hide(int index) {
 
 void TMainForm::PageControlProjectResize() {
   UpdatePreview();
-  context_->CornerManager().UpdateImageCorners();
+  CornerManager().UpdateImageCorners();
 }
 
 void TMainForm::LabelInfoCropMoreClick() { ShowHelpWindow(HelpWindow::InfoLayout); }
@@ -1204,7 +1207,7 @@ void TMainForm::ResetWorkflow() {
   // The source view's layers go, the markup layer with them.
   FImageProject->Layers().Clear();
   FImageProject->SetBitmap(Bitmap32());
-  context_->CornerManager().UpdateImageCorners();
+  CornerManager().UpdateImageCorners();
   // The processing page starts on its menu (an open edit is dropped with the photo).
   ShowEditorPage(kEditorMenu);
   // The background dropper is released.
@@ -1230,7 +1233,7 @@ void TMainForm::ShowFaceNotice(const QString& text) {
   FPanelNotFaceDetect->setVisible(show);
 }
 
-TCropStep TMainForm::CropStep() const { return context_->CornerManager().CropStep(); }
+TCropStep TMainForm::CropStep() const { return CornerManager().CropStep(); }
 
 void TMainForm::LockWindowUpdates() {
   if (updateLocks_++ == 0) setUpdatesEnabled(false);

@@ -170,6 +170,8 @@ class TMainForm : public QMainWindow {
 
   EditorContext& Context() { return *context_; }
   const EditorContext& Context() const { return *context_; }
+  // The markup on the photo view, made here and owned by the context.
+  TCornerManager& CornerManager() const { return *cornerManager_; }
 
   // The program block hands over the format picker it made (not owned).
   void SetFormatPicker(TFormSelectFormats* picker) { FFormSelectFormats = picker; }
@@ -643,6 +645,7 @@ class TMainForm : public QMainWindow {
 
   SkinComponent* FSkinManager = nullptr;
   std::unique_ptr<EditorContext> context_;
+  TCornerManager* cornerManager_ = nullptr;
   // --- Online services and the catalogue editor (main_form_online.cpp) ---
   // ButtonCatalog and the marked measures open the catalogue editor.
   void BuildOnlineItems();

@@ -27,7 +27,7 @@ class TMainForm::PhotoWorkflowAdapter : public OpenFileHost, public print::Clien
   explicit PhotoWorkflowAdapter(TMainForm& form) : f_(form) {}
 
   TIdsnapProject& IdsnapProject() override { return f_.IdsnapProject(); }
-  MarkupStarter* Markup() override { return &f_.context_->CornerManager(); }
+  MarkupStarter* Markup() override { return &f_.CornerManager(); }
   void SetModifiedProject(bool modified) override { f_.SetModifiedProject(modified); }
   void ShowPage(int index) override { f_.ShowPage(index); }
   void PageControlMainChange() override { f_.PageControlMainChange(nullptr); }
@@ -177,7 +177,7 @@ class TMainForm::RetouchAdapter : public retouch::EditorHost {
 
   TIdsnapProject& IdsnapProject() override { return f_.IdsnapProject(); }
   void UpdateFormat() override { f_.UpdateFormat(); }
-  void UpdateImageCorners() override { f_.context_->CornerManager().UpdateImageCorners(); }
+  void UpdateImageCorners() override { f_.CornerManager().UpdateImageCorners(); }
   void PressButtonNext2() override { f_.ButtonNext2Click(); }
   void PressButtonSaveBg() override { f_.ApplyEditorSubPage(kEditorBackground); }
   LayeredImageView& CroppedView() override { return *f_.FImageCropProject; }

@@ -37,8 +37,8 @@ class MainSettingsHost : public SettingsWindowHost {
   void ToggleTopPanel() override { form_.FItemPanel1->trigger(); }
   void SetLargePanelSize(bool Large) override { form_.SetLargePanelSize(Large); }
   void RedrawFormatPreview() override { form_.UpdateIdsnapPreview(); }
-  void UpdateImageCorners() override { form_.context_->CornerManager().UpdateImageCorners(); }
-  void UpdateEyeScale() override { form_.context_->CornerManager().UpdateEyeScale(); }
+  void UpdateImageCorners() override { form_.CornerManager().UpdateImageCorners(); }
+  void UpdateEyeScale() override { form_.CornerManager().UpdateEyeScale(); }
   bool LayoutInfoVisible() const override { return !form_.FPanelLayoutInfo->isHidden(); }
   void UpdateFormat() override { form_.UpdateFormat(); }
   void SettingsApplied() override {

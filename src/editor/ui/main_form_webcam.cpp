@@ -3,6 +3,7 @@
 
 #include "editor/ui/form_web_camera.h"
 #include "editor/ui/main_form.h"
+#include "editor/ui/qt_video_capture.h"
 #include "foundation/busy_cursor.h"
 #include "journal/log_manager.h"
 

@@ -4,6 +4,7 @@
 #include <QCameraDevice>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
+#include <QMutex>
 #include <QPointer>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
@@ -144,5 +145,27 @@ class QtVideoCapture final : public QObject, public VideoCapture {
 }  // namespace
 
 std::unique_ptr<VideoCapture> MakeQtVideoCapture() { return std::make_unique<QtVideoCapture>(); }
+
+namespace {
+
+QMutex gMakerLock;
+VideoCaptureMaker gMaker;
+
+}  // namespace
+
+std::unique_ptr<VideoCapture> MakeVideoCapture() {
+  VideoCaptureMaker maker;
+  {
+    QMutexLocker lock(&gMakerLock);
+    maker = gMaker;
+  }
+  return maker ? maker() : MakeQtVideoCapture();
+}
+
+VideoCaptureMaker InstallVideoCaptureMaker(VideoCaptureMaker maker) {
+  QMutexLocker lock(&gMakerLock);
+  std::swap(gMaker, maker);
+  return maker;
+}
 
 }  // namespace idsnap

@@ -93,15 +93,15 @@ SettingsResetChoice TFormSettingsReset::Choice() const {
 // --- Settings window ------------------------------------------------------------
 
 TFormSettings::TFormSettings(SettingsWindowHost& host, SettingsPage page, QWidget* parent)
-    : QDialog(parent), FHost(host) {
+    : QDialog(parent), host_(host) {
   setObjectName(QStringLiteral("FormSettings"));
   setWindowTitle(QStringLiteral("Настройки"));
   auto* main = new QVBoxLayout(this);
   PageControl = new QTabWidget(this);
   PageControl->setObjectName(QStringLiteral("PageControl"));
   PageControl->addTab(BuildMainPage(), QStringLiteral("Основные"));
-  FAccessPage = BuildAccessPage();
-  PageControl->addTab(FAccessPage, QStringLiteral("Права доступа"));
+  accessPage_ = BuildAccessPage();
+  PageControl->addTab(accessPage_, QStringLiteral("Права доступа"));
   PageControl->addTab(BuildPricesPage(), QStringLiteral("Цены"));
   main->addWidget(PageControl, 1);
 
@@ -306,8 +306,8 @@ void TFormSettings::ShowSettings() {
   CheckBoxFace->setChecked(s.FaceDetect);
   sCheckAutoRotatePhoto->setChecked(s.AutoRotatePhoto);
   EditRecentCount->setValue(s.MaxRecentsCount);
-  CheckBoxPanelShow->setChecked(FHost.TopPanelVisible());
-  CheckBoxPanelSize->setChecked(FHost.TopPanelLargeIcons());
+  CheckBoxPanelShow->setChecked(host_.TopPanelVisible());
+  CheckBoxPanelSize->setChecked(host_.TopPanelLargeIcons());
   sCheckBoxFormatAutoUpdate->setChecked(s.CheckAutoUpdate);
   // Any resolution but 300 is shown as 600.
   (s.GlobalDPI == TApplicationSettings::kDpiLow ? Button300dpi : Button600dpi)->setChecked(true);
@@ -342,12 +342,12 @@ void TFormSettings::DrawSample() {
 }
 
 void TFormSettings::PrepareAccessPage() {
-  FAccessOpen = !IsPasswordSet();
-  PanelPass->setVisible(!FAccessOpen);
-  GroupFunctions->setVisible(FAccessOpen);
-  GroupPass->setVisible(FAccessOpen);
-  if (!FAccessOpen) {
-    PanelPass->setGeometry(FAccessPage->rect());
+  accessOpen_ = !IsPasswordSet();
+  PanelPass->setVisible(!accessOpen_);
+  GroupFunctions->setVisible(accessOpen_);
+  GroupPass->setVisible(accessOpen_);
+  if (!accessOpen_) {
+    PanelPass->setGeometry(accessPage_->rect());
     PanelPass->raise();
     CenterPassPanel();
   }
@@ -371,7 +371,7 @@ void TFormSettings::ButtonEnterClick() {
     return;
   }
   EditPass->clear();
-  FAccessOpen = true;
+  accessOpen_ = true;
   PanelPass->hide();
   GroupFunctions->show();
   GroupPass->show();
@@ -405,7 +405,7 @@ void TFormSettings::ButtonRemovePassClick() {
 
 bool TFormSettings::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize) {
-    if (watched == FAccessPage) PanelPass->setGeometry(FAccessPage->rect());
+    if (watched == accessPage_) PanelPass->setGeometry(accessPage_->rect());
     if (watched == PanelPass) CenterPassPanel();
   }
   if (event->type() == QEvent::KeyPress && watched == EditPass) {
@@ -451,11 +451,11 @@ void TFormSettings::Save(bool userClick) {
   s.SpaceMarkers = CheckBoxSpaceMarkers->isChecked();
   s.PhotoBorder = CheckBoxPhotoBorders->isChecked();
   s.UseImageProfile = CheckBoxUseColorProfile->isChecked();
-  FHost.SettingsApplied();
+  host_.SettingsApplied();
   // 2. The sample.
   if (s.IndexPreviewPhoto != FIndexPhotoPreview) {
     s.IndexPreviewPhoto = FIndexPhotoPreview;
-    FHost.RedrawFormatPreview();
+    host_.RedrawFormatPreview();
   }
   // 3. Prices.
   s.PriceBurnCD = PriceValue(EditPriceBurnCD);
@@ -463,19 +463,19 @@ void TFormSettings::Save(bool userClick) {
   s.PriceSavePage = PriceValue(EditPriceSavePage);
   // 4. The lock flags, only when their boxes were shown: covered boxes do not
   // say what the owner wants.
-  if (FAccessOpen) {
+  if (accessOpen_) {
     QString flags;
     for (QCheckBox* box : CheckFunctions) flags += box->isChecked() ? QLatin1Char('E') : QLatin1Char('0');
     StorePassFunctions(flags);
   }
   // 5. - 8. The main window.
-  FHost.UpdateImageCorners();
-  if (FHost.LayoutInfoVisible() != s.LayoutShowInfo) FHost.UpdateFormat();
-  if (CheckBoxPanelShow->isChecked() != FHost.TopPanelVisible()) FHost.ToggleTopPanel();
-  FHost.SetLargePanelSize(!CheckBoxPanelSize->isChecked());
-  FHost.UpdateEyeScale();
+  host_.UpdateImageCorners();
+  if (host_.LayoutInfoVisible() != s.LayoutShowInfo) host_.UpdateFormat();
+  if (CheckBoxPanelShow->isChecked() != host_.TopPanelVisible()) host_.ToggleTopPanel();
+  host_.SetLargePanelSize(!CheckBoxPanelSize->isChecked());
+  host_.UpdateEyeScale();
   // 9. - 11.
-  FHost.AddSettingsRecord(kSettingsJournalText);
+  host_.AddSettingsRecord(kSettingsJournalText);
   if (userClick && oldDpi != s.GlobalDPI)
     Prompts::Current().ShowMessageBox(kMsgSettingsRestart, {MsgButtons::OK, MsgIcon::Information});
   if (oldProfile != s.UseImageProfile)
@@ -494,7 +494,7 @@ void TFormSettings::ButtonSetPricesClick() {
 
 void TFormSettings::ButtonResetClick() {
   if (!ShowPassword()) return;
-  TFormSettingsReset reset(FAccessOpen, this);
+  TFormSettingsReset reset(accessOpen_, this);
   if (reset.exec() != QDialog::Accepted) return;
   ApplyReset(reset.Choice());
 }
@@ -514,13 +514,13 @@ void TFormSettings::ApplyReset(const SettingsResetChoice& choice) {
   if (choice.Access) {
     for (QCheckBox* box : CheckFunctions) box->setChecked(true);
     // The password was given to reach the reset, so covered boxes count too.
-    if (!FAccessOpen) StorePassFunctions(QString(PassFunction::Count, QLatin1Char('E')));
+    if (!accessOpen_) StorePassFunctions(QString(PassFunction::Count, QLatin1Char('E')));
   }
   if (choice.Prices)
     for (QLineEdit* edit : {EditPriceBurnCD, EditPriceSavePhoto, EditPriceSavePage}) edit->setText(PriceText(0));
   Save(false);
-  if (choice.Formats) FHost.ResetFormatDatabase();
-  if (choice.Papers) FHost.SetNeedResetPageFormats();
+  if (choice.Formats) host_.ResetFormatDatabase();
+  if (choice.Papers) host_.SetNeedResetPageFormats();
   Prompts::Current().ShowMessageBox(kMsgSettingsReset, {MsgButtons::OK, MsgIcon::Information});
   accept();
 }

@@ -68,7 +68,7 @@ class TFormSettings : public QDialog {
   // What "Применить" of the reset window does.
   void ApplyReset(const SettingsResetChoice& choice);
   // The lock page's groups are shown (no password, or it was entered).
-  bool AccessOpen() const { return FAccessOpen; }
+  bool AccessOpen() const { return accessOpen_; }
   int IndexPhotoPreview() const { return FIndexPhotoPreview; }
   // The sample's file in the program folder.
   static QString SamplePath(int index);
@@ -132,11 +132,11 @@ class TFormSettings : public QDialog {
   void ButtonRemovePassClick();
   void CenterPassPanel();
 
-  SettingsWindowHost& FHost;
-  QWidget* FAccessPage = nullptr;
+  SettingsWindowHost& host_;
+  QWidget* accessPage_ = nullptr;
   int FIndexPhotoPreview = 1;
   bool FUpdatingComponents = false;
-  bool FAccessOpen = true;
+  bool accessOpen_ = true;
 };
 
 }  // namespace idsnap

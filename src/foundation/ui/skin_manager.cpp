@@ -12,7 +12,6 @@
 #include <QWidget>
 
 #include "foundation/paths.h"
-#include "foundation/settings_store.h"
 
 namespace idsnap {
 
@@ -58,8 +57,6 @@ class SkinStyle final : public QProxyStyle {
 QPointer<QStyle> gApplicationSkinStyle;
 
 }  // namespace
-
-QString SkinsFolder() { return Paths::ProgramDir() + QStringLiteral("Skins/"); }
 
 std::optional<QString> LoadSkinSheet(const QString& path) {
   QFile file(path);
@@ -123,61 +120,6 @@ void SkinComponent::Apply() {
     }
     if (active_ || !app->styleSheet().isEmpty()) app->setStyleSheet(sheet);
   }
-}
-
-// --- TAppSkinManager --------------------------------------------------------
-
-const QStringList& TAppSkinManager::SkinNames() {
-  static const QStringList names = {
-      QStringLiteral("Lucky"),  QStringLiteral("Neutral"),    QStringLiteral("Elegant"), QStringLiteral("OfficeBlack"),
-      QStringLiteral("Vienna"), QStringLiteral("OfficeBlue"), QStringLiteral("Leopard")};
-  return names;
-}
-
-TAppSkinManager::TAppSkinManager(const QString& ACompanyName, SkinComponent* ASkinManager, const QString& AProduct)
-    : TAppSkinManager(ACompanyName, ASkinManager, AProduct, SkinsFolder()) {}
-
-TAppSkinManager::TAppSkinManager(const QString& ACompanyName, SkinComponent* ASkinManager, const QString& AProduct,
-                                 const QString& skinFolder)
-    : FCompanyName(ACompanyName),
-      FProduct(AProduct),
-      FSkinFolder(WithTrailingSlash(skinFolder)),
-      FSkinFiles(SkinNames()),
-      FSkinManager(ASkinManager) {
-  if (FSkinManager) FSkinManager->SetSkinDirectory(FSkinFolder);
-}
-
-QString TAppSkinManager::Key() const {
-  return QStringLiteral("Software\\") + FCompanyName + QLatin1Char('\\') + FProduct;
-}
-
-int TAppSkinManager::SkinIndex() const {
-  if (!FSkinManager) return -1;
-  const QString current = FSkinManager->SkinName();
-  for (int i = 0; i < FSkinFiles.size(); ++i) {
-    if (FSkinFiles[i].compare(current, Qt::CaseInsensitive) == 0 ||
-        (FSkinFiles[i] + kInternalSkinSuffix).compare(current, Qt::CaseInsensitive) == 0)
-      return i;
-  }
-  return -1;
-}
-
-void TAppSkinManager::SetSkinIndex(int index) {
-  if (!FSkinManager || index < 0 || index >= FSkinFiles.size()) return;
-  FSkinManager->SetSkinName(FSkinFiles[index]);
-}
-
-void TAppSkinManager::LoadSkin() {
-  if (!FSkinManager) return;
-  const QString name = SettingsStore::Instance().ReadString(Key(), QStringLiteral("Skin")).value_or(QString());
-  if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) return;
-  if (!QFileInfo(FSkinFolder + name + QStringLiteral(".qss")).isFile()) return;
-  FSkinManager->SetSkinName(name);
-}
-
-void TAppSkinManager::SaveSkin() {
-  if (!FSkinManager) return;
-  SettingsStore::Instance().WriteString(Key(), QStringLiteral("Skin"), FSkinManager->SkinName());
 }
 
 }  // namespace idsnap

@@ -148,11 +148,11 @@ TFormFinalSave::TFormFinalSave(QWidget* parent) : ModalForm(parent) {
   ButtonOpenFile->setDefault(true);
   LayOutQuestion(this, LabelText, ButtonRow({ButtonOpenFile, ButtonOpenFolder}));
   connect(ButtonOpenFile, &QPushButton::clicked, this, [this] {
-    FChoice = FinalSaveChoice::OpenFile;
+    choice_ = FinalSaveChoice::OpenFile;
     Close(MsgResult::OK);
   });
   connect(ButtonOpenFolder, &QPushButton::clicked, this, [this] {
-    FChoice = FinalSaveChoice::OpenFolder;
+    choice_ = FinalSaveChoice::OpenFolder;
     Close(MsgResult::OK);
   });
 }
@@ -273,21 +273,21 @@ MsgResult TFormProgress::ShowModalEx(const QString& Caption, const QString& Text
   setWindowTitle(Caption);
   LabelText->setText(Display(Text));
   FOnStart = OnStart;
-  FModalResult = MsgResult::None;
+  modalResult_ = MsgResult::None;
   ProgressBar->setValue(0);
   exec();
   TimerStart.stop();
-  return FModalResult;
+  return modalResult_;
 }
 
 void TFormProgress::showEvent(QShowEvent* event) {
   ModalForm::showEvent(event);
-  if (FOnStart && FModalResult == MsgResult::None) TimerStart.start();
+  if (FOnStart && modalResult_ == MsgResult::None) TimerStart.start();
 }
 
 void TFormProgress::Start() {
   TimerStart.stop();
-  if (!FOnStart || FModalResult != MsgResult::None) return;
+  if (!FOnStart || modalResult_ != MsgResult::None) return;
   const ProgressJob job = FOnStart;
   job(*this);
 }
@@ -297,7 +297,7 @@ void TFormProgress::SetPosition(int position) { ProgressBar->setValue(std::clamp
 void TFormProgress::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void TFormProgress::SetModalResult(MsgResult result) {
-  FModalResult = result;
+  modalResult_ = result;
   if (result != MsgResult::None) Close(result);
 }
 
@@ -357,7 +357,7 @@ TFormAbout::TFormAbout(QWidget* parent) : ModalForm(parent) {
   connect(ButtonClose, &QPushButton::clicked, this, [this] { Close(MsgResult::Cancel); });
 }
 
-TFormFullScreen::TFormFullScreen(const QImage& picture, QWidget* parent) : ModalForm(parent), FPicture(picture) {
+TFormFullScreen::TFormFullScreen(const QImage& picture, QWidget* parent) : ModalForm(parent), picture_(picture) {
   setObjectName(QStringLiteral("FormFullScreen"));
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   setWindowState(Qt::WindowMaximized);
@@ -375,9 +375,9 @@ void TFormFullScreen::paintEvent(QPaintEvent*) {
   // Black whatever the skin says.
   QPainter painter(this);
   painter.fillRect(rect(), Qt::black);
-  if (FPicture.isNull()) return;
+  if (picture_.isNull()) return;
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  painter.drawImage(FitRect(FPicture.size(), size()), FPicture);
+  painter.drawImage(FitRect(picture_.size(), size()), picture_);
 }
 
 void TFormFullScreen::keyPressEvent(QKeyEvent*) { Close(MsgResult::Cancel); }

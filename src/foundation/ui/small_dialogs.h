@@ -76,14 +76,14 @@ class TFormFinalSave : public ModalForm {
   Q_OBJECT
  public:
   explicit TFormFinalSave(QWidget* parent = nullptr);
-  FinalSaveChoice Choice() const { return FChoice; }
+  FinalSaveChoice Choice() const { return choice_; }
 
   QLabel* LabelText;
   QPushButton* ButtonOpenFile;
   QPushButton* ButtonOpenFolder;
 
  private:
-  FinalSaveChoice FChoice = FinalSaveChoice::Closed;
+  FinalSaveChoice choice_ = FinalSaveChoice::Closed;
 };
 
 class TEditForm : public ModalForm {
@@ -139,7 +139,7 @@ class TFormProgress : public ModalForm, public ProgressHost {
 
   void SetPosition(int position) override;
   void ProcessMessages() override;
-  MsgResult ModalResult() const override { return FModalResult; }
+  MsgResult ModalResult() const override { return modalResult_; }
   void SetModalResult(MsgResult result) override;
 
   QLabel* LabelText;
@@ -155,7 +155,7 @@ class TFormProgress : public ModalForm, public ProgressHost {
   void Start();
 
   ProgressJob FOnStart;
-  MsgResult FModalResult = MsgResult::None;
+  MsgResult modalResult_ = MsgResult::None;
 };
 
 class TFormAbout : public ModalForm {
@@ -174,7 +174,7 @@ class TFormFullScreen : public ModalForm {
   Q_OBJECT
  public:
   explicit TFormFullScreen(const QImage& picture, QWidget* parent = nullptr);
-  const QImage& Picture() const { return FPicture; }
+  const QImage& Picture() const { return picture_; }
   // Where the picture lands in a view of `size`.
   static QRectF FitRect(const QSize& picture, const QSize& size);
 
@@ -184,7 +184,7 @@ class TFormFullScreen : public ModalForm {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
-  QImage FPicture;
+  QImage picture_;
 };
 
 }  // namespace idsnap

@@ -263,14 +263,14 @@ void TsVnDecimalSpinEdit::ClampOnExit() {
 }
 
 void TsVnDecimalSpinEdit::KeepSuffixWhileTyping() {
-  if (FFixingSuffix || FAddChar.isEmpty() || !hasFocus()) return;
+  if (fixingSuffix_ || FAddChar.isEmpty() || !hasFocus()) return;
   QLineEdit* edit = lineEdit();
   const QString text = edit->text();
   if (text.endsWith(FAddChar)) return;
-  FFixingSuffix = true;
+  fixingSuffix_ = true;
   edit->setText(text + FAddChar);
   edit->setCursorPosition(edit->text().size() - FAddChar.size());
-  FFixingSuffix = false;
+  fixingSuffix_ = false;
 }
 
 bool TsVnDecimalSpinEdit::AcceptsChar(QChar key, const QString& text, int caret) const {
@@ -278,7 +278,7 @@ bool TsVnDecimalSpinEdit::AcceptsChar(QChar key, const QString& text, int caret)
   const bool isSign = key == QLatin1Char('+') || key == QLatin1Char('-');
   const bool isControl = key.unicode() < 0x20;
   if (key == QLatin1Char('\r')) return false;
-  if (!FEditorEnabled && (!isControl || key == QLatin1Char('\b') || key == QLatin1Char('.'))) return false;
+  if (!editorEnabled_ && (!isControl || key == QLatin1Char('\b') || key == QLatin1Char('.'))) return false;
   if (!(isSign || key.isDigit() || key == sep || isControl)) return false;
   if (key == sep) {
     if (fDecimalPlaces == 0 || text.contains(sep)) return false;
@@ -302,7 +302,7 @@ void TsVnDecimalSpinEdit::keyPressEvent(QKeyEvent* event) {
   // locale and the text stays in one form.
   const QChar sep = LocaleDecimalSeparator();
   const bool separatorKey = key == QLatin1Char('.') || key == QLatin1Char(',');
-  if (separatorKey && FEditorEnabled) key = sep;
+  if (separatorKey && editorEnabled_) key = sep;
   QLineEdit* edit = lineEdit();
   const int caret = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
   if (!AcceptsChar(key, edit->text(), caret)) {

@@ -29,8 +29,8 @@ class TsBaseSpinEdit : public QAbstractSpinBox {
   void SetText(const QString& text);
 
   // False: the user cannot type, only step.
-  bool EditorEnabled() const { return FEditorEnabled; }
-  void SetEditorEnabled(bool enabled) { FEditorEnabled = enabled; }
+  bool EditorEnabled() const { return editorEnabled_; }
+  void SetEditorEnabled(bool enabled) { editorEnabled_ = enabled; }
 
   // Up and down as the buttons do them: a read-only box beeps, an assigned
   // event runs instead, else the value moves by Increment.
@@ -53,7 +53,7 @@ class TsBaseSpinEdit : public QAbstractSpinBox {
   // Replaces an out-of-range value by its clamped one (leaving the box).
   virtual void ClampOnExit() = 0;
 
-  bool FEditorEnabled = true;
+  bool editorEnabled_ = true;
 };
 
 class TsVnSpinEdit : public TsBaseSpinEdit {
@@ -144,7 +144,7 @@ class TsVnDecimalSpinEdit : public TsBaseSpinEdit {
   long double FMaxValue = 0;
   long double FIncrement = 1.0L;
   int32_t fDecimalPlaces = 2;
-  bool FFixingSuffix = false;
+  bool fixingSuffix_ = false;
 };
 
 // The locale's decimal separator (one character).

@@ -151,13 +151,13 @@ BackgroundPanel::BackgroundPanel(QWidget* parent) : QWidget(parent) {
   ButtonUndoBg = history.undo;
   ButtonRedoBg = history.redo;
   connect(ButtonResetBg, &QPushButton::clicked, this, [this] {
-    if (FManager) FManager->Clear();
+    if (manager_) manager_->Clear();
   });
   connect(ButtonUndoBg, &QPushButton::clicked, this, [this] {
-    if (FManager) FManager->Undo();
+    if (manager_) manager_->Undo();
   });
   connect(ButtonRedoBg, &QPushButton::clicked, this, [this] {
-    if (FManager) FManager->Redo();
+    if (manager_) manager_->Redo();
   });
   box->addStretch(1);
 
@@ -182,7 +182,7 @@ BackgroundParamsFormState BackgroundPanel::ReadControls() const {
 }
 
 void BackgroundPanel::WriteControls(const BackgroundParamsFormState& s) {
-  const Updating updating(FUpdating);
+  const Updating updating(updating_);
   SetNewColor(s.NewColor);
   FReplaceColor = s.ReplaceColor;
   CheckBoxAutoBg->setChecked(s.FullFill);
@@ -192,7 +192,7 @@ void BackgroundPanel::WriteControls(const BackgroundParamsFormState& s) {
 }
 
 void BackgroundPanel::SelectPreset(int32_t index) {
-  const Updating updating(FUpdating);
+  const Updating updating(updating_);
   ComboBoxPresetsBg->setCurrentIndex(index);
 }
 
@@ -214,18 +214,18 @@ void BackgroundPanel::PickColor(TColor color) {
 }
 
 void BackgroundPanel::FillPresets() {
-  if (!FManager) return;
+  if (!manager_) return;
   QStringList names;
-  FManager->GetParamsNames(names);
-  const Updating updating(FUpdating);
+  manager_->GetParamsNames(names);
+  const Updating updating(updating_);
   ComboBoxPresetsBg->clear();
   ComboBoxPresetsBg->addItems(names);
-  ComboBoxPresetsBg->setCurrentIndex(FManager->GetActiveParamsIndex());
+  ComboBoxPresetsBg->setCurrentIndex(manager_->GetActiveParamsIndex());
 }
 
 void BackgroundPanel::Apply(ChangeSender sender) {
-  if (FUpdating || !FManager) return;
-  FManager->FormToBackgroundParams(sender);
+  if (updating_ || !manager_) return;
+  manager_->FormToBackgroundParams(sender);
 }
 
 void BackgroundPanel::SetNewColor(TColor color) {
@@ -246,17 +246,17 @@ void BackgroundPanel::ColorClick() {
 }
 
 void BackgroundPanel::PresetChanged() {
-  if (FUpdating || !FManager) return;
-  FManager->SelectParams(ComboBoxPresetsBg->currentIndex());
-  FManager->BackgroundParamsToForm();
-  FManager->FormToBackgroundParams(ChangeSender::PresetCombo);
+  if (updating_ || !manager_) return;
+  manager_->SelectParams(ComboBoxPresetsBg->currentIndex());
+  manager_->BackgroundParamsToForm();
+  manager_->FormToBackgroundParams(ChangeSender::PresetCombo);
 }
 
 void BackgroundPanel::SaveClick() {
-  if (!FManager) return;
+  if (!manager_) return;
   const std::optional<QString> name = ShowSavePresetDialog();
   if (!name) return;
-  FManager->SaveActiveParams(*name);
+  manager_->SaveActiveParams(*name);
   FillPresets();
 }
 

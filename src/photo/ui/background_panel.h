@@ -58,7 +58,7 @@ class BackgroundPanel : public QWidget, public BackgroundParamsForm {
  public:
   explicit BackgroundPanel(QWidget* parent = nullptr);
 
-  void SetManager(TBackgroundParamsManager* manager) { FManager = manager; }
+  void SetManager(TBackgroundParamsManager* manager) { manager_ = manager; }
   // Refills the preset box from the manager and selects the active preset.
   void FillPresets();
 
@@ -112,11 +112,11 @@ class BackgroundPanel : public QWidget, public BackgroundParamsForm {
   void PresetChanged();
   void SaveClick();
 
-  TBackgroundParamsManager* FManager = nullptr;
+  TBackgroundParamsManager* manager_ = nullptr;
   TColor FNewColor = TBackgroundParams::kNewColor;
   TColor FReplaceColor = TBackgroundParams::kReplaceColor;
   // True while the page writes its own controls: their handlers do nothing.
-  bool FUpdating = false;
+  bool updating_ = false;
 };
 
 }  // namespace idsnap

@@ -299,7 +299,7 @@ class MarkupHost {
   virtual void FocusMainForm() = 0;
 };
 
-class TCornerManager : public MarkupStarter, public MarkupProgress {
+class TCornerManager : public MarkupManager {
  public:
   TCornerManager() = default;
   ~TCornerManager() override;
@@ -325,7 +325,7 @@ class TCornerManager : public MarkupStarter, public MarkupProgress {
   // The handles: shown around the view at the finished marks, hidden otherwise.
   void UpdateImageCorners();
   void CreateEyeCrossLayer();
-  void UpdateEyeScale();
+  void UpdateEyeScale() override;
   void OnChangeCropInfo(TCropLayer& Sender);
   // screen: the pointer's screen position.
   void CornerMouseDown(CornerHandle* Corner, QPoint screen);

@@ -52,7 +52,7 @@ bool PrintCalibrationPicture(QPrinter& printer, const QImage& picture) {
   return painter.end();
 }
 
-TFormCalibration::TFormCalibration(TLogManager* log, QWidget* parent) : QDialog(parent), FLog(log) {
+TFormCalibration::TFormCalibration(TLogManager* log, QWidget* parent) : QDialog(parent), log_(log) {
   setObjectName(QStringLiteral("FormCalibration"));
   setWindowTitle(QStringLiteral("Калибровка монитора"));
   auto* main = new QHBoxLayout(this);
@@ -190,7 +190,7 @@ void TFormCalibration::ButtonApplyClick() {
   p.IntensityR = GaugeIntensityR->Progress();
   p.IntensityG = GaugeIntensityG->Progress();
   p.IntensityB = GaugeIntensityB->Progress();
-  if (FLog) FLog->AddRecord(LogKind::Calibration, kCalibrationJournalText);
+  if (log_) log_->AddRecord(LogKind::Calibration, kCalibrationJournalText);
   accept();
 }
 

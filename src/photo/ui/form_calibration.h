@@ -69,7 +69,7 @@ class TFormCalibration : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  TLogManager* FLog;
+  TLogManager* log_;
 };
 
 }  // namespace idsnap

@@ -154,14 +154,14 @@ class PriceDelegate : public QStyledItemDelegate {
 }  // namespace
 
 TFormFormats::TFormFormats(FormatsEditorHost& host, QWidget* owner, Page page)
-    : QDialog(owner), host_(host), FormatsManager_(std::make_unique<TFormatManager>()) {
+    : QDialog(owner), host_(host), FFormatsManager(std::make_unique<TFormatManager>()) {
   setObjectName(QStringLiteral("FormFormats"));
   setWindowTitle(QStringLiteral("Форматы"));
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-  ActiveCountry_ = host_.ActiveCountry();
+  FActiveCountry = host_.ActiveCountry();
   BuildWindow();
   SetupPreviewProject();
-  FormatsManager_->LoadFromFolder(host_.DataFolder(), kFormatsFileName);
+  FFormatsManager->LoadFromFolder(host_.DataFolder(), kFormatsFileName);
   FillCountries();
   typeBalloon_ = new TFormTypeDocs(*this, this);
   typeBalloon_->hide();
@@ -402,8 +402,8 @@ void TFormFormats::BuildWindow() {
 
 void TFormFormats::Connect() {
   connect(ComboBoxCountry, &QComboBox::currentTextChanged, this, [this](const QString& country) {
-    if (UpdatingComponents || country == ActiveCountry_) return;
-    ActiveCountry_ = country;
+    if (UpdatingComponents || country == FActiveCountry) return;
+    FActiveCountry = country;
     UpdateFormats(0);
   });
   connect(ListFormats, &QListWidget::currentRowChanged, this, [this] {
@@ -454,9 +454,9 @@ void TFormFormats::Connect() {
 }
 
 void TFormFormats::SetupPreviewProject() {
-  IdsnapProject_ = std::make_unique<TIdsnapProject>();
-  IdsnapProject_->SetDPI(kPreviewDpi);
-  IdsnapProject_->SetEnableCalibration(false);
+  IdsnapProject = std::make_unique<TIdsnapProject>();
+  IdsnapProject->SetDPI(kPreviewDpi);
+  IdsnapProject->SetEnableCalibration(false);
 }
 
 TFormatInfo* TFormFormats::SelectedFormat() const {
@@ -506,9 +506,9 @@ int TFormFormats::CornerType() const {
 
 void TFormFormats::FillCountries() {
   QStringList countries;
-  FormatsManager_->GetCategorys(countries);
+  FFormatsManager->GetCategorys(countries);
   // The main window's country opens the box even before it has a format.
-  if (!ActiveCountry_.trimmed().isEmpty() && !countries.contains(ActiveCountry_)) countries << ActiveCountry_;
+  if (!FActiveCountry.trimmed().isEmpty() && !countries.contains(FActiveCountry)) countries << FActiveCountry;
   QCollator collator{QLocale()};
   collator.setCaseSensitivity(Qt::CaseInsensitive);
   std::sort(countries.begin(), countries.end(),
@@ -520,14 +520,14 @@ void TFormFormats::FillCountries() {
 
 void TFormFormats::UpdateFormats(int ItemIndex) {
   UpdatingComponents = true;
-  if (ComboBoxCountry->currentText() != ActiveCountry_) {
-    const int country = ComboBoxCountry->findText(ActiveCountry_);
+  if (ComboBoxCountry->currentText() != FActiveCountry) {
+    const int country = ComboBoxCountry->findText(FActiveCountry);
     if (country >= 0)
       ComboBoxCountry->setCurrentIndex(country);
     else
-      ComboBoxCountry->setEditText(ActiveCountry_);
+      ComboBoxCountry->setEditText(FActiveCountry);
   }
-  FormatsManager_->GetCategoryFormats(ActiveCountry_.trimmed(), entries_);
+  FFormatsManager->GetCategoryFormats(FActiveCountry.trimmed(), entries_);
   ListFormats->clear();
   for (const FormatEntry& entry : entries_) ListFormats->addItem(entry.Name);
   int row = -1;
@@ -707,7 +707,7 @@ void TFormFormats::ComponentsToFormat(bool refreshPreview) {
   if (QListWidgetItem* item = ListFormats->item(row)) item->setText(format->Name);
   entries_[size_t(row)].Name = format->Name;
   if (refreshPreview) UpdatePreview();
-  Modified_ = true;
+  FModified = true;
   PaintPriceRow();
 }
 
@@ -727,7 +727,7 @@ void TFormFormats::SizeFinished(const QLineEdit* edit) {
   ApplyLimits(limited);
   if (limited == *format) return;
   *format = limited;
-  Modified_ = true;
+  FModified = true;
   FormatToComponents();
   UpdateComponents();
 }
@@ -787,7 +787,7 @@ void TFormFormats::UnitsChanged(int index) {
                         &format->CornerW, &format->CornerH, &format->EyesDistanceMin, &format->EyesDistanceMax})
     *length = float(ConvertUnits(from, to, *length, dpi, dpi));
   format->Units = to;
-  Modified_ = true;
+  FModified = true;
   FormatToComponents();
   UpdateComponents();
 }
@@ -818,7 +818,7 @@ void TFormFormats::UpdatePreview() {
   const TFormatInfo* format = SelectedFormat();
   if (!format) return;
   const Bitmap32* picture =
-      RenderFormatPreview(*IdsnapProject_, *format, ApplicationSettings().IndexPreviewPhoto, hmNone);
+      RenderFormatPreview(*IdsnapProject, *format, ApplicationSettings().IndexPreviewPhoto, hmNone);
   if (picture && !picture->Empty()) {
     LabelErrors->hide();
     ImagePreview->setPixmap(QPixmap::fromImage(picture->Image())
@@ -827,8 +827,7 @@ void TFormFormats::UpdatePreview() {
   }
   ImagePreview->setPixmap(QPixmap());
   QStringList errors;
-  for (const QString& text :
-       {IdsnapProject_->ErrorsLoad(), IdsnapProject_->ErrorsFormat(), IdsnapProject_->ErrorsCrop()})
+  for (const QString& text : {IdsnapProject->ErrorsLoad(), IdsnapProject->ErrorsFormat(), IdsnapProject->ErrorsCrop()})
     if (!text.isEmpty()) errors << text;
   LabelErrors->setText(errors.join(QLatin1Char('\n')).trimmed());
   LabelErrors->show();
@@ -856,14 +855,14 @@ void TFormFormats::AddClick() {
   auto format = std::make_unique<TFormatInfo>();
   format->Name = texts::CaptionNewFormat;
   format->Category = country;
-  const TFormatInfo* added = FormatsManager_->AddFormat(std::move(format));
-  Modified_ = true;
+  const TFormatInfo* added = FFormatsManager->AddFormat(std::move(format));
+  FModified = true;
   if (ComboBoxCountry->findText(country) < 0) {
     const QSignalBlocker block(ComboBoxCountry);
     ComboBoxCountry->addItem(country);
     ComboBoxCountry->setCurrentIndex(ComboBoxCountry->count() - 1);
   }
-  ActiveCountry_ = country;
+  FActiveCountry = country;
   UpdateFormats(0);
   for (size_t i = 0; i < entries_.size(); ++i)
     if (entries_[i].Format == added) ListFormats->setCurrentRow(int(i));
@@ -875,8 +874,8 @@ void TFormFormats::DuplicateClick() {
   const int row = ListFormats->currentRow();
   auto copy = std::make_unique<TFormatInfo>();
   copy->Assing(selected);
-  FormatsManager_->InsertFormat(FormatsManager_->GetFormatIndex(selected->Id), std::move(copy));
-  Modified_ = true;
+  FFormatsManager->InsertFormat(FFormatsManager->GetFormatIndex(selected->Id), std::move(copy));
+  FModified = true;
   // The copy takes the original's place; the original, below it, stays selected.
   UpdateFormats(row + 1);
 }
@@ -888,8 +887,8 @@ void TFormFormats::DeleteClick() {
       MsgResult::Yes)
     return;
   const int row = ListFormats->currentRow();
-  FormatsManager_->DeleteFormat(selected->Id);
-  Modified_ = true;
+  FFormatsManager->DeleteFormat(selected->Id);
+  FModified = true;
   UpdateFormats(std::max(row, 0));
 }
 
@@ -931,9 +930,9 @@ bool TFormFormats::CheckFields() {
 bool TFormFormats::SaveFormats() {
   if (!CheckFields()) return false;
   const TFormatInfo* selected = SelectedFormat();
-  FormatsManager_->Sort();
+  FFormatsManager->Sort();
   const QString folder = host_.DataFolder();
-  if (!FormatsManager_->SaveToFolder(folder)) {
+  if (!FFormatsManager->SaveToFolder(folder)) {
     // A write that failed was told already, naming the file; a missing
     // folder is the one case left to say here.
     if (!QFileInfo(folder).isDir())
@@ -944,13 +943,13 @@ bool TFormFormats::SaveFormats() {
   host_.SetActiveCountry(ComboBoxCountry->currentText().trimmed());
   if (selected) host_.SetCurrentFormat(*selected);
   if (TLogManager* log = host_.LogManager()) log->AddRecord(LogKind::FormatsEditor, LogText::PhotoFormatsSaved());
-  Modified_ = false;
+  FModified = false;
   accept();
   return true;
 }
 
 void TFormFormats::reject() {
-  if (Modified_) {
+  if (FModified) {
     switch (ShowMessageBox(QStringLiteral("Сохранить внесенные изменения в форматы?"),
                            {MsgButtons::YesNoCancel, MsgIcon::Question})) {
       case MsgResult::Yes:

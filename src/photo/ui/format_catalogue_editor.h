@@ -72,9 +72,9 @@ class TFormFormats : public QDialog, public TypeDocsHost {
   void reject() override;
 
   TFormatInfo* SelectedFormat() const;
-  TFormatManager& FormatsManager() { return *FormatsManager_; }
-  bool Modified() const { return Modified_; }
-  QString ActiveCountry() const { return ActiveCountry_; }
+  TFormatManager& FormatsManager() { return *FFormatsManager; }
+  bool Modified() const { return FModified; }
+  QString ActiveCountry() const { return FActiveCountry; }
 
   // TypeDocsHost
   int32_t IconIndex() const override { return iconIndex_; }
@@ -164,9 +164,9 @@ class TFormFormats : public QDialog, public TypeDocsHost {
   int CornerType() const;
 
   FormatsEditorHost& host_;
-  QString ActiveCountry_;
-  std::unique_ptr<TFormatManager> FormatsManager_;
-  std::unique_ptr<TIdsnapProject> IdsnapProject_;
+  QString FActiveCountry;
+  std::unique_ptr<TFormatManager> FFormatsManager;
+  std::unique_ptr<TIdsnapProject> IdsnapProject;
   TFormTypeDocs* typeBalloon_ = nullptr;  // child of the window
   FormatEntries entries_;
   struct ShownLength {
@@ -178,7 +178,7 @@ class TFormFormats : public QDialog, public TypeDocsHost {
   QHash<const QObject*, int> shownChoices_;
   std::array<QString, kFormatPriceCount> shownPrices_;
   int32_t iconIndex_ = 0;
-  bool Modified_ = false;
+  bool FModified = false;
   bool UpdatingComponents = false;
 };
 

@@ -148,7 +148,7 @@ class TFormSelectFormats::ItemDelegate : public QStyledItemDelegate {
  private:
   const PickerRow* Row(const QModelIndex& index) const {
     const int i = index.row();
-    return i >= 0 && size_t(i) < form_.FList.Rows.size() ? &form_.FList.Rows[size_t(i)] : nullptr;
+    return i >= 0 && size_t(i) < form_.list_.Rows.size() ? &form_.list_.Rows[size_t(i)] : nullptr;
   }
   TFormSelectFormats& form_;
 };
@@ -163,18 +163,18 @@ TFormSelectFormats::TFormSelectFormats(FormatPickerHost& host, PrintPageFormatHo
       CategoryColor1(Lighter(QColor(192, 192, 192), 50)),
       CategoryColor2(Lighter(QColor(192, 192, 192), 19)),
       CategoryTextColor(Qt::black),
-      FHost(host),
-      FPrintPage(printPage) {
+      host_(host),
+      printPage_(printPage) {
   setObjectName(QStringLiteral("FormSelectFormats"));
   setFixedSize(kWidth, kHeight);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(1, 1, 1, 1);
   layout->setSpacing(1);
-  FSearch = new QLineEdit(this);
-  FSearch->setObjectName(QStringLiteral("EditSearch"));
-  FSearch->setPlaceholderText(kPickerSearchCue);
-  FSearch->setClearButtonEnabled(true);
-  layout->addWidget(FSearch);
+  search_ = new QLineEdit(this);
+  search_->setObjectName(QStringLiteral("EditSearch"));
+  search_->setPlaceholderText(kPickerSearchCue);
+  search_->setClearButtonEnabled(true);
+  layout->addWidget(search_);
   FListFormats = new QListWidget(this);
   FListFormats->setObjectName(QStringLiteral("ListFormats"));
   FListFormats->setItemDelegate(new ItemDelegate(*this));
@@ -186,18 +186,18 @@ TFormSelectFormats::TFormSelectFormats(FormatPickerHost& host, PrintPageFormatHo
   FListFormats->installEventFilter(this);
   FListFormats->viewport()->installEventFilter(this);
   layout->addWidget(FListFormats, 1);
-  FNotFound = new QLabel(kPickerNotFound, FListFormats);
-  FNotFound->setObjectName(QStringLiteral("LabelNotFound"));
-  FNotFound->setAlignment(Qt::AlignCenter);
-  FNotFound->setWordWrap(true);
-  FNotFound->setMargin(8);
-  FNotFound->setAutoFillBackground(true);
-  QPalette notFound = FNotFound->palette();
+  notFound_ = new QLabel(kPickerNotFound, FListFormats);
+  notFound_->setObjectName(QStringLiteral("LabelNotFound"));
+  notFound_->setAlignment(Qt::AlignCenter);
+  notFound_->setWordWrap(true);
+  notFound_->setMargin(8);
+  notFound_->setAutoFillBackground(true);
+  QPalette notFound = notFound_->palette();
   notFound.setColor(QPalette::Window, BackgroundColor);
-  FNotFound->setPalette(notFound);
-  FNotFound->hide();
+  notFound_->setPalette(notFound);
+  notFound_->hide();
 
-  connect(FSearch, &QLineEdit::textChanged, this, [this] { UpdateList(); });
+  connect(search_, &QLineEdit::textChanged, this, [this] { UpdateList(); });
   connect(FListFormats, &QListWidget::itemEntered, this,
           [this](QListWidgetItem* item) { FListFormats->setCurrentItem(item); });
   connect(FListFormats, &QListWidget::itemClicked, this, [this] { ListFormatsClick(); });
@@ -220,14 +220,14 @@ void TFormSelectFormats::showEvent(QShowEvent* event) {
 
 void TFormSelectFormats::FormShow() {
   {
-    const QSignalBlocker quiet(FSearch);
-    FSearch->clear();
+    const QSignalBlocker quiet(search_);
+    search_->clear();
   }
   UpdateList();
   FListFormats->setFocus();
-  const int32_t current = FHost.Format().Id;
-  for (size_t i = 0; i < FList.Rows.size(); ++i) {
-    if (FList.Rows[i].Format && FList.Rows[i].Format->Id == current) {
+  const int32_t current = host_.Format().Id;
+  for (size_t i = 0; i < list_.Rows.size(); ++i) {
+    if (list_.Rows[i].Format && list_.Rows[i].Format->Id == current) {
       FListFormats->setCurrentRow(int(i));
       FListFormats->scrollToItem(FListFormats->item(int(i)));
       break;
@@ -236,39 +236,39 @@ void TFormSelectFormats::FormShow() {
 }
 
 void TFormSelectFormats::UpdateList() {
-  FList = BuildPickerList(FHost.FormatManager(), FHost.ActiveCountry(), FSearch->text(),
+  list_ = BuildPickerList(host_.FormatManager(), host_.ActiveCountry(), search_->text(),
                           ApplicationSettings().MaxRecentsCount);
   FListFormats->clear();
-  for (const PickerRow& row : FList.Rows) {
+  for (const PickerRow& row : list_.Rows) {
     auto* item = new QListWidgetItem(row.Name, FListFormats);
     item->setSizeHint(QSize(0, row.Header.isEmpty() ? kItemHeight : 2 * kItemHeight));
     if (row.Format) item->setToolTip(row.Format->Info1);
   }
-  FNotFound->setText(FList.NotFoundText);
-  FNotFound->setGeometry(FListFormats->rect());
-  FNotFound->setVisible(FList.NotFound);
+  notFound_->setText(list_.NotFoundText);
+  notFound_->setGeometry(FListFormats->rect());
+  notFound_->setVisible(list_.NotFound);
 }
 
 const PickerRow* TFormSelectFormats::SelectedRow() const {
   const int i = FListFormats->currentRow();
-  if (i < 0 || size_t(i) >= FList.Rows.size() || !FListFormats->currentItem() ||
+  if (i < 0 || size_t(i) >= list_.Rows.size() || !FListFormats->currentItem() ||
       !FListFormats->currentItem()->isSelected())
     return nullptr;
-  return &FList.Rows[size_t(i)];
+  return &list_.Rows[size_t(i)];
 }
 
 void TFormSelectFormats::ListFormatsClick() {
   const PickerRow* row = SelectedRow();
   switch (FSenderForm) {
     case PickerSender::MainForm:
-      ChooseMainFormat(FHost, FPrintPage, row ? row->Format : nullptr);
+      ChooseMainFormat(host_, printPage_, row ? row->Format : nullptr);
       close();
       break;
     case PickerSender::ActionsPrint: {
       if (!row || !row->Format) return;
-      FAsking = true;
-      const bool done = ChooseSheetFormat(FHost, FPrintPage, *row->Format);
-      FAsking = false;
+      asking_ = true;
+      const bool done = ChooseSheetFormat(host_, printPage_, *row->Format);
+      asking_ = false;
       if (done) close();
       break;
     }
@@ -280,12 +280,12 @@ void TFormSelectFormats::ListFormatsClick() {
 
 void TFormSelectFormats::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() && !FAsking) close();
+  if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() && !asking_) close();
 }
 
 void TFormSelectFormats::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  FNotFound->setGeometry(FListFormats->rect());
+  notFound_->setGeometry(FListFormats->rect());
 }
 
 bool TFormSelectFormats::eventFilter(QObject* watched, QEvent* event) {
@@ -304,10 +304,10 @@ bool TFormSelectFormats::eventFilter(QObject* watched, QEvent* event) {
         close();
         return true;
       case Qt::Key_Backspace: {
-        QString text = FSearch->text();
+        QString text = search_->text();
         text.chop(1);
-        FSearch->setText(text);
-        FSearch->setCursorPosition(int(text.size()));
+        search_->setText(text);
+        search_->setCursorPosition(int(text.size()));
         return true;
       }
       default:
@@ -315,8 +315,8 @@ bool TFormSelectFormats::eventFilter(QObject* watched, QEvent* event) {
     }
     const QString typed = key->text();
     if (!typed.isEmpty() && typed.at(0).isPrint() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-      FSearch->setText(FSearch->text() + typed);
-      FSearch->setCursorPosition(int(FSearch->text().size()));
+      search_->setText(search_->text() + typed);
+      search_->setCursorPosition(int(search_->text().size()));
       return true;
     }
   }
@@ -365,7 +365,7 @@ constexpr int kButtonH = 40;
 }  // namespace
 
 TFormTypeDocs::TFormTypeDocs(TypeDocsHost& host, QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint), FHost(host) {
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint), host_(host) {
   setObjectName(QStringLiteral("FormTypeDocs"));
   setAttribute(Qt::WA_TranslucentBackground);
   setFixedSize(kWidth, kHeight);
@@ -379,21 +379,21 @@ TFormTypeDocs::TFormTypeDocs(TypeDocsHost& host, QWidget* owner)
     const int column = i % 2, line = i / 2;
     button->setGeometry(10 + column * (kButtonW + 10), kTailHeight + 10 + line * (kButtonH + 5), kButtonW, kButtonH);
     connect(button, &QToolButton::clicked, this, [this, i] { ButtonClick(i); });
-    FButtons[size_t(i)] = button;
+    buttons_[size_t(i)] = button;
   }
 }
 
 QToolButton* TFormTypeDocs::Button(int iconIndex) const {
   if (iconIndex < 0 || iconIndex >= kDocumentTypeCount) return nullptr;
-  return FButtons[size_t(iconIndex)];
+  return buttons_[size_t(iconIndex)];
 }
 
 void TFormTypeDocs::UpdateSelectFormat() {
-  if (QToolButton* button = Button(FHost.IconIndex())) button->setFocus();
+  if (QToolButton* button = Button(host_.IconIndex())) button->setFocus();
 }
 
 void TFormTypeDocs::ButtonClick(int iconIndex) {
-  FHost.SetIconIndex(iconIndex);
+  host_.SetIconIndex(iconIndex);
   close();
 }
 

@@ -128,10 +128,10 @@ class TFormSelectFormats : public QWidget {
 
   PickerSender SenderForm() const { return FSenderForm; }
   void SetSenderForm(PickerSender sender) { FSenderForm = sender; }
-  const PickerList& List() const { return FList; }
-  QLineEdit* SearchEdit() const { return FSearch; }
+  const PickerList& List() const { return list_; }
+  QLineEdit* SearchEdit() const { return search_; }
   QListWidget* ListFormats() const { return FListFormats; }
-  QLabel* NotFoundLabel() const { return FNotFound; }
+  QLabel* NotFoundLabel() const { return notFound_; }
   // The selected row, or null.
   const PickerRow* SelectedRow() const;
 
@@ -154,14 +154,14 @@ class TFormSelectFormats : public QWidget {
   class ItemDelegate;
   void FormShow();
 
-  FormatPickerHost& FHost;
-  PrintPageFormatHost& FPrintPage;
+  FormatPickerHost& host_;
+  PrintPageFormatHost& printPage_;
   PickerSender FSenderForm = PickerSender::None;
-  PickerList FList;
-  QLineEdit* FSearch = nullptr;
+  PickerList list_;
+  QLineEdit* search_ = nullptr;
   QListWidget* FListFormats = nullptr;
-  QLabel* FNotFound = nullptr;
-  bool FAsking = false;  // a question is open: losing the activation must not close
+  QLabel* notFound_ = nullptr;
+  bool asking_ = false;  // a question is open: losing the activation must not close
 };
 
 // --- Document types ---------------------------------------------------------------
@@ -203,8 +203,8 @@ class TFormTypeDocs : public QWidget {
  private:
   void ButtonClick(int iconIndex);
 
-  TypeDocsHost& FHost;
-  std::array<QToolButton*, kDocumentTypeCount> FButtons{};
+  TypeDocsHost& host_;
+  std::array<QToolButton*, kDocumentTypeCount> buttons_{};
 };
 
 }  // namespace idsnap

@@ -472,7 +472,7 @@ void TFrameLevels::RestartTimer() { TimerUpdateImage.start(); }
 
 void TFrameLevels::TimerFired() {
   TimerUpdateImage.stop();
-  if (FManager && FLevelsTool) FManager->FormToLevels();
+  if (manager_ && FLevelsTool) manager_->FormToLevels();
 }
 
 void TFrameLevels::RenderPending() {

@@ -66,7 +66,7 @@ class TFrameLevels : public QWidget {
   ~TFrameLevels() override;
 
   // The manager the timer renders through (may be null).
-  void SetManager(TGimpLevelsManager* manager) { FManager = manager; }
+  void SetManager(TGimpLevelsManager* manager) { manager_ = manager; }
 
   // The panel is shown on a copy of the cropped photo before any adjustment:
   // channel 0, a fresh tool, colour bar and logarithmic histogram.
@@ -131,7 +131,7 @@ class TFrameLevels : public QWidget {
   std::unique_ptr<TGimpLevelsTool32> FLevelsTool;
   std::unique_ptr<TGimpColorBar32> FColorBar;
   std::unique_ptr<TGimpHistogram32> FHistogram;
-  TGimpLevelsManager* FManager = nullptr;
+  TGimpLevelsManager* manager_ = nullptr;
 };
 
 }  // namespace idsnap

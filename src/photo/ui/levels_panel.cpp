@@ -12,9 +12,9 @@ LevelsPanel::LevelsPanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("LevelsPanel"));
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(0, kLevelsFrameTop, 0, 0);
-  FFrameSlot = new QVBoxLayout();
-  FFrameSlot->setContentsMargins(0, 0, 0, 0);
-  box->addLayout(FFrameSlot);
+  frameSlot_ = new QVBoxLayout();
+  frameSlot_->setContentsMargins(0, 0, 0, 0);
+  box->addLayout(frameSlot_);
 
   auto button = [this](const char* name, const QString& caption) {
     auto* b = new QPushButton(caption, this);
@@ -46,25 +46,25 @@ LevelsPanel::LevelsPanel(QWidget* parent) : QWidget(parent) {
     if (FFrameLevels) FFrameLevels->ButtonAllReset->click();
   });
   connect(ButtonLevelsUndo, &QPushButton::clicked, this, [this] {
-    if (FManager) FManager->Undo();
+    if (manager_) manager_->Undo();
   });
   connect(ButtonLevelsRedo, &QPushButton::clicked, this, [this] {
-    if (FManager) FManager->Redo();
+    if (manager_) manager_->Redo();
   });
   connect(ButtonSaveLevels, &QPushButton::clicked, this, &LevelsPanel::ApplyClicked);
   connect(ButtonCancelLevels, &QPushButton::clicked, this, &LevelsPanel::CancelClicked);
 }
 
 void LevelsPanel::SetManager(TGimpLevelsManager* manager) {
-  FManager = manager;
+  manager_ = manager;
   if (FFrameLevels) FFrameLevels->SetManager(manager);
 }
 
 TFrameLevels* LevelsPanel::EnsureFrame() {
   if (!FFrameLevels) {
     FFrameLevels = new TFrameLevels(this);
-    FFrameLevels->SetManager(FManager);
-    FFrameSlot->addWidget(FFrameLevels, 0, Qt::AlignTop | Qt::AlignLeft);
+    FFrameLevels->SetManager(manager_);
+    frameSlot_->addWidget(FFrameLevels, 0, Qt::AlignTop | Qt::AlignLeft);
   }
   return FFrameLevels;
 }

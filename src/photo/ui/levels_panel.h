@@ -48,9 +48,9 @@ class LevelsPanel : public QWidget, public GimpLevelsForm {
   void CancelClicked();
 
  private:
-  QVBoxLayout* FFrameSlot = nullptr;
+  QVBoxLayout* frameSlot_ = nullptr;
   TFrameLevels* FFrameLevels = nullptr;
-  TGimpLevelsManager* FManager = nullptr;
+  TGimpLevelsManager* manager_ = nullptr;
 };
 
 }  // namespace idsnap

@@ -107,10 +107,10 @@ LightsPanel::LightsPanel(QWidget* parent) : QWidget(parent) {
   ButtonLightsRedo = history.redo;
   connect(ButtonLightsReset, &QPushButton::clicked, this, [this] { ResetClick(); });
   connect(ButtonLightsUndo, &QPushButton::clicked, this, [this] {
-    if (FManager) FManager->Undo();
+    if (manager_) manager_->Undo();
   });
   connect(ButtonLightsRedo, &QPushButton::clicked, this, [this] {
-    if (FManager) FManager->Redo();
+    if (manager_) manager_->Redo();
   });
   box->addStretch(1);
 
@@ -120,7 +120,7 @@ LightsPanel::LightsPanel(QWidget* parent) : QWidget(parent) {
   connect(ButtonApplyLight, &QPushButton::clicked, this, &LightsPanel::ApplyClicked);
   connect(ButtonCancelLight, &QPushButton::clicked, this, &LightsPanel::CancelClicked);
 
-  const Updating updating(FUpdating);
+  const Updating updating(updating_);
   WriteControls({});
 }
 
@@ -137,7 +137,7 @@ PhotoLightParamsFormState LightsPanel::ReadControls() const {
 }
 
 void LightsPanel::WriteControls(const PhotoLightParamsFormState& s) {
-  const Updating updating(FUpdating);
+  const Updating updating(updating_);
   GaugeLightenDarkAreas->SetProgress(s.LightenDarkAreas);
   GaugeDimmingLightAreas->SetProgress(s.DimmingLightAreas);
   GaugeDetailing->SetProgress(s.Detailing);
@@ -148,7 +148,7 @@ void LightsPanel::WriteControls(const PhotoLightParamsFormState& s) {
 }
 
 void LightsPanel::SelectPreset(int32_t index) {
-  const Updating updating(FUpdating);
+  const Updating updating(updating_);
   ComboBoxLightsPresets->setCurrentIndex(index);
 }
 
@@ -162,38 +162,38 @@ void LightsPanel::ShowCroppedPhoto(const Bitmap32* photo) {
 }
 
 void LightsPanel::FillPresets() {
-  if (!FManager) return;
+  if (!manager_) return;
   QStringList names;
-  FManager->GetParamsNames(names);
-  const Updating updating(FUpdating);
+  manager_->GetParamsNames(names);
+  const Updating updating(updating_);
   ComboBoxLightsPresets->clear();
   ComboBoxLightsPresets->addItems(names);
-  ComboBoxLightsPresets->setCurrentIndex(FManager->GetActiveParamsIndex());
+  ComboBoxLightsPresets->setCurrentIndex(manager_->GetActiveParamsIndex());
 }
 
 void LightsPanel::Apply(ChangeSender sender) {
-  if (FUpdating || !FManager) return;
-  FManager->FormToPhotoParams(sender);
+  if (updating_ || !manager_) return;
+  manager_->FormToPhotoParams(sender);
 }
 
 void LightsPanel::ResetClick() {
   {
-    const Updating updating(FUpdating);
+    const Updating updating(updating_);
     WriteControls({});
   }
   Apply(ChangeSender::ResetButton);
 }
 
 void LightsPanel::PresetChanged() {
-  if (FUpdating || !FManager) return;
-  FManager->SelectParams(ComboBoxLightsPresets->currentIndex());
-  FManager->PhotoParamsToForm();
-  FManager->FormToPhotoParams(ChangeSender::PresetCombo);
+  if (updating_ || !manager_) return;
+  manager_->SelectParams(ComboBoxLightsPresets->currentIndex());
+  manager_->PhotoParamsToForm();
+  manager_->FormToPhotoParams(ChangeSender::PresetCombo);
 }
 
 void LightsPanel::SaveClick() {
-  if (!FManager) return;
-  TPhotoLightParamsManager* manager = FManager;
+  if (!manager_) return;
+  TPhotoLightParamsManager* manager = manager_;
   const std::optional<QString> name =
       ShowSavePresetDialog([manager](const QString& text) { return manager->PresetCheckName(text); });
   if (!name) return;
@@ -202,16 +202,16 @@ void LightsPanel::SaveClick() {
 }
 
 void LightsPanel::RenameClick() {
-  if (!FManager) return;
+  if (!manager_) return;
   const std::optional<QString> name = ShowSavePresetDialog();
   if (!name) return;
-  FManager->RenamePreset(*name, ComboBoxLightsPresets->currentText());
+  manager_->RenamePreset(*name, ComboBoxLightsPresets->currentText());
   FillPresets();
 }
 
 void LightsPanel::DeleteClick() {
-  if (!FManager) return;
-  FManager->DeletePresetLow(ComboBoxLightsPresets->currentText());
+  if (!manager_) return;
+  manager_->DeletePresetLow(ComboBoxLightsPresets->currentText());
   FillPresets();
 }
 

@@ -27,7 +27,7 @@ class LightsPanel : public QWidget, public PhotoLightParamsForm {
  public:
   explicit LightsPanel(QWidget* parent = nullptr);
 
-  void SetManager(TPhotoLightParamsManager* manager) { FManager = manager; }
+  void SetManager(TPhotoLightParamsManager* manager) { manager_ = manager; }
   // Refills the preset box from the manager and selects the active preset.
   void FillPresets();
 
@@ -73,9 +73,9 @@ class LightsPanel : public QWidget, public PhotoLightParamsForm {
   void RenameClick();
   void DeleteClick();
 
-  TPhotoLightParamsManager* FManager = nullptr;
+  TPhotoLightParamsManager* manager_ = nullptr;
   // True while the page writes its own controls: their handlers do nothing.
-  bool FUpdating = false;
+  bool updating_ = false;
 };
 
 }  // namespace idsnap

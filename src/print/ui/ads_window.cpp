@@ -78,7 +78,7 @@ void TTextLayer::Paint(QPainter& painter, double scale, QPointF offset) {
 // --- The window ----------------------------------------------------------------------------
 
 TFormAds::TFormAds(QString designFile, QString programFolder, TLogManager* log, QWidget* parent)
-    : QDialog(parent), FDesignFile(std::move(designFile)), FProgramFolder(std::move(programFolder)), FLog(log) {
+    : QDialog(parent), designFile_(std::move(designFile)), programFolder_(std::move(programFolder)), log_(log) {
   setObjectName(QStringLiteral("FormAds"));
   setWindowTitle(QStringLiteral("Настройка рекламного блока"));
   resize(980, 640);
@@ -90,9 +90,9 @@ TFormAds::TFormAds(QString designFile, QString programFolder, TLogManager* log, 
   FImage32->setObjectName(QStringLiteral("Image32"));
   FImage32->SetScaleMode(LayeredImageView::ScaleMode::Fit);
   FImage32->setMinimumSize(560, 420);
-  FCanvas = std::make_unique<SheetView>(FImage32->Layers());
+  canvas_ = std::make_unique<SheetView>(FImage32->Layers());
   FPageEditor = std::make_unique<TPageEditor>();
-  FPageEditor->SetImage32(FCanvas.get());
+  FPageEditor->SetImage32(canvas_.get());
   ConnectPageEditor(*FImage32, *FPageEditor, this);
   left->addWidget(FImage32, 1);
   auto* layoutRow = new QHBoxLayout();
@@ -181,15 +181,15 @@ TFormAds::TFormAds(QString designFile, QString programFolder, TLogManager* log, 
   fontRow->addWidget(FComboBoxFonts, 1);
   FButtonDateTime = Tool(textGroup, "ButtonDateTime", QStringLiteral("Дата/время"),
                          QStringLiteral("Добавление к тексту даты и времени"), false);
-  FMenuDateTime = new QMenu(this);
-  FMenuDateTime->setObjectName(QStringLiteral("MenuDateTime"));
+  menuDateTime_ = new QMenu(this);
+  menuDateTime_->setObjectName(QStringLiteral("MenuDateTime"));
   const QString pasteCaptions[] = {QStringLiteral("Добавить дату"), QStringLiteral("Добавить время"),
                                    QStringLiteral("Добавить дату и время")};
   for (int tag = 1; tag <= 3; ++tag)
-    connect(FMenuDateTime->addAction(pasteCaptions[tag - 1]), &QAction::triggered, this,
+    connect(menuDateTime_->addAction(pasteCaptions[tag - 1]), &QAction::triggered, this,
             [this, tag] { ItemPasteClick(tag); });
   connect(FButtonDateTime, &QToolButton::clicked, this,
-          [this] { FMenuDateTime->popup(FButtonDateTime->mapToGlobal(QPoint(0, FButtonDateTime->height()))); });
+          [this] { menuDateTime_->popup(FButtonDateTime->mapToGlobal(QPoint(0, FButtonDateTime->height()))); });
   fontRow->addWidget(FButtonDateTime);
   textBox->addLayout(fontRow);
   FMemoText = new QPlainTextEdit(textGroup);
@@ -231,7 +231,7 @@ TFormAds::~TFormAds() {
   SaveFormPlacement(kCompanyName, kProductName, this);
   FPageEditor->SetSelection(nullptr);
   FPageEditor.reset();
-  FCanvas->Clear();
+  canvas_->Clear();
 }
 
 AdsLayout TFormAds::Layout() const {
@@ -247,13 +247,13 @@ void TFormAds::ShowFont() {
   // Stored 0 left, 1 right, 2 centre; the buttons run left, centre, right.
   const int button = FTextAlign == taRightJustify ? 2 : FTextAlign == taCenter ? 1 : 0;
   FButtonTextAlign[size_t(button)]->setChecked(true);
-  FButtonColor->setStyleSheet(QStringLiteral("color: %1").arg(FTextColor.name()));
+  FButtonColor->setStyleSheet(QStringLiteral("color: %1").arg(textColor_.name()));
   FComboBoxFonts->setCurrentText(FTextFont.family());
 }
 
 void TFormAds::LoadFromXML() {
-  FLoading = true;
-  const AdsDesign d = AdsDesign::Load(FDesignFile, FProgramFolder, FTextFont.family());
+  loading_ = true;
+  const AdsDesign d = AdsDesign::Load(designFile_, programFolder_, FTextFont.family());
   {
     const QSignalBlocker b1(FComboBoxProportions), b2(FMemoText);
     FButtonAlign[size_t(int(d.Align) - 1)]->setChecked(true);
@@ -261,12 +261,12 @@ void TFormAds::LoadFromXML() {
     FMemoText->setPlainText(QString(d.Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   }
   FTextFont = d.Font();
-  FTextColor = d.FontColor;
+  textColor_ = d.FontColor;
   FTextAlign = d.TextAlign;
-  FFontCharset = d.FontCharset;
+  fontCharset_ = d.FontCharset;
   SetLogoImage(d.LogoFileName);
   ShowFont();
-  FLoading = false;
+  loading_ = false;
   CreateAdsImage(d.TextRect, d.LogoRect);
 }
 
@@ -284,14 +284,14 @@ AdsDesign TFormAds::Design() const {
   d.FontItalic = FTextFont.italic();
   d.FontUnderline = FTextFont.underline();
   d.FontStrikeOut = FTextFont.strikeOut();
-  d.FontColor = FTextColor;
-  d.FontCharset = FFontCharset;
+  d.FontColor = textColor_;
+  d.FontCharset = fontCharset_;
   d.TextAlign = FTextAlign;
   return d;
 }
 
 bool TFormAds::SaveToXML() {
-  const FileOutcome saved = Design().Save(FDesignFile);
+  const FileOutcome saved = Design().Save(designFile_);
   if (saved == FileOutcome::Done) return true;
   // A failed write has told the user which file could not be written.
   if (saved == FileOutcome::Missing) ShowMessageBox(kMsgAdsNotSaved, {MsgButtons::OK, MsgIcon::Information});
@@ -299,20 +299,20 @@ bool TFormAds::SaveToXML() {
 }
 
 void TFormAds::CreateAdsImage(const FloatRect& TextLocation, const FloatRect& LogoLocation) {
-  if (FLoading) return;
+  if (loading_) return;
   FPageEditor->SetSelection(nullptr);
   FPageEditor->SetRubLayer(nullptr);
-  FCanvas->Clear();
+  canvas_->Clear();
   const QSize size = AdsCanvasSize(FComboBoxProportions->currentIndex());
-  FCanvas->SetSize(size);
-  FLogoLayer = FCanvas->Layers().Add<TLogoLayer>();
+  canvas_->SetSize(size);
+  FLogoLayer = canvas_->Layers().Add<TLogoLayer>();
   FLogoLayer->SetFileName(FLogoFileName);
-  FLogoLayer->SetImage32(&FLogo);
+  FLogoLayer->SetImage32(&logo_);
   FLogoLayer->SetLocation(ToQRectF(LogoLocation));
-  FTextLayer = FCanvas->Layers().Add<TTextLayer>();
+  FTextLayer = canvas_->Layers().Add<TTextLayer>();
   FTextLayer->Text = AdsTextAt(FMemoText->toPlainText(), Clock::Current().Now());
   FTextLayer->Font = FTextFont;
-  FTextLayer->Color = FTextColor;
+  FTextLayer->Color = textColor_;
   FTextLayer->Align = FTextAlign;
   FTextLayer->SetLocation(ToQRectF(TextLocation));
   if (TextLocation.Width() < 1) {
@@ -321,40 +321,40 @@ void TFormAds::CreateAdsImage(const FloatRect& TextLocation, const FloatRect& Lo
     FLogoLayer->SetLocation(ToQRectF(d.LogoRect));
     FTextLayer->SetLocation(ToQRectF(d.TextRect));
   }
-  FPageEditor->SetImage32(FCanvas.get());
-  ShowSheetIn(*FImage32, *FCanvas);
+  FPageEditor->SetImage32(canvas_.get());
+  ShowSheetIn(*FImage32, *canvas_);
   UpdateComponents();
 }
 
 QImage TFormAds::SaveToBitmap() {
   FPageEditor->SetSelection(nullptr);
   try {
-    return RenderAds(Design(), FLogo, Clock::Current().Now());
+    return RenderAds(Design(), logo_, Clock::Current().Now());
   } catch (const std::exception&) {
     return {};
   }
 }
 
 void TFormAds::FitLogoPreview() {
-  if (FLogo.isNull()) {
+  if (logo_.isNull()) {
     FImageLogo->clear();
     return;
   }
   const QSize room = FImageLogo->parentWidget()->size() - QSize(8, 8);
   FImageLogo->setPixmap(
-      QPixmap::fromImage(FLogo.scaled(room.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio, Qt::FastTransformation)));
+      QPixmap::fromImage(logo_.scaled(room.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio, Qt::FastTransformation)));
 }
 
 void TFormAds::SetLogoImage(const QString& FileName) {
   FLogoFileName = FileName;
-  FLogo = LoadAdsLogo(FileName);
+  logo_ = LoadAdsLogo(FileName);
   FitLogoPreview();
   Repaint();
   UpdateComponents();
 }
 
 void TFormAds::UpdateComponents() {
-  const bool empty = FLogo.isNull();
+  const bool empty = logo_.isNull();
   FLabelInfo->setVisible(empty);
   FImageLogo->setVisible(!empty);
   FButtonAddImage->setText(empty ? QStringLiteral("Добавить") : QStringLiteral("Изменить"));
@@ -377,7 +377,7 @@ void TFormAds::ButtonAddImageClick() {
 
 void TFormAds::ButtonDelImageClick() {
   FLogoFileName.clear();
-  FLogo = QImage();
+  logo_ = QImage();
   if (FLogoLayer) FLogoLayer->SetFileName(QString());
   FitLogoPreview();
   Repaint();
@@ -408,15 +408,15 @@ void TFormAds::ButtonBoldClick() {
   if (FTextLayer) {
     FTextLayer->Font = FTextFont;
     FTextLayer->Align = FTextAlign;
-    FTextLayer->Color = FTextColor;
+    FTextLayer->Color = textColor_;
   }
   Repaint();
 }
 
 void TFormAds::ButtonColorClick() {
-  const std::optional<QColor> chosen = Prompts::Current().ChooseColor(FTextColor);
-  if (chosen) FTextColor = *chosen;
-  FButtonColor->setStyleSheet(QStringLiteral("color: %1").arg(FTextColor.name()));
+  const std::optional<QColor> chosen = Prompts::Current().ChooseColor(textColor_);
+  if (chosen) textColor_ = *chosen;
+  FButtonColor->setStyleSheet(QStringLiteral("color: %1").arg(textColor_.name()));
   ButtonBoldClick();
 }
 
@@ -445,7 +445,7 @@ void TFormAds::ButtonSaveClick() {
   {
     BusyCursor busy;
     saved = SaveToXML();
-    if (saved && FLog) FLog->AddRecord(LogKind::AdsBlock, kLogAdsSaved);
+    if (saved && log_) log_->AddRecord(LogKind::AdsBlock, kLogAdsSaved);
   }
   if (saved) accept();
 }

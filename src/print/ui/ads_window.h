@@ -101,13 +101,13 @@ class TFormAds : public QDialog {
   QPushButton* ButtonDelImage() const { return FButtonDelImage; }
   QPushButton* ButtonSave() const { return FButtonSave; }
   QLabel* LabelInfo() const { return FLabelInfo; }
-  QMenu* MenuDateTime() const { return FMenuDateTime; }
+  QMenu* MenuDateTime() const { return menuDateTime_; }
   TLogoLayer* LogoLayer() const { return FLogoLayer; }
   TTextLayer* TextLayer() const { return FTextLayer; }
   const QFont& TextFont() const { return FTextFont; }
-  const QColor& TextColor() const { return FTextColor; }
+  const QColor& TextColor() const { return textColor_; }
   TAlignment TextAlign() const { return FTextAlign; }
-  SheetView& Canvas() { return *FCanvas; }
+  SheetView& Canvas() { return *canvas_; }
   LayeredImageView* Image32() const { return FImage32; }
 
  protected:
@@ -119,18 +119,18 @@ class TFormAds : public QDialog {
   AdsLayout Layout() const;
   void ShowFont();
 
-  QString FDesignFile;
-  QString FProgramFolder;
-  TLogManager* FLog;
+  QString designFile_;
+  QString programFolder_;
+  TLogManager* log_;
   QString FLogoFileName;
-  QImage FLogo;
+  QImage logo_;
   QFont FTextFont;
-  QColor FTextColor = QColor(255, 128, 0);
+  QColor textColor_ = QColor(255, 128, 0);
   TAlignment FTextAlign = taCenter;
-  int32_t FFontCharset = 1;
+  int32_t fontCharset_ = 1;
 
   LayeredImageView* FImage32 = nullptr;
-  std::unique_ptr<SheetView> FCanvas;
+  std::unique_ptr<SheetView> canvas_;
   std::unique_ptr<TPageEditor> FPageEditor;
   TLogoLayer* FLogoLayer = nullptr;
   TTextLayer* FTextLayer = nullptr;
@@ -148,11 +148,11 @@ class TFormAds : public QDialog {
   QToolButton* FButtonSize2 = nullptr;
   QComboBox* FComboBoxFonts = nullptr;
   QToolButton* FButtonDateTime = nullptr;
-  QMenu* FMenuDateTime = nullptr;
+  QMenu* menuDateTime_ = nullptr;
   std::array<QToolButton*, 4> FButtonAlign{};
   QComboBox* FComboBoxProportions = nullptr;
   QPushButton* FButtonSave = nullptr;
-  bool FLoading = false;
+  bool loading_ = false;
 };
 
 }  // namespace idsnap::print

@@ -79,9 +79,9 @@ TFormExPrint::TFormExPrint(TBlocksManager& blocks, TPageManager& papers, const Q
     : QDialog(parent),
       FBlocksManager(blocks),
       FPageManager(papers),
-      FDataFolder(dataFolder),
-      FLog(log),
-      FPrinter(printer) {
+      dataFolder_(dataFolder),
+      log_(log),
+      printer_(printer) {
   setObjectName(kFormName);
   setWindowTitle(kExPrintCaption);
   setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint);
@@ -104,7 +104,7 @@ TFormExPrint::~TFormExPrint() {
         const TPrintPage* page = pm.GetPage(p);
         auto* block = dynamic_cast<TBlockImage*>(page->Get(page->GetCount() - 1));
         if (!block) break;
-        FBlocksManager.DelBlockFromPage(block, FSheet.get());
+        FBlocksManager.DelBlockFromPage(block, sheet_.get());
       }
     }
     // Blocks that found no sheet go too.
@@ -122,12 +122,12 @@ TFormExPrint::~TFormExPrint() {
 void TFormExPrint::Build() {
   auto* root = new QHBoxLayout(this);
   // The view side.
-  FPanelView = new QWidget(this);
-  auto* left = new QVBoxLayout(FPanelView);
+  panelView_ = new QWidget(this);
+  auto* left = new QVBoxLayout(panelView_);
   left->setContentsMargins(0, 0, 0, 0);
   auto* tools = new QHBoxLayout();
   auto tool = [&](const char* name, const QString& text, const QString& hint, QStyle::StandardPixmap icon) {
-    auto* b = new QToolButton(FPanelView);
+    auto* b = new QToolButton(panelView_);
     b->setObjectName(QLatin1String(name));
     b->setText(text);
     b->setToolTip(hint);
@@ -148,7 +148,7 @@ void TFormExPrint::Build() {
           &QToolButton::clicked, this, [this] { ButtonResetClick(); });
   left->addLayout(tools);
 
-  FPanelTopHint = new QFrame(FPanelView);
+  FPanelTopHint = new QFrame(panelView_);
   FPanelTopHint->setObjectName(QStringLiteral("PanelTopHint"));
   FPanelTopHint->setStyleSheet(QStringLiteral("QFrame#PanelTopHint { background: #FFF4C4; }"));
   auto* hintRow = new QHBoxLayout(FPanelTopHint);
@@ -162,12 +162,12 @@ void TFormExPrint::Build() {
   FPanelTopHint->hide();
   left->addWidget(FPanelTopHint);
 
-  FImage32 = new LayeredImageView(FPanelView);
+  FImage32 = new LayeredImageView(panelView_);
   FImage32->setObjectName(QStringLiteral("Image32"));
   FImage32->SetScaleMode(LayeredImageView::ScaleMode::Fit);
   FImage32->setContextMenuPolicy(Qt::CustomContextMenu);
   left->addWidget(FImage32, 1);
-  FSheet = std::make_unique<SheetView>(FImage32->Layers());
+  sheet_ = std::make_unique<SheetView>(FImage32->Layers());
 
   FPanelWait = new QFrame(FImage32);
   FPanelWait->setObjectName(QStringLiteral("PanelWait"));
@@ -187,7 +187,7 @@ void TFormExPrint::Build() {
   FPanelWait->show();
 
   auto* bottom = new QHBoxLayout();
-  FPanelPages = new QWidget(FPanelView);
+  FPanelPages = new QWidget(panelView_);
   FPanelPages->setObjectName(QStringLiteral("PanelPages"));
   auto* pages = new QHBoxLayout(FPanelPages);
   FButtonPagePrev = new QToolButton(FPanelPages);
@@ -209,7 +209,7 @@ void TFormExPrint::Build() {
   bottom->addWidget(FPanelPages);
   bottom->addStretch(1);
   left->addLayout(bottom);
-  root->addWidget(FPanelView, 1);
+  root->addWidget(panelView_, 1);
 
   // The settings side.
   auto* right = new QVBoxLayout();
@@ -386,7 +386,7 @@ void TFormExPrint::SaveSettings() {
   try {
     const TPageSettings& settings = FBlocksManager.PrintManager()->PageSettings();
     SettingsStore::Instance().WriteInteger(kProductKey, kFormName + kExPrintPageIndexSuffix, settings.Tag);
-    if (!FDataFolder.isEmpty()) settings.SaveToFile(FDataFolder + kPageSettingsBlocksFile);
+    if (!dataFolder_.isEmpty()) settings.SaveToFile(dataFolder_ + kPageSettingsBlocksFile);
   } catch (...) {
     // Only an allocation fails here (the writers answer by result), before any write.
   }
@@ -402,7 +402,7 @@ void TFormExPrint::SelectPageFormat(int Index, bool FirstSelect) {
   TPageSettings& settings = FBlocksManager.PrintManager()->PageSettings();
   if (Index == -1 || Index == settings.Tag) return;
   const TPageFormat* paper = FPageManager.GetFormat(Index);
-  const QString stored = FirstSelect && !FDataFolder.isEmpty() ? FDataFolder + kPageSettingsBlocksFile : QString();
+  const QString stored = FirstSelect && !dataFolder_.isEmpty() ? dataFolder_ + kPageSettingsBlocksFile : QString();
   if (!FBlocksManager.PrintManager()->SelectPaper(*paper, Index, stored, ApplicationSettings().GlobalDPI)) return;
   settings.Tag = Index;
   settings.BorderMarker = 0;
@@ -419,11 +419,11 @@ void TFormExPrint::TryShowHint() { FPanelTopHint->setVisible(FBlocksManager.Need
 
 void TFormExPrint::BreackBlockPos() {
   FBlocksManager.PageEditor()->SetSelection(nullptr);
-  FSheet->Clear();
+  sheet_->Clear();
   FBlocksManager.PageEditor()->SetRubLayer(nullptr);
   FImage32->SetBitmap(Bitmap32());
   FBlocksManager.GeneratePages();
-  FBlocksManager.ShowPage(0, FSheet.get());
+  FBlocksManager.ShowPage(0, sheet_.get());
   SheetChanged();
   FBlocksManager.WriteToForm(this);
   TryShowHint();
@@ -468,7 +468,7 @@ void TFormExPrint::WriteControls(const BlocksFormState& s) {
   FLabelPageCount->setText(s.PageCountText);
 }
 
-void TFormExPrint::SheetChanged() { ShowSheetIn(*FImage32, *FSheet); }
+void TFormExPrint::SheetChanged() { ShowSheetIn(*FImage32, *sheet_); }
 
 void TFormExPrint::ShowWait(bool shown) {
   CentreWait();
@@ -552,7 +552,7 @@ void TFormExPrint::ButtonAddClick() {
   const int page = FBlocksManager.AddBlockToPage(index);
   FBlocksManager.ReportUnreadable();
   if (page < 0) return;
-  FBlocksManager.ShowPage(page, FSheet.get());
+  FBlocksManager.ShowPage(page, sheet_.get());
   SheetChanged();
   FBlocksManager.WriteToForm(this);
 }
@@ -568,17 +568,17 @@ void TFormExPrint::ButtonDeleteClick() {
       return;
     }
     FBlocksManager.DeleteBlock(index);
-    FBlocksManager.ShowPage(FBlocksManager.LastPageIndex(), FSheet.get());
+    FBlocksManager.ShowPage(FBlocksManager.LastPageIndex(), sheet_.get());
     SheetChanged();
     FBlocksManager.WriteToForm(this);
-    if (FLog) FLog->AddRecord(LogKind::DeleteBlock, LogText::BlockDeleted(Count()));
+    if (log_) log_->AddRecord(LogKind::DeleteBlock, LogText::BlockDeleted(Count()));
     TryShowHint();
     return;
   }
   if (ShowMessageBox(kAskDeleteLastBlock, {MsgButtons::YesNo, MsgIcon::Question}) != MsgResult::Yes) return;
   FBlocksManager.ClearBlocks();
   Finish(MsgResult::Abort);
-  if (FLog) FLog->AddRecord(LogKind::DeleteBlock, LogText::BlockDeleted(0));
+  if (log_) log_->AddRecord(LogKind::DeleteBlock, LogText::BlockDeleted(0));
 }
 
 void TFormExPrint::ButtonClearClick() {
@@ -586,7 +586,7 @@ void TFormExPrint::ButtonClearClick() {
   if (ShowMessageBox(kAskClearBlocks, {MsgButtons::YesNo, MsgIcon::Question}) != MsgResult::Yes) return;
   FBlocksManager.ClearBlocks();
   Finish(MsgResult::Abort);
-  if (FLog) FLog->AddRecord(LogKind::ClearBlocks, LogText::BlocksCleared());
+  if (log_) log_->AddRecord(LogKind::ClearBlocks, LogText::BlocksCleared());
 }
 
 void TFormExPrint::ButtonPrintDeleteClick() {
@@ -600,7 +600,7 @@ void TFormExPrint::ButtonPrintDeleteClick() {
     ShowMessageBox(kMsgSelectToDelete, {MsgButtons::OK, MsgIcon::Information});
     return;
   }
-  FBlocksManager.DelBlockFromPage(block, FSheet.get());
+  FBlocksManager.DelBlockFromPage(block, sheet_.get());
   SheetChanged();
   FBlocksManager.WriteToForm(this);
 }
@@ -624,14 +624,14 @@ void TFormExPrint::ButtonResetClick() {
 
 void TFormExPrint::ButtonPagePrevClick() {
   if (FBlocksManager.LastPageIndex() <= 0) return;
-  FBlocksManager.ShowPage(FBlocksManager.LastPageIndex() - 1, FSheet.get());
+  FBlocksManager.ShowPage(FBlocksManager.LastPageIndex() - 1, sheet_.get());
   SheetChanged();
   FBlocksManager.WriteToForm(this);
 }
 
 void TFormExPrint::ButtonPageNextClick() {
   if (FBlocksManager.LastPageIndex() >= FBlocksManager.PrintManager()->GetPageCount() - 1) return;
-  FBlocksManager.ShowPage(FBlocksManager.LastPageIndex() + 1, FSheet.get());
+  FBlocksManager.ShowPage(FBlocksManager.LastPageIndex() + 1, sheet_.get());
   SheetChanged();
   FBlocksManager.WriteToForm(this);
 }
@@ -645,7 +645,7 @@ void TFormExPrint::ButtonPageFormatMouseDown() {
 
 void TFormExPrint::ButtonPageCatalogClick() {
   if (!AllowPassFunction(PassFunction::PaperEditor)) return;
-  TFormPageCatalog catalogue(FPageManager, PaperIndex(), FDataFolder, FLog, this);
+  TFormPageCatalog catalogue(FPageManager, PaperIndex(), dataFolder_, log_, this);
   if (catalogue.exec() != QDialog::Accepted) return;
   SelectPageFormat(FBlocksManager.PrintManager()->PageSettings().Tag, false);
 }
@@ -654,11 +654,11 @@ void TFormExPrint::ButtonSaveClick() {
   // The dialog opens on the block sheets' paper; a printer that cannot take
   // it keeps the window open, where another paper can be chosen.
   const TPageSettings& paper = FBlocksManager.PrintManager()->PageSettings();
-  SetPrinterToPaper(FPrinter, paper);
-  const PrintChoice choice = Prompts::Current().ChoosePrinter(FPrinter);
+  SetPrinterToPaper(printer_, paper);
+  const PrintChoice choice = Prompts::Current().ChoosePrinter(printer_);
   if (!choice.accepted) return;
-  if (!SetPrinterToPaper(FPrinter, paper)) {
-    ShowMessageBox(PrinterRefusesPaperText(FPrinter, paper), {MsgButtons::OK, MsgIcon::Warning});
+  if (!SetPrinterToPaper(printer_, paper)) {
+    ShowMessageBox(PrinterRefusesPaperText(printer_, paper), {MsgButtons::OK, MsgIcon::Warning});
     return;
   }
   copies_ = std::max(choice.copies, 1);

@@ -104,7 +104,7 @@ class TFormExPrint : public QDialog, public PaperFormatSender, private BlocksFor
 
   // Controls by their names, for tests and pictures.
   LayeredImageView* Image32() const { return FImage32; }
-  SheetView& SheetOfView() { return *FSheet; }
+  SheetView& SheetOfView() { return *sheet_; }
   QListWidget* ImageBrowser() const { return FImageBrowser; }
   QLabel* LabelPageCount() const { return FLabelPageCount; }
   QFrame* PanelTopHint() const { return FPanelTopHint; }
@@ -126,7 +126,7 @@ class TFormExPrint : public QDialog, public PaperFormatSender, private BlocksFor
   // BlocksForm.
   BlocksFormState ReadControls() const override;
   void WriteControls(const BlocksFormState& state) override;
-  SheetView& Sheet() override { return *FSheet; }
+  SheetView& Sheet() override { return *sheet_; }
   void SheetChanged() override;
   BlockThumbnails& Thumbnails() override { return *this; }
   void ShowWait(bool shown) override;
@@ -146,15 +146,15 @@ class TFormExPrint : public QDialog, public PaperFormatSender, private BlocksFor
 
   TBlocksManager& FBlocksManager;
   TPageManager& FPageManager;
-  QString FDataFolder;
-  TLogManager* FLog;
-  QPrinter& FPrinter;
+  QString dataFolder_;
+  TLogManager* log_;
+  QPrinter& printer_;
   MsgResult result_ = MsgResult::None;
   int copies_ = 1;
 
   LayeredImageView* FImage32 = nullptr;
-  std::unique_ptr<SheetView> FSheet;  // on Image32's layers
-  QWidget* FPanelView = nullptr;
+  std::unique_ptr<SheetView> sheet_;  // on Image32's layers
+  QWidget* panelView_ = nullptr;
   QFrame* FPanelTopHint = nullptr;
   QFrame* FPanelWait = nullptr;
   QWidget* FPanelPages = nullptr;

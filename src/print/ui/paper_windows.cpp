@@ -75,7 +75,7 @@ class PaperItemDelegate : public QStyledItemDelegate {
 
 TFormPageCatalog::TFormPageCatalog(TPageManager& mainList, int selected, const QString& dataFolder, TLogManager* log,
                                    QWidget* parent)
-    : QDialog(parent), FMainList(mainList), FDataFolder(dataFolder), FLog(log) {
+    : QDialog(parent), mainList_(mainList), dataFolder_(dataFolder), log_(log) {
   setObjectName(QStringLiteral("FormPageCatalog"));
   setWindowTitle(QStringLiteral("Настройка форматов печати"));
   setModal(true);
@@ -101,9 +101,9 @@ TFormPageCatalog::TFormPageCatalog(TPageManager& mainList, int selected, const Q
   root->addWidget(listGroup);
 
   auto* right = new QVBoxLayout();
-  FLabelNothing = new QLabel(QStringLiteral("(Выберите формат)"), this);
-  FLabelNothing->setAlignment(Qt::AlignCenter);
-  right->addWidget(FLabelNothing);
+  labelNothing_ = new QLabel(QStringLiteral("(Выберите формат)"), this);
+  labelNothing_->setAlignment(Qt::AlignCenter);
+  right->addWidget(labelNothing_);
 
   auto* basic = new QGroupBox(QStringLiteral("Основные параметры:"), this);
   auto* grid = new QGridLayout(basic);
@@ -157,7 +157,7 @@ TFormPageCatalog::TFormPageCatalog(TPageManager& mainList, int selected, const Q
   middle->addWidget(preview, 1);
   middle->addWidget(margins, 1);
   right->addLayout(middle, 1);
-  FGroups = {basic, preview, margins};
+  groups_ = {basic, preview, margins};
 
   auto* bottom = new QHBoxLayout();
   bottom->addStretch(1);
@@ -179,7 +179,7 @@ TFormPageCatalog::TFormPageCatalog(TPageManager& mainList, int selected, const Q
   connect(FComboBoxUnits1, &QComboBox::currentIndexChanged, this, [this] { ComboBoxUnitsChange(1); });
   connect(FComboBoxUnits2, &QComboBox::currentIndexChanged, this, [this] { ComboBoxUnitsChange(2); });
 
-  FPageManager.Assign(&FMainList);
+  FPageManager.Assign(&mainList_);
   FillList(selected >= 0 && selected < FPageManager.GetCount() ? selected : FPageManager.GetCount() > 0 ? 0 : -1);
   ListFormatsClick();
   UpdateComponents();
@@ -276,7 +276,7 @@ void TFormPageCatalog::UpdatePlaces() {
 
 void TFormPageCatalog::UpdatePreview() {
   const TPageFormat* f = Selected();
-  QWidget* box = FGroups[1];
+  QWidget* box = groups_[1];
   if (!f || !box) return;
   FShapePreview->setGeometry(
       PaperPreviewRect(box->rect(), float(FEditW->Value()), float(FEditH->Value()), FButtonLandscape->isChecked()));
@@ -286,12 +286,12 @@ void TFormPageCatalog::UpdateComponents() {
   const bool selected = Selected() != nullptr;
   FButtonDel->setEnabled(selected && FPageManager.GetCount() > 1);
   FButtonSave->setEnabled(FPageManager.GetCount() > 0);
-  for (QGroupBox* g : FGroups) g->setVisible(selected);
-  FLabelNothing->setVisible(!selected);
+  for (QGroupBox* g : groups_) g->setVisible(selected);
+  labelNothing_->setVisible(!selected);
 }
 
 bool TFormPageCatalog::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == FGroups[1] && event->type() == QEvent::Resize) UpdatePreview();
+  if (watched == groups_[1] && event->type() == QEvent::Resize) UpdatePreview();
   return QDialog::eventFilter(watched, event);
 }
 
@@ -322,9 +322,9 @@ bool TFormPageCatalog::CheckSaving() {
 
 void TFormPageCatalog::ButtonSaveClick() {
   if (!CheckSaving()) return;
-  FMainList.Assign(&FPageManager);
-  if (!FDataFolder.isEmpty()) FPageManager.SaveToFile(FDataFolder + kPageFormatsFile);
-  if (FLog) FLog->AddRecord(LogKind::PaperEditor, LogText::PaperFormatsSaved());
+  mainList_.Assign(&FPageManager);
+  if (!dataFolder_.isEmpty()) FPageManager.SaveToFile(dataFolder_ + kPageFormatsFile);
+  if (log_) log_->AddRecord(LogKind::PaperEditor, LogText::PaperFormatsSaved());
   accept();
 }
 

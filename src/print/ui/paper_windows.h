@@ -78,15 +78,15 @@ class TFormPageCatalog : public QDialog {
   void FillList(int select);
   TPageFormat* Selected() const;
 
-  TPageManager& FMainList;
+  TPageManager& mainList_;
   TPageManager FPageManager;
-  QString FDataFolder;
-  TLogManager* FLog;
+  QString dataFolder_;
+  TLogManager* log_;
   bool FUpdatingComponents = false;
 
   QListWidget* FListFormats = nullptr;
-  QLabel* FLabelNothing = nullptr;
-  std::array<QGroupBox*, 3> FGroups{};
+  QLabel* labelNothing_ = nullptr;
+  std::array<QGroupBox*, 3> groups_{};
   QLineEdit* FEditName = nullptr;
   TsVnDecimalSpinEdit* FEditW = nullptr;
   TsVnDecimalSpinEdit* FEditH = nullptr;

@@ -174,7 +174,7 @@ QPushButton* MakeButton(const char* name, const QString& caption, QWidget* paren
 
 TFormPrintTemplates::TFormPrintTemplates(TTemplateList& list, int appliedNum, const QString& appliedName,
                                          QWidget* parent)
-    : QDialog(parent), FList(list) {
+    : QDialog(parent), list_(list) {
   setObjectName(QStringLiteral("FormPrintTemplates"));
   setWindowTitle(QStringLiteral("Шаблоны печати"));
   resize(900, 600);
@@ -248,7 +248,7 @@ TFormPrintTemplates::TFormPrintTemplates(TTemplateList& list, int appliedNum, co
   connect(FBtnDeleteTemplate, &QPushButton::clicked, this, [this] { BtnDeleteTemplateClick(); });
 
   StartTemplateFill();
-  const TTemplate* applied = FList.Template(appliedNum);
+  const TTemplate* applied = list_.Template(appliedNum);
   const int select = applied && applied->TemplateName == appliedName ? appliedNum + 1 : 0;
   {
     const QSignalBlocker blocker(FListBoxTemplates);
@@ -271,10 +271,10 @@ void TFormPrintTemplates::StartTemplateFill() {
   const QSignalBlocker blocker(FListBoxTemplates);
   FListBoxTemplates->clear();
   FListBoxTemplates->addItem(kNoTemplateEntry);
-  for (const TTemplate& t : FList.Templates) {
+  for (const TTemplate& t : list_.Templates) {
     FListBoxTemplates->addItem(t.TemplateName);
     std::optional<QImage> preview;
-    const QString file = FList.SmallPreviewFile(t);
+    const QString file = list_.SmallPreviewFile(t);
     if (!file.isEmpty() && QFileInfo(file).isFile()) {
       QImage picture(file, "PNG");
       if (!picture.isNull()) preview = std::move(picture);
@@ -300,8 +300,8 @@ void TFormPrintTemplates::TimerSeeBigPreviewTimer() {
   FPanelEmptyTemplate->setVisible(false);
   FImagePreview->setVisible(true);
   FImagePreview->clear();
-  const TTemplate* t = FList.Template(row - 1);
-  const QString file = t ? FList.BigPreviewFile(*t) : QString();
+  const TTemplate* t = list_.Template(row - 1);
+  const QString file = t ? list_.BigPreviewFile(*t) : QString();
   if (file.isEmpty() || !QFileInfo(file).isFile()) return;
   const QImage picture(file);
   if (picture.isNull()) return;
@@ -316,7 +316,7 @@ void TFormPrintTemplates::TimerSeeBigPreviewTimer() {
 void TFormPrintTemplates::BtnApplyClick() {
   const int row = FListBoxTemplates->currentRow();
   FTemplateNum = row - 1;
-  const TTemplate* t = FList.Template(FTemplateNum);
+  const TTemplate* t = list_.Template(FTemplateNum);
   FTemplateName = t ? t->TemplateName : QString();
   if (row <= 0) FTemplateNum = -1;
   accept();
@@ -334,8 +334,8 @@ void TFormPrintTemplates::BtnDeleteTemplateClick() {
   if (row <= 0) {
     ShowMessageBox(kMsgTemplateDefaultUndeletable, {MsgButtons::OK, MsgIcon::Information});
   } else if (ShowMessageBox(kAskDeleteTemplate, {MsgButtons::YesNo, MsgIcon::Question}) == MsgResult::Yes) {
-    FList.DeleteTemplateByNum(row - 1);
-    FList.SaveTemplates(FList.TemplatesFileName());
+    list_.DeleteTemplateByNum(row - 1);
+    list_.SaveTemplates(list_.TemplatesFileName());
     if (OnTemplateDeleted) OnTemplateDeleted(row - 1);
     StartTemplateFill();
     const int count = FListBoxTemplates->count();
@@ -370,7 +370,7 @@ bool TFormPrintTemplates::eventFilter(QObject* watched, QEvent* event) {
 // --- The save window ----------------------------------------------------------------------
 
 TFormSaveTemplate::TFormSaveTemplate(const TTemplateList& list, const QString& name, QWidget* parent)
-    : QDialog(parent), FList(list) {
+    : QDialog(parent), list_(list) {
   setObjectName(QStringLiteral("FormSaveTemplate"));
   setWindowTitle(QStringLiteral("Сохранить шаблон"));
   auto* box = new QVBoxLayout(this);
@@ -406,7 +406,7 @@ void TFormSaveTemplate::ButtonSaveClick() {
     ShowMessageBox(kMsgTemplateNameEmpty, {MsgButtons::OK, MsgIcon::Information});
     return;
   }
-  if (FList.FindByName(Name())) {
+  if (list_.FindByName(Name())) {
     ShowMessageBox(kMsgTemplateNameTaken, {MsgButtons::OK, MsgIcon::Information});
     return;
   }

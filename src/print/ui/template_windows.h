@@ -62,13 +62,13 @@ class TFormPrintTemplates : public QDialog {
   QTimer* TimerSeeBigPreview() { return &FTimerSeeBigPreview; }
   // The small previews, one per template (null where the file is missing).
   const std::vector<std::optional<QImage>>& Previews() const { return FPreviews; }
-  const TTemplateList& List() const { return FList; }
+  const TTemplateList& List() const { return list_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  TTemplateList& FList;
+  TTemplateList& list_;
   int FTemplateNum = -1;
   QString FTemplateName;
   std::vector<std::optional<QImage>> FPreviews;
@@ -96,7 +96,7 @@ class TFormSaveTemplate : public QDialog {
   QPushButton* ButtonSave() const { return FButtonSave; }
 
  private:
-  const TTemplateList& FList;
+  const TTemplateList& list_;
   QLineEdit* FEditName = nullptr;
   QPushButton* FButtonSave = nullptr;
 };

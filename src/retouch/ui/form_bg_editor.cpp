@@ -62,11 +62,11 @@ constexpr BgToolInfo kTools[2] = {
 }  // namespace
 
 TFormBgEditor::TFormBgEditor(EditorHost& host, QWidget* parent)
-    : QDialog(parent), Host(host), FProgramFolder(Paths::ProgramDir()) {
+    : QDialog(parent), host_(host), programFolder_(Paths::ProgramDir()) {
   setObjectName(kFormBgEditorName);
   setWindowTitle(kCaption);
   BuildControls();
-  TIdsnapProject& project = Host.IdsnapProject();
+  TIdsnapProject& project = host_.IdsnapProject();
   Bitmap32 photo = project.Croper().DstBitmap();
   if (!photo.Empty()) {
     for (int y = 0; y < photo.Height(); ++y) {
@@ -90,7 +90,7 @@ TFormBgEditor::TFormBgEditor(EditorHost& host, QWidget* parent)
   FBackgroundLayer->SetBitmap(StartBackgroundLayer(project, QSize(view.Width(), view.Height())));
   const Bitmap32& layer = FBackgroundLayer->Bitmap();
   FBackgroundLayer->SetLocation(QRectF(0, 0, layer.Width(), layer.Height()));
-  FPainter = std::make_unique<StrokePainter>(FBackgroundLayer->Bitmap(), *FActionsEditor);
+  painter_ = std::make_unique<StrokePainter>(FBackgroundLayer->Bitmap(), *FActionsEditor);
   FModified = false;
   LoadSettings();
   UpdateMask();
@@ -103,7 +103,7 @@ TFormBgEditor::~TFormBgEditor() {
 
 void TFormBgEditor::BuildControls() {
   const EditorFrame frame = BuildEditorFrame(this, FrameButton::Without, QStringLiteral("Image32"));
-  FZoomBar = frame.Zoom;
+  zoomBar_ = frame.Zoom;
   FImage32 = frame.View;
   QWidget* panel = frame.Panel;
   QVBoxLayout* right = frame.Right;
@@ -113,8 +113,8 @@ void TFormBgEditor::BuildControls() {
   FButtonReset = history.Reset;
 
   auto* tools = new QHBoxLayout;
-  FToolGroup = new QButtonGroup(this);
-  FToolGroup->setExclusive(true);
+  toolGroup_ = new QButtonGroup(this);
+  toolGroup_->setExclusive(true);
   for (int i = 0; i < 2; ++i) {
     auto* b = new QToolButton(panel);
     b->setObjectName(QLatin1String(kTools[i].name));
@@ -122,12 +122,12 @@ void TFormBgEditor::BuildControls() {
     b->setCheckable(true);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setMinimumSize(120, 44);
-    FToolButtons[size_t(i)] = b;
-    FToolGroup->addButton(b, i + 1);
+    toolButtons_[size_t(i)] = b;
+    toolGroup_->addButton(b, i + 1);
     tools->addWidget(b);
     connect(b, &QToolButton::clicked, this, [this, tool = BgTool(i + 1)] { SelectTool(tool); });
   }
-  FToolButtons[0]->setChecked(true);
+  toolButtons_[0]->setChecked(true);
   right->addLayout(tools);
 
   auto gauge = [&](const QString& name, const QString& caption, int min, int max, int value) {
@@ -148,7 +148,7 @@ void TFormBgEditor::BuildControls() {
       gauge(QStringLiteral("GaugeHardness"), QStringLiteral("Мягкость:"), 0, S::kMaxHardness, S::kDefaultHardness);
 
   const EditorSideTail tail = BuildEditorSideTail(panel, right, QStringLiteral("Видеоурок по замене фона"));
-  FPanelMask = tail.PanelMask;
+  panelMask_ = tail.PanelMask;
   FImgMask = tail.ImgMask;
   FWhatThis = tail.WhatThis;
   FPlana = tail.Plana;
@@ -159,7 +159,7 @@ void TFormBgEditor::BuildControls() {
   FTmrUpdate = MakeWindowTimer(this, QStringLiteral("tmrUpdate"), kTimerInterval, [this] { TimerTick(); });
 
   ConnectZoomBar(
-      FZoomBar, this,
+      zoomBar_, this,
       {[this] { return Zoom(); }, [this](double zoom, int mode) { SetZoom(zoom, mode); }, [this] { FitToWindow(); }});
   connect(FButtonUndo, &QPushButton::clicked, this, [this] {
     if (FActionsEditor->History().UndoEnabled()) FActionsEditor->Undo();
@@ -191,7 +191,7 @@ void TFormBgEditor::LoadSettings() {
   const BgEditorSettings s = LoadBgEditorSettings(SettingsStore::Instance());
   FGaugeBrushSize->SetProgress(s.size);
   FGaugeHardness->SetProgress(s.hardness);
-  FToolButtons[s.tool == BgTool::Erase ? 1 : 0]->setChecked(true);
+  toolButtons_[s.tool == BgTool::Erase ? 1 : 0]->setChecked(true);
   UpdateSettings();
 }
 
@@ -204,17 +204,17 @@ void TFormBgEditor::SaveSettings() {
   SaveBgEditorSettings(SettingsStore::Instance(), s);
 }
 
-BgTool TFormBgEditor::PressedTool() const { return FToolGroup->checkedId() == 2 ? BgTool::Erase : BgTool::Paint; }
+BgTool TFormBgEditor::PressedTool() const { return toolGroup_->checkedId() == 2 ? BgTool::Erase : BgTool::Paint; }
 
 void TFormBgEditor::SelectTool(BgTool tool) {
-  FToolButtons[tool == BgTool::Erase ? 1 : 0]->setChecked(true);
+  toolButtons_[tool == BgTool::Erase ? 1 : 0]->setChecked(true);
   // Every tool button only starts the timer: the tip and the brush follow.
   FTmrUpdate->start();
 }
 
 void TFormBgEditor::UpdateSettings() {
   const BgTool tool = PressedTool();
-  b01.SetColor(BgToolColor(tool, Host.IdsnapProject().Effects().BackgroundParams.NewColor));
+  b01.SetColor(BgToolColor(tool, host_.IdsnapProject().Effects().BackgroundParams.NewColor));
   cur = &b01;
   const BgToolInfo& info = kTools[tool == BgTool::Erase ? 1 : 0];
   FWhatThis->setText(Shown(QString::fromUtf8(info.whatThis)));
@@ -229,7 +229,7 @@ void TFormBgEditor::TimerTick() {
 void TFormBgEditor::UpdateMask() {
   const int size = FGaugeBrushSize->Progress();
   FBrushLayer->SetRadius(Round(size / 2.0 * Zoom()));
-  FMask = BuildBrushTip(size, FGaugeHardness->Progress(), FProgramFolder);
+  FMask = BuildBrushTip(size, FGaugeHardness->Progress(), programFolder_);
   QImage preview(kPreviewSide, kPreviewSide, QImage::Format_ARGB32);
   preview.fill(Qt::white);
   {
@@ -257,7 +257,7 @@ void TFormBgEditor::FitToWindow() {
 }
 
 void TFormBgEditor::ZoomChanged() {
-  ShowZoom(FZoomBar, *FImage32);
+  ShowZoom(zoomBar_, *FImage32);
   FBrushLayer->SetRadius(Round(FGaugeBrushSize->Progress() / 2.0 * Zoom()));
   FImage32->viewport()->update();
 }
@@ -266,8 +266,8 @@ void TFormBgEditor::ZoomChanged() {
 
 void TFormBgEditor::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (FShown) return;
-  FShown = true;
+  if (shown_) return;
+  shown_ = true;
   FActionsEditor->UpdateComponents();
   FImage32->Layers().BringToFront(FBrushLayer);
   Activated();
@@ -275,7 +275,7 @@ void TFormBgEditor::showEvent(QShowEvent* event) {
 
 void TFormBgEditor::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow() && FShown) Activated();
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && shown_) Activated();
 }
 
 void TFormBgEditor::Activated() {
@@ -284,7 +284,7 @@ void TFormBgEditor::Activated() {
 }
 
 bool TFormBgEditor::eventFilter(QObject* watched, QEvent* event) {
-  if (WheelZooms(FZoomBar, *FImage32, watched, event)) return true;
+  if (WheelZooms(zoomBar_, *FImage32, watched, event)) return true;
   return QDialog::eventFilter(watched, event);
 }
 
@@ -312,15 +312,15 @@ void TFormBgEditor::ImageMouseDown(const LayerMouseEvent& event) {
   if (event.button != Qt::LeftButton || !cur || FMask.Empty() || FBackgroundLayer->Bitmap().Empty()) return;
   cur->SetOpacity(255);
   cur->SetMask(FMask);
-  const QRect painted = FPainter->Begin(*cur, ToPicture(event.bitmap), FGaugeBrushSize->Progress());
+  const QRect painted = painter_->Begin(*cur, ToPicture(event.bitmap), FGaugeBrushSize->Progress());
   if (!painted.isEmpty()) FBackgroundLayer->Changed(QRectF(painted));
   FModified = true;
 }
 
 void TFormBgEditor::ImageMouseMove(const LayerMouseEvent& event) {
   FBrushLayer->SetCenter(QPoint(int(std::floor(event.control.x())), int(std::floor(event.control.y()))));
-  if (!(event.buttons & Qt::LeftButton) || !FPainter->Active()) return;
-  const QRect painted = FPainter->Move(ToPicture(event.bitmap));
+  if (!(event.buttons & Qt::LeftButton) || !painter_->Active()) return;
+  const QRect painted = painter_->Move(ToPicture(event.bitmap));
   if (!painted.isEmpty()) FBackgroundLayer->Changed(QRectF(painted));
   FModified = true;
 }
@@ -328,7 +328,7 @@ void TFormBgEditor::ImageMouseMove(const LayerMouseEvent& event) {
 void TFormBgEditor::ImageMouseUp(const LayerMouseEvent& event) {
   if (event.button != Qt::LeftButton) return;
   FImage32->SetViewCursor(Qt::ArrowCursor);
-  FPainter->End();
+  painter_->End();
 }
 
 // ---- History and closing ---------------------------------------------------------
@@ -346,13 +346,13 @@ void TFormBgEditor::EditedPictureRebuilt() { FBackgroundLayer->Changed(); }
 void TFormBgEditor::ApplyChanges() {
   BusyCursor busy;
   setUpdatesEnabled(false);
-  TIdsnapProject& project = Host.IdsnapProject();
+  TIdsnapProject& project = host_.IdsnapProject();
   ApplyBackgroundLayer(project, FBackgroundLayer->Bitmap());
   if (Bitmap32* final = project.FinalBitmap())
-    Host.CroppedView().SetBitmap(*final);
+    host_.CroppedView().SetBitmap(*final);
   else
-    Host.CroppedView().SetBitmap(Bitmap32());
-  Host.PressButtonSaveBg();
+    host_.CroppedView().SetBitmap(Bitmap32());
+  host_.PressButtonSaveBg();
   FModified = false;
   setUpdatesEnabled(true);
 }

@@ -52,8 +52,8 @@ class TFormBgEditor : public QDialog, private ActionsOwner {
 
   LayeredImageView* Image32() const { return FImage32; }
   BitmapLayer* BackgroundLayer() const { return FBackgroundLayer; }
-  QToolButton* Brush01() const { return FToolButtons[0]; }
-  QToolButton* Undos() const { return FToolButtons[1]; }
+  QToolButton* Brush01() const { return toolButtons_[0]; }
+  QToolButton* Undos() const { return toolButtons_[1]; }
   Gauge* GaugeBrushSize() const { return FGaugeBrushSize; }
   Gauge* GaugeHardness() const { return FGaugeHardness; }
   QLabel* ImgMask() const { return FImgMask; }
@@ -65,7 +65,7 @@ class TFormBgEditor : public QDialog, private ActionsOwner {
   QPushButton* ButtonSave() const { return FButtonSave; }
   QPushButton* ButtonCancelLevels() const { return FButtonCancelLevels; }
   QPushButton* ButtonVideo() const { return FButtonVideo; }
-  QPushButton* FitButton() const { return FZoomBar.FitButton; }
+  QPushButton* FitButton() const { return zoomBar_.FitButton; }
   QTimer* TmrUpdate() const { return FTmrUpdate; }
   TActionsEditor& ActionsEditor() { return *FActionsEditor; }
   const Bitmap32& BrushTip() const { return FMask; }
@@ -95,18 +95,18 @@ class TFormBgEditor : public QDialog, private ActionsOwner {
   void ImageMouseUp(const LayerMouseEvent& event);
   void ApplyChanges();
 
-  EditorHost& Host;
-  QString FProgramFolder;
+  EditorHost& host_;
+  QString programFolder_;
   LayeredImageView* FImage32 = nullptr;
-  ZoomBar FZoomBar;
+  ZoomBar zoomBar_;
   QPushButton* FButtonUndo = nullptr;
   QPushButton* FButtonRedo = nullptr;
   QPushButton* FButtonReset = nullptr;
-  std::array<QToolButton*, 2> FToolButtons{};
-  QButtonGroup* FToolGroup = nullptr;
+  std::array<QToolButton*, 2> toolButtons_{};
+  QButtonGroup* toolGroup_ = nullptr;
   Gauge* FGaugeBrushSize = nullptr;
   Gauge* FGaugeHardness = nullptr;
-  QWidget* FPanelMask = nullptr;
+  QWidget* panelMask_ = nullptr;
   QLabel* FImgMask = nullptr;
   QLabel* FWhatThis = nullptr;
   QLabel* FPlana = nullptr;
@@ -121,9 +121,9 @@ class TFormBgEditor : public QDialog, private ActionsOwner {
   BitmapLayer* FBackgroundLayer = nullptr;  // owned by the view's layers
   Bitmap32 FMask;
   bool FModified = false;
-  bool FShown = false;
+  bool shown_ = false;
   std::unique_ptr<TActionsEditor> FActionsEditor;
-  std::unique_ptr<StrokePainter> FPainter;
+  std::unique_ptr<StrokePainter> painter_;
 };
 
 // ButtonEditBackgroundClick: the window over the cropped photo, its paint

@@ -84,12 +84,12 @@ QIcon ThumbIcon(const QString& path) {
 }  // namespace
 
 TFormCasting::TFormCasting(EditorHost& host, const QString& appDataPath, bool linearResampler, QWidget* parent)
-    : QDialog(parent), Host(host), FAppDataPath(appDataPath), FSource(host.IdsnapProject()) {
+    : QDialog(parent), host_(host), appDataPath_(appDataPath), source_(host.IdsnapProject()) {
   setObjectName(kFormCastingName);
   setWindowTitle(kCaption);
   BuildControls();
 
-  Bitmap32 photo = FSource.Picture();
+  Bitmap32 photo = source_.Picture();
   photo.DrawMode = dmOpaque;
   photo.Resampler = linearResampler ? ResamplerKind::Linear : ResamplerKind::Draft;
   FImage32->SetBitmap(std::move(photo));
@@ -103,13 +103,13 @@ TFormCasting::TFormCasting(EditorHost& host, const QString& appDataPath, bool li
   FRBLayer->OnResizing = [](RubberbandLayer&, const QRectF& old, QRectF& proposed, RubberbandLayer::DragState state,
                             Qt::KeyboardModifiers modifiers) { CastingBandResize(old, proposed, state, modifiers); };
 
-  FManager = std::make_unique<TCastingParamsManager>(static_cast<CastingWindow&>(*this));
+  manager_ = std::make_unique<TCastingParamsManager>(static_cast<CastingWindow&>(*this));
   QStringList categories;
-  TActionsEditor::GetCastingCategorys(FAppDataPath, categories);
+  TActionsEditor::GetCastingCategorys(appDataPath_, categories);
   FComboBoxCasting->addItems(categories);
   FComboBoxCasting->setCurrentIndex(-1);
   LoadSettings();
-  FManager->UpdateComponents();
+  manager_->UpdateComponents();
   FModified = false;
 }
 
@@ -120,7 +120,7 @@ TFormCasting::~TFormCasting() {
 
 void TFormCasting::BuildControls() {
   const EditorFrame frame = BuildEditorFrame(this, FrameButton::With, QStringLiteral("Image32"));
-  FZoomBar = frame.Zoom;
+  zoomBar_ = frame.Zoom;
   FImage32 = frame.View;
   QWidget* panel = frame.Panel;
   QVBoxLayout* right = frame.Right;
@@ -144,9 +144,9 @@ void TFormCasting::BuildControls() {
   FViewerCasting->setMinimumHeight(120);
   right->addWidget(FViewerCasting, 1);
   auto* chooseRow = new QHBoxLayout;
-  FSelectButton = Button(QStringLiteral("sBitBtn1"), QStringLiteral("Выбрать одежду"), panel);
+  selectButton_ = Button(QStringLiteral("sBitBtn1"), QStringLiteral("Выбрать одежду"), panel);
   FButtonDelCasting = Button(QStringLiteral("ButtonDelCasting"), QStringLiteral("Убрать"), panel);
-  chooseRow->addWidget(FSelectButton);
+  chooseRow->addWidget(selectButton_);
   chooseRow->addWidget(FButtonDelCasting);
   right->addLayout(chooseRow);
 
@@ -156,7 +156,7 @@ void TFormCasting::BuildControls() {
       QStringLiteral("Яркость:"), QStringLiteral("Контраст:"), QStringLiteral("Насыщенность:"),
       QStringLiteral("R:"),       QStringLiteral("G:"),        QStringLiteral("B:")};
   auto makeGauge = [&](int i) {
-    FGaugeLabels[size_t(i)] =
+    gaugeLabels_[size_t(i)] =
         Label(QStringLiteral("Label") + QLatin1String(names[size_t(i)]), captions[size_t(i)], panel);
     auto* g = new Gauge(panel);
     g->setObjectName(QLatin1String(names[size_t(i)]));
@@ -164,14 +164,14 @@ void TFormCasting::BuildControls() {
     g->SetProgress(kGaugeStart);
     g->setFixedHeight(18);
     g->installEventFilter(this);
-    connect(g, &Gauge::Released, this, [this] { FManager->FormToCastingParams(); });
-    FGauges[size_t(i)] = g;
+    connect(g, &Gauge::Released, this, [this] { manager_->FormToCastingParams(); });
+    gauges_[size_t(i)] = g;
   };
   right->addWidget(Label(QStringLiteral("LabelMain"), QStringLiteral("Основные настройки:"), panel));
   for (int i = 0; i < 3; ++i) {
     makeGauge(i);
-    right->addWidget(FGaugeLabels[size_t(i)]);
-    right->addWidget(FGauges[size_t(i)]);
+    right->addWidget(gaugeLabels_[size_t(i)]);
+    right->addWidget(gauges_[size_t(i)]);
   }
 
   right->addWidget(Label(QStringLiteral("LabelAngle"), QStringLiteral("Поворот:"), panel));
@@ -197,7 +197,7 @@ void TFormCasting::BuildControls() {
     makeGauge(i);
     const int tag = i - 2;
     auto* row = new QHBoxLayout;
-    row->addWidget(FGaugeLabels[size_t(i)]);
+    row->addWidget(gaugeLabels_[size_t(i)]);
     for (bool plus : {false, true}) {
       auto* shape =
           Button(QStringLiteral("ShapeIntensity%1%2").arg(QLatin1String(colours[size_t(tag - 1)])).arg(plus ? 2 : 1),
@@ -205,11 +205,11 @@ void TFormCasting::BuildControls() {
       shape->setProperty("tag", tag);
       shape->setFixedSize(22, 18);
       connect(shape, &QPushButton::clicked, this, [this, tag, plus] { ShapeClick(tag, plus); });
-      FShapes[size_t((tag - 1) * 2 + (plus ? 1 : 0))] = shape;
+      shapes_[size_t((tag - 1) * 2 + (plus ? 1 : 0))] = shape;
     }
-    row->addWidget(FShapes[size_t((tag - 1) * 2)]);
-    row->addWidget(FGauges[size_t(i)], 1);
-    row->addWidget(FShapes[size_t((tag - 1) * 2 + 1)]);
+    row->addWidget(shapes_[size_t((tag - 1) * 2)]);
+    row->addWidget(gauges_[size_t(i)], 1);
+    row->addWidget(shapes_[size_t((tag - 1) * 2 + 1)]);
     right->addLayout(row);
   }
 
@@ -225,20 +225,20 @@ void TFormCasting::BuildControls() {
   FTimerUpdate = MakeWindowTimer(this, QStringLiteral("TimerUpdate"), kTimerInterval, [this] { TimerUpdateTick(); });
 
   ConnectZoomBar(
-      FZoomBar, this,
+      zoomBar_, this,
       {[this] { return Zoom(); }, [this](double zoom, int mode) { SetZoom(zoom, mode); }, [this] { FitToWindow(); }});
-  connect(FZoomBar.ButtonPhotoLayer, &QPushButton::toggled, this, [this](bool on) {
+  connect(zoomBar_.ButtonPhotoLayer, &QPushButton::toggled, this, [this](bool on) {
     if (FIdsnapLayer) FIdsnapLayer->SetVisible(on);
   });
-  connect(FButtonUndo, &QPushButton::clicked, this, [this] { FManager->Undo(); });
-  connect(FButtonRedo, &QPushButton::clicked, this, [this] { FManager->Redo(); });
+  connect(FButtonUndo, &QPushButton::clicked, this, [this] { manager_->Undo(); });
+  connect(FButtonRedo, &QPushButton::clicked, this, [this] { manager_->Redo(); });
   connect(FButtonReset, &QPushButton::clicked, this, [this] { ButtonResetClick(); });
   connect(FComboBoxCasting, &QComboBox::currentTextChanged, this, [this](const QString& name) {
     SelectCategory(name);
     FViewerCasting->setFocus();
   });
   connect(FViewerCasting, &QListWidget::itemDoubleClicked, this, [this] { ChooseSelected(); });
-  connect(FSelectButton, &QPushButton::clicked, this, [this] { ChooseSelected(); });
+  connect(selectButton_, &QPushButton::clicked, this, [this] { ChooseSelected(); });
   connect(FButtonDelCasting, &QPushButton::clicked, this, [this] { ButtonDelCastingClick(); });
   connect(FTrackBarAngle, &QSlider::valueChanged, this, [this](int position) {
     const QSignalBlocker detached(FEditAngle);
@@ -264,7 +264,7 @@ void TFormCasting::BuildControls() {
 void TFormCasting::LoadSettings() {
   LoadFormPlacement(kCompanyName, kProductName, this, wsMaximized);
   const FormCastingSettings s = LoadFormCastingSettings(SettingsStore::Instance());
-  FZoomBar.ButtonPhotoLayer->setChecked(s.showFrame);
+  zoomBar_.ButtonPhotoLayer->setChecked(s.showFrame);
   if (const int i = FComboBoxCasting->findText(s.folder); !s.folder.isEmpty() && i >= 0)
     FComboBoxCasting->setCurrentIndex(i);
 }
@@ -272,14 +272,14 @@ void TFormCasting::LoadSettings() {
 void TFormCasting::SaveSettings() {
   SaveFormPlacement(kCompanyName, kProductName, this);
   SaveFormCastingSettings(SettingsStore::Instance(),
-                          {FZoomBar.ButtonPhotoLayer->isChecked(), FComboBoxCasting->currentText()});
+                          {zoomBar_.ButtonPhotoLayer->isChecked(), FComboBoxCasting->currentText()});
 }
 
 // ---- Catalogue -------------------------------------------------------------------
 
 void TFormCasting::SelectCategory(const QString& name) {
   FViewerCasting->clear();
-  for (const CastingThumb& thumb : TActionsEditor::SelectCastingCategory(FAppDataPath, name)) {
+  for (const CastingThumb& thumb : TActionsEditor::SelectCastingCategory(appDataPath_, name)) {
     auto* item = new QListWidgetItem(ThumbIcon(thumb.path), thumb.caption, FViewerCasting);
     item->setData(kPathRole, thumb.path);
     item->setToolTip(thumb.caption);
@@ -291,23 +291,23 @@ void TFormCasting::ChooseSelected() {
   const QListWidgetItem* item = FViewerCasting->currentItem();
   if (!item) return;
   FCastingFile = item->data(kPathRole).toString();
-  FManager->FormToCastingParams();
+  manager_->FormToCastingParams();
 }
 
 void TFormCasting::ButtonDelCastingClick() {
   FCastingFile.clear();
-  FManager->FormToCastingParams();
+  manager_->FormToCastingParams();
 }
 
 // ---- The costume layer -----------------------------------------------------------------
 
 void TFormCasting::SetCasting(const QString& FileName) {
   if (!QFileInfo(FileName).isFile()) return;
-  Bitmap32 costume = FCostumes.Load(FileName);
+  Bitmap32 costume = costumes_.Load(FileName);
   if (costume.Empty()) {
     // The costume shown stays the chosen one, so the history and later
     // changes do not name the damaged one again.
-    FCastingFile = FShownCostume;
+    FCastingFile = shownCostume_;
     Prompts::Current().ShowMessageBox(kMsgBadCostume, {MsgButtons::OK, MsgIcon::Information});
     return;
   }
@@ -336,14 +336,14 @@ void TFormCasting::SetCasting(const QString& FileName) {
     FCastingLayer->Sy = l.height() / b.Height();
   }
   FCastingFile = FileName;
-  FShownCostume = FileName;
+  shownCostume_ = FileName;
   SetSelection(FCastingLayer);
 }
 
 void TFormCasting::ApplyCastingParams(const TCastingParams& params) {
   if (!params.FileName.isEmpty()) {
     const bool hadLayer = FCastingLayer != nullptr;
-    const bool newCostume = params.FileName != FShownCostume;
+    const bool newCostume = params.FileName != shownCostume_;
     SetCasting(params.FileName);
     if (FCastingLayer) {
       FCastingLayer->SetAngle(params.Angle);
@@ -351,7 +351,7 @@ void TFormCasting::ApplyCastingParams(const TCastingParams& params) {
       if (location.width() > 0 && location.height() > 0) {
         // Another costume takes the box of the one before with its own aspect.
         const Bitmap32& source = FCastingLayer->SourceBitmap();
-        if (hadLayer && newCostume && params.FileName == FShownCostume && !source.Empty())
+        if (hadLayer && newCostume && params.FileName == shownCostume_ && !source.Empty())
           location = FitAspect(location, source.Width(), source.Height());
         FCastingLayer->SetLocation(location);
       }
@@ -370,7 +370,7 @@ void TFormCasting::FreeCastingLayer() {
   SetSelection(nullptr);
   if (FCastingLayer) FImage32->Layers().Remove(FCastingLayer);
   FCastingLayer = nullptr;
-  FShownCostume.clear();
+  shownCostume_.clear();
 }
 
 void TFormCasting::SetSelection(Layer* layer) {
@@ -392,7 +392,7 @@ void TFormCasting::ShowCastingParams(const TCastingParams& params) {
   const TPhotoParams& p = params.PhotoParams;
   const std::array<int32_t, 6> values = {p.Brightness, p.Contrast,   p.Saturation,
                                          p.IntensityR, p.IntensityG, p.IntensityB};
-  for (size_t i = 0; i < 6; ++i) FGauges[i]->SetProgress(values[i]);
+  for (size_t i = 0; i < 6; ++i) gauges_[i]->SetProgress(values[i]);
 }
 
 TCastingParams TFormCasting::ReadCastingParams() const {
@@ -401,12 +401,12 @@ TCastingParams TFormCasting::ReadCastingParams() const {
   params.FileName = FCastingFile;
   if (FCastingLayer) params.Location = ToFloatRect(FCastingLayer->Location());
   TPhotoParams& p = params.PhotoParams;
-  p.Brightness = FGauges[0]->Progress();
-  p.Contrast = FGauges[1]->Progress();
-  p.Saturation = FGauges[2]->Progress();
-  p.IntensityR = FGauges[3]->Progress();
-  p.IntensityG = FGauges[4]->Progress();
-  p.IntensityB = FGauges[5]->Progress();
+  p.Brightness = gauges_[0]->Progress();
+  p.Contrast = gauges_[1]->Progress();
+  p.Saturation = gauges_[2]->Progress();
+  p.IntensityR = gauges_[3]->Progress();
+  p.IntensityG = gauges_[4]->Progress();
+  p.IntensityB = gauges_[5]->Progress();
   return params;
 }
 
@@ -416,9 +416,9 @@ void TFormCasting::EnableCastingControls(bool undo, bool redo, bool reset, bool 
   FButtonUndo->setEnabled(undo);
   FButtonRedo->setEnabled(redo);
   FButtonReset->setEnabled(reset);
-  for (Gauge* g : FGauges) g->setEnabled(costume);
-  for (QLabel* l : FGaugeLabels) l->setEnabled(costume);
-  for (QPushButton* s : FShapes) s->setEnabled(costume);
+  for (Gauge* g : gauges_) g->setEnabled(costume);
+  for (QLabel* l : gaugeLabels_) l->setEnabled(costume);
+  for (QPushButton* s : shapes_) s->setEnabled(costume);
   FTrackBarAngle->setEnabled(costume);
   FEditAngle->setEnabled(costume);
   FButtonDelCasting->setEnabled(costume);
@@ -427,9 +427,9 @@ void TFormCasting::EnableCastingControls(bool undo, bool redo, bool reset, bool 
 // ---- Controls --------------------------------------------------------------------
 
 void TFormCasting::ShapeClick(int tag, bool plus) {
-  Gauge* g = FGauges[size_t(2 + tag)];
+  Gauge* g = gauges_[size_t(2 + tag)];
   g->SetProgress(g->Progress() + (plus ? kShapeStep : -kShapeStep));
-  FManager->FormToCastingParams();
+  manager_->FormToCastingParams();
 }
 
 void TFormCasting::TimerUpdateTick() {
@@ -438,20 +438,20 @@ void TFormCasting::TimerUpdateTick() {
     const QSignalBlocker detached(FTrackBarAngle);
     FTrackBarAngle->setValue(-Round(double(FEditAngle->Value())));
   }
-  FManager->FormToCastingParams();
+  manager_->FormToCastingParams();
 }
 
 void TFormCasting::ButtonResetClick() {
   if (Prompts::Current().ShowMessageBox(kAskReset, {MsgButtons::YesNo, MsgIcon::Question}) != MsgResult::Yes) return;
   FCastingFile.clear();
-  FManager->FormToCastingParams();
-  FManager->HistoryBase().Clear();
-  FManager->UpdateComponents();
+  manager_->FormToCastingParams();
+  manager_->HistoryBase().Clear();
+  manager_->UpdateComponents();
 }
 
 bool TFormCasting::eventFilter(QObject* watched, QEvent* event) {
-  if (WheelZooms(FZoomBar, *FImage32, watched, event)) return true;
-  const bool gauge = std::find(FGauges.begin(), FGauges.end(), watched) != FGauges.end();
+  if (WheelZooms(zoomBar_, *FImage32, watched, event)) return true;
+  const bool gauge = std::find(gauges_.begin(), gauges_.end(), watched) != gauges_.end();
   if ((gauge || watched == FTrackBarAngle) && qobject_cast<QWidget*>(watched)->isEnabled()) {
     if (event->type() == QEvent::MouseButtonDblClick) return true;
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
@@ -465,7 +465,7 @@ bool TFormCasting::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::MouseButtonRelease && watched == FTrackBarAngle) {
       const bool handled = QDialog::eventFilter(watched, event);
-      QTimer::singleShot(0, this, [this] { FManager->FormToCastingParams(); });
+      QTimer::singleShot(0, this, [this] { manager_->FormToCastingParams(); });
       return handled;
     }
   }
@@ -486,7 +486,7 @@ void TFormCasting::ImageMouseMove(const LayerMouseEvent& event) {
 void TFormCasting::ImageMouseUp(const LayerMouseEvent&) {
   if (!FMovingLayer) return;
   FMovingLayer = false;
-  FManager->FormToCastingParams();
+  manager_->FormToCastingParams();
 }
 
 // ---- Zoom ------------------------------------------------------------------------
@@ -503,32 +503,32 @@ void TFormCasting::FitToWindow() {
 }
 
 void TFormCasting::ZoomChanged() {
-  ShowZoom(FZoomBar, *FImage32);
+  ShowZoom(zoomBar_, *FImage32);
   FImage32->viewport()->update();
 }
 
 void TFormCasting::UpdateIdsnapLayer() {
-  FIdsnapLayer = retouch::UpdateIdsnapLayer(*FImage32, Host.IdsnapProject().Croper(), FIdsnapLayer,
-                                            FZoomBar.ButtonPhotoLayer->isChecked(), [this] { ZoomChanged(); });
+  FIdsnapLayer = retouch::UpdateIdsnapLayer(*FImage32, host_.IdsnapProject().Croper(), FIdsnapLayer,
+                                            zoomBar_.ButtonPhotoLayer->isChecked(), [this] { ZoomChanged(); });
 }
 
 // ---- Window events ---------------------------------------------------------------
 
 void TFormCasting::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (FShown) return;
-  FShown = true;
+  if (shown_) return;
+  shown_ = true;
   if (FComboBoxCasting->count() > 0 && FComboBoxCasting->currentIndex() < 0) {
     const int male = FComboBoxCasting->findText(kMaleCategory);
     FComboBoxCasting->setCurrentIndex(male >= 0 ? male : 0);
   }
   UpdateIdsnapLayer();
-  FManager->BeginCastingParams();
+  manager_->BeginCastingParams();
 }
 
 void TFormCasting::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  if (!FShown) return;
+  if (!shown_) return;
   if (FImage32->Tag() == 1) FitToWindow();
   UpdateIdsnapLayer();
 }
@@ -548,7 +548,7 @@ void TFormCasting::closeEvent(QCloseEvent* event) {
 bool TFormCasting::ApplyChanges() {
   // Asked before the costume is drawn in and the window freezes: a refusal
   // leaves the picture and the costume as they are.
-  if (!ConfirmHandBack(Host.IdsnapProject(), FSource)) return false;
+  if (!ConfirmHandBack(host_.IdsnapProject(), source_)) return false;
   BusyCursor busy;
   setUpdatesEnabled(false);
   Bitmap32& picture = FImage32->Bitmap();
@@ -560,8 +560,8 @@ bool TFormCasting::ApplyChanges() {
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.drawImage(target, FCastingLayer->Bitmap().Image());
   }
-  HandBack(Host, FSource, picture, LogKind::Edit,
-           LogText::PhotoEdited(Host.EditorButtonCaption(EditorButton::Clothes)));
+  HandBack(host_, source_, picture, LogKind::Edit,
+           LogText::PhotoEdited(host_.EditorButtonCaption(EditorButton::Clothes)));
   FreeCastingLayer();
   FImage32->Changed();
   FModified = false;

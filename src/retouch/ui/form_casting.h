@@ -62,7 +62,7 @@ class TFormCasting : public QDialog, private CastingWindow {
   TImageLayer* CastingLayer() const { return FCastingLayer; }
   TVnRubberbandLayer* RBLayer() const { return FRBLayer; }
   Layer* Selection() const { return FSelection; }
-  TCastingParamsManager& CastingParamsManager() { return *FManager; }
+  TCastingParamsManager& CastingParamsManager() { return *manager_; }
   // The state shown.
   TCastingParams& CastingParams() override { return FCastingParams; }
   const QString& CastingFile() const { return FCastingFile; }
@@ -71,18 +71,18 @@ class TFormCasting : public QDialog, private CastingWindow {
   LayeredImageView* Image32() const { return FImage32; }
   QComboBox* ComboBoxCasting() const { return FComboBoxCasting; }
   QListWidget* ViewerCasting() const { return FViewerCasting; }
-  Gauge* GaugeBrightness() const { return FGauges[0]; }
-  Gauge* GaugeContrast() const { return FGauges[1]; }
-  Gauge* GaugeSaturation() const { return FGauges[2]; }
-  Gauge* GaugeIntensityR() const { return FGauges[3]; }
-  Gauge* GaugeIntensityG() const { return FGauges[4]; }
-  Gauge* GaugeIntensityB() const { return FGauges[5]; }
+  Gauge* GaugeBrightness() const { return gauges_[0]; }
+  Gauge* GaugeContrast() const { return gauges_[1]; }
+  Gauge* GaugeSaturation() const { return gauges_[2]; }
+  Gauge* GaugeIntensityR() const { return gauges_[3]; }
+  Gauge* GaugeIntensityG() const { return gauges_[4]; }
+  Gauge* GaugeIntensityB() const { return gauges_[5]; }
   TsVnDecimalSpinEdit* EditAngle() const { return FEditAngle; }
   QSlider* TrackBarAngle() const { return FTrackBarAngle; }
   QTimer* TimerUpdate() const { return FTimerUpdate; }
   // The minus (plus false) or plus shape of the colour tagged 1, 2, 3.
-  QPushButton* Shape(int tag, bool plus) const { return FShapes[size_t((tag - 1) * 2 + (plus ? 1 : 0))]; }
-  QPushButton* SelectButton() const { return FSelectButton; }
+  QPushButton* Shape(int tag, bool plus) const { return shapes_[size_t((tag - 1) * 2 + (plus ? 1 : 0))]; }
+  QPushButton* SelectButton() const { return selectButton_; }
   QPushButton* ButtonDelCasting() const { return FButtonDelCasting; }
   QPushButton* ButtonUndo() const { return FButtonUndo; }
   QPushButton* ButtonRedo() const { return FButtonRedo; }
@@ -90,10 +90,10 @@ class TFormCasting : public QDialog, private CastingWindow {
   QPushButton* ButtonSave() const { return FButtonSave; }
   QPushButton* ButtonCancelLevels() const { return FButtonCancelLevels; }
   QPushButton* ButtonVideo() const { return FButtonVideo; }
-  QPushButton* FitButton() const { return FZoomBar.FitButton; }
-  QPushButton* ButtonPhotoLayer() const { return FZoomBar.ButtonPhotoLayer; }
-  QSlider* ScaleTrackBar() const { return FZoomBar.ScaleTrackBar; }
-  QLabel* LabelScale() const { return FZoomBar.LabelScale; }
+  QPushButton* FitButton() const { return zoomBar_.FitButton; }
+  QPushButton* ButtonPhotoLayer() const { return zoomBar_.ButtonPhotoLayer; }
+  QSlider* ScaleTrackBar() const { return zoomBar_.ScaleTrackBar; }
+  QLabel* LabelScale() const { return zoomBar_.LabelScale; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -125,23 +125,23 @@ class TFormCasting : public QDialog, private CastingWindow {
   void ImageMouseUp(const LayerMouseEvent& event);
   bool ApplyChanges();
 
-  EditorHost& Host;
-  QString FAppDataPath;
-  SourceCopy FSource;  // the photo as it was when the window opened
+  EditorHost& host_;
+  QString appDataPath_;
+  SourceCopy source_;  // the photo as it was when the window opened
 
   LayeredImageView* FImage32 = nullptr;
-  ZoomBar FZoomBar;
+  ZoomBar zoomBar_;
   QPushButton* FButtonUndo = nullptr;
   QPushButton* FButtonRedo = nullptr;
   QPushButton* FButtonReset = nullptr;
   QComboBox* FComboBoxCasting = nullptr;
   QListWidget* FViewerCasting = nullptr;
-  std::array<Gauge*, 6> FGauges{};
-  std::array<QLabel*, 6> FGaugeLabels{};
-  std::array<QPushButton*, 6> FShapes{};
+  std::array<Gauge*, 6> gauges_{};
+  std::array<QLabel*, 6> gaugeLabels_{};
+  std::array<QPushButton*, 6> shapes_{};
   TsVnDecimalSpinEdit* FEditAngle = nullptr;
   QSlider* FTrackBarAngle = nullptr;
-  QPushButton* FSelectButton = nullptr;
+  QPushButton* selectButton_ = nullptr;
   QPushButton* FButtonDelCasting = nullptr;
   QPushButton* FButtonSave = nullptr;
   QPushButton* FButtonCancelLevels = nullptr;
@@ -153,13 +153,13 @@ class TFormCasting : public QDialog, private CastingWindow {
   TIdsnapRectLayer* FIdsnapLayer = nullptr;
   bool FModified = false;
   bool FMovingLayer = false;
-  bool FShown = false;
+  bool shown_ = false;
   QString FCastingFile;
-  QString FShownCostume;  // the costume the layer holds
+  QString shownCostume_;  // the costume the layer holds
   TImageLayer* FCastingLayer = nullptr;
   TCastingParams FCastingParams;
-  std::unique_ptr<TCastingParamsManager> FManager;
-  CostumeCache FCostumes;
+  std::unique_ptr<TCastingParamsManager> manager_;
+  CostumeCache costumes_;
 };
 
 // ButtonEditor5Click: the window over the project's photo, fitted, modal,

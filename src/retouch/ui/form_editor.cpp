@@ -61,13 +61,13 @@ QString Shown(const QString& text) {
 }  // namespace
 
 TFormEditor::TFormEditor(EditorHost& host, bool linearResampler, QWidget* parent)
-    : QDialog(parent), Host(host), FProgramFolder(Paths::ProgramDir()), FSource(host.IdsnapProject()) {
+    : QDialog(parent), host_(host), programFolder_(Paths::ProgramDir()), source_(host.IdsnapProject()) {
   setObjectName(kFormEditorName);
   setWindowTitle(kCaption);
   BuildControls();
 
   // The photo, drawn opaque, in the view.
-  Bitmap32 photo = FSource.Picture();
+  Bitmap32 photo = source_.Picture();
   photo.DrawMode = dmOpaque;
   photo.Resampler = linearResampler ? ResamplerKind::Linear : ResamplerKind::Draft;
   FImage32->SetBitmap(std::move(photo));
@@ -78,9 +78,9 @@ TFormEditor::TFormEditor(EditorHost& host, bool linearResampler, QWidget* parent
   };
   FBrushLayer = FImage32->Layers().Add<TBrushLayer>();
   FActionsEditor = std::make_unique<TActionsEditor>(static_cast<ActionsOwner&>(*this));
-  FActionsEditor->SetSrcBitmap(&FSource.Picture());
-  FPainter = std::make_unique<StrokePainter>(FImage32->Bitmap(), *FActionsEditor);
-  FProjectSource.Reset(&FSource.Picture());
+  FActionsEditor->SetSrcBitmap(&source_.Picture());
+  painter_ = std::make_unique<StrokePainter>(FImage32->Bitmap(), *FActionsEditor);
+  projectSource_.Reset(&source_.Picture());
   FImage32->SetTag(kViewTagFrameZoom);
   LoadSettings();
   UpdateMask();
@@ -94,7 +94,7 @@ TFormEditor::~TFormEditor() {
 
 void TFormEditor::BuildControls() {
   const EditorFrame frame = BuildEditorFrame(this, FrameButton::With, QStringLiteral("Image32"));
-  FZoomBar = frame.Zoom;
+  zoomBar_ = frame.Zoom;
   FImage32 = frame.View;
   QWidget* panel = frame.Panel;
   QVBoxLayout* right = frame.Right;
@@ -105,8 +105,8 @@ void TFormEditor::BuildControls() {
   FButtonReset = history.Reset;
 
   auto* tools = new QGridLayout;
-  FToolGroup = new QButtonGroup(this);
-  FToolGroup->setExclusive(true);
+  toolGroup_ = new QButtonGroup(this);
+  toolGroup_->setExclusive(true);
   for (const RetouchToolInfo& info : RetouchTools()) {
     auto* b = new QToolButton(panel);
     b->setObjectName(info.button);
@@ -116,8 +116,8 @@ void TFormEditor::BuildControls() {
     b->setMinimumSize(88, 44);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const int index = int(info.tool) - 1;
-    FToolButtons[size_t(index)] = b;
-    FToolGroup->addButton(b, int(info.tool));
+    toolButtons_[size_t(index)] = b;
+    toolGroup_->addButton(b, int(info.tool));
     tools->addWidget(b, index / 3, index % 3);
     connect(b, &QToolButton::clicked, this, [this, tool = info.tool] { SelectTool(tool); });
   }
@@ -142,21 +142,21 @@ void TFormEditor::BuildControls() {
   FGaugeOpacity = gauge(QStringLiteral("GaugeOpacity"), QStringLiteral("Нажим:"), FormEditorSettings::kMinOpacity,
                         FormEditorSettings::kMaxOpacity, FormEditorSettings::kMaxOpacity);
 
-  FColorPanel = new QWidget(panel);
-  FColorPanel->setObjectName(QStringLiteral("PanelColor"));
-  auto* colorRow = new QHBoxLayout(FColorPanel);
+  colorPanel_ = new QWidget(panel);
+  colorPanel_->setObjectName(QStringLiteral("PanelColor"));
+  auto* colorRow = new QHBoxLayout(colorPanel_);
   colorRow->setContentsMargins(0, 0, 0, 0);
-  colorRow->addWidget(Label(QStringLiteral("LabelColor"), QStringLiteral("Цвет кисти:"), FColorPanel));
-  FColoras = Button(QStringLiteral("Coloras"), QString(), FColorPanel);
+  colorRow->addWidget(Label(QStringLiteral("LabelColor"), QStringLiteral("Цвет кисти:"), colorPanel_));
+  FColoras = Button(QStringLiteral("Coloras"), QString(), colorPanel_);
   FColoras->setFixedWidth(60);
   FColoras->setMinimumHeight(22);  // a skin may ask for more
   colorRow->addWidget(FColoras);
   colorRow->addStretch(1);
-  right->addWidget(FColorPanel);
+  right->addWidget(colorPanel_);
   connect(FColoras, &QPushButton::clicked, this, [this] { ColorasClick(); });
 
   const EditorSideTail tail = BuildEditorSideTail(panel, right, QStringLiteral("Видеоурок по ретуши"));
-  FPanelMask = tail.PanelMask;
+  panelMask_ = tail.PanelMask;
   FImgMask = tail.ImgMask;
   FWhatThis = tail.WhatThis;
   FPlana = tail.Plana;
@@ -167,9 +167,9 @@ void TFormEditor::BuildControls() {
   FTmrUpdate = MakeWindowTimer(this, QStringLiteral("tmrUpdate"), kTimerInterval, [this] { TimerTick(); });
 
   ConnectZoomBar(
-      FZoomBar, this,
+      zoomBar_, this,
       {[this] { return Zoom(); }, [this](double zoom, int mode) { SetZoom(zoom, mode); }, [this] { FitToWindow(); }});
-  connect(FZoomBar.ButtonPhotoLayer, &QPushButton::toggled, this, [this](bool on) {
+  connect(zoomBar_.ButtonPhotoLayer, &QPushButton::toggled, this, [this](bool on) {
     if (FIdsnapLayer) FIdsnapLayer->SetVisible(on);
   });
   connect(FButtonUndo, &QPushButton::clicked, this, [this] {
@@ -195,8 +195,8 @@ void TFormEditor::BuildControls() {
 void TFormEditor::LoadSettings() {
   LoadFormPlacement(kCompanyName, kProductName, this, wsMaximized);
   const FormEditorSettings s = LoadFormEditorSettings(SettingsStore::Instance());
-  FZoomBar.ButtonPhotoLayer->setChecked(s.showFrame);
-  FBrushColor = s.brushColor;
+  zoomBar_.ButtonPhotoLayer->setChecked(s.showFrame);
+  brushColor_ = s.brushColor;
   FGaugeBrushSize->SetProgress(s.size);
   FGaugeHardness->SetProgress(s.hardness);
   FGaugeOpacity->SetProgress(s.opacity);
@@ -207,8 +207,8 @@ void TFormEditor::LoadSettings() {
 void TFormEditor::SaveSettings() {
   SaveFormPlacement(kCompanyName, kProductName, this);
   FormEditorSettings s;
-  s.showFrame = FZoomBar.ButtonPhotoLayer->isChecked();
-  s.brushColor = FBrushColor;
+  s.showFrame = zoomBar_.ButtonPhotoLayer->isChecked();
+  s.brushColor = brushColor_;
   s.size = FGaugeBrushSize->Progress();
   s.hardness = FGaugeHardness->Progress();
   s.opacity = FGaugeOpacity->Progress();
@@ -219,7 +219,7 @@ void TFormEditor::SaveSettings() {
 // ---- Tools -----------------------------------------------------------------------
 
 RetouchTool TFormEditor::PressedTool() const {
-  const int id = FToolGroup->checkedId();
+  const int id = toolGroup_->checkedId();
   return id >= 1 && id <= 9 ? RetouchTool(id) : RetouchTool::Paint;
 }
 
@@ -239,12 +239,12 @@ void TFormEditor::UpdateSettings() {
   b06.SetExposure(100);
   b07.SetStrength(100);
   const RetouchTool tool = PressedTool();
-  FColorPanel->setVisible(tool == RetouchTool::Paint);
-  FColoras->setStyleSheet(QStringLiteral("background: %1").arg(QColor::fromRgb(Color32FromTColor(FBrushColor)).name()));
-  FPainting = false;
+  colorPanel_->setVisible(tool == RetouchTool::Paint);
+  FColoras->setStyleSheet(QStringLiteral("background: %1").arg(QColor::fromRgb(Color32FromTColor(brushColor_)).name()));
+  painting_ = false;
   switch (tool) {
     case RetouchTool::Paint:
-      b01.SetColor(Color32FromTColor(FBrushColor));
+      b01.SetColor(Color32FromTColor(brushColor_));
       cur = &b01;
       break;
     case RetouchTool::CloneStamp:
@@ -275,7 +275,7 @@ void TFormEditor::UpdateSettings() {
   const RetouchToolInfo& info = ToolInfo(tool);
   FWhatThis->setText(Shown(info.whatThis));
   FPlana->setText(Shown(info.plana));
-  FPainting = true;
+  painting_ = true;
   if (tool == RetouchTool::CloneStamp)
     DefaultOpacityStamp = FGaugeOpacity->Progress();
   else
@@ -294,27 +294,27 @@ void TFormEditor::TimerTick() {
 void TFormEditor::UpdateMask() {
   const int size = FGaugeBrushSize->Progress();
   FBrushLayer->SetRadius(Round(size / 2.0 * Zoom()));
-  FMask = BuildBrushTip(size, FGaugeHardness->Progress(), FProgramFolder);
-  FPreview = QImage(kPreviewSide, kPreviewSide, QImage::Format_ARGB32);
-  FPreview.fill(Qt::white);
+  FMask = BuildBrushTip(size, FGaugeHardness->Progress(), programFolder_);
+  preview_ = QImage(kPreviewSide, kPreviewSide, QImage::Format_ARGB32);
+  preview_.fill(Qt::white);
   {
-    QPainter p(&FPreview);
+    QPainter p(&preview_);
     p.drawImage(QPointF((kPreviewSide - size) / 2.0, (kPreviewSide - size) / 2.0), FMask.Image());
   }
   // The preview shows the tip's left part when the panel is narrower.
   const int shownWidth = std::min(size, FGaugeBrushSize->width());
   const int shownHeight = std::min(size, kPreviewSide);
   FImgMask->setPixmap(QPixmap::fromImage(
-      FPreview.copy((kPreviewSide - shownWidth) / 2, (kPreviewSide - shownHeight) / 2, shownWidth, shownHeight)));
+      preview_.copy((kPreviewSide - shownWidth) / 2, (kPreviewSide - shownHeight) / 2, shownWidth, shownHeight)));
   FImgMask->setFixedSize(shownWidth, shownHeight);
-  FPanelMask->setFixedHeight(size + 6 + FPanelMask->layout()->itemAt(0)->sizeHint().height());
+  panelMask_->setFixedHeight(size + 6 + panelMask_->layout()->itemAt(0)->sizeHint().height());
   UpdateSettings();
 }
 
 void TFormEditor::ColorasClick() {
-  const std::optional<QColor> chosen = Prompts::Current().ChooseColor(QColor::fromRgb(Color32FromTColor(FBrushColor)));
+  const std::optional<QColor> chosen = Prompts::Current().ChooseColor(QColor::fromRgb(Color32FromTColor(brushColor_)));
   if (!chosen) return;
-  FBrushColor = TColorFromColor32(chosen->rgb());
+  brushColor_ = TColorFromColor32(chosen->rgb());
   UpdateSettings();
 }
 
@@ -332,14 +332,14 @@ void TFormEditor::FitToWindow() {
 }
 
 void TFormEditor::ZoomChanged() {
-  ShowZoom(FZoomBar, *FImage32);
+  ShowZoom(zoomBar_, *FImage32);
   FBrushLayer->SetRadius(Round(FGaugeBrushSize->Progress() / 2.0 * Zoom()));
   FImage32->viewport()->update();
 }
 
 void TFormEditor::UpdateIdsnapLayer() {
-  FIdsnapLayer = retouch::UpdateIdsnapLayer(*FImage32, Host.IdsnapProject().Croper(), FIdsnapLayer,
-                                            FZoomBar.ButtonPhotoLayer->isChecked(), [this] { ZoomChanged(); });
+  FIdsnapLayer = retouch::UpdateIdsnapLayer(*FImage32, host_.IdsnapProject().Croper(), FIdsnapLayer,
+                                            zoomBar_.ButtonPhotoLayer->isChecked(), [this] { ZoomChanged(); });
   FImage32->Layers().BringToFront(FBrushLayer);
 }
 
@@ -347,8 +347,8 @@ void TFormEditor::UpdateIdsnapLayer() {
 
 void TFormEditor::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (FShown) return;
-  FShown = true;
+  if (shown_) return;
+  shown_ = true;
   FActionsEditor->UpdateComponents();
   UpdateIdsnapLayer();
   Activated();
@@ -356,25 +356,25 @@ void TFormEditor::showEvent(QShowEvent* event) {
 
 void TFormEditor::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow() && FShown) Activated();
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && shown_) Activated();
 }
 
 void TFormEditor::Activated() {
-  FPreview = QImage(kPreviewSide, kPreviewSide, QImage::Format_ARGB32);
-  FPreview.fill(Qt::white);
+  preview_ = QImage(kPreviewSide, kPreviewSide, QImage::Format_ARGB32);
+  preview_.fill(Qt::white);
   UpdateSettings();
   FTmrUpdate->start();
 }
 
 void TFormEditor::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  if (!FShown) return;
+  if (!shown_) return;
   if (FImage32->Tag() == 1) FitToWindow();
   UpdateIdsnapLayer();
 }
 
 bool TFormEditor::eventFilter(QObject* watched, QEvent* event) {
-  if (WheelZooms(FZoomBar, *FImage32, watched, event)) return true;
+  if (WheelZooms(zoomBar_, *FImage32, watched, event)) return true;
   return QDialog::eventFilter(watched, event);
 }
 
@@ -405,10 +405,10 @@ void TFormEditor::closeEvent(QCloseEvent* event) {
 QPoint TFormEditor::ToPicture(QPointF p) const { return QPoint(int(std::floor(p.x())), int(std::floor(p.y()))); }
 
 void TFormEditor::ImageMouseDown(const LayerMouseEvent& event) {
-  if (!FPainting || event.button != Qt::LeftButton || !cur || FMask.Empty()) return;
+  if (!painting_ || event.button != Qt::LeftButton || !cur || FMask.Empty()) return;
   const QPoint point = ToPicture(event.bitmap);
   if (cur == &BrushCloneStamp) {
-    BrushCloneStamp.SetPatternView(&FPainter->Snapshot());
+    BrushCloneStamp.SetPatternView(&painter_->Snapshot());
     if (event.modifiers & Qt::AltModifier) {
       BrushCloneStamp.SetAltPoint(point.x(), point.y());
       return;
@@ -418,12 +418,12 @@ void TFormEditor::ImageMouseDown(const LayerMouseEvent& event) {
       return;
     }
   }
-  if (cur == &b02) b02.SetPatternView(&FProjectSource);
+  if (cur == &b02) b02.SetPatternView(&projectSource_);
   FBreak = false;
   cur->SetOpacity(uint8_t(FGaugeOpacity->Progress()));
   cur->SetMask(FMask);
   cur->SetBlendFunc(FBlendFunc);
-  const QRect painted = FPainter->Begin(*cur, point, FGaugeBrushSize->Progress());
+  const QRect painted = painter_->Begin(*cur, point, FGaugeBrushSize->Progress());
   if (!painted.isEmpty()) FImage32->Changed(painted);
   FModified = true;
 }
@@ -431,8 +431,8 @@ void TFormEditor::ImageMouseDown(const LayerMouseEvent& event) {
 void TFormEditor::ImageMouseMove(const LayerMouseEvent& event) {
   FBrushLayer->SetCenter(QPoint(int(std::floor(event.control.x())), int(std::floor(event.control.y()))));
   // Only a press that began a stroke paints: an Alt-click or a refused press does not.
-  if (!FPainting || !(event.buttons & Qt::LeftButton) || !FPainter->Active()) return;
-  const QRect painted = FPainter->Move(ToPicture(event.bitmap));
+  if (!painting_ || !(event.buttons & Qt::LeftButton) || !painter_->Active()) return;
+  const QRect painted = painter_->Move(ToPicture(event.bitmap));
   if (!painted.isEmpty()) FImage32->Changed(painted);
   FModified = true;
 }
@@ -442,7 +442,7 @@ void TFormEditor::ImageMouseUp(const LayerMouseEvent& event) {
   BrushCloneStamp.SetPatternView(nullptr);
   b02.SetPatternView(nullptr);
   FImage32->SetViewCursor(Qt::ArrowCursor);
-  FPainter->End();
+  painter_->End();
 }
 
 // ---- History ---------------------------------------------------------------------
@@ -467,11 +467,11 @@ void TFormEditor::ButtonResetClick() {
 
 bool TFormEditor::ApplyChanges() {
   // Asked before the window freezes: the question must be seen over it.
-  if (!ConfirmHandBack(Host.IdsnapProject(), FSource)) return false;
+  if (!ConfirmHandBack(host_.IdsnapProject(), source_)) return false;
   BusyCursor busy;
   setUpdatesEnabled(false);
-  HandBack(Host, FSource, FImage32->Bitmap(), LogKind::Edit,
-           LogText::PhotoEdited(Host.EditorButtonCaption(EditorButton::Retouch)));
+  HandBack(host_, source_, FImage32->Bitmap(), LogKind::Edit,
+           LogText::PhotoEdited(host_.EditorButtonCaption(EditorButton::Retouch)));
   FImage32->Changed();
   FModified = false;
   setUpdatesEnabled(true);

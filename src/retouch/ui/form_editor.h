@@ -68,12 +68,12 @@ class TFormEditor : public QDialog, private ActionsOwner {
 
   // Controls by their names, for tests and the screenshot tool.
   LayeredImageView* Image32() const { return FImage32; }
-  QToolButton* ToolButton(RetouchTool tool) const { return FToolButtons[size_t(int(tool) - 1)]; }
+  QToolButton* ToolButton(RetouchTool tool) const { return toolButtons_[size_t(int(tool) - 1)]; }
   Gauge* GaugeBrushSize() const { return FGaugeBrushSize; }
   Gauge* GaugeHardness() const { return FGaugeHardness; }
   Gauge* GaugeOpacity() const { return FGaugeOpacity; }
   QPushButton* Coloras() const { return FColoras; }
-  QWidget* ColorPanel() const { return FColorPanel; }
+  QWidget* ColorPanel() const { return colorPanel_; }
   QLabel* ImgMask() const { return FImgMask; }
   QLabel* WhatThis() const { return FWhatThis; }
   QLabel* Plana() const { return FPlana; }
@@ -83,19 +83,19 @@ class TFormEditor : public QDialog, private ActionsOwner {
   QPushButton* ButtonSave() const { return FButtonSave; }
   QPushButton* ButtonCancelLevels() const { return FButtonCancelLevels; }
   QPushButton* ButtonVideo() const { return FButtonVideo; }
-  QPushButton* Scale100Button() const { return FZoomBar.Scale100Button; }
-  QPushButton* FitButton() const { return FZoomBar.FitButton; }
-  QPushButton* ButtonPhotoLayer() const { return FZoomBar.ButtonPhotoLayer; }
-  QPushButton* ScaleDownButton() const { return FZoomBar.ScaleDownButton; }
-  QPushButton* ScaleUpButton() const { return FZoomBar.ScaleUpButton; }
-  QSlider* ScaleTrackBar() const { return FZoomBar.ScaleTrackBar; }
-  QLabel* LabelScale() const { return FZoomBar.LabelScale; }
+  QPushButton* Scale100Button() const { return zoomBar_.Scale100Button; }
+  QPushButton* FitButton() const { return zoomBar_.FitButton; }
+  QPushButton* ButtonPhotoLayer() const { return zoomBar_.ButtonPhotoLayer; }
+  QPushButton* ScaleDownButton() const { return zoomBar_.ScaleDownButton; }
+  QPushButton* ScaleUpButton() const { return zoomBar_.ScaleUpButton; }
+  QSlider* ScaleTrackBar() const { return zoomBar_.ScaleTrackBar; }
+  QLabel* LabelScale() const { return zoomBar_.LabelScale; }
   QTimer* TmrUpdate() const { return FTmrUpdate; }
   TBrushLayer* BrushLayer() const { return FBrushLayer; }
   TIdsnapRectLayer* IdsnapLayer() const { return FIdsnapLayer; }
   const Bitmap32& BrushTip() const { return FMask; }
   TActionsEditor& ActionsEditor() { return *FActionsEditor; }
-  uint32_t BrushColor() const { return FBrushColor; }
+  uint32_t BrushColor() const { return brushColor_; }
   TCloneStampBrush& CloneStamp() { return BrushCloneStamp; }
 
  protected:
@@ -129,22 +129,22 @@ class TFormEditor : public QDialog, private ActionsOwner {
   QPoint ToPicture(QPointF bitmapPoint) const;
   bool ApplyChanges();
 
-  EditorHost& Host;
-  QString FProgramFolder;
+  EditorHost& host_;
+  QString programFolder_;
 
   LayeredImageView* FImage32 = nullptr;
-  ZoomBar FZoomBar;
+  ZoomBar zoomBar_;
   QPushButton* FButtonUndo = nullptr;
   QPushButton* FButtonRedo = nullptr;
   QPushButton* FButtonReset = nullptr;
-  std::array<QToolButton*, 9> FToolButtons{};
-  QButtonGroup* FToolGroup = nullptr;
+  std::array<QToolButton*, 9> toolButtons_{};
+  QButtonGroup* toolGroup_ = nullptr;
   Gauge* FGaugeBrushSize = nullptr;
   Gauge* FGaugeHardness = nullptr;
   Gauge* FGaugeOpacity = nullptr;
-  QWidget* FColorPanel = nullptr;
+  QWidget* colorPanel_ = nullptr;
   QPushButton* FColoras = nullptr;
-  QWidget* FPanelMask = nullptr;
+  QWidget* panelMask_ = nullptr;
   QLabel* FImgMask = nullptr;
   QLabel* FWhatThis = nullptr;
   QLabel* FPlana = nullptr;
@@ -169,17 +169,17 @@ class TFormEditor : public QDialog, private ActionsOwner {
   int32_t DefaultOpacityBrush = 255;
   TBrushLayer* FBrushLayer = nullptr;  // owned by the view's layers
   Bitmap32 FMask;
-  QImage FPreview;
+  QImage preview_;
   uint32_t FLastChanged = 0;
   bool FBreak = false;
-  bool FPainting = false;  // the painting mouse handlers are on
+  bool painting_ = false;  // the painting mouse handlers are on
   bool FModified = false;
-  bool FShown = false;
-  uint32_t FBrushColor = 0xFFFFFF;  // $00BBGGRR
+  bool shown_ = false;
+  uint32_t brushColor_ = 0xFFFFFF;  // $00BBGGRR
   std::unique_ptr<TActionsEditor> FActionsEditor;
-  std::unique_ptr<StrokePainter> FPainter;
-  SourceCopy FSource;                        // the photo as it was when the window opened
-  BitmapSource FProjectSource;               // reads FSource
+  std::unique_ptr<StrokePainter> painter_;
+  SourceCopy source_;                        // the photo as it was when the window opened
+  BitmapSource projectSource_;               // reads source_
   TIdsnapRectLayer* FIdsnapLayer = nullptr;  // owned by the view's layers
 };
 

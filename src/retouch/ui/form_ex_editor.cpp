@@ -43,12 +43,12 @@ QIcon FittedIcon(const QImage& picture, int side) {
 }  // namespace
 
 TFormExEditor::TFormExEditor(EditorHost& host, const QString& dataFolder, QWidget* parent)
-    : QDialog(parent), Host(host), FDataFolder(dataFolder), FSent(host.IdsnapProject()) {
+    : QDialog(parent), host_(host), dataFolder_(dataFolder), sent_(host.IdsnapProject()) {
   setObjectName(QStringLiteral("FormExEditor"));
   setWindowTitle(QStringLiteral("Внешний редактор"));
   BuildControls();
   FWaitFileName.clear();
-  FPages->setCurrentWidget(FPageVariants);
+  pages_->setCurrentWidget(FPageVariants);
   UpdatePageButtons();
   UpdateExportPreviews();
   switch (ApplicationSettings().ExternalPhotoEditorCmd) {
@@ -75,11 +75,11 @@ TFormExEditor::~TFormExEditor() {
 
 void TFormExEditor::BuildControls() {
   auto* layout = new QVBoxLayout(this);
-  FPages = new QStackedWidget(this);
-  FPages->setObjectName(QStringLiteral("PageControl"));
-  layout->addWidget(FPages);
+  pages_ = new QStackedWidget(this);
+  pages_->setObjectName(QStringLiteral("PageControl"));
+  layout->addWidget(pages_);
 
-  FPageVariants = new QWidget(FPages);
+  FPageVariants = new QWidget(pages_);
   FPageVariants->setObjectName(QStringLiteral("PageVariants"));
   auto* variants = new QVBoxLayout(FPageVariants);
   struct Row {
@@ -104,11 +104,11 @@ void TFormExEditor::BuildControls() {
     b->setMinimumHeight(kPreviewSide + 8);
     groups[i / 2]->layout()->addWidget(b);
     connect(b, &QPushButton::clicked, this, [this, i] { Send(ExportVariant(i + 1)); });
-    FButtonExport[size_t(i)] = b;
+    buttonExport_[size_t(i)] = b;
   }
-  FPages->addWidget(FPageVariants);
+  pages_->addWidget(FPageVariants);
 
-  FPageWait = new QWidget(FPages);
+  FPageWait = new QWidget(pages_);
   FPageWait->setObjectName(QStringLiteral("PageWait"));
   auto* wait = new QVBoxLayout(FPageWait);
   for (const char* step : {"1. Выполните обработку во внешнем редакторе", "2. Сохраните выполненные изменения",
@@ -126,7 +126,7 @@ void TFormExEditor::BuildControls() {
   FPanelInfoHint->setVisible(false);
   wait->addWidget(FPanelInfoHint);
   wait->addStretch(1);
-  FPages->addWidget(FPageWait);
+  pages_->addWidget(FPageWait);
 
   auto* bottom = new QHBoxLayout();
   FCheckBoxForever = new QCheckBox(QStringLiteral("Всегда использовать выбранный вариант"), this);
@@ -146,16 +146,16 @@ void TFormExEditor::BuildControls() {
 }
 
 void TFormExEditor::UpdatePageButtons() {
-  const bool variants = FPages->currentWidget() == FPageVariants;
+  const bool variants = pages_->currentWidget() == FPageVariants;
   FCheckBoxForever->setVisible(variants);
   FButtonOK->setVisible(!variants);
 }
 
 const Bitmap32* TFormExEditor::VariantPicture(ExportVariant variant) const {
-  TIdsnapProject& project = Host.IdsnapProject();
+  TIdsnapProject& project = host_.IdsnapProject();
   switch (variant) {
     case ExportVariant::Finished:
-      return &Host.CroppedView().Bitmap();
+      return &host_.CroppedView().Bitmap();
     case ExportVariant::Cropped:
       return &project.Croper().DstBitmap();
     case ExportVariant::SourcePicture:
@@ -177,15 +177,15 @@ void TFormExEditor::UpdateExportPreviews() {
     ButtonExport(ExportVariant::SourcePicture)->setIcon(FittedIcon(src->Image(), kPreviewSide));
   // The file is decoded small: a preview needs no 50-megapixel picture.
   const PictureLoadResult file =
-      LoadPictureToBitmap32({Host.IdsnapProject().SrcFile(), kSourcePreviewLoad, kSourcePreviewLoad});
+      LoadPictureToBitmap32({host_.IdsnapProject().SrcFile(), kSourcePreviewLoad, kSourcePreviewLoad});
   if (file.Ok() && !file.bitmap.Empty())
     ButtonExport(ExportVariant::SourceFile)->setIcon(FittedIcon(file.bitmap.Image(), kPreviewSide));
 }
 
 void TFormExEditor::Send(ExportVariant variant) {
   BusyCursor busy;
-  TIdsnapProject& project = Host.IdsnapProject();
-  const QString fileName = HandOutFileName(variant, FDataFolder, project.SrcFile());
+  TIdsnapProject& project = host_.IdsnapProject();
+  const QString fileName = HandOutFileName(variant, dataFolder_, project.SrcFile());
   if (!WriteHandOutFile(variant, VariantPicture(variant), project.SrcFile(), fileName)) {
     Prompts::Current().ShowMessageBox(texts::MsgCannotWriteToFolder + QStringLiteral("\r\n") + fileName,
                                       {MsgButtons::OK, MsgIcon::Information});
@@ -200,7 +200,7 @@ void TFormExEditor::Send(ExportVariant variant) {
     return;
   }
   if (FCheckBoxForever->isChecked()) ApplicationSettings().ExternalPhotoEditorCmd = int32_t(variant);
-  if (TLogManager* log = Host.LogManager())
+  if (TLogManager* log = host_.LogManager())
     log->AddRecord(LogKind::OutsideEditor,
                    LogText::SentToOutsideEditor(QFileInfo(program).fileName(), ButtonExport(variant)->text()));
   if (variant == ExportVariant::Finished || variant == ExportVariant::Cropped) {
@@ -209,8 +209,8 @@ void TFormExEditor::Send(ExportVariant variant) {
   }
   if (!FWaitFileName.isEmpty() && FWaitFileName != fileName) QFile::remove(FWaitFileName);
   FWaitFileName = fileName;
-  FSent = SourceCopy(project);
-  FPages->setCurrentWidget(FPageWait);
+  sent_ = SourceCopy(project);
+  pages_->setCurrentWidget(FPageWait);
   UpdatePageButtons();
   const bool warning = variant == ExportVariant::SourceFile;
   FLabelWarning->setVisible(warning);
@@ -227,7 +227,7 @@ void TFormExEditor::ButtonOKClick() {
     return;
   }
   // Kept: the edited file stays for another press.
-  if (!HandBack(Host, FSent, *edited, LogKind::OutsideEditor, LogText::BackFromOutsideEditor())) return;
+  if (!HandBack(host_, sent_, *edited, LogKind::OutsideEditor, LogText::BackFromOutsideEditor())) return;
   done(QDialog::Accepted);
 }
 

@@ -34,8 +34,8 @@ class TFormExEditor : public QDialog {
   void ButtonOKClick();
 
   const QString& WaitFileName() const { return FWaitFileName; }
-  QPushButton* ButtonExport(ExportVariant variant) const { return FButtonExport[size_t(int(variant) - 1)]; }
-  QStackedWidget* Pages() const { return FPages; }
+  QPushButton* ButtonExport(ExportVariant variant) const { return buttonExport_[size_t(int(variant) - 1)]; }
+  QStackedWidget* Pages() const { return pages_; }
   QWidget* PageVariants() const { return FPageVariants; }
   QWidget* PageWait() const { return FPageWait; }
   QCheckBox* CheckBoxForever() const { return FCheckBoxForever; }
@@ -53,14 +53,14 @@ class TFormExEditor : public QDialog {
   void UpdateExportPreviews();
   const Bitmap32* VariantPicture(ExportVariant variant) const;
 
-  EditorHost& Host;
-  QString FDataFolder;
+  EditorHost& host_;
+  QString dataFolder_;
   QString FWaitFileName;
-  SourceCopy FSent;  // the photo as it was when the file for return was handed out
-  QStackedWidget* FPages = nullptr;
+  SourceCopy sent_;  // the photo as it was when the file for return was handed out
+  QStackedWidget* pages_ = nullptr;
   QWidget* FPageVariants = nullptr;
   QWidget* FPageWait = nullptr;
-  std::array<QPushButton*, 4> FButtonExport{};
+  std::array<QPushButton*, 4> buttonExport_{};
   QCheckBox* FCheckBoxForever = nullptr;
   QPushButton* FButtonOK = nullptr;
   QPushButton* FButtonCancel = nullptr;

@@ -66,16 +66,16 @@ QIcon BrowserIcon(const QString& path) {
 }  // namespace
 
 TFormImportCast::TFormImportCast(const QString& appDataPath, TLogManager* log, QWidget* parent)
-    : QDialog(parent), FAppDataPath(appDataPath), FLog(log) {
+    : QDialog(parent), appDataPath_(appDataPath), log_(log) {
   setObjectName(QStringLiteral("FormImportCast"));
   setWindowTitle(kCaption);
   BuildControls();
   QStringList categories;
-  TActionsEditor::GetCastingCategorys(FAppDataPath, categories);
+  TActionsEditor::GetCastingCategorys(appDataPath_, categories);
   FComboBoxCategory->addItems(categories);
   const int male = FComboBoxCategory->findText(kMaleCategory);
   FComboBoxCategory->setCurrentIndex(male >= 0 ? male : (categories.isEmpty() ? -1 : 0));
-  FPageControl->setCurrentWidget(FPageMain);
+  pageControl_->setCurrentWidget(pageMain_);
   UpdateComponents();
 }
 
@@ -88,26 +88,26 @@ void TFormImportCast::BuildControls() {
   info->setWordWrap(true);
   root->addWidget(info);
 
-  FPageControl = new QStackedWidget(this);
-  FPageControl->setObjectName(QStringLiteral("PageControl"));
-  root->addWidget(FPageControl, 1);
+  pageControl_ = new QStackedWidget(this);
+  pageControl_->setObjectName(QStringLiteral("PageControl"));
+  root->addWidget(pageControl_, 1);
 
-  FPageMain = new QWidget(FPageControl);
-  FPageMain->setObjectName(QStringLiteral("TabSheetMain"));
-  auto* main = new QVBoxLayout(FPageMain);
-  main->addWidget(Label(QStringLiteral("LabelCategory"), QStringLiteral("Группа шаблонов:"), FPageMain));
+  pageMain_ = new QWidget(pageControl_);
+  pageMain_->setObjectName(QStringLiteral("TabSheetMain"));
+  auto* main = new QVBoxLayout(pageMain_);
+  main->addWidget(Label(QStringLiteral("LabelCategory"), QStringLiteral("Группа шаблонов:"), pageMain_));
   auto* groupRow = new QHBoxLayout;
-  FComboBoxCategory = new QComboBox(FPageMain);
+  FComboBoxCategory = new QComboBox(pageMain_);
   FComboBoxCategory->setObjectName(QStringLiteral("ComboBoxCategory"));
-  FButtonNewGroup = Button(QStringLiteral("ButtonNewGroup"), QStringLiteral("Создать группу"), FPageMain);
+  FButtonNewGroup = Button(QStringLiteral("ButtonNewGroup"), QStringLiteral("Создать группу"), pageMain_);
   groupRow->addWidget(FComboBoxCategory, 1);
   groupRow->addWidget(FButtonNewGroup);
   main->addLayout(groupRow);
-  FCheckBoxNumbers = new QCheckBox(QStringLiteral("Сохранять как \"001.png\", \"002.png\" и т.д."), FPageMain);
+  FCheckBoxNumbers = new QCheckBox(QStringLiteral("Сохранять как \"001.png\", \"002.png\" и т.д."), pageMain_);
   FCheckBoxNumbers->setObjectName(QStringLiteral("CheckBoxNumbers"));
   main->addWidget(FCheckBoxNumbers);
-  main->addWidget(Label(QStringLiteral("LabelFiles"), QStringLiteral("Файлы костюмов:"), FPageMain));
-  FImageBrowser = new QListWidget(FPageMain);
+  main->addWidget(Label(QStringLiteral("LabelFiles"), QStringLiteral("Файлы костюмов:"), pageMain_));
+  FImageBrowser = new QListWidget(pageMain_);
   FImageBrowser->setObjectName(QStringLiteral("ImageBrowser"));
   FImageBrowser->setViewMode(QListView::IconMode);
   FImageBrowser->setIconSize(QSize(kThumbWidth, kThumbHeight));
@@ -123,33 +123,33 @@ void TFormImportCast::BuildControls() {
   FLabelAdd->installEventFilter(this);
   FImageBrowser->viewport()->installEventFilter(this);
   auto* fileRow = new QHBoxLayout;
-  FButtonAdd = Button(QStringLiteral("ButtonAdd"), QStringLiteral("Добавить файлы"), FPageMain);
-  FButtonDel = Button(QStringLiteral("ButtonDel"), QStringLiteral("Удалить файлы"), FPageMain);
+  FButtonAdd = Button(QStringLiteral("ButtonAdd"), QStringLiteral("Добавить файлы"), pageMain_);
+  FButtonDel = Button(QStringLiteral("ButtonDel"), QStringLiteral("Удалить файлы"), pageMain_);
   fileRow->addWidget(FButtonAdd);
   fileRow->addWidget(FButtonDel);
   fileRow->addStretch(1);
   main->addLayout(fileRow);
-  FPageControl->addWidget(FPageMain);
+  pageControl_->addWidget(pageMain_);
 
-  FPageProgress = new QWidget(FPageControl);
-  FPageProgress->setObjectName(QStringLiteral("TabSheetProgress"));
-  auto* progress = new QVBoxLayout(FPageProgress);
-  progress->addWidget(Label(QStringLiteral("LabelPreview"), QStringLiteral("Предпросмотр:"), FPageProgress));
-  FImageEnView = new LayeredImageView(FPageProgress);
+  pageProgress_ = new QWidget(pageControl_);
+  pageProgress_->setObjectName(QStringLiteral("TabSheetProgress"));
+  auto* progress = new QVBoxLayout(pageProgress_);
+  progress->addWidget(Label(QStringLiteral("LabelPreview"), QStringLiteral("Предпросмотр:"), pageProgress_));
+  FImageEnView = new LayeredImageView(pageProgress_);
   FImageEnView->setObjectName(QStringLiteral("ImageEnView"));
   FImageEnView->SetScaleMode(LayeredImageView::ScaleMode::Fit);
   progress->addWidget(FImageEnView, 1);
-  progress->addWidget(Label(QStringLiteral("LabelProgressCaption"), QStringLiteral("Прогресс:"), FPageProgress));
+  progress->addWidget(Label(QStringLiteral("LabelProgressCaption"), QStringLiteral("Прогресс:"), pageProgress_));
   auto* barRow = new QHBoxLayout;
-  FProgressBar = new QProgressBar(FPageProgress);
+  FProgressBar = new QProgressBar(pageProgress_);
   FProgressBar->setObjectName(QStringLiteral("ProgressBar"));
   FProgressBar->setRange(0, 100);
   FProgressBar->setTextVisible(false);
-  FLabelProgress = Label(QStringLiteral("LabelProgress"), QStringLiteral("0%"), FPageProgress);
+  FLabelProgress = Label(QStringLiteral("LabelProgress"), QStringLiteral("0%"), pageProgress_);
   barRow->addWidget(FProgressBar, 1);
   barRow->addWidget(FLabelProgress);
   progress->addLayout(barRow);
-  FPageControl->addWidget(FPageProgress);
+  pageControl_->addWidget(pageProgress_);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -185,7 +185,7 @@ void TFormImportCast::UpdateComponents() {
   FLabelAdd->setGeometry(FImageBrowser->viewport()->geometry());
   FButtonDel->setEnabled(!FImageBrowser->selectedItems().isEmpty());
   FButtonImport->setEnabled(FImageBrowser->count() > 0 && FComboBoxCategory->currentIndex() >= 0 &&
-                            FPageControl->currentWidget() == FPageMain);
+                            pageControl_->currentWidget() == pageMain_);
 }
 
 // ---- Files -----------------------------------------------------------------------
@@ -194,7 +194,7 @@ void TFormImportCast::AddFiles(const QStringList& files) {
   for (const QString& file : files) {
     auto* item = new QListWidgetItem(BrowserIcon(file), QFileInfo(file).fileName(), FImageBrowser);
     item->setToolTip(file);
-    FFiles << file;
+    files_ << file;
   }
   UpdateComponents();
 }
@@ -220,7 +220,7 @@ void TFormImportCast::ButtonDelClick() {
                               : selected.first();
   const int row = FImageBrowser->row(item);
   delete FImageBrowser->takeItem(row);
-  FFiles.removeAt(row);
+  files_.removeAt(row);
   UpdateComponents();
 }
 
@@ -263,8 +263,8 @@ void TFormImportCast::ButtonNewGroupClick() {
 // ---- Import ----------------------------------------------------------------------
 
 void TFormImportCast::ButtonImportClick() {
-  if (FFiles.isEmpty() || FComboBoxCategory->currentIndex() < 0) return;
-  QString root = FAppDataPath;
+  if (files_.isEmpty() || FComboBoxCategory->currentIndex() < 0) return;
+  QString root = appDataPath_;
   if (!root.endsWith(QLatin1Char('/'))) root += QLatin1Char('/');
   const QString folder =
       root + GetClothesFolderName(root) + QLatin1Char('/') + FComboBoxCategory->currentText() + QLatin1Char('/');
@@ -273,23 +273,23 @@ void TFormImportCast::ButtonImportClick() {
     Prompts::Current().ShowMessageBox(kMsgNoFolder, {MsgButtons::OK, MsgIcon::Information});
     return;
   }
-  FPageControl->setCurrentWidget(FPageProgress);
+  pageControl_->setCurrentWidget(pageProgress_);
   FProgressBar->setValue(0);
   FLabelProgress->setText(QStringLiteral("0%"));
   UpdateComponents();
   int a = 1;
   bool failed = false;
-  const int count = int(FFiles.size());
+  const int count = int(files_.size());
   for (int p = 0; p < count; ++p) {
     const int percent = Round((p + 1) / double(count) * 100);
     FProgressBar->setValue(percent);
     FLabelProgress->setText(QStringLiteral("%1%").arg(percent));
     QApplication::processEvents();
     CostumeImportRequest request;
-    request.sourceFile = FFiles[p];
+    request.sourceFile = files_[p];
     request.targetFolder = folder;
     request.baseName = FCheckBoxNumbers->isChecked() ? QStringLiteral("%1").arg(a, 3, 10, QLatin1Char('0'))
-                                                     : ExtractFileNameWithoutExt(FFiles[p]);
+                                                     : ExtractFileNameWithoutExt(files_[p]);
     const CostumeImportResult result = ImportCostume(request, [this](const Bitmap32& picture) {
       Bitmap32 shown = picture;
       shown.DrawMode = dmBlend;
@@ -300,7 +300,7 @@ void TFormImportCast::ButtonImportClick() {
     else
       failed = true;
   }
-  if (FLog) FLog->AddRecord(LogKind::ImportCostumes, LogText::CostumesImported());
+  if (log_) log_->AddRecord(LogKind::ImportCostumes, LogText::CostumesImported());
   if (failed) {
     Prompts::Current().ShowMessageBox(kMsgFailed, {MsgButtons::OK, MsgIcon::Warning});
     return;

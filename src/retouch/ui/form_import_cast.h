@@ -37,7 +37,7 @@ class TFormImportCast : public QDialog {
   void ButtonImportClick();
   void UpdateComponents();
   // The pictures of the browser, in order.
-  const QStringList& Files() const { return FFiles; }
+  const QStringList& Files() const { return files_; }
 
   QComboBox* ComboBoxCategory() const { return FComboBoxCategory; }
   QCheckBox* CheckBoxNumbers() const { return FCheckBoxNumbers; }
@@ -46,7 +46,7 @@ class TFormImportCast : public QDialog {
   QLabel* LabelAdd() const { return FLabelAdd; }
   QPushButton* ButtonAdd() const { return FButtonAdd; }
   QPushButton* ButtonDel() const { return FButtonDel; }
-  QStackedWidget* PageControl() const { return FPageControl; }
+  QStackedWidget* PageControl() const { return pageControl_; }
   LayeredImageView* ImageEnView() const { return FImageEnView; }
   QProgressBar* ProgressBar() const { return FProgressBar; }
   QLabel* LabelProgress() const { return FLabelProgress; }
@@ -59,9 +59,9 @@ class TFormImportCast : public QDialog {
  private:
   void BuildControls();
 
-  QString FAppDataPath;
-  TLogManager* FLog;
-  QStringList FFiles;
+  QString appDataPath_;
+  TLogManager* log_;
+  QStringList files_;
 
   QComboBox* FComboBoxCategory = nullptr;
   QCheckBox* FCheckBoxNumbers = nullptr;
@@ -70,9 +70,9 @@ class TFormImportCast : public QDialog {
   QLabel* FLabelAdd = nullptr;
   QPushButton* FButtonAdd = nullptr;
   QPushButton* FButtonDel = nullptr;
-  QStackedWidget* FPageControl = nullptr;
-  QWidget* FPageMain = nullptr;
-  QWidget* FPageProgress = nullptr;
+  QStackedWidget* pageControl_ = nullptr;
+  QWidget* pageMain_ = nullptr;
+  QWidget* pageProgress_ = nullptr;
   LayeredImageView* FImageEnView = nullptr;
   QProgressBar* FProgressBar = nullptr;
   QLabel* FLabelProgress = nullptr;

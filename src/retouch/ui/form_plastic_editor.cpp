@@ -71,12 +71,12 @@ PlasticButton ButtonOf(Qt::MouseButton b) {
 }  // namespace
 
 TFormPlasticEditor::TFormPlasticEditor(EditorHost& host, QWidget* parent)
-    : QDialog(parent), Host(host), FSource(host.IdsnapProject()) {
+    : QDialog(parent), host_(host), source_(host.IdsnapProject()) {
   setObjectName(kFormPlasticEditorName);
   setWindowTitle(kCaption);
   BuildControls();
-  FModel = std::make_unique<PlasticEditorModel>(FDstImg->Bitmap());
-  FModel->ProgramFolder = Paths::ProgramDir();
+  model_ = std::make_unique<PlasticEditorModel>(FDstImg->Bitmap());
+  model_->ProgramFolder = Paths::ProgramDir();
   FBrushLayer = FDstImg->Layers().Add<TBrushLayer>();
   FDstImg->SetTag(kViewTagFrameZoom);
   LoadSettings();
@@ -92,7 +92,7 @@ TFormPlasticEditor::~TFormPlasticEditor() {
 
 void TFormPlasticEditor::BuildControls() {
   const EditorFrame frame = BuildEditorFrame(this, FrameButton::With, QStringLiteral("DstImg"));
-  FZoomBar = frame.Zoom;
+  zoomBar_ = frame.Zoom;
   FDstImg = frame.View;
   QWidget* panel = frame.Panel;
   QVBoxLayout* right = frame.Right;
@@ -101,8 +101,8 @@ void TFormPlasticEditor::BuildControls() {
   right->addWidget(FButtonReset);
 
   auto* tools = new QGridLayout;
-  FToolGroup = new QButtonGroup(this);
-  FToolGroup->setExclusive(true);
+  toolGroup_ = new QButtonGroup(this);
+  toolGroup_->setExclusive(true);
   for (int i = 0; i < 6; ++i) {
     const ToolButtonInfo& info = kToolButtons[i];
     auto* b = new QToolButton(panel);
@@ -112,17 +112,17 @@ void TFormPlasticEditor::BuildControls() {
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setMinimumSize(120, 44);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    FToolButtons[size_t(i)] = b;
-    FToolGroup->addButton(b, int(info.tool));
+    toolButtons_[size_t(i)] = b;
+    toolGroup_->addButton(b, int(info.tool));
     tools->addWidget(b, i / 2, i % 2);
     connect(b, &QToolButton::clicked, this, [this, tool = info.tool] { SelectTool(tool); });
   }
   ToolButton(PlasticTool::Warp)->setChecked(true);
   right->addLayout(tools);
 
-  FPanelParams = new QWidget(panel);
-  FPanelParams->setObjectName(QStringLiteral("PanelParams"));
-  auto* params = new QVBoxLayout(FPanelParams);
+  panelParams_ = new QWidget(panel);
+  panelParams_->setObjectName(QStringLiteral("PanelParams"));
+  auto* params = new QVBoxLayout(panelParams_);
   params->setContentsMargins(0, 0, 0, 0);
   auto gauge = [&](QWidget* owner, QVBoxLayout* box, const QString& name, const QString& caption, int min, int max,
                    int value) {
@@ -137,23 +137,23 @@ void TFormPlasticEditor::BuildControls() {
     return g;
   };
   using S = PlasticEditorSettings;
-  FGaugeBrushSize = gauge(FPanelParams, params, QStringLiteral("GaugeBrushSize"), QStringLiteral("Размер кисти:"),
+  FGaugeBrushSize = gauge(panelParams_, params, QStringLiteral("GaugeBrushSize"), QStringLiteral("Размер кисти:"),
                           S::kMinSize, S::kMaxSize, S::kDefaultSize);
-  FGaugeHardness = gauge(FPanelParams, params, QStringLiteral("GaugeHardness"), QStringLiteral("Мягкость:"),
+  FGaugeHardness = gauge(panelParams_, params, QStringLiteral("GaugeHardness"), QStringLiteral("Мягкость:"),
                          S::kMinHardness, S::kMaxHardness, S::kDefaultHardness);
-  FGaugeOpacity = gauge(FPanelParams, params, QStringLiteral("GaugeOpacity"), QStringLiteral("Нажим:"), S::kMinOpacity,
+  FGaugeOpacity = gauge(panelParams_, params, QStringLiteral("GaugeOpacity"), QStringLiteral("Нажим:"), S::kMinOpacity,
                         S::kMaxOpacity, S::kDefaultOpacity);
-  FPanelEffective = new QWidget(FPanelParams);
+  FPanelEffective = new QWidget(panelParams_);
   FPanelEffective->setObjectName(QStringLiteral("PanelEffective"));
   auto* effective = new QVBoxLayout(FPanelEffective);
   effective->setContentsMargins(0, 0, 0, 0);
   FGaugeEffective = gauge(FPanelEffective, effective, QStringLiteral("GaugeEffective"), QStringLiteral("Сила эффекта:"),
                           S::kMinEffect, S::kMaxEffect, S::kDefaultEffect);
   params->addWidget(FPanelEffective);
-  right->addWidget(FPanelParams);
+  right->addWidget(panelParams_);
 
   const EditorSideTail tail = BuildEditorSideTail(panel, right, QStringLiteral("Видеоурок по пластической коррекции"));
-  FPanelMask = tail.PanelMask;
+  panelMask_ = tail.PanelMask;
   FImgMask = tail.ImgMask;
   FWhatThis = tail.WhatThis;
   FPlana = tail.Plana;
@@ -165,9 +165,9 @@ void TFormPlasticEditor::BuildControls() {
   FTmrUpdate = MakeWindowTimer(this, QStringLiteral("tmrUpdate"), kTimerInterval, [this] { TmrUpdateTimer(); });
 
   ConnectZoomBar(
-      FZoomBar, this,
+      zoomBar_, this,
       {[this] { return Zoom(); }, [this](double zoom, int mode) { SetZoom(zoom, mode); }, [this] { FitToWindow(); }});
-  connect(FZoomBar.ButtonPhotoLayer, &QPushButton::toggled, this, [this](bool on) {
+  connect(zoomBar_.ButtonPhotoLayer, &QPushButton::toggled, this, [this](bool on) {
     if (FIdsnapLayer) FIdsnapLayer->SetVisible(on);
   });
   connect(FButtonReset, &QPushButton::clicked, this, [this] { ButtonResetClick(); });
@@ -188,7 +188,7 @@ void TFormPlasticEditor::BuildControls() {
 void TFormPlasticEditor::LoadSettings() {
   LoadFormPlacement(kCompanyName, kProductName, this, wsMaximized);
   const PlasticEditorSettings s = LoadPlasticEditorSettings(SettingsStore::Instance());
-  FZoomBar.ButtonPhotoLayer->setChecked(s.showFrame);
+  zoomBar_.ButtonPhotoLayer->setChecked(s.showFrame);
   FGaugeBrushSize->SetProgress(s.size);
   FGaugeHardness->SetProgress(s.hardness);
   FGaugeOpacity->SetProgress(s.opacity);
@@ -200,13 +200,13 @@ void TFormPlasticEditor::LoadSettings() {
 void TFormPlasticEditor::SaveSettings() {
   SaveFormPlacement(kCompanyName, kProductName, this);
   ReadGauges();
-  PlasticEditorSettings s = FModel->Settings;
-  s.showFrame = FZoomBar.ButtonPhotoLayer->isChecked();
+  PlasticEditorSettings s = model_->Settings;
+  s.showFrame = zoomBar_.ButtonPhotoLayer->isChecked();
   SavePlasticEditorSettings(SettingsStore::Instance(), s);
 }
 
 void TFormPlasticEditor::ReadGauges() {
-  PlasticEditorSettings& s = FModel->Settings;
+  PlasticEditorSettings& s = model_->Settings;
   s.size = FGaugeBrushSize->Progress();
   s.hardness = FGaugeHardness->Progress();
   s.opacity = FGaugeOpacity->Progress();
@@ -217,13 +217,13 @@ void TFormPlasticEditor::ReadGauges() {
 // ---- Tools -----------------------------------------------------------------------
 
 PlasticTool TFormPlasticEditor::PressedTool() const {
-  const int id = FToolGroup->checkedId();
+  const int id = toolGroup_->checkedId();
   return id >= 1 && id <= 6 ? PlasticTool(id) : PlasticTool::Warp;
 }
 
 void TFormPlasticEditor::ApplyStartParams() {
   ReadGauges();
-  FModel->ApplyStartParams(FSource.Picture());
+  model_->ApplyStartParams(source_.Picture());
   FDstImg->Changed();
   UpdateParams();
 }
@@ -239,40 +239,40 @@ void TFormPlasticEditor::SelectTool(PlasticTool tool) {
 
 void TFormPlasticEditor::UpdateMask() {
   ReadGauges();
-  FModel->UpdateMask();
-  const int size = FModel->Settings.size;
+  model_->UpdateMask();
+  const int size = model_->Settings.size;
   FBrushLayer->SetRadius(Round(size * Zoom()));
   QImage preview(kPreviewSide, kPreviewSide, QImage::Format_ARGB32);
   preview.fill(Qt::white);
   {
     QPainter p(&preview);
-    const Bitmap32& tip = FModel->RestoreTip();
+    const Bitmap32& tip = model_->RestoreTip();
     p.drawImage(QPointF((kPreviewSide - tip.Width()) / 2.0, (kPreviewSide - tip.Height()) / 2.0), tip.Image());
   }
   const int shown = std::min(size, kPreviewSide);
   FImgMask->setPixmap(
       QPixmap::fromImage(preview.copy((kPreviewSide - shown) / 2, (kPreviewSide - shown) / 2, shown, shown)));
   FImgMask->setFixedSize(shown, shown);
-  FPanelMask->setFixedHeight(size + 20);
+  panelMask_->setFixedHeight(size + 20);
 }
 
 void TFormPlasticEditor::UpdateBrush() {
   ReadGauges();
-  FModel->UpdateBrush();
-  FBrushLayer->SetRadius(Round(FModel->Settings.size * Zoom()));
+  model_->UpdateBrush();
+  FBrushLayer->SetRadius(Round(model_->Settings.size * Zoom()));
 }
 
 void TFormPlasticEditor::UpdateParams() {
   setUpdatesEnabled(false);
   ReadGauges();
-  const PlasticTool tool = FModel->Settings.tool;
+  const PlasticTool tool = model_->Settings.tool;
   const bool restore = tool == PlasticTool::Restore;
   FPanelEffective->setVisible(!restore);
-  FPanelParams->setFixedHeight(restore ? 88 * 2 : 117 * 2);
+  panelParams_->setFixedHeight(restore ? 88 * 2 : 117 * 2);
   const PlasticToolTexts texts = PlasticTexts(tool);
   FWhatThis->setText(Shown(texts.whatThis));
   FPlana->setText(Shown(texts.plana));
-  if (FModel->UpdateParams())
+  if (model_->UpdateParams())
     FUpdateTimer->start();
   else
     FUpdateTimer->stop();
@@ -288,7 +288,7 @@ void TFormPlasticEditor::TmrUpdateTimer() {
 }
 
 void TFormPlasticEditor::UpdateTimerTimer() {
-  const QRect r = FModel->UpdateTimerTick();
+  const QRect r = model_->UpdateTimerTick();
   if (!r.isEmpty()) FDstImg->Changed(r);
 }
 
@@ -306,14 +306,14 @@ void TFormPlasticEditor::FitToWindow() {
 }
 
 void TFormPlasticEditor::ZoomChanged() {
-  ShowZoom(FZoomBar, *FDstImg);
+  ShowZoom(zoomBar_, *FDstImg);
   FBrushLayer->SetRadius(Round(FGaugeBrushSize->Progress() * Zoom()));
   FDstImg->viewport()->update();
 }
 
 void TFormPlasticEditor::UpdateIdsnapLayer() {
-  FIdsnapLayer = retouch::UpdateIdsnapLayer(*FDstImg, Host.IdsnapProject().Croper(), FIdsnapLayer,
-                                            FZoomBar.ButtonPhotoLayer->isChecked(), [this] { ZoomChanged(); });
+  FIdsnapLayer = retouch::UpdateIdsnapLayer(*FDstImg, host_.IdsnapProject().Croper(), FIdsnapLayer,
+                                            zoomBar_.ButtonPhotoLayer->isChecked(), [this] { ZoomChanged(); });
   FDstImg->Layers().BringToFront(FBrushLayer);
 }
 
@@ -322,28 +322,28 @@ void TFormPlasticEditor::UpdateIdsnapLayer() {
 void TFormPlasticEditor::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   UpdateIdsnapLayer();
-  if (FShown) return;
-  FShown = true;
+  if (shown_) return;
+  shown_ = true;
   TmrUpdateTimer();
 }
 
 void TFormPlasticEditor::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow() && FShown) TmrUpdateTimer();
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && shown_) TmrUpdateTimer();
 }
 
 void TFormPlasticEditor::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  if (FShown) UpdateIdsnapLayer();
+  if (shown_) UpdateIdsnapLayer();
 }
 
 bool TFormPlasticEditor::eventFilter(QObject* watched, QEvent* event) {
-  if (WheelZooms(FZoomBar, *FDstImg, watched, event)) return true;
+  if (WheelZooms(zoomBar_, *FDstImg, watched, event)) return true;
   return QDialog::eventFilter(watched, event);
 }
 
 void TFormPlasticEditor::closeEvent(QCloseEvent* event) {
-  if (SettleCloseQuestion(*event, FModel->Modified() && isVisible(), kAskSave, [this] { return ButtonSaveClick(); }))
+  if (SettleCloseQuestion(*event, model_->Modified() && isVisible(), kAskSave, [this] { return ButtonSaveClick(); }))
     return;
   QDialog::closeEvent(event);
 }
@@ -357,11 +357,11 @@ QPoint ToPicture(QPointF p) { return QPoint(int(std::floor(p.x())), int(std::flo
 void TFormPlasticEditor::ImageMouseDown(const LayerMouseEvent& event) {
   const QPoint point = ToPicture(event.bitmap);
   if (PressedTool() == PlasticTool::Restore) {
-    const QRect r = FModel->RestorePress(ButtonOf(event.button), point, FSource.Picture());
+    const QRect r = model_->RestorePress(ButtonOf(event.button), point, source_.Picture());
     if (!r.isEmpty()) FDstImg->Changed(r);
     return;
   }
-  FModel->DeformPress(ButtonOf(event.button), point, event.doubleClick);
+  model_->DeformPress(ButtonOf(event.button), point, event.doubleClick);
 }
 
 void TFormPlasticEditor::ImageMouseMove(const LayerMouseEvent& event) {
@@ -369,20 +369,20 @@ void TFormPlasticEditor::ImageMouseMove(const LayerMouseEvent& event) {
   const QPoint point = ToPicture(event.bitmap);
   QRect r;
   if (PressedTool() == PlasticTool::Restore)
-    r = FModel->RestoreMove(bool(event.buttons & Qt::LeftButton), point);
+    r = model_->RestoreMove(bool(event.buttons & Qt::LeftButton), point);
   else
-    r = FModel->DeformMove(bool(event.buttons & (Qt::LeftButton | Qt::RightButton)), point);
+    r = model_->DeformMove(bool(event.buttons & (Qt::LeftButton | Qt::RightButton)), point);
   if (!r.isEmpty()) FDstImg->Changed(r);
 }
 
 void TFormPlasticEditor::ImageMouseUp(const LayerMouseEvent&) {
   if (PressedTool() == PlasticTool::Restore) {
-    FModel->RestoreRelease();
+    model_->RestoreRelease();
     FDstImg->SetViewCursor(Qt::ArrowCursor);
     return;
   }
-  FModel->DeformRelease();
-  if (FModel->Modified()) FButtonReset->setEnabled(true);
+  model_->DeformRelease();
+  if (model_->Modified()) FButtonReset->setEnabled(true);
 }
 
 // ---- Reset and apply -------------------------------------------------------------
@@ -391,26 +391,26 @@ void TFormPlasticEditor::ButtonResetClick() {
   if (!FButtonReset->isEnabled()) return;
   if (Prompts::Current().ShowMessageBox(kAskReset, {MsgButtons::YesNo, MsgIcon::Question}) != MsgResult::Yes) return;
   ReadGauges();
-  FModel->ResetAll(FSource.Picture());
+  model_->ResetAll(source_.Picture());
   UpdateParams();
   FButtonReset->setEnabled(false);
 }
 
 bool TFormPlasticEditor::ApplyChanges() {
   // Asked before the window freezes: the question must be seen over it.
-  if (!ConfirmHandBack(Host.IdsnapProject(), FSource)) return false;
+  if (!ConfirmHandBack(host_.IdsnapProject(), source_)) return false;
   BusyCursor busy;
   setUpdatesEnabled(false);
-  HandBack(Host, FSource, FDstImg->Bitmap(), LogKind::Edit,
-           LogText::PhotoEdited(Host.EditorButtonCaption(EditorButton::Plastic)));
+  HandBack(host_, source_, FDstImg->Bitmap(), LogKind::Edit,
+           LogText::PhotoEdited(host_.EditorButtonCaption(EditorButton::Plastic)));
   FDstImg->Changed();
-  FModel->SetModified(false);
+  model_->SetModified(false);
   setUpdatesEnabled(true);
   return true;
 }
 
 bool TFormPlasticEditor::ButtonSaveClick() {
-  if (FModel->Modified() && !ApplyChanges()) return false;
+  if (model_->Modified() && !ApplyChanges()) return false;
   accept();
   return true;
 }

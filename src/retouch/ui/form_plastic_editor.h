@@ -55,10 +55,10 @@ class TFormPlasticEditor : public QDialog {
   double Zoom() const;
   void FitToWindow();
 
-  bool Modified() const { return FModel->Modified(); }
-  PlasticEditorModel& EditorModel() { return *FModel; }
+  bool Modified() const { return model_->Modified(); }
+  PlasticEditorModel& EditorModel() { return *model_; }
   LayeredImageView* DstImg() const { return FDstImg; }
-  QToolButton* ToolButton(PlasticTool tool) const { return FToolButtons[size_t(int(tool) - 1)]; }
+  QToolButton* ToolButton(PlasticTool tool) const { return toolButtons_[size_t(int(tool) - 1)]; }
   Gauge* GaugeBrushSize() const { return FGaugeBrushSize; }
   Gauge* GaugeHardness() const { return FGaugeHardness; }
   Gauge* GaugeOpacity() const { return FGaugeOpacity; }
@@ -71,7 +71,7 @@ class TFormPlasticEditor : public QDialog {
   QPushButton* ButtonSave() const { return FButtonSave; }
   QPushButton* ButtonCancelLevels() const { return FButtonCancelLevels; }
   QPushButton* ButtonVideo() const { return FButtonVideo; }
-  QPushButton* ButtonPhotoLayer() const { return FZoomBar.ButtonPhotoLayer; }
+  QPushButton* ButtonPhotoLayer() const { return zoomBar_.ButtonPhotoLayer; }
   QTimer* UpdateTimer() const { return FUpdateTimer; }
   QTimer* TmrUpdate() const { return FTmrUpdate; }
 
@@ -94,21 +94,21 @@ class TFormPlasticEditor : public QDialog {
   void ImageMouseUp(const LayerMouseEvent& event);
   bool ApplyChanges();
 
-  EditorHost& Host;
-  SourceCopy FSource;  // the photo as it was when the window opened
+  EditorHost& host_;
+  SourceCopy source_;  // the photo as it was when the window opened
   LayeredImageView* FDstImg = nullptr;
-  std::unique_ptr<PlasticEditorModel> FModel;  // over the view's picture
-  ZoomBar FZoomBar;
+  std::unique_ptr<PlasticEditorModel> model_;  // over the view's picture
+  ZoomBar zoomBar_;
   QPushButton* FButtonReset = nullptr;
-  std::array<QToolButton*, 6> FToolButtons{};
-  QButtonGroup* FToolGroup = nullptr;
+  std::array<QToolButton*, 6> toolButtons_{};
+  QButtonGroup* toolGroup_ = nullptr;
   Gauge* FGaugeBrushSize = nullptr;
   Gauge* FGaugeHardness = nullptr;
   Gauge* FGaugeOpacity = nullptr;
   Gauge* FGaugeEffective = nullptr;
-  QWidget* FPanelParams = nullptr;
+  QWidget* panelParams_ = nullptr;
   QWidget* FPanelEffective = nullptr;
-  QWidget* FPanelMask = nullptr;
+  QWidget* panelMask_ = nullptr;
   QLabel* FImgMask = nullptr;
   QLabel* FWhatThis = nullptr;
   QLabel* FPlana = nullptr;
@@ -119,7 +119,7 @@ class TFormPlasticEditor : public QDialog {
   QTimer* FTmrUpdate = nullptr;
   TBrushLayer* FBrushLayer = nullptr;        // owned by the view's layers
   TIdsnapRectLayer* FIdsnapLayer = nullptr;  // owned by the view's layers
-  bool FShown = false;
+  bool shown_ = false;
 };
 
 // BtnPlasticClick: the window over the project's photo, modal, freed after.
