@@ -123,7 +123,9 @@ TEST_F(MainWindowSettingsTest, StoredValuesAreBoundedAndOnesNoBoundRepairsGiveTh
     ctx->Format->Clear();
     const QString problem = LoadAppSettings(ctx.get());
     EXPECT_EQ(problem.isEmpty(), QString(c.refused).isEmpty());
-    if (!problem.isEmpty()) EXPECT_TRUE(problem.startsWith(c.refused)) << problem.toStdString();
+    if (!problem.isEmpty()) {
+      EXPECT_TRUE(problem.startsWith(c.refused)) << problem.toStdString();
+    }
     EXPECT_EQ(ctx->Format->Name, problem.isEmpty() ? "Паспорт РФ" : "Виза США");
     EXPECT_EQ(ctx->Format->W, c.width);
     EXPECT_EQ(ctx->Format->H, c.height);

@@ -248,7 +248,9 @@ TEST_F(MarkupPageTest, DraggingAHandleKeepsThePhotoUnderThePointer) {
     const QPoint eye = onScreen(kLeftEyeX, kEyeY), corner = onScreen(0, 0);
     EXPECT_LE((eye - eyeBefore).manhattanLength(), 1);
     EXPECT_LE((corner - cornerBefore).manhattanLength(), 1);
-    if (c.handle == CornerId::TopLeft) EXPECT_GT(Layer()->OffsetY, 0) << "the frame is padded above the photo";
+    if (c.handle == CornerId::TopLeft) {
+      EXPECT_GT(Layer()->OffsetY, 0) << "the frame is padded above the photo";
+    }
   }
   EXPECT_TRUE(form->Context().ModifiedProject);
 }

@@ -81,7 +81,9 @@ class UpdateCheckTest : public OnlineServicesTest {
   // Runs the automatic check and waits for its answer; the window or null.
   TFormUpdate* RunAuto(bool* ran) {
     *ran = CheckForUpdatesAuto(&owner_, current_, Store());
-    if (*ran) EXPECT_TRUE(QTest::qWaitFor([&] { return current_->Tag() != 0; }, 5000));
+    if (*ran) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return current_->Tag() != 0; }, 5000));
+    }
     return current_.data();
   }
   LoopbackHttpServer server_;
@@ -238,7 +240,9 @@ TEST_F(OnlineServicesTest, FillNewsTable) {
     SCOPED_TRACE(c.text.toStdString());
     const auto news = ReadNews(NewsParams(SplitTextLines(c.text)), c.lastShown);
     EXPECT_EQ(news.has_value(), c.shown);
-    if (news) EXPECT_EQ(news->id, 7);
+    if (news) {
+      EXPECT_EQ(news->id, 7);
+    }
   }
   const auto news = ReadNews(NewsParams(SplitTextLines(NewsFile("FormAddW=abc\r\nFormAddH=20\r\n"))), -1);
   ASSERT_TRUE(news);

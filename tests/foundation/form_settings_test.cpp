@@ -109,7 +109,9 @@ TEST_F(FormSettingsTest, EachControlSavesItsSetting) {
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(ApplicationSettings().*c.field, !(before.*c.field));
     for (const auto& other : cases)
-      if (other.field != c.field) EXPECT_EQ(ApplicationSettings().*other.field, before.*other.field);
+      if (other.field != c.field) {
+        EXPECT_EQ(ApplicationSettings().*other.field, before.*other.field);
+      }
   }
   TFormSettings form(host, SettingsPage::Main);
   form.TrackBarEyeScale->setValue(420);
@@ -150,7 +152,9 @@ TEST_F(FormSettingsTest, ResolutionAndTheRestartMessage) {
     form.ButtonSave->click();
     EXPECT_EQ(ApplicationSettings().GlobalDPI, c.pick300 ? 300 : 600);
     EXPECT_EQ(prompts.messages.size(), c.restart ? 1u : 0u);
-    if (c.restart) EXPECT_EQ(prompts.messages[0].text, kMsgSettingsRestart);
+    if (c.restart) {
+      EXPECT_EQ(prompts.messages[0].text, kMsgSettingsRestart);
+    }
   }
 }
 

@@ -62,8 +62,12 @@ TEST_F(HttpFetcherTest, OnlyAWholeStatus200BodyWithinTheCapSucceeds) {
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->ok, c.ok);
     EXPECT_EQ(result->error.isEmpty(), c.ok);
-    if (c.ok) EXPECT_EQ(result->body, "hello");
-    if (!c.ok) EXPECT_TRUE(result->body.isEmpty());
+    if (c.ok) {
+      EXPECT_EQ(result->body, "hello");
+    }
+    if (!c.ok) {
+      EXPECT_TRUE(result->body.isEmpty());
+    }
   }
   // Exactly at the cap is still within it.
   server_.SetBody("exact", QByteArray(1000, 'y'));

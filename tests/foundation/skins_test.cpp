@@ -175,7 +175,9 @@ TEST(Skins, DisabledToolbarButtonsLookDisabled) {
       const Look enabled = LookOf(shot, QRect(4 + 12, 4 + 12, 24, 24), QPoint(4 + 4, 4 + 24));
       const Look disabled = LookOf(shot, QRect(56 + 12, 4 + 12, 24, 24), QPoint(56 + 4, 4 + 24));
       EXPECT_LT(disabled.contrast, enabled.contrast * 0.6) << "the picture stands out like an enabled one";
-      if (coloured) EXPECT_LT(disabled.saturation, enabled.saturation * 0.3) << "the picture keeps its colours";
+      if (coloured) {
+        EXPECT_LT(disabled.saturation, enabled.saturation * 0.3) << "the picture keeps its colours";
+      }
     }
   }
   skins.SetActive(false);

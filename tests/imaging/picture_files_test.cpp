@@ -314,7 +314,9 @@ TEST_F(PictureFilesTest, RunLengthBmpMayEndWithItsEndCode) {
     const Bitmap32 b = Load(Put("rle.bmp", RleBmp(rows, true)));
     ASSERT_EQ(QSize(b.Width(), b.Height()), QSize(4, 2));
     EXPECT_EQ(b.Pixel(0, 1) & 0xFFFFFF, 0x0000FFu) << "the first coded row is the bottom one";
-    if (rows == 2) EXPECT_EQ(b.Pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+    if (rows == 2) {
+      EXPECT_EQ(b.Pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+    }
   }
 }
 

@@ -69,8 +69,9 @@ class FaceLibraryTest : public test::TempDirTest {
   // The library (and its model) in dir, opened for direct calls.
   void Install(const QString& dir, bool withModel = true) {
     ASSERT_TRUE(QFile::copy(kLibrary, dir + kFaceLibraryFileName));
-    if (withModel)
+    if (withModel) {
       for (const QString& model : kModels) ASSERT_TRUE(QFile::copy(model, dir + QFileInfo(model).fileName()));
+    }
     library_.setFileName(dir + kFaceLibraryFileName);
     ASSERT_TRUE(library_.load()) << library_.errorString().toStdString();
     getHead_ = reinterpret_cast<GetHeadProc>(library_.resolve("GetHead"));

@@ -192,7 +192,9 @@ TEST_F(FormatCatalogueEditorTest, AnEditKeepsEveryValueTheUserDidNotChange) {
     EXPECT_EQ(editor.EditBorderTop->text(), c.topShown);
     EXPECT_EQ(editor.LabelEyeUnits->text(), c.unit);
     EXPECT_EQ(editor.ComboBoxUnits1->currentIndex() < 0, c.units == unPercent);
-    if (c.units == unPercent) EXPECT_EQ(editor.ComboBoxUnits1->placeholderText(), "%");
+    if (c.units == unPercent) {
+      EXPECT_EQ(editor.ComboBoxUnits1->placeholderText(), "%");
+    }
 
     Type(editor.EditName, "Другое имя");
     editor.CheckBoxGray->setChecked(true);

@@ -49,7 +49,9 @@ TEST(PrinterPaper, ThePageIsThePapersOwnSizeTurnedByItsOrientation) {
     EXPECT_NEAR(Mm(layout.pageSize()).height(), c.h, 0.01);
     EXPECT_EQ(layout.orientation(), c.orientation);
     EXPECT_EQ(layout.pageSize().id(), c.id);
-    if (c.id == QPageSize::Custom) EXPECT_EQ(layout.pageSize().name(), c.paper.Name) << "shown in the dialog";
+    if (c.id == QPageSize::Custom) {
+      EXPECT_EQ(layout.pageSize().name(), c.paper.Name) << "shown in the dialog";
+    }
   }
 }
 

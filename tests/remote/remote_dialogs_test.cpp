@@ -251,7 +251,9 @@ TEST(QtMessageBoxPresenter, ThreeWarningsAppearOneAtATimeASecondApart) {
   QElapsedTimer sinceClosed;
   for (int i = 1; i <= 3; ++i) {
     QTRY_VERIFY_WITH_TIMEOUT(presenter.OpenBox() != nullptr && presenter.OpenBox()->isVisible(), 3000);
-    if (i > 1) EXPECT_GE(sinceClosed.elapsed(), TMessageThread::kGapMs) << "box " << i;
+    if (i > 1) {
+      EXPECT_GE(sinceClosed.elapsed(), TMessageThread::kGapMs) << "box " << i;
+    }
     EXPECT_EQ(openBoxes(), 1);
     EXPECT_EQ(presenter.OpenBox()->text(), QStringLiteral("warning %1").arg(i));
     // While a box is open nothing else appears.

@@ -143,7 +143,9 @@ TEST_F(PhotoNamesTest, KeepCameraExtensionRenamesOnlyWhatIsNoJpeg) {
     f.close();
     EXPECT_EQ(KeepCameraExtension(path, QLatin1String(c.item)), folder + QLatin1Char('/') + QLatin1String(c.kept))
         << c.item;
-    if (QLatin1String(c.kept) != QLatin1String("a.jpg")) EXPECT_FALSE(QFile::exists(path));
+    if (QLatin1String(c.kept) != QLatin1String("a.jpg")) {
+      EXPECT_FALSE(QFile::exists(path));
+    }
     QFile::remove(path);
   }
 }
@@ -185,7 +187,9 @@ TEST(MessageThread, OneBoxAtATimeAtLeastASecondAfterTheLastClosed) {
   std::vector<qint64> closedAt;
   for (size_t i = 0; i < 3; ++i) {
     ASSERT_TRUE(PumpUntil([&] { return boxes.shown.size() == i + 1; }));
-    if (i > 0) EXPECT_GE(boxes.shown[i].at - closedAt.back(), TMessageThread::kGapMs - 20);
+    if (i > 0) {
+      EXPECT_GE(boxes.shown[i].at - closedAt.back(), TMessageThread::kGapMs - 20);
+    }
     EXPECT_EQ(boxes.shown[i].message.Caption, QStringLiteral("box %1").arg(i + 1));
     closedAt.push_back(boxes.clock.elapsed());
     boxes.shown[i].close();

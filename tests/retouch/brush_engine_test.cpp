@@ -116,7 +116,9 @@ TEST(GTBrush, DabsPastTheEdgesPaintOnlyTheInsidePart) {
         EXPECT_EQ(dest.Pixel(x, y) != kBlack, under) << x << "," << y;
         painted += under;
       }
-    if (at == QPoint(0, 0)) EXPECT_EQ(painted, 16);
+    if (at == QPoint(0, 0)) {
+      EXPECT_EQ(painted, 16);
+    }
   }
   // An empty picture, an empty tip.
   TBlurBrush blur;
@@ -185,7 +187,9 @@ TEST(GTBrush, EveryBrushKeepsItsDabsInsideTheTipAndThePicture) {
       ASSERT_EQ(dest.Width(), 20);
       for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x)
-          if (std::abs(x - at.x()) > 4 || std::abs(y - at.y()) > 4) ASSERT_EQ(dest.Pixel(x, y), pic.Pixel(x, y));
+          if (std::abs(x - at.x()) > 4 || std::abs(y - at.y()) > 4) {
+            ASSERT_EQ(dest.Pixel(x, y), pic.Pixel(x, y));
+          }
     }
 }
 

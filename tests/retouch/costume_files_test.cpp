@@ -33,7 +33,9 @@ TEST(CostumeScrambler, RoundTripsAndLeavesTheTailAsItIs) {
     ScrambleCostumeHead(bytes);
     const qsizetype n = std::min<qsizetype>(16000, size - 1);
     for (qsizetype i = std::max<qsizetype>(n, 0); i < size; ++i) ASSERT_EQ(bytes[i], plain[i]) << i;
-    if (n > 0) EXPECT_NE(bytes.left(n), plain.left(n));
+    if (n > 0) {
+      EXPECT_NE(bytes.left(n), plain.left(n));
+    }
     ScrambleCostumeHead(bytes);
     EXPECT_EQ(bytes, plain);
   }
