@@ -251,27 +251,8 @@ QWidget* TMainForm::BuildPrintPage() {
   paperRow->addWidget(FButtonPageCatalog);
   box->addLayout(paperRow);
 
-  auto* margins = new QGroupBox(QStringLiteral("Поля:"), content);
-  auto* grid = new QGridLayout(margins);
-  auto field = [&](int number, const QString& caption, int row, int column, int span) {
-    auto* label = new QLabel(caption, margins);
-    auto* edit = new TsVnDecimalSpinEdit(margins);
-    edit->setObjectName(QStringLiteral("EditPageBorder%1").arg(number));
-    edit->SetMinValue(0);
-    edit->SetMaxValue(99);
-    edit->SetIncrement(1);
-    edit->SetDecimalPlaces(0);
-    label->setBuddy(edit);
-    grid->addWidget(label, row * 2, column, 1, span);
-    grid->addWidget(edit, row * 2 + 1, column, 1, span);
-    connect(edit, &TsBaseSpinEdit::Change, this, [this] { EditPageBorder1Change(); });
-    FEditPageBorder[size_t(number - 1)] = edit;
-  };
-  field(1, QStringLiteral("Верхнее:"), 0, 0, 1);
-  field(3, QStringLiteral("Нижнее:"), 0, 1, 1);
-  field(2, QStringLiteral("Левое:"), 1, 0, 1);
-  field(4, QStringLiteral("Правое:"), 1, 1, 1);
-  field(5, QStringLiteral("Расстояние между фото:"), 2, 0, 2);
+  QGroupBox* margins = print::PageBorderBox(content, QStringLiteral("Расстояние между фото:"), FEditPageBorder,
+                                            [this] { EditPageBorder1Change(); });
   box->addWidget(margins);
 
   auto* templates = new QGroupBox(QStringLiteral("Шаблоны печати:"), content);

@@ -219,28 +219,8 @@ void TFormExPrint::Build() {
   title->setFont(bold);
   right->addWidget(title);
 
-  auto* margins = new QGroupBox(QStringLiteral("Поля:"), this);
-  auto* grid = new QGridLayout(margins);
-  auto field = [&](int number, const QString& caption, int row, int column, int span) {
-    auto* label = new QLabel(caption, margins);
-    auto* edit = new TsVnDecimalSpinEdit(margins);
-    edit->setObjectName(QStringLiteral("EditPageBorder%1").arg(number));
-    edit->SetMinValue(0);
-    edit->SetMaxValue(99);
-    edit->SetIncrement(1);
-    edit->SetDecimalPlaces(0);
-    if (QLineEdit* line = edit->findChild<QLineEdit*>()) line->setMaxLength(4);
-    label->setBuddy(edit);
-    grid->addWidget(label, row * 2, column, 1, span);
-    grid->addWidget(edit, row * 2 + 1, column, 1, span);
-    connect(edit, &TsBaseSpinEdit::Change, this, [this] { EditPageBorderChange(); });
-    FEditPageBorder[size_t(number - 1)] = edit;
-  };
-  field(1, QStringLiteral("Верхнее:"), 0, 0, 1);
-  field(3, QStringLiteral("Нижнее:"), 0, 1, 1);
-  field(2, QStringLiteral("Левое:"), 1, 0, 1);
-  field(4, QStringLiteral("Правое:"), 1, 1, 1);
-  field(5, QStringLiteral("Между блоками:"), 2, 0, 2);
+  QGroupBox* margins =
+      PageBorderBox(this, QStringLiteral("Между блоками:"), FEditPageBorder, [this] { EditPageBorderChange(); });
   right->addWidget(margins);
 
   FCheckBoxFrame = new QCheckBox(QStringLiteral("Рамка блока"), this);

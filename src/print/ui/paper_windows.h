@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "print/page_formats.h"
@@ -124,5 +125,12 @@ class TFormPageFormats : public QWidget {
   const TPageManager* FFormats = nullptr;
   QListWidget* FListFormats = nullptr;
 };
+
+// The "Поля:" box of a sheet's margins: EditPageBorder1 (top), 3 (bottom),
+// 2 (left), 4 (right), whole millimetres 0–99, and 5 (the gap, captioned
+// `gapCaption`) below them; `edits` receives them in number order and each
+// change calls `changed`.
+QGroupBox* PageBorderBox(QWidget* parent, const QString& gapCaption, std::array<TsVnDecimalSpinEdit*, 5>& edits,
+                         const std::function<void()>& changed);
 
 }  // namespace idsnap::print
