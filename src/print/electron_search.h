@@ -53,7 +53,7 @@ struct ElectronRequest {
   float W = 35;
   float H = 45;
   bool Grayscale = false;
-  int32_t GlobalDPI = 600;
+  int32_t GlobalDPI = 600;  // the resolution the picture was cut at
 };
 
 struct ElectronResult {

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -556,6 +557,48 @@ TEST_F(ProcessingTest, TheElectronicCopyButtonOpensItsWindowOverTheFinishedPhoto
   });
   button->click();
   EXPECT_TRUE(seen);
+}
+
+// The photo stays cut at the resolution the program started with; an output
+// resolution changed since must not change the copy's size on paper.
+TEST_F(ProcessingTest, TheElectronicCopyTakesTheResolutionThePhotoWasCutAt) {
+  ASSERT_EQ(Project().DPI(), 600);
+  const Bitmap32* electron = Project().ElectronBitmap();
+  ASSERT_TRUE(electron);
+  ASSERT_EQ(QSize(electron->Width(), electron->Height()), QSize(827, 1063)) << "35 x 45 mm at 600 dpi";
+  ApplicationSettings().GlobalDPI = 300;
+  // A portal's format given in pixels: the format mode scales it by the chosen
+  // resolution over the photo's.
+  Ctx().Format->Units = unPixels;
+  Ctx().Format->W = 827;
+  Ctx().Format->H = 1063;
+  struct Case {
+    const char* mode;
+    bool pixels;
+    int32_t dpi;
+    QSize size;
+  } const cases[] = {
+      {"pixels, 1400 high", true, 790, QSize(1089, 1400)},  // 35 mm wide still
+      {"format at 300 dpi", false, 300, QSize(414, 532)},
+  };
+  for (const Case& c : cases) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* window = qobject_cast<print::TFormSaveElectron*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(window);
+      seen = true;
+      (c.pixels ? window->ButtonPagePixels() : window->ButtonPageFormat())->click();
+      window->VnSpinEditHMax()->SetValue(1400);
+      window->VNFileEdit2()->SetValue(9999);
+      window->ComboBoxDPI()->setCurrentIndex(2);
+      EXPECT_TRUE(window->UpdSize());
+      EXPECT_EQ(window->Result().Dpi, c.dpi) << c.mode;
+      EXPECT_EQ(window->Result().NewImageSize, c.size) << c.mode;
+      window->reject();
+    });
+    Child<QPushButton>("BtnSaveElectron")->click();
+    EXPECT_TRUE(seen) << c.mode;
+  }
 }
 
 TEST_F(ProcessingTest, TheRetouchButtonOpensTheRetouchWindowAndItsApplyComesBack) {

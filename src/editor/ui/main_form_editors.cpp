@@ -37,7 +37,9 @@ void TMainForm::BtnSaveElectronClick() {
   if (const Bitmap32* final = project.FinalBitmapLink()) sources.FinalResampler = final->Resampler;
   if (ctx.Format) sources.Format = *ctx.Format;
   sources.SourceFileName = project.SrcFile();
-  sources.GlobalDPI = ApplicationSettings().GlobalDPI;
+  // The photo was cut at the project's resolution; the output resolution may
+  // have changed since.
+  sources.GlobalDPI = project.DPI() > 0 ? project.DPI() : ApplicationSettings().GlobalDPI;
   sources.PriceSavePhoto = ApplicationSettings().PriceSavePhoto;
   if (print::TActionsPrint* actions = ctx.ActionsPrint.get())
     sources.SetOrderInfo = [actions](TOrderRecord* order) { actions->SetOrderInfo(order); };

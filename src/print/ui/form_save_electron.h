@@ -31,7 +31,7 @@ struct SaveElectronSources {
   ResamplerKind FinalResampler = ResamplerKind::Linear;
   TFormatInfo Format;
   QString SourceFileName;
-  int32_t GlobalDPI = 600;
+  int32_t GlobalDPI = 600;  // the resolution ElectronBitmap was cut at
   double PriceSavePhoto = 0;
   std::function<void(TOrderRecord*)> SetOrderInfo;
   TOrdersManager* Orders = nullptr;
