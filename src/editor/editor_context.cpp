@@ -302,7 +302,10 @@ void EditorContext::FormCreate() {
                                               Paths::ProgramDir(), Clock::Current());
   ActionsPrint->SetAdsRenderer(ads_.get());
   RunStep(print::kTemplatesFile, [this] {
-    if (TemplateList->LoadTemplates(TemplateList->TemplatesFileName()) == print::FileOutcome::Failed)
+    QStringList refused;
+    const print::FileOutcome loaded = TemplateList->LoadTemplates(TemplateList->TemplatesFileName(), &refused);
+    for (const QString& text : refused) startupProblems_ << print::kTemplatesFile + QStringLiteral(": ") + text;
+    if (loaded == print::FileOutcome::Failed)
       throw Exception(QStringLiteral("Exception"), QStringLiteral("TTemplateList.LoadTemplates"));
   });
   UserDB = std::make_unique<print::TClientBase>();

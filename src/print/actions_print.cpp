@@ -512,6 +512,22 @@ void TActionsPrint::SetMarkerTypeTemplates(TMarkerType MarkerType) {
   EditForm([](PrintPageState& s) { s.MarkerIndex = mtNone; });
 }
 
+TActionsPrint::TemplateStart TActionsPrint::StartTemplate(TMarkerType ShownMarker) {
+  const TemplateStart before{FTemplateApplyed, ChangeAdsPos, FPrintManager->PageSettings().MarkerType, ShownMarker};
+  SetTemplateApplyed(true);
+  SetMarkerTypeTemplates(ShownMarker);
+  ChangeAdsPos = false;
+  return before;
+}
+
+void TActionsPrint::CancelTemplateStart(const TemplateStart& Before) {
+  FTemplateApplyed = Before.Applyed;
+  ChangeAdsPos = Before.ChangeAdsPos;
+  FPrintManager->PageSettings().MarkerType = Before.SheetMarker;
+  Updating updating(FUpdateComponents);
+  EditForm([&](PrintPageState& s) { s.MarkerIndex = Before.ShownMarker; });
+}
+
 void TActionsPrint::GenerateTemplateImages(const TTemplate& Template, bool FirstApply) {
   KeepPhotoResolution();
   const int n = Template.PhotoCount();

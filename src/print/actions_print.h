@@ -205,6 +205,18 @@ class TActionsPrint : public SlotPositionsHost {
   void SetPaperFromTemplate(const TPageFormat& PageFormat);
   // Classic and cross marks switch off; other types change nothing.
   void SetMarkerTypeTemplates(TMarkerType MarkerType);
+  // What applying a template changes before its paper is selected.
+  struct TemplateStart {
+    bool Applyed = false;
+    bool ChangeAdsPos = false;
+    TMarkerType SheetMarker = mtNone;
+    TMarkerType ShownMarker = mtNone;
+  };
+  // Marks the template applied and switches classic and cross marks off
+  // (ShownMarker: the one the page shows); answers what was before.
+  TemplateStart StartTemplate(TMarkerType ShownMarker);
+  // A refused paper: back to what StartTemplate found.
+  void CancelTemplateStart(const TemplateStart& Before);
   void GenerateTemplateImages(const TTemplate& Template, bool FirstApply);
   // The renderer takes the sheet's page settings, the output resolution and
   // the current document format.

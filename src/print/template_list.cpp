@@ -199,12 +199,17 @@ bool TTemplateList::FindByName(const QString& Name) const {
   return std::any_of(Templates.begin(), Templates.end(), [&](const TTemplate& t) { return t.TemplateName == Name; });
 }
 
-FileOutcome TTemplateList::LoadTemplates(const QString& FileName) {
+FileOutcome TTemplateList::LoadTemplates(const QString& FileName, QStringList* refused) {
   Clear();
-  const FileOutcome outcome = ReadDataFile(FileName, [this](const TProjectFile& file, const TElementDocXML* root) {
+  const FileOutcome outcome = ReadDataFile(FileName, [&](const TProjectFile& file, const TElementDocXML* root) {
     for (qsizetype i = 0; i < root->Count(); ++i) {
       TTemplate t;
       t.LoadFormXML(file, root->Element(i));
+      // Applying it would add a paper whose sheet can never be made.
+      if (!PaperWithinLargest(t.PageFormat)) {
+        if (refused) *refused << kMsgTemplateRefused.arg(t.TemplateName, t.PageFormat.Name);
+        continue;
+      }
       Templates.push_back(std::move(t));
     }
   });

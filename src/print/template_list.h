@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,6 +48,10 @@ inline const QString kMsgTemplatePaperMissing = QStringLiteral("Не найде�
 inline const QString kMsgTemplatePaperNotAdded =
     QStringLiteral("Формат бумаги не был добавлен или не найден. Попробуйте добавить формат бумаги вручную");
 inline const QString kLogTemplateDropped = QStringLiteral("Сброс шаблона");
+// %1: the template's name, %2: its paper's name.
+inline const QString kMsgTemplateRefused = QStringLiteral(
+    "Шаблон \"%1\" не загружен: его формат бумаги \"%2\" больше наибольшего (430 мм, 17 дюймов или 10157 "
+    "пикселей на сторону).");
 
 // The sample photo's marks, in its own pixels.
 TCropInfo TemplateSampleMarks();
@@ -109,9 +114,10 @@ class TTemplateList : public PrintTemplatesHost {
   // Letter case counts.
   bool FindByName(const QString& Name) const;
   // Clears, then one template per child of the root whatever its name, then
-  // the summaries. Failed: the file is damaged (the templates read so far
-  // stay, without summaries).
-  FileOutcome LoadTemplates(const QString& FileName);
+  // the summaries. A template whose paper is larger than the largest paper is
+  // left out, its message added to refused (when given). Failed: the file is
+  // damaged (the templates read so far stay, without summaries).
+  FileOutcome LoadTemplates(const QString& FileName, QStringList* refused = nullptr);
   // Missing for an empty name or a missing folder; Failed when the write
   // could not be made (the user has been told). A file that did not read
   // whole is copied aside first.

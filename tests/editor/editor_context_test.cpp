@@ -23,6 +23,7 @@
 #include "print/actions_print.h"
 #include "print/idsnap_image.h"
 #include "print/page_formats.h"
+#include "print/template_list.h"
 #include "recording_host.h"
 #include "test_support.h"
 
@@ -184,6 +185,33 @@ TEST_F(EditorContextTest, DamagedCatalogueIsReportedOnceAndLeavesNoObjectMissing
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_TRUE(prompts.messages[0].text.startsWith(kMsgStartupProblems));
   EXPECT_TRUE(prompts.messages[0].text.contains(ctx->StartupProblems()[0]));
+}
+
+TEST_F(EditorContextTest, ATemplateOnAPaperBeyondTheLargestIsLeftOutAndNamedOnce) {
+  QDir().mkpath(AppFolder() + "Templates/");
+  {
+    print::TTemplateList stored(AppFolder() + "Templates/");
+    for (float side : {300.0f, 30000.0f}) {
+      print::TTemplate t;
+      t.TemplateName = QStringLiteral("Лист %1").arg(side);
+      t.PageFormat.Name = QStringLiteral("Бумага %1").arg(side);
+      t.PageFormat.Units = unPixels;
+      t.PageFormat.Width = t.PageFormat.Height = side;
+      stored.Templates.push_back(t);
+    }
+    ASSERT_EQ(stored.SaveTemplates(stored.TemplatesFileName()), print::FileOutcome::Done);
+  }
+  test::ScopedPrompts prompts;
+  auto ctx = Start();
+  ASSERT_EQ(ctx->TemplateList->TemplateCount(), 1);
+  EXPECT_EQ(ctx->TemplateList->Templates[0].TemplateName, QStringLiteral("Лист 300"));
+  const QString problem =
+      "Templates.data: " + print::kMsgTemplateRefused.arg(QStringLiteral("Лист 30000"), QStringLiteral("Бумага 30000"));
+  EXPECT_EQ(ctx->StartupProblems(), QStringList{problem});
+  ctx->ReportStartupProblems();
+  ctx->ReportStartupProblems();
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_TRUE(prompts.messages[0].text.contains(problem));
 }
 
 // A remembered format with a value no bound repairs starts on the default

@@ -17,6 +17,7 @@
 #include "main_window_fixture.h"
 #include "print/actions_print.h"
 #include "print/ads_design.h"
+#include "print/page_formats.h"
 #include "print/template_list.h"
 #include "print/ui/ads_window.h"
 #include "print/ui/template_windows.h"
@@ -100,6 +101,54 @@ TEST_F(TemplatesPageTest, SavedSheetIsAppliedWithItsJournalRecord) {
   Child<QPushButton>("BtnSelectTemplate")->click();
   EXPECT_FALSE(Actions().TemplateApplyed());
   EXPECT_EQ(Journal(LogKind::Template).back().Msg, QStringLiteral("Сброс шаблона"));
+}
+
+// A template whose sheet cannot be made leaves the page, the paper list and
+// the journal as they were, whether its paper was listed or added for it.
+TEST_F(TemplatesPageTest, ATemplateWhosePaperIsRefusedChangesNothing) {
+  EnterPrintPage();
+  // Classic marks, which applying a template switches off.
+  Child<QComboBox>("ComboBoxMarker")->setCurrentIndex(print::mtClassic);
+  if (QTimer* timer = Ctx().Timer(EditorTimer::Help); timer->isActive()) {
+    timer->stop();
+    form->RunHelpAction(Ctx().helpTag_);
+  }
+  ASSERT_EQ(Actions().PrintManager()->PageSettings().MarkerType, print::mtClassic);
+  print::TTemplate t;
+  t.TemplateName = QStringLiteral("Пустой");
+  t.PageFormat.Name = QStringLiteral("Бумага без размера");
+  t.PageFormat.Width = t.PageFormat.Height = 0;
+  List().Templates.push_back(t);
+
+  for (bool listed : {false, true}) {
+    SCOPED_TRACE(listed ? "paper listed" : "paper added for it");
+    if (listed) Ctx().PageManager->AddFormat()->Assign(&t.PageFormat);
+    QStringList papers, after;
+    Ctx().PageManager->GetNames(&papers);
+    const print::TPageSettings sheet = Actions().PrintManager()->PageSettings();
+    const int photos = Actions().PrintManager()->GetImageCount();
+    prompts.messages.clear();
+    prompts.messageAnswers = {MsgResult::Yes};  // "Добавить его?"
+    WhenShown<print::TFormPrintTemplates>([](print::TFormPrintTemplates& w) {
+      w.ListBoxTemplates()->setCurrentRow(1);
+      w.BtnApply()->click();
+    });
+    Child<QPushButton>("BtnSelectTemplate")->click();
+    Settle();
+
+    ASSERT_FALSE(prompts.messages.empty());
+    EXPECT_EQ(prompts.messages.back().text, print::kMsgCannotMakeSheet.arg(t.PageFormat.Name, "0", "0"));
+    EXPECT_EQ(prompts.messages.front().text == print::kMsgTemplatePaperMissing, !listed);
+    Ctx().PageManager->GetNames(&after);
+    EXPECT_EQ(after, papers);
+    EXPECT_EQ(Actions().PrintManager()->PageSettings(), sheet);
+    EXPECT_EQ(Actions().PrintManager()->GetImageCount(), photos);
+    EXPECT_EQ(Child<QComboBox>("ComboBoxMarker")->currentIndex(), print::mtClassic);
+    EXPECT_FALSE(Actions().TemplateApplyed());
+    EXPECT_EQ(Actions().TemplateNum(), -1);
+    EXPECT_FALSE(Ctx().Timer(EditorTimer::Help)->isActive());
+    EXPECT_TRUE(Journal(LogKind::Template).empty());
+  }
 }
 
 TEST_F(TemplatesPageTest, DeletingBeforeTheAppliedTemplateFollowsIt) {

@@ -136,6 +136,44 @@ TEST_F(TemplateListTest, DamagedOrMissingFilesAndFailedWrites) {
   EXPECT_EQ(prompts.messages[0].text, FileNotWrittenText(folder_ + QStringLiteral("Blocked.data")));
 }
 
+// A template whose paper no sheet can be made of would add that paper when
+// applied: the list leaves it out and names it, as the paper list does.
+TEST_F(TemplateListTest, ATemplateOnAPaperBeyondTheLargestIsLeftOutAndNamed) {
+  const struct {
+    const char* name;
+    TUnits units;
+    float width, height;
+    bool kept;
+  } cases[] = {
+      {"30000 px", unPixels, 30000, 30000, false}, {"10157 px", unPixels, 10157, 10157, true},
+      {"431 mm high", unMm, 210, 431, false},      {"430 mm", unMm, 430, 430, true},
+      {"17.5 in wide", unInch, 17.5f, 11, false},  {"17 in", unInch, 17, 17, true},
+  };
+  QStringList kept, expected;
+  for (const auto& c : cases) {
+    TTemplate t = MakeTemplate(QString::fromUtf8(c.name), 600, {{1, {0, 0}}});
+    t.PageFormat.Units = c.units;
+    t.PageFormat.Width = c.width;
+    t.PageFormat.Height = c.height;
+    list_->Templates.push_back(t);
+    if (c.kept)
+      kept << t.TemplateName;
+    else
+      expected << kMsgTemplateRefused.arg(t.TemplateName, t.PageFormat.Name);
+  }
+  ASSERT_EQ(list_->SaveTemplates(File()), FileOutcome::Done);
+
+  QStringList refused;
+  ASSERT_EQ(list_->LoadTemplates(File(), &refused), FileOutcome::Done);
+  QStringList loaded;
+  for (const TTemplate& t : list_->Templates) loaded << t.TemplateName;
+  EXPECT_EQ(loaded, kept);
+  EXPECT_EQ(refused, expected);
+  EXPECT_EQ(list_->Templates[0].GetFormatCount(-1, true), QStringLiteral("1")) << "summaries still made";
+  ASSERT_EQ(list_->LoadTemplates(File()), FileOutcome::Done) << "no list to name them in";
+  EXPECT_EQ(list_->TemplateCount(), kept.size());
+}
+
 TEST_F(TemplateListTest, SummaryPutsTheLargestFormatFirst) {
   list_->Templates.push_back(MakeTemplate(
       QStringLiteral("t"), 300, {{1, {0, 0}}, {2, {0, 0}}, {1, {0, 0}}, {2, {0, 0}}, {2, {0, 0}}, {2, {0, 0}}}));

@@ -277,8 +277,9 @@ class TMainForm : public QMainWindow {
 
   // --- The print page (main_form_print.cpp) -------------------------------------------
   // Paper format Index for the sheet; FirstSelect reads the stored page
-  // settings; under hand placement asks first unless FromTemplate.
-  void SelectPageFormat(int Index, bool FirstSelect, bool FromTemplate);
+  // settings; under hand placement asks first unless FromTemplate. Answers
+  // whether the sheet was made; a refused paper leaves it as it was.
+  bool SelectPageFormat(int Index, bool FirstSelect, bool FromTemplate);
   // The print controller was made: it gets the page and the sheet view.
   void AttachActionsPrint(print::TActionsPrint& actions);
   // A change of the print page's controls, applied by TimerHelp (Tag 0, 2, 4)

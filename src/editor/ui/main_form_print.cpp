@@ -398,27 +398,27 @@ void TMainForm::AttachActionsPrint(print::TActionsPrint& actions) {
   print::ConnectPageEditor(*FImagePrintProject, *actions.PageEditor(), context_ ? context_.get() : nullptr);
 }
 
-void TMainForm::SelectPageFormat(int Index, bool FirstSelect, bool FromTemplate) {
+bool TMainForm::SelectPageFormat(int Index, bool FirstSelect, bool FromTemplate) {
   print::TActionsPrint* actions = Actions();
   print::TPageManager* papers = context_ ? context_->PageManager.get() : nullptr;
-  if (!actions || !papers) return;
+  if (!actions || !papers) return false;
   const int count = papers->GetCount();
   if (Index < 0 || Index >= count) Index = 1;
   if (Index >= count) Index = count == 1 ? 0 : -1;
   print::TPrintManager& manager = *actions->PrintManager();
   const bool ignoredPaperType = actions->IgnorePaperType;
   if (!FromTemplate && manager.HandPositions() && manager.GetImageCount() > 0) {
-    if (AskYesNo(print::kMsgAskDisableTemplate, ModalQuestion::DisableTemplate) != MsgResult::Yes) return;
+    if (AskYesNo(print::kMsgAskDisableTemplate, ModalQuestion::DisableTemplate) != MsgResult::Yes) return false;
     actions->IgnorePaperType = true;
   }
-  if (Index < 0) return;
+  if (Index < 0) return false;
   const print::TPageFormat* paper = papers->GetFormat(Index);
   const QString stored =
       FirstSelect && !context_->DataFolder().isEmpty() ? context_->DataFolder() + print::kPageSettingsFile : QString();
   if (!manager.SelectPaper(*paper, Index, stored, actions->SheetDPI())) {
     // The sheet stays as it was, its template too.
     actions->IgnorePaperType = ignoredPaperType;
-    return;
+    return false;
   }
   actions->WriteToForm();
   {
@@ -428,6 +428,7 @@ void TMainForm::SelectPageFormat(int Index, bool FirstSelect, bool FromTemplate)
   }
   EditPageBorder1Change();
   actions->ShowPrintPage(true, true, false, false);
+  return true;
 }
 
 void TMainForm::SetPagePicker(print::TFormPageFormats* picker) { FFormPageFormats = picker; }
@@ -545,23 +546,30 @@ void TMainForm::BtnSelectTemplateClick() {
   const int num = window.TemplateNum();
   const print::TTemplate template_ = list->Templates[size_t(num)];
   int index = papers->FindFormatByParams(&template_.PageFormat);
+  bool paperAdded = false;
   if (index < 0) {
     if (ShowMessageBox(print::kMsgTemplatePaperMissing, {MsgButtons::YesNo, MsgIcon::Question}) != MsgResult::Yes)
       return;
     papers->AddFormat()->Assign(&template_.PageFormat);
+    paperAdded = true;
     index = papers->FindFormatByParams(&template_.PageFormat);
     if (index < 0) {
       ShowMessageBox(print::kMsgTemplatePaperNotAdded, {MsgButtons::OK, MsgIcon::Information});
       return;
     }
   }
-  actions->SetTemplateApplyed(true);
-  actions->SetMarkerTypeTemplates(MarkerOf(FComboBoxMarker->currentIndex()));
-  actions->ChangeAdsPos = false;
-  SelectPageFormat(index, false, true);
-  actions->SetPaperFromTemplate(template_.PageFormat);
+  const print::TActionsPrint::TemplateStart before = actions->StartTemplate(MarkerOf(FComboBoxMarker->currentIndex()));
+  const bool selected = SelectPageFormat(index, false, true);
+  if (selected) actions->SetPaperFromTemplate(template_.PageFormat);
   // The change handlers the paper selection ran must not read the form again.
   if (QTimer* timer = ctx.Timer(EditorTimer::Help)) timer->stop();
+  if (!selected) {
+    // Its sheet cannot be made (the user has been told): the page stays as
+    // it was, and a paper added for it would only offer that sheet again.
+    actions->CancelTemplateStart(before);
+    if (paperAdded) papers->DelFormat(index);
+    return;
+  }
   actions->SetTemplateNum(num);
   actions->SetTemplateName(window.TemplateName());
   actions->GenerateTemplateImages(template_, true);
