@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-#include <set>
 
 #include "foundation/app_data_manager.h"
 #include "foundation/application_settings.h"
@@ -536,11 +535,23 @@ int TBlocksManager::PlacedCount() const {
 bool TBlocksManager::NeedsFitHint() const { return PlacedCount() < FBlockFiles.size() - 1; }
 
 void TBlocksManager::SetOrderInfo(TOrderRecord* Order) const {
+  FillOrder(Order, [](const TBlockImage*) { return true; });
+}
+
+void TBlocksManager::SetOrderInfo(TOrderRecord* Order, int Sheets) const {
+  FillOrder(Order, [&](const TBlockImage* block) {
+    const int page = FPrintManager->FindOnPages(block);
+    return page >= 0 && page < Sheets;
+  });
+}
+
+template <typename Counted>
+void TBlocksManager::FillOrder(TOrderRecord* Order, Counted counted) const {
   if (!Order) return;
   QStringList files, formats, counts, prices;
   for (int i = 0; i < FPrintManager->GetImageCount(); ++i) {
     const TBlockImage* block = BlockAt(i);
-    if (!block) continue;
+    if (!block || !counted(block)) continue;
     const QString record = block->BlockFile() + kBlockRecordSuffix;
     if (!QFileInfo::exists(record)) continue;
     TOrderRecord read{QDateTime()};
@@ -590,10 +601,24 @@ QImage TBlocksManager::RenderPage(int Index) {
   return sheet;
 }
 
-BlocksPrintResult TBlocksManager::PrintPages(QPrinter& Printer) {
+void TBlocksManager::Bill(const BlocksBilling& Billing, int Sheets) const {
+  if (!Billing.Orders) return;
+  TOrderRecord order;
+  if (Sheets < 0)
+    SetOrderInfo(&order);
+  else
+    SetOrderInfo(&order, Sheets);
+  order.IdAction = idaExPrint;
+  order.CopyCount = Billing.CopyCount;
+  Billing.Orders->AddRecord(&order);
+}
+
+BlocksPrintResult TBlocksManager::PrintPages(QPrinter& Printer, const BlocksBilling& Billing) {
   BlocksPrintResult result = BlocksPrintResult::Failed;
   const QString output = Printer.outputFileName();
-  std::set<QString> printed;
+  QStringList printed;  // the block files of the sheets that went out, in sheet order
+  int sheetsPrinted = 0;
+  QString failure;  // the message of the failure that stopped the run
   ShowProgress(kBlocksPrintCaption, kBlocksPrintText, [&](ProgressHost& host) {
     host.SetModalResult(MsgResult::None);
     const int count = FPrintManager->GetPageCount();
@@ -611,14 +636,13 @@ BlocksPrintResult TBlocksManager::PrintPages(QPrinter& Printer) {
         if (auto* block = dynamic_cast<const TBlockImage*>(page->Get(j)); block && block->FinalPaintFailed())
           unreadable << QFileInfo(block->BlockFile()).fileName();
       if (!unreadable.isEmpty()) {
-        // A sheet with a hole is not printed: the run stops, nothing is deleted.
-        ShowMessageBox(kMsgUnreadableBlocksPrint.arg(unreadable.join(QLatin1Char('\n'))),
-                       {MsgButtons::OK, MsgIcon::Warning});
+        // A sheet with a hole is not printed: the run stops before it.
+        failure = kMsgUnreadableBlocksPrint.arg(unreadable.join(QLatin1Char('\n')));
         host.SetModalResult(MsgResult::OK);
         return;
       }
       if (sheet.isNull()) {
-        ShowMessageBox(kMsgCannotCreatePage, {MsgButtons::OK, MsgIcon::Information});
+        failure = kMsgCannotCreatePage;
         host.SetModalResult(MsgResult::OK);
         return;
       }
@@ -626,22 +650,46 @@ BlocksPrintResult TBlocksManager::PrintPages(QPrinter& Printer) {
       SetPrinterToPaper(Printer, FPrintManager->PageSettings());
       if (!output.isEmpty()) Printer.setOutputFileName(NumberedOutput(output, i + 1));
       if (!PrintSheetPicture(Printer, sheet, FPrintManager->PageSettings().DPI)) {
-        ShowMessageBox(kMsgCannotPrint, {MsgButtons::OK, MsgIcon::Information});
+        failure = kMsgCannotPrint;
         host.SetModalResult(MsgResult::OK);
         return;
       }
+      ++sheetsPrinted;
       for (int j = 0; j < page->GetCount(); ++j)
-        if (auto* block = dynamic_cast<const TBlockImage*>(page->Get(j))) printed.insert(block->BlockFile());
+        if (auto* block = dynamic_cast<const TBlockImage*>(page->Get(j));
+            block && !printed.contains(block->BlockFile()))
+          printed << block->BlockFile();
     }
     host.SetModalResult(MsgResult::OK);
     result = BlocksPrintResult::Done;
   });
   if (!output.isEmpty()) Printer.setOutputFileName(output);
   renderer_.Reset();  // no sheet's pixels outlive the run
-  if (result != BlocksPrintResult::Done) return result;
-  // Only what went to the printer is gone; blocks that found no sheet stay.
+  auto names = [](const QStringList& files) {
+    QStringList out;
+    for (const QString& file : files) out << QFileInfo(file).fileName();
+    return out.join(QLatin1Char('\n'));
+  };
+  if (result == BlocksPrintResult::Cancelled) {
+    // Kept and unbilled, printed or not: the operator knows which went out.
+    if (!printed.isEmpty())
+      ShowMessageBox(kMsgBlocksCancelled.arg(names(printed)), {MsgButtons::OK, MsgIcon::Information});
+    return result;
+  }
+  if (result == BlocksPrintResult::Failed && sheetsPrinted == 0) {
+    if (!failure.isEmpty()) ShowMessageBox(kMsgBlocksStoppedAtOnce.arg(failure), {MsgButtons::OK, MsgIcon::Warning});
+    return result;
+  }
+  // The sheets that went to the printer are paid for and not offered again;
+  // blocks that found no sheet, or whose sheet did not go out, stay.
+  Bill(Billing, result == BlocksPrintResult::Done ? -1 : sheetsPrinted);
   for (const QString& file : printed) DeleteBlockFiles(file, true);
   UpdateListBlocks();
+  if (result == BlocksPrintResult::Failed) {
+    const QString kept = FBlockFiles.isEmpty() ? QStringLiteral("нет") : names(FBlockFiles);
+    ShowMessageBox(kMsgBlocksStopped.arg(failure, names(printed), kept), {MsgButtons::OK, MsgIcon::Warning});
+    return result;
+  }
   if (FBlockFiles.isEmpty() && log_) log_->AddRecord(LogKind::ClearBlocks, LogText::BlocksClearedAutomatically());
   return result;
 }

@@ -21,6 +21,7 @@ class QPrinter;
 namespace idsnap {
 class TLogManager;
 class TOrderRecord;
+class TOrdersManager;
 }  // namespace idsnap
 
 namespace idsnap::print {
@@ -39,8 +40,18 @@ inline const QString kBlocksPrintText = QStringLiteral("Подождите, ид
 // %1: the names of the blocks, one a line.
 inline const QString kMsgUnreadableBlocks =
     QStringLiteral("Не удалось прочитать блоки:\n%1\nОни не будут напечатаны и останутся в списке.");
-inline const QString kMsgUnreadableBlocksPrint =
-    QStringLiteral("Не удалось прочитать блоки:\n%1\nПечать остановлена, все блоки остались в списке.");
+inline const QString kMsgUnreadableBlocksPrint = QStringLiteral("Не удалось прочитать блоки:\n%1\nПечать остановлена.");
+// A run a failure stopped after some sheets. %1: the failure; %2: the blocks
+// that went to the printer (billed and deleted); %3: the blocks kept. The
+// names one a line.
+inline const QString kMsgBlocksStopped =
+    QStringLiteral("%1\nНапечатаны, учтены и удалены из списка блоки:\n%2\nОстались в списке блоки:\n%3");
+// A run a failure stopped before its first sheet. %1: the failure.
+inline const QString kMsgBlocksStoppedAtOnce =
+    QStringLiteral("%1\nНи один лист не напечатан, все блоки остались в списке.");
+// A cancelled run keeps every block. %1: the blocks already printed, one a line.
+inline const QString kMsgBlocksCancelled = QStringLiteral(
+    "Печать отменена. Уже напечатаны блоки:\n%1\nВсе блоки, и напечатанные, остались в списке и не учтены.");
 inline const QString kMsgAskDisableBlockLayout = QStringLiteral(
     "Данная опция доступна только при автоматической расстановке фотографий. Отключить выбранный шаблон и ручную "
     "расстановку слоев?");
@@ -150,6 +161,12 @@ class BlocksForm {
 // How a print run ended.
 enum class BlocksPrintResult { Done, Cancelled, Failed };
 
+// Where a run's order goes (null: nowhere) and the copies it was printed in.
+struct BlocksBilling {
+  TOrdersManager* Orders = nullptr;
+  int32_t CopyCount = 1;
+};
+
 class TBlocksManager {
  public:
   // The folder with "/" (the data folder's "Blocks/"); empty: no blocks.
@@ -195,13 +212,17 @@ class TBlocksManager {
   bool NeedsFitHint() const;
   // The merged records of every picture of the sheets.
   void SetOrderInfo(TOrderRecord* Order) const;
+  // The same over the pictures of the first Sheets sheets only.
+  void SetOrderInfo(TOrderRecord* Order, int Sheets) const;
 
   // One print job per sheet on the printer, in the settings' orientation,
   // inside the progress window; Cancel is seen between sheets. A printer
-  // writing to a file gets one numbered file per sheet. A finished run
-  // deletes the blocks it printed. Failures show their message and keep
-  // every block; a block that cannot be read stops the run before its sheet.
-  BlocksPrintResult PrintPages(QPrinter& Printer);
+  // writing to a file gets one numbered file per sheet. A block that cannot
+  // be read stops the run before its sheet. What went to the printer is
+  // billed in one order and its blocks deleted, whether the run finished or
+  // a failure stopped it; the rest stays, and the message of a failure names
+  // both. Cancel bills nothing and keeps every block, naming those printed.
+  BlocksPrintResult PrintPages(QPrinter& Printer, const BlocksBilling& Billing = {});
   // The rendered sheet Index at full size; empty when it cannot be made. Its
   // pixels are kept for the next sheet until the run ends.
   QImage RenderPage(int Index);
@@ -218,6 +239,12 @@ class TBlocksManager {
  private:
   TBlockImage* BlockAt(int index) const;
   void DropEmptyPages();
+  // The merged records of the pictures `counted` accepts, in manager order.
+  template <typename Counted>
+  void FillOrder(TOrderRecord* Order, Counted counted) const;
+  // One order of block printing over the first Sheets sheets (below 0:
+  // every picture); nothing without an orders manager.
+  void Bill(const BlocksBilling& Billing, int Sheets) const;
 
   QString folder_;
   QStringList FBlockFiles;

@@ -348,8 +348,10 @@ TEST_F(BlocksPrintTest, AnUnreadableBlockIsSkippedNamedUnbilledAndKept) {
   EXPECT_TRUE(QFileInfo::exists(bad + kBlockRecordSuffix));
 
   // Readable when laid out, unreadable by the print: the run stops before that
-  // sheet and keeps every block.
+  // sheet; the sheet printed before it is billed and its block goes.
   const QString c = WriteBlock(3, 1181, 1181), d = WriteBlock(4, 1181, 1181);
+  WriteRecord(c, 300, "c");
+  WriteRecord(d, 400, "d");
   manager->AddAllBlocks();
   ASSERT_EQ(manager->PrintManager()->GetPageCount(), 2);
   {
@@ -358,29 +360,71 @@ TEST_F(BlocksPrintTest, AnUnreadableBlockIsSkippedNamedUnbilledAndKept) {
     f.write(QByteArray(100, 'x'));
   }
   prompts.messages.clear();
-  EXPECT_EQ(manager->PrintPages(printer), BlocksPrintResult::Failed);
+  ASSERT_TRUE(QDir().mkpath(TempPath("Stat")));
+  TOrdersManager orders(TempPath("Stat"));
+  EXPECT_EQ(manager->PrintPages(printer, {&orders, 1}), BlocksPrintResult::Failed);
   ASSERT_EQ(prompts.messages.size(), 1u);
-  EXPECT_EQ(prompts.messages[0].text, kMsgUnreadableBlocksPrint.arg(BlockFileName(4)));
-  for (const QString& kept : {bad, c, d}) EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
+  EXPECT_EQ(prompts.messages[0].text,
+            kMsgBlocksStopped.arg(kMsgUnreadableBlocksPrint.arg(BlockFileName(4)), BlockFileName(3),
+                                  BlockFileName(2) + "\n" + BlockFileName(4)));
+  EXPECT_FALSE(QFileInfo::exists(c));
+  for (const QString& kept : {bad, d}) EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
+  orders.LoadAllOrders();
+  ASSERT_EQ(orders.List().size(), 1u);
+  EXPECT_DOUBLE_EQ(orders.List()[0]->TotalPrice, 300);
 }
 
-TEST_F(BlocksPrintTest, CancelAfterTheFirstSheetOrAFailingPrinterKeepsEveryBlock) {
-  WriteBlock(1, 1181, 1181);
-  WriteBlock(2, 1181, 1181);
+// Cancel keeps every block and bills nothing, naming the blocks already
+// printed. A failure bills the sheets that went to the printer in one order
+// and removes their blocks; the rest stays, and its message names both.
+TEST_F(BlocksPrintTest, CancelKeepsEveryBlockAndAFailingPrinterBillsOnlyThePrintedSheets) {
+  const QString a = WriteBlock(1, 1181, 1181), b = WriteBlock(2, 1181, 1181);
+  WriteRecord(a, 150, "a");
+  WriteRecord(b, 200, "b");
+  ASSERT_TRUE(QDir().mkpath(TempPath("Stat")));
+  TOrdersManager orders(TempPath("Stat"));
+  auto orderCount = [&] {
+    orders.LoadAllOrders();
+    return orders.List().size();
+  };
+  const BlocksBilling billing{&orders, 2};
   manager->AddAllBlocks();
   prompts.progressCancelAfter = 2;
-  EXPECT_EQ(manager->PrintPages(printer), BlocksPrintResult::Cancelled);
+  EXPECT_EQ(manager->PrintPages(printer, billing), BlocksPrintResult::Cancelled);
   EXPECT_EQ(Pdfs(), QStringList{"blocks-1.pdf"});
   EXPECT_EQ(manager->BlockFiles().size(), 2);
-  EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
-  EXPECT_TRUE(prompts.messages.empty());
-
-  prompts.progressCancelAfter = -1;
-  printer.setOutputFileName(TempPath("no folder/blocks.pdf"));
-  EXPECT_EQ(manager->PrintPages(printer), BlocksPrintResult::Failed);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 4);
   ASSERT_EQ(prompts.messages.size(), 1u);
-  EXPECT_EQ(prompts.messages[0].text, kMsgCannotPrint);
-  EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
+  EXPECT_EQ(prompts.messages[0].text, kMsgBlocksCancelled.arg(BlockFileName(1)));
+  EXPECT_EQ(orderCount(), 0u);
+
+  // The printer fails on the first sheet: nothing went out.
+  prompts.progressCancelAfter = -1;
+  prompts.messages.clear();
+  printer.setOutputFileName(TempPath("no folder/blocks.pdf"));
+  EXPECT_EQ(manager->PrintPages(printer, billing), BlocksPrintResult::Failed);
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].text, kMsgBlocksStoppedAtOnce.arg(kMsgCannotPrint));
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 4);
+  EXPECT_EQ(orderCount(), 0u);
+
+  // It fails on the second: the first sheet is billed alone, its block goes.
+  prompts.messages.clear();
+  printer.setOutputFileName(TempPath("out/blocks.pdf"));
+  ASSERT_TRUE(QDir().mkpath(TempPath("out/blocks-2.pdf")));  // a folder where the sheet's file should go
+  EXPECT_EQ(manager->PrintPages(printer, billing), BlocksPrintResult::Failed);
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].text, kMsgBlocksStopped.arg(kMsgCannotPrint, BlockFileName(1), BlockFileName(2)));
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{BlockFileName(2), BlockFileName(2) + ".rec"}));
+  EXPECT_EQ(manager->BlockFiles(), QStringList{b});
+  ASSERT_EQ(orderCount(), 1u);
+  const TOrderRecord& order = *orders.List()[0];
+  EXPECT_EQ(order.IdAction, idaExPrint);
+  EXPECT_EQ(order.CopyCount, 2);
+  EXPECT_DOUBLE_EQ(order.TotalPrice, 150);
+  EXPECT_EQ(order.Files, QStringLiteral("a.jpg\r\n"));
+  EXPECT_EQ(order.PageFormat, QStringLiteral("Квадрат"));
+  EXPECT_TRUE(Journal(LogKind::ClearBlocks).empty()) << "a block is left";
 }
 
 TEST_F(BlocksPrintTest, PrintedSheetCarriesTheBlockAtFullSizeWithItsFrame) {

@@ -16,7 +16,6 @@
 #include "foundation/utils.h"
 #include "foundation/xor_scrambler.h"
 #include "journal/log_manager.h"
-#include "journal/orders_manager.h"
 #include "print/actions_print.h"
 #include "print/blocks_manager.h"
 #include "print/ui/form_ex_print.h"
@@ -87,19 +86,13 @@ void TMainForm::ItemExPrintSaveClick() {
     return window->Result();
   }();
   if (result == MsgResult::OK) {
-    // The order is made before the run deletes the records, and counted
-    // only when every sheet went to the printer.
-    TOrderRecord order;
-    blocks->SetOrderInfo(&order);
-    order.IdAction = idaExPrint;
-    order.CopyCount = window->Copies();
     print::TPrintManager& sheets = *blocks->PrintManager();
     if (ctx.LogManager)
       ctx.LogManager->AddRecord(
           LogKind::PrintBlocks,
           LogText::BlockPrintingStarted(sheets.GetPageCount(), sheets.PageSettings().Name, sheets.GetImageCount()));
-    if (blocks->PrintPages(Printer()) == print::BlocksPrintResult::Done && ctx.OrdersManager)
-      ctx.OrdersManager->AddRecord(&order);
+    // The run bills the sheets that went to the printer.
+    blocks->PrintPages(Printer(), {ctx.OrdersManager.get(), window->Copies()});
   }
   // The window's closing steps run after the printing.
   window.reset();
