@@ -239,6 +239,8 @@ OpenFileResult OpenFile(OpenFileHost& host, const QString& fileName, const OpenF
     Prompts::Current().ShowMessageBox(kMsgOpenBusy, {MsgButtons::OK, MsgIcon::Information});
     return OpenFileResult::Nothing;
   }
+  // The later choice wins over a photo still waiting to open.
+  host.OpeningPhoto();
   BusyCursor busy;
   UpdateLock lock(host);
   TIdsnapProject& project = host.IdsnapProject();

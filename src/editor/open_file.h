@@ -106,6 +106,11 @@ class OpenFileHost : public virtual PhotoWorkflowHost {
   // The open dialog, whether a photo is open or not (ButtonOpen).
   virtual void ShowOpenDialog() = 0;
 
+  // Called as the road starts on a photo, before anything else is asked:
+  // a photo that waits to be opened by itself (the camera program's) gives
+  // way to this one.
+  virtual void OpeningPhoto() {}
+
   // Null until the comparison exists: nothing is then compared.
   virtual PhotoComparison* Comparison() = 0;
   // Restarts TimerCloseFrames (closes the comparison 100 ms later).

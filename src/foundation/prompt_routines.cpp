@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "foundation/desktop.h"
+#include "foundation/failure_texts.h"
 #include "foundation/paths.h"
 #include "foundation/user_texts.h"
 #include "foundation/utils.h"
@@ -155,12 +156,13 @@ MsgResult ShowConfirmDialog(const QString& Caption, const QString& Text, const Q
 MsgResult ShowFinalSaveDialog(const QString& Path) {
   switch (Prompts::Current().FinalSave(Path)) {
     case FinalSaveChoice::OpenFile:
-      ShellOpen(Path);
+      OpenOrTellWhere(Path, kMsgSavedFileNotOpened);
       return MsgResult::OK;
     case FinalSaveChoice::OpenFolder:
       // The file selected where the desktop's file manager offers it, else
-      // just its folder.
-      if (!Desktop::Current().ShowInFolder(Path)) ShellOpen(QFileInfo(Path).absolutePath());
+      // just its folder; with neither the user learns where it is.
+      if (!Desktop::Current().ShowInFolder(Path))
+        OpenOrTellWhere(QFileInfo(Path).absolutePath(), kMsgSavedFolderNotOpened.arg(QFileInfo(Path).fileName()));
       return MsgResult::OK;
     case FinalSaveChoice::Closed:
       break;

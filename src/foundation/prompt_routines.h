@@ -43,8 +43,13 @@ MsgResult ShowConfirmDialog(const QString& Caption, const QString& Text, const Q
                             const QString& Button3);
 
 // "Файл успешно сохранен…": opens the file or its folder on request (both
-// give OK); Cancel when closed otherwise.
+// give OK); Cancel when closed otherwise. When the desktop opens neither,
+// one message says where the file is.
 MsgResult ShowFinalSaveDialog(const QString& Path);
+inline const QString kMsgSavedFileNotOpened = QStringLiteral("Файл сохранен, но открыть его не удалось.");
+// %1 the file's name.
+inline const QString kMsgSavedFolderNotOpened =
+    QStringLiteral("Файл \"%1\" сохранен, но открыть папку с ним не удалось.");
 
 // The one-line input (TEditForm); the text after OK, nothing on Cancel.
 std::optional<QString> ShowEditForm(const QString& Title, const QString& Msg, const QString& DefaultText,

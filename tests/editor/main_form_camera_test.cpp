@@ -2,6 +2,7 @@
 // the photos it hands over through the local socket.
 #include <sys/stat.h>
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <functional>
 #include <future>
 
 #include "foundation/ui/layered_image_view.h"
@@ -184,6 +186,61 @@ TEST_F(CameraHandoverTest, APhotoHandedOverUnderTheRetouchWindowOpensAfterIt) {
   EXPECT_EQ(tail[3], std::make_pair(LogKind::OpenFile, QStringLiteral("Открытие файла %1.").arg(second)));
   QTest::qWait(300);
   EXPECT_EQ(Project().SrcFile(), second) << "the older photo opened after the newest";
+}
+
+// The open dialog was the modal window a camera photo waited for, so the
+// photo the user chose in it was replaced 200 ms later: the later choice
+// wins, and the user learns where the camera photo is.
+TEST_F(CameraHandoverTest, APhotoTheUserOpensMeanwhileWinsOverAWaitingCameraPhoto) {
+  const QString camera = TempPath(QStringLiteral("camera.jpg"));
+  const QString chosen = TempPath(QStringLiteral("chosen.jpg"));
+  ASSERT_TRUE(QFile::copy(TempPath(QStringLiteral("program/Res/Samples/002.jpg")), camera));
+  ASSERT_TRUE(QFile::copy(TempPath(QStringLiteral("program/Res/Samples/003.jpg")), chosen));
+
+  // The open dialog as a real modal window: the camera photo arrives while
+  // it is up, and chosen.jpg is picked as it closes.
+  class DialogPrompts : public FakePrompts {
+   public:
+    std::function<void()> whileOpen;
+    FileChoice OpenFiles(const FileRequest&) override {
+      QDialog dialog;
+      QTimer::singleShot(0, &dialog, [&] {
+        whileOpen();
+        dialog.accept();
+      });
+      dialog.exec();
+      return {true, {chosenFile}, {}};
+    }
+    QString chosenFile;
+
+   private:
+    Installed<Prompts> installed_{this};
+  } dialogPrompts;
+  dialogPrompts.chosenFile = chosen;
+  bool seen = false;
+  dialogPrompts.whileOpen = [&] {
+    ASSERT_TRUE(QApplication::activeModalWidget());
+    seen = true;
+    EXPECT_EQ(Send(handover::kPhotoPath, camera), handover::SendResult::Delivered);
+    QTest::qWait(300);  // past the retry: the dialog still holds it
+    EXPECT_TRUE(Project().SrcBitmap().Empty());
+  };
+  form->ButtonOpenFile2Click(nullptr);
+  ASSERT_TRUE(seen);
+  QTest::qWait(500);
+  EXPECT_EQ(Project().SrcFile(), chosen) << "the waiting camera photo replaced the user's choice";
+  ASSERT_EQ(dialogPrompts.messages.size(), 1u);
+  EXPECT_EQ(dialogPrompts.messages[0].text, kMsgCameraPhotoNotOpened.arg(camera));
+  EXPECT_EQ(dialogPrompts.messages[0].flags.icon, MsgIcon::Information);
+  EXPECT_TRUE(QFileInfo::exists(camera)) << "the dropped photo stays on disk";
+  const auto opened = Journal(LogKind::OpenFile);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].Msg, QStringLiteral("Открытие файла %1.").arg(chosen));
+
+  // A photo handed over afterwards opens as before.
+  EXPECT_EQ(Send(handover::kPhotoPath, camera), handover::SendResult::Delivered);
+  EXPECT_TRUE(WaitFor([&] { return Project().SrcFile() == camera; }));
+  EXPECT_EQ(dialogPrompts.messages.size(), 1u);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 #include "editor/ui/main_form.h"
 #include "fakes.h"
@@ -31,6 +32,7 @@
 #include "foundation/ui/spin_edits.h"
 #include "journal/log_manager.h"
 #include "main_window_fixture.h"
+#include "photo/format_manager.h"
 #include "photo/format_preview.h"
 #include "photo/idsnap_project.h"
 #include "photo/ui/crop_markup.h"
@@ -159,6 +161,37 @@ TEST_F(WorkflowPagesTest, TypingSizesAppliesThemWithinTheirLimitsAndWithoutALoop
   EXPECT_EQ(Ctx().Format->CornerType, 2);
   EXPECT_EQ(Project().Format()->CornerType, 2);
   EXPECT_TRUE(Ctx().ModifiedProject);
+}
+
+// A change of one field once read all six back from their texts, which show
+// millimetres without decimals: a China visa's 13.5 mm bottom margin became
+// 14 and its 30.5 mm head 31 when only the width was stepped.
+TEST_F(WorkflowPagesTest, ChangingOneSizeKeepsWhatTheOthersStore) {
+  TFormatManager catalogue;
+  catalogue.LoadFromFolder(TempPath("program/Data/"), kFormatsFileName);
+  FormatEntries china;
+  catalogue.GetCategoryFormats("Китай", china);
+  const auto visa = std::find_if(china.begin(), china.end(), [](const FormatEntry& e) { return e.Name == "Виза"; });
+  ASSERT_NE(visa, china.end());
+  SetFormat(*visa->Format);
+  ASSERT_EQ(Ctx().Format->BorderBottom, 13.5f);
+  ASSERT_EQ(Field("EditBorderBottom")->Text(), "14") << "the field rounds what it shows";
+  ASSERT_EQ(form->OpenFile(photo), OpenFileResult::Loaded);
+
+  Field("EditW")->UpClick();
+  const TFormatInfo& f = *Ctx().Format;
+  EXPECT_EQ(f.W, visa->Format->W + 1);
+  EXPECT_EQ(f.BorderTop, visa->Format->BorderTop);
+  EXPECT_EQ(f.BorderBottom, 13.5f);
+  EXPECT_EQ(f.H - f.BorderTop - f.BorderBottom, 30.5f);
+  EXPECT_EQ(Project().Format()->BorderBottom, 13.5f) << "the cut follows the stored margin";
+  EXPECT_TRUE(Ctx().ModifiedProject);
+
+  // The height bounds the others again but changes none within the bounds.
+  Field("EditH")->UpClick();
+  EXPECT_EQ(f.H, visa->Format->H + 1);
+  EXPECT_EQ(f.BorderBottom, 13.5f);
+  EXPECT_EQ(f.W, visa->Format->W + 1);
 }
 
 TEST_F(WorkflowPagesTest, PreviewShowsTheFormatOnTheSampleAndBandsTheFocusedField) {

@@ -13,9 +13,12 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTimer>
 
 #include "fakes.h"
+#include "foundation/ui/skin_manager.h"
 #include "foundation/user_texts.h"
 #include "test_support.h"
 
@@ -211,6 +214,23 @@ TEST(SmallDialogs, FinalSaveOpensTheFileOrItsFolder) {
   EXPECT_EQ(ShowFinalSaveDialog(path), MsgResult::Cancel);
   EXPECT_EQ(desktop.opened.size(), 2u);
   EXPECT_EQ(desktop.shownInFolder.size(), 2u);
+  EXPECT_TRUE(prompts.messages.empty());
+
+  // A desktop that opens nothing: each button says once where the file is,
+  // instead of doing nothing.
+  desktop.result = false;
+  desktop.showInFolderResult = false;
+  prompts.finalSaveAnswers = {FinalSaveChoice::OpenFile, FinalSaveChoice::OpenFolder};
+  EXPECT_EQ(ShowFinalSaveDialog(path), MsgResult::OK);
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_TRUE(prompts.messages[0].text.startsWith(kMsgSavedFileNotOpened));
+  EXPECT_TRUE(prompts.messages[0].text.endsWith("\n" + path)) << prompts.messages[0].text.toStdString();
+  EXPECT_EQ(ShowFinalSaveDialog(path), MsgResult::OK);
+  ASSERT_EQ(prompts.messages.size(), 2u);
+  const QString folderText = prompts.messages[1].text;
+  EXPECT_TRUE(folderText.startsWith(kMsgSavedFolderNotOpened.arg("Иванов 35x45.jpg"))) << folderText.toStdString();
+  EXPECT_TRUE(folderText.endsWith("\n/photos")) << folderText.toStdString();
+  EXPECT_EQ(desktop.opened.back().toLocalFile(), "/photos");
 
   TFormFinalSave form;
   EXPECT_EQ(form.windowTitle(), texts::ProgramName);
@@ -238,6 +258,35 @@ TEST(SmallDialogs, EditFormMasksPasswordsAndStaysOpenWhileRefused) {
   prompts.editAnswers = {QString("wrong"), QString("right")};
   EXPECT_EQ(ShowEditForm("t", "m", "", true, [](const QString& t) { return t == "right"; }), QString("right"));
   EXPECT_TRUE(prompts.edits[0].isPassword);
+}
+
+// The password prompt of every locked command masked with the style's "●"
+// under each skin; the mask is "•" with no skin and under every skin, the
+// skin applied to the application as the program does it, the window made
+// over a skinned owner.
+TEST(SmallDialogs, EditFormMasksWithABulletUnderEverySkin) {
+  const QString previousStyle = QApplication::style()->name();
+  const auto masked = [] {
+    QWidget owner;
+    TEditForm form(&owner);
+    form.Prepare(texts::PasswordRequest, texts::PasswordFunctionLocked, "abc", true);
+    form.show();
+    return form.TextEdit->displayText();
+  };
+  const QString bullets(3, QChar(0x2022));
+  EXPECT_EQ(masked(), bullets) << "no skin";
+  {
+    SkinComponent skins;
+    skins.SetSkinDirectory(QStringLiteral(IDSNAP_SOURCE_DIR "/data/skins/"));
+    skins.SetActive(true);
+    for (const QString& name : TAppSkinManager::SkinNames()) {
+      ASSERT_TRUE(skins.SetSkinName(name));
+      EXPECT_EQ(masked(), bullets) << name.toStdString();
+    }
+    skins.SetActive(false);
+  }
+  QApplication::setStyle(QStyleFactory::create(previousStyle));
+  EXPECT_EQ(masked(), bullets) << "the skin taken away again";
 }
 
 TEST(SmallDialogs, PresetNameNeedsANonBlankFreeName) {

@@ -319,6 +319,49 @@ TEST_F(FormatCatalogueEditorTest, InchesShowTwoDecimalsAndConvertTheEyeLimits) {
   EXPECT_NEAR(visa->EyesDistanceMin, 1.0, 1e-6);
 }
 
+// A percent format switched to another unit once went through the inch
+// conversion (50 % became 1270 mm): a percentage has no size on paper, so
+// the numbers stay and the user is told once to enter them anew.
+TEST_F(FormatCatalogueEditorTest, APercentFormatKeepsItsNumbersInTheNewUnit) {
+  for (const TUnits to : {unMm, unInch, unPixels}) {
+    SCOPED_TRACE(int(to));
+    host_.formatName = QString("Доля %1").arg(int(to));
+    auto stored = Format(host_.formatName, "Россия");
+    stored->Units = unPercent;
+    stored->W = 50;
+    stored->H = 60;
+    stored->BorderTop = 5;
+    stored->BorderBottom = 10;
+    stored->FrontSize = 40;
+    stored->CornerW = 6.5f;
+    Store(std::move(stored));
+    TFormFormats editor(host_);
+    editor.show();
+    TFormatInfo* format = editor.SelectedFormat();
+    ASSERT_TRUE(format);
+    TFormatInfo expected = *format;
+    expected.Units = to;
+    prompts_.messages.clear();
+    editor.ComboBoxUnits2->setCurrentIndex(int(to));
+    EXPECT_EQ(*format, expected);
+    EXPECT_EQ(editor.ComboBoxUnits1->currentIndex(), int(to));
+    const std::pair<QLineEdit*, double> shown[] = {{editor.EditW, 50}, {editor.EditH, 60}, {editor.EditBorderTop, 5}};
+    for (const auto& [field, value] : shown)
+      EXPECT_EQ(QString(field->text()).replace(',', '.').toDouble(), value) << field->objectName().toStdString();
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text, kMsgPercentNotConverted);
+    EXPECT_TRUE(editor.Modified());
+
+    // Between units with a size on paper the numbers are converted, silently.
+    if (to != unMm) continue;
+    editor.ComboBoxUnits1->setCurrentIndex(int(unInch));
+    EXPECT_NEAR(format->W, 50 / 25.4, 1e-5);
+    EXPECT_NEAR(format->BorderTop, 5 / 25.4, 1e-5);
+    EXPECT_EQ(editor.EditW->text(), "1,97");
+    EXPECT_EQ(prompts_.messages.size(), 1u);
+  }
+}
+
 TEST_F(FormatCatalogueEditorTest, AddDuplicateAndDelete) {
   TFormFormats editor(host_);
   editor.ListFormats->setCurrentRow(2);

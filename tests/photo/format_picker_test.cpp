@@ -144,6 +144,15 @@ TEST_F(FormatPickerTest, ASearchThatOnlyAnotherCountryAnswersSaysSo) {
   picker.SearchEdit()->setText("шенген");
   EXPECT_TRUE(picker.NotFoundLabel()->isVisibleTo(&picker));
   EXPECT_TRUE(picker.NotFoundLabel()->text().contains("Выбрана страна \"Россия\""));
+
+  // Past three countries the list is cut short, and the sentence ends with
+  // one full stop, not the abbreviation's and its own.
+  for (const char* country : {"Австрия", "Бельгия", "Италия"}) host.Add("Шенгенская виза", country);
+  const QString cover = BuildPickerList(host.manager, "Россия", "шенген", 5).NotFoundText;
+  EXPECT_TRUE(cover.contains(
+      "Такой формат есть в стране: Германия, Франция, Австрия и др.\nСтрану можно сменить в редакторе форматов"))
+      << cover.toStdString();
+  EXPECT_FALSE(cover.contains("..")) << cover.toStdString();
 }
 
 TEST_F(FormatPickerTest, MainWindowChoiceAppliesTheFormat) {

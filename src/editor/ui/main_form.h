@@ -139,6 +139,11 @@ inline const QString kIgnoreDeviation = QStringLiteral("Игнорировать
 inline const QString kAskResetAllEdits = QStringLiteral("Сбросить все параметры редактирования?");
 inline const QString kFormatInfoPrefix = QStringLiteral("\u25AA  ");
 inline const QString kFormatInfoBackground = QStringLiteral("Вы сможете заменить фон прямо в программе!");
+// A camera photo dropped because the user opened another while it waited
+// (%1 its file, which stays on disk).
+inline const QString kMsgCameraPhotoNotOpened = QStringLiteral(
+    "Снимок из программы управления камерой не открыт, потому что вы открыли другую фотографию. Снимок сохранен в "
+    "файле:\n%1");
 inline const QString kMsgLoadPhotoToSave = QStringLiteral("Для начала необходимо загрузить фотографию.");
 inline const QString kMsgMarkPhotoToSave = QStringLiteral("Для начала необходимо разметить фотографию.");
 inline const QString kAskPrintSheet = QStringLiteral("Распечатать текущий лист с фотографиями?");
@@ -187,7 +192,9 @@ class TMainForm : public QMainWindow {
   // The camera program (its own file): started from the file menu, and a
   // photo it hands over opened with the save question. The camera program
   // is answered at once; the photo opens as soon as no modal window is up
-  // (of several meanwhile, the newest).
+  // (of several meanwhile, the newest), unless the user has opened another
+  // photo meanwhile: the later choice wins, and a message names the dropped
+  // file.
   void ItemCanonClick();
   void ReceiveHandover(const handover::HandoverFrame& frame);
   // The web camera window (its own file), modal.
@@ -629,6 +636,8 @@ class TMainForm : public QMainWindow {
 
   // The camera program's photo waiting for the modal windows to close.
   void OpenCameraPhoto();
+  // Another photo takes the road: the waiting one is dropped and named.
+  void DropWaitingCameraPhoto();
   QString cameraPhoto_;
   QTimer* timerCameraPhoto_ = nullptr;  // a child of the window
 

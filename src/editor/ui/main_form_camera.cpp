@@ -2,6 +2,7 @@
 // hand-over token, and the photos it hands over opened here.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QTimer>
@@ -10,6 +11,7 @@
 #include "editor/ui/main_form.h"
 #include "foundation/paths.h"
 #include "foundation/process_launcher.h"
+#include "foundation/prompts.h"
 #include "handover/handover.h"
 #include "journal/log_manager.h"
 
@@ -62,8 +64,17 @@ void TMainForm::OpenCameraPhoto() {
     timerCameraPhoto_->start(kModalRetryMs);
     return;
   }
+  // Emptied first: the road's start drops only a photo still waiting.
   const QString photo = std::exchange(cameraPhoto_, QString());
   OpenFile(photo);
+}
+
+void TMainForm::DropWaitingCameraPhoto() {
+  if (cameraPhoto_.isEmpty()) return;
+  const QString dropped = std::exchange(cameraPhoto_, QString());
+  if (timerCameraPhoto_) timerCameraPhoto_->stop();
+  Prompts::Current().ShowMessageBox(kMsgCameraPhotoNotOpened.arg(QDir::toNativeSeparators(dropped)),
+                                    {MsgButtons::OK, MsgIcon::Information});
 }
 
 }  // namespace idsnap

@@ -49,6 +49,7 @@ class TMainForm::PhotoWorkflowAdapter : public OpenFileHost, public print::Clien
   void ShowOpenDialog() override;
   PhotoComparison* Comparison() override;
   void RestartCloseFramesTimer() override { f_.context_->StartTimer(EditorTimer::CloseFrames); }
+  void OpeningPhoto() override { f_.DropWaitingCameraPhoto(); }
 
   // Putting a client's photo back.
   TFormatManager& FormatManager() override { return *f_.context_->FormatManager; }

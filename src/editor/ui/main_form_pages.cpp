@@ -216,28 +216,43 @@ void TMainForm::EditWChange(QObject* Sender) {
   auto empty = [](TsVnDecimalSpinEdit* edit) { return edit->Text().trimmed().isEmpty(); };
   if (empty(FEditW) || empty(FEditH) || empty(FEditFrontSize)) return;
   TFormatInfo& format = *ctx.Format;
-  const long double w = FEditW->Value();
-  const long double h = FEditH->Value();
+  // Only the field the user changed is read. The others show the stored
+  // values rounded to their decimals (none for millimetres), and reading
+  // them back would turn a 13.5 mm margin into 14 and move the cut.
+  const bool heightChanged = Sender == FEditH;
+  auto field = [Sender](TsVnDecimalSpinEdit* edit, float stored) -> long double {
+    return Sender == edit ? edit->Value() : stored;
+  };
+  // The limits follow the height, so a new height bounds every value again.
+  auto limit = [Sender, heightChanged](TsVnDecimalSpinEdit* edit, long double value, long double lo, long double hi) {
+    return Sender == edit || heightChanged ? std::clamp(value, lo, hi) : value;
+  };
+  const long double w = field(FEditW, format.W);
+  const long double h = field(FEditH, format.H);
   if (w == 0 || h == 0) return;
-  const long double front = std::clamp(FEditFrontSize->Value(), 0.05L * h, 0.95L * h);
+  const long double front = limit(FEditFrontSize, field(FEditFrontSize, format.FrontSize), 0.05L * h, 0.95L * h);
   if (format.LayoutType == ltGOST && front == 0) return;
 
-  format.W = float(w);
-  format.H = float(h);
-  format.BorderTop = float(std::clamp(FEditBorderTop->Value(), 0.0L, 0.7L * h));
-  format.FrontSize = float(front);
+  const long double top = limit(FEditBorderTop, field(FEditBorderTop, format.BorderTop), 0.0L, 0.7L * h);
+  long double bottom = limit(FEditBorderBottom, field(FEditBorderBottom, format.BorderBottom), 0.0L, 0.7L * h);
   // The head size and the bottom margin follow each other; the written
-  // field must not answer back.
+  // field must not answer back. The computed margin is stored as computed,
+  // not as its field rounds it.
   if (Sender == FEditBorderBottom) {
     ctx.UpdatingComponents = true;
-    FEditHeadSize->SetValue(h - std::clamp(FEditBorderBottom->Value(), 0.0L, 0.7L * h) - format.BorderTop);
+    FEditHeadSize->SetValue(h - bottom - top);
     ctx.UpdatingComponents = false;
   } else if (Sender == FEditHeadSize) {
+    bottom = std::clamp(h - top - std::clamp(FEditHeadSize->Value(), 0.15L * h, 0.95L * h), 0.0L, 0.7L * h);
     ctx.UpdatingComponents = true;
-    FEditBorderBottom->SetValue(h - format.BorderTop - std::clamp(FEditHeadSize->Value(), 0.15L * h, 0.95L * h));
+    FEditBorderBottom->SetValue(bottom);
     ctx.UpdatingComponents = false;
   }
-  format.BorderBottom = float(std::clamp(FEditBorderBottom->Value(), 0.0L, 0.7L * h));
+  format.W = float(w);
+  format.H = float(h);
+  format.BorderTop = float(top);
+  format.FrontSize = float(front);
+  format.BorderBottom = float(bottom);
   format.CornerType = std::max(0, FComboBoxCornerType->currentIndex());
   format.Grayscale = FCheckBoxGrayscale->isChecked();
 

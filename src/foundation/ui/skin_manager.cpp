@@ -33,9 +33,22 @@ QString BuiltInSheetPath(const QString& name) {
 // enough that it never passes for a working button on a light or dark skin.
 constexpr qreal kDisabledPictureOpacity = 0.35;
 
+// "•", the mask of every password field.
+constexpr int kPasswordMask = 0x2022;
+
 class SkinStyle final : public QProxyStyle {
  public:
   SkinStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+  // Password fields mask with "•", not Fusion's "●". A field's own sheet
+  // cannot say so under a skin: with the application's sheet set, a
+  // field's sheet only repolishes it, and the field keeps the mask it took
+  // from the application's style when it was made.
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_LineEdit_PasswordCharacter) return kPasswordMask;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
 
   QPixmap generatedIconPixmap(QIcon::Mode mode, const QPixmap& pixmap, const QStyleOption* option) const override {
     const QPixmap base = QProxyStyle::generatedIconPixmap(mode, pixmap, option);

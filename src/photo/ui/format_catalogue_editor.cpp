@@ -781,15 +781,22 @@ void TFormFormats::UnitsChanged(int index) {
   TFormatInfo* format = SelectedFormat();
   if (UpdatingComponents || !format || index < 0) return;
   const TUnits from = format->Units, to = TUnits(index);
-  const long double dpi = ApplicationSettings().GlobalDPI;
-  // The stored values are converted, not the rounded texts of the fields.
-  for (float* length : {&format->W, &format->H, &format->BorderTop, &format->BorderBottom, &format->FrontSize,
-                        &format->CornerW, &format->CornerH, &format->EyesDistanceMin, &format->EyesDistanceMax})
-    *length = float(ConvertUnits(from, to, *length, dpi, dpi));
+  if (from == to) return;
+  // A percentage has no size on paper: the numbers stay as they are, now in
+  // the new unit, and the user enters the sizes anew.
+  const bool percent = from == unPercent || to == unPercent;
+  if (!percent) {
+    const long double dpi = ApplicationSettings().GlobalDPI;
+    // The stored values are converted, not the rounded texts of the fields.
+    for (float* length : {&format->W, &format->H, &format->BorderTop, &format->BorderBottom, &format->FrontSize,
+                          &format->CornerW, &format->CornerH, &format->EyesDistanceMin, &format->EyesDistanceMax})
+      *length = float(ConvertUnits(from, to, *length, dpi, dpi));
+  }
   format->Units = to;
   FModified = true;
   FormatToComponents();
   UpdateComponents();
+  if (percent) ShowMessageBox(kMsgPercentNotConverted, {MsgButtons::OK, MsgIcon::Information});
 }
 
 void TFormFormats::UpdateComponents() {

@@ -52,6 +52,10 @@ class FormatsEditorHost {
 inline constexpr int kFormatsEditorCancelled = 11;
 // "Сохранить" refuses an empty or unreadable field, naming it (%1).
 inline const QString kMsgFieldRefused = QStringLiteral("Поле \"%1\" не заполнено или заполнено неверно.");
+// A change of unit from or to percent, whose numbers are kept as they are.
+inline const QString kMsgPercentNotConverted = QStringLiteral(
+    "Проценты нельзя перевести в размеры на бумаге, поэтому числа формата не изменились. Введите размеры в новых "
+    "единицах измерения.");
 inline const QString kCaptionCountry = QStringLiteral("Страна");
 
 class TFormFormats : public QDialog, public TypeDocsHost {

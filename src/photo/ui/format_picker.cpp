@@ -56,7 +56,8 @@ PickerList BuildPickerList(const TFormatManager& manager, const QString& country
     }
     if (!others.isEmpty()) {
       QString named = QStringList(others.mid(0, kNamed)).join(QStringLiteral(", "));
-      if (others.size() > kNamed) named += QStringLiteral(" и др.");
+      // The hint's own full stop ends the abbreviation.
+      if (others.size() > kNamed) named += QStringLiteral(" и др");
       list.NotFoundText += QStringLiteral("\n\n") + kPickerOtherCountries.arg(country, named);
     }
   }
