@@ -300,6 +300,7 @@ TEST(Utils, CodePagesWithoutOwnTablesGoThroughIconv) {
   // Pages iconv knows only by another name, and a stateful one that must
   // shift back at the end.
   EXPECT_EQ(UnicodeToAnsiCP("Привет", 20866), "\xF0\xD2\xC9\xD7\xC5\xD4");
+  EXPECT_EQ(UnicodeToAnsiCP("A?", 37), "\xC1\x6F") << "EBCDIC";
   const QByteArray jis = UnicodeToAnsiCP("x日", 50220);
   EXPECT_EQ(jis, "x\x1B$BF|\x1B(B") << jis.toHex().constData();
   EXPECT_EQ(AnsiCPToUnicode(jis, 50220), "x日");
