@@ -293,10 +293,11 @@ void TFormWebCamera::ShowVideoFormats() {
   }
   if (devices->currentIndex() < 0) return;
   sourceDevice_ = devices->currentText();
-  const bool shownConnected = !capture_->Connected();
+  // Connected for the listing, as a capture must be to tell its sources.
+  const bool connectsForTheList = !capture_->Connected();
   {
     VideoSource source = OpenSource();
-    if (shownConnected) ShowConnection(true, sourceDevice_);
+    if (connectsForTheList) ShowConnection(true, sourceDevice_);
     formats->clear();
     for (const VideoFormat& format : capture_->VideoFormats(devices->currentIndex()))
       formats->addItem(VideoFormatCaption(format));
@@ -309,7 +310,7 @@ void TFormWebCamera::ShowVideoFormats() {
     ComboBox2->setCurrentIndex(ComboBox2->count() > 0 ? source.CurrentInput() : -1);
     ShowSignal(ComboBox2->count() > 0 ? source.Signal() : SourceSignal::Unknown);
   }
-  if (shownConnected) ShowConnection(false);
+  if (connectsForTheList) ShowConnection(false);
   formWebConnect_->UpdateButtons();
 }
 
