@@ -40,6 +40,7 @@
 #include "remote/remote_params_file.h"
 #include "remote/sdk/sim/ptp_writer.h"
 #include "remote/supported_param_cache.h"
+#include "video_bytes.h"
 
 using namespace idsnap;
 using picture_bytes::Bytes;
@@ -417,6 +418,14 @@ void PowerShotDatasets() {
 
 }  // namespace
 
+// Three frames of each container the loader opens as its first frame.
+void Videos() {
+  const QList<QImage> frames = {Quadrants(32, 16), Quadrants(32, 16).mirrored(true, false), Quadrants(32, 16)};
+  Put(QStringLiteral("picture_video"), QStringLiteral("mjpeg.avi"), video_bytes::Encode(frames, "avi", "mjpeg"));
+  Put(QStringLiteral("picture_video"), QStringLiteral("mpeg1.mpg"), video_bytes::Encode(frames, "mpeg", "mpeg1video"));
+  Put(QStringLiteral("picture_video"), QStringLiteral("wmv2.wmv"), video_bytes::Encode(frames, "asf", "wmv2"));
+}
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
@@ -437,6 +446,7 @@ int main(int argc, char** argv) {
   CameraCache(scratch.path());
   PowerShotDatasets();
   DocumentFiles(scratch.path());
+  Videos();
   ResetTempManager();
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "foundation/utils.h"
 
+#include <iconv.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -10,6 +12,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QtEndian>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -344,27 +348,168 @@ QList<char32_t> CodePoints(const QString& text) {
 
 }  // namespace
 
-QByteArray UnicodeToAnsiCP(const QString& text, int codePage) {
-  if (text.isEmpty()) return {};
-  if (codePage == CodePage::Utf8) return text.toUtf8();
-  const SingleByteCodePage* page = SingleByte(codePage);
-  if (!page) return {};
+namespace {
+
+// Pages whose iconv name is not CP<n> or WINDOWS-<n>.
+const char* IconvAlias(int codePage) {
+  static const QHash<int, const char*> aliases = {
+      {37, "IBM037"},
+      {10000, "MACINTOSH"},
+      {10007, "MAC-CYRILLIC"},
+      {10017, "MACUKRAINIAN"},
+      {10029, "MAC-CENTRALEUROPE"},
+      {10079, "MAC-IS"},
+      {20127, "ASCII"},
+      {20273, "IBM273"},
+      {20277, "IBM277"},
+      {20278, "IBM278"},
+      {20280, "IBM280"},
+      {20284, "IBM284"},
+      {20285, "IBM285"},
+      {20290, "IBM290"},
+      {20297, "IBM297"},
+      {20420, "IBM420"},
+      {20423, "IBM423"},
+      {20424, "IBM424"},
+      {20866, "KOI8-R"},
+      {20871, "IBM871"},
+      {20880, "IBM880"},
+      {20905, "IBM905"},
+      {20932, "EUC-JP"},
+      {20936, "EUC-CN"},
+      {20949, "EUC-KR"},
+      {21866, "KOI8-U"},
+      {28592, "ISO-8859-2"},
+      {28593, "ISO-8859-3"},
+      {28594, "ISO-8859-4"},
+      {28595, "ISO-8859-5"},
+      {28596, "ISO-8859-6"},
+      {28597, "ISO-8859-7"},
+      {28598, "ISO-8859-8"},
+      {28599, "ISO-8859-9"},
+      {28603, "ISO-8859-13"},
+      {28605, "ISO-8859-15"},
+      {38598, "ISO-8859-8"},
+      {50220, "ISO-2022-JP"},
+      {50225, "ISO-2022-KR"},
+      {50227, "ISO-2022-CN"},
+      {51932, "EUC-JP"},
+      {51936, "EUC-CN"},
+      {51949, "EUC-KR"},
+      {54936, "GB18030"},
+      {65000, "UTF-7"},
+  };
+  return aliases.value(codePage, nullptr);
+}
+
+// An iconv descriptor between a code page and UTF-32LE, closed on scope exit.
+class IconvPage {
+ public:
+  IconvPage(int codePage, bool toPage) {
+    QList<QByteArray> names;
+    if (const char* alias = IconvAlias(codePage)) names.append(alias);
+    names.append("CP" + QByteArray::number(codePage));
+    names.append("WINDOWS-" + QByteArray::number(codePage));
+    for (const QByteArray& name : names) {
+      cd_ = toPage ? iconv_open(name.constData(), "UTF-32LE") : iconv_open("UTF-32LE", name.constData());
+      if (cd_ != iconv_t(-1)) return;
+    }
+  }
+  ~IconvPage() {
+    if (ok()) iconv_close(cd_);
+  }
+  IconvPage(const IconvPage&) = delete;
+  IconvPage& operator=(const IconvPage&) = delete;
+
+  bool ok() const { return cd_ != iconv_t(-1); }
+
+  // Appends the bytes of one code point; false when the page lacks it.
+  bool Encode(char32_t cp, QByteArray& out) {
+    const char32_t le = qToLittleEndian(cp);
+    char* in = const_cast<char*>(reinterpret_cast<const char*>(&le));
+    size_t inLeft = sizeof(le);
+    return Run(&in, &inLeft, out);
+  }
+
+  // Appends the page's closing shift sequence, for stateful pages.
+  void Finish(QByteArray& out) { Run(nullptr, nullptr, out); }
+
+  QString Decode(const QByteArray& bytes) {
+    QList<char32_t> points;
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    char32_t chunk[256];
+    while (inLeft > 0) {
+      char* outPtr = reinterpret_cast<char*>(chunk);
+      size_t outLeft = sizeof(chunk);
+      const size_t r = iconv(cd_, &in, &inLeft, &outPtr, &outLeft);
+      const int error = errno;
+      const size_t got = (sizeof(chunk) - outLeft) / sizeof(char32_t);
+      for (size_t i = 0; i < got; ++i) points.append(qFromLittleEndian(chunk[i]));
+      if (r != size_t(-1) || error == E2BIG) continue;
+      // A byte the page does not define, or a sequence cut short, reads as
+      // the replacement character; decoding goes on after it.
+      points.append(U'\uFFFD');
+      if (error != EILSEQ) break;
+      ++in;
+      --inLeft;
+    }
+    return QString::fromUcs4(points.constData(), points.size());
+  }
+
+ private:
+  bool Run(char** in, size_t* inLeft, QByteArray& out) {
+    for (;;) {
+      char buffer[32];
+      char* outPtr = buffer;
+      size_t outLeft = sizeof(buffer);
+      const size_t r = iconv(cd_, in, inLeft, &outPtr, &outLeft);
+      const int error = errno;
+      out.append(buffer, qsizetype(sizeof(buffer) - outLeft));
+      if (r != size_t(-1)) return true;
+      if (error != E2BIG) return false;
+    }
+  }
+
+  iconv_t cd_ = iconv_t(-1);
+};
+
+// The rules shared by every page: composed first; a character the page
+// lacks becomes its base letter when it decomposes into one plus accents, a
+// lone accent is dropped, anything else becomes the default character "?".
+template <class EncodeOne>
+QByteArray EncodeText(const QString& text, EncodeOne encode) {
   const QString composed = text.normalized(QString::NormalizationForm_C);
   QByteArray out;
   out.reserve(composed.size());
   for (const char32_t cp : CodePoints(composed)) {
-    if (const auto b = page->Encode(cp)) {
-      out += *b;
-      continue;
-    }
-    if (IsNonSpacing(cp)) continue;  // accents the code page cannot carry are dropped
-    // A letter with accents the code page lacks keeps its base letter.
+    if (encode(cp, out)) continue;
+    if (IsNonSpacing(cp)) continue;
     const QList<char32_t> parts = CodePoints(QString::fromUcs4(&cp, 1).normalized(QString::NormalizationForm_D));
     bool onlyMarks = parts.size() > 1;
     for (int i = 1; i < parts.size(); ++i) onlyMarks = onlyMarks && IsNonSpacing(parts[i]);
-    const auto b = onlyMarks ? page->Encode(parts[0]) : std::nullopt;
-    out += b ? *b : '?';
+    if (onlyMarks && encode(parts[0], out)) continue;
+    encode(U'?', out);
   }
+  return out;
+}
+
+}  // namespace
+
+QByteArray UnicodeToAnsiCP(const QString& text, int codePage) {
+  if (text.isEmpty()) return {};
+  if (codePage == CodePage::Utf8) return text.toUtf8();
+  if (const SingleByteCodePage* page = SingleByte(codePage)) {
+    return EncodeText(text, [page](char32_t cp, QByteArray& out) {
+      const auto b = page->Encode(cp);
+      if (b) out += *b;
+      return b.has_value();
+    });
+  }
+  IconvPage page(codePage, true);
+  if (!page.ok()) return {};
+  QByteArray out = EncodeText(text, [&page](char32_t cp, QByteArray& bytes) { return page.Encode(cp, bytes); });
+  page.Finish(out);
   return out;
 }
 
@@ -372,7 +517,11 @@ QString AnsiCPToUnicode(const QByteArray& bytes, int codePage) {
   if (bytes.isEmpty()) return {};
   if (codePage == CodePage::Utf8) return QString::fromUtf8(bytes);
   const SingleByteCodePage* page = SingleByte(codePage);
-  if (!page) return {};
+  if (!page) {
+    IconvPage other(codePage, false);
+    if (!other.ok()) return {};
+    return other.Decode(bytes).normalized(QString::NormalizationForm_C);
+  }
   QString out(bytes.size(), Qt::Uninitialized);
   QChar* dst = out.data();
   for (const char c : bytes) {

@@ -109,8 +109,9 @@ QString MillisecondsToTimeStr(bool withMilliseconds, bool withHours, bool twoDig
 // anything that is not a finite number.
 double StrToFloatAnySep(const QString& text);
 
-// Code pages by their numbers: 1251, 1252, 866, 28591 (Latin-1) and 65001
-// (UTF-8). An unknown code page gives an empty result.
+// Code pages by their numbers. 1251, 1252, 866, 28591 (Latin-1) and 65001
+// (UTF-8) have their own tables; every other page goes through iconv, and a
+// page iconv does not know gives an empty result.
 namespace CodePage {
 constexpr int Dos866 = 866;
 constexpr int Cyrillic1251 = 1251;
@@ -123,8 +124,9 @@ constexpr int Utf8 = 65001;
 // when it decomposes into one plus accents, a lone accent is dropped, and
 // anything else becomes "?".
 QByteArray UnicodeToAnsiCP(const QString& text, int codePage);
-// A byte the code page leaves undefined maps to the control character of
-// the same number, so it survives a round trip.
+// With the own tables a byte the code page leaves undefined maps to the
+// control character of the same number, so it survives a round trip; through
+// iconv it reads as U+FFFD. The text comes out composed.
 QString AnsiCPToUnicode(const QByteArray& bytes, int codePage);
 
 // stem + the Russian ending for `number`: form1 for 1, 21, 101…; form2 for

@@ -84,6 +84,7 @@ Bitmap32 DecodeByContent(const QByteArray& data, int width, int height, bool aut
   if (IsPsd(data)) return DecodePsd(data);
   if (IsEmf(data)) return RenderEmf(data, -1, -1);
   if (IsWmf(data)) return RenderWmf(data, -1, -1);
+  if (IsVideo(data)) return DecodeVideo(data);
   CheckBmpComplete(data);
   Bitmap32 bitmap;
   try {
@@ -130,6 +131,8 @@ bool PngCarriesTransparency(const QByteArray& data) {
 Bitmap32 DecodeFile(const QString& fileName, int width, int height, bool autoRotate, bool& hasAlpha) {
   const QString ext = QFileInfo(fileName).suffix().toLower();
   if (GetRawFileKind(ext) != 0) return LoadRawPicture(fileName);
+  // A video is read by FFmpeg from the file, not whole into memory.
+  if (const QByteArray head = ReadFileHead(fileName); IsVideo(head)) return DecodeVideoFile(fileName, head);
   const QByteArray data = ReadWholeFile(fileName);
   if (ext == QLatin1String("wmf")) return RenderWmf(data, width, height);
   if (ext == QLatin1String("emf")) return RenderEmf(data, width, height);
@@ -183,7 +186,9 @@ void ConvertToSrgb(Bitmap32& bitmap, const PictureLoadRequest& request) {
   QColorSpace space = bitmap.Image().colorSpace();
   if (!space.isValid()) {
     const QString* fileName = std::get_if<QString>(&request.source);
-    const QByteArray data = fileName ? ReadWholeFile(*fileName) : std::get<QByteArray>(request.source);
+    const bool jpegFile = fileName && IsJpeg(ReadFileHead(*fileName));
+    const QByteArray data =
+        fileName ? (jpegFile ? ReadWholeFile(*fileName) : QByteArray()) : std::get<QByteArray>(request.source);
     if (IsJpeg(data)) space = QColorSpace::fromIccProfile(JpegIccProfile(data));
   }
   if (!space.isValid() || space == QColorSpace(QColorSpace::SRgb)) return;
@@ -242,6 +247,14 @@ QByteArray ReadWholeFile(const QString& fileName) {
   }
   data.resize(qsizetype(done));
   return data;
+}
+
+QByteArray ReadFileHead(const QString& fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly))
+    throw Exception(QStringLiteral("EFOpenError"),
+                    QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+  return file.read(16);
 }
 
 }  // namespace picture_files

@@ -1,7 +1,7 @@
 // Loading any supported picture file (camera RAW, JPEG 2000, metafiles, the
-// program's ".mask" files and everything Qt and GraphicsMagick read) into a
-// Bitmap32, and saving a bitmap with its resolution. Failures are texts,
-// never exceptions.
+// program's ".mask" files, everything Qt and GraphicsMagick read, and the
+// first frame of a video through FFmpeg) into a Bitmap32, and saving a bitmap
+// with its resolution. Failures are texts, never exceptions.
 #pragma once
 
 #include <QByteArray>

@@ -28,6 +28,8 @@ void CheckPictureSize(int64_t width, int64_t height);
 Bitmap32 UninitialisedBitmap(int width, int height);
 // Reads a whole regular file, capped. Throws.
 QByteArray ReadWholeFile(const QString& fileName);
+// The first 16 bytes of a file (fewer when it is shorter). Throws.
+QByteArray ReadFileHead(const QString& fileName);
 
 bool IsJpeg(const QByteArray& data);
 
@@ -75,6 +77,16 @@ Bitmap32 DecodeWithMagick(const QByteArray& data, const QString& formatHint);
 QByteArray EncodeWithMagick(const Bitmap32& bitmap, const char* format, int dpi);
 // The GraphicsMagick writer of a lower-case extension, or nullptr.
 const char* MagickWriterFor(const QString& extension);
+
+// Video files (AVI, MPEG program or video stream, Windows Media) by their
+// signature in the first 16 bytes.
+bool IsVideo(const QByteArray& head);
+// Time a video may take to give its first frame.
+inline constexpr int kVideoDecodeMs = 5000;
+// The first frame of a video held in memory, or of a file whose first bytes
+// are `head`; an empty bitmap for anything that is not a video we read.
+Bitmap32 DecodeVideo(const QByteArray& data);
+Bitmap32 DecodeVideoFile(const QString& fileName, const QByteArray& head);
 
 // Metafiles rendered with a transparent background by the metafile helpers,
 // at the size MetafileTargetSize gives (imaging/metafile/metafile_render.h).

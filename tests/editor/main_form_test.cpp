@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -40,6 +41,60 @@ class MainFormTest : public test::TempDirTest {
   test::ScopedDesktop desktop_;
   test::ScopedPrompts prompts_;
 };
+
+// The open dialog's filter: one entry per format in the program's order,
+// each extension offered in both cases, and "all pictures" taking every
+// format's extensions, the layer files and the videos among them.
+TEST(OpenImageDialogTest, FilterOffersEveryFormatAndAllOfThemTogether) {
+  const QStringList entries = OpenImageDialogRequest().filter.split(";;");
+  QStringList names;
+  QList<QSet<QString>> patterns;
+  for (const QString& entry : entries) {
+    const qsizetype open = entry.lastIndexOf(" (");
+    ASSERT_GT(open, 0) << entry.toStdString();
+    names << entry.left(open);
+    const QStringList list = entry.mid(open + 2).chopped(1).split(' ');
+    patterns << QSet<QString>(list.begin(), list.end());
+  }
+  EXPECT_EQ(names, QStringList({"Все изображения",
+                                "TIFF",
+                                "GIF",
+                                "JPEG",
+                                "PaintBrush",
+                                "Windows Bitmap",
+                                "Icon",
+                                "Cursor",
+                                "PNG",
+                                "DICOM",
+                                "Метафайлы Windows",
+                                "Targa",
+                                "Portable Pixmap",
+                                "Wireless Bitmap",
+                                "JPEG 2000",
+                                "JPEG 2000 Code Stream",
+                                "Multipage PCX",
+                                "Camera RAW",
+                                "Photoshop",
+                                "Векторные объекты",
+                                "Слои",
+                                "Слои и объекты",
+                                "Video for Windows",
+                                "MPEG",
+                                "Windows Media Video",
+                                "Все файлы"}));
+  ASSERT_EQ(patterns.size(), names.size());
+  EXPECT_EQ(patterns.back(), QSet<QString>({"*"}));
+  for (const char* ext :
+       {"tif",  "gif", "jpg", "pcx", "bmp", "ico", "cur", "png", "dcm", "wmf", "emf", "tga", "pxm",
+        "wbmp", "jp2", "j2k", "dcx", "crw", "psd", "iev", "lyr", "all", "avi", "mpg", "wmv", "jpeg"}) {
+    EXPECT_TRUE(patterns[0].contains(QStringLiteral("*.%1").arg(ext))) << ext;
+    EXPECT_TRUE(patterns[0].contains(QStringLiteral("*.%1").arg(ext).toUpper())) << ext;
+  }
+  for (qsizetype i = 1; i + 1 < patterns.size(); ++i) {
+    EXPECT_TRUE(patterns[0].contains(patterns[i])) << names[i].toStdString();
+    for (const QString& p : patterns[i]) EXPECT_TRUE(patterns[i].contains(p.toUpper())) << p.toStdString();
+  }
+}
 
 TEST(PanelButtonsTest, ToolbarShowsAndOrdersButtonsByItsWidth) {
   auto shown = [](const PanelButtons& b) {

@@ -316,6 +316,7 @@ TEST_F(OpenFileTest, BadInputKeepsTheOpenPhoto) {
       {Write("header-only.png", PngHeaderOnly(200000, 200000)), false, LoadFailure::NotAPicture},
       {Write("huge.jpg", test::WithDeclaredSize(Read(rocket), 30000, 20000)), false, LoadFailure::TooLarge},
       {TempPath("truncated.jpg"), false, LoadFailure::NotAPicture},
+      {Write("noise.avi", QByteArray("RIFF\0\x10\0\0AVI LIST", 16) + noise), false, LoadFailure::NotAPicture},
   };
   const TCropInfo marks = OpenFirstWithMarks();
   for (const Case& c : cases) {

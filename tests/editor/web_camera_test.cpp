@@ -4,14 +4,17 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <functional>
 
 #include "editor/ui/form_web_camera.h"
 #include "editor/ui/form_web_connect.h"
+#include "fake_v4l2.h"
 #include "fake_video_capture.h"
 #include "foundation/application_settings.h"
 #include "foundation/clock.h"
@@ -88,6 +91,7 @@ class WebCameraTest : public MainWindowTest {
   }
 
   ScopedFakeVideoCapture capture;
+  ScopedFakeV4l2 v4l2;  // no devices unless a test adds them: the machine's are never touched
   Host host{*this};
 };
 
@@ -185,6 +189,61 @@ TEST_F(WebCameraTest, DeviceDialogListsCamerasAndFormatsAndConnects) {
   window = NewWindow();
   InDeviceDialog(
       *window, [](TFormWebConnect& dialog) { EXPECT_EQ(dialog.ComboBoxDevice->currentIndex(), 0); }, false);
+}
+
+// The hidden source panel follows the device the dialog shows: its inputs
+// with the current one selected, the signal, the tuner's channel; a device
+// without inputs leaves it empty. Edit4 picks among devices of one name.
+TEST_F(WebCameraTest, HiddenSourcePanelListsTheDevicesInputsAndTunes) {
+  v4l2.devices = {
+      {.card = "USB Camera",
+       .inputs = {{"Television", true}, {"Composite", false, V4L2_IN_ST_NO_SIGNAL}},
+       .current = 1,
+       .signal = 0xFFFF},
+      {.card = "Integrated Webcam"},
+  };
+  FakeV4l2::Device& card = v4l2.devices[0];
+  auto window = NewWindow();
+  EXPECT_TRUE(window->PanelHideRight->isHidden());
+  EXPECT_EQ(window->Edit4->text(), "0");
+  InDeviceDialog(
+      *window,
+      [&](TFormWebConnect& dialog) {
+        EXPECT_EQ(Items(window->ComboBox2), QStringList({"Television", "Composite"}));
+        EXPECT_EQ(window->ComboBox2->currentIndex(), 1);
+        EXPECT_EQ(window->Label10->text(), "No Signal");
+        EXPECT_EQ(window->Label10->palette().color(QPalette::WindowText), QColor(Qt::red));
+        EXPECT_EQ(window->LabelCameraName->text(), "Камера не подключена") << "disconnected again";
+        EXPECT_EQ(v4l2.open, 0);
+
+        window->ComboBox2->setCurrentIndex(0);
+        EXPECT_EQ(card.current, 0);
+        EXPECT_EQ(window->Label10->text(), "Signal");
+        EXPECT_EQ(window->Label10->palette().color(QPalette::WindowText), QColor(0x00, 0x80, 0x00));
+        window->Edit3->setText("21");
+        EXPECT_EQ(card.frequency, 7540000u);
+        window->UpDown1->setValue(1);
+        EXPECT_EQ(window->Edit3->text(), "1");
+        EXPECT_EQ(card.frequency, 796000u);
+        card.frequency.reset();
+        window->Edit3->setText("канал");  // channel 0: nothing to tune
+        EXPECT_FALSE(card.frequency.has_value());
+
+        dialog.ComboBoxDevice->setCurrentIndex(1);
+        EXPECT_EQ(window->ComboBox2->count(), 0);
+        EXPECT_EQ(window->Label10->text(), "");
+        window->Edit4->setText("1");  // a second "USB Camera" is not there
+        dialog.ComboBoxDevice->setCurrentIndex(0);
+        EXPECT_EQ(window->ComboBox2->count(), 0);
+        EXPECT_EQ(window->Label10->text(), "");
+        window->Edit4->setText("один");  // not a number: the first
+        dialog.ComboBoxDevice->setCurrentIndex(1);
+        dialog.ComboBoxDevice->setCurrentIndex(0);
+        EXPECT_EQ(window->ComboBox2->count(), 2);
+      },
+      false);
+  EXPECT_TRUE(window->PanelHideRight->isHidden());
+  EXPECT_EQ(v4l2.open, 0);
 }
 
 // A camera without formats leaves nothing to connect.

@@ -260,6 +260,52 @@ TEST(Utils, CodePagesComposeAndDropWhatTheyCannotCarry) {
   EXPECT_EQ(AnsiCPToUnicode("abc", 12345), "");
 }
 
+TEST(Utils, CodePagesWithoutOwnTablesGoThroughIconv) {
+  const struct {
+    int page;
+    const char* text;
+    QByteArray bytes;
+  } cases[] = {
+      {1250, "Łódź",
+       "\xA3\xF3"
+       "d\x9F"},
+      {1253, "Ωμέγα", "\xD9\xEC\xDD\xE3\xE1"},
+      {1254, "İğş", "\xDD\xF0\xFE"},
+      {1257, "Ąžuolas",
+       "\xC0\xFE"
+       "uolas"},
+      {874, "ไทย", "\xE4\xB7\xC2"},
+      {932, "日本", "\x93\xFA\x96\x7B"},
+      {936, "中文", "\xD6\xD0\xCE\xC4"},
+  };
+  for (const auto& c : cases) {
+    const QString text = QString::fromUtf8(c.text);
+    EXPECT_EQ(UnicodeToAnsiCP(text, c.page), c.bytes) << c.page;
+    EXPECT_EQ(AnsiCPToUnicode(c.bytes, c.page), text) << c.page;
+  }
+  // The same rules as the own tables: composed first, base letter, dropped
+  // lone accent, "?" for the rest; one "?" per character even on a
+  // double-byte page.
+  EXPECT_EQ(UnicodeToAnsiCP(QString::fromUtf8("\xCE\xB5\xCC\x81"), 1253), "\xDD") << "ε + acute is έ";
+  EXPECT_EQ(UnicodeToAnsiCP("Жő", 1253), "?o");
+  EXPECT_EQ(UnicodeToAnsiCP(QString::fromUtf8("a\xCC\xB3\xF0\x9F\x98\x80"), 932), "a?");
+  // A byte the page does not define, or a cut double-byte character, reads
+  // as the replacement character and the rest still decodes.
+  EXPECT_EQ(AnsiCPToUnicode("a\xAA"
+                            "b",
+                            1253),
+            QString::fromUtf8("a\xEF\xBF\xBD"
+                              "b"));
+  EXPECT_EQ(AnsiCPToUnicode("\x93\xFA\x96", 932), QString::fromUtf8("日\xEF\xBF\xBD"));
+  // Pages iconv knows only by another name, and a stateful one that must
+  // shift back at the end.
+  EXPECT_EQ(UnicodeToAnsiCP("Привет", 20866), "\xF0\xD2\xC9\xD7\xC5\xD4");
+  EXPECT_EQ(UnicodeToAnsiCP("A?", 37), "\xC1\x6F") << "EBCDIC";
+  const QByteArray jis = UnicodeToAnsiCP("x日", 50220);
+  EXPECT_EQ(jis, "x\x1B$BF|\x1B(B") << jis.toHex().constData();
+  EXPECT_EQ(AnsiCPToUnicode(jis, 50220), "x日");
+}
+
 // --- Rectangles -----------------------------------------------------------
 
 TEST(Utils, FitAspectRectAlignsTheLargestFit) {

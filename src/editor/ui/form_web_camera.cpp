@@ -5,12 +5,15 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -148,6 +151,31 @@ TFormWebCamera::TFormWebCamera(std::unique_ptr<VideoCapture> capture, WebCameraH
   bottom->addWidget(ButtonSave);
   bottom->addWidget(ButtonCancel);
 
+  // The source panel stays hidden: its controls follow the device the
+  // dialog lists, for the rare capture card with several sources.
+  PanelHideRight = new QWidget(this);
+  PanelHideRight->setObjectName(QStringLiteral("PanelHideRight"));
+  auto* source = new QGroupBox(QStringLiteral(" Source "), PanelHideRight);
+  ComboBox2 = new QComboBox(source);
+  ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+  Edit3 = new QLineEdit(QStringLiteral("0"), source);
+  Edit3->setObjectName(QStringLiteral("Edit3"));
+  UpDown1 = new QSpinBox(source);
+  UpDown1->setObjectName(QStringLiteral("UpDown1"));
+  UpDown1->setRange(0, 69);
+  Label10 = new QLabel(source);
+  Label10->setObjectName(QStringLiteral("Label10"));
+  Edit4 = new QLineEdit(QStringLiteral("0"), source);
+  Edit4->setObjectName(QStringLiteral("Edit4"));
+  auto* sourceGrid = new QGridLayout(source);
+  sourceGrid->addWidget(ComboBox2, 0, 0, 1, 2);
+  sourceGrid->addWidget(Edit3, 1, 0);
+  sourceGrid->addWidget(UpDown1, 1, 1);
+  sourceGrid->addWidget(Label10, 2, 0, 1, 2);
+  sourceGrid->addWidget(Edit4, 3, 0, 1, 2);
+  (new QVBoxLayout(PanelHideRight))->addWidget(source);
+  PanelHideRight->hide();
+
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -161,6 +189,9 @@ TFormWebCamera::TFormWebCamera(std::unique_ptr<VideoCapture> capture, WebCameraH
   connect(ButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
   connect(ButtonSendPhoto, &QPushButton::clicked, this, [this] { ButtonSendPhotoClick(); });
   connect(ButtonCancel, &QPushButton::clicked, this, [this] { Close(MsgResult::Cancel); });
+  connect(ComboBox2, &QComboBox::currentIndexChanged, this, [this] { ComboBox2Change(); });
+  connect(Edit3, &QLineEdit::textChanged, this, [this] { Edit3Change(); });
+  connect(UpDown1, &QSpinBox::valueChanged, this, [this](int value) { Edit3->setText(QString::number(value)); });
   // The capture may report from inside one of its own calls: the window
   // answers once that call is over.
   capture_->SetErrorHandler([this](const QString& error) {
@@ -261,12 +292,57 @@ void TFormWebCamera::ShowVideoFormats() {
     return;
   }
   if (devices->currentIndex() < 0) return;
-  formats->clear();
-  for (const VideoFormat& format : capture_->VideoFormats(devices->currentIndex()))
-    formats->addItem(VideoFormatCaption(format));
-  const int remembered = LastFormatName.isEmpty() ? -1 : formats->findText(LastFormatName);
-  formats->setCurrentIndex(remembered >= 0 ? remembered : 0);
+  sourceDevice_ = devices->currentText();
+  // Connected for the listing, as a capture must be to tell its sources.
+  const bool connectsForTheList = !capture_->Connected();
+  {
+    VideoSource source = OpenSource();
+    if (connectsForTheList) ShowConnection(true, sourceDevice_);
+    formats->clear();
+    for (const VideoFormat& format : capture_->VideoFormats(devices->currentIndex()))
+      formats->addItem(VideoFormatCaption(format));
+    const int remembered = LastFormatName.isEmpty() ? -1 : formats->findText(LastFormatName);
+    formats->setCurrentIndex(remembered >= 0 ? remembered : 0);
+    // The device's video sources, the current one selected.
+    const QSignalBlocker quiet(ComboBox2);
+    ComboBox2->clear();
+    ComboBox2->addItems(source.Inputs());
+    ComboBox2->setCurrentIndex(ComboBox2->count() > 0 ? source.CurrentInput() : -1);
+    ShowSignal(ComboBox2->count() > 0 ? source.Signal() : SourceSignal::Unknown);
+  }
+  if (connectsForTheList) ShowConnection(false);
   formWebConnect_->UpdateButtons();
+}
+
+VideoSource TFormWebCamera::OpenSource() const {
+  bool ok = false;
+  const int instance = Edit4->text().trimmed().toInt(&ok);
+  return VideoSource(sourceDevice_, ok ? instance : 0);
+}
+
+void TFormWebCamera::ShowSignal(SourceSignal signal) {
+  Label10->setText(signal == SourceSignal::Signal     ? kWebCameraSignal
+                   : signal == SourceSignal::NoSignal ? kWebCameraNoSignal
+                                                      : QString());
+  QPalette palette = Label10->palette();
+  palette.setColor(QPalette::WindowText, signal == SourceSignal::Signal ? QColor(0x00, 0x80, 0x00) : QColor(Qt::red));
+  Label10->setPalette(palette);
+}
+
+void TFormWebCamera::ComboBox2Change() {
+  if (ComboBox2->currentIndex() < 0) return;
+  VideoSource source = OpenSource();
+  source.SelectInput(ComboBox2->currentIndex());
+  ShowSignal(source.Signal());
+}
+
+void TFormWebCamera::Edit3Change() {
+  if (ComboBox2->count() == 0) return;
+  bool ok = false;
+  const int channel = Edit3->text().trimmed().toInt(&ok);
+  VideoSource source = OpenSource();
+  source.SetChannel(ok ? channel : 0);
+  ShowSignal(source.Signal());
 }
 
 void TFormWebCamera::ButtonConnectClick(bool down) {

@@ -9,12 +9,16 @@
 
 #include "editor/open_file.h"
 #include "editor/video_capture.h"
+#include "editor/video_source.h"
 #include "foundation/failure_texts.h"
 #include "foundation/ui/small_dialogs.h"
 #include "foundation/user_texts.h"
 
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace idsnap {
 
@@ -27,6 +31,9 @@ inline const QString kWebCameraConnect = QStringLiteral("Подключить к
 inline const QString kWebCameraDisconnect = QStringLiteral("Отключить камеру");
 inline const QString kWebCameraTake = QStringLiteral("Снимок");
 inline const QString kWebCameraRetake = QStringLiteral("Переснять");
+// The hidden source panel's signal label.
+inline const QString kWebCameraSignal = QStringLiteral("Signal");
+inline const QString kWebCameraNoSignal = QStringLiteral("No Signal");
 inline const QString kMsgNoWebCamera =
     QStringLiteral("Не удалось найти камеру, возможно она отключена или не установлена.");
 inline const QString& kMsgWebCameraWriteFailed = texts::MsgCannotWriteToFolder;
@@ -87,8 +94,13 @@ class TFormWebCamera : public ModalForm {
   void ButtonConnectionClick();
   // The hidden toggle that connects (down) or disconnects (up).
   void ButtonConnectClick(bool down);
-  // Lists the formats of the device chosen in the device dialog.
+  // Lists the formats of the device chosen in the device dialog, and its
+  // video sources in the hidden source panel.
   void ShowVideoFormats();
+  // The hidden source panel: the source chosen in ComboBox2, the channel
+  // typed in Edit3 (0 when not a number).
+  void ComboBox2Change();
+  void Edit3Change();
   void ButtonTakeClick();
   void ButtonSaveClick();
   void ButtonSendPhotoClick();
@@ -112,6 +124,13 @@ class TFormWebCamera : public ModalForm {
   QPushButton* ButtonSave;
   QPushButton* ButtonCancel;
   QPushButton* ButtonConnect;  // hidden
+  // The hidden source panel.
+  QWidget* PanelHideRight;
+  QComboBox* ComboBox2;
+  QLineEdit* Edit3;
+  QSpinBox* UpDown1;  // Edit3's up-down
+  QLabel* Label10;
+  QLineEdit* Edit4;  // the device's instance among devices of its name
 
   QString LastSaveFile;
   QString LastCameraName;
@@ -123,6 +142,9 @@ class TFormWebCamera : public ModalForm {
  private:
   void ShowConnection(bool connected, const QString& deviceName = QString());
   void CenterImageCamera();
+  // The device of the source panel, by its name and Edit4's instance.
+  VideoSource OpenSource() const;
+  void ShowSignal(SourceSignal signal);
   void CaptureFailed(const QString& error);
   // The still into `file`; false after the write error's message.
   bool WriteStill(const QString& file);
@@ -131,6 +153,7 @@ class TFormWebCamera : public ModalForm {
   WebCameraHost& host_;
   QPointer<QWidget> captureView_;
   TFormWebConnect* formWebConnect_ = nullptr;
+  QString sourceDevice_;  // the device whose sources the panel lists
 };
 
 }  // namespace idsnap

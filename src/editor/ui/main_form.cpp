@@ -166,25 +166,43 @@ void HidePanelBtns(PanelButtons& b, int parentHeight, int panelWidth) {
 FileRequest OpenImageDialogRequest() {
   // The pictures of the "all pictures" entry; the chooser compares case
   // sensitively, so both spellings are offered.
-  static const QStringList kAll = {"tif", "tiff", "gif", "jpg", "jpeg", "jpe", "pcx",  "bmp", "ico",
-                                   "cur", "png",  "dcm", "wmf", "emf",  "tga", "ppm",  "pgm", "pbm",
-                                   "pnm", "wbmp", "jp2", "j2k", "dcx",  "psd", "webp", "crw", "cr2",
-                                   "nef", "arw",  "dng", "orf", "raf",  "rw2", "pef",  "srw", "heic"};
+  static const QStringList kAll = {"tif", "tiff", "gif", "jpg",  "jpeg", "jpe", "pcx", "bmp", "ico", "cur",  "png",
+                                   "dcm", "wmf",  "emf", "tga",  "pxm",  "ppm", "pgm", "pbm", "pnm", "wbmp", "jp2",
+                                   "j2k", "dcx",  "psd", "webp", "crw",  "cr2", "nef", "arw", "dng", "orf",  "raf",
+                                   "rw2", "pef",  "srw", "heic", "iev",  "lyr", "all", "avi", "mpg", "wmv"};
   auto patterns = [](const QStringList& extensions) {
     QStringList list;
     for (const QString& e : extensions) list << QStringLiteral("*.") + e << QStringLiteral("*.") + e.toUpper();
     return list.join(QLatin1Char(' '));
   };
+  // One entry per format, each naming the extensions the loader opens.
   const QStringList entries = {
       QStringLiteral("Все изображения (%1)").arg(patterns(kAll)),
-      QStringLiteral("JPEG (%1)").arg(patterns({"jpg", "jpeg", "jpe"})),
-      QStringLiteral("PNG (%1)").arg(patterns({"png"})),
       QStringLiteral("TIFF (%1)").arg(patterns({"tif", "tiff"})),
-      QStringLiteral("Windows Bitmap (%1)").arg(patterns({"bmp"})),
       QStringLiteral("GIF (%1)").arg(patterns({"gif"})),
-      QStringLiteral("JPEG 2000 (%1)").arg(patterns({"jp2", "j2k"})),
-      QStringLiteral("Camera RAW (%1)").arg(patterns({"crw", "cr2", "nef", "arw", "dng", "orf", "raf", "rw2"})),
+      QStringLiteral("JPEG (%1)").arg(patterns({"jpg", "jpeg", "jpe"})),
+      QStringLiteral("PaintBrush (%1)").arg(patterns({"pcx"})),
+      QStringLiteral("Windows Bitmap (%1)").arg(patterns({"bmp"})),
+      QStringLiteral("Icon (%1)").arg(patterns({"ico"})),
+      QStringLiteral("Cursor (%1)").arg(patterns({"cur"})),
+      QStringLiteral("PNG (%1)").arg(patterns({"png"})),
+      QStringLiteral("DICOM (%1)").arg(patterns({"dcm"})),
+      QStringLiteral("Метафайлы Windows (%1)").arg(patterns({"wmf", "emf"})),
+      QStringLiteral("Targa (%1)").arg(patterns({"tga"})),
+      QStringLiteral("Portable Pixmap (%1)").arg(patterns({"pxm", "ppm", "pgm", "pbm", "pnm"})),
+      QStringLiteral("Wireless Bitmap (%1)").arg(patterns({"wbmp"})),
+      QStringLiteral("JPEG 2000 (%1)").arg(patterns({"jp2"})),
+      QStringLiteral("JPEG 2000 Code Stream (%1)").arg(patterns({"j2k"})),
+      QStringLiteral("Multipage PCX (%1)").arg(patterns({"dcx"})),
+      QStringLiteral("Camera RAW (%1)")
+          .arg(patterns({"crw", "cr2", "nef", "arw", "dng", "orf", "raf", "rw2", "pef", "srw"})),
       QStringLiteral("Photoshop (%1)").arg(patterns({"psd"})),
+      QStringLiteral("Векторные объекты (%1)").arg(patterns({"iev"})),
+      QStringLiteral("Слои (%1)").arg(patterns({"lyr"})),
+      QStringLiteral("Слои и объекты (%1)").arg(patterns({"all"})),
+      QStringLiteral("Video for Windows (%1)").arg(patterns({"avi"})),
+      QStringLiteral("MPEG (%1)").arg(patterns({"mpg"})),
+      QStringLiteral("Windows Media Video (%1)").arg(patterns({"wmv"})),
       QStringLiteral("Все файлы (*)"),
   };
   FileRequest request;
