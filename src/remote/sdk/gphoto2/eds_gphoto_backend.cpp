@@ -140,7 +140,14 @@ void EndSession(Device& d) {
 }
 
 GPContext* Context() {
-  static GPContext* context = gp_context_new();
+  static GPContext* context = [] {
+    // libgphoto2 translates its choice texts into the desktop's language,
+    // and the mapping table reads its English ones. It binds its text
+    // domains once, before anything else: bound to a folder that can hold
+    // no catalogue, its texts stay untranslated.
+    gp_init_localedir("/dev/null");
+    return gp_context_new();
+  }();
   return context;
 }
 
