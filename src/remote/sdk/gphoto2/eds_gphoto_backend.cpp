@@ -472,7 +472,7 @@ uint32_t ReadProperty(const std::shared_ptr<Device>& d, EdsPropertyID property, 
   int r = 0;
   CameraWidget* widget = Widget(d->camera, row->names, &r);
   if (!widget) return MeansConnectionLost(r) ? CameraFailed(d, r, "setting") : kErrPropertyUnavailable;
-  const auto code = CodeOfText(*row, TextValue(widget));
+  const auto code = CodeOfText(*row, TextValue(widget), GridOf(*row, Choices(widget)));
   gp_widget_free(widget);
   // A value the table does not know reads as none of the SDK's codes.
   return word(code ? static_cast<uint32_t>(*code) : 0xFFFFFFFFu);
