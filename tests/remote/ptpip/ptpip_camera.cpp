@@ -191,6 +191,8 @@ PtpIpCamera::Property PtpIpCamera::GetProperty(uint16_t code) const {
 void PtpIpCamera::SetProperty(uint16_t code, const Property& property) {
   std::lock_guard lock(mutex_);
   properties_[code] = property;
+  // Turned at an EOS body: reported in its next event fetch.
+  if (personality_ == Personality::kEos && eosPropertiesReported_) eosEvents_ += EosPropertyRecords(code, property);
 }
 
 void PtpIpCamera::RemoveProperty(uint16_t code) {

@@ -117,6 +117,7 @@ class PtpIpCamera {
   // Names of the objects on the card, with their folder ("DCIM/100EMUL/IMG_0001.JPG").
   std::vector<QString> Files() const;
   Property GetProperty(uint16_t code) const;
+  // As if turned at the camera (an EOS body reports it in its next event fetch).
   void SetProperty(uint16_t code, const Property& property);
   // Removes a property from the device's list, as a camera without it.
   void RemoveProperty(uint16_t code);
