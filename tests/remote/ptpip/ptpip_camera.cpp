@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -88,6 +89,14 @@ int Listen(int& port) {
     return -1;
   }
   port = ntohs(address.sin_port);
+  return fd;
+}
+
+// Answers go out at once: a response held back for the acknowledgement of
+// its data phase would cost every operation the peer's delayed ACK.
+int NoDelay(int fd) {
+  const int one = 1;
+  if (fd >= 0) ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   return fd;
 }
 
@@ -346,7 +355,7 @@ void PtpIpCamera::Run() {
       continue;
     }
     if (!(p[0].revents & POLLIN)) continue;
-    int fd = High(::accept4(commandListen_, nullptr, nullptr, SOCK_CLOEXEC));
+    int fd = NoDelay(High(::accept4(commandListen_, nullptr, nullptr, SOCK_CLOEXEC)));
     if (fd < 0) continue;
     bool unplugged;
     {
@@ -395,7 +404,7 @@ bool PtpIpCamera::Handshake(int commandSocket) {
 
   pollfd p{eventListen_, POLLIN, 0};
   if (::poll(&p, 1, kReadTimeoutMs) <= 0) return false;
-  int eventSocket = High(::accept4(eventListen_, nullptr, nullptr, SOCK_CLOEXEC));
+  int eventSocket = NoDelay(High(::accept4(eventListen_, nullptr, nullptr, SOCK_CLOEXEC)));
   if (eventSocket < 0) return false;
   if (!ReadPacket(eventSocket, type, payload, kReadTimeoutMs) || type != kInitEventRequest) {
     ::close(eventSocket);
