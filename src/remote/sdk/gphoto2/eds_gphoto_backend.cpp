@@ -150,6 +150,7 @@ GPContext* Context() {
     // and the mapping table reads its English ones. It binds its text
     // domains once, before anything else: bound to a folder that can hold
     // no catalogue, its texts stay untranslated.
+    gp_port_init_localedir("/dev/null");
     gp_init_localedir("/dev/null");
     return gp_context_new();
   }();
