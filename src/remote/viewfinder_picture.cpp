@@ -248,6 +248,8 @@ idsnap::Rect MapFrameRect(double left, double top, double right, double bottom, 
 std::optional<idsnap::Rect> ZoomFrameRect(const ViewfinderPositionType& m, QSize frame, int32_t rotateVal,
                                           const LiveViewFit& fit) {
   if (m.CoordSystem.Width == 0 || m.CoordSystem.Height == 0 || frame.isEmpty()) return std::nullopt;
+  // A camera that reports no zoom frame has none drawn.
+  if (m.ZoomRect.Rect.Width <= 0 || m.ZoomRect.Rect.Height <= 0) return std::nullopt;
   const double kx = static_cast<double>(frame.width()) / m.CoordSystem.Width;
   const double ky = static_cast<double>(frame.height()) / m.CoordSystem.Height;
   const double x = m.ZoomPosition.X, y = m.ZoomPosition.Y;

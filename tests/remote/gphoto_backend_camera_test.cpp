@@ -142,6 +142,10 @@ TEST_F(GphotoBackendCameraTest, SettingsGoThroughTheMappingTableBothWays) {
   EXPECT_EQ(Read(kPropExposureCompensation), 0u);
   EXPECT_EQ(Desc(kPropAv), (std::vector<int32_t>{0x20, 0x28, 0x30, 0x38, 0x40}));
   EXPECT_EQ(Desc(kPropExposureCompensation), (std::vector<int32_t>{0xF8, 0xFB, 0xFD, 0, 3, 5, 8}));
+  // Named values too, whatever language the desktop speaks: auto, daylight, tungsten, flash.
+  EXPECT_EQ(Desc(kPropWhiteBalance), (std::vector<int32_t>{0, 1, 3, 5}));
+  ASSERT_EQ(Write(kPropWhiteBalance, 3), 0u);
+  EXPECT_EQ(camera_.GetProperty(ptp::kWhiteBalance).current, 6);
 
   ASSERT_EQ(Write(kPropAv, 0x38), 0u);
   EXPECT_EQ(camera_.GetProperty(ptp::kFNumber).current, 800);

@@ -156,6 +156,125 @@ TEST(GphotoVocabulary, WholeListsLandOnTheWrappersCodes) {
     }
 }
 
+// libgphoto2 2.5.30's own EOS texts, entry by entry, land on the codes the
+// wrapper reads and writes.
+TEST(GphotoVocabulary, LibgphotosEosTextsGiveTheWrappersCodes) {
+  const struct {
+    uint32_t property;
+    const char* text;
+    int32_t code;
+  } cases[] = {
+      {kPropAEMode, "P", 0},
+      {kPropAEMode, "TV", 1},
+      {kPropAEMode, "AV", 2},
+      {kPropAEMode, "Manual", 3},
+      {kPropAEMode, "Bulb", 4},
+      {kPropAEMode, "A_DEP", 5},
+      {kPropAEMode, "DEP", 6},
+      {kPropAEMode, "Green", 9},
+      {kPropAEMode, "Night Portrait", 10},
+      {kPropAEMode, "Sports", 11},
+      {kPropAEMode, "Portrait", 12},
+      {kPropAEMode, "Landscape", 13},
+      {kPropAEMode, "Closeup", 14},
+      {kPropAEMode, "Flash Off", 15},
+      {kPropAEMode, "Creative Auto", 0x13},
+      {kPropAEMode, "Auto", 0x16},
+      {kPropAEMode, "Handheld Night Scene", 0x17},
+      {kPropAEMode, "HDR Backlight Control", 0x18},
+      {kPropAEMode, "SCN", 0x19},
+      {kPropAEMode, "Food", 0x1B},
+      {kPropWhiteBalance, "Auto", 0},
+      {kPropWhiteBalance, "Daylight", 1},
+      {kPropWhiteBalance, "Cloudy", 2},
+      {kPropWhiteBalance, "Tungsten", 3},
+      {kPropWhiteBalance, "Fluorescent", 4},
+      {kPropWhiteBalance, "Flash", 5},
+      {kPropWhiteBalance, "Manual", 6},
+      {kPropWhiteBalance, "Shadow", 8},
+      {kPropWhiteBalance, "Color Temperature", 9},
+      {kPropWhiteBalance, "Custom Whitebalance: PC-1", 10},
+      {kPropWhiteBalance, "Custom Whitebalance: PC-2", 11},
+      {kPropWhiteBalance, "Custom Whitebalance: PC-3", 12},
+      {kPropDriveMode, "Single", 0},
+      {kPropDriveMode, "Continuous", 1},
+      {kPropDriveMode, "Video", 2},
+      {kPropDriveMode, "Continuous high speed", 4},
+      {kPropDriveMode, "Continuous low speed", 5},
+      {kPropDriveMode, "Timer 10 sec", 16},
+      {kPropDriveMode, "Timer 2 sec", 17},
+      {kPropAFMode, "One Shot", 0},
+      {kPropAFMode, "AI Servo", 1},
+      {kPropAFMode, "AI Focus", 2},
+      {kPropAFMode, "Manual", 3},
+      {kPropImageQuality, "Large Fine JPEG", 0x0013FF0F},
+      {kPropImageQuality, "Large Normal JPEG", 0x0012FF0F},
+      {kPropImageQuality, "Medium Fine JPEG", 0x0113FF0F},
+      {kPropImageQuality, "Medium Normal JPEG", 0x0112FF0F},
+      {kPropImageQuality, "Small Fine JPEG", 0x0213FF0F},
+      {kPropImageQuality, "Small Normal JPEG", 0x0212FF0F},
+      {kPropImageQuality, "RAW", 0x00640F0F},
+      {kPropImageQuality, "RAW + Large Fine JPEG", 0x00640013},
+      {kPropImageQuality, "RAW + Medium Normal JPEG", 0x00640112},
+      {kPropImageQuality, "RAW + Small Fine JPEG", 0x00640213},
+  };
+  for (const auto& c : cases) {
+    const SettingRow& row = Row(c.property);
+    EXPECT_EQ(CodeOfText(row, QString::fromUtf8(c.text)), c.code) << c.text;
+    switch (c.property) {
+      case kPropAEMode:
+        EXPECT_EQ(RemoteFormatToEdsAEMode(EdsAEModeToRemoteFormat(c.code)), c.code) << c.text;
+        break;
+      case kPropWhiteBalance:
+        EXPECT_EQ(RemoteFormatToEdsWhiteBalance(EdsWhiteBalanceToRemoteFormat(c.code)), c.code) << c.text;
+        break;
+      case kPropDriveMode:
+        // Single has no code of its own out of the wrapper: it writes 0.
+        EXPECT_EQ(RemoteFormatToEdsDriveMode(EdsDriveModeToRemoteFormat(c.code)), c.code) << c.text;
+        break;
+      case kPropAFMode:
+        EXPECT_EQ(RemoteFormatToEdsAFMode(EdsAFModeToRemoteFormat(c.code)), c.code) << c.text;
+        break;
+      case kPropImageQuality: {
+        // What the wrapper writes for a newer camera is the text's code.
+        const EdsImageQualityFields f = EdsImageQualityToRemoteFormat(static_cast<uint32_t>(c.code), true);
+        EXPECT_EQ(
+            RemoteFormatToEdsImageQuality(f.CompQuality, f.CompQualityPic2RAW, f.ImageSize, f.ImageSizePic2RAW, true),
+            static_cast<uint32_t>(c.code))
+            << c.text;
+        break;
+      }
+    }
+  }
+}
+
+// A half-stop camera's lists land on the half-stop codes; the same texts on a
+// third-stop camera keep the thirds.
+TEST(GphotoVocabulary, HalfStopListsLandOnHalfStopCodes) {
+  auto codes = [](uint32_t property, const char* texts) {
+    const QStringList list = QString::fromUtf8(texts).split(u' ');
+    EXPECT_EQ(GridOf(Row(property), list), Grid::Halves) << texts;
+    return CodesOfChoices(Row(property), list);
+  };
+  EXPECT_EQ(codes(kPropAv, "1.4 1.8 2 2.5 2.8 3.5 4 4.5 5.6 6.7 8 9.5 11 13 16"),
+            (QList<int32_t>{0x10, 0x14, 0x18, 0x1C, 0x20, 0x24, 0x28, 0x2C, 0x30, 0x34, 0x38, 0x3C, 0x40, 0x44, 0x48}));
+  EXPECT_EQ(codes(kPropTv,
+                  "1 0.7 0.5 0.3 1/4 1/6 1/8 1/10 1/15 1/20 1/30 1/45 1/60 1/90 1/125 1/180 1/250 1/350 1/500 "
+                  "1/750 1/1000 1/1500 1/2000 1/3000 1/4000 1/6000 1/8000"),
+            (QList<int32_t>{0x38, 0x3C, 0x40, 0x44, 0x48, 0x4C, 0x50, 0x54, 0x58, 0x5C, 0x60, 0x64, 0x68, 0x6C,
+                            0x70, 0x74, 0x78, 0x7C, 0x80, 0x84, 0x88, 0x8C, 0x90, 0x94, 0x98, 0x9C, 0xA0}));
+  EXPECT_EQ(codes(kPropExposureCompensation, "-2 -1.5 -1 -0.5 0 0.5 1 1.5 2"),
+            (QList<int32_t>{0xF0, 0xF4, 0xF8, 0xFC, 0x00, 0x04, 0x08, 0x0C, 0x10}));
+  // Writing a half-stop code finds the camera's own text.
+  const QStringList halves = QString("1.2 1.4 1.8 2 2.5 2.8").split(u' ');
+  EXPECT_EQ(ChoiceForCode(Row(kPropAv), 0x0C, halves), QStringLiteral("1.2"));
+  const QStringList thirds = QString("1 1.1 1.2 1.4 1.6 1.8 2").split(u' ');
+  EXPECT_EQ(GridOf(Row(kPropAv), thirds), Grid::Thirds);
+  EXPECT_EQ(ChoiceForCode(Row(kPropAv), 0x0D, thirds), QStringLiteral("1.2"));
+  // A list too short to tell keeps the thirds.
+  EXPECT_EQ(GridOf(Row(kPropAv), {QStringLiteral("4"), QStringLiteral("4.5")}), Grid::Thirds);
+}
+
 TEST(GphotoVocabulary, TextsThatStateNoValueAreRefused) {
   for (const char* text : {"", " ", "f/", "1/0", "abc", "Unknown 7", "1e309", "--1", "1/125/2", "nan", "inf", "1 1",
                            "0x10", "99999999999999999999999999", "+"})

@@ -20,6 +20,8 @@ class GphotoPtpIpTest : public idsnap::test::TempDirTest {
     // The library keeps its settings under $HOME/.gphoto.
     oldHome_ = qgetenv("HOME");
     qputenv("HOME", TempRoot().toUtf8());
+    // The texts compared below are libgphoto2's own, untranslated.
+    gp_init_localedir("/dev/null");
     picture_ = idsnap::test::FileBytes(idsnap::test::TestPicture(QStringLiteral("rocket.jpg")));
     ASSERT_FALSE(picture_.isEmpty());
     camera_.AddPicture(QStringLiteral("IMG_0000.JPG"), picture_);

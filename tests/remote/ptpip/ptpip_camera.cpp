@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -91,6 +92,14 @@ int Listen(int& port) {
   return fd;
 }
 
+// Answers go out at once: a response held back for the acknowledgement of
+// its data phase would cost every operation the peer's delayed ACK.
+int NoDelay(int fd) {
+  const int one = 1;
+  if (fd >= 0) ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return fd;
+}
+
 void CloseFd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
@@ -98,11 +107,14 @@ void CloseFd(int& fd) {
 
 }  // namespace
 
-PtpIpCamera::PtpIpCamera() {
+PtpIpCamera::PtpIpCamera(Personality personality) : personality_(personality) {
   objects_.push_back({nextHandle_++, 0, ptp::kFormatAssociation, QStringLiteral("DCIM"), {}});
   pictureFolder_ = nextHandle_++;
   objects_.push_back({pictureFolder_, objects_.front().handle, ptp::kFormatAssociation, QStringLiteral("100EMUL"), {}});
-  InitProperties();
+  if (personality_ == Personality::kEos)
+    InitEosProperties();
+  else
+    InitProperties();
 }
 
 PtpIpCamera::~PtpIpCamera() { Stop(); }
@@ -188,6 +200,8 @@ PtpIpCamera::Property PtpIpCamera::GetProperty(uint16_t code) const {
 void PtpIpCamera::SetProperty(uint16_t code, const Property& property) {
   std::lock_guard lock(mutex_);
   properties_[code] = property;
+  // Turned at an EOS body: reported in its next event fetch.
+  if (personality_ == Personality::kEos && eosPropertiesReported_) eosEvents_ += EosPropertyRecords(code, property);
 }
 
 void PtpIpCamera::RemoveProperty(uint16_t code) {
@@ -341,7 +355,7 @@ void PtpIpCamera::Run() {
       continue;
     }
     if (!(p[0].revents & POLLIN)) continue;
-    int fd = High(::accept4(commandListen_, nullptr, nullptr, SOCK_CLOEXEC));
+    int fd = NoDelay(High(::accept4(commandListen_, nullptr, nullptr, SOCK_CLOEXEC)));
     if (fd < 0) continue;
     bool unplugged;
     {
@@ -375,8 +389,13 @@ bool PtpIpCamera::Handshake(int commandSocket) {
     WriteAll(commandSocket, Packet(kInitFail, reason));
     return false;
   }
+  uint32_t connection;
+  {
+    std::lock_guard lock(mutex_);
+    connection = ++connectionNumber_;
+  }
   QByteArray ack;
-  Put32(ack, 1);  // connection number
+  Put32(ack, connection);
   ack.append(QByteArray::fromHex("49445301020304050607080910111213"));
   for (QChar c : QStringLiteral("Emulated camera")) Put16(ack, c.unicode());
   Put16(ack, 0);
@@ -385,10 +404,22 @@ bool PtpIpCamera::Handshake(int commandSocket) {
 
   pollfd p{eventListen_, POLLIN, 0};
   if (::poll(&p, 1, kReadTimeoutMs) <= 0) return false;
-  int eventSocket = High(::accept4(eventListen_, nullptr, nullptr, SOCK_CLOEXEC));
+  int eventSocket = NoDelay(High(::accept4(eventListen_, nullptr, nullptr, SOCK_CLOEXEC)));
   if (eventSocket < 0) return false;
-  if (!ReadPacket(eventSocket, type, payload, kReadTimeoutMs) || type != kInitEventRequest ||
-      !WriteAll(eventSocket, Packet(kInitEventAck, {}))) {
+  if (!ReadPacket(eventSocket, type, payload, kReadTimeoutMs) || type != kInitEventRequest) {
+    ::close(eventSocket);
+    return false;
+  }
+  // The event channel belongs to the command channel whose number it names.
+  if (payload.size() < 4 || Get32(payload, 0) != connection) {
+    ++refusedEventChannels_;
+    QByteArray reason;
+    Put32(reason, 1);
+    WriteAll(eventSocket, Packet(kInitFail, reason));
+    ::close(eventSocket);
+    return false;
+  }
+  if (!WriteAll(eventSocket, Packet(kInitEventAck, {}))) {
     ::close(eventSocket);
     return false;
   }
@@ -441,8 +472,8 @@ void PtpIpCamera::Serve(int commandSocket) {
     request.code = Get16(payload, 4);
     request.transaction = Get32(payload, 6);
     for (qsizetype at = 10; at + 4 <= payload.size(); at += 4) request.params.push_back(Get32(payload, at));
-    if (request.code == ptp::kSetDevicePropValue) {
-      // The host's data phase: a start packet with the length, then data.
+    if (Get32(payload, 0) == 2) {
+      // Data phase 2 is the host's: a start packet with the length, then data.
       if (!ReadPacket(commandSocket, type, payload, kReadTimeoutMs) || type != kStartData) return;
       const uint64_t total = qFromLittleEndian<uint64_t>(payload.constData() + 4);
       while (static_cast<uint64_t>(request.data.size()) < total) {
@@ -520,6 +551,8 @@ bool PtpIpCamera::HandleRequest(const Request& r) {
       break;
   }
   if (!sessionOpen_) return fail(kSessionNotOpen);
+  if (personality_ == Personality::kEos)
+    if (const std::optional<bool> handled = HandleEos(r)) return *handled;
 
   std::unique_lock lock(mutex_);
   switch (r.code) {
@@ -548,6 +581,7 @@ bool PtpIpCamera::HandleRequest(const Request& r) {
       const uint32_t parent = param(2);
       std::vector<uint32_t> handles;
       for (const Object& o : objects_) {
+        if (o.inMemory) continue;
         if (parent == 0 || (parent == 0xFFFFFFFF ? o.parent == 0 : o.parent == parent)) handles.push_back(o.handle);
       }
       lock.unlock();
@@ -668,12 +702,21 @@ void PtpIpCamera::Shoot() {
   {
     std::lock_guard lock(mutex_);
     ++shotNumber_;
+    // An EOS body told to keep shots for the host holds them in its memory.
+    const auto destination = properties_.find(ptp::kEosCaptureDestination);
+    const bool inMemory = personality_ == Personality::kEos && destination != properties_.end() &&
+                          destination->second.current == ptp::kEosToHost;
     for (const Shot& shot : shots_) {
       const QString name = QStringLiteral("IMG_%1.%2").arg(shotNumber_, 4, 10, QLatin1Char('0')).arg(shot.extension);
-      objects_.push_back({nextHandle_, pictureFolder_, shot.format, name, shot.bytes});
-      added.push_back(nextHandle_++);
+      objects_.push_back({nextHandle_, pictureFolder_, shot.format, name, shot.bytes, inMemory});
+      if (personality_ == Personality::kEos)
+        QueueEosShot(objects_.back());
+      else
+        added.push_back(nextHandle_);
+      ++nextHandle_;
     }
   }
+  // An EOS body reports them in its next event fetch instead.
   for (uint32_t handle : added) SendEvent(ptp::kObjectAdded, 0xFFFFFFFF, {handle});
 }
 
@@ -692,23 +735,54 @@ void PtpIpCamera::SendEvent(uint16_t code, uint32_t transaction, const std::vect
 
 QByteArray PtpIpCamera::DeviceInfo() const {
   using namespace ptp;
+  const bool eos = personality_ == Personality::kEos;
   QByteArray out;
-  Put16(out, 110);  // standard version 1.10
-  Put32(out, 0);    // no vendor extension
-  Put16(out, 0);
+  Put16(out, eos ? 100 : 110);  // standard version
+  Put32(out, eos ? 11 : 0);     // vendor extension: Canon's, or none
+  Put16(out, eos ? 100 : 0);
   PutString(out, {});
   Put16(out, 0);  // functional mode
-  Put16Array(out, {kGetDeviceInfo, kOpenSession, kCloseSession, kGetStorageIds, kGetStorageInfo, kGetNumObjects,
-                   kGetObjectHandles, kGetObjectInfo, kGetObject, kDeleteObject, kInitiateCapture, kGetDevicePropDesc,
-                   kGetDevicePropValue, kSetDevicePropValue, kGetPartialObject, kGetStreamInfo, kGetStream});
+  std::vector<uint16_t> operations{kGetDeviceInfo,      kOpenSession,     kCloseSession,      kGetStorageIds,
+                                   kGetStorageInfo,     kGetNumObjects,   kGetObjectHandles,  kGetObjectInfo,
+                                   kGetObject,          kDeleteObject,    kGetDevicePropDesc, kGetDevicePropValue,
+                                   kSetDevicePropValue, kGetPartialObject};
+  if (eos) {
+    operations.insert(operations.end(), {kEosGetStorageIds,
+                                         kEosGetStorageInfo,
+                                         kEosGetPartialObject,
+                                         kEosGetDeviceInfoEx,
+                                         kEosSetDevicePropValueEx,
+                                         kEosSetRemoteMode,
+                                         kEosSetEventMode,
+                                         kEosGetEvent,
+                                         kEosTransferComplete,
+                                         kEosPcHddCapacity,
+                                         kEosSetUiLock,
+                                         kEosResetUiLock,
+                                         kEosKeepDeviceOn,
+                                         kEosRequestDevicePropValue,
+                                         kEosRemoteReleaseOn,
+                                         kEosRemoteReleaseOff,
+                                         kEosGetViewFinderData,
+                                         kEosDoAf,
+                                         kEosDriveLens,
+                                         kEosZoom,
+                                         kEosZoomPosition,
+                                         kEosAfCancel});
+  } else {
+    operations.insert(operations.end(), {kInitiateCapture, kGetStreamInfo, kGetStream});
+  }
+  Put16Array(out, operations);
   Put16Array(out, {kObjectAdded, kObjectRemoved, kDevicePropChanged, kCaptureComplete});
+  // An EOS body lists its own properties in its extended device information.
   std::vector<uint16_t> props;
-  for (const auto& [code, p] : properties_) props.push_back(code);
+  if (!eos)
+    for (const auto& [code, p] : properties_) props.push_back(code);
   Put16Array(out, props);
   Put16Array(out, {kFormatExifJpeg});
   Put16Array(out, {kFormatExifJpeg, kFormatAssociation, kFormatUndefined});
-  PutString(out, QStringLiteral("Idsnap"));
-  PutString(out, QStringLiteral("Emulated PTP/IP camera"));
+  PutString(out, eos ? QStringLiteral("Canon Inc.") : QStringLiteral("Idsnap"));
+  PutString(out, eos ? QStringLiteral("Canon EOS Emulated") : QStringLiteral("Emulated PTP/IP camera"));
   PutString(out, QStringLiteral("1.0"));
   PutString(out, QStringLiteral("0000000001"));
   return out;
@@ -735,7 +809,7 @@ QByteArray PtpIpCamera::ObjectInfo(const Object& o) const {
   Put16(out, 0);  // no protection
   Put32(out, static_cast<uint32_t>(o.bytes.size()));
   Put16(out, 0);                              // no thumbnail
-  for (int i = 0; i < 7; ++i) Put32(out, 0);  // thumb size and sizes, picture sizes, depth
+  for (int i = 0; i < 6; ++i) Put32(out, 0);  // thumb size, width and height; picture width, height and depth
   Put32(out, o.parent);
   Put16(out, folder ? 1 : 0);  // generic folder
   Put32(out, 0);

@@ -3,7 +3,9 @@
 // with their data phases, events, a card with pictures, the shooting
 // properties, capture and a live-view stream. Faults are injected per
 // operation: a refusal, a dropped connection mid-transfer, a stall, or raw
-// bytes in place of the answer.
+// bytes in place of the answer. As an EOS body it speaks Canon's extension:
+// remote mode, events fetched in bulk, property writes, remote release,
+// viewfinder frames, the lens and the zoom.
 #pragma once
 
 #include <QByteArray>
@@ -45,7 +47,30 @@ constexpr uint16_t kCompressionSetting = 0x5004, kWhiteBalance = 0x5005, kFNumbe
 constexpr uint16_t kInt8 = 1, kUint8 = 2, kInt16 = 3, kUint16 = 4, kInt32 = 5, kUint32 = 6;
 // Object formats.
 constexpr uint16_t kFormatAssociation = 0x3001, kFormatExifJpeg = 0x3801, kFormatUndefined = 0x3000;
+// Canon's EOS extension: operations, properties and the bulk event records.
+constexpr uint16_t kEosGetStorageIds = 0x9101, kEosGetStorageInfo = 0x9102, kEosGetPartialObject = 0x9107,
+                   kEosGetDeviceInfoEx = 0x9108, kEosSetDevicePropValueEx = 0x9110, kEosSetRemoteMode = 0x9114,
+                   kEosSetEventMode = 0x9115, kEosGetEvent = 0x9116, kEosTransferComplete = 0x9117,
+                   kEosPcHddCapacity = 0x911A, kEosSetUiLock = 0x911B, kEosResetUiLock = 0x911C,
+                   kEosKeepDeviceOn = 0x911D, kEosRequestDevicePropValue = 0x9127, kEosRemoteReleaseOn = 0x9128,
+                   kEosRemoteReleaseOff = 0x9129, kEosGetViewFinderData = 0x9153, kEosDoAf = 0x9154,
+                   kEosDriveLens = 0x9155, kEosZoom = 0x9158, kEosZoomPosition = 0x9159, kEosAfCancel = 0x9160;
+constexpr uint16_t kEosAperture = 0xD101, kEosShutterSpeed = 0xD102, kEosIso = 0xD103,
+                   kEosExposureCompensation = 0xD104, kEosAutoExposureMode = 0xD105, kEosDriveMode = 0xD106,
+                   kEosFocusMode = 0xD108, kEosWhiteBalance = 0xD109, kEosBatteryPower = 0xD111,
+                   kEosAvailableShots = 0xD11B, kEosCaptureDestination = 0xD11C, kEosImageFormat = 0xD120,
+                   kEosEvfOutputDevice = 0xD1B0, kEosEvfMode = 0xD1B1;
+constexpr uint32_t kEosObjectAddedEx = 0xC181, kEosRequestObjectTransfer = 0xC186, kEosPropValueChanged = 0xC189,
+                   kEosAvailListChanged = 0xC18A;
+// The emulator's own type for an EOS quality property: the value is the word
+// libgphoto2 condenses it to (size and compression nibbles of both pictures,
+// 8 added to a RAW compression), sent in Canon's long form.
+constexpr uint16_t kEosImageFormatType = 0xFFF0;
+// Where an EOS body puts a shot: its card, or its memory until the host took it.
+constexpr uint32_t kEosToCard = 1, kEosToHost = 4;
 }  // namespace ptp
+
+enum class Personality { kGeneric, kEos };
 
 class PtpIpCamera {
  public:
@@ -65,7 +90,7 @@ class PtpIpCamera {
     int64_t current = 0;
   };
 
-  PtpIpCamera();
+  explicit PtpIpCamera(Personality personality = Personality::kGeneric);
   ~PtpIpCamera();
   PtpIpCamera(const PtpIpCamera&) = delete;
   PtpIpCamera& operator=(const PtpIpCamera&) = delete;
@@ -92,6 +117,7 @@ class PtpIpCamera {
   // Names of the objects on the card, with their folder ("DCIM/100EMUL/IMG_0001.JPG").
   std::vector<QString> Files() const;
   Property GetProperty(uint16_t code) const;
+  // As if turned at the camera (an EOS body reports it in its next event fetch).
   void SetProperty(uint16_t code, const Property& property);
   // Removes a property from the device's list, as a camera without it.
   void RemoveProperty(uint16_t code);
@@ -120,6 +146,9 @@ class PtpIpCamera {
   std::vector<Request> Requests() const;
   std::vector<uint16_t> RequestCodes() const;
   int Connections() const { return connections_.load(); }
+  // Event channels refused for a connection number other than the command channel's.
+  int RefusedEventChannels() const { return refusedEventChannels_.load(); }
+
   bool SessionOpen() const { return sessionOpen_.load(); }
 
   // Packet builders, public for hostile answers written by tests.
@@ -134,6 +163,7 @@ class PtpIpCamera {
     uint16_t format;
     QString name;
     QByteArray bytes;
+    bool inMemory = false;  // an EOS shot waiting in the body's memory, not on the card
   };
   struct Fault {
     enum Kind { kFail, kDrop, kStall, kRaw } kind;
@@ -156,6 +186,13 @@ class PtpIpCamera {
   bool WaitStopped(int ms);
   void Shoot();
   void InitProperties();
+  // The EOS extension; none when the request is not one of its operations.
+  std::optional<bool> HandleEos(const Request& request);
+  void InitEosProperties();
+  QByteArray EosDeviceInfoEx() const;
+  QByteArray EosPropertyRecords(uint16_t code, const Property& property) const;
+  QByteArray TakeEosEvents();
+  void QueueEosShot(const Object& object);
 
   QByteArray DeviceInfo() const;
   QByteArray StorageInfo() const;
@@ -169,7 +206,10 @@ class PtpIpCamera {
   std::condition_variable wake_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
+  const Personality personality_;
   std::atomic<int> connections_{0};
+  std::atomic<int> refusedEventChannels_{0};
+  uint32_t connectionNumber_ = 0;
   std::atomic<bool> sessionOpen_{false};
   int commandListen_ = -1, eventListen_ = -1, wakePipe_[2] = {-1, -1};
   int commandPort_ = 0, eventPort_ = 0;
@@ -189,6 +229,9 @@ class PtpIpCamera {
   std::multimap<uint16_t, Fault> faults_;
   std::optional<qsizetype> dropAfter_;
   std::vector<Request> requests_;
+  // EOS: whether the first event fetch reported every property, and the records since.
+  bool eosPropertiesReported_ = false;
+  QByteArray eosEvents_;
 };
 
 }  // namespace idsnap::test

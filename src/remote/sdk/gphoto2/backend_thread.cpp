@@ -1,5 +1,9 @@
 #include "remote/sdk/gphoto2/backend_thread.h"
 
+#include <pthread.h>
+
+#include <csignal>
+
 namespace remote::gphoto {
 
 BackendThread::BackendThread(Idle idle, std::chrono::milliseconds idleWait)
@@ -33,6 +37,12 @@ void BackendThread::Run(const Task& task) {
 }
 
 void BackendThread::Loop() {
+  // libgphoto2 writes its PTP/IP sockets without MSG_NOSIGNAL: a camera gone
+  // mid-transfer would kill the program. Blocked here, the write fails instead.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     if (!tasks_.empty()) {

@@ -45,6 +45,8 @@ struct Device {
   uint32_t saveTo = kSaveToHost;
   uint32_t evfOutput = 0;
   uint32_t evfMode = 0;
+  uint32_t evfZoom = 1;
+  int32_t evfZoomPosition[2] = {};
   bool canPreview = false;
   int eventFailures = 0;  // in a row; touched on the backend thread only
   QByteArray frame;       // the prefetched live-view frame, empty when none waits
@@ -81,6 +83,9 @@ struct Object {
   uintptr_t evfStream = 0;
   bool evfFilled = false;
   int32_t frameSize[2] = {};
+  QByteArray frame;  // the frame handed over, for its histogram
+  uint32_t zoom = 1;
+  int32_t zoomPosition[2] = {};
   remote::sdk::RawDevelopRequest raw;
 };
 
@@ -140,7 +145,15 @@ void EndSession(Device& d) {
 }
 
 GPContext* Context() {
-  static GPContext* context = gp_context_new();
+  static GPContext* context = [] {
+    // libgphoto2 translates its choice texts into the desktop's language,
+    // and the mapping table reads its English ones. It binds its text
+    // domains once, before anything else: bound to a folder that can hold
+    // no catalogue, its texts stay untranslated.
+    gp_port_init_localedir("/dev/null");
+    gp_init_localedir("/dev/null");
+    return gp_context_new();
+  }();
   return context;
 }
 
@@ -361,6 +374,28 @@ constexpr const char* kAutofocusNames[] = {"autofocusdrive"};
 constexpr const char* kViewfinderNames[] = {"viewfinder"};
 constexpr const char* kFirmwareNames[] = {"deviceversion"};
 constexpr const char* kSerialNames[] = {"serialnumber", "eosserialnumber"};
+constexpr const char* kReleaseNames[] = {"eosremoterelease"};
+constexpr const char* kFocusDriveNames[] = {"manualfocusdrive"};
+constexpr const char* kZoomNames[] = {"eoszoom"};
+constexpr const char* kZoomPositionNames[] = {"eoszoomposition"};
+
+// On the backend thread: sets a widget the camera may lack to each of
+// `values` in turn. False when it has no such widget; *result holds the
+// first failure.
+bool SetSteps(const std::shared_ptr<Device>& d, std::span<const char* const> names,
+              std::initializer_list<QByteArray> values, int* result) {
+  CameraWidget* widget = Widget(d->camera, names, result);
+  if (!widget) return false;
+  const char* name = nullptr;
+  gp_widget_get_name(widget, &name);
+  for (const QByteArray& value : values) {
+    *result = gp_widget_set_value(widget, value.constData());
+    if (*result >= GP_OK) *result = gp_camera_set_single_config(d->camera, name, widget, Context());
+    if (*result < GP_OK) break;
+  }
+  gp_widget_free(widget);
+  return true;
+}
 
 std::span<const char* const> TextNames(EdsPropertyID property) {
   switch (property) {
@@ -433,6 +468,8 @@ uint32_t ReadProperty(const std::shared_ptr<Device>& d, EdsPropertyID property, 
       return d->canPreview ? word(d->evfMode) : kErrPropertyUnavailable;
     case kPropEvfDepthOfFieldPreview:  // the live-view window reads it on opening; libgphoto2 has none
       return d->canPreview ? word(0) : kErrPropertyUnavailable;
+    case kPropEvfZoom:
+      return d->canPreview ? word(d->evfZoom) : kErrPropertyUnavailable;
     case kPropAvailableShots: {
       uint32_t shots = 0;
       if (const uint32_t e = AvailableShots(d, &shots)) return e;
@@ -465,7 +502,7 @@ uint32_t ReadProperty(const std::shared_ptr<Device>& d, EdsPropertyID property, 
   int r = 0;
   CameraWidget* widget = Widget(d->camera, row->names, &r);
   if (!widget) return MeansConnectionLost(r) ? CameraFailed(d, r, "setting") : kErrPropertyUnavailable;
-  const auto code = CodeOfText(*row, TextValue(widget));
+  const auto code = CodeOfText(*row, TextValue(widget), GridOf(*row, Choices(widget)));
   gp_widget_free(widget);
   // A value the table does not know reads as none of the SDK's codes.
   return word(code ? static_cast<uint32_t>(*code) : 0xFFFFFFFFu);
@@ -485,6 +522,17 @@ uint32_t WriteProperty(const std::shared_ptr<Device>& d, EdsPropertyID property,
     case kPropEvfDepthOfFieldPreview:
       if (!d->canPreview) return kErrPropertyUnavailable;
       return value == 0 ? 0 : kErrNotSupported;
+    case kPropEvfZoom: {
+      // 1, 5 or 10 times, where the camera offers a zoom.
+      if (!d->canPreview) return kErrPropertyUnavailable;
+      int r = 0;
+      if (!SetSteps(d, kZoomNames, {QByteArray::number(value)}, &r))
+        return MeansConnectionLost(r) ? CameraFailed(d, r, "eoszoom") : kErrNotSupported;
+      if (r < GP_OK) return CameraFailed(d, r, "eoszoom");
+      std::lock_guard<std::mutex> lock(gMutex);
+      d->evfZoom = value;
+      return 0;
+    }
     case kPropEvfOutputDevice:
     case kPropEvfMode: {
       if (!d->canPreview) return kErrPropertyUnavailable;
@@ -522,6 +570,17 @@ uint32_t WriteProperty(const std::shared_ptr<Device>& d, EdsPropertyID property,
 
 // On the backend thread: the release, after driving AF when asked.
 uint32_t Shoot(const std::shared_ptr<Device>& d, bool autofocus) {
+  if (!autofocus) {
+    // An EOS body's trigger half-presses with AF: pressed completely at once,
+    // it does not focus.
+    int r = 0;
+    if (SetSteps(d, kReleaseNames, {"Press Full"}, &r)) {
+      if (r < GP_OK) return CameraFailed(d, r, "eosremoterelease");
+      PollEvents(d, 50);
+      return 0;
+    }
+    if (MeansConnectionLost(r)) return CameraFailed(d, r, "eosremoterelease");
+  }
   if (autofocus) {
     if (CameraWidget* widget = Widget(d->camera, kAutofocusNames)) {
       int on = 1;
@@ -540,6 +599,42 @@ uint32_t Shoot(const std::shared_ptr<Device>& d, bool autofocus) {
   if (r < GP_OK) return CameraFailed(d, r, "capture");
   PollEvents(d, 50);
   return 0;
+}
+
+// On the backend thread: a shutter-button state of the SDK on an EOS body's
+// remote release; a camera without one only shoots, and says so for a half press.
+uint32_t PressShutter(const std::shared_ptr<Device>& d, EdsInt32 state) {
+  int r = 0;
+  bool has = false;
+  switch (state) {
+    case 3:  // completely, with AF
+      return Shoot(d, true);
+    case 0x10003:  // completely, without AF
+      return Shoot(d, false);
+    case 1:  // halfway
+      has = SetSteps(d, kReleaseNames, {"Press Half"}, &r);
+      break;
+    case 0:  // off
+      has = SetSteps(d, kReleaseNames, {"Release Full", "Release Half"}, &r);
+      if (!has && !MeansConnectionLost(r)) return 0;  // nothing was held
+      break;
+    default:  // halfway without AF: libgphoto2 has no such press
+      return kErrNotSupported;
+  }
+  if (!has) return MeansConnectionLost(r) ? CameraFailed(d, r, "eosremoterelease") : kErrNotSupported;
+  return r < GP_OK ? CameraFailed(d, r, "eosremoterelease") : 0;
+}
+
+// On the backend thread: the SDK's lens drive (1 to 3 near, 0x8001 to 0x8003
+// far) on the camera's manual focus drive.
+uint32_t DriveLens(const std::shared_ptr<Device>& d, EdsInt32 step) {
+  const int amount = step & 0x7FFF;
+  if (amount < 1 || amount > 3 || (step & ~0x8003) != 0) return kErrInvalidParameter;
+  const QByteArray text = ((step & 0x8000) ? QByteArray("Far ") : QByteArray("Near ")) + QByteArray::number(amount);
+  int r = 0;
+  if (!SetSteps(d, kFocusDriveNames, {text}, &r))
+    return MeansConnectionLost(r) ? CameraFailed(d, r, "manualfocusdrive") : kErrNotSupported;
+  return r < GP_OK ? CameraFailed(d, r, "manualfocusdrive") : 0;
 }
 
 // On the backend thread: the bytes of a camera file.
@@ -903,19 +998,24 @@ static EdsError ImageProperty(const Object& o, EdsPropertyID property, EdsUInt32
     if (!o.evfFilled) return kErrObjectNotReady;
     switch (property) {
       case kPropEvfZoom:
-        words = {1};
+        words = {static_cast<int32_t>(o.zoom)};
         break;
       case kPropEvfZoomPosition:
+        words = {o.zoomPosition[0], o.zoomPosition[1]};
+        break;
       case kPropEvfImagePosition:
         words = {0, 0};
-        break;
-      case kPropEvfZoomRect:
-        words = {0, 0, o.frameSize[0] / 5, o.frameSize[1] / 5};
         break;
       case kPropEvfCoordinateSystem:
         words = {o.frameSize[0], o.frameSize[1]};
         break;
-      default:
+      case kPropEvfHistogram: {
+        const std::vector<uint32_t> levels = FrameHistogram(o.frame);
+        if (levels.empty()) return kErrPropertyUnavailable;
+        words.assign(levels.begin(), levels.end());
+        break;
+      }
+      default:  // libgphoto2 reports no zoom frame: none is drawn
         return kErrPropertyUnavailable;
     }
   }
@@ -962,6 +1062,23 @@ REMOTE_EXPORT EdsError EdsSetPropertyData(EdsBaseRef ref, EdsPropertyID property
   }
   std::shared_ptr<Device> d;
   if (const uint32_t e = Usable(ref, &d)) return e;
+  if (property == kPropEvfZoomPosition) {
+    // The zoomed part's top left corner, where the camera offers to move it.
+    if (size != 8) return kErrInvalidLength;
+    int32_t point[2];
+    std::memcpy(point, data, sizeof point);
+    return OnThread([&]() -> uint32_t {
+      if (const uint32_t e = NeedSession(d)) return e;
+      if (!d->canPreview) return kErrPropertyUnavailable;
+      int r = 0;
+      if (!SetSteps(d, kZoomPositionNames, {QByteArray::number(point[0]) + ',' + QByteArray::number(point[1])}, &r))
+        return MeansConnectionLost(r) ? CameraFailed(d, r, "eoszoomposition") : kErrNotSupported;
+      if (r < GP_OK) return CameraFailed(d, r, "eoszoomposition");
+      std::lock_guard<std::mutex> lock(gMutex);
+      std::copy(point, point + 2, d->evfZoomPosition);
+      return 0u;
+    });
+  }
   if (property == kPropOwnerName) {
     const QByteArray text(static_cast<const char*>(data),
                           static_cast<qsizetype>(strnlen(static_cast<const char*>(data), size)));
@@ -1015,12 +1132,10 @@ REMOTE_EXPORT EdsError EdsSendCommand(EdsCameraRef camera, EdsCameraCommand comm
   switch (command) {
     case kCommandTakePicture:
       return OnThread([&] { return NeedSession(d) ? NeedSession(d) : Shoot(d, true); });
-    case kCommandPressShutterButton: {
-      // Completely pressed releases, with AF or (0x10003) without.
-      if ((param & 0xFFFF) != 3) return OnThread([&] { return NeedSession(d); });
-      const bool autofocus = (param & 0x10000) == 0;
-      return OnThread([&] { return NeedSession(d) ? NeedSession(d) : Shoot(d, autofocus); });
-    }
+    case kCommandPressShutterButton:
+      return OnThread([&] { return NeedSession(d) ? NeedSession(d) : PressShutter(d, param); });
+    case kCommandDriveLensEvf:
+      return OnThread([&] { return NeedSession(d) ? NeedSession(d) : DriveLens(d, param); });
     case kCommandExtendShutDownTimer:
       return OnThread([&] { return NeedSession(d); });
     default:
@@ -1357,8 +1472,11 @@ REMOTE_EXPORT EdsError EdsDownloadEvfImage(EdsCameraRef camera, EdsEvfImageRef i
   Object* stream = Find(Ref(evf->evfStream), Kind::Stream);
   if (!stream || stream->stream.out || stream->stream.in) return kErrInvalidHandle;
   if (!LiveViewWanted(*c->device) || c->device->frame.isEmpty()) return kErrObjectNotReady;
-  const HandedFrame handed =
-      HandOverFrame(std::exchange(c->device->frame, QByteArray()), &stream->stream.memory, &stream->stream.position);
+  QByteArray frame = std::exchange(c->device->frame, QByteArray());
+  evf->frame = frame;  // shared, not copied
+  evf->zoom = c->device->evfZoom;
+  std::copy(std::begin(c->device->evfZoomPosition), std::end(c->device->evfZoomPosition), evf->zoomPosition);
+  const HandedFrame handed = HandOverFrame(std::move(frame), &stream->stream.memory, &stream->stream.position);
   evf->frameSize[0] = handed.width;
   evf->frameSize[1] = handed.height;
   evf->evfFilled = true;

@@ -1,10 +1,12 @@
 // The hand-over of a live-view frame: the JPEG libgphoto2's preview gave
 // goes into the live-view stream's memory without a copy when the stream is
-// empty, and its size is read from its header for the frame's coordinates.
+// empty, and its size is read from its header for the frame's coordinates;
+// its histogram is counted from the picture itself.
 #pragma once
 
 #include <QByteArray>
 #include <cstdint>
+#include <vector>
 
 namespace remote::gphoto {
 
@@ -16,5 +18,10 @@ struct HandedFrame {
 // Appends the frame at *position of the stream's memory (shared, not copied,
 // into an empty stream) and moves the position past it.
 HandedFrame HandOverFrame(QByteArray frame, QByteArray* memory, qint64* position);
+
+// The SDK's histogram of a JPEG frame, level-major: the count of channel c
+// (brightness, red, green, blue) at level l is element l * 4 + c, from the
+// frame decoded at an eighth of its size. Empty when it does not decode.
+std::vector<uint32_t> FrameHistogram(const QByteArray& jpeg);
 
 }  // namespace remote::gphoto

@@ -29,7 +29,12 @@ constexpr NamedValue kAEValues[] = {
     {13, "Landscape"},
     {14, "Closeup"},
     {15, "Flash Off"},
-    {9, "Auto"},
+    {0x13, "Creative Auto"},
+    {0x16, "Auto"},
+    {0x17, "Handheld Night Scene"},
+    {0x18, "HDR Backlight Control"},
+    {0x19, "SCN"},
+    {0x1B, "Food"},
     // generic PTP
     {3, "M"},
     {2, "A"},
@@ -42,6 +47,7 @@ constexpr NamedValue kDriveValues[] = {
     // EOS
     {0, "Single"},
     {1, "Continuous"},
+    {2, "Video"},
     {4, "Continuous high speed"},
     {5, "Continuous low speed"},
     {16, "Timer 10 sec"},
@@ -65,7 +71,10 @@ constexpr NamedValue kWBValues[] = {
     {6, "Manual"},
     {8, "Shadow"},
     {9, "Color Temperature"},
-    {10, "Custom Whitebalance PC-1"},
+    {10, "Custom Whitebalance: PC-1"},
+    {11, "Custom Whitebalance: PC-2"},
+    {12, "Custom Whitebalance: PC-3"},
+    {10, "Custom Whitebalance PC-1"},  // as older libgphoto2 spelled them
     {11, "Custom Whitebalance PC-2"},
     {12, "Custom Whitebalance PC-3"},
     // generic PTP
@@ -89,8 +98,10 @@ constexpr NamedValue kAFValues[] = {
     {2, "AF-A"},
     {3, "MF"}};
 
-// EOS image-quality words: size nibble 24, format 20, quality 16; the second
-// picture's in the low half (0xFF0F: none).
+// EOS image-quality words as the wrapper writes them for a newer camera: size
+// nibble 24, format 20, quality 16; the second picture's in the low half
+// (0xFF0F: none; RAW alone has no size: 0x0F0F). Only what the wrapper's
+// quality and size fields say: no mRAW, sRAW or cRAW.
 constexpr const char* kQualityNames[] = {"imageformat", "imagequality"};
 constexpr NamedValue kQualityValues[] = {
     // EOS
@@ -100,7 +111,7 @@ constexpr NamedValue kQualityValues[] = {
     {0x0112FF0F, "Medium Normal JPEG"},
     {0x0213FF0F, "Small Fine JPEG"},
     {0x0212FF0F, "Small Normal JPEG"},
-    {0x0064FF0F, "RAW"},
+    {0x00640F0F, "RAW"},
     {0x00640013, "RAW + Large Fine JPEG"},
     {0x00640012, "RAW + Large Normal JPEG"},
     {0x00640113, "RAW + Medium Fine JPEG"},
@@ -110,7 +121,7 @@ constexpr NamedValue kQualityValues[] = {
     // generic PTP
     {0x0013FF0F, "JPEG Fine"},
     {0x0012FF0F, "JPEG Normal"},
-    {0x0064FF0F, "NEF RAW"},
+    {0x00640F0F, "NEF RAW"},
     {0x00640013, "RAW + JPEG Fine"},
     {0x00640012, "RAW + JPEG Normal"},
     {0x00640013, "NEF+JPEG Fine"},
@@ -133,12 +144,21 @@ const SettingRow kTable[] = {
     {kPropAFMode, ValueKind::Named, kAFNames, kAFValues},
 };
 
-// A value in stops on Canon's scale: eight steps a stop, thirds at 3 and 5.
+// A value in stops on Canon's scale: eight steps a stop, thirds at 3 and 5,
+// the half at 4.
 int32_t ThirdsCode(double stops, int32_t base) {
   const auto thirds = static_cast<int64_t>(std::llround(stops * 3.0));
   const int64_t whole = thirds >= 0 ? thirds / 3 : -((-thirds + 2) / 3);
   static constexpr int32_t kStep[] = {0, 3, 5};
   return static_cast<int32_t>(base + 8 * whole + kStep[thirds - 3 * whole]);
+}
+int32_t HalvesCode(double stops, int32_t base) {
+  const auto halves = static_cast<int64_t>(std::llround(stops * 2.0));
+  const int64_t whole = halves >= 0 ? halves / 2 : -((-halves + 1) / 2);
+  return static_cast<int32_t>(base + 8 * whole + 4 * (halves - 2 * whole));
+}
+int32_t StepCode(double stops, int32_t base, Grid grid) {
+  return grid == Grid::Halves ? HalvesCode(stops, base) : ThirdsCode(stops, base);
 }
 
 bool Same(QStringView a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
@@ -212,7 +232,50 @@ std::optional<double> ParseSettingNumber(QStringView text) {
   return sign * *v;
 }
 
-std::optional<int32_t> CodeOfText(const SettingRow& row, QStringView text) {
+namespace {
+
+// The stops a text of a stepped property states on its own scale, or none.
+std::optional<double> StopsOf(const SettingRow& row, QStringView t) {
+  switch (row.kind) {
+    case ValueKind::Aperture: {
+      const auto n = ParseSettingNumber(t);
+      if (!n || *n < 0.95 || *n > 91.0) return std::nullopt;  // f/1 to f/91
+      return 2.0 * std::log2(*n);
+    }
+    case ValueKind::ShutterSpeed: {
+      const auto s = ParseSettingNumber(t);
+      if (!s || *s <= 0.0 || *s > 31.0 || *s < 1.0 / 8500.0) return std::nullopt;  // 30" to 1/8000
+      return -std::log2(*s);
+    }
+    case ValueKind::ExposureCompensation: {
+      const auto ev = ParseSettingNumber(t);
+      if (!ev || std::fabs(*ev) > 5.01) return std::nullopt;
+      return *ev;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+Grid GridOf(const SettingRow& row, const QStringList& choices) {
+  // Third stops put three values in a stop, half stops two; the printed
+  // values themselves are too rounded to tell ("1.2" is either).
+  double low = 1e9, high = -1e9;
+  int count = 0;
+  for (const QString& choice : choices)
+    if (const auto stops = StopsOf(row, QStringView(choice).trimmed())) {
+      low = std::min(low, *stops);
+      high = std::max(high, *stops);
+      ++count;
+    }
+  if (count < 3 || high - low < 1.0) return Grid::Thirds;
+  const double perStop = (count - 1) / (high - low);
+  return perStop >= 1.5 && perStop < 2.5 ? Grid::Halves : Grid::Thirds;
+}
+
+std::optional<int32_t> CodeOfText(const SettingRow& row, QStringView text, Grid grid) {
   const QStringView t = text.trimmed();
   switch (row.kind) {
     case ValueKind::Named:
@@ -220,15 +283,15 @@ std::optional<int32_t> CodeOfText(const SettingRow& row, QStringView text) {
         if (Same(t, v.text)) return v.code;
       return std::nullopt;
     case ValueKind::Aperture: {
-      const auto n = ParseSettingNumber(t);
-      if (!n || *n < 0.95 || *n > 91.0) return std::nullopt;  // f/1 to f/91
-      return ThirdsCode(2.0 * std::log2(*n), 0x08);
+      const auto stops = StopsOf(row, t);
+      if (!stops) return std::nullopt;
+      return StepCode(*stops, 0x08, grid);
     }
     case ValueKind::ShutterSpeed: {
       if (Same(t, "bulb")) return 0x0C;
-      const auto s = ParseSettingNumber(t);
-      if (!s || *s <= 0.0 || *s > 31.0 || *s < 1.0 / 8500.0) return std::nullopt;  // 30" to 1/8000
-      return ThirdsCode(-std::log2(*s), 0x38);
+      const auto stops = StopsOf(row, t);
+      if (!stops) return std::nullopt;
+      return StepCode(*stops, 0x38, grid);
     }
     case ValueKind::Iso: {
       if (Same(t, "Auto") || Same(t, "Auto ISO")) return 0;
@@ -239,24 +302,26 @@ std::optional<int32_t> CodeOfText(const SettingRow& row, QStringView text) {
       return ThirdsCode(std::log2(*iso / 100.0), 0x48);
     }
     case ValueKind::ExposureCompensation: {
-      const auto ev = ParseSettingNumber(t);
-      if (!ev || std::fabs(*ev) > 5.01) return std::nullopt;
-      return ThirdsCode(*ev, 0) & 0xFF;  // a signed byte
+      const auto stops = StopsOf(row, t);
+      if (!stops) return std::nullopt;
+      return StepCode(*stops, 0, grid) & 0xFF;  // a signed byte
     }
   }
   return std::nullopt;
 }
 
 QString ChoiceForCode(const SettingRow& row, int32_t code, const QStringList& choices) {
+  const Grid grid = GridOf(row, choices);
   for (const QString& choice : choices)
-    if (CodeOfText(row, choice) == code) return choice;
+    if (CodeOfText(row, choice, grid) == code) return choice;
   return QString();
 }
 
 QList<int32_t> CodesOfChoices(const SettingRow& row, const QStringList& choices) {
+  const Grid grid = GridOf(row, choices);
   QList<int32_t> codes;
   for (const QString& choice : choices)
-    if (const auto code = CodeOfText(row, choice); code && !codes.contains(*code)) codes.append(*code);
+    if (const auto code = CodeOfText(row, choice, grid); code && !codes.contains(*code)) codes.append(*code);
   return codes;
 }
 

@@ -16,6 +16,9 @@ namespace remote::gphoto {
 
 enum class ValueKind { Aperture, ShutterSpeed, Iso, ExposureCompensation, Named };
 
+// The steps a camera's aperture, shutter and exposure lists go in.
+enum class Grid { Thirds, Halves };
+
 struct NamedValue {
   int32_t code;      // the EOS SDK's code
   const char* text;  // libgphoto2's choice text
@@ -36,12 +39,17 @@ const SettingRow* RowOf(uint32_t property);
 // "ISO 100" → 100, "0.0080s" → 0.008, "1.3" → 1.3. None for anything else.
 std::optional<double> ParseSettingNumber(QStringView text);
 
+// Whether a camera's choices go in third or half stops (thirds when the list
+// does not tell).
+Grid GridOf(const SettingRow& row, const QStringList& choices);
+
 // The EOS code of a libgphoto2 choice text, or none when the text states no
-// value the property knows.
-std::optional<int32_t> CodeOfText(const SettingRow& row, QStringView text);
+// value the property knows. A half-stop camera's "1.2" is 0x0C, a third-stop
+// camera's 0x0D: the grid comes from the camera's whole list.
+std::optional<int32_t> CodeOfText(const SettingRow& row, QStringView text, Grid grid = Grid::Thirds);
 
 // The camera's own choice for an EOS code: the first of `choices` whose code
-// it is, or empty when the camera offers none.
+// it is on the list's grid, or empty when the camera offers none.
 QString ChoiceForCode(const SettingRow& row, int32_t code, const QStringList& choices);
 
 // The EOS codes of the camera's choices, in its order, each once.

@@ -1,0 +1,277 @@
+// The real-camera backend's entry points on an EOS body (the loopback camera
+// speaking Canon's extension, the real libgphoto2 between): settings in the
+// EOS texts both ways, RAW as the wrapper writes it, every shutter-button
+// state on the body's remote release, and live view's focus, zoom and
+// histogram. Beside it, a generic camera answers "not supported" for what it
+// cannot do.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "ptpip_camera.h"
+#include "remote/code_tables.h"
+#include "remote/sdk/eds_api.h"
+#include "remote/sdk/sdk_loader.h"
+#include "sim_fixture.h"
+
+namespace remote {
+namespace {
+
+using namespace remote::eds;
+using idsnap::test::Personality;
+using idsnap::test::PtpIpCamera;
+namespace ptp = idsnap::test::ptp;
+
+struct Heard {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<EdsDirectoryItemRef> items;
+
+  bool WaitFor(size_t count, int ms = 5000) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return items.size() >= count; });
+  }
+};
+
+EdsError OnObject(EdsObjectEvent event, EdsBaseRef ref, void* context) {
+  auto* heard = static_cast<Heard*>(context);
+  std::lock_guard<std::mutex> lock(heard->mutex);
+  if (event == kObjectEventDirItemRequestTransfer) heard->items.push_back(ref);
+  heard->changed.notify_all();
+  return 0;
+}
+
+// A mid-grey picture, as a camera pointed at a grey card sends it.
+QByteArray GreyFrame() {
+  QImage image(320, 240, QImage::Format_RGB32);
+  image.fill(QColor(128, 128, 128));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPG", 90);
+  return bytes;
+}
+
+class GphotoBackendEosTest : public idsnap::test::TempDirTest {
+ protected:
+  virtual Personality Kind() const { return Personality::kEos; }
+
+  void SetUp() override {
+    TempDirTest::SetUp();
+    qunsetenv("REMOTE_SIM_SCENARIO");
+    oldHome_ = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(TempRoot()));  // libgphoto2 keeps its settings there
+    picture_ = idsnap::test::FileBytes(idsnap::test::TestPicture(QStringLiteral("rocket.jpg")));
+    ASSERT_FALSE(picture_.isEmpty());
+    camera_ = std::make_unique<PtpIpCamera>(Kind());
+    camera_->SetCaptureShots({{QStringLiteral("JPG"), ptp::kFormatExifJpeg, picture_}});
+    camera_->SetLiveViewFrames({GreyFrame()});
+    ASSERT_TRUE(camera_->Start());
+    qputenv("IDSNAP_GPHOTO_PTPIP", camera_->Address().toUtf8());
+    paths_ =
+        std::make_unique<idsnap::PathsOverride>(test::BuiltProgramDir(), TempPath(QStringLiteral("appdata")),
+                                                TempPath(QStringLiteral("config")), TempPath(QStringLiteral("tmp")));
+    LoadEDSDK();
+    ASSERT_EQ(REMOTE_EDS(EdsInitializeSDK)(), 0u);
+  }
+  void TearDown() override {
+    if (camera) {
+      REMOTE_EDS(EdsCloseSession)(camera);
+      REMOTE_EDS(EdsRelease)(camera);
+    }
+    REMOTE_EDS(EdsTerminateSDK)();
+    sdk::ResetLoadersForTests();
+    paths_.reset();
+    camera_->Stop();
+    qunsetenv("IDSNAP_GPHOTO_PTPIP");
+    qputenv("HOME", oldHome_);
+    test::UseSimulatedBackends();
+    TempDirTest::TearDown();
+  }
+
+  EdsError Connect() {
+    EdsCameraListRef list = nullptr;
+    EdsUInt32 count = 0;
+    if (REMOTE_EDS(EdsGetCameraList)(&list) || REMOTE_EDS(EdsGetChildCount)(list, &count) || count == 0) return 0x80;
+    REMOTE_EDS(EdsGetChildAtIndex)(list, static_cast<EdsInt32>(count - 1), &camera);
+    REMOTE_EDS(EdsRelease)(list);
+    REMOTE_EDS(EdsSetObjectEventHandler)(camera, kObjectEventAll, OnObject, &heard);
+    return REMOTE_EDS(EdsOpenSession)(camera);
+  }
+  uint32_t Read(EdsPropertyID id) {
+    uint32_t value = 0xDEAD;
+    const EdsError e = REMOTE_EDS(EdsGetPropertyData)(camera, id, 0, sizeof value, &value);
+    return e ? 0x80000000u | e : value;
+  }
+  EdsError Write(EdsPropertyID id, uint32_t value) {
+    return REMOTE_EDS(EdsSetPropertyData)(camera, id, 0, sizeof value, &value);
+  }
+  std::vector<int32_t> Desc(EdsPropertyID id) {
+    EdsPropertyDesc desc{};
+    EXPECT_EQ(REMOTE_EDS(EdsGetPropertyDesc)(camera, id, &desc), 0u);
+    return std::vector<int32_t>(desc.propDesc, desc.propDesc + desc.numElements);
+  }
+  EdsError Press(EdsInt32 state) { return REMOTE_EDS(EdsSendCommand)(camera, kCommandPressShutterButton, state); }
+  // The parameter lists of the requests with `code` since `from`.
+  std::vector<std::vector<uint32_t>> Sent(uint16_t code, size_t from = 0) {
+    std::vector<std::vector<uint32_t>> sent;
+    const auto requests = camera_->Requests();
+    for (size_t i = from; i < requests.size(); ++i)
+      if (requests[i].code == code) sent.push_back(requests[i].params);
+    return sent;
+  }
+  std::vector<uint32_t> FirstParams(uint16_t code, size_t from = 0) {
+    std::vector<uint32_t> firsts;
+    for (const auto& params : Sent(code, from)) firsts.push_back(params.empty() ? 0 : params[0]);
+    return firsts;
+  }
+  bool Downloads(EdsDirectoryItemRef item, const QString& path) {
+    EdsDirectoryItemInfo info{};
+    EdsStreamRef stream = nullptr;
+    if (REMOTE_EDS(EdsGetDirectoryItemInfo)(item, &info) ||
+        REMOTE_EDS(EdsCreateFileStream)(QFile::encodeName(path).constData(), kFileCreateAlways, kAccessWrite, &stream))
+      return false;
+    const EdsError e = REMOTE_EDS(EdsDownload)(item, info.size, stream);
+    return REMOTE_EDS(EdsRelease)(stream) == 0 && e == 0 && idsnap::test::FileBytes(path) == picture_;
+  }
+  // Turns live view on and waits for a frame in `evf`.
+  EdsError LiveFrame(EdsStreamRef* stream, EdsEvfImageRef* evf) {
+    REMOTE_EDS(EdsCreateMemoryStream)(0, stream);
+    REMOTE_EDS(EdsCreateEvfImageRef)(*stream, evf);
+    if (const EdsError e = Write(kPropEvfOutputDevice, 2)) return e;
+    EdsError e = kErrObjectNotReady;
+    for (int i = 0; i < 250 && e == kErrObjectNotReady; ++i) {
+      e = REMOTE_EDS(EdsDownloadEvfImage)(camera, *evf);
+      if (e == kErrObjectNotReady) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return e;
+  }
+
+  std::unique_ptr<PtpIpCamera> camera_;
+  QByteArray picture_, oldHome_;
+  std::unique_ptr<idsnap::PathsOverride> paths_;
+  EdsCameraRef camera = nullptr;
+  Heard heard;
+};
+
+TEST_F(GphotoBackendEosTest, SettingsGoBothWaysInTheEosTexts) {
+  ASSERT_EQ(Connect(), 0u);
+  EXPECT_EQ(Read(kPropAv), 0x30u);  // 5.6
+  EXPECT_EQ(Read(kPropTv), 0x68u);  // 1/60
+  EXPECT_EQ(Read(kPropISO), 0x48u);
+  EXPECT_EQ(Read(kPropAEMode), 3u);
+  EXPECT_EQ(Read(kPropWhiteBalance), 0u);
+  EXPECT_EQ(Read(kPropImageQuality), 0x0013FF0Fu);  // large fine JPEG
+  EXPECT_EQ(Desc(kPropWhiteBalance), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12}));
+  EXPECT_EQ(Desc(kPropDriveMode), (std::vector<int32_t>{0, 1, 16, 17}));
+
+  ASSERT_EQ(Write(kPropWhiteBalance, 10), 0u);  // PC-1
+  EXPECT_EQ(camera_->GetProperty(ptp::kEosWhiteBalance).current, 10);
+  ASSERT_EQ(Write(kPropTv, 0x70), 0u);
+  EXPECT_EQ(camera_->GetProperty(ptp::kEosShutterSpeed).current, 0x70);
+  // RAW alone, as the wrapper writes it for a newer camera, and read back.
+  const uint32_t raw = RemoteFormatToEdsImageQuality(RemoteFormatQualityType::RemoteFormatQualityRAW, {}, {}, {}, true);
+  ASSERT_EQ(Write(kPropImageQuality, raw), 0u);
+  EXPECT_EQ(camera_->GetProperty(ptp::kEosImageFormat).current, 0x0C00);
+  EXPECT_EQ(EdsImageQualityToRemoteFormat(Read(kPropImageQuality), true).CompQuality,
+            RemoteFormatQualityType::RemoteFormatQualityRAW);
+}
+
+TEST_F(GphotoBackendEosTest, EveryShutterStateGoesToTheRemoteRelease) {
+  ASSERT_EQ(Connect(), 0u);
+  // The shot with AF: halfway, then completely.
+  size_t from = camera_->Requests().size();
+  ASSERT_EQ(REMOTE_EDS(EdsSendCommand)(camera, kCommandTakePicture, 0), 0u);
+  EXPECT_EQ(FirstParams(ptp::kEosRemoteReleaseOn, from), (std::vector<uint32_t>{1, 2}));
+  ASSERT_TRUE(heard.WaitFor(1));
+
+  // Without AF: completely at once, no half press with AF before it; then off.
+  from = camera_->Requests().size();
+  ASSERT_EQ(Press(0x10003), 0u);
+  ASSERT_EQ(Press(0), 0u);
+  EXPECT_EQ(FirstParams(ptp::kEosRemoteReleaseOn, from), (std::vector<uint32_t>{3}));
+  EXPECT_FALSE(FirstParams(ptp::kEosRemoteReleaseOff, from).empty());
+  ASSERT_TRUE(heard.WaitFor(2));
+
+  // Halfway is a press of its own, and shoots nothing.
+  from = camera_->Requests().size();
+  ASSERT_EQ(Press(1), 0u);
+  EXPECT_EQ(FirstParams(ptp::kEosRemoteReleaseOn, from), (std::vector<uint32_t>{1}));
+  ASSERT_EQ(Press(0), 0u);
+  EXPECT_EQ(FirstParams(ptp::kEosRemoteReleaseOff, from), (std::vector<uint32_t>{3, 1}));  // completely, then halfway
+  // libgphoto2 has no half press without AF.
+  EXPECT_EQ(Press(0x10001), kErrNotSupported);
+
+  camera_->PressShutter();
+  ASSERT_TRUE(heard.WaitFor(3));
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_TRUE(Downloads(heard.items[i], TempPath(QStringLiteral("shot%1.jpg").arg(i)))) << i;
+    EXPECT_EQ(REMOTE_EDS(EdsDownloadComplete)(heard.items[i]), 0u);
+    REMOTE_EDS(EdsRelease)(heard.items[i]);
+  }
+}
+
+TEST_F(GphotoBackendEosTest, LiveViewFocusAndZoomReachTheBodyAndTheHistogramCounts) {
+  ASSERT_EQ(Connect(), 0u);
+  EdsStreamRef stream = nullptr;
+  EdsEvfImageRef evf = nullptr;
+  ASSERT_EQ(LiveFrame(&stream, &evf), 0u);
+
+  // The histogram of a grey frame: every pixel near the middle level.
+  std::vector<uint32_t> levels(1024);
+  ASSERT_EQ(REMOTE_EDS(EdsGetPropertyData)(evf, kPropEvfHistogram, 0, 4096, levels.data()), 0u);
+  uint32_t bright = 0, middle = 0;
+  for (int level = 0; level < 256; ++level) {
+    bright += levels[level * 4];
+    if (level >= 120 && level <= 136) middle += levels[level * 4];
+  }
+  EXPECT_GT(bright, 0u);
+  EXPECT_EQ(middle, bright);
+  // libgphoto2 reports no zoom frame, so none is given.
+  int32_t rect[4] = {};
+  EXPECT_EQ(REMOTE_EDS(EdsGetPropertyData)(evf, kPropEvfZoomRect, 0, sizeof rect, rect), kErrPropertyUnavailable);
+  REMOTE_EDS(EdsRelease)(evf);
+  REMOTE_EDS(EdsRelease)(stream);
+
+  ASSERT_EQ(REMOTE_EDS(EdsSendCommand)(camera, kCommandDriveLensEvf, 0x8002), 0u);  // far, two
+  EXPECT_EQ(FirstParams(ptp::kEosDriveLens), (std::vector<uint32_t>{0x8002}));
+  ASSERT_EQ(REMOTE_EDS(EdsSendCommand)(camera, kCommandDriveLensEvf, 1), 0u);  // near, one
+  EXPECT_EQ(FirstParams(ptp::kEosDriveLens), (std::vector<uint32_t>{0x8002, 1}));
+  ASSERT_EQ(Write(kPropEvfZoom, 5), 0u);
+  EXPECT_EQ(FirstParams(ptp::kEosZoom), (std::vector<uint32_t>{5}));
+  EXPECT_EQ(Read(kPropEvfZoom), 5u);
+  const int32_t point[2] = {100, 50};
+  ASSERT_EQ(REMOTE_EDS(EdsSetPropertyData)(camera, kPropEvfZoomPosition, 0, sizeof point, point), 0u);
+  EXPECT_EQ(Sent(ptp::kEosZoomPosition), (std::vector<std::vector<uint32_t>>{{100, 50}}));
+}
+
+// A generic PTP camera has no remote release, lens drive or zoom.
+class GphotoBackendGenericLiveViewTest : public GphotoBackendEosTest {
+ protected:
+  Personality Kind() const override { return Personality::kGeneric; }
+};
+
+TEST_F(GphotoBackendGenericLiveViewTest, WhatTheCameraCannotDoIsNotSupported) {
+  ASSERT_EQ(Connect(), 0u);
+  EdsStreamRef stream = nullptr;
+  EdsEvfImageRef evf = nullptr;
+  ASSERT_EQ(LiveFrame(&stream, &evf), 0u);
+  REMOTE_EDS(EdsRelease)(evf);
+  REMOTE_EDS(EdsRelease)(stream);
+  EXPECT_EQ(REMOTE_EDS(EdsSendCommand)(camera, kCommandDriveLensEvf, 0x8001), kErrNotSupported);
+  EXPECT_EQ(Write(kPropEvfZoom, 5), kErrNotSupported);
+  EXPECT_EQ(Write(kPropEvfDepthOfFieldPreview, 1), kErrNotSupported);
+  EXPECT_EQ(Press(1), kErrNotSupported);
+  EXPECT_EQ(Press(0), 0u);  // nothing held, nothing to let go
+  // Its shots still go: completely pressed releases.
+  ASSERT_EQ(Press(0x10003), 0u);
+  EXPECT_TRUE(heard.WaitFor(1));
+}
+
+}  // namespace
+}  // namespace remote

@@ -1,0 +1,211 @@
+// The camera program's window on an EOS body, over the real-camera backend
+// and the real libgphoto2: connecting, the shooting parameters both ways in
+// the EOS texts, the shots with and without AF and at the body, live view's
+// focus and zoom buttons, a transfer cut short and connecting again.
+#include <fcntl.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <algorithm>
+
+#include "fakes.h"
+#include "ptpip_camera.h"
+#include "remote/sdk/sdk_loader.h"
+#include "remote/shutterlink.h"
+#include "remote/ui/form_remote.h"
+#include "remote/ui/form_view_finder_eos.h"
+#include "remote/ui/message_box_presenter.h"
+#include "remote/ui/remote_image_browser.h"
+#include "sim_fixture.h"
+
+namespace remote {
+namespace {
+
+using idsnap::test::Personality;
+using idsnap::test::PtpIpCamera;
+namespace ptp = idsnap::test::ptp;
+
+class RealCameraEosWindowTest : public idsnap::test::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    qunsetenv("REMOTE_SIM_SCENARIO");  // the real backend is the one loaded
+    savedHome_ = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(TempPath(QStringLiteral("tmp"))));  // the library's settings
+    program_ = TempPath(QStringLiteral("program/Remote"));
+    ASSERT_TRUE(QDir().mkpath(program_));
+    paths_ =
+        std::make_unique<idsnap::PathsOverride>(program_, TempPath(QStringLiteral("appdata")),
+                                                TempPath(QStringLiteral("config")), TempPath(QStringLiteral("tmp")));
+    ASSERT_TRUE(test::InstallBackend(test::BuiltProgramDir(), sdk::BackendFileName(sdk::SdkKind::EDS)));
+
+    picture_ = idsnap::test::FileBytes(idsnap::test::TestPicture(QStringLiteral("rocket.jpg")));
+    ASSERT_FALSE(picture_.isEmpty());
+    camera_.SetCaptureShots({{QStringLiteral("JPG"), ptp::kFormatExifJpeg, picture_}});
+    camera_.SetLiveViewFrames({picture_});
+    ASSERT_TRUE(camera_.Start());
+    qputenv("IDSNAP_GPHOTO_PTPIP", camera_.Address().toUtf8());
+
+    LoadEDSDK();
+    TShutterlink::ResetForTests();
+    photos_ = TempPath(QStringLiteral("photos"));
+    form = std::make_unique<TFormRemote>(QStringList{});
+    form->show();
+    form->EditPCDirectory->setText(photos_);
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    if (form)
+      while (QMessageBox* box = form->Presenter().OpenBox()) {
+        box->close();
+        QApplication::processEvents();
+      }
+    form.reset();
+    TShutterlink::ResetForTests();
+    sdk::ResetLoadersForTests();
+    paths_.reset();
+    camera_.Stop();
+    qunsetenv("IDSNAP_GPHOTO_PTPIP");
+    qputenv("HOME", savedHome_);
+    test::UseSimulatedBackends();
+    // The camera library's exit closes descriptor 0 besides its sockets.
+    if (::fcntl(0, F_GETFD) < 0) ::open("/dev/null", O_RDONLY);
+    TempDirTest::TearDown();
+  }
+
+  void Connect() {
+    QTest::mouseClick(form->ButtonConnection, Qt::LeftButton);
+    QApplication::processEvents();
+  }
+  bool Connected() const { return form->ButtonConnection->text() == QStringLiteral("Отключить камеру"); }
+  QString Errors() const {
+    QStringList texts;
+    for (const auto& m : prompts_.messages)
+      if (m.flags.icon == idsnap::MsgIcon::Error) texts << m.text;
+    return texts.join(QLatin1Char('\n'));
+  }
+  bool WaitForPhotos(int count) {
+    return QTest::qWaitFor([&] { return form->ImageBrowser->Count() == count; }, 15000);
+  }
+  std::vector<uint32_t> FirstParams(uint16_t code, size_t from = 0) {
+    std::vector<uint32_t> firsts;
+    const auto requests = camera_.Requests();
+    for (size_t i = from; i < requests.size(); ++i)
+      if (requests[i].code == code) firsts.push_back(requests[i].params.empty() ? 0 : requests[i].params[0]);
+    return firsts;
+  }
+  static void Choose(QComboBox* box, const QString& text) { box->setCurrentIndex(box->findText(text)); }
+
+  idsnap::test::ScopedPrompts prompts_;
+  idsnap::test::ScopedDesktop desktop_;
+  idsnap::test::ScopedProcessLauncher launcher_;
+  idsnap::test::ScopedClock clock_{QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7))};
+  PtpIpCamera camera_{Personality::kEos};
+  QByteArray picture_, savedHome_;
+  QString program_, photos_;
+  std::unique_ptr<idsnap::PathsOverride> paths_;
+  std::unique_ptr<TFormRemote> form;
+};
+
+TEST_F(RealCameraEosWindowTest, ConnectsAndTheParametersGoBothWaysInTheEosTexts) {
+  Connect();
+  ASSERT_TRUE(Connected()) << Errors().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ComboBoxAv->currentText() == QStringLiteral("5.6"); }, 5000));
+  EXPECT_EQ(form->ComboBoxISO->currentText(), QStringLiteral("100"));
+  EXPECT_EQ(form->ComboBoxWhiteBalance->currentText(), QStringLiteral("Auto"));
+  for (const char* wb : {"Daylight", "Shade", "Kelvin", "PCSet1", "PCSet3"})
+    EXPECT_GE(form->ComboBoxWhiteBalance->findText(QLatin1String(wb)), 0) << wb;
+
+  Choose(form->ComboBoxISO, QStringLiteral("200"));
+  Choose(form->ComboBoxWhiteBalance, QStringLiteral("PCSet1"));
+  Choose(form->ComboBoxAv, QStringLiteral("8.0"));
+  form->ButtonSetCameraSettings->click();
+  EXPECT_TRUE(Errors().isEmpty()) << Errors().toStdString();
+  EXPECT_EQ(camera_.GetProperty(ptp::kEosIso).current, 0x50);
+  EXPECT_EQ(camera_.GetProperty(ptp::kEosWhiteBalance).current, 10);
+  EXPECT_EQ(camera_.GetProperty(ptp::kEosAperture).current, 0x38);
+
+  // Turned at the body: the next event fetch brings it into the controls.
+  PtpIpCamera::Property wb = camera_.GetProperty(ptp::kEosWhiteBalance);
+  wb.current = 1;
+  camera_.SetProperty(ptp::kEosWhiteBalance, wb);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        form->Shutterlink.OnRemoteEvent(RemoteEventCallbackType::RemoteEventCallbackChangedByUI, {});
+        return form->ComboBoxWhiteBalance->currentText() == QStringLiteral("Daylight");
+      },
+      5000))
+      << form->ComboBoxWhiteBalance->currentText().toStdString();
+}
+
+TEST_F(RealCameraEosWindowTest, BothShotsAndAShotAtTheBodyAreSaved) {
+  Connect();
+  ASSERT_TRUE(Connected()) << Errors().toStdString();
+  QTest::mouseClick(form->ButtonTakePic, Qt::LeftButton);
+  ASSERT_TRUE(WaitForPhotos(1)) << Errors().toStdString();
+  EXPECT_EQ(idsnap::test::FileBytes(form->ImageBrowser->FileName(0)), picture_);
+
+  // Without AF: released completely at once, never half-pressed with AF.
+  const size_t from = camera_.Requests().size();
+  QTest::mouseClick(form->ButtonTakePicNoAF, Qt::LeftButton);
+  ASSERT_TRUE(WaitForPhotos(2)) << Errors().toStdString();
+  EXPECT_EQ(FirstParams(ptp::kEosRemoteReleaseOn, from), (std::vector<uint32_t>{3}));
+  EXPECT_EQ(idsnap::test::FileBytes(form->ImageBrowser->FileName(1)), picture_);
+
+  camera_.PressShutter();
+  ASSERT_TRUE(WaitForPhotos(3)) << Errors().toStdString();
+  EXPECT_EQ(idsnap::test::FileBytes(form->ImageBrowser->FileName(2)), picture_);
+  EXPECT_TRUE(Errors().isEmpty()) << Errors().toStdString();
+}
+
+TEST_F(RealCameraEosWindowTest, LiveViewFocusAndZoomReachTheBody) {
+  Connect();
+  ASSERT_TRUE(Connected()) << Errors().toStdString();
+  form->ComboBoxViewfinderThread->setCurrentIndex(0);
+  TFormViewFinderEOS& window = form->LiveView().FormViewFinderEOS();
+  bool painted = false;
+  QTimer::singleShot(0, [&] {
+    painted = QTest::qWaitFor([&] { return window.Sx > 0; }, 10000);
+    QTest::mouseClick(window.ButtonFar2, Qt::LeftButton);
+    QTest::mouseClick(window.ButtonNear1, Qt::LeftButton);
+    window.ComboBoxZoom->setCurrentIndex(1);  // x5
+    emit window.ComboBoxZoom->activated(1);
+    QApplication::processEvents();
+    form->LiveView().CloseWindows();
+  });
+  form->ItemLiveView->trigger();
+  EXPECT_TRUE(painted) << "a frame of the body's viewfinder reached the window";
+  EXPECT_EQ(FirstParams(ptp::kEosDriveLens), (std::vector<uint32_t>{0x8002, 1}));
+  EXPECT_EQ(FirstParams(ptp::kEosZoom), (std::vector<uint32_t>{5}));
+  EXPECT_TRUE(Errors().isEmpty()) << Errors().toStdString();
+}
+
+// A shot held in the body's memory is fetched by libgphoto2 itself as it
+// reports it: a link lost there ends the session as a pulled cable does.
+TEST_F(RealCameraEosWindowTest, ATransferCutShortLeavesNoFileAndTheBodyConnectsAgain) {
+  Connect();
+  ASSERT_TRUE(Connected()) << Errors().toStdString();
+  camera_.DropNext(ptp::kGetPartialObject, 20000);
+  QTest::mouseClick(form->ButtonTakePic, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Connected(); }, 15000)) << "the lost link ends the session";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->StatusText() == QStringLiteral("Камера отключена"); }, 3000))
+      << form->StatusText().toStdString();
+  EXPECT_TRUE(QDir(photos_).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+  EXPECT_EQ(form->ImageBrowser->Count(), 0);
+
+  Connect();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Connected(); }, 10000)) << Errors().toStdString();
+  QTest::mouseClick(form->ButtonTakePic, Qt::LeftButton);
+  ASSERT_TRUE(WaitForPhotos(1)) << Errors().toStdString();
+  EXPECT_EQ(idsnap::test::FileBytes(form->ImageBrowser->FileName(0)), picture_);
+}
+
+}  // namespace
+}  // namespace remote
