@@ -4,6 +4,9 @@
 // and that no SDK handle is left behind when a call fails half-way.
 #include "remote/cd_camera.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -433,6 +436,46 @@ TEST_F(CdCameraTest, CardListDownloadDeleteAndFormat) {
   EXPECT_TRUE(again.empty());
   link_->CloseCameraCollection(again);
   EXPECT_EQ(Handles(), connected);
+}
+
+// The SDK writes a downloaded picture itself: when the disk takes only part
+// of it (a file size limit below the picture), no part of the file is left.
+TEST_F(CdCameraTest, APictureTheDiskCannotTakeWholeLeavesNoFile) {
+  Connect();
+  Start();
+  ImageListType list = link_->OpenCameraCollection(QString(), false);
+  ASSERT_FALSE(list.empty());
+  const struct {
+    const char* what;
+    std::function<void(const QString&)> download;
+  } cases[] = {
+      {"a shot", [&](const QString& file) { link_->RemoteGetPicture(file, PictureTypeType::PictureTypeFull); }},
+      {"the card", [&](const QString& file) { link_->GetPicture(0, false, file); }},
+  };
+  link_->RemoteTakePicture();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString file = TempPath(QStringLiteral("cut.jpg"));
+    QString message;
+    {
+      // Beyond the limit a write fails with EFBIG once the signal is ignored.
+      struct sigaction ignore {
+      }, saved{};
+      ignore.sa_handler = SIG_IGN;
+      ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &saved), 0);
+      rlimit limit{}, before{};
+      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+      limit = before;
+      limit.rlim_cur = 512;  // below every picture of the camera, thumbnails included
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+      message = Message([&] { c.download(file); });
+      ::setrlimit(RLIMIT_FSIZE, &before);
+      ::sigaction(SIGXFSZ, &saved, nullptr);
+    }
+    EXPECT_TRUE(message.endsWith(QStringLiteral("errorcode 0x00000028, File write error"))) << message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file));
+  }
+  link_->CloseCameraCollection(list);
 }
 
 // A PowerShot body has none of the extended controls: each is refused after
