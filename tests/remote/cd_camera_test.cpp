@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include "remote/code_tables.h"
+#include "remote/drivers/cd_driver.h"
 #include "remote/pr_camera.h"
 #include "remote/shutterlink.h"
 #include "remote/supported_param_cache.h"
@@ -327,7 +328,7 @@ TEST_F(CdCameraTest, ShotsDownloadThumbnailThenPictureInOrder) {
   Start(RM::ReleaseModeOnlyToPC, RK::ReleaseDataKindTakeOnlyPicture);
   remote_.clear();
   const uint32_t two = 2;
-  TShutterlink::ReleaseEventCallback(29, &two, 4, 0);
+  CdDriver::ReleaseEventCallback(29, &two, 4, 0);
   PumpAll();
   ASSERT_EQ(remote_.size(), 1u);
   EXPECT_EQ(remote_[0].second.NumOfEvents, 2);
