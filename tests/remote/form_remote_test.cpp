@@ -602,8 +602,10 @@ TEST_F(FormRemoteTest, ParameterListsFollowTheCameraAndValuesGoBothWays) {
   EXPECT_LT(shown.size(), 25);
   EXPECT_TRUE(form->ComboBoxISO->isEnabled());
 
-  // The timer after connecting reads the camera: 0x48 is ISO 100.
-  ASSERT_TRUE(WaitFor([&] { return form->ComboBoxISO->currentText() == QStringLiteral("100"); }, 2000));
+  // The timer after connecting reads the camera: 0x48 is ISO 100 (also the
+  // list's first item, shown before the read).
+  ASSERT_TRUE(WaitFor([&] { return !form->TimerUpdateSettings.isActive(); }, 2000));
+  EXPECT_EQ(form->ComboBoxISO->currentText(), QStringLiteral("100"));
 
   // The controls to the camera.
   form->ComboBoxISO->setCurrentIndex(form->ComboBoxISO->findText(QStringLiteral("400")));
@@ -690,8 +692,12 @@ TEST_F(FormRemoteTest, APowerShotCameraChosenInTheWindowConnectsAndShowsLiveView
   ASSERT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
   EXPECT_EQ(form->LabelCameraName->text(), QStringLiteral("Canon PowerShot G5"));
   EXPECT_EQ(form->mCameraInfo.CameraModel, CamModType::CamModPowerShot);
-  EXPECT_EQ(form->FormSettings()->TrackBarZoom->maximum(), 0) << "zoom read with the camera's settings";
-  ASSERT_TRUE(WaitFor([&] { return form->FormSettings()->TrackBarZoom->maximum() == 8; }, 2000));
+  // The zoom is read with the camera's settings, on the timer after
+  // connecting, which a loaded machine may already have run.
+  if (form->TimerUpdateSettings.isActive())
+    EXPECT_EQ(form->FormSettings()->TrackBarZoom->maximum(), 0) << "zoom read with the camera's settings";
+  ASSERT_TRUE(WaitFor([&] { return !form->TimerUpdateSettings.isActive(); }, 2000));
+  EXPECT_EQ(form->FormSettings()->TrackBarZoom->maximum(), 8);
   EXPECT_EQ(form->LiveView().FormViewFinder().TrackBarZoom->maximum(), 8);
 
   ASSERT_TRUE(form->ButtonLiveView->isEnabled());
