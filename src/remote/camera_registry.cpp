@@ -7,6 +7,12 @@ CameraRegistry& Registry() {
   return registry;
 }
 
+void WithFacade(uint32_t index, const std::function<void(const RegisteredFacade&)>& f) {
+  std::lock_guard<std::mutex> lock(Registry().registryLock);
+  if (index >= Registry().instances.size() || !Registry().instances[index].sink) return;
+  f(Registry().instances[index]);
+}
+
 void CameraRegistry::ClearCameraLists() {
   ClearEDCameraList();
   cdCameras.clear();

@@ -1,7 +1,7 @@
 // What every camera facade of the process shares: the facades by index (the
-// SDK callbacks' context), whether the SDKs run, the three wrappers' camera
-// lists of the last enumeration, and the locks that serialise connections
-// and destructions. One object, so forgetting it all is one call.
+// SDK callbacks' context, drivers/driver_sink.h), whether the SDKs run, the
+// three wrappers' camera lists of the last enumeration, and the locks that
+// serialise connections and destructions. One object, so forgetting it all is one call.
 #pragma once
 
 #include <atomic>
@@ -10,16 +10,15 @@
 
 #include "remote/cam_defines.h"
 #include "remote/cd_camera.h"
+#include "remote/drivers/driver_sink.h"
 #include "remote/eds_camera.h"
 #include "remote/pr_camera.h"
 
 namespace remote {
 
-class TShutterlink;
-
 struct CameraRegistry {
   std::mutex registryLock;  // the instances, and callbacks while they use an entry
-  std::vector<TShutterlink*> instances;
+  std::vector<RegisteredFacade> instances;
   std::atomic<bool> sdksStarted{false};
   CameraConnectedType cameraConnected;
   int cdCameraCount = 0;

@@ -1,6 +1,7 @@
 #include "remote/cd_camera.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QtEndian>
 #include <cmath>
@@ -24,6 +25,16 @@ void Settle(std::array<ByteBool, N>& flags) {
   for (ByteBool f : flags)
     if (f) return;
   flags[0] = 1;
+}
+
+// Runs an SDK call that writes `fileName` itself. When it fails no part of
+// the file stays behind; a file that was there before is not its to remove.
+template <typename Write>
+cdError WholeOrNoFile(const QString& fileName, Write write) {
+  const bool existed = QFileInfo::exists(fileName);
+  const cdError result = write();
+  if (result != 0 && !existed) QFile::remove(fileName);
+  return result;
 }
 
 // Owns an SDK handle until the scope ends: on the way out by an error it is
@@ -649,8 +660,12 @@ void TCDSDK::RemoteGetPicture(const QString& FileName, cdProgressCallbackFunctio
   const QByteArray name = SdkFileName(FileName);
   cdStgMedium medium{kMediumFile, name.constData()};
   cdReleaseImageInfo info{};
-  CDSDKCheck(REMOTE_CD(CDGetReleasedData)(mCameraSource, ProgressCallback, static_cast<cdUInt32>(InstanceNumber), 3,
-                                          &info, &medium),
+  CDSDKCheck(WholeOrNoFile(FileName,
+                           [&] {
+                             return REMOTE_CD(CDGetReleasedData)(mCameraSource, ProgressCallback,
+                                                                 static_cast<cdUInt32>(InstanceNumber), 3, &info,
+                                                                 &medium);
+                           }),
              QStringLiteral("CDGetReleasedData"));
 }
 
@@ -777,7 +792,11 @@ void TCDSDK::GetPicture(int32_t NrInList, const QString& FileName, cdProgressCal
   cdHImageData data = nullptr;
   CDSDKCheck(REMOTE_CD(CDGetPicture)(opened, &data), QStringLiteral("CDGetPicture"));
   cdStgMedium medium{kMediumFile, name.constData()};
-  CDSDKCheck(REMOTE_CD(CDGetImageData)(data, ProgressCallback, static_cast<cdUInt32>(InstanceNumber), 3, &medium),
+  CDSDKCheck(WholeOrNoFile(FileName,
+                           [&] {
+                             return REMOTE_CD(CDGetImageData)(data, ProgressCallback,
+                                                              static_cast<cdUInt32>(InstanceNumber), 3, &medium);
+                           }),
              QStringLiteral("CDGetImageData"));
 }
 

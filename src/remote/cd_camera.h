@@ -4,7 +4,7 @@
 // cache), the shooting parameters and release-camera settings, zoom, AF
 // lock, viewfinder, owner name, time and the card collection. Every SDK call
 // goes through the bound entry points; tested results raise ECamException
-// through CDSDKCheck. The CD-SDK calls the facade's callbacks itself, so the
+// through CDSDKCheck. The CD-SDK calls its driver's callbacks itself, so the
 // wrapper passes them on with the facade's instance number as context.
 #pragma once
 

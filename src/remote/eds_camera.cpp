@@ -57,8 +57,8 @@ void InstallEdsEventHandlers(const EdsEventHandlers& handlers) { Handlers() = ha
 std::vector<EdsCameraRef>& EDCameraList() { return Registry().edCameras; }
 
 void ClearEDCameraList() {
-  if (sdk::IsLoaded(sdk::SdkKind::EDS))
-    for (EdsCameraRef camera : EDCameraList()) REMOTE_EDS(EdsRelease)(camera);
+  // A reference outliving its SDK is only forgotten (EdsRef).
+  for (EdsCameraRef camera : EDCameraList()) EdsRef(camera).Reset();
   EDCameraList().clear();
 }
 

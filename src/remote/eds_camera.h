@@ -1,7 +1,7 @@
 // The EOS camera wrapper: enumeration and connection, remote start with the
 // probing of the values the camera accepts (kept in the supported-values
 // cache), the shooting parameters, camera settings, the download lists that
-// the facade's object handler fills, the card collection, shutter, bulb,
+// the EOS driver's object handler fills, the card collection, shutter, bulb,
 // movie and the live-view controls. Every SDK call goes through the bound
 // entry points; tested results raise ECamException through EDSDKCheck.
 #pragma once
@@ -22,7 +22,7 @@ namespace remote {
 
 enum class FileTransferType : uint8_t { FileTransferNotUsed, FileTransferFromCameraMemory, FileTransferFromCameraCard };
 
-// The facade's handlers, registered on every camera the wrapper connects,
+// The EOS driver's handlers, registered on every camera the wrapper connects,
 // each with the context pointer to the wrapper's mInstanceNumber.
 struct EdsEventHandlers {
   EdsObjectEventHandler object = nullptr;
@@ -91,7 +91,7 @@ class TEDSDK {
   void RemoteSetZoomPos(int32_t ZoomPos);
   void RemoteAFLock(bool AFLock);
 
-  // Called by the facade's object handler, possibly on an SDK thread; the
+  // Called by the EOS driver's object handler, possibly on an SDK thread; the
   // lists take over the reference.
   void AddPictureToDownload(EdsDirectoryItemRef Picture);
   void AddMovieToDownload(EdsDirectoryItemRef Movie);

@@ -556,6 +556,48 @@ RemoteReleaseParametersType ReadRemoteParams(const RemoteParamsView& view, const
   return params;
 }
 
+QStringList RefusedParamNames(const RemoteReleaseParametersType& lastRead, const RemoteReleaseParametersType& asked,
+                              const RemoteReleaseParametersType& camera) {
+  // The labels of the main window's lists and of the settings dialog.
+  static const std::array<const char*, kRemoteParamKinds> names = {"Качество",
+                                                                   "Quality pic 2 RAW",
+                                                                   "Размер",
+                                                                   "Size pic 2 RAW",
+                                                                   "Flash",
+                                                                   "Flash Compensation",
+                                                                   "Image mode",
+                                                                   "Режим съемки",
+                                                                   "Режим замера",
+                                                                   "Режим фокуса",
+                                                                   "Range of search for AF",
+                                                                   "AF Focusing Point",
+                                                                   "AF assist lamp",
+                                                                   "Баланс белого",
+                                                                   "Contrast",
+                                                                   "Color Gain",
+                                                                   "Sharpness",
+                                                                   "Цветовой профиль",
+                                                                   "ISO",
+                                                                   "Exposure Compensation",
+                                                                   "Диафрагма",
+                                                                   "Экспозиция",
+                                                                   "Photo Effect",
+                                                                   "Camera beep"};
+  QStringList refused;
+  auto told = [&](int wanted, int before, int held, const char* name) {
+    if (wanted != 0 && wanted != before && held != 0 && held != wanted) refused << QString::fromUtf8(name);
+  };
+  for (int k = 0; k < kRemoteParamKinds; ++k) {
+    const auto kind = static_cast<Kind>(k);
+    told(RecordOrdinal(asked, kind), RecordOrdinal(lastRead, kind), RecordOrdinal(camera, kind), names[k]);
+  }
+  // A camera may keep the temperature to its own step (100 K on EOS bodies).
+  const int kelvin = asked.WhiteBalanceKelvin;
+  if (camera.WhiteBalanceKelvin != kelvin / 100 * 100)
+    told(kelvin, lastRead.WhiteBalanceKelvin, camera.WhiteBalanceKelvin, "Цвет. температура");
+  return refused;
+}
+
 QStringList LogRemoteParams(const RemoteReleaseParametersType& p) {
   const RemoteWhitebalanceShiftType& shift = p.WhiteBalanceShift;
   const PictureStyleType& style = p.PictureStyle;

@@ -165,6 +165,14 @@ void ShowRemoteParams(RemoteParamsView& view, const CameraRemoteParamType& lists
 // The controls into a record: a disabled or unselected control gives 0.
 RemoteReleaseParametersType ReadRemoteParams(const RemoteParamsView& view, const CameraRemoteParamType& lists);
 
+// The settings a camera did not take, by the names the user sees, in list
+// order: those asked for (`asked`, a value other than 0) that differ from
+// what the camera held when last read (`lastRead`: the user changed them)
+// and that the camera, read after the write (`camera`), holds otherwise. A
+// setting the camera does not report (0) is not told.
+QStringList RefusedParamNames(const RemoteReleaseParametersType& lastRead, const RemoteReleaseParametersType& asked,
+                              const RemoteReleaseParametersType& camera);
+
 // "Logs remote parameters", then one line per field ("CompQuality          = 3").
 QStringList LogRemoteParams(const RemoteReleaseParametersType& params);
 

@@ -12,6 +12,8 @@ inline const QString CameraNotConnected = QStringLiteral("Камера не по
 // The only item of a parameter list the camera does not offer.
 inline const QString Auto = QStringLiteral("Авто");
 inline const QString ConnectCamera = QStringLiteral("Подключить камеру");
+// Added below the facade's text when a camera call finds no camera connected.
+inline const QString ConnectFirst = QStringLiteral("Камера не подключена. Нажмите «Подключить камеру».");
 inline const QString DisconnectCamera = QStringLiteral("Отключить камеру");
 inline const QString PleaseWait = QStringLiteral("Пожалуйста подождите...");
 inline const QString ConnectionMayTake = QStringLiteral("Подключение может занять до двух минут...");
@@ -43,6 +45,9 @@ inline const QString ConnectionFailed = QStringLiteral("Неудачное по�
 inline const QString ConnectionError = QStringLiteral("Ошибка поключения камеры");
 inline const QString AlreadyDisconnected = QStringLiteral("Камера уже отключена");
 inline const QString NoAfLock = QStringLiteral("Камера не поддерживает функцию блокировки автофокуса");
+// Takes the names of the settings the camera did not take.
+inline const QString CameraKeptItsValues =
+    QStringLiteral("Камера не приняла выбранные значения настроек: %1. Показаны значения, установленные в камере.");
 inline const QString PickWhiteBalance =
     QStringLiteral("Для установки баланса белого кликните мышью по белому участку на фото.");
 

@@ -43,40 +43,37 @@ int NotifyQueue::Count() const {
 // ---------------------------------------------------------------------------
 // Life.
 
-TShutterlink::TShutterlink(QObject* parent) : QObject(parent), eosDriver_(std::make_unique<EosDriver>(mEDSDK)) {
+TShutterlink::TShutterlink(QObject* parent) : QObject(parent) {
   mWinVista = qgetenv("REMOTE_LEGACY_PR") != "1";
   TimerEOSViewfinder.setTimerType(Qt::PreciseTimer);  // frames pace the live view
   TimerEOSViewfinder.setInterval(mEOSViewfinderRefresh);
   connect(&TimerEOSViewfinder, &QTimer::timeout, this, &TShutterlink::TimerEOSViewfinderTimer);
-  {
-    std::lock_guard<std::mutex> lock(Registry().registryLock);
-    mInstanceNumber = static_cast<uint32_t>(Registry().instances.size());
-    Registry().instances.push_back(this);
-  }
-  mEDSDK.mInstanceNumber = mInstanceNumber;
   // Every wrapper's probe progress reaches the program the same way.
   const auto probeProgress = [this](int32_t percent) {
     QueuePercent(NotifyKind::RemoteProbeParam, OnRemoteProbeParamEvent, percent);
   };
-  // PR-SDK: the wrapper, its probe progress and the facade's download.
-  prWrapper_.mInstanceNumber = mInstanceNumber;
+  mCDSDK = std::make_unique<CdDriver>();
+  mCDSDK->sdk().onProbeProgress_ = probeProgress;
   prWrapper_.onProbeProgress_ = probeProgress;
-  mPRSDK = std::make_unique<PrDriver>(
-      prWrapper_, [this](const QString& file, PictureTypeType type) { PRRemoteGetPicture(file, type); });
+  mPRSDK = std::make_unique<PrDriver>(prWrapper_);
   mEDSDK.onProbeProgress_ = probeProgress;
-  InstallEdsEventHandlers({EDObjectEventCallback, EDPropertyEventCallback, EDStateEventCallback, EDProgressCallback});
-  auto cd = std::make_unique<CdDriver>();
-  cd->sdk().onProbeProgress_ = probeProgress;
-  mCDSDK = std::move(cd);
+  eosDriver_ = std::make_unique<EosDriver>(mEDSDK);
+  {
+    std::lock_guard<std::mutex> lock(Registry().registryLock);
+    mInstanceNumber = static_cast<uint32_t>(Registry().instances.size());
+    Registry().instances.push_back({this, mPRSDK.get(), eosDriver_.get()});
+  }
+  mEDSDK.mInstanceNumber = mInstanceNumber;
+  prWrapper_.mInstanceNumber = mInstanceNumber;
 }
 
 TShutterlink::~TShutterlink() {
   std::lock_guard<std::mutex> busy(Registry().destroyBusy);
   notifyQueue_->Close();
   std::lock_guard<std::mutex> lock(Registry().registryLock);
-  Registry().instances[mInstanceNumber] = nullptr;
+  Registry().instances[mInstanceNumber] = {};
   bool anyLeft = false;
-  for (TShutterlink* t : Registry().instances) anyLeft = anyLeft || t;
+  for (const RegisteredFacade& f : Registry().instances) anyLeft = anyLeft || f.sink;
   if (!anyLeft) {
     Registry().instances.clear();
     Registry().ClearCameraLists();
@@ -84,12 +81,6 @@ TShutterlink::~TShutterlink() {
 }
 
 void TShutterlink::ResetForTests() { Registry().Reset(); }
-
-void TShutterlink::WithInstance(uint32_t index, const std::function<void(TShutterlink&)>& f) {
-  std::lock_guard<std::mutex> lock(Registry().registryLock);
-  if (index >= Registry().instances.size() || !Registry().instances[index]) return;
-  f(*Registry().instances[index]);
-}
 
 void TShutterlink::Queue(NotifyEntry entry) { notifyQueue_->Push(std::move(entry)); }
 
@@ -116,6 +107,68 @@ void TShutterlink::QueueRemote(RemoteEventCallbackType event, AdditionNotifyRemo
   e.remoteData = data;
   Queue(std::move(e));
 }
+
+// ---------------------------------------------------------------------------
+// The sink of the drivers' callbacks (SDK threads, under the registry lock).
+
+bool TShutterlink::Listens(NotifyKind kind) const {
+  switch (kind) {
+    case NotifyKind::Event:
+      return bool(OnEvent);
+    case NotifyKind::Viewfinder:
+      return bool(OnViewfinderEvent);
+    case NotifyKind::Remote:
+      return bool(OnRemoteEvent);
+    case NotifyKind::RemoteTakePicture:
+      return bool(OnRemoteTakePictureEvent);
+    case NotifyKind::RemoteGetPicture:
+      return bool(OnRemoteGetPictureEvent);
+    case NotifyKind::RemoteGetMovie:
+      return bool(OnRemoteGetMovieEvent);
+    case NotifyKind::GetPicture:
+      return bool(OnGetPictureEvent);
+    case NotifyKind::RemoteProbeParam:
+      return bool(OnRemoteProbeParamEvent);
+    case NotifyKind::RawDevelop:
+      return bool(OnRawDevelopEvent);
+  }
+  return false;
+}
+
+void TShutterlink::CameraEvent(const EventCallbackType& event) {
+  if (OnEvent) QueueEvent(event);
+}
+
+void TShutterlink::RemoteEvent(RemoteEventCallbackType event, const AdditionNotifyRemoteEventType& data) {
+  QueueRemote(event, data);
+}
+
+void TShutterlink::Progress(NotifyKind kind, int32_t percent) {
+  if (!Listens(kind)) return;
+  NotifyEntry e;
+  e.kind = kind;
+  e.percent = percent;
+  Queue(std::move(e));
+}
+
+void TShutterlink::QueueFrame(const void* buffer, uint32_t size) {
+  // At most one frame waits; later ones are dropped until it is shown.
+  if (!OnViewfinderEvent || !buffer || mNewViewfinderPic.exchange(true)) return;
+  NotifyEntry e;
+  e.kind = NotifyKind::Viewfinder;
+  e.frame = QByteArray(static_cast<const char*>(buffer), static_cast<qsizetype>(size));
+  // A PowerShot frame has no position metadata: its own stays invalid.
+  if (!notifyQueue_->Push(std::move(e))) mNewViewfinderPic = false;
+}
+
+DriverSink::FrameHandler TShutterlink::FrameHandlerOnSdkThread() const {
+  if (!mRemoteViewfinderEnabled || !OnViewfinderEvent || !mViewfinderUseCanonThread) return {};
+  return OnViewfinderEvent;
+}
+
+void TShutterlink::KeepCameraAwake() { ExtendShutdownTimer(); }
+
+int TShutterlink::PRTakenPictureCount() const { return mPRSDK->TakenPictureCount(); }
 
 // ---------------------------------------------------------------------------
 // Checks and dispatch.
@@ -152,7 +205,8 @@ void TShutterlink::Checks(std::initializer_list<Check> checks) const {
 CameraDriver* TShutterlink::Driver() const {
   switch (mCameraInfo.CameraModel) {
     case CamModType::CamModPowerShot:
-      return mCameraNumber < Registry().cdCameraCount ? mCDSDK.get() : mPRSDK.get();
+      if (mCameraNumber < Registry().cdCameraCount) return mCDSDK.get();
+      return mPRSDK.get();
     case CamModType::CamModEOS:
       return eosDriver_.get();
     case CamModType::CamModNone:
@@ -237,11 +291,8 @@ ConnectInfoType TShutterlink::Connect(CamModType CameraType, int32_t CameraNumbe
 }
 
 void TShutterlink::Disconnect() {
-  {
-    // Announcements of this session would be fetched as the next one's pictures.
-    std::lock_guard<std::mutex> lock(prTakenLock_);
-    mPRTakenPicList.clear();
-  }
+  // Announcements of this session would be fetched as the next one's pictures.
+  mPRSDK->ForgetTakenPictures();
   if (CameraDriver* d = Driver()) {
     const bool pr = d == mPRSDK.get();
     if (!pr || !mWinVista) d->Disconnect();

@@ -1,8 +1,9 @@
 // The one object through which the camera program reaches a camera: starts
 // the SDKs, enumerates cameras, routes every operation to the driver of the
-// connected camera and turns SDK callbacks (from SDK threads) into events on
-// the GUI thread: a callback only appends an entry to this component's
-// queue, and a 25 ms timer raises one entry per tick. EOS live-view frames
+// connected camera and turns what the drivers' SDK callbacks report (from
+// SDK threads, through its sink side) into events on the GUI thread: a
+// report only appends an entry to this component's queue, and a 25 ms timer
+// raises one entry per tick. EOS live-view frames
 // are pulled by a second timer.
 #pragma once
 
@@ -17,23 +18,11 @@
 
 #include "remote/cam_defines.h"
 #include "remote/drivers/camera_driver.h"
+#include "remote/drivers/driver_sink.h"
 #include "remote/eds_camera.h"
 #include "remote/pr_camera.h"
 
 namespace remote {
-
-// Queue entry kinds.
-enum class NotifyKind : uint8_t {
-  Event = 0,
-  Viewfinder = 1,
-  Remote = 2,
-  RemoteTakePicture = 3,
-  RemoteGetPicture = 4,
-  RemoteGetMovie = 5,
-  GetPicture = 6,
-  RemoteProbeParam = 7,
-  RawDevelop = 8
-};
 
 struct NotifyEntry {
   NotifyKind kind = NotifyKind::Event;
@@ -65,7 +54,12 @@ class NotifyQueue {
   std::atomic<bool> open_{false};
 };
 
-class TShutterlink : public QObject {
+class CdDriver;
+class PrDriver;
+class EosDriver;
+
+// The drivers' SDK callbacks report through the sink side.
+class TShutterlink : public QObject, public DriverSink {
   Q_OBJECT
  public:
   explicit TShutterlink(QObject* parent = nullptr);
@@ -89,8 +83,8 @@ class TShutterlink : public QObject {
   // The frame's bytes belong to the component for the call only.
   std::function<void(const QByteArray& jpeg, const ViewfinderPositionType& metadata)> OnViewfinderEvent;
 
-  ReleaseDataKindType ReleaseDataKind() const { return mReleaseDataKind; }
-  ReleaseModeType ReleaseMode() const { return mReleaseMode; }
+  ReleaseDataKindType ReleaseDataKind() const override { return mReleaseDataKind; }
+  ReleaseModeType ReleaseMode() const override { return mReleaseMode; }
   TEDSDK& EDSDK() { return mEDSDK; }
   TPRSDK& PRSDK() { return prWrapper_; }
   int NotifyQueueCount() const { return notifyQueue_->Count(); }
@@ -155,29 +149,18 @@ class TShutterlink : public QObject {
   bool EOSViewfinderTimerActive() const { return TimerEOSViewfinder.isActive(); }
   bool NotifyTimerActive() const { return mNotifyTimer && mNotifyTimer->isActive(); }
 
-  // SDK callbacks: context is this component's index (the EOS SDK hands a
-  // pointer to the EOS wrapper's copy of it).
-  static uint32_t CDCameraEventCallback(uint32_t EventID, const void* Data, uint32_t DataSize, uint32_t Context);
-  static uint32_t ReleaseEventCallback(uint32_t EventID, const void* Data, uint32_t DataSize, uint32_t Context);
-  static void CDViewfinderCallback(const void* Buffer, uint32_t Size, uint32_t Context);
-  static void RemoteGetPictureProgressCallback(uint32_t Progress, uint32_t Context);
-  static void RemoteTakePictureProgressCallback(uint32_t Progress, uint32_t Context);
-  static void GetPictureProgressCallback(uint32_t Progress, uint32_t Context);
-  static void PRCameraEventCallback(const void* Record, uint32_t Context);
-  static void PRViewfinderCallback(uint32_t Size, const void* Buffer, uint32_t Context);
-  // A chunk of a PowerShot (PR-SDK) picture download into mPRRemotePictureFile;
-  // the chunk of length 0 ends it.
-  static prResponse PRGetPictureDataCallback(prHandle Camera, prObjectHandle Object, prContext Context,
-                                             const prProgress* Progress);
-  static EdsError EDPropertyEventCallback(EdsPropertyEvent event, EdsPropertyID property, EdsUInt32 param,
-                                          void* context);
-  static EdsError EDStateEventCallback(EdsStateEvent event, EdsUInt32 data, void* context);
-  static EdsError EDObjectEventCallback(EdsObjectEvent event, EdsBaseRef item, void* context);
-  static EdsError EDProgressCallback(EdsUInt32 percent, void* context, EdsBool* cancel);
-
-  // Event records that announced a PowerShot picture, oldest first.
-  static constexpr int kPRTakenRecordSize = 412;
+  // Event records that announced a PowerShot picture and wait for its download.
   int PRTakenPictureCount() const;
+
+  // The sink of the drivers' callbacks.
+  bool Listens(NotifyKind kind) const override;
+  void CameraEvent(const EventCallbackType& event) override;
+  void RemoteEvent(RemoteEventCallbackType event, const AdditionNotifyRemoteEventType& data = {}) override;
+  void Progress(NotifyKind kind, int32_t percent) override;
+  void QueueFrame(const void* buffer, uint32_t size) override;
+  FrameHandler FrameHandlerOnSdkThread() const override;
+  void KeepCameraAwake() override;
+  bool PullingFrames() const override { return frameTimerOn_; }
 
   // Tests only: SDKs not started, no instance registered, no camera listed.
   static void ResetForTests();
@@ -201,11 +184,6 @@ class TShutterlink : public QObject {
   void QueueEvent(EventCallbackType event);
   void QueuePercent(NotifyKind kind, const std::function<void(int32_t)>& handler, int32_t percent);
   void QueueRemote(RemoteEventCallbackType event, AdditionNotifyRemoteEventType data = {});
-  // Runs `f` with the registered component of `index`, under the registry lock.
-  static void WithInstance(uint32_t index, const std::function<void(TShutterlink&)>& f);
-  void KeepPRTakenPicture(const void* record);
-  // The PowerShot (PR-SDK) download of the oldest announced record of the kind asked for.
-  void PRRemoteGetPicture(const QString& FileName, PictureTypeType PictureType);
 
   QTimer TimerEOSViewfinder;
   ConnectInfoType mCameraInfo;
@@ -227,19 +205,12 @@ class TShutterlink : public QObject {
   int32_t mEOSViewfinderRefresh = 50;
   bool mEOSViewfinderAction = false;
   bool mRemoteMovieRecordingEnabled = false;
-  mutable std::mutex prTakenLock_;
-  std::deque<QByteArray> mPRTakenPicList;
-  // PowerShot drivers.
-  std::unique_ptr<CameraDriver> mCDSDK, mPRSDK;
-  // The PR-SDK wrapper behind mPRSDK, and the file its download writes.
+  // The drivers; the PR-SDK wrapper behind mPRSDK.
+  std::unique_ptr<CdDriver> mCDSDK;
   TPRSDK prWrapper_;
-  std::mutex prFileLock_;
-  std::unique_ptr<QFile> mPRRemotePictureFile;
-  std::atomic<bool> mPRFileReceiving{false};
-  bool prChunkRejected_ = false;  // a chunk longer than the block asked for
-  QString prWriteError_;          // why the picture file could not be written
+  std::unique_ptr<PrDriver> mPRSDK;
   TEDSDK mEDSDK;
-  std::unique_ptr<CameraDriver> eosDriver_;
+  std::unique_ptr<EosDriver> eosDriver_;
 };
 
 }  // namespace remote

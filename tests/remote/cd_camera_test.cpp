@@ -4,6 +4,9 @@
 // and that no SDK handle is left behind when a call fails half-way.
 #include "remote/cd_camera.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +14,7 @@
 #include <QThread>
 
 #include "remote/code_tables.h"
+#include "remote/drivers/cd_driver.h"
 #include "remote/pr_camera.h"
 #include "remote/shutterlink.h"
 #include "remote/supported_param_cache.h"
@@ -324,7 +328,7 @@ TEST_F(CdCameraTest, ShotsDownloadThumbnailThenPictureInOrder) {
   Start(RM::ReleaseModeOnlyToPC, RK::ReleaseDataKindTakeOnlyPicture);
   remote_.clear();
   const uint32_t two = 2;
-  TShutterlink::ReleaseEventCallback(29, &two, 4, 0);
+  CdDriver::ReleaseEventCallback(29, &two, 4, 0);
   PumpAll();
   ASSERT_EQ(remote_.size(), 1u);
   EXPECT_EQ(remote_[0].second.NumOfEvents, 2);
@@ -433,6 +437,46 @@ TEST_F(CdCameraTest, CardListDownloadDeleteAndFormat) {
   EXPECT_TRUE(again.empty());
   link_->CloseCameraCollection(again);
   EXPECT_EQ(Handles(), connected);
+}
+
+// The SDK writes a downloaded picture itself: when the disk takes only part
+// of it (a file size limit below the picture), no part of the file is left.
+TEST_F(CdCameraTest, APictureTheDiskCannotTakeWholeLeavesNoFile) {
+  Connect();
+  Start();
+  ImageListType list = link_->OpenCameraCollection(QString(), false);
+  ASSERT_FALSE(list.empty());
+  const struct {
+    const char* what;
+    std::function<void(const QString&)> download;
+  } cases[] = {
+      {"a shot", [&](const QString& file) { link_->RemoteGetPicture(file, PictureTypeType::PictureTypeFull); }},
+      {"the card", [&](const QString& file) { link_->GetPicture(0, false, file); }},
+  };
+  link_->RemoteTakePicture();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString file = TempPath(QStringLiteral("cut.jpg"));
+    QString message;
+    {
+      // Beyond the limit a write fails with EFBIG once the signal is ignored.
+      struct sigaction ignore {
+      }, saved{};
+      ignore.sa_handler = SIG_IGN;
+      ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &saved), 0);
+      rlimit limit{}, before{};
+      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+      limit = before;
+      limit.rlim_cur = 512;  // below every picture of the camera, thumbnails included
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+      message = Message([&] { c.download(file); });
+      ::setrlimit(RLIMIT_FSIZE, &before);
+      ::sigaction(SIGXFSZ, &saved, nullptr);
+    }
+    EXPECT_TRUE(message.endsWith(QStringLiteral("errorcode 0x00000028, File write error"))) << message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file));
+  }
+  link_->CloseCameraCollection(list);
 }
 
 // A PowerShot body has none of the extended controls: each is refused after

@@ -2,6 +2,8 @@
 // events, the shutter buttons, shooting into the browser and sending.
 #include "remote/ui/form_remote.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -405,6 +407,42 @@ TEST_F(FormRemoteTest, AnUnusablePhotoFolderStopsTheShot) {
   EXPECT_TRUE(form->ButtonTakePic->isEnabled());
 }
 
+// Without AF as with it: a picture that could not be saved is not taken.
+TEST_F(FormRemoteTest, AnUnusablePhotoFolderStopsTheShotWithoutAutofocus) {
+  Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}));
+  Connect();
+  ASSERT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
+  QFile blocker(TempPath(QStringLiteral("file")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  const QString readOnly = TempPath(QStringLiteral("read-only"));
+  ASSERT_TRUE(QDir().mkpath(readOnly));
+  ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther));
+  QStringList folders{TempPath(QStringLiteral("file/photos"))};
+  if (::geteuid() != 0) folders << readOnly;  // root writes there all the same
+  for (const QString& folder : folders) {
+    SCOPED_TRACE(folder.toStdString());
+    const qsizetype sent = control_->Log().filter(QStringLiteral("EdsSendCommand(")).size();
+    const qsizetype told = ErrorBoxes().size();
+    form->EditPCDirectory->setText(folder);
+    form->ButtonTakePicNoAF->click();
+    ASSERT_EQ(ErrorBoxes().size(), told + 1);
+    EXPECT_EQ(ErrorBoxes().last(), QStringLiteral("Неверно указана папка для сохранения, возможно она недоступна для "
+                                                  "записи или была удалена, перемещена."));
+    EXPECT_EQ(control_->Log().filter(QStringLiteral("EdsSendCommand(")).size(), sent) << "no press, no release";
+    EXPECT_TRUE(form->ButtonTakePicNoAF->isEnabled());
+  }
+  QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A shot before any camera is connected says what to do.
+TEST_F(FormRemoteTest, AShotWithoutACameraAsksToConnectOne) {
+  Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}));
+  ASSERT_TRUE(form->ButtonTakePic->isEnabled());
+  QTest::mouseClick(form->ButtonTakePic, Qt::LeftButton);
+  EXPECT_EQ(ErrorBoxes(), QStringList{QStringLiteral("Camera not in remote mode\n"
+                                                     "Камера не подключена. Нажмите «Подключить камеру».")});
+}
+
 TEST_F(FormRemoteTest, APulledCableClosesTheSessionAndTheCameraConnectsAfresh) {
   const QByteArray scenario = Scenario({QStringLiteral("Canon EOS 5D Mark II")});
   Open(scenario);
@@ -564,8 +602,10 @@ TEST_F(FormRemoteTest, ParameterListsFollowTheCameraAndValuesGoBothWays) {
   EXPECT_LT(shown.size(), 25);
   EXPECT_TRUE(form->ComboBoxISO->isEnabled());
 
-  // The timer after connecting reads the camera: 0x48 is ISO 100.
-  ASSERT_TRUE(WaitFor([&] { return form->ComboBoxISO->currentText() == QStringLiteral("100"); }, 2000));
+  // The timer after connecting reads the camera: 0x48 is ISO 100 (also the
+  // list's first item, shown before the read).
+  ASSERT_TRUE(WaitFor([&] { return !form->TimerUpdateSettings.isActive(); }, 2000));
+  EXPECT_EQ(form->ComboBoxISO->currentText(), QStringLiteral("100"));
 
   // The controls to the camera.
   form->ComboBoxISO->setCurrentIndex(form->ComboBoxISO->findText(QStringLiteral("400")));
@@ -652,8 +692,12 @@ TEST_F(FormRemoteTest, APowerShotCameraChosenInTheWindowConnectsAndShowsLiveView
   ASSERT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
   EXPECT_EQ(form->LabelCameraName->text(), QStringLiteral("Canon PowerShot G5"));
   EXPECT_EQ(form->mCameraInfo.CameraModel, CamModType::CamModPowerShot);
-  EXPECT_EQ(form->FormSettings()->TrackBarZoom->maximum(), 0) << "zoom read with the camera's settings";
-  ASSERT_TRUE(WaitFor([&] { return form->FormSettings()->TrackBarZoom->maximum() == 8; }, 2000));
+  // The zoom is read with the camera's settings, on the timer after
+  // connecting, which a loaded machine may already have run.
+  if (form->TimerUpdateSettings.isActive())
+    EXPECT_EQ(form->FormSettings()->TrackBarZoom->maximum(), 0) << "zoom read with the camera's settings";
+  ASSERT_TRUE(WaitFor([&] { return !form->TimerUpdateSettings.isActive(); }, 2000));
+  EXPECT_EQ(form->FormSettings()->TrackBarZoom->maximum(), 8);
   EXPECT_EQ(form->LiveView().FormViewFinder().TrackBarZoom->maximum(), 8);
 
   ASSERT_TRUE(form->ButtonLiveView->isEnabled());

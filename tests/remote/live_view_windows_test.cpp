@@ -17,6 +17,7 @@
 
 #include "fakes.h"
 #include "foundation/ui/skin_manager.h"
+#include "remote/drivers/pr_driver.h"
 #include "remote/shutterlink.h"
 #include "remote/ui/form_view_finder.h"
 #include "remote/ui/form_view_finder_eos.h"
@@ -377,7 +378,7 @@ TEST_F(LiveViewWindowsTest, PowerShotWindowDrawsQueuedFramesDirectlyWithTheShutt
   EXPECT_TRUE(w.TimerUpdateViewfinder.isActive());
   EXPECT_EQ(w.TimerUpdateViewfinder.interval(), 30);
   const QByteArray frame = Jpeg(64, 48);
-  TShutterlink::PRViewfinderCallback(static_cast<uint32_t>(frame.size()), frame.constData(), Context());
+  PrDriver::PRViewfinderCallback(static_cast<uint32_t>(frame.size()), frame.constData(), Context());
   while (link_->NotifyQueueCount() > 0) link_->ProcessNotifyQueue();
   EXPECT_EQ(w.Image->Bitmap().size(), QSize(64, 48));
   EXPECT_FALSE(live_->Mailbox().Waiting());
@@ -413,7 +414,7 @@ TEST_F(LiveViewWindowsTest, PowerShotFramesOfTheCanonModelPassOnlyThroughTheMail
   const QByteArray frame = Jpeg(64, 48);
   // The SDK's thread: the handler runs there and only fills the mailbox.
   std::thread sdk(
-      [&] { TShutterlink::PRViewfinderCallback(static_cast<uint32_t>(frame.size()), frame.constData(), Context()); });
+      [&] { PrDriver::PRViewfinderCallback(static_cast<uint32_t>(frame.size()), frame.constData(), Context()); });
   sdk.join();
   EXPECT_TRUE(w.Image->Bitmap().isNull());
   ASSERT_TRUE(live_->Mailbox().Waiting());
@@ -425,7 +426,7 @@ TEST_F(LiveViewWindowsTest, PowerShotFramesOfTheCanonModelPassOnlyThroughTheMail
   std::atomic<bool> done{false};
   std::thread stream([&] {
     for (int i = 0; i < 300; ++i)
-      TShutterlink::PRViewfinderCallback(static_cast<uint32_t>(frame.size()), frame.constData(), Context());
+      PrDriver::PRViewfinderCallback(static_cast<uint32_t>(frame.size()), frame.constData(), Context());
     done = true;
   });
   int shown = 0;

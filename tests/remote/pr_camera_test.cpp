@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "remote/code_tables.h"
+#include "remote/drivers/cd_driver.h"
 #include "remote/sdk/sim/ptp_writer.h"
 #include "remote/shutterlink.h"
 #include "remote/supported_param_cache.h"
@@ -632,7 +633,7 @@ TEST_F(PrCameraTest, CameraSettingsAndWhatThisSdkDoesNotOffer) {
   // A shutdown warning reaches the camera through the driver: it reads the owner.
   const qsizetype reads = LogOf("PR_GetDevicePropValue").filter(QStringLiteral("0xD033")).size();
   link_->OnEvent = [](const EventCallbackType&) {};
-  TShutterlink::CDCameraEventCallback(5, nullptr, 0, link_->PRSDK().mInstanceNumber);
+  CdDriver::CDCameraEventCallback(5, nullptr, 0, link_->PRSDK().mInstanceNumber);
   EXPECT_EQ(LogOf("PR_GetDevicePropValue").filter(QStringLiteral("0xD033")).size(), reads + 1);
 }
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -89,6 +90,11 @@ class RealCameraWindowTest : public idsnap::test::TempDirTest {
     QApplication::processEvents();
   }
   bool Connected() const { return form->ButtonConnection->text() == QStringLiteral("Отключить камеру"); }
+  // The window reads the camera's settings once, on a timer after connecting;
+  // until then a list shows its first item, not the camera's value.
+  bool SettingsRead() const {
+    return QTest::qWaitFor([&] { return !form->TimerUpdateSettings.isActive(); }, 5000);
+  }
   // Clicks "Сделать снимок" and lets the window's timers fetch what arrives.
   void Shoot() { QTest::mouseClick(form->ButtonTakePic, Qt::LeftButton); }
   QStringList ErrorBoxes() const {
@@ -122,7 +128,8 @@ TEST_F(RealCameraWindowTest, ConnectsAndTheParametersGoBothWays) {
   for (int i = 0; i < form->ComboBoxISO->count(); ++i) shown << form->ComboBoxISO->itemText(i);
   for (const char* iso : {"100", "200", "400", "800"}) EXPECT_TRUE(shown.contains(QLatin1String(iso))) << iso;
   EXPECT_TRUE(form->ComboBoxISO->isEnabled());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ComboBoxISO->currentText() == QStringLiteral("100"); }, 3000));
+  ASSERT_TRUE(SettingsRead());
+  EXPECT_EQ(form->ComboBoxISO->currentText(), QStringLiteral("100"));
   EXPECT_EQ(form->ComboBoxAv->currentText(), QStringLiteral("5.6"));
 
   // The controls to the camera, which is busy the first time: that value is
@@ -132,9 +139,11 @@ TEST_F(RealCameraWindowTest, ConnectsAndTheParametersGoBothWays) {
   const size_t before = camera_.Requests().size();
   camera_.FailNext(ptp::kSetDevicePropValue, ptp::kDeviceBusy);
   form->ButtonSetCameraSettings->click();
-  EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
+  EXPECT_TRUE(prompts_.messages.empty()) << "taken values are not told";
   EXPECT_EQ(camera_.GetProperty(ptp::kExposureIndex).current, 400);
   EXPECT_EQ(camera_.GetProperty(ptp::kFNumber).current, 800);
+  EXPECT_EQ(form->ComboBoxISO->currentText(), QStringLiteral("400"));
+  EXPECT_EQ(form->ComboBoxAv->currentText(), QStringLiteral("8.0"));
   std::vector<PtpIpCamera::Request> sets;
   const std::vector<PtpIpCamera::Request> requests = camera_.Requests();
   for (size_t i = before; i < requests.size(); ++i)
@@ -143,17 +152,67 @@ TEST_F(RealCameraWindowTest, ConnectsAndTheParametersGoBothWays) {
   EXPECT_EQ(sets[1].params, sets[0].params);
   EXPECT_EQ(sets[1].data, sets[0].data);
 
-  // Turned at the camera: read back into the controls.
+  // Turned at the camera: read back into the controls. The camera library
+  // keeps what it read for up to two seconds unless the camera announces a
+  // change, which this turn does not: the notice is repeated until a read
+  // reaches the camera.
   PtpIpCamera::Property iso = camera_.GetProperty(ptp::kExposureIndex);
   iso.current = 800;
   camera_.SetProperty(ptp::kExposureIndex, iso);
-  form->Shutterlink.OnRemoteEvent(RemoteEventCallbackType::RemoteEventCallbackChangedByUI, {});
+  QElapsedTimer clock;
+  clock.start();
+  do {
+    form->Shutterlink.OnRemoteEvent(RemoteEventCallbackType::RemoteEventCallbackChangedByUI, {});
+  } while (form->ComboBoxISO->currentText() != QStringLiteral("800") && clock.elapsed() < 5000 &&
+           (QTest::qWait(250), true));
   EXPECT_EQ(form->ComboBoxISO->currentText(), QStringLiteral("800"));
 
   // Disconnecting closes the camera's session.
   Connect();
   EXPECT_FALSE(Connected());
   EXPECT_TRUE(QTest::qWaitFor([&] { return !camera_.SessionOpen(); }, 3000));
+}
+
+// A value the camera does not take is told by name, after "Установить" and
+// before a shot, and the list shows the camera's value; a setting the user
+// left alone says nothing.
+TEST_F(RealCameraWindowTest, ASettingTheCameraRefusesIsToldAndTheCamerasValueShown) {
+  Connect();
+  ASSERT_TRUE(Connected()) << ErrorBoxes().join('\n').toStdString();
+  ASSERT_TRUE(SettingsRead());
+  ASSERT_EQ(form->ComboBoxISO->currentText(), QStringLiteral("100"));
+  auto warnings = [&] {
+    QStringList texts;
+    for (const auto& m : prompts_.messages)
+      if (m.flags.icon == idsnap::MsgIcon::Warning) texts << m.text;
+    return texts;
+  };
+  camera_.RefuseWrites(ptp::kExposureIndex, ptp::kInvalidDevicePropValue);
+  form->ComboBoxISO->setCurrentIndex(form->ComboBoxISO->findText(QStringLiteral("400")));
+  form->ComboBoxAv->setCurrentIndex(form->ComboBoxAv->findText(QStringLiteral("8.0")));
+  form->ButtonSetCameraSettings->click();
+  ASSERT_EQ(warnings().size(), 1);
+  EXPECT_EQ(warnings()[0], QStringLiteral("Камера не приняла выбранные значения настроек: ISO. Показаны значения, "
+                                          "установленные в камере."));
+  EXPECT_EQ(form->ComboBoxISO->currentText(), QStringLiteral("100"));
+  EXPECT_EQ(form->ComboBoxAv->currentText(), QStringLiteral("8.0"));
+  EXPECT_EQ(camera_.GetProperty(ptp::kFNumber).current, 800);
+
+  // Nothing changed since: applying again is silent though the camera still refuses.
+  form->ButtonSetCameraSettings->click();
+  EXPECT_EQ(warnings().size(), 1);
+
+  // A shot from the main window applies the controls first and tells the same.
+  form->ComboBoxISO->setCurrentIndex(form->ComboBoxISO->findText(QStringLiteral("400")));
+  form->activateWindow();
+  QApplication::setActiveWindow(form.get());
+  ASSERT_EQ(QApplication::activeWindow(), form.get());
+  Shoot();
+  ASSERT_EQ(warnings().size(), 2);
+  EXPECT_TRUE(warnings()[1].contains(QStringLiteral(": ISO."))) << warnings()[1].toStdString();
+  EXPECT_EQ(form->ComboBoxISO->currentText(), QStringLiteral("100"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->ImageBrowser->Count() == 1; }, 10000)) << "the shot is taken";
+  EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
 }
 
 TEST_F(RealCameraWindowTest, ShotsFromTheWindowAndTheBodyAreSavedUnderTheProgramsNames) {
@@ -231,7 +290,8 @@ TEST_F(RealCameraWindowTest, ATransferCutStalledOrGarbledLeavesNoFileAndTheCamer
     EXPECT_TRUE(box.startsWith(QStringLiteral("EdsDownload"))) << box.toStdString();
     EXPECT_TRUE(box.section(QLatin1Char('\n'), 1).contains(QStringLiteral("подключите"))) << box.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Connected(); }, 3000));
-    EXPECT_EQ(form->StatusText(), QStringLiteral("Камера отключена"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->StatusText() == QStringLiteral("Камера отключена"); }, 2000))
+        << form->StatusText().toStdString();
     EXPECT_EQ(Photos(), photos);
     EXPECT_EQ(form->ImageBrowser->Count(), shown);
 

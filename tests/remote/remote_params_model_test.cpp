@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "remote/sdk/eds_api.h"
 #include "remote/shutterlink.h"
 #include "sim_fixture.h"
@@ -305,6 +307,53 @@ TEST_F(ParamsViewTest, ARecordShownAndReadBackIsTheSame) {
   ShowRemoteParams(view_, lists_, params);
   EXPECT_FALSE(view_.monochrome);
   EXPECT_EQ(view_.styleSaturation, 3);
+}
+
+// Told: what the user changed and the camera holds otherwise; not told: what
+// the user left alone, what the camera took, and what it does not report.
+TEST(RefusedParamNames, OnlyChangedSettingsTheCameraHoldsOtherwise) {
+  using ISO = RemoteFormatISOType;
+  using WB = RemoteFormatWBType;
+  RemoteReleaseParametersType read;
+  read.ISO = ISO::RemoteFormatISO100;
+  read.Av = RemoteFormatAVType::RemoteFormatAV5_6;
+  read.WhiteBalanceSetting = WB::RemoteFormatWBKelvin;
+  read.WhiteBalanceKelvin = 5000;
+  const struct {
+    const char* what;
+    std::function<void(RemoteReleaseParametersType& asked, RemoteReleaseParametersType& camera)> change;
+    QStringList told;
+  } cases[] = {
+      {"nothing changed, the camera differs", [](auto&, auto& camera) { camera.ISO = ISO::RemoteFormatISO200; }, {}},
+      {"changed and refused", [](auto& asked, auto&) { asked.ISO = ISO::RemoteFormatISO400; }, {"ISO"}},
+      {"changed and taken", [](auto& asked, auto& camera) { asked.ISO = camera.ISO = ISO::RemoteFormatISO400; }, {}},
+      {"changed, the camera does not report it",
+       [](auto& asked, auto& camera) {
+         asked.ISO = ISO::RemoteFormatISO400;
+         camera.ISO = ISO::RemoteFormatISONotUsed;
+       },
+       {}},
+      {"the control offers nothing", [](auto& asked, auto&) { asked.ISO = ISO::RemoteFormatISONotUsed; }, {}},
+      {"two refused, in list order",
+       [](auto& asked, auto&) {
+         asked.Av = RemoteFormatAVType::RemoteFormatAV8_0;
+         asked.ISO = ISO::RemoteFormatISO400;
+       },
+       {"ISO", "Диафрагма"}},
+      {"a temperature kept to the camera's step",
+       [](auto& asked, auto& camera) {
+         asked.WhiteBalanceKelvin = 5250;
+         camera.WhiteBalanceKelvin = 5200;
+       },
+       {}},
+      {"a temperature refused", [](auto& asked, auto&) { asked.WhiteBalanceKelvin = 6500; }, {"Цвет. температура"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoteReleaseParametersType asked = read, camera = read;
+    c.change(asked, camera);
+    EXPECT_EQ(RefusedParamNames(read, asked, camera), c.told);
+  }
 }
 
 TEST(LogRemoteParams, OneLinePerFieldInTheLogOrder) {

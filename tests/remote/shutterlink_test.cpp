@@ -8,6 +8,9 @@
 #include <QThread>
 
 #include "remote/cd_camera.h"
+#include "remote/drivers/cd_driver.h"
+#include "remote/drivers/eos_driver.h"
+#include "remote/drivers/pr_driver.h"
 #include "remote/live_view_frame.h"
 #include "sim_fixture.h"
 
@@ -126,7 +129,7 @@ TEST_F(ShutterlinkTest, ThreadedEventsArriveInOrderOnePerPumpAndNoneAfterClose) 
 
   link_->CloseCameraEnumeration();
   EXPECT_EQ(link_->NotifyQueueCount(), 0);
-  TShutterlink::EDStateEventCallback(kStateEventCaptureError, 0, &link_->EDSDK().mInstanceNumber);
+  EosDriver::EDStateEventCallback(kStateEventCaptureError, 0, &link_->EDSDK().mInstanceNumber);
   EXPECT_EQ(link_->NotifyQueueCount(), 0);
 }
 
@@ -137,19 +140,19 @@ TEST_F(ShutterlinkTest, CallbackTablesQueueWhatTheirCodesMean) {
 
   // CD: any code reaches the handler, an unknown one as EventNotUsed; 5 queues nothing.
   const int32_t weak = 4;
-  TShutterlink::CDCameraEventCallback(0x20001, &weak, 4, context);
-  TShutterlink::CDCameraEventCallback(99, nullptr, 0, context);
-  TShutterlink::CDCameraEventCallback(5, nullptr, 0, context);
+  CdDriver::CDCameraEventCallback(0x20001, &weak, 4, context);
+  CdDriver::CDCameraEventCallback(99, nullptr, 0, context);
+  CdDriver::CDCameraEventCallback(5, nullptr, 0, context);
   // EOS: an unknown state code and a property change without live view queue nothing.
-  TShutterlink::EDStateEventCallback(0x3FF, 0, eosContext);
-  TShutterlink::EDPropertyEventCallback(kPropertyEventPropertyChanged, 0x406, 0, eosContext);
+  EosDriver::EDStateEventCallback(0x3FF, 0, eosContext);
+  EosDriver::EDPropertyEventCallback(kPropertyEventPropertyChanged, 0x406, 0, eosContext);
   // PR: the battery by its second parameter.
-  std::vector<uint32_t> record(TShutterlink::kPRTakenRecordSize / 4, 0);
+  std::vector<uint32_t> record(PrDriver::kPRTakenRecordSize / 4, 0);
   record[1] = 0xC00A << 16;
   record[4] = 3;
-  TShutterlink::PRCameraEventCallback(record.data(), context);
+  PrDriver::PRCameraEventCallback(record.data(), context);
   record[1] = 0xC008u << 16;
-  TShutterlink::PRCameraEventCallback(record.data(), context);
+  PrDriver::PRCameraEventCallback(record.data(), context);
   PumpAll();
   EXPECT_EQ(events_, (std::vector<E>{E::EventBatteryLevelWeak, E::EventNotUsed, E::EventBatteryLevelSafetyLow}));
   EXPECT_EQ(link_->PRTakenPictureCount(), 1);
@@ -161,8 +164,8 @@ TEST_F(ShutterlinkTest, CallbackTablesQueueWhatTheirCodesMean) {
   const int32_t five = 5;
   remote_.clear();
   remoteData_.clear();
-  TShutterlink::ReleaseEventCallback(29, &five, 4, context);
-  TShutterlink::ReleaseEventCallback(77, nullptr, 0, context);
+  CdDriver::ReleaseEventCallback(29, &five, 4, context);
+  CdDriver::ReleaseEventCallback(77, nullptr, 0, context);
   PumpAll();
   ASSERT_EQ(remote_.size(), 2u);
   EXPECT_EQ(remote_[0], RE::RemoteEventCallbackReleaseComplete);
@@ -173,13 +176,13 @@ TEST_F(ShutterlinkTest, CallbackTablesQueueWhatTheirCodesMean) {
   test::RecordingSleeper sleeper;
   link_->RemoteStartViewfinder(false);
   events_.clear();
-  TShutterlink::EDPropertyEventCallback(kPropertyEventPropertyChanged, 0x406, 0, eosContext);
+  EosDriver::EDPropertyEventCallback(kPropertyEventPropertyChanged, 0x406, 0, eosContext);
   PumpAll();
   EXPECT_EQ(events_, std::vector<E>{E::EventRemoteParameterChanged});
   // Unknown instances and unassigned events end quietly.
-  TShutterlink::CDCameraEventCallback(2, nullptr, 0, 999);
+  CdDriver::CDCameraEventCallback(2, nullptr, 0, 999);
   link_->OnEvent = nullptr;
-  TShutterlink::CDCameraEventCallback(2, nullptr, 0, context);
+  CdDriver::CDCameraEventCallback(2, nullptr, 0, context);
   EXPECT_EQ(link_->NotifyQueueCount(), 0);
 }
 
@@ -206,9 +209,9 @@ TEST_F(ShutterlinkTest, DisconnectReleasesAndEmptiesEveryDownloadList) {
   link_->RemoteTakePicture();
   link_->RemoteStartMovieRecording();
   link_->RemoteEndMovieRecording();
-  std::vector<uint32_t> record(TShutterlink::kPRTakenRecordSize / 4, 0);
+  std::vector<uint32_t> record(PrDriver::kPRTakenRecordSize / 4, 0);
   record[1] = 0xC008u << 16;
-  TShutterlink::PRCameraEventCallback(record.data(), Context());
+  PrDriver::PRCameraEventCallback(record.data(), Context());
   const TEDSDK& eds = link_->EDSDK();
   ASSERT_EQ(eds.PendingDownloads(0) + eds.PendingDownloads(1) + eds.PendingDownloads(2), 3);
   ASSERT_EQ(link_->PRTakenPictureCount(), 1);
@@ -309,7 +312,7 @@ TEST_F(ShutterlinkTest, AQueuedFrameCarriesItsOwnMetadata) {
   link_->RemoteStartViewfinder(false);
   link_->RemoteGetViewfinderImage();
   const QByteArray frame("queued frame");
-  TShutterlink::CDViewfinderCallback(frame.constData(), static_cast<uint32_t>(frame.size()), Context());
+  CdDriver::CDViewfinderCallback(frame.constData(), static_cast<uint32_t>(frame.size()), Context());
   link_->TimerEOSViewfinderTimer();
   PumpAll();
   EXPECT_EQ(valid, (std::vector<bool>{true, false}));

@@ -1,13 +1,14 @@
-// The CD-SDK's callbacks, decoded into the facade's queue.
+// The CD-SDK's callbacks, decoded and reported to the facade's sink.
 #include "remote/drivers/cd_driver.h"
 
 #include <cstring>
 
 namespace remote {
 
-uint32_t TShutterlink::CDCameraEventCallback(uint32_t EventID, const void* Data, uint32_t DataSize, uint32_t Context) {
-  WithInstance(Context, [&](TShutterlink& t) {
-    if (!t.OnEvent) return;
+uint32_t CdDriver::CDCameraEventCallback(uint32_t EventID, const void* Data, uint32_t DataSize, uint32_t Context) {
+  WithFacade(Context, [&](const RegisteredFacade& f) {
+    DriverSink& t = *f.sink;
+    if (!t.Listens(NotifyKind::Event)) return;
     using Sev = EventSeverityType;
     using E = EventEnumType;
     Sev severity;
@@ -55,7 +56,7 @@ uint32_t TShutterlink::CDCameraEventCallback(uint32_t EventID, const void* Data,
         event = E::EventBatteryCoverOpened;
         break;
       case 5:
-        t.ExtendShutdownTimer();
+        t.KeepCameraAwake();
         return;
       case 6:
         event = E::EventUnrecoverableError;
@@ -70,13 +71,14 @@ uint32_t TShutterlink::CDCameraEventCallback(uint32_t EventID, const void* Data,
         event = E::EventConnectionDisappeared;
         break;
     }
-    t.QueueEvent(Ev(severity, event));
+    t.CameraEvent(Ev(severity, event));
   });
   return 0;
 }
 
-uint32_t TShutterlink::ReleaseEventCallback(uint32_t EventID, const void* Data, uint32_t DataSize, uint32_t Context) {
-  WithInstance(Context, [&](TShutterlink& t) {
+uint32_t CdDriver::ReleaseEventCallback(uint32_t EventID, const void* Data, uint32_t DataSize, uint32_t Context) {
+  WithFacade(Context, [&](const RegisteredFacade& f) {
+    DriverSink& t = *f.sink;
     using RE = RemoteEventCallbackType;
     AdditionNotifyRemoteEventType data;
     RE event = RE::RemoteEventCallbackNotUsed;
@@ -93,10 +95,10 @@ uint32_t TShutterlink::ReleaseEventCallback(uint32_t EventID, const void* Data, 
       case 29:
         event = RE::RemoteEventCallbackReleaseComplete;
         data.EventValid = NotifyRemoteEventValidType::NotifyRemoteEventValid1;
-        if (t.mReleaseMode != ReleaseModeType::ReleaseModeOnlyToCamera) {
+        if (t.ReleaseMode() != ReleaseModeType::ReleaseModeOnlyToCamera) {
           int32_t n = 0;
           if (Data && DataSize >= 4) std::memcpy(&n, Data, 4);
-          if (t.mReleaseDataKind == ReleaseDataKindType::ReleaseDataKingTakeBothThumbAndPic) n /= 2;
+          if (t.ReleaseDataKind() == ReleaseDataKindType::ReleaseDataKingTakeBothThumbAndPic) n /= 2;
           data.NumOfEvents = n;
         }
         break;
@@ -110,39 +112,33 @@ uint32_t TShutterlink::ReleaseEventCallback(uint32_t EventID, const void* Data, 
         event = RE::RemoteEventCallbackViewfinderOn;
         break;
     }
-    t.QueueRemote(event, data);
+    t.RemoteEvent(event, data);
   });
   return 0;
 }
 
-void TShutterlink::CDViewfinderCallback(const void* Buffer, uint32_t Size, uint32_t Context) {
-  WithInstance(Context, [&](TShutterlink& t) {
-    // At most one frame waits; later ones are dropped until it is shown.
-    if (!t.OnViewfinderEvent || !Buffer || t.mNewViewfinderPic.exchange(true)) return;
-    NotifyEntry e;
-    e.kind = NotifyKind::Viewfinder;
-    e.frame = QByteArray(static_cast<const char*>(Buffer), static_cast<qsizetype>(Size));
-    // A PowerShot frame has no position metadata: its own stays invalid.
-    if (!t.notifyQueue_->Push(std::move(e))) t.mNewViewfinderPic = false;
-  });
+void CdDriver::CDViewfinderCallback(const void* Buffer, uint32_t Size, uint32_t Context) {
+  WithFacade(Context, [&](const RegisteredFacade& f) { f.sink->QueueFrame(Buffer, Size); });
 }
 
-void TShutterlink::RemoteGetPictureProgressCallback(uint32_t Progress, uint32_t Context) {
-  WithInstance(Context, [&](TShutterlink& t) {
-    t.QueuePercent(NotifyKind::RemoteGetPicture, t.OnRemoteGetPictureEvent, static_cast<int32_t>(Progress));
-  });
+namespace {
+
+void ReportProgress(uint32_t context, NotifyKind kind, uint32_t percent) {
+  WithFacade(context, [&](const RegisteredFacade& f) { f.sink->Progress(kind, static_cast<int32_t>(percent)); });
 }
 
-void TShutterlink::RemoteTakePictureProgressCallback(uint32_t Progress, uint32_t Context) {
-  WithInstance(Context, [&](TShutterlink& t) {
-    t.QueuePercent(NotifyKind::RemoteTakePicture, t.OnRemoteTakePictureEvent, static_cast<int32_t>(Progress));
-  });
+}  // namespace
+
+void CdDriver::RemoteGetPictureProgressCallback(uint32_t Progress, uint32_t Context) {
+  ReportProgress(Context, NotifyKind::RemoteGetPicture, Progress);
 }
 
-void TShutterlink::GetPictureProgressCallback(uint32_t Progress, uint32_t Context) {
-  WithInstance(Context, [&](TShutterlink& t) {
-    t.QueuePercent(NotifyKind::GetPicture, t.OnGetPictureEvent, static_cast<int32_t>(Progress));
-  });
+void CdDriver::RemoteTakePictureProgressCallback(uint32_t Progress, uint32_t Context) {
+  ReportProgress(Context, NotifyKind::RemoteTakePicture, Progress);
+}
+
+void CdDriver::GetPictureProgressCallback(uint32_t Progress, uint32_t Context) {
+  ReportProgress(Context, NotifyKind::GetPicture, Progress);
 }
 
 }  // namespace remote

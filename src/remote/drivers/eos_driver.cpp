@@ -1,5 +1,5 @@
-// The EOS SDK's callbacks, decoded into the facade's queue, and the pull of
-// one live-view frame.
+// The EOS SDK's callbacks, decoded and reported to the facade's sink, and the
+// pull of one live-view frame.
 #include "remote/drivers/eos_driver.h"
 
 #include <algorithm>
@@ -7,11 +7,14 @@
 
 #include "remote/eds_ref.h"
 #include "remote/sdk/sdk_loader.h"
-#include "remote/shutterlink.h"
 
 namespace remote {
 
 using namespace remote::eds;
+
+EosDriver::EosDriver(TEDSDK& eds) : eds_(eds) {
+  InstallEdsEventHandlers({EDObjectEventCallback, EDPropertyEventCallback, EDStateEventCallback, EDProgressCallback});
+}
 
 ExtendedControls::Pull EosDriver::PullFrame(ViewfinderPositionType& metadata,
                                             const std::function<void(const QByteArray&)>& show) {
@@ -70,11 +73,12 @@ ExtendedControls::Pull EosDriver::PullFrame(ViewfinderPositionType& metadata,
   return pull;
 }
 
-EdsError TShutterlink::EDPropertyEventCallback(EdsPropertyEvent event, EdsPropertyID, EdsUInt32, void* context) {
+EdsError EosDriver::EDPropertyEventCallback(EdsPropertyEvent event, EdsPropertyID, EdsUInt32, void* context) {
   if (!context) return 0;
-  WithInstance(*static_cast<const uint32_t*>(context), [&](TShutterlink& t) {
+  WithFacade(*static_cast<const uint32_t*>(context), [&](const RegisteredFacade& f) {
+    DriverSink& t = *f.sink;
     // Property changes matter only while live view runs.
-    if (!t.OnEvent || !t.frameTimerOn_) return;
+    if (!t.Listens(NotifyKind::Event) || !t.PullingFrames()) return;
     EventEnumType e;
     if (event == kPropertyEventPropertyChanged)
       e = EventEnumType::EventRemoteParameterChanged;
@@ -82,15 +86,16 @@ EdsError TShutterlink::EDPropertyEventCallback(EdsPropertyEvent event, EdsProper
       e = EventEnumType::EventRemoteNewSupportedParameters;
     else
       return;
-    t.QueueEvent(Ev(EventSeverityType::EventSeverityInfo, e));
+    t.CameraEvent(Ev(EventSeverityType::EventSeverityInfo, e));
   });
   return 0;
 }
 
-EdsError TShutterlink::EDStateEventCallback(EdsStateEvent event, EdsUInt32, void* context) {
+EdsError EosDriver::EDStateEventCallback(EdsStateEvent event, EdsUInt32, void* context) {
   if (!context) return 0;
-  WithInstance(*static_cast<const uint32_t*>(context), [&](TShutterlink& t) {
-    if (!t.OnEvent) return;
+  WithFacade(*static_cast<const uint32_t*>(context), [&](const RegisteredFacade& f) {
+    DriverSink& t = *f.sink;
+    if (!t.Listens(NotifyKind::Event)) return;
     using E = EventEnumType;
     E e;
     switch (event) {
@@ -98,7 +103,7 @@ EdsError TShutterlink::EDStateEventCallback(EdsStateEvent event, EdsUInt32, void
         e = E::EventRemoteShutdownReasonNotKnown;
         break;
       case kStateEventWillSoonShutDown:
-        t.ExtendShutdownTimer();
+        t.KeepCameraAwake();
         return;
       case kStateEventCaptureError:
         e = E::EventRemoteCaptureError;
@@ -109,24 +114,26 @@ EdsError TShutterlink::EDStateEventCallback(EdsStateEvent event, EdsUInt32, void
       default:
         return;
     }
-    t.QueueEvent(Ev(EventSeverityType::EventSeverityClosing, e));
+    t.CameraEvent(Ev(EventSeverityType::EventSeverityClosing, e));
   });
   return 0;
 }
 
-EdsError TShutterlink::EDObjectEventCallback(EdsObjectEvent event, EdsBaseRef item, void* context) {
+EdsError EosDriver::EDObjectEventCallback(EdsObjectEvent event, EdsBaseRef item, void* context) {
   bool handled = false;
   if (context) {
-    WithInstance(*static_cast<const uint32_t*>(context), [&](TShutterlink& t) {
-      if (!t.OnRemoteEvent) return;
+    WithFacade(*static_cast<const uint32_t*>(context), [&](const RegisteredFacade& f) {
+      DriverSink& t = *f.sink;
+      if (!t.Listens(NotifyKind::Remote) || !f.eos) return;
+      TEDSDK& eds = f.eos->eds_;
       handled = true;
       using RE = RemoteEventCallbackType;
       if (event == kObjectEventDirItemRequestTransfer) {
-        t.mEDSDK.AddPictureToDownload(item);
+        eds.AddPictureToDownload(item);
         AdditionNotifyRemoteEventType data;
         data.EventValid = NotifyRemoteEventValidType::NotifyRemoteEventValid2;
         data.TypeOfPicture = TypeOfPictureType::TypeOfPicturePicture;
-        t.QueueRemote(RE::RemoteEventCallbackReleaseImageReady, data);
+        t.RemoteEvent(RE::RemoteEventCallbackReleaseImageReady, data);
       } else if (event == kObjectEventDirItemCreated) {
         EdsDirectoryItemInfo info{};
         REMOTE_EDS(EdsGetDirectoryItemInfo)(item, &info);
@@ -134,30 +141,31 @@ EdsError TShutterlink::EDObjectEventCallback(EdsObjectEvent event, EdsBaseRef it
                               static_cast<qsizetype>(strnlen(info.szFileName, sizeof info.szFileName)));
         const qsizetype dot = name.lastIndexOf('.');
         if (dot >= 0 && dot + 1 < name.size() && name[dot + 1] == 'M') {
-          t.mEDSDK.AddMovieToDownload(item);
-          t.QueueRemote(RE::RemoteEventCallbackReleaseMovieReady);
+          eds.AddMovieToDownload(item);
+          t.RemoteEvent(RE::RemoteEventCallbackReleaseMovieReady);
         } else {
-          t.mEDSDK.AddCFPictureToDownload(item);
-          t.QueueRemote(RE::RemoteEventCallbackReleaseImageFromCFCardReady);
+          eds.AddCFPictureToDownload(item);
+          t.RemoteEvent(RE::RemoteEventCallbackReleaseImageFromCFCardReady);
         }
       }
     });
   }
   // With nobody to hand it to, the item is let go at once.
-  if (!handled && item) REMOTE_EDS(EdsRelease)(item);
+  if (!handled && item) EdsRef(item).Reset();
   return 0;
 }
 
-EdsError TShutterlink::EDProgressCallback(EdsUInt32 percent, void* context, EdsBool*) {
+EdsError EosDriver::EDProgressCallback(EdsUInt32 percent, void* context, EdsBool*) {
   if (!context) return 0;
-  WithInstance(*static_cast<const uint32_t*>(context), [&](TShutterlink& t) {
-    switch (t.mEDSDK.mTypeOfFileTransfer.load()) {
+  WithFacade(*static_cast<const uint32_t*>(context), [&](const RegisteredFacade& f) {
+    if (!f.eos) return;
+    switch (f.eos->eds_.mTypeOfFileTransfer.load()) {
       case FileTransferType::FileTransferFromCameraCard:
-        t.QueuePercent(NotifyKind::GetPicture, t.OnGetPictureEvent, static_cast<int32_t>(percent));
-        t.QueuePercent(NotifyKind::RemoteGetMovie, t.OnRemoteGetMovieEvent, static_cast<int32_t>(percent));
+        f.sink->Progress(NotifyKind::GetPicture, static_cast<int32_t>(percent));
+        f.sink->Progress(NotifyKind::RemoteGetMovie, static_cast<int32_t>(percent));
         break;
       case FileTransferType::FileTransferFromCameraMemory:
-        t.QueuePercent(NotifyKind::RemoteTakePicture, t.OnRemoteTakePictureEvent, static_cast<int32_t>(percent));
+        f.sink->Progress(NotifyKind::RemoteTakePicture, static_cast<int32_t>(percent));
         break;
       case FileTransferType::FileTransferNotUsed:
         break;

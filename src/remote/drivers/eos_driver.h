@@ -1,14 +1,25 @@
 #pragma once
 
 #include "remote/drivers/camera_driver.h"
+#include "remote/drivers/driver_sink.h"
 #include "remote/eds_camera.h"
 
 namespace remote {
 
-// The EOS wrapper behind the driver interface; an EOS body has the extended controls.
+// The EOS wrapper behind the driver interface, with the EOS SDK's handlers
+// (their context points at the wrapper's copy of the facade's index); an EOS
+// body has the extended controls.
 class EosDriver : public CameraDriver, public ExtendedControls {
  public:
-  explicit EosDriver(TEDSDK& eds) : eds_(eds) {}
+  // Installs the handlers for every camera the wrapper connects.
+  explicit EosDriver(TEDSDK& eds);
+
+  static EdsError EDPropertyEventCallback(EdsPropertyEvent event, EdsPropertyID property, EdsUInt32 param,
+                                          void* context);
+  static EdsError EDStateEventCallback(EdsStateEvent event, EdsUInt32 data, void* context);
+  static EdsError EDObjectEventCallback(EdsObjectEvent event, EdsBaseRef item, void* context);
+  static EdsError EDProgressCallback(EdsUInt32 percent, void* context, EdsBool* cancel);
+
   void InitCommunications() override { eds_.InitCommunications(); }
   void EnumerateCameras(QStringList& cameras) override { eds_.EnumerateCameras(cameras); }
   void FinilizeCommunications() override { eds_.FinilizeCommunications(); }

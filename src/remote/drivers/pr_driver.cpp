@@ -1,12 +1,10 @@
-// The PR-SDK's callbacks, decoded into the facade's queue, and the facade's
+// The PR-SDK's callbacks, decoded and reported to the facade's sink, and the
 // download of an announced PowerShot picture.
 #include "remote/drivers/pr_driver.h"
 
 #include <QFileInfo>
 #include <QtEndian>
 #include <cstring>
-
-#include "remote/shutterlink.h"
 
 namespace remote {
 
@@ -23,26 +21,27 @@ uint16_t RecordCode(const QByteArray& record) {
 
 }  // namespace
 
-prResponse PREventTrampoline(prHandle, prContext context, void* record) {
-  TShutterlink::PRCameraEventCallback(record, context);
+prResponse PrDriver::EventTrampoline(prHandle, prContext context, void* record) {
+  PRCameraEventCallback(record, context);
   return 0;
 }
 
-prResponse PRViewfinderTrampoline(prHandle, prContext context, prUInt32 size, const void* data) {
-  TShutterlink::PRViewfinderCallback(size, data, context);
+prResponse PrDriver::ViewfinderTrampoline(prHandle, prContext context, prUInt32 size, const void* data) {
+  PRViewfinderCallback(size, data, context);
   return 0;
 }
 
-void TShutterlink::PRCameraEventCallback(const void* Record, uint32_t Context) {
+void PrDriver::PRCameraEventCallback(const void* Record, uint32_t Context) {
   if (!Record) return;
   // The event code and the second parameter, read from the record's bytes.
   const auto* bytes = static_cast<const uchar*>(Record);
   const uint16_t code = qFromLittleEndian<uint16_t>(bytes + 6);
   const uint32_t parameter1 = qFromLittleEndian<uint32_t>(bytes + 12 + 4);
-  WithInstance(Context, [&](TShutterlink& t) {
+  WithFacade(Context, [&](const RegisteredFacade& f) {
+    DriverSink& t = *f.sink;
     using Sev = EventSeverityType;
     using E = EventEnumType;
-    if (t.OnEvent) {
+    if (t.Listens(NotifyKind::Event)) {
       std::optional<EventCallbackType> event;
       if (code == 0xC001) {
         event = Ev(Sev::EventSeverityClosing, E::EventCFGateOpened);
@@ -66,39 +65,39 @@ void TShutterlink::PRCameraEventCallback(const void* Record, uint32_t Context) {
       } else if (code == 0xD001) {
         event = Ev(Sev::EventSeverityClosing, E::EventConnectionDisappeared);
       }
-      if (event) t.QueueEvent(*event);
+      if (event) t.CameraEvent(*event);
     }
-    if (!t.OnRemoteEvent) return;
+    if (!t.Listens(NotifyKind::Remote)) return;
     using RE = RemoteEventCallbackType;
     switch (code) {
       case 0x4006:
       case 0xC00C:
       case 0xC00E:
-        t.QueueRemote(RE::RemoteEventCallbackChangedByUI);
+        t.RemoteEvent(RE::RemoteEventCallbackChangedByUI);
         break;
       case 0xC005:
-        t.QueueRemote(RE::RemoteEventCallbackResetHWError);
+        t.RemoteEvent(RE::RemoteEventCallbackResetHWError);
         break;
       case 0xC006:
-        t.QueueRemote(RE::RemoteEventCallbackViewfinderOff);
+        t.RemoteEvent(RE::RemoteEventCallbackViewfinderOff);
         break;
       case 0xC007:
-        t.QueueRemote(RE::RemoteEventCallbackViewfinderOn);
+        t.RemoteEvent(RE::RemoteEventCallbackViewfinderOn);
         break;
       case 0xC00B:
-        t.QueueRemote(RE::RemoteEventCallbackCamReleaseOn);
+        t.RemoteEvent(RE::RemoteEventCallbackCamReleaseOn);
         break;
       case kPRPictureRecord: {
         // The announced picture's record waits for the PowerShot download.
-        t.KeepPRTakenPicture(Record);
+        if (f.pr) f.pr->KeepTakenPicture(Record);
         AdditionNotifyRemoteEventType data;
         data.EventValid = NotifyRemoteEventValidType::NotifyRemoteEventValid1;
         data.NumOfEvents = 1;
-        t.QueueRemote(RE::RemoteEventCallbackReleaseComplete, data);
+        t.RemoteEvent(RE::RemoteEventCallbackReleaseComplete, data);
         break;
       }
       case kPRThumbnailRecord:
-        t.KeepPRTakenPicture(Record);
+        if (f.pr) f.pr->KeepTakenPicture(Record);
         break;
       default:
         break;
@@ -106,20 +105,25 @@ void TShutterlink::PRCameraEventCallback(const void* Record, uint32_t Context) {
   });
 }
 
-void TShutterlink::KeepPRTakenPicture(const void* record) {
-  std::lock_guard<std::mutex> lock(prTakenLock_);
+void PrDriver::KeepTakenPicture(const void* record) {
+  std::lock_guard<std::mutex> lock(takenLock_);
   mPRTakenPicList.emplace_back(static_cast<const char*>(record), static_cast<qsizetype>(kPRTakenRecordSize));
 }
 
-int TShutterlink::PRTakenPictureCount() const {
-  std::lock_guard<std::mutex> lock(prTakenLock_);
+int PrDriver::TakenPictureCount() const {
+  std::lock_guard<std::mutex> lock(takenLock_);
   return static_cast<int>(mPRTakenPicList.size());
+}
+
+void PrDriver::ForgetTakenPictures() {
+  std::lock_guard<std::mutex> lock(takenLock_);
+  mPRTakenPicList.clear();
 }
 
 // ---------------------------------------------------------------------------
 // The PowerShot (PR-SDK) picture download.
 
-void TShutterlink::PRRemoteGetPicture(const QString& FileName, PictureTypeType PictureType) {
+void PrDriver::RemoteGetPicture(const QString& FileName, PictureTypeType PictureType, int32_t instance) {
   // A thumbnail request takes the oldest thumbnail record and is skipped when
   // none waits; a picture request takes the oldest picture record, so a
   // thumbnail never stands in for the photo.
@@ -128,7 +132,7 @@ void TShutterlink::PRRemoteGetPicture(const QString& FileName, PictureTypeType P
   prSetEventCBType record{};
   size_t index = 0;
   {
-    std::lock_guard<std::mutex> lock(prTakenLock_);
+    std::lock_guard<std::mutex> lock(takenLock_);
     while (index < mPRTakenPicList.size() && RecordCode(mPRTakenPicList[index]) != wanted) ++index;
     if (index == mPRTakenPicList.size()) {
       if (thumbnail) return;
@@ -142,89 +146,82 @@ void TShutterlink::PRRemoteGetPicture(const QString& FileName, PictureTypeType P
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
       throw idsnap::Exception(QStringLiteral("EFCreateError"),
                               QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file->errorString()));
-    std::lock_guard<std::mutex> lock(prFileLock_);
+    std::lock_guard<std::mutex> lock(fileLock_);
     mPRRemotePictureFile = std::move(file);
     mPRFileReceiving = false;
-    prChunkRejected_ = false;
-    prWriteError_.clear();
+    chunkRejected_ = false;
+    writeError_.clear();
   }
   // The transfer is over when the call returns: the file is closed either
   // way, and removed unless the whole picture is in it.
   struct CloseFile {
-    TShutterlink* self;
+    PrDriver* self;
     const QString& name;
     bool whole = false;
     ~CloseFile() {
-      std::lock_guard<std::mutex> lock(self->prFileLock_);
+      std::lock_guard<std::mutex> lock(self->fileLock_);
       self->mPRRemotePictureFile.reset();
       self->mPRFileReceiving = false;
       if (!whole && QFileInfo(name).isFile()) QFile::remove(name);
     }
   } closeFile{this, FileName};
-  prWrapper_.RemoteGetPicture(record, PRGetPictureDataCallback, static_cast<int32_t>(mInstanceNumber));
+  pr_.RemoteGetPicture(record, PRGetPictureDataCallback, instance);
   {
-    std::lock_guard<std::mutex> lock(prFileLock_);
-    if (mPRRemotePictureFile && !mPRRemotePictureFile->flush() && prWriteError_.isEmpty())
-      prWriteError_ = mPRRemotePictureFile->errorString();
-    if (prChunkRejected_) throw ECamException(QStringLiteral("The camera sent a picture chunk longer than asked for"));
-    if (!prWriteError_.isEmpty())
+    std::lock_guard<std::mutex> lock(fileLock_);
+    if (mPRRemotePictureFile && !mPRRemotePictureFile->flush() && writeError_.isEmpty())
+      writeError_ = mPRRemotePictureFile->errorString();
+    if (chunkRejected_) throw ECamException(QStringLiteral("The camera sent a picture chunk longer than asked for"));
+    if (!writeError_.isEmpty())
       throw idsnap::Exception(QStringLiteral("EWriteError"),
-                              QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, prWriteError_));
+                              QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, writeError_));
   }
   closeFile.whole = true;
   // Callbacks only append, so the record is still at its place.
-  std::lock_guard<std::mutex> lock(prTakenLock_);
+  std::lock_guard<std::mutex> lock(takenLock_);
   if (index < mPRTakenPicList.size())
     mPRTakenPicList.erase(mPRTakenPicList.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-prResponse TShutterlink::PRGetPictureDataCallback(prHandle, prObjectHandle, prContext Context,
-                                                  const prProgress* Progress) {
+prResponse PrDriver::PRGetPictureDataCallback(prHandle, prObjectHandle, prContext Context, const prProgress* Progress) {
   if (!Progress) return 0;
-  WithInstance(Context, [&](TShutterlink& t) {
-    t.QueuePercent(NotifyKind::RemoteTakePicture, t.OnRemoteTakePictureEvent,
-                   static_cast<int32_t>(Progress->PercentComplete));
-    std::lock_guard<std::mutex> lock(t.prFileLock_);
+  WithFacade(Context, [&](const RegisteredFacade& f) {
+    f.sink->Progress(NotifyKind::RemoteTakePicture, static_cast<int32_t>(Progress->PercentComplete));
+    if (!f.pr) return;
+    PrDriver& t = *f.pr;
+    std::lock_guard<std::mutex> lock(t.fileLock_);
     if (Progress->Length > 0) {
       if (!Progress->Data || Progress->Length > TPRSDK::kTransferBlockSize) {
-        t.prChunkRejected_ = true;
+        t.chunkRejected_ = true;
         return;
       }
-      if (t.mPRRemotePictureFile && !t.prChunkRejected_ && t.prWriteError_.isEmpty()) {
+      if (t.mPRRemotePictureFile && !t.chunkRejected_ && t.writeError_.isEmpty()) {
         const auto length = static_cast<qint64>(Progress->Length);
         if (t.mPRRemotePictureFile->write(reinterpret_cast<const char*>(Progress->Data), length) != length)
-          t.prWriteError_ = t.mPRRemotePictureFile->errorString();
+          t.writeError_ = t.mPRRemotePictureFile->errorString();
         t.mPRFileReceiving = true;
       }
     } else if (t.mPRFileReceiving) {
       t.mPRFileReceiving = false;
       // The last bytes reach the disk here: a full disk shows now.
-      if (t.mPRRemotePictureFile && !t.mPRRemotePictureFile->flush() && t.prWriteError_.isEmpty())
-        t.prWriteError_ = t.mPRRemotePictureFile->errorString();
-      if (t.prWriteError_.isEmpty()) t.mPRRemotePictureFile.reset();
+      if (t.mPRRemotePictureFile && !t.mPRRemotePictureFile->flush() && t.writeError_.isEmpty())
+        t.writeError_ = t.mPRRemotePictureFile->errorString();
+      if (t.writeError_.isEmpty()) t.mPRRemotePictureFile.reset();
     }
   });
   return 0;
 }
 
-void TShutterlink::PRViewfinderCallback(uint32_t Size, const void* Buffer, uint32_t Context) {
-  bool direct = false;
-  std::function<void(const QByteArray&, const ViewfinderPositionType&)> handler;
-  WithInstance(Context, [&](TShutterlink& t) {
-    if (!t.mRemoteViewfinderEnabled || !t.OnViewfinderEvent) return;
-    if (t.mViewfinderUseCanonThread) {
-      direct = true;
-      handler = t.OnViewfinderEvent;
-    }
+void PrDriver::PRViewfinderCallback(uint32_t Size, const void* Buffer, uint32_t Context) {
+  DriverSink::FrameHandler direct;
+  WithFacade(Context, [&](const RegisteredFacade& f) {
+    direct = f.sink->FrameHandlerOnSdkThread();
+    if (!direct) f.sink->QueueFrame(Buffer, Size);
   });
-  if (!direct) {
-    CDViewfinderCallback(Buffer, Size, Context);
-    return;
-  }
+  if (!direct) return;
   // The Canon thread model: the handler runs here, on the SDK's thread. A
   // PowerShot frame has no position metadata: it goes invalid.
   const ViewfinderPositionType metadata;
-  if (handler && Buffer) handler(QByteArray(static_cast<const char*>(Buffer), static_cast<qsizetype>(Size)), metadata);
+  if (Buffer) direct(QByteArray(static_cast<const char*>(Buffer), static_cast<qsizetype>(Size)), metadata);
 }
 
 }  // namespace remote

@@ -633,8 +633,11 @@ void TFormRemote::LogOSVersion() {
 
 void TFormRemote::AppException(const idsnap::CaughtException& e) {
   Log(QStringLiteral("AppException. Exception=") + e.Message);
-  // A real camera's failure also says what happened and what to do.
-  const QString advice = sdk::BackendAdviceFor(e.Message);
+  // A real camera's failure also says what happened and what to do; so does
+  // a call made before any camera is connected.
+  const bool unconnected =
+      e.Message == QLatin1String("Camera not in remote mode") || e.Message == QLatin1String("No camera is connected");
+  const QString advice = unconnected ? texts::ConnectFirst : sdk::BackendAdviceFor(e.Message);
   idsnap::ShowMessageBox(advice.isEmpty() ? e.Message : e.Message + QLatin1Char('\n') + advice,
                          {idsnap::MsgButtons::OK, idsnap::MsgIcon::Error});
 }
@@ -956,6 +959,9 @@ void TFormRemote::ButtonTakePicClick() {
 void TFormRemote::TakePicture() { session_.TakePicture(); }
 
 void TFormRemote::ButtonTakePicNoAFClick() {
+  // A picture that cannot be saved is not taken, as for "Сделать снимок".
+  session_.photoFolder_ = EditPCDirectory->text();
+  session_.PreparePhotoFolder();
   // The controls go to the camera first, as for "Сделать снимок".
   if (QApplication::activeWindow() == this && session_.mReleaseProcessActive) ButtonSetCameraSettingsClick();
   try {

@@ -129,6 +129,8 @@ class TFormRemote : public QMainWindow, public LiveViewHost {
   RemoteReleaseParametersType ReadRemoteParams();
   void UpdateSettings();
   void ButtonGetCamSetClick();
+  // The camera's record into the controls, kept as the last read.
+  void ShowCameraParams(const RemoteReleaseParametersType& params);
   void ButtonSetCameraSettingsClick();
   void ButtonSettingsClick();
   void ButtonLoadParametersClick();
@@ -334,6 +336,8 @@ class TFormRemote : public QMainWindow, public LiveViewHost {
   bool afLocked_ = false;
   CameraRemoteParamType mCameraRemoteParam;
   RemoteParamsView params_;
+  // What the camera held when last read; a control differing from it was changed by the user.
+  RemoteReleaseParametersType lastRead_;
   // Made after the facade, gone before it.
   std::unique_ptr<LiveViewController> liveView_;
 };

@@ -14,7 +14,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "foundation/utils.h"
 #include "remote/remote_log.h"
+#include "remote/remote_texts.h"
 #include "remote/ui/form_camera_settings.h"
 #include "remote/ui/form_picture_style.h"
 #include "remote/ui/form_remote.h"
@@ -192,13 +194,17 @@ void LogLines(TFormRemote& form, const RemoteReleaseParametersType& params) {
 
 }  // namespace
 
-void TFormRemote::ButtonGetCamSetClick() {
-  const RemoteReleaseParametersType params = Shutterlink.RemoteGetRemoteParams();
+void TFormRemote::ShowCameraParams(const RemoteReleaseParametersType& params) {
   Log(QStringLiteral("Sets remote parameters to dialogue"));
   LogLines(*this, params);
   ShowRemoteParams(params);
   ComboBoxWhiteBalanceChange();
   ComboBoxQualityChange();
+  lastRead_ = params;
+}
+
+void TFormRemote::ButtonGetCamSetClick() {
+  ShowCameraParams(Shutterlink.RemoteGetRemoteParams());
   if (session_.mCameraCapability.DoSupportZoom) {
     const ZoomBarState bar = ZoomBarFromCapability(Shutterlink.RemoteGetZoomPos());
     for (QSlider* track : {formSettings_->TrackBarZoom, LiveView().FormViewFinder().TrackBarZoom}) {
@@ -220,7 +226,16 @@ void TFormRemote::ButtonSetCameraSettingsClick() {
   Log(QStringLiteral("Sets remote parameters"));
   LogLines(*this, params);
   Shutterlink.RemoteSetRemoteParams(params);
+  // A camera refuses a value without a word (the writes ignore refusals):
+  // the controls show what it holds, and a setting the user changed that it
+  // did not take is told.
+  const RemoteReleaseParametersType camera = Shutterlink.RemoteGetRemoteParams();
+  const QStringList refused = RefusedParamNames(lastRead_, params, camera);
+  ShowCameraParams(camera);
   if (running) live.StartViewfinder(eosWindow);
+  if (!refused.isEmpty())
+    idsnap::ShowMessageBox(texts::CameraKeptItsValues.arg(refused.join(QStringLiteral(", "))),
+                           {idsnap::MsgButtons::OK, idsnap::MsgIcon::Warning});
 }
 
 void TFormRemote::ButtonSettingsClick() {

@@ -222,6 +222,14 @@ void PtpIpCamera::FailNext(uint16_t code, uint16_t response) {
   faults_.insert({code, Fault{Fault::kFail, response, 0, 0, {}}});
 }
 
+void PtpIpCamera::RefuseWrites(uint16_t code, uint16_t response) {
+  std::lock_guard lock(mutex_);
+  if (response == ptp::kOk)
+    refusedWrites_.erase(code);
+  else
+    refusedWrites_[code] = response;
+}
+
 void PtpIpCamera::DropNext(uint16_t code, qsizetype bytes) {
   std::lock_guard lock(mutex_);
   faults_.insert({code, Fault{Fault::kDrop, 0, bytes, 0, {}}});
@@ -649,6 +657,8 @@ bool PtpIpCamera::HandleRequest(const Request& r) {
       uint16_t response = kOk;
       if (it == properties_.end())
         response = kDevicePropNotSupported;
+      else if (const auto refused = refusedWrites_.find(code); refused != refusedWrites_.end())
+        response = refused->second;
       else if (!it->second.writable)
         response = kAccessDenied;
       else if (!ParseValue(it->second.type, r.data, value) ||

@@ -136,6 +136,9 @@ class PtpIpCamera {
   // Writes what `answer` makes of the request on the command channel in
   // place of the whole answer (data phase and response).
   void RawAnswerNext(uint16_t code, std::function<QByteArray(const Request&)> answer);
+  // Answers every write of property `code` with `response` and keeps its
+  // value, as a body that does not take what it is given; kOk takes writes again.
+  void RefuseWrites(uint16_t code, uint16_t response);
   // Answers the next handshake with "init fail" and `reason`.
   void RefuseNextConnection(uint32_t reason);
   // Closes the channels and refuses new ones until PlugIn, like a pulled cable.
@@ -227,6 +230,7 @@ class PtpIpCamera {
   size_t nextFrame_ = 0;
   std::map<uint16_t, Property> properties_;
   std::multimap<uint16_t, Fault> faults_;
+  std::map<uint16_t, uint16_t> refusedWrites_;  // property → response
   std::optional<qsizetype> dropAfter_;
   std::vector<Request> requests_;
   // EOS: whether the first event fetch reported every property, and the records since.
