@@ -42,7 +42,8 @@
   X(handover_frame, FuzzHandoverFrame)              \
   X(ptp_dataset, FuzzPtpDataset)                    \
   X(gphoto_setting_text, FuzzGphotoSettingText)     \
-  X(face_head, FuzzFaceHead)
+  X(face_head, FuzzFaceHead)                        \
+  X(schema_stamp, FuzzSchemaStamp)
 
 namespace idsnap::fuzz {
 

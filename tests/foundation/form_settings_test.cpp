@@ -242,7 +242,9 @@ TEST_F(FormSettingsTest, AccessPageFlagsAndCover) {
   StorePassFunctions("E0");
   SettingsStore& store = SettingsStore::Instance();
   const auto copy1 = store.ReadString(kPassFlagsKey1, kPassFlagsName1);
-  const auto copy2 = store.ReadString(kPassFlagsKey2, kPassFlagsName2);
+  SettingsStore lock(PassLockFolder());
+  const auto copy2 = lock.ReadString(kPassFlagsKey2, kPassFlagsName2);
+  ASSERT_TRUE(copy2.has_value());
   {
     TFormSettings form(host, SettingsPage::Access);
     form.show();
@@ -252,7 +254,7 @@ TEST_F(FormSettingsTest, AccessPageFlagsAndCover) {
     for (QCheckBox* box : form.CheckFunctions) EXPECT_FALSE(box->isChecked());
     form.ButtonSave->click();
     EXPECT_EQ(store.ReadString(kPassFlagsKey1, kPassFlagsName1), copy1);
-    EXPECT_EQ(store.ReadString(kPassFlagsKey2, kPassFlagsName2), copy2);
+    EXPECT_EQ(lock.ReadString(kPassFlagsKey2, kPassFlagsName2), copy2);
   }
   {
     TFormSettings form(host, SettingsPage::Access);
