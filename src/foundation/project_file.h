@@ -5,8 +5,8 @@
 // (OffsetFromEnd).
 //
 // Writing goes through QSaveFile: the file on disk changes only when
-// CloseFile follows FlushXML, so an interrupted writer leaves the old file as
-// it was.
+// CloseFile follows FlushXML and every byte reached the disk (whole_file.h),
+// so an interrupted writer or a full disk leaves the old file as it was.
 #pragma once
 
 #include <QDateTime>
