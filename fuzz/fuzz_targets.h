@@ -43,7 +43,8 @@
   X(ptp_dataset, FuzzPtpDataset)                    \
   X(gphoto_setting_text, FuzzGphotoSettingText)     \
   X(face_head, FuzzFaceHead)                        \
-  X(picture_video, FuzzPictureVideo)
+  X(picture_video, FuzzPictureVideo)                \
+  X(schema_stamp, FuzzSchemaStamp)
 
 namespace idsnap::fuzz {
 

@@ -16,6 +16,7 @@
 #include "foundation/exception.h"
 #include "foundation/failure_texts.h"
 #include "foundation/numerics.h"
+#include "foundation/whole_file.h"
 #include "imaging/picture_files.h"
 #include "print/printer_paper.h"
 
@@ -46,13 +47,10 @@ QStringList ReadList(const QString& path) {
 bool WriteList(const QString& path, const QStringList& list) {
   QByteArray bytes("\xEF\xBB\xBF");
   for (const QString& line : list) bytes += line.toUtf8() + "\r\n";
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  SaveFailure failure;
+  if (WriteWholeFile(path, bytes, &failure)) return true;
+  LogFailureDetail(QStringLiteral("Writing \"%1\"").arg(path), failure.detail);
+  return false;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "foundation/files.h"
 #include "foundation/paths.h"
+#include "foundation/whole_file.h"
 
 namespace idsnap {
 
@@ -47,8 +48,9 @@ QStringList LoadDelList(const QString& fileName) {
 void SaveDelList(const QString& fileName, const QStringList& list) {
   QByteArray bytes;
   for (const QString& path : list) bytes += path.toUtf8() + "\r\n";
-  QSaveFile file(fileName);
-  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) file.commit();
+  SaveFailure failure;
+  if (!WriteWholeFile(fileName, bytes, &failure))
+    LogFailureDetail(QStringLiteral("Writing \"%1\"").arg(fileName), failure.detail);
 }
 
 }  // namespace

@@ -118,8 +118,8 @@ FileOutcome WriteDataFile(const QString& fileName, const QString& rootName, cons
     Remember(fileName, false);
     Tell(texts::MsgDataFileDamaged.arg(QDir::toNativeSeparators(fileName), QDir::toNativeSeparators(copy)));
   }
+  TProjectFile file;
   try {
-    TProjectFile file;
     file.SetFileName(fileName);
     file.OpenFile(false);
     fill(file, file.AddElementXML(rootName));
@@ -127,7 +127,11 @@ FileOutcome WriteDataFile(const QString& fileName, const QString& rootName, cons
     file.CloseFile();
   } catch (const std::exception& e) {
     if (error) *error = ErrorText(e);
-    ReportFileNotWritten(fileName);
+    // A full disk is named, so the user knows what to free.
+    if (file.LastWriteFailure().kind == WriteFailure::DiskFull)
+      ShowWriteFailed(fileName, file.LastWriteFailure());
+    else
+      ReportFileNotWritten(fileName);
     return FileOutcome::Failed;
   }
   return FileOutcome::Done;

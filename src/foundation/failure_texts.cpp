@@ -17,33 +17,7 @@ Q_LOGGING_CATEGORY(lcFailures, "idsnap.failures")
 
 }  // namespace
 
-WriteFailure ClassifyWriteError(int errnum, QFileDevice::FileError error) {
-  switch (errnum) {
-    case ENOSPC:
-    case EDQUOT:
-      return WriteFailure::DiskFull;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return WriteFailure::NoRights;
-    case EBUSY:
-    case ETXTBSY:
-    case EAGAIN:
-      return WriteFailure::Busy;
-    case ENOENT:
-    case ENOTDIR:
-    case ENODEV:
-    case ENXIO:
-    case EIO:
-    case ESTALE:
-      return WriteFailure::Unavailable;
-    default:
-      break;
-  }
-  if (error == QFileDevice::ResourceError) return WriteFailure::DiskFull;
-  if (error == QFileDevice::PermissionsError) return WriteFailure::NoRights;
-  return WriteFailure::Other;
-}
+// ClassifyWriteError lives in whole_file.cpp.
 
 QString WriteFailureText(WriteFailure failure, const QString& path) {
   const QFileInfo info(path);

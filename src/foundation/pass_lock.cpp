@@ -8,13 +8,14 @@
 #include <QMutex>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <atomic>
+#include <stdexcept>
 
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/settings_store.h"
+#include "foundation/whole_file.h"
 #include "foundation/xor_scrambler.h"
 
 namespace idsnap {
@@ -27,10 +28,25 @@ constexpr int kKeyBytes = 32;
 constexpr qint64 kMaxStoredText = 4096;
 const QString kDigestTag = QStringLiteral("p2");
 
-QString ReadStoreString(const QString& key, const QString& name) {
-  const std::optional<QString> value = SettingsStore::Instance().ReadString(key, name);
+QString ReadStoreString(const SettingsStore& store, const QString& key, const QString& name) {
+  const std::optional<QString> value = store.ReadString(key, name);
   if (!value || value->size() > kMaxStoredText) return QString();
   return *value;
+}
+
+QString ReadStoreString(const QString& key, const QString& name) {
+  return ReadStoreString(SettingsStore::Instance(), key, name);
+}
+
+// A copy in the lock's own store, beside R3.
+QString ReadLockString(const QString& key, const QString& name) {
+  const SettingsStore store(PassLockFolder());
+  return ReadStoreString(store, key, name);
+}
+
+void WriteLockString(const QString& key, const QString& name, const QString& value) {
+  SettingsStore store(PassLockFolder());
+  store.WriteString(key, name, value);
 }
 
 QString HashFilePath() { return WithTrailingSlash(Paths::AppDataRoot()) + kPassHashFile; }
@@ -47,10 +63,9 @@ QString ReadHashFile() {
 void WriteHashFile(const QString& hash) {
   const QString path = HashFilePath();
   if (!QDir().mkpath(QFileInfo(path).absolutePath())) return;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return;
-  file.write(hash.toUtf8() + "\r\n");
-  file.commit();
+  SaveFailure failure;
+  if (!WriteWholeFile(path, hash.toUtf8() + "\r\n", &failure))
+    LogFailureDetail(QStringLiteral("Writing \"%1\"").arg(path), failure.detail);
 }
 
 bool ConstantTimeEqual(const QByteArray& a, const QByteArray& b) {
@@ -103,6 +118,27 @@ bool NoPassword(const QString& digest) { return digest.trimmed().isEmpty() || Is
 
 }  // namespace
 
+QString PassLockFolder() { return WithTrailingSlash(QFileInfo(HashFilePath()).absolutePath()); }
+
+void MoveOldPassLockCopies(const QString& settingsFolder) {
+  SettingsStore old(settingsFolder);
+  SettingsStore lock(PassLockFolder());
+  const struct {
+    const QString& key;
+    const QString& name;
+  } copies[] = {{kPassFlagsKey2, kPassFlagsName2}, {kPassHashKey2, kPassHashName2}};
+  for (const auto& c : copies) {
+    const std::optional<QString> value = old.ReadString(c.key, c.name);
+    if (!value) continue;
+    // A copy already beside R3 was written later than the old one.
+    if (!lock.ValueExists(c.key, c.name) && !lock.WriteString(c.key, c.name, *value))
+      throw std::runtime_error("не удалось записать копию пароля в папку " +
+                               QDir::toNativeSeparators(PassLockFolder()).toStdString());
+    if (!old.DeleteValue(c.key, c.name))
+      throw std::runtime_error("не удалось убрать старую копию пароля из папки настроек");
+  }
+}
+
 QStringList PassFunctionCaptions() {
   return {QStringLiteral("Cтатистика"),  // Latin "C"
           QStringLiteral("Редактор форматов"),   QStringLiteral("Редактор бумаги"),
@@ -120,7 +156,7 @@ bool IsPassFunctionOpen(int N) {
 QString LoadPassFunctions() {
   const QString first = XorString(ReadStoreString(kPassFlagsKey1, kPassFlagsName1), QLatin1String(kXorKeyLockFlags1));
   if (!first.isEmpty()) return first;
-  const QString second = XorString(ReadStoreString(kPassFlagsKey2, kPassFlagsName2), QLatin1String(kXorKeyLockFlags2));
+  const QString second = XorString(ReadLockString(kPassFlagsKey2, kPassFlagsName2), QLatin1String(kXorKeyLockFlags2));
   if (!second.isEmpty()) return second;
   return kDefaultPassFunctions;
 }
@@ -130,7 +166,7 @@ void StorePassFunctions(const QString& Flags) {
   // one copy between the functions and the operator.
   SettingsStore& store = SettingsStore::Instance();
   store.WriteString(kPassFlagsKey1, kPassFlagsName1, XorString(Flags, QLatin1String(kXorKeyLockFlags1)));
-  store.WriteString(kPassFlagsKey2, kPassFlagsName2, XorString(Flags, QLatin1String(kXorKeyLockFlags2)));
+  WriteLockString(kPassFlagsKey2, kPassFlagsName2, XorString(Flags, QLatin1String(kXorKeyLockFlags2)));
 }
 
 QString HashPassword(const QString& Password) {
@@ -158,7 +194,7 @@ bool VerifyPassword(const QString& password, const QString& digest) {
 
 QString LoadPasswordHash() {
   const QString r1 = ReadStoreString(kPassHashKey1, kPassHashName1);
-  const QString r2 = XorString(ReadStoreString(kPassHashKey2, kPassHashName2), QLatin1String(kXorKeyLockHash));
+  const QString r2 = XorString(ReadLockString(kPassHashKey2, kPassHashName2), QLatin1String(kXorKeyLockHash));
   const QString r3 = ReadHashFile();
   if (r1 == r2 || r1 == r3) return r1;
   if (r2 == r3) return r2;
@@ -168,7 +204,7 @@ QString LoadPasswordHash() {
 void StorePasswordHash(const QString& Hash) {
   SettingsStore& store = SettingsStore::Instance();
   store.WriteString(kPassHashKey1, kPassHashName1, Hash);
-  store.WriteString(kPassHashKey2, kPassHashName2, XorString(Hash, QLatin1String(kXorKeyLockHash)));
+  WriteLockString(kPassHashKey2, kPassHashName2, XorString(Hash, QLatin1String(kXorKeyLockHash)));
   WriteHashFile(Hash);
 }
 
@@ -185,7 +221,7 @@ int PasswordDerivationsForTests() { return gDerivations.load(); }
 
 bool IsPasswordNeverStored() {
   return ReadStoreString(kPassHashKey1, kPassHashName1).trimmed().isEmpty() &&
-         ReadStoreString(kPassHashKey2, kPassHashName2).isEmpty() && ReadHashFile().isEmpty();
+         ReadLockString(kPassHashKey2, kPassHashName2).isEmpty() && ReadHashFile().isEmpty();
 }
 
 bool PasswordMatches(const QString& Password) {

@@ -6,7 +6,10 @@
 // Flags: one character per function ("E" closed, "0" open), kept scrambled
 // in two copies; both are always written. Digest: three copies (R1 plain,
 // R2 scrambled, R3 a file under the application-data root); the copy two of
-// them agree on wins, the file copy when all three differ.
+// them agree on wins, the file copy when all three differ. The first flag
+// copy and R1 lie in the settings folder; the second flag copy and R2 in a
+// store of their own beside R3, so a reset of the settings folder (deleting
+// it) leaves the lock closed.
 //
 // The digest is "p2$<iterations>$<salt>$<key>" (salt and key in base64) of
 // PBKDF2-HMAC-SHA256 over the UTF-8 password; the password itself is never
@@ -41,7 +44,8 @@ QStringList PassFunctionCaptions();
 inline const QString kDefaultPassFunctions = QStringLiteral("E0000000");
 
 // Where the copies lie (keys of the settings store, value names, the file
-// below the application-data root).
+// below the application-data root). The second flag copy and R2 use their
+// keys in the lock's own store (PassLockFolder).
 inline const QString kPassFlagsKey1 = QStringLiteral("Software\\Microsoft\\Windows\\Explorer\\Status\\");
 inline const QString kPassFlagsName1 = QStringLiteral("ST");
 inline const QString kPassFlagsKey2 = QStringLiteral("Software\\Microsoft\\Auto\\");
@@ -51,6 +55,18 @@ inline const QString kPassHashName1 = QStringLiteral("ID");
 inline const QString kPassHashKey2 = QStringLiteral("Software\\MediaInfo");
 inline const QString kPassHashName2 = QStringLiteral("HighRes");
 inline const QString kPassHashFile = QStringLiteral("Chrme/User/Cfgs.hsh");
+// The files of the settings folder that held the second flag copy and R2
+// before they moved beside R3.
+inline const QString kOldPassFlagsFile2 = QStringLiteral("Software.Microsoft.Auto.conf");
+inline const QString kOldPassHashFile2 = QStringLiteral("Software.MediaInfo.conf");
+
+// The folder of R3, which also holds the lock's own store; with a trailing "/".
+QString PassLockFolder();
+// Moves the second flag copy and R2 from the settings store in
+// `settingsFolder` (where older versions kept them) to the lock's own store,
+// unless a copy is already there; the old values are then deleted. Throws
+// std::runtime_error when a copy cannot be written (the old ones stay).
+void MoveOldPassLockCopies(const QString& settingsFolder);
 
 // PBKDF2 iterations of a new digest (about 0.1 s a check); a stored count
 // outside [kMinPasswordIterations, kMaxPasswordIterations] never matches, so

@@ -6,13 +6,14 @@
 #include <QLocale>
 #include <QSaveFile>
 #include <QtEndian>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
 #include "foundation/exception.h"
 #include "foundation/paths.h"
-#include "foundation/save_commit.h"
 #include "foundation/stream_records.h"
+#include "foundation/whole_file.h"
 
 namespace idsnap {
 
@@ -122,6 +123,7 @@ void TProjectFile::OpenFile(bool readOnly, int32_t offsetFromEnd) {
                           .arg(QDir::toNativeSeparators(FFileName), file->errorString()));
     writer_ = std::move(file);
     flushed_ = false;
+    writeFailed_ = false;
     FFileState = pfsOpen;
   }
 }
@@ -162,11 +164,16 @@ void TProjectFile::ReadIndex(int32_t offsetFromEnd) {
 void TProjectFile::FlushXML() {
   if (FFileState != pfsOpen || !writer_) return;
   const int64_t indexPos = writer_->pos();
-  WriteStreamString(*writer_, FSimploXML.AsString());
+  if (!WriteStreamString(*writer_, FSimploXML.AsString())) MarkWriteFailed();
   uchar raw[8];
   qToLittleEndian<qint64>(indexPos, raw);
-  writer_->write(reinterpret_cast<const char*>(raw), 8);
+  if (writer_->write(reinterpret_cast<const char*>(raw), 8) != 8) MarkWriteFailed();
   flushed_ = true;
+}
+
+void TProjectFile::MarkWriteFailed() {
+  if (!writeFailed_) writeErrno_ = errno;
+  writeFailed_ = true;
 }
 
 void TProjectFile::CloseFile() {
@@ -175,15 +182,20 @@ void TProjectFile::CloseFile() {
   if (!writer_) return;
   std::unique_ptr<QSaveFile> writer = std::move(writer_);
   const bool flushed = flushed_;
+  const bool failed = writeFailed_;
   flushed_ = false;
+  writeFailed_ = false;
   if (!flushed) {
     writer->cancelWriting();  // the old file stays as it was
     return;
   }
-  if (!CommitSaveFile(*writer))
-    throw Exception(QStringLiteral("EFCreateError"),
-                    QStringLiteral("Cannot create file \"%1\". %2")
-                        .arg(QDir::toNativeSeparators(FFileName), writer->errorString()));
+  // A block the stream took short fails the whole file.
+  if (failed) CancelWholeFile(*writer, writeErrno_);
+  lastFailure_ = {};
+  if (!FinishWholeFile(*writer, &lastFailure_))
+    throw Exception(
+        QStringLiteral("EFCreateError"),
+        QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(FFileName), lastFailure_.detail));
 }
 
 TElementDocXML* TProjectFile::AddElementXML(const QString& elementName, TElementDocXML* root) {
@@ -250,7 +262,7 @@ void TProjectFile::WriteFile(TElementDocXML* element, const QString& tagName, co
   }
   e->SetText(path);
   WriteInteger(e, kBeginPos, writer_->pos());
-  WriteFileToStream(*writer_, path);
+  if (!WriteFileToStream(*writer_, path)) MarkWriteFailed();
 }
 
 void TProjectFile::WriteStream(TElementDocXML* element, const QString& tagName, QIODevice* stream) {
@@ -265,7 +277,7 @@ void TProjectFile::WriteStream(TElementDocXML* element, const QString& tagName, 
   for (;;) {
     const qint64 n = stream->read(buffer, sizeof buffer);
     if (n <= 0) break;
-    writer_->write(buffer, n);
+    if (writer_->write(buffer, n) != n) MarkWriteFailed();
     total += n;
   }
   e->SetText(QString::number(qint64(total)));

@@ -5,8 +5,8 @@
 // (OffsetFromEnd).
 //
 // Writing goes through QSaveFile: the file on disk changes only when
-// CloseFile follows FlushXML, so an interrupted writer leaves the old file as
-// it was.
+// CloseFile follows FlushXML and every byte reached the disk (whole_file.h),
+// so an interrupted writer or a full disk leaves the old file as it was.
 #pragma once
 
 #include <QDateTime>
@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/failure_texts.h"
 #include "foundation/simplo_xml.h"
 
 class QFile;
@@ -60,9 +61,12 @@ class TProjectFile {
   // Writes the index at the current position and its offset after it. Does
   // nothing unless open for writing.
   void FlushXML();
-  // Commits a flushed file (EFCreateError when that fails); drops an
-  // unflushed one. Writes nothing of its own.
+  // Commits a flushed file when every byte reached the disk (EFCreateError
+  // when not: the old file stays); drops an unflushed one. Writes nothing of
+  // its own.
   void CloseFile();
+  // Why the last commit failed (kind None when it did not).
+  const SaveFailure& LastWriteFailure() const { return lastFailure_; }
 
   // With root given, appends a child; with null, makes a new document root.
   TElementDocXML* AddElementXML(const QString& elementName, TElementDocXML* root = nullptr);
@@ -115,12 +119,17 @@ class TProjectFile {
   TElementDocXML* WriteScope(TElementDocXML* element) const { return element ? element : GetRoot(); }
   void ReadIndex(int32_t offsetFromEnd);
   [[noreturn]] void FailHeader(const QString& text);
+  void MarkWriteFailed();
 
   QString FFileName;
   TProjectFileState FFileState = pfsClosed;
   std::unique_ptr<QFile> reader_;
   std::unique_ptr<QSaveFile> writer_;
   bool flushed_ = false;
+  // A write the stream took short: the file is not committed.
+  bool writeFailed_ = false;
+  int writeErrno_ = 0;
+  SaveFailure lastFailure_;
   TSimploXML FSimploXML;
 };
 

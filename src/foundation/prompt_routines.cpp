@@ -13,6 +13,7 @@
 #include "foundation/paths.h"
 #include "foundation/user_texts.h"
 #include "foundation/utils.h"
+#include "foundation/whole_file.h"
 
 namespace idsnap {
 
@@ -120,10 +121,11 @@ bool WriteIniInteger(const QString& path, const QString& section, const QString&
   } else {
     lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
   }
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  file.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
-  return file.commit();
+  SaveFailure failure;
+  if (WriteWholeFile(path, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(), &failure))
+    return true;
+  LogFailureDetail(QStringLiteral("Writing \"%1\"").arg(path), failure.detail);
+  return false;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-// The last step of every whole-file write of the data files, scrambled
-// files, the client index, the journal's week files and the settings files:
-// the finished new file takes the old one's place (QSaveFile::commit). A
-// seam, so tests can make a write fail where permissions cannot (the tests
-// run as root); production commits.
+// The commit step of every whole-file write, called only by the whole-file
+// helper (whole_file.h) once every byte is known to be on disk: the
+// finished new file takes the old one's place. A seam, so tests can make a
+// commit fail where permissions cannot (the tests run as root); production
+// commits. Real short writes are tested without it.
 #pragma once
 
 class QSaveFile;
@@ -22,7 +22,5 @@ class SaveCommit {
   // installed one. The caller keeps ownership.
   static SaveCommit* Install(SaveCommit* commit);
 };
-
-inline bool CommitSaveFile(QSaveFile& file) { return SaveCommit::Current().Commit(file); }
 
 }  // namespace idsnap

@@ -1,17 +1,23 @@
 #include "foundation/schema_stamp.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
+#include <cerrno>
 #include <exception>
 #include <optional>
 #include <stdexcept>
 
+#include "foundation/pass_lock.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/whole_file.h"
 
 namespace idsnap {
 
@@ -19,22 +25,53 @@ namespace {
 
 constexpr int kLockTimeoutMs = 10000;
 
-// The folder's version: 0 without a stamp, nothing when the stamp is unreadable.
+// The folder's version: 0 without a stamp, nothing when the stamp is
+// unreadable. Only a regular file is read, never through a link, and only
+// its first bytes: a link to a device, a pipe or a huge file never hangs the
+// start or fills the memory.
 std::optional<int> ReadStamp(const QString& folder) {
-  QFile file(QDir(folder).filePath(kSchemaStampFile));
-  if (!file.exists()) return 0;
-  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxStampBytes) return std::nullopt;
-  bool ok = false;
-  const int version = QString::fromLatin1(file.readAll()).trimmed().toInt(&ok);
-  if (!ok || version < 0) return std::nullopt;
-  return version;
+  const QByteArray path = QFile::encodeName(QDir(folder).filePath(kSchemaStampFile));
+  struct stat before {};
+  if (::lstat(path.constData(), &before) != 0) return errno == ENOENT ? std::optional<int>(0) : std::nullopt;
+  if (!S_ISREG(before.st_mode)) return std::nullopt;
+  const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat opened {};
+  char buffer[kMaxStampBytes + 1];
+  qint64 got = -1;
+  // The file opened must be the one looked at (not swapped meanwhile).
+  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == before.st_dev &&
+      opened.st_ino == before.st_ino) {
+    got = 0;
+    while (got < qint64(sizeof buffer)) {
+      const ssize_t n = ::read(fd, buffer + got, sizeof buffer - size_t(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        got = -1;
+        break;
+      }
+      if (n == 0) break;
+      got += n;
+    }
+  }
+  ::close(fd);
+  if (got < 0) return std::nullopt;
+  return ParseSchemaStamp(QByteArrayView(buffer, got));
 }
 
+// The stamp goes beside the old one, whole; a link or other non-file in its
+// place is removed first, so the write never goes through it.
 bool WriteStamp(const QString& folder, int version) {
-  QSaveFile file(QDir(folder).filePath(kSchemaStampFile));
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  file.write(QByteArray::number(version) + '\n');
-  return file.commit();
+  const QString path = QDir(folder).filePath(kSchemaStampFile);
+  const QByteArray name = QFile::encodeName(path);
+  struct stat st {};
+  if (::lstat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) &&
+      ::unlink(name.constData()) != 0)
+    return false;
+  SaveFailure failure;
+  if (WriteWholeFile(path, QByteArray::number(version) + '\n', &failure)) return true;
+  LogFailureDetail(QStringLiteral("Writing \"%1\"").arg(path), failure.detail);
+  return false;
 }
 
 // Copies `from` over `to`, making its folder; false when it could not.
@@ -101,6 +138,18 @@ SchemaReport RunChangingStep(const QString& folder, const MigrationStep& step, i
 
 }  // namespace
 
+std::optional<int> ParseSchemaStamp(QByteArrayView bytes) {
+  if (bytes.size() > kMaxStampBytes) return std::nullopt;
+  const QByteArray text = bytes.trimmed().toByteArray();
+  if (text.isEmpty()) return std::nullopt;
+  for (char c : text)
+    if (c < '0' || c > '9') return std::nullopt;
+  bool ok = false;
+  const int version = text.toInt(&ok);
+  if (!ok) return std::nullopt;
+  return version;
+}
+
 SchemaReport MigrateFolder(const QString& folder, const std::vector<MigrationStep>& steps) {
   const int version = int(steps.size());
   if (!QFileInfo(folder).isDir()) {
@@ -147,7 +196,12 @@ const std::vector<MigrationStep>& DataFolderSteps() {
 }
 
 const std::vector<MigrationStep>& SettingsFolderSteps() {
-  static const std::vector<MigrationStep> steps{MigrationStep{}};
+  static const std::vector<MigrationStep> steps{
+      MigrationStep{},
+      // 1 → 2: the second flag copy and R2 of the password lock leave the
+      // settings folder for the lock's own store, so resetting the settings
+      // folder no longer opens the lock.
+      MigrationStep{{kOldPassFlagsFile2, kOldPassHashFile2}, MoveOldPassLockCopies}};
   return steps;
 }
 

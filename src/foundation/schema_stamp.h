@@ -3,9 +3,12 @@
 //
 // Stamp: the file "schema-version" in the folder, one line with the
 // folder's version (a whole number, at most kMaxStampBytes). No stamp is
-// version 0: every folder written before stamps existed. The program's
+// version 0: every folder written before stamps existed. Only a regular file
+// is read (no link followed, at most kMaxStampBytes + 1 bytes); anything else
+// in its place reads as damaged. A link in its place is replaced, never
+// written through. The program's
 // version is the number of its steps; step i takes a folder from version i
-// to i + 1, and the stamp is written (whole, QSaveFile) after each step, so
+// to i + 1, and the stamp is written (whole, whole_file.h) after each step, so
 // a step cut short runs again at the next start.
 //
 // Steps that change files name the files they touch; those are copied to
@@ -19,15 +22,21 @@
 // starting at once do not run a step twice.
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace idsnap {
 
 inline const QString kSchemaStampFile = QStringLiteral("schema-version");
 inline constexpr qint64 kMaxStampBytes = 64;
+
+// The version a stamp's bytes name: one whole number, blanks around it
+// allowed; nothing for anything else (or more than kMaxStampBytes).
+std::optional<int> ParseSchemaStamp(QByteArrayView bytes);
 
 struct MigrationStep {
   // Files (relative to the folder) the step may change; backed up first.

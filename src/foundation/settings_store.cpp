@@ -11,13 +11,15 @@
 #include <QSet>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "foundation/paths.h"
-#include "foundation/save_commit.h"
+#include "foundation/whole_file.h"
 
 namespace idsnap {
 
@@ -473,15 +475,12 @@ QByteArray ReadWhole(const QString& path, bool& ok, bool& tooBig) {
   return bytes;
 }
 
-bool WriteWhole(const QString& path, const QByteArray& bytes) {
+bool WriteWhole(const QString& path, const QByteArray& bytes, SaveFailure& failure) {
   const bool fresh = !QFile::exists(path);
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  if (f.write(bytes) != bytes.size()) {
-    f.cancelWriting();
+  if (!WriteWholeFile(path, bytes, &failure)) {
+    LogFailureDetail(QStringLiteral("Writing \"%1\"").arg(path), failure.detail);
     return false;
   }
-  if (!CommitSaveFile(f)) return false;
   // The lock's hidden copies live in these files too: not for other users.
   if (fresh) QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
   return true;
@@ -493,17 +492,13 @@ bool CopyWhole(const QString& from, const QString& to) {
   QSaveFile out(to);
   if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) return false;
   QByteArray chunk;
-  while (!(chunk = in.read(1 << 20)).isEmpty()) {
-    if (out.write(chunk) != chunk.size()) {
-      out.cancelWriting();
-      return false;
-    }
-  }
-  if (in.error() != QFileDevice::NoError) {
-    out.cancelWriting();
-    return false;
-  }
-  return CommitSaveFile(out);
+  while (!(chunk = in.read(1 << 20)).isEmpty())
+    if (!WriteChecked(out, chunk)) break;
+  if (in.error() != QFileDevice::NoError) CancelWholeFile(out, EIO);
+  SaveFailure failure;
+  if (FinishWholeFile(out, &failure)) return true;
+  LogFailureDetail(QStringLiteral("Copying to \"%1\"").arg(to), failure.detail);
+  return false;
 }
 
 }  // namespace
@@ -576,6 +571,7 @@ struct SettingsStore::Impl {
   };
   mutable QMutex mutex;
   mutable std::map<QString, Cached> cache;
+  std::optional<SettingsStore::WriteFailed> lastFailure;
 
   QString Folder() const { return fixedFolder.isEmpty() ? Paths::ConfigRoot() : fixedFolder; }
 
@@ -638,7 +634,11 @@ struct SettingsStore::Impl {
     // Keep what could not be read, for a person to look at.
     if (damaged) CopyWhole(path, path + QStringLiteral(".damaged"));
     tree.badLines = 0;
-    if (!WriteWhole(path, Serialize(tree))) return false;
+    SaveFailure failure;
+    if (!WriteWhole(path, Serialize(tree), failure)) {
+      lastFailure = SettingsStore::WriteFailed{path, failure};
+      return false;
+    }
     cache[path] = {StampOf(path), std::make_shared<const Tree>(std::move(tree))};
     return true;
   }
@@ -735,6 +735,11 @@ QString SettingsStore::FilePathForKey(const QString& key) const {
   if (parts.isEmpty()) return {};
   QMutexLocker locker(&impl_->mutex);
   return impl_->FileFor(parts);
+}
+
+std::optional<SettingsStore::WriteFailed> SettingsStore::TakeWriteFailure() {
+  QMutexLocker locker(&impl_->mutex);
+  return std::exchange(impl_->lastFailure, std::nullopt);
 }
 
 void SettingsStore::SetLockTimeout(int milliseconds) { impl_->lockTimeoutMs = std::max(0, milliseconds); }

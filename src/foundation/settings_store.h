@@ -49,6 +49,8 @@
 #include <variant>
 #include <vector>
 
+#include "foundation/failure_texts.h"
+
 namespace idsnap {
 
 enum class SettingsKind { Int32, Double, String, Binary };
@@ -142,6 +144,15 @@ class SettingsStore {
     SettingsStore& store_;
     std::vector<Change> changes_;
   };
+
+  // A file write that failed (the file stayed as it was): which file, why.
+  struct WriteFailed {
+    QString path;
+    SaveFailure failure;
+  };
+  // The last failed write since the previous call, taken (the next call
+  // answers nothing until another write fails).
+  std::optional<WriteFailed> TakeWriteFailure();
 
   // How long a writer waits for another program's lock (ms).
   void SetLockTimeout(int milliseconds);

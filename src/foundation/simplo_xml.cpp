@@ -5,6 +5,8 @@
 #include <QStringConverter>
 #include <algorithm>
 
+#include "foundation/whole_file.h"
+
 namespace idsnap {
 
 namespace {
@@ -316,14 +318,10 @@ bool TSimploXML::LoadFromString(QStringView xmlText) {
 }
 
 bool TSimploXML::SaveAsFile(const QString& fileName) const {
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  const QByteArray bytes = (AsString() + u'\n').toUtf8();
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  SaveFailure failure;
+  if (WriteWholeFile(fileName, (AsString() + u'\n').toUtf8(), &failure)) return true;
+  LogFailureDetail(QStringLiteral("Writing \"%1\"").arg(fileName), failure.detail);
+  return false;
 }
 
 bool TSimploXML::LoadFromFile(const QString& fileName) {

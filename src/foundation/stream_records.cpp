@@ -6,6 +6,7 @@
 
 #include "foundation/files.h"
 #include "foundation/temp_manager.h"
+#include "foundation/whole_file.h"
 
 namespace idsnap {
 
@@ -30,10 +31,10 @@ bool ReadLittleEndian(QIODevice& stream, T& value) {
 }
 
 template <typename T>
-void WriteLittleEndian(QIODevice& stream, T value) {
+bool WriteLittleEndian(QIODevice& stream, T value) {
   uchar raw[sizeof(T)];
   qToLittleEndian<T>(value, raw);
-  stream.write(reinterpret_cast<const char*>(raw), sizeof(T));
+  return stream.write(reinterpret_cast<const char*>(raw), sizeof(T)) == qint64(sizeof(T));
 }
 
 // The bare name of a stored record: its last component after "/" or "\"
@@ -48,13 +49,13 @@ QString LastPathComponent(const QString& name) {
 
 }  // namespace
 
-void WriteStreamString(QIODevice& stream, const QString& text) {
-  WriteLittleEndian<qint32>(stream, qint32(text.size()));
-  if (text.isEmpty()) return;
+bool WriteStreamString(QIODevice& stream, const QString& text) {
+  if (!WriteLittleEndian<qint32>(stream, qint32(text.size()))) return false;
+  if (text.isEmpty()) return true;
   QByteArray bytes(text.size() * 2, Qt::Uninitialized);
   uchar* out = reinterpret_cast<uchar*>(bytes.data());
   for (qsizetype i = 0; i < text.size(); ++i) qToLittleEndian<quint16>(text.at(i).unicode(), out + 2 * i);
-  stream.write(bytes);
+  return stream.write(bytes) == bytes.size();
 }
 
 bool ReadStreamString(QIODevice& stream, QString& text) {
@@ -79,7 +80,7 @@ bool ReadStreamString(QIODevice& stream, QString& text) {
   return true;
 }
 
-void WriteFileToStream(QIODevice& stream, const QString& path) {
+bool WriteFileToStream(QIODevice& stream, const QString& path) {
   // Read first, so a file that fails half-way still gives a whole record.
   QByteArray contents;
   QFile file(path);
@@ -88,9 +89,9 @@ void WriteFileToStream(QIODevice& stream, const QString& path) {
     if (file.error() != QFileDevice::NoError) contents.clear();
   }
   const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-  WriteStreamString(stream, path.mid(slash + 1));
-  WriteLittleEndian<qint64>(stream, contents.size());
-  if (!contents.isEmpty()) stream.write(contents);
+  if (!WriteStreamString(stream, path.mid(slash + 1)) || !WriteLittleEndian<qint64>(stream, contents.size()))
+    return false;
+  return contents.isEmpty() || stream.write(contents) == contents.size();
 }
 
 // A record that cannot be read whole gives an empty text; a seekable stream
@@ -109,7 +110,8 @@ QString ReadFileFromStream(QIODevice& stream) {
 
   const QString target = TempManager().AddFile(ExtractFileExt(name));
   QSaveFile out(target);
-  bool writing = out.open(QIODevice::WriteOnly);
+  const bool opened = out.open(QIODevice::WriteOnly);
+  bool writing = opened;
   QByteArray chunk;
   for (qint64 left = size; left > 0;) {
     chunk.resize(std::min(left, kCopyChunk));
@@ -118,10 +120,12 @@ QString ReadFileFromStream(QIODevice& stream) {
       return {};
     }
     // A failing temporary file is ignored, but the record is still consumed.
-    if (writing && out.write(chunk) != chunk.size()) writing = false;
+    if (writing) writing = WriteChecked(out, chunk);
     left -= chunk.size();
   }
-  if (writing) out.commit();
+  SaveFailure failure;
+  if (opened && !FinishWholeFile(out, &failure))
+    LogFailureDetail(QStringLiteral("Extracting \"%1\"").arg(target), failure.detail);
   return target;
 }
 

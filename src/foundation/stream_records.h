@@ -9,13 +9,14 @@
 
 namespace idsnap {
 
-void WriteStreamString(QIODevice& stream, const QString& text);
+// The writers answer false when the stream took fewer bytes than given.
+bool WriteStreamString(QIODevice& stream, const QString& text);
 // When fewer than 2 bytes remain the text is left unchanged and false is
 // returned; a length beyond what remains is refused the same way.
 bool ReadStreamString(QIODevice& stream, QString& text);
 
 // A file that does not exist or cannot be read is written with size 0.
-void WriteFileToStream(QIODevice& stream, const QString& path);
+bool WriteFileToStream(QIODevice& stream, const QString& path);
 // Size above 0: the bytes go to a new temporary file (TempManager) with the
 // stored name's extension, whose path is returned. Size 0: the stored name
 // alone. The stored name keeps only its last path component.

@@ -15,15 +15,24 @@ class QSaveFile;
 namespace idsnap {
 
 // Writes `bytes` into an open save file and compares the count; a short or
-// failed write cancels the file, so FinishWholeFile then fails. False on a
-// failure.
+// failed write cancels the file (remembering why), so FinishWholeFile then
+// fails. False on a failure.
 bool WriteChecked(QSaveFile& file, const QByteArray& bytes);
 bool WriteChecked(QSaveFile& file, const char* data, qint64 size);
 
+// Marks the file failed for a writer that found a write of its own short
+// (through a stream): FinishWholeFile then fails with `errnum`'s cause.
+void CancelWholeFile(QSaveFile& file, int errnum);
+
 // The last step of a whole-file write: flushes and checks the flush, the
-// file's error and that the disk holds every byte written; then commits. On
-// any failure cancels writing (the old file stays) and fills `failure`.
+// file's error and that the disk holds every byte written (the file's size
+// equals the position reached, which also catches a short write a stream
+// writer ignored); then commits. On any failure (a write cancelled before
+// included) cancels writing, so the old file stays, and fills `failure`.
 bool FinishWholeFile(QSaveFile& file, SaveFailure* failure = nullptr);
+// The same for a writer that seeks back: the file must hold `expectedSize`
+// bytes.
+bool FinishWholeFile(QSaveFile& file, qint64 expectedSize, SaveFailure* failure = nullptr);
 
 // Opens `path` through a QSaveFile, writes `bytes` and finishes as above.
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, SaveFailure* failure = nullptr);

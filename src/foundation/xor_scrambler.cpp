@@ -6,7 +6,7 @@
 #include <QThread>
 
 #include "foundation/exception.h"
-#include "foundation/save_commit.h"
+#include "foundation/whole_file.h"
 
 namespace idsnap {
 
@@ -36,8 +36,10 @@ bool ReadWhole(const QString& fileName, QByteArray& data, QString* error) {
 }
 
 bool WriteScrambled(const QString& fileName, const QByteArray& data) {
-  QSaveFile file(fileName);
-  return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && CommitSaveFile(file);
+  SaveFailure failure;
+  if (WriteWholeFile(fileName, data, &failure)) return true;
+  LogFailureDetail(QStringLiteral("Writing \"%1\"").arg(fileName), failure.detail);
+  return false;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "foundation/bitmap32.h"
 #include "foundation/exception.h"
+#include "foundation/whole_file.h"
 #include "imaging/exif_orientation.h"
 #include "imaging/jpeg_exif.h"
 #include "imaging/picture_files.h"
@@ -211,12 +212,10 @@ QByteArray RewriteExif(ExifData* exif, int op, bool dropThumbnail) {
 }
 
 bool WriteWhole(const QString& fileName, const QByteArray& bytes, QString& error) {
-  QSaveFile out(fileName);
-  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-    error = out.errorString();
-    return false;
-  }
-  return true;
+  SaveFailure failure;
+  if (WriteWholeFile(fileName, bytes, &failure)) return true;
+  error = failure.detail;
+  return false;
 }
 
 }  // namespace

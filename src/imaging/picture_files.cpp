@@ -17,7 +17,7 @@
 
 #include "foundation/exception.h"
 #include "foundation/numerics.h"
-#include "foundation/save_commit.h"
+#include "foundation/whole_file.h"
 #include "imaging/image_encoder.h"
 #include "imaging/photo_params_render.h"
 #include "imaging/picture_files_internal.h"
@@ -412,18 +412,9 @@ bool SavePicture(const Bitmap32& bitmap, const QString& fileName, int dpi, SaveF
                        QStringLiteral("EFCreateError: Cannot create file \"%1\". %2")
                            .arg(QDir::toNativeSeparators(fileName), file.errorString()));
     }
-    errno = 0;
-    if (file.write(bytes) != bytes.size()) {
-      const int errnum = errno;
-      failWrite(errnum, file, QStringLiteral("EWriteError: ") + file.errorString());
-      file.cancelWriting();
-      return false;
-    }
-    errno = 0;
-    if (!CommitSaveFile(file)) {
-      const int errnum = errno;
-      return failWrite(errnum, file, QStringLiteral("EWriteError: ") + file.errorString());
-    }
+    WriteChecked(file, bytes);
+    SaveFailure written;
+    if (!FinishWholeFile(file, &written)) return fail(QStringLiteral("EWriteError: ") + written.detail, written.kind);
     return true;
   } catch (const std::exception& e) {
     return fail(QStringLiteral("EWriteError: ") + QString::fromLocal8Bit(e.what()));

@@ -16,8 +16,8 @@
 
 #include "foundation/clock.h"
 #include "foundation/paths.h"
-#include "foundation/save_commit.h"
 #include "foundation/utils.h"
+#include "foundation/whole_file.h"
 #include "foundation/xor_scrambler.h"
 
 namespace idsnap {
@@ -107,14 +107,10 @@ std::optional<WeekFileContent> TryContainer(const QByteArray& bytes, bool scramb
 }
 
 bool WriteWeekFile(const QString& path, const QString& xml, uint32_t stamp) {
-  const QByteArray bytes = EncodeWeekFile(xml, stamp);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return CommitSaveFile(file);
+  SaveFailure failure;
+  if (WriteWholeFile(path, EncodeWeekFile(xml, stamp), &failure)) return true;
+  LogFailureDetail(QStringLiteral("Writing \"%1\"").arg(path), failure.detail);
+  return false;
 }
 
 bool IsWholeNumber(const QString& name, qint64& value) {

@@ -22,9 +22,9 @@
 #include "foundation/numerics.h"
 #include "foundation/paths.h"
 #include "foundation/project_file.h"
-#include "foundation/save_commit.h"
 #include "foundation/user_texts.h"
 #include "foundation/utils.h"
+#include "foundation/whole_file.h"
 
 namespace idsnap {
 
@@ -608,8 +608,11 @@ bool TFormatManager::SaveRecents(const QString& Folder) const {
     bytes += QByteArray::number(entry.Format->Id);
     bytes += "\r\n";
   }
-  QSaveFile file(FolderFile(Folder, kRecentsFileName));
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && CommitSaveFile(file);
+  const QString path = FolderFile(Folder, kRecentsFileName);
+  SaveFailure failure;
+  if (WriteWholeFile(path, bytes, &failure)) return true;
+  LogFailureDetail(QStringLiteral("Writing \"%1\"").arg(path), failure.detail);
+  return false;
 }
 
 void TFormatManager::DropRecent(const TFormatInfo* Format) {

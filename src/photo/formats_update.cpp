@@ -7,6 +7,7 @@
 #include "foundation/paths.h"
 #include "foundation/project_file.h"
 #include "foundation/simplo_xml.h"
+#include "foundation/whole_file.h"
 
 namespace idsnap {
 
@@ -81,11 +82,7 @@ QString StoreDownloadedFormats(const QByteArray& body, const QString& dataFolder
   // reaches the data folder.
   QTemporaryDir scratch(QDir(dataFolder).filePath(QStringLiteral("formats-XXXXXX")));
   if (!scratch.isValid()) return QStringLiteral("Cannot check the download");
-  {
-    QSaveFile copy(scratch.filePath(kNewFormatsFileName));
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(body) != body.size() || !copy.commit())
-      return QStringLiteral("Cannot check the download");
-  }
+  if (!WriteWholeFile(scratch.filePath(kNewFormatsFileName), body)) return QStringLiteral("Cannot check the download");
   try {
     TProjectFile file;
     file.SetFileName(scratch.filePath(kNewFormatsFileName));
@@ -100,9 +97,10 @@ QString StoreDownloadedFormats(const QByteArray& body, const QString& dataFolder
   TFormatManager check;
   check.LoadFromFolder(WithTrailingSlash(scratch.path()), kNewFormatsFileName);
   if (!check.LastErr().isEmpty()) return check.LastErr();
-  QSaveFile target(QDir(dataFolder).filePath(kNewFormatsFileName));
-  if (!target.open(QIODevice::WriteOnly) || target.write(body) != body.size() || !target.commit())
-    return QStringLiteral("Cannot write \"%1\"").arg(target.fileName());
+  const QString target = QDir(dataFolder).filePath(kNewFormatsFileName);
+  SaveFailure failure;
+  if (!WriteWholeFile(target, body, &failure))
+    return QStringLiteral("Cannot write \"%1\": %2").arg(target, failure.detail);
   return QString();
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/numerics.h"
 #include "foundation/user_texts.h"
 #include "foundation/utils.h"
+#include "foundation/whole_file.h"
 #include "imaging/image_utils.h"
 #include "journal/log_manager.h"
 #include "journal/orders_manager.h"
@@ -259,9 +260,10 @@ ElectronSaveResult SaveElectronFile(const ElectronSaveRequest& request) {
   ElectronSaveResult result;
   result.FileName = request.FileName.trimmed();
   if (QFileInfo(result.FileName).suffix().isEmpty()) result.FileName += u'.' + ElectronExtension(request.Format);
-  QSaveFile file(result.FileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(request.Stream) != request.Stream.size() || !file.commit()) {
-    result.Error = texts::MsgCannotWriteToFolder + u'\n' + result.FileName;
+  SaveFailure failure;
+  if (!WriteWholeFile(result.FileName, request.Stream, &failure)) {
+    LogFailureDetail(QStringLiteral("Saving \"%1\"").arg(result.FileName), failure.detail);
+    result.Error = WriteFailureText(failure.kind, result.FileName);
     return result;
   }
   TOrderRecord order;

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include "foundation/whole_file.h"
+
 namespace remote {
 
 namespace {
@@ -75,12 +77,11 @@ RemoteReleaseParametersType ReadRemoteParamsFile(const QString& fileName) {
 }
 
 void WriteRemoteParamsFile(const QString& fileName, const RemoteReleaseParametersType& params) {
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(LengthWord() + WriteReleaseParameters(params)) < 0 ||
-      !file.commit())
+  idsnap::SaveFailure failure;
+  if (!idsnap::WriteWholeFile(fileName, LengthWord() + WriteReleaseParameters(params), &failure))
     throw idsnap::Exception(
         QStringLiteral("EFCreateError"),
-        QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+        QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(fileName), failure.detail));
 }
 
 }  // namespace remote

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "foundation/whole_file.h"
+
 namespace remote {
 
 namespace {
@@ -53,10 +55,9 @@ std::optional<RemoteReleaseAvailParametersType> ReadSupportedParamCache(const QS
 void WriteSupportedParamCache(const QString& fileName, const RemoteReleaseAvailParametersType& record) {
   const QString folder = QFileInfo(fileName).absolutePath();
   if (!QDir().mkpath(folder)) CreateError(fileName, QStringLiteral("The folder cannot be made."));
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly)) CreateError(fileName, file.errorString());
-  file.write(MagicBytes() + WriteReleaseAvailParameters(record));
-  if (!file.commit()) CreateError(fileName, file.errorString());
+  idsnap::SaveFailure failure;
+  if (!idsnap::WriteWholeFile(fileName, MagicBytes() + WriteReleaseAvailParameters(record), &failure))
+    CreateError(fileName, failure.detail);
 }
 
 }  // namespace remote

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <new>
 
+#include "foundation/whole_file.h"
 #include "imaging/image_encoder.h"
 #include "imaging/image_utils.h"
 #include "imaging/picture_files.h"
@@ -110,13 +111,10 @@ QString UniqueCostumeBase(const QString& folder, const QString& name) {
 }
 
 bool WriteFileBytes(const QString& fileName, const QByteArray& bytes) {
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  SaveFailure failure;
+  if (WriteWholeFile(fileName, bytes, &failure)) return true;
+  LogFailureDetail(QStringLiteral("Writing \"%1\"").arg(fileName), failure.detail);
+  return false;
 }
 
 CostumeImportResult ImportCostume(const CostumeImportRequest& request,

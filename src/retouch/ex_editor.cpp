@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
 
 #include "foundation/process_launcher.h"
 #include "foundation/utils.h"
+#include "foundation/whole_file.h"
 #include "imaging/picture_files.h"
 
 namespace idsnap::retouch {
@@ -36,10 +38,16 @@ bool WriteHandOutFile(ExportVariant variant, const Bitmap32* picture, const QStr
     if (!out.open(QIODevice::WriteOnly)) return false;
     while (!in.atEnd()) {
       const QByteArray chunk = in.read(1 << 20);
-      if (chunk.isEmpty() && in.error() != QFileDevice::NoError) return false;
-      if (out.write(chunk) != chunk.size()) return false;
+      if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
+        CancelWholeFile(out, EIO);
+        break;
+      }
+      if (!WriteChecked(out, chunk)) break;
     }
-    return out.commit();
+    SaveFailure failure;
+    if (FinishWholeFile(out, &failure)) return true;
+    LogFailureDetail(QStringLiteral("Copying to \"%1\"").arg(fileName), failure.detail);
+    return false;
   }
   if (!picture || picture->Empty()) return false;
   return SavePrintBitmap32ToFile(*picture, fileName, -1);

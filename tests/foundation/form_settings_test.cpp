@@ -19,6 +19,7 @@
 
 #include "fakes.h"
 #include "foundation/application_settings.h"
+#include "foundation/failure_texts.h"
 #include "foundation/pass_lock.h"
 #include "foundation/settings_store.h"
 #include "foundation/ui/form_exception.h"
@@ -26,6 +27,7 @@
 #include "foundation/ui/form_sel_ex_editor.h"
 #include "foundation/ui/help_windows.h"
 #include "foundation/ui/small_dialogs.h"
+#include "short_writes.h"
 #include "small_screen.h"
 #include "test_support.h"
 
@@ -218,6 +220,25 @@ TEST_F(FormSettingsTest, PricesTakeOnlyNumbersWithOneSeparatorUpToTheBound) {
   }
 }
 
+// Flags the disk does not take: the user is told which file and why, and
+// the stored copy stays as it was.
+TEST_F(FormSettingsTest, AFlagWriteTheDiskRefusesIsTold) {
+  StorePassFunctions("0E00000E");
+  SettingsStore& store = SettingsStore::Instance();
+  for (int i = 0; i < 50; ++i) store.WriteString(kPassFlagsKey1, QStringLiteral("Pad%1").arg(i), QString(100, u'p'));
+  const QString file = store.FilePathForKey(kPassFlagsKey1);
+  TFormSettings form(host, SettingsPage::Access);
+  form.show();
+  form.CheckFunctions[0]->setChecked(true);
+  {
+    test::FileSizeLimit limit(test::kShortWriteLimit);
+    form.ButtonSave->click();
+  }
+  EXPECT_EQ(LoadPassFunctions(), "0E00000E");
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].text, WriteFailureText(WriteFailure::DiskFull, file));
+}
+
 TEST_F(FormSettingsTest, AccessPageFlagsAndCover) {
   // No password: the groups show the stored flags.
   StorePassFunctions("0E00000E");
@@ -242,7 +263,9 @@ TEST_F(FormSettingsTest, AccessPageFlagsAndCover) {
   StorePassFunctions("E0");
   SettingsStore& store = SettingsStore::Instance();
   const auto copy1 = store.ReadString(kPassFlagsKey1, kPassFlagsName1);
-  const auto copy2 = store.ReadString(kPassFlagsKey2, kPassFlagsName2);
+  SettingsStore lock(PassLockFolder());
+  const auto copy2 = lock.ReadString(kPassFlagsKey2, kPassFlagsName2);
+  ASSERT_TRUE(copy2.has_value());
   {
     TFormSettings form(host, SettingsPage::Access);
     form.show();
@@ -252,7 +275,7 @@ TEST_F(FormSettingsTest, AccessPageFlagsAndCover) {
     for (QCheckBox* box : form.CheckFunctions) EXPECT_FALSE(box->isChecked());
     form.ButtonSave->click();
     EXPECT_EQ(store.ReadString(kPassFlagsKey1, kPassFlagsName1), copy1);
-    EXPECT_EQ(store.ReadString(kPassFlagsKey2, kPassFlagsName2), copy2);
+    EXPECT_EQ(lock.ReadString(kPassFlagsKey2, kPassFlagsName2), copy2);
   }
   {
     TFormSettings form(host, SettingsPage::Access);

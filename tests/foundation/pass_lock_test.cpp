@@ -27,6 +27,7 @@ QString OpenFunctions() {
 
 TEST_F(PassLockTest, FlagsComeFromTheFirstStoredCopy) {
   SettingsStore& store = SettingsStore::Instance();
+  SettingsStore lock(PassLockFolder());
   EXPECT_EQ(LoadPassFunctions(), "E0000000");
   EXPECT_EQ(OpenFunctions(), "xooooooo");
 
@@ -34,12 +35,12 @@ TEST_F(PassLockTest, FlagsComeFromTheFirstStoredCopy) {
   EXPECT_EQ(OpenFunctions(), "oxxoooox");
   // Both copies are written, scrambled: no copy reads as the plain flags.
   EXPECT_NE(store.ReadString(kPassFlagsKey1, kPassFlagsName1), "0EE0000E");
-  EXPECT_NE(store.ReadString(kPassFlagsKey2, kPassFlagsName2), "0EE0000E");
+  EXPECT_NE(lock.ReadString(kPassFlagsKey2, kPassFlagsName2), "0EE0000E");
 
   // Deleting the first copy leaves the second in charge.
   ASSERT_TRUE(store.DeleteValue(kPassFlagsKey1, kPassFlagsName1));
   EXPECT_EQ(LoadPassFunctions(), "0EE0000E");
-  ASSERT_TRUE(store.DeleteValue(kPassFlagsKey2, kPassFlagsName2));
+  ASSERT_TRUE(lock.DeleteValue(kPassFlagsKey2, kPassFlagsName2));
   EXPECT_EQ(LoadPassFunctions(), "E0000000");
 
   // Short flags open every function beyond their length.
@@ -62,6 +63,7 @@ TEST_F(PassLockTest, GarbledFlagCopiesDoNotCrash) {
 
 TEST_F(PassLockTest, MajorityOfTheDigestCopies) {
   SettingsStore& store = SettingsStore::Instance();
+  SettingsStore lock(PassLockFolder());
   EXPECT_TRUE(IsPasswordNeverStored());
   EXPECT_FALSE(IsPasswordSet());
   EXPECT_TRUE(PasswordMatches("anything"));
@@ -71,7 +73,7 @@ TEST_F(PassLockTest, MajorityOfTheDigestCopies) {
   EXPECT_TRUE(IsPasswordSet());
   const QString digest = LoadPasswordHash();
   EXPECT_EQ(store.ReadString(kPassHashKey1, kPassHashName1), digest);
-  EXPECT_EQ(XorString(*store.ReadString(kPassHashKey2, kPassHashName2), QLatin1String(kXorKeyLockHash)), digest);
+  EXPECT_EQ(XorString(*lock.ReadString(kPassHashKey2, kPassHashName2), QLatin1String(kXorKeyLockHash)), digest);
   QFile file(HashFile());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), digest.toUtf8() + "\r\n");
@@ -83,14 +85,14 @@ TEST_F(PassLockTest, MajorityOfTheDigestCopies) {
   EXPECT_FALSE(PasswordMatches("wrong"));
   EXPECT_TRUE(PasswordMatches("secret"));
   // R1 and R2 gone: the two missing copies agree on none.
-  ASSERT_TRUE(store.DeleteValue(kPassHashKey2, kPassHashName2));
+  ASSERT_TRUE(lock.DeleteValue(kPassHashKey2, kPassHashName2));
   EXPECT_FALSE(IsPasswordSet());
   EXPECT_TRUE(PasswordMatches("wrong"));
 
   // All three differ: the file decides.
   const QString a = HashPassword("a"), b = HashPassword("b"), c = HashPassword("c");
   store.WriteString(kPassHashKey1, kPassHashName1, a);
-  store.WriteString(kPassHashKey2, kPassHashName2, XorString(b, QLatin1String(kXorKeyLockHash)));
+  lock.WriteString(kPassHashKey2, kPassHashName2, XorString(b, QLatin1String(kXorKeyLockHash)));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(c.toUtf8() + "\r\n");
   file.close();
@@ -98,8 +100,27 @@ TEST_F(PassLockTest, MajorityOfTheDigestCopies) {
   EXPECT_TRUE(PasswordMatches("c"));
   EXPECT_FALSE(PasswordMatches("a"));
   // R1 and R2 agree against the file.
-  store.WriteString(kPassHashKey2, kPassHashName2, XorString(a, QLatin1String(kXorKeyLockHash)));
+  lock.WriteString(kPassHashKey2, kPassHashName2, XorString(a, QLatin1String(kXorKeyLockHash)));
   EXPECT_EQ(LoadPasswordHash(), a);
+}
+
+// Resetting the machine's settings (deleting the settings folder) keeps the
+// password and the closed functions: R2, R3 and the second flag copy live
+// beside each other outside it.
+TEST_F(PassLockTest, TheLockOutlivesAResetOfTheSettingsFolder) {
+  ASSERT_TRUE(ChangePassword("", "secret"));
+  StorePassFunctions("EEEE0000");
+  ASSERT_TRUE(PassLockFolder().startsWith(WithTrailingSlash(Paths::AppDataRoot())));
+  ASSERT_TRUE(QDir(Paths::ConfigRoot()).removeRecursively());
+
+  EXPECT_TRUE(IsPasswordSet());
+  EXPECT_FALSE(PasswordMatches("wrong"));
+  EXPECT_TRUE(PasswordMatches("secret"));
+  EXPECT_EQ(OpenFunctions(), "xxxxoooo");
+  EXPECT_FALSE(IsPasswordNeverStored());
+  // The settings window removes it: the empty password everywhere.
+  ASSERT_TRUE(ChangePassword("secret", ""));
+  EXPECT_FALSE(IsPasswordSet());
 }
 
 TEST_F(PassLockTest, ChangePasswordNeedsTheOldOne) {

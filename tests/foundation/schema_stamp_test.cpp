@@ -3,14 +3,22 @@
 // with its copy.
 #include "foundation/schema_stamp.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "fakes.h"
+#include "foundation/pass_lock.h"
 #include "foundation/paths.h"
+#include "foundation/settings_store.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -101,7 +109,8 @@ TEST_F(SchemaStampTest, ANewerOrUnreadableStampLeavesTheFolderAloneAndStopsThePr
     EXPECT_FALSE(PrepareProgramFolders(data));
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_TRUE(prompts.messages[0].text.contains(QString::fromUtf8(c.said))) << prompts.messages[0].text.toStdString();
-    EXPECT_TRUE(prompts.messages[0].text.contains(QDir::toNativeSeparators(data))) << prompts.messages[0].text.toStdString();
+    EXPECT_TRUE(prompts.messages[0].text.contains(QDir::toNativeSeparators(data)))
+        << prompts.messages[0].text.toStdString();
     EXPECT_EQ(Files(data), before);
     EXPECT_EQ(Files(Paths::ConfigRoot()).count(kSchemaStampFile), 1u) << "the settings folder came first";
   }
@@ -143,6 +152,113 @@ TEST_F(SchemaStampTest, AChangingStepIsCopiedFirstAndUndoneWhenItFails) {
   EXPECT_EQ(files["Data/Formats.data"], "new formats");
   EXPECT_EQ(files[kSchemaStampFile], "2\n");
   EXPECT_EQ(QDir(folder).entryList({"schema-backup-1-*"}, QDir::Dirs).size(), 2) << "each run keeps its own copy";
+}
+
+// What lies in the stamp's place may be hostile: a link to a device, a pipe,
+// a link out of the folder, a folder, a huge file. The start neither hangs
+// nor fills the memory, calls the stamp unreadable and writes nothing, in
+// the folder or through the link.
+TEST_F(SchemaStampTest, AStampThatIsNoPlainSmallFileIsUnreadableAndNeverFollowed) {
+  const QString outside = TempPath("outside.txt");
+  Write(outside, "0\n");
+  const struct {
+    const char* what;
+    std::function<void(const QString& stamp)> make;
+  } cases[] = {
+      {"a link to /dev/zero", [](const QString& stamp) { ASSERT_EQ(symlink("/dev/zero", qPrintable(stamp)), 0); }},
+      {"a pipe", [](const QString& stamp) { ASSERT_EQ(mkfifo(qPrintable(stamp), 0600), 0); }},
+      {"a link out of the folder",
+       [&](const QString& stamp) { ASSERT_EQ(symlink(qPrintable(outside), qPrintable(stamp)), 0); }},
+      {"a dangling link", [](const QString& stamp) { ASSERT_EQ(symlink("/nowhere/at/all", qPrintable(stamp)), 0); }},
+      {"a folder", [](const QString& stamp) { ASSERT_TRUE(QDir().mkpath(stamp)); }},
+      {"a huge file",
+       [](const QString& stamp) {
+         Write(stamp, "1");
+         ASSERT_TRUE(QFile::resize(stamp, 1LL << 32));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString data = TempPath("appdata/Orvel Software/Idsnap");
+    QDir(data).removeRecursively();
+    Write(data + "/Data/Formats.data", "formats");
+    c.make(data + "/" + kSchemaStampFile);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(MigrateFolder(data, DataFolderSteps()).outcome, SchemaOutcome::Damaged);
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_EQ(test::FileBytes(outside), "0\n");
+    EXPECT_EQ(QDir(data).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(), 2);
+  }
+}
+
+// A link that appears in the stamp's place while a step runs is replaced by
+// the stamp, never written through.
+TEST_F(SchemaStampTest, TheStampReplacesALinkInItsPlace) {
+  const QString outside = TempPath("outside.txt");
+  Write(outside, "outside");
+  const QString folder = TempPath("data");
+  Write(folder + "/Data/Formats.data", "formats");
+  Write(folder + "/" + kSchemaStampFile, "1\n");
+  const std::vector<MigrationStep> steps{MigrationStep{},
+                                         MigrationStep{{"Data/Formats.data"}, [&](const QString& f) {
+                                                         const QString stamp = QDir(f).filePath(kSchemaStampFile);
+                                                         QFile::remove(stamp);
+                                                         if (symlink(qPrintable(outside), qPrintable(stamp)) != 0)
+                                                           throw std::runtime_error("no link");
+                                                       }}};
+  EXPECT_EQ(MigrateFolder(folder, steps).outcome, SchemaOutcome::Ready);
+  EXPECT_EQ(test::FileBytes(outside), "outside");
+  EXPECT_FALSE(QFileInfo(folder + "/" + kSchemaStampFile).isSymLink());
+  EXPECT_EQ(test::FileBytes(folder + "/" + kSchemaStampFile), "2\n");
+}
+
+TEST(SchemaStampParse, TakesOneWholeNumberAndNothingElse) {
+  const struct {
+    QByteArray bytes;
+    std::optional<int> version;
+  } cases[] = {
+      {"0\n", 0},
+      {"12", 12},
+      {" 3\r\n", 3},
+      {"", std::nullopt},
+      {"\n", std::nullopt},
+      {"+1", std::nullopt},
+      {"-1", std::nullopt},
+      {"1 2", std::nullopt},
+      {QByteArray("1\0", 2), std::nullopt},
+      {"99999999999", std::nullopt},
+      {QByteArray(kMaxStampBytes + 1, '1'), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseSchemaStamp(c.bytes), c.version) << c.bytes.toStdString();
+}
+
+// An older settings folder held the password's second copies: the step moves
+// them beside the file copy, so the lock survives a reset of the folder, and
+// leaves no copy behind.
+TEST_F(SchemaStampTest, TheSettingsStepMovesThePasswordCopiesOutOfTheSettingsFolder) {
+  const QString settings = Paths::ConfigRoot();
+  CopyTree(QStringLiteral(IDSNAP_SOURCE_DIR "/tests/foundation/fixtures/lock-in-settings/config"), settings);
+  CopyTree(QStringLiteral(IDSNAP_SOURCE_DIR "/tests/foundation/fixtures/lock-in-settings/appdata"),
+           Paths::AppDataRoot());
+  for (const QString& file : {kOldPassFlagsFile2, kOldPassHashFile2})
+    ASSERT_TRUE(QFileInfo::exists(QDir(settings).filePath(file))) << file.toStdString();
+
+  const SchemaReport report = MigrateFolder(settings, SettingsFolderSteps());
+  EXPECT_EQ(report.outcome, SchemaOutcome::Ready) << report.detail.toStdString();
+  EXPECT_EQ(report.found, 1);
+  EXPECT_EQ(test::FileBytes(QDir(settings).filePath(kSchemaStampFile)), "2\n");
+  SettingsStore old(settings);
+  EXPECT_FALSE(old.ValueExists(kPassFlagsKey2, kPassFlagsName2));
+  EXPECT_FALSE(old.ValueExists(kPassHashKey2, kPassHashName2));
+  EXPECT_TRUE(PasswordMatches("secret"));
+  EXPECT_FALSE(PasswordMatches("wrong"));
+  EXPECT_EQ(LoadPassFunctions(), "EEE00000");
+
+  ASSERT_TRUE(QDir(settings).removeRecursively());
+  EXPECT_TRUE(IsPasswordSet());
+  EXPECT_FALSE(PasswordMatches("wrong"));
+  EXPECT_EQ(LoadPassFunctions(), "EEE00000");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "fakes.h"
 #include "foundation/application_settings.h"
+#include "foundation/failure_texts.h"
 #include "foundation/settings_store.h"
 #include "foundation/ui/spin_edits.h"
 #include "journal/log_manager.h"
@@ -115,8 +116,7 @@ TEST_F(ElectronCopyTest, NameWithoutExtensionGetsTheEncodedOnes) {
 TEST_F(ElectronCopyTest, FailedWriteRecordsNothing) {
   const ElectronSaveResult r = SaveElectronFile(Save(TempPath("missing/folder/p.jpg")));
   EXPECT_FALSE(r.Ok());
-  EXPECT_EQ(QStringLiteral("Не удалось сохранить файл в указанную папку.\n") + TempPath("missing/folder/p.jpg"),
-            r.Error);
+  EXPECT_EQ(WriteFailureText(WriteFailure::Unavailable, TempPath("missing/folder/p.jpg")), r.Error);
   EXPECT_EQ(0, OrderCount());
   EXPECT_TRUE(LogKinds().empty());
 }

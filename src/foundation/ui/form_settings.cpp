@@ -22,9 +22,11 @@
 
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
+#include "foundation/failure_texts.h"
 #include "foundation/pass_lock.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/settings_store.h"
 #include "foundation/ui/form_pass.h"
 #include "foundation/ui/price_entry.h"
 #include "foundation/ui/small_dialogs.h"
@@ -433,6 +435,7 @@ bool TFormSettings::eventFilter(QObject* watched, QEvent* event) {
 
 void TFormSettings::Save(bool userClick) {
   BusyCursor busy;
+  SettingsStore::Instance().TakeWriteFailure();  // only this save's failures are told
   TApplicationSettings& s = ApplicationSettings();
   const int32_t oldDpi = s.GlobalDPI;
   const bool oldProfile = s.UseImageProfile;
@@ -474,6 +477,8 @@ void TFormSettings::Save(bool userClick) {
   if (CheckBoxPanelShow->isChecked() != host_.TopPanelVisible()) host_.ToggleTopPanel();
   host_.SetLargePanelSize(!CheckBoxPanelSize->isChecked());
   host_.UpdateEyeScale();
+  // A setting the disk did not take is not saved: the user learns why.
+  if (const auto failed = SettingsStore::Instance().TakeWriteFailure()) ShowWriteFailed(failed->path, failed->failure);
   // 9. - 11.
   host_.AddSettingsRecord(kSettingsJournalText);
   if (userClick && oldDpi != s.GlobalDPI)

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSaveFile>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -20,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/whole_file.h"
 #include "remote/sdk/eds_api.h"
 #include "remote/sdk/gphoto2/backend_thread.h"
 #include "remote/sdk/gphoto2/frame_hand_over.h"
@@ -64,6 +66,7 @@ struct Stream {
   std::unique_ptr<QSaveFile> out;  // written whole at the last release, or not at all
   std::unique_ptr<QFile> in;
   qint64 position = 0;
+  qint64 end = 0;  // of what was written to `out`: the size the file must have
   bool wrote = false;
   bool failed = false;
   EdsProgressCallback progress = nullptr;
@@ -661,12 +664,13 @@ uint32_t Fetch(const std::shared_ptr<Device>& d, const QByteArray& folder, const
 
 uint32_t StreamWrite(Stream& s, const QByteArray& bytes) {
   if (s.out) {
-    if (s.out->write(bytes) != bytes.size()) {
+    if (!idsnap::WriteChecked(*s.out, bytes)) {
       s.failed = true;
       return 0x28;  // file write error
     }
     s.wrote = true;
     s.position = s.out->pos();
+    s.end = std::max(s.end, s.position);
     return 0;
   }
   if (s.in) return 0xA9;  // stream permission error
@@ -732,6 +736,7 @@ REMOTE_EXPORT EdsUInt32 EdsRetain(EdsBaseRef ref) {
 REMOTE_EXPORT EdsUInt32 EdsRelease(EdsBaseRef ref) {
   std::unique_ptr<QSaveFile> out;
   bool commit = false;
+  qint64 end = 0;
   {
     std::lock_guard<std::mutex> lock(gMutex);
     auto it = Objects().find(H(ref));
@@ -739,12 +744,13 @@ REMOTE_EXPORT EdsUInt32 EdsRelease(EdsBaseRef ref) {
     if (--it->second.refs > 0) return 0;
     Stream& s = it->second.stream;
     commit = s.out && s.wrote && !s.failed;
+    end = s.end;
     out = std::move(s.out);
     Objects().erase(it);
   }
   // A file stream is the whole file or none: what failed midway never lands.
   if (out) {
-    if (commit) return out->commit() ? 0 : 0x28;
+    if (commit) return idsnap::FinishWholeFile(*out, end) ? 0 : 0x28;
     out->cancelWriting();
   }
   return 0;
