@@ -42,7 +42,9 @@
   X(handover_frame, FuzzHandoverFrame)              \
   X(ptp_dataset, FuzzPtpDataset)                    \
   X(gphoto_setting_text, FuzzGphotoSettingText)     \
-  X(face_head, FuzzFaceHead)
+  X(face_head, FuzzFaceHead)                        \
+  X(face_network, FuzzFaceNetwork)                  \
+  X(picture_turn, FuzzPictureTurn)
 
 namespace idsnap::fuzz {
 
