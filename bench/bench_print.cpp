@@ -1,8 +1,10 @@
 // The print sheet leaving the program: an A4 sheet at 600 dpi (4961 × 7016)
 // holding twenty document photos of 35 × 45 mm cut from the astronaut photo.
-//   SavePageToFile: our render and save as PNG or JPEG, beside cv::imwrite of
-//     the same rendered pixels (PNG at compression 6; JPEG at Qt's default
-//     quality 75, the quality our writer uses).
+//   SavePageToFile: our render and save as PNG or JPEG, beside a plain
+//     writer of the same rendered pixels: cv::imwrite for PNG (compression
+//     6), libturbojpeg's tjCompress2 for JPEG at the quality and sampling
+//     our print files use (95, 4:4:4; OpenCV cannot write 4:4:4), the file
+//     written whole by fwrite.
 //   PrintPage: our render and print into a lossless PDF through QPrinter,
 //     beside a bare QPdfWriter drawing the same rendered sheet losslessly at
 //     the same resolution.
@@ -14,6 +16,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <memory>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -22,6 +25,7 @@
 #include "bench_support.h"
 #include "foundation/application_settings.h"
 #include "foundation/paths.h"
+#include "imaging/picture_files.h"
 #include "photo/idsnap_project.h"
 #include "print/actions_print.h"
 #include "print/print_sheet.h"
@@ -35,7 +39,6 @@ namespace {
 
 constexpr int kDpi = 600;
 constexpr int kPhotos = 20;
-constexpr int kQtJpegQuality = 75;
 
 QTemporaryDir& Scratch() {
   static QTemporaryDir dir;
@@ -89,14 +92,28 @@ std::string Path(const char* name) { return Scratch().filePath(QString::fromLati
 void BM_SavePageToFile(benchmark::State& state) {
   const bool png = state.range(0) == 0;
   Sheet& sheet = TheSheet();
+  const QImage& rendered = sheet.rendered;
   cv::Mat bgr;
-  const cv::Mat bgra(sheet.rendered.height(), sheet.rendered.width(), CV_8UC4,
-                     const_cast<uchar*>(sheet.rendered.constBits()), size_t(sheet.rendered.bytesPerLine()));
+  const cv::Mat bgra(rendered.height(), rendered.width(), CV_8UC4, const_cast<uchar*>(rendered.constBits()),
+                     size_t(rendered.bytesPerLine()));
   cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
-  const std::vector<int> params = png ? std::vector<int>{cv::IMWRITE_PNG_COMPRESSION, 6}
-                                      : std::vector<int>{cv::IMWRITE_JPEG_QUALITY, kQtJpegQuality};
+  const std::vector<int> params{cv::IMWRITE_PNG_COMPRESSION, 6};
   const QString ours = QString::fromStdString(Path(png ? "ours.png" : "ours.jpg"));
   const std::string reference = Path(png ? "ref.png" : "ref.jpg");
+  std::unique_ptr<void, int (*)(tjhandle)> compressor(tjInitCompress(), tjDestroy);
+  // ARGB32 words lie in memory as B, G, R, A on little-endian machines.
+  const auto writeJpeg = [&] {
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    if (tjCompress2(compressor.get(), rendered.constBits(), rendered.width(), int(rendered.bytesPerLine()),
+                    rendered.height(), TJPF_BGRA, &jpeg, &size, TJSAMP_444, kPrintJpegQuality, 0) != 0)
+      return false;
+    FILE* f = std::fopen(reference.c_str(), "wb");
+    bool written = f && std::fwrite(jpeg, 1, size, f) == size;
+    if (f && std::fclose(f) != 0) written = false;
+    tjFree(jpeg);
+    return written;
+  };
   bench::PairTimer timer;
   for (auto _ : state) {
     timer.Run(
@@ -104,7 +121,7 @@ void BM_SavePageToFile(benchmark::State& state) {
           if (!sheet.actions.SavePageToFile(ours, false)) state.SkipWithError("SavePageToFile failed");
         },
         [&] {
-          if (!cv::imwrite(reference, bgr, params)) state.SkipWithError("imwrite failed");
+          if (!(png ? cv::imwrite(reference, bgr, params) : writeJpeg())) state.SkipWithError("the reference failed");
         });
   }
   timer.Report(state);

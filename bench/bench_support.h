@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/bitmap32.h"
+#include "imaging/concurrency.h"
 
 namespace idsnap::bench {
 
@@ -89,12 +90,14 @@ inline std::vector<unsigned char> ReadAll(const std::string& path) {
   return data;
 }
 
-// The entry of the benchmarks that need Qt: an offscreen application and the
-// raised image allocation limit, as the programs have them.
+// The entry of the benchmarks that need Qt: an offscreen application, the
+// raised image allocation limit and the one concurrency budget (OpenCV's
+// loops sized by the processors the run may use), as the programs have them.
 inline int RunBenchmarks(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   RaiseImageAllocationLimit();
+  ApplyConcurrencyBudget(ConcurrencyBudget::ForMachine());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

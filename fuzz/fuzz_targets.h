@@ -44,7 +44,9 @@
   X(gphoto_setting_text, FuzzGphotoSettingText)     \
   X(face_head, FuzzFaceHead)                        \
   X(picture_video, FuzzPictureVideo)                \
-  X(schema_stamp, FuzzSchemaStamp)
+  X(schema_stamp, FuzzSchemaStamp)                  \
+  X(face_network, FuzzFaceNetwork)                  \
+  X(picture_turn, FuzzPictureTurn)
 
 namespace idsnap::fuzz {
 

@@ -119,13 +119,24 @@ void Jpegs() {
 void QtPictures() {
   const QImage image = Quadrants(24, 16);
   for (const char* format : {"png", "bmp", "tiff", "webp", "ico", "ppm", "pgm", "pbm", "xpm", "xbm", "wbmp"})
-    Put(QStringLiteral("picture_qt"), QStringLiteral("quadrants.%1").arg(format), Encode(image, format));
+    for (const QString& target : {QStringLiteral("picture_qt"), QStringLiteral("picture_turn")})
+      Put(target, QStringLiteral("quadrants.%1").arg(format), Encode(image, format));
+  for (const QString& target : {QStringLiteral("picture_qt"), QStringLiteral("picture_turn")})
+    Put(target, QStringLiteral("animated.webp"), picture_bytes::AnimatedWebp(3, 2));
   Put(QStringLiteral("picture_qt"), QStringLiteral("indexed.png"),
       Encode(image.convertToFormat(QImage::Format_Indexed8), "png"));
   Put(QStringLiteral("picture_qt"), QStringLiteral("indexed.bmp"),
       Encode(image.convertToFormat(QImage::Format_Indexed8), "bmp"));
   Put(QStringLiteral("picture_qt"), QStringLiteral("quadrants.gif"),
       picture_files::EncodeWithMagick(Bitmap32(image), "GIF", -1));
+}
+
+// The face networks' reader: a network replaced by a few bytes, and the
+// real one beside the program unchanged (no edits).
+void FaceNetworks() {
+  Put(QStringLiteral("face_network"), QStringLiteral("replaced_detector"),
+      QByteArray("\x00\x08\x07\x12\x07pytorch", 11));
+  Put(QStringLiteral("face_network"), QStringLiteral("real_mesh"), QByteArray("\x01", 1));
 }
 
 void OtherPictures() {
@@ -441,6 +452,7 @@ int main(int argc, char** argv) {
   Jpegs();
   QtPictures();
   OtherPictures();
+  FaceNetworks();
   CameraAndMetafiles();
   DataFiles(scratch.path());
   CameraCache(scratch.path());

@@ -265,4 +265,31 @@ QByteArray Gif(int canvasW, int canvasH, int left, int top) {
   return b.d;
 }
 
+QByteArray AnimatedWebp(int canvasW, int canvasH) {
+  QImage red(1, 1, QImage::Format_RGB32);
+  red.fill(kRed);
+  const QByteArray still = Encode(red, "webp", 100);
+  // The still picture's bitstream chunk, header and padding included.
+  QByteArray bitstream;
+  for (qsizetype at = 12; at + 8 <= still.size();) {
+    const qsizetype size = qFromLittleEndian<quint32>(still.constData() + at + 4);
+    const QByteArray chunk = still.mid(at, 8 + size + (size & 1));
+    if (chunk.startsWith("VP8L") || chunk.startsWith("VP8 ")) {
+      bitstream = chunk;
+      break;
+    }
+    at += chunk.size();
+  }
+  const auto u24 = [](Bytes& b, int v) -> Bytes& { return b.U8(v).U8(v >> 8).U8(v >> 16); };
+  Bytes frame;  // at (0, 0), 1 × 1, for 100 ms
+  u24(u24(u24(u24(u24(frame, 0), 0), 0), 0), 100).U8(0).Str(bitstream);
+  Bytes body;
+  body.Str("WEBP").Str("VP8X").U32(10).U8(0x02).Zeros(3);  // animated
+  u24(u24(body, canvasW - 1), canvasH - 1);
+  body.Str("ANIM").U32(6).U32(0).U16(0);
+  body.Str("ANMF").U32(uint32_t(frame.d.size())).Str(frame.d);
+  if (frame.d.size() & 1) body.U8(0);
+  return Bytes().Str("RIFF").U32(uint32_t(body.d.size())).Str(body.d).d;
+}
+
 }  // namespace idsnap::picture_bytes

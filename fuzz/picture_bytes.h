@@ -69,4 +69,8 @@ QByteArray Wmf(bool placeable = true, const QByteArray& moreRecords = {});
 // screen) of canvasW × canvasH: 35 bytes.
 QByteArray Gif(int canvasW, int canvasH, int left = 0, int top = 0);
 
+// An animated WebP of one red 1 × 1 frame (lossless, from Qt's writer) on a
+// canvas (its VP8X chunk) of canvasW × canvasH: about 90 bytes.
+QByteArray AnimatedWebp(int canvasW, int canvasH);
+
 }  // namespace idsnap::picture_bytes

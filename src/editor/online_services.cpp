@@ -205,6 +205,11 @@ QUrl NewsPageUrl(int32_t id) {
 
 QImage DecodeNewsPicture(const QByteArray& bytes) {
   if (bytes.isEmpty()) return QImage();
+  // A picture of several frames is decoded onto its whole canvas, which the
+  // reader's size does not show; WebP's reader allocates it already when
+  // asked for that size, so the canvas is checked first.
+  const QSize canvas = DeclaredCanvasOf(bytes).size;
+  if (canvas.isValid() && (canvas.width() > kMaxNewsPicture || canvas.height() > kMaxNewsPicture)) return QImage();
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
@@ -212,9 +217,6 @@ QImage DecodeNewsPicture(const QByteArray& bytes) {
   reader.setAutoTransform(true);
   const QSize size = reader.size();
   if (!size.isValid() || size.width() > kMaxNewsPicture || size.height() > kMaxNewsPicture) return QImage();
-  // A GIF is decoded onto its whole canvas, which the size above does not show.
-  const QSize canvas = GifCanvasSize(bytes);
-  if (canvas.isValid() && (canvas.width() > kMaxNewsPicture || canvas.height() > kMaxNewsPicture)) return QImage();
   QImage picture = reader.read();
   if (picture.isNull()) return QImage();
   return picture.convertToFormat(QImage::Format_ARGB32);

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <opencv2/imgproc.hpp>
+
+#include "face/network_file.h"
 
 namespace idsnap::face {
 
@@ -12,7 +13,6 @@ namespace {
 constexpr int kInput = 256;  // the network's square input, NHWC, RGB in [-1, 1]
 constexpr float kMinScore = 0.75f;
 constexpr float kMergeOverlap = 0.3f;
-constexpr std::streamoff kMaxModelBytes = 16 << 20;
 
 // The two output scales: 16 × 16 cells with 2 anchors each, 8 × 8 with 6.
 struct Scale {
@@ -57,13 +57,8 @@ std::vector<FaceBox> Merge(std::vector<FaceBox> boxes) {
 }  // namespace
 
 cv::dnn::Net ReadNetwork(const std::string& path) {
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  if (!file) return {};
-  const std::streamoff size = file.tellg();
-  if (size <= 0 || size > kMaxModelBytes) return {};
-  std::vector<char> bytes(size_t(size), 0);
-  file.seekg(0);
-  if (!file.read(bytes.data(), size)) return {};
+  const std::vector<char> bytes = ReadCheckedNetwork(path);
+  if (bytes.empty()) return {};
   try {
     return cv::dnn::readNetFromONNX(bytes.data(), bytes.size());
   } catch (const cv::Exception&) {

@@ -18,8 +18,10 @@ struct FaceBox {
   float score = 0;
 };
 
-// An ONNX network read whole from a file of bounded size; empty when the file
-// is missing, too large or not a network OpenCV reads.
+// An ONNX network read whole from a regular file of bounded size whose
+// SHA-256 the provenance beside it records (network_file.h); empty when the
+// file is missing, not a regular file, too large, fails that check or is not
+// a network OpenCV reads.
 cv::dnn::Net ReadNetwork(const std::string& path);
 
 class FaceDetector {

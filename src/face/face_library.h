@@ -10,7 +10,8 @@
 #include <cstdint>
 
 // Statuses below 0: no usable face (-1), bad arguments (-2), the model beside
-// the library missing or unreadable (-3), an internal failure (-4). On success
+// the library missing, unreadable or not the one its provenance records (-3),
+// an internal failure (-4). On success
 // (0) the outputs hold the left and right pupils as the picture shows them,
 // and the crown and the chin as points on the face's axis (the perpendicular
 // to the eye line through the eyes' middle); the crown lies above the picture

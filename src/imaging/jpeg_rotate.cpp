@@ -287,8 +287,9 @@ int JpegOrientation(const QByteArray& jpeg) {
   return JpegExifOrientation(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()));
 }
 
-bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error) {
+bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, LoadFailure* refused) {
   error.clear();
+  if (refused) *refused = LoadFailure::None;
   if (TurnOp(degreesCw) < 0) {
     error = QStringLiteral("Invalid angle");
     return false;
@@ -297,68 +298,78 @@ bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error) {
     error = QStringLiteral("File not found");
     return false;
   }
-  QFile probe(fileName);
-  if (!probe.open(QIODevice::ReadOnly)) {
-    error = probe.errorString();
+  // Read whole (capped) and held to the loader's bounds before any decoder
+  // sees the bytes, so a picture the loader refuses is refused here too.
+  QByteArray data;
+  try {
+    data = picture_files::ReadWholeFile(fileName);
+  } catch (const Exception& e) {
+    error = e.Message();
+    if (refused) *refused = picture_files::FailureOf(e);
     return false;
   }
-  const QByteArray head = probe.peek(3);
-  probe.close();
+  if (data.isEmpty()) {
+    error = QStringLiteral("Empty file");
+    return false;
+  }
 
-  if (picture_files::IsJpeg(head)) {
-    QByteArray jpeg;
-    try {
-      jpeg = picture_files::ReadWholeFile(fileName);
-    } catch (const Exception& e) {
-      error = e.Message();
-      return false;
-    }
-    if (jpeg.isEmpty()) {
-      error = QStringLiteral("Empty file");
-      return false;
-    }
-    const QByteArray turned = RotateJpegData(jpeg, degreesCw, error);
+  if (picture_files::IsJpeg(data)) {
+    const QByteArray turned = RotateJpegData(data, degreesCw, error);
     return !turned.isEmpty() && WriteWhole(fileName, turned, error);
   }
 
   // Other pictures: decoded, turned and written in the format they came in.
-  QImageReader reader(fileName);
-  reader.setDecideFormatFromContent(true);
-  reader.setAutoTransform(false);
-  const QByteArray format = reader.format();
-  const QSize size = reader.size();
   QByteArray bytes;
-  if (!format.isEmpty() && QImageWriter::supportedImageFormats().contains(format)) {
-    if (size.isValid() && qint64(size.width()) * size.height() > kMaxBitmapPixels) {
-      error = QStringLiteral("Picture is too large");
-      return false;
+  try {
+    picture_files::CheckDeclaredCanvas(data);
+    QBuffer input(&data);
+    input.open(QIODevice::ReadOnly);
+    QImageReader reader(&input);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(false);
+    const QByteArray format = reader.format();
+    if (!format.isEmpty() && QImageWriter::supportedImageFormats().contains(format)) {
+      const QSize size = reader.size();
+      if (size.isValid()) picture_files::CheckDescribes(format, size.width(), size.height(), data.size());
+      // Writing only the first frame would lose the others.
+      if (reader.imageCount() > 1) {
+        error = QStringLiteral("Pictures of several frames are not turned");
+        return false;
+      }
+      QImage turned;
+      {
+        const QImage image = reader.read();
+        if (image.isNull()) throw Exception(picture_files::kGraphicError, reader.errorString());
+        picture_files::CheckPictureSize(image.width(), image.height());
+        turned = image.transformed(QTransform().rotate(degreesCw));
+      }
+      if (turned.isNull()) throw OutOfMemory();
+      QBuffer buffer(&bytes);
+      buffer.open(QIODevice::WriteOnly);
+      QImageWriter writer(&buffer, format);
+      if (!writer.write(turned)) {
+        error = writer.errorString();
+        return false;
+      }
     }
-    // Writing only the first frame would lose the others.
-    if (reader.imageCount() > 1) {
-      error = QStringLiteral("Pictures of several frames are not turned");
-      return false;
-    }
-    QImage image = reader.read();
-    if (image.isNull()) {
-      error = reader.errorString();
-      return false;
-    }
-    const QImage turned = image.transformed(QTransform().rotate(degreesCw));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    if (!writer.write(turned)) {
-      error = writer.errorString();
-      return false;
-    }
-    return WriteWhole(fileName, bytes, error);
+  } catch (const Exception& e) {
+    error = e.Message();
+    if (refused) *refused = picture_files::FailureOf(e);
+    return false;
+  } catch (const std::bad_alloc&) {
+    error = QStringLiteral("Out of memory");
+    if (refused) *refused = LoadFailure::TooLarge;
+    return false;
   }
+  if (!bytes.isEmpty()) return WriteWhole(fileName, bytes, error);
 
   // What only our loader reads: written back where the saver knows the
   // extension (it writes whole or nothing).
+  data.clear();
   PictureLoadResult loaded = LoadPictureToBitmap32({.source = fileName});
   if (!loaded.Ok()) {
     error = loaded.error;
+    if (refused) *refused = loaded.failure;
     return false;
   }
   Bitmap32 turned(loaded.bitmap.Image().transformed(QTransform().rotate(degreesCw)));

@@ -9,12 +9,17 @@
 #include <QImage>
 #include <QString>
 
+#include "imaging/picture_files.h"
+
 namespace idsnap {
 
 // degreesCw: 90, 180 or 270. JPEG (by content) through a lossless transform;
 // other pictures that Qt reads and writes are decoded, turned and written in
-// their own format. False with `error` set when nothing was written.
-bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error);
+// their own format, held to the picture loader's bounds first. False with
+// `error` set when nothing was written; `refused`, when given, then receives
+// the loader's kind of failure for a picture the loader would refuse too
+// (None for other failures).
+bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, LoadFailure* refused = nullptr);
 
 // The lossless transform of JPEG bytes; partial edge blocks are trimmed.
 // Empty with `error` set on failure.

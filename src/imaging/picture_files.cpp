@@ -9,6 +9,7 @@
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QSet>
+#include <QtEndian>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -50,8 +51,7 @@ Bitmap32 ReadWithQt(QImageReader& reader, qsizetype bytes) {
 }
 
 Bitmap32 DecodeWithQt(const QByteArray& data, const QString& formatHint) {
-  if (const QSize canvas = GifCanvasSize(data); canvas.isValid())
-    CheckDescribes("gif", canvas.width(), canvas.height(), data.size());
+  CheckDeclaredCanvas(data);
   QBuffer buffer;
   buffer.setData(data);
   buffer.open(QIODevice::ReadOnly);
@@ -259,8 +259,12 @@ QByteArray ReadFileHead(const QString& fileName) {
 
 }  // namespace picture_files
 
-QSize GifCanvasSize(const QByteArray& data) {
-  if (data.size() < 13 || (!data.startsWith("GIF87a") && !data.startsWith("GIF89a"))) return {};
+namespace picture_files {
+
+namespace {
+
+// A GIF's logical screen.
+QSize GifCanvas(const QByteArray& data) {
   const auto u16 = [&](qsizetype at) { return int(uint8_t(data[at])) | int(uint8_t(data[at + 1])) << 8; };
   int width = u16(6), height = u16(8);
   if (width > 0 && height > 0) return QSize(width, height);
@@ -278,6 +282,67 @@ QSize GifCanvasSize(const QByteArray& data) {
     if (height == 0) height = u16(at + 3) + u16(at + 7);
   }
   return QSize(width, height);
+}
+
+// An extended WebP's canvas: its VP8X chunk comes first and holds the
+// canvas sides less one, 24 bits each. A simple WebP's one frame is what
+// the reader reports.
+QSize WebpCanvas(const QByteArray& data) {
+  if (data.size() < 30 || std::memcmp(data.constData() + 12, "VP8X", 4) != 0) return {};
+  const auto u24 = [&](qsizetype at) {
+    return 1 + (int(uint8_t(data[at])) | int(uint8_t(data[at + 1])) << 8 | int(uint8_t(data[at + 2])) << 16);
+  };
+  return QSize(u24(24), u24(27));
+}
+
+// The largest PNG of an icon (or cursor) file: the directory's own sizes
+// stop at 256, a PNG inside is decoded at whatever its IHDR says.
+QSize IconPngCanvas(const QByteArray& data) {
+  const auto u16 = [&](qsizetype at) { return int(uint8_t(data[at])) | int(uint8_t(data[at + 1])) << 8; };
+  static const char kPng[] = "\x89PNG\r\n\x1a\nIHDR";
+  const int count = u16(4);
+  QSize largest;
+  int64_t largestPixels = -1;
+  for (int i = 0; i < count && 6 + 16 * qsizetype(i + 1) <= data.size(); ++i) {
+    const qsizetype entry = 6 + 16 * qsizetype(i);
+    const uint32_t offset = qFromLittleEndian<uint32_t>(data.constData() + entry + 12);
+    if (offset > uint32_t(data.size()) || data.size() - qsizetype(offset) < 24) continue;
+    const char* png = data.constData() + offset;
+    if (std::memcmp(png, kPng, 8) != 0 || std::memcmp(png + 12, kPng + 8, 4) != 0) continue;
+    const auto side = [](const char* p) { return int(std::min<uint32_t>(BigEndian32(p), INT32_MAX)); };
+    const QSize size(side(png + 16), side(png + 20));
+    if (int64_t(size.width()) * size.height() > largestPixels) {
+      largest = size;
+      largestPixels = int64_t(size.width()) * size.height();
+    }
+  }
+  return largest;
+}
+
+}  // namespace
+
+void CheckDeclaredCanvas(const QByteArray& data) {
+  const DeclaredCanvas canvas = DeclaredCanvasOf(data);
+  if (canvas.size.isValid()) CheckDescribes(canvas.format, canvas.size.width(), canvas.size.height(), data.size());
+}
+
+LoadFailure FailureOf(const Exception& e) {
+  const QString& kind = e.ClassName();
+  if (kind == QLatin1String("EFOpenError") || kind == QLatin1String("EReadError")) return LoadFailure::Unreadable;
+  if (kind == kTooLargeError || kind == OutOfMemory().ClassName()) return LoadFailure::TooLarge;
+  return LoadFailure::NotAPicture;
+}
+
+}  // namespace picture_files
+
+DeclaredCanvas DeclaredCanvasOf(const QByteArray& data) {
+  using namespace picture_files;
+  if (data.size() >= 13 && (data.startsWith("GIF87a") || data.startsWith("GIF89a"))) return {"gif", GifCanvas(data)};
+  if (data.size() >= 12 && data.startsWith("RIFF") && data.mid(8, 4) == "WEBP") return {"webp", WebpCanvas(data)};
+  // An icon's header: reserved 0, type 1 (icon) or 2 (cursor), some images.
+  if (data.size() >= 6 && data[0] == 0 && data[1] == 0 && (data[2] == 1 || data[2] == 2) && data[3] == 0)
+    return {"png", IconPngCanvas(data)};
+  return {};
 }
 
 QString LoadFailureText(LoadFailure failure) {
@@ -324,13 +389,7 @@ PictureLoadResult LoadPictureToBitmap32(const PictureLoadRequest& request) {
     result.bitmap.TakePixels(loaded);
   } catch (const Exception& e) {
     result.error = kErrLoadPrefix + e.Message();
-    const QString& kind = e.ClassName();
-    if (kind == QLatin1String("EFOpenError") || kind == QLatin1String("EReadError"))
-      result.failure = LoadFailure::Unreadable;
-    else if (kind == picture_files::kTooLargeError || kind == OutOfMemory().ClassName())
-      result.failure = LoadFailure::TooLarge;
-    else
-      result.failure = LoadFailure::NotAPicture;
+    result.failure = picture_files::FailureOf(e);
   } catch (const std::bad_alloc&) {
     result.error = kErrLoadPrefix + QStringLiteral("Out of memory");
     result.failure = LoadFailure::TooLarge;

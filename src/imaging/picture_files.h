@@ -79,9 +79,18 @@ struct PictureLoadResult {
 // with its reason; the bitmap is then empty.
 PictureLoadResult LoadPictureToBitmap32(const PictureLoadRequest& request);
 
-// The logical screen a GIF declares: the canvas Qt's reader allocates whole,
-// although it reports only the first frame's size. Invalid for other data.
-QSize GifCanvasSize(const QByteArray& data);
+// The largest canvas a picture of several frames (or images) declares, read
+// from its header before any Qt reader sees the bytes: Qt's readers allocate
+// it whole, and WebP's does so already when asked for the size. A GIF's
+// logical screen (or its first frame's far edge on a screen of 0), an
+// extended WebP's VP8X canvas, the largest PNG inside an icon. An invalid
+// size for other data (PNG, TIFF and the rest report through the reader
+// what it reads, the first image of a file of several).
+struct DeclaredCanvas {
+  QByteArray format;  // the lower-case name the picture caps know: "gif", "webp", "png"
+  QSize size;
+};
+DeclaredCanvas DeclaredCanvasOf(const QByteArray& data);
 
 // Metafiles are rendered by helper programs of ours, looked for in this
 // folder; empty (the default) is the running program's own folder.

@@ -11,7 +11,9 @@
 #include <cstdint>
 
 #include "foundation/bitmap32.h"
+#include "foundation/exception.h"
 #include "imaging/metafile/metafile_render.h"
+#include "imaging/picture_files.h"
 
 namespace idsnap::picture_files {
 
@@ -32,6 +34,13 @@ QByteArray ReadWholeFile(const QString& fileName);
 QByteArray ReadFileHead(const QString& fileName);
 
 bool IsJpeg(const QByteArray& data);
+
+// What the loader checks before a Qt reader sees the bytes: the canvas
+// DeclaredCanvasOf reads, against the picture cap and what the data can
+// describe. Throws.
+void CheckDeclaredCanvas(const QByteArray& data);
+// The kind of failure the user is told of for one of the loader's exceptions.
+LoadFailure FailureOf(const Exception& e);
 
 // Refuses (throws) a declared size above the picture cap or above what
 // `bytes` of the format (a lower-case name: "png", "pcx", "jp2", "raw") can

@@ -121,7 +121,12 @@ void FinishMarks(TPoint leftEye, TPoint rightEye, int32_t crownY, int32_t chinY,
   out.CenterX = Round(axisX);
 }
 
-bool DetectWithLibrary(const Bitmap32& bitmap, TCropInfo& out) {
+// The face library's status for a model beside it that is missing or fails
+// its check: the library cannot answer at all.
+constexpr int32_t kLibraryWithoutModel = -3;
+
+bool DetectWithLibrary(const Bitmap32& bitmap, TCropInfo& out, bool& withoutModel) {
+  withoutModel = false;
   if (bitmap.Empty() || !gFace.GetHead) return false;
   const int w = bitmap.Width(), h = bitmap.Height();
   const Bgr24Pixels pixels(bitmap);
@@ -135,6 +140,7 @@ bool DetectWithLibrary(const Bitmap32& bitmap, TCropInfo& out) {
       gFace.GetHead(pixels.Data(), w, h, 0.2, cascades.Face().constData(), cascades.Eye().constData(), &v[0], &v[1],
                     &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
   const TPoint left{v[0], v[1]}, right{v[2], v[3]}, crown{v[4], v[5]}, chin{v[6], v[7]};
+  withoutModel = status == kLibraryWithoutModel;
   if (status < 0) return false;
   for (const TPoint& p : {left, right, crown, chin})
     if (!WithinReach(p, w, h)) return false;
@@ -268,8 +274,12 @@ bool DetectFace(const Bitmap32& bitmap, TCropInfo& cropInfo) {
   try {
     if (!gFace.tried_) BindLocked();
     TCropInfo marks = cropInfo;
-    // A bound library's answer is final.
-    const bool found = gFace.GetHead ? DetectWithLibrary(bitmap, marks) : DetectWithOpenCv(bitmap, marks);
+    // A bound library's answer is final, unless it has no model to answer
+    // with (missing, or failing its check): the cascades then stand in, as
+    // without the library.
+    bool withoutModel = false;
+    bool found = gFace.GetHead ? DetectWithLibrary(bitmap, marks, withoutModel) : DetectWithOpenCv(bitmap, marks);
+    if (!found && withoutModel) found = DetectWithOpenCv(bitmap, marks);
     if (found) cropInfo = marks;
     return found;
   } catch (...) {

@@ -1,7 +1,8 @@
 // Face and eye detection: the eye centres, crown line, chin line and centre
 // line of a portrait, in pixels of the picture. Two engines: the optional
 // face library plug-in beside the program ("libface.so", export GetHead) and,
-// when it is not bound, the OpenCV Haar cascades beside the program.
+// when it is not bound or has no model, the OpenCV Haar cascades beside the
+// program.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +55,8 @@ bool FaceLibraryBound();
 // (AngleEye untouched; the lines in the picture levelled about the left eye by
 // the eyes' angle, as the cut reads them); False, cropInfo untouched, when
 // nothing usable was found or anything failed. With the face library bound
-// its answer is final. One detection runs at a time.
+// its answer is final, unless it says its model is missing or failed its
+// check (status -3): then the cascades answer. One detection runs at a time.
 bool DetectFace(const Bitmap32& bitmap, TCropInfo& cropInfo);
 
 }  // namespace idsnap

@@ -295,10 +295,149 @@ IDSNAP_AVX512 void ComposeRowAvx512(const Placement& p, TVectorMap& field, const
   }
 }
 
-#pragma GCC diagnostic pop
 #undef IDSNAP_AVX512
 
+// The same row eight pixels at a time, for processors without AVX-512. Only
+// groups wholly inside the clip are vectorised; the row's first and last
+// partial groups, and groups whose samples leave the window, go pixel by
+// pixel.
+#define IDSNAP_AVX2 __attribute__((target("avx2,fma")))
+
+IDSNAP_AVX2 inline __m256i FixedMul8(__m256i a, __m256i f) {
+  const __m256i even = _mm256_mul_epi32(a, f), odd = _mm256_mul_epi32(_mm256_srli_epi64(a, 32), f);
+  return _mm256_blend_epi32(_mm256_srli_epi64(even, 16), _mm256_slli_epi64(odd, 16), 0xAA);
+}
+
+IDSNAP_AVX2 inline __m256i Lerp8(__m256i a, __m256i b, __m256i w) {
+  const __m256i d = _mm256_sub_epi32(b, a);
+  const __m256i hi = _mm256_mullo_epi32(_mm256_srai_epi32(d, 16), w);
+  const __m256i lo = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_and_si256(d, _mm256_set1_epi32(0xFFFF)), w), 16);
+  return _mm256_add_epi32(a, _mm256_add_epi32(hi, lo));
+}
+
+// Eight (X, Y) pairs, four in each register, as their X and their Y lanes.
+IDSNAP_AVX2 inline void SplitPairs8(__m256i low, __m256i high, __m256i& x, __m256i& y) {
+  const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  const __m256i a = _mm256_permutevar8x32_epi32(low, order), b = _mm256_permutevar8x32_epi32(high, order);
+  x = _mm256_permute2x128_si256(a, b, 0x20);
+  y = _mm256_permute2x128_si256(a, b, 0x31);
+}
+
+// The corners of eight samples in one row of the window: each sample's two
+// corners there read as one pair of pairs and transposed into lanes
+// (gathers are slow on some processors).
+IDSNAP_AVX2 inline void CornersOfRow8(const int32_t* offsets, const long long* row, __m256i& aX, __m256i& aY,
+                                      __m256i& bX, __m256i& bY) {
+  __m256i r[4];
+  for (int i = 0; i < 4; ++i)
+    r[i] = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + offsets[i]))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + offsets[i + 4])), 1);
+  const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+  const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+  aX = _mm256_unpacklo_epi64(t0, t2);
+  aY = _mm256_unpackhi_epi64(t0, t2);
+  bX = _mm256_unpacklo_epi64(t1, t3);
+  bY = _mm256_unpackhi_epi64(t1, t3);
+}
+
+// Four source indices and the lanes (all ones) inside the source, as in
+// SourceIndex8.
+IDSNAP_AVX2 inline __m128i SourceIndex4(__m128i nX, __m128i nY, __m256d baseX, __m256d baseY, const double* c,
+                                        __m128i& inside) {
+  const __m256d sx = _mm256_floor_pd(_mm256_fmadd_pd(_mm256_cvtepi32_pd(nX), _mm256_set1_pd(c[0]), baseX));
+  const __m256d sy = _mm256_floor_pd(_mm256_fmadd_pd(_mm256_cvtepi32_pd(nY), _mm256_set1_pd(c[1]), baseY));
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d in = _mm256_and_pd(
+      _mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sx, _mm256_set1_pd(c[2]), _CMP_LT_OQ)),
+      _mm256_and_pd(_mm256_cmp_pd(sy, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, _mm256_set1_pd(c[3]), _CMP_LT_OQ)));
+  // The 64-bit lane masks narrowed to 32 bits.
+  const __m256i in32 = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(in), _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0));
+  inside = _mm256_castsi256_si128(in32);
+  // Lanes outside are masked off; their conversion may saturate.
+  return _mm256_cvttpd_epi32(_mm256_fmadd_pd(sy, _mm256_set1_pd(c[4]), sx));
+}
+
+IDSNAP_AVX2 void ComposeRowAvx2(const Placement& p, TVectorMap& field, const TFixedPoint* m, int y, uint32_t* out) {
+  const int x0 = p.clip.x(), x1 = x0 + p.clip.width();
+  const OldField& old = p.old;
+  const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const bool unit = p.factors.X == kFixedOne && p.factors.Y == kFixedOne;
+  const __m256i fX = _mm256_set1_epi32(p.factors.X), fY = _mm256_set1_epi32(p.factors.Y);
+  const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+  const __m256i lastX = _mm256_set1_epi32(old.w - 2), lastY = _mm256_set1_epi32(old.h - 2);
+  const __m256i windowX = _mm256_set1_epi32(old.x0), windowY = _mm256_set1_epi32(old.y0);
+  const __m256i windowStride = _mm256_set1_epi32(old.w);
+  const long long* above = reinterpret_cast<const long long*>(old.window);
+  const long long* below = above + old.w;
+  const double k = 1.0 / 4294967296.0, half = double(0x7FFF) / 65536.0;
+  const double c[5] = {double(p.scale.X) * k, double(p.scale.Y) * k, double(p.src.width), double(p.src.height),
+                       double(p.src.stride)};
+  const __m256d halfs = _mm256_set1_pd(half), baseY = _mm256_set1_pd(double(y) + half);
+  static_assert(TVectorMap::kTile % 8 == 0);
+  const auto plain = [&](int from, int to) {
+    TFixedPoint* t = field.Row(from, y);
+    for (int x = from; x < to; ++x) t[x - from] = ComposePixelPlain(p, m[x - x0], x, y, out);
+  };
+  int gx = x0;
+  if (const int head = std::min((x0 + 7) & ~7, x1); head > x0) {
+    plain(x0, head);
+    gx = head;
+  }
+  for (; gx + 8 <= x1; gx += 8) {
+    const TFixedPoint* mg = m + (gx - x0);
+    __m256i vX, vY;
+    SplitPairs8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mg)),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mg + 4)), vX, vY);
+    if (!unit) {
+      vX = FixedMul8(vX, fX);
+      vY = FixedMul8(vY, fY);
+    }
+    const __m256i px = _mm256_add_epi32(_mm256_set1_epi32(gx), iota);
+    const __m256i rx = _mm256_sub_epi32(_mm256_add_epi32(px, _mm256_srai_epi32(vX, 16)), windowX);
+    const __m256i ry = _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(y), _mm256_srai_epi32(vY, 16)), windowY);
+    // Unsigned rx <= lastX and ry <= lastY: negatives wrap above.
+    const __m256i inWindow = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(rx, lastX), lastX),
+                                              _mm256_cmpeq_epi32(_mm256_max_epu32(ry, lastY), lastY));
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(inWindow)) != 0xFF) [[unlikely]] {
+      plain(gx, gx + 8);
+      continue;
+    }
+    alignas(32) int32_t offsets[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_add_epi32(_mm256_mullo_epi32(ry, windowStride), rx));
+    __m256i aX, aY, bX, bY, cX, cY, dX, dY;
+    CornersOfRow8(offsets, above, aX, aY, bX, bY);
+    CornersOfRow8(offsets, below, cX, cY, dX, dY);
+    const __m256i wx = _mm256_and_si256(vX, low16), wy = _mm256_and_si256(vY, low16);
+    const __m256i nX = _mm256_add_epi32(Lerp8(Lerp8(aX, bX, wx), Lerp8(cX, dX, wx), wy), vX);
+    const __m256i nY = _mm256_add_epi32(Lerp8(Lerp8(aY, bY, wx), Lerp8(cY, dY, wx), wy), vY);
+    TFixedPoint* t = field.Row(gx, y);
+    const __m256i lo = _mm256_unpacklo_epi32(nX, nY), hi = _mm256_unpackhi_epi32(nX, nY);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(t), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + 4), _mm256_permute2x128_si256(lo, hi, 0x31));
+    if (!out) continue;
+    const __m256d baseLow = _mm256_add_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(px)), halfs);
+    const __m256d baseHigh = _mm256_add_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(px, 1)), halfs);
+    __m128i insideLow, insideHigh;
+    const __m128i indexLow =
+        SourceIndex4(_mm256_castsi256_si128(nX), _mm256_castsi256_si128(nY), baseLow, baseY, c, insideLow);
+    const __m128i indexHigh =
+        SourceIndex4(_mm256_extracti128_si256(nX, 1), _mm256_extracti128_si256(nY, 1), baseHigh, baseY, c, insideHigh);
+    alignas(32) int32_t index[8], inside[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index),
+                       _mm256_inserti128_si256(_mm256_castsi128_si256(indexLow), indexHigh, 1));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(inside),
+                       _mm256_inserti128_si256(_mm256_castsi128_si256(insideLow), insideHigh, 1));
+    for (int j = 0; j < 8; ++j) out[gx + j] = inside[j] ? p.src.bits[index[j]] : 0;
+  }
+  if (gx < x1) plain(gx, x1);
+}
+
+#pragma GCC diagnostic pop
+#undef IDSNAP_AVX2
+
 const bool kHasAvx512 = __builtin_cpu_supports("avx512f");
+const bool kHasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #endif
 std::atomic<bool> gVectorised{true};
 
@@ -311,7 +450,7 @@ void ComposeRows(TVectorMap& field, const Placement& p, int j0, int j1) {
 #ifdef IDSNAP_HAS_AVX512_PATH
   // The doubles' source positions are exact only for a modest scale; the
   // window and source indices are kept in 32 bits.
-  const bool vectorised = kHasAvx512 && gVectorised.load(std::memory_order_relaxed) &&
+  const bool vectorised = (kHasAvx512 || kHasAvx2) && gVectorised.load(std::memory_order_relaxed) &&
                           std::abs(int64_t(p.scale.X)) < (1 << 21) && std::abs(int64_t(p.scale.Y)) < (1 << 21) &&
                           p.old.w >= 2 && p.old.h >= 2 && int64_t(p.old.w) * p.old.h < INT32_MAX &&
                           int64_t(p.src.stride) * p.src.height < INT32_MAX;
@@ -323,7 +462,10 @@ void ComposeRows(TVectorMap& field, const Placement& p, int j0, int j1) {
     uint32_t* out = p.destBits ? p.destBits + y * p.destStride : nullptr;
 #ifdef IDSNAP_HAS_AVX512_PATH
     if (vectorised) {
-      ComposeRowAvx512(p, field, m, y, out);
+      if (kHasAvx512)
+        ComposeRowAvx512(p, field, m, y, out);
+      else
+        ComposeRowAvx2(p, field, m, y, out);
       continue;
     }
 #endif

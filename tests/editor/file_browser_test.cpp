@@ -1,6 +1,7 @@
 #include "editor/ui/file_browser.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QAction>
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include "fakes.h"
 #include "imaging/jpeg_rotate.h"
 #include "photo/idsnap_project.h"
+#include "picture_bytes.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -86,6 +88,12 @@ int MaxDiff(const QImage& a, const QImage& b) {
 
 bool Reddish(QRgb c) { return qRed(c) > 150 && qBlue(c) < 100; }
 bool Bluish(QRgb c) { return qBlue(c) > 150 && qRed(c) < 100; }
+
+size_t PeakRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return size_t(usage.ru_maxrss);
+}
 
 class FileBrowserTest : public test::TempDirTest {
  protected:
@@ -351,10 +359,48 @@ TEST_F(FileBrowserTest, RotatesOtherPicturesAndReportsFailures) {
   Put("r.jpg", "garbage");
   EXPECT_FALSE(model.RotateFile(1, RotateKind::Ccw90));
   ASSERT_EQ(prompts.messages.size(), 1u);
-  EXPECT_EQ(prompts.messages[0].text, kMsgRotateFailed);
+  EXPECT_EQ(prompts.messages[0].text, kMsgRotateFailed + ".\r\n" + LoadFailureText(LoadFailure::NotAPicture));
   EXPECT_EQ(prompts.messages[0].flags.icon, MsgIcon::Information);
   EXPECT_EQ(Read(jpg), QByteArray("garbage"));
   EXPECT_EQ(model.Count(), 2);
+}
+
+// An animated WebP (under a name the browser lists: the content decides)
+// declares a canvas around its one 1 x 1 frame that Qt's reader allocates and
+// fills: its thumbnail and its turn are refused as the loader refuses it,
+// before that canvas is made, with the loader's reason and the file as it was.
+TEST_F(FileBrowserTest, TurnHoldsPicturesToTheLoadersBounds) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    LoadFailure failure;
+  };
+  const Case cases[] = {
+      {"a_short.png", picture_bytes::AnimatedWebp(16000, 16000), LoadFailure::NotAPicture},  // more than 90 bytes hold
+      {"b_large.png", picture_bytes::AnimatedWebp(20000, 20001), LoadFailure::TooLarge},     // above the pixel cap
+  };
+  for (const Case& c : cases) Put(c.name, c.bytes);
+  const size_t rssBefore = PeakRssKb();
+  FileBrowserModel model(true);
+  model.SetFolder(folder);
+  WaitFill(model);
+  ASSERT_EQ(model.Count(), 2);
+  for (int row = 0; row < 2; ++row) {
+    const Case& c = cases[row];
+    SCOPED_TRACE(c.name);
+    prompts.messages.clear();
+    EXPECT_FALSE(model.RotateFile(row, RotateKind::Cw90));
+    EXPECT_EQ(Read(model.PathAt(row)), c.bytes);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, kMsgRotateFailed + ".\r\n" + LoadFailureText(c.failure));
+  }
+  EXPECT_LT(PeakRssKb() - rssBefore, size_t(200 * 1024));
+
+  // The same picture on a canvas of its frame's size turns.
+  const QString small = Put("c_small.png", picture_bytes::AnimatedWebp(2, 1));
+  QString error;
+  ASSERT_TRUE(RotatePictureFile(small, 90, error)) << error.toStdString();
+  EXPECT_EQ(QImage(small).size(), QSize(1, 2));
 }
 
 TEST_F(FileBrowserTest, DeleteAsksAndKeepsTheThumbnailWhenItFails) {

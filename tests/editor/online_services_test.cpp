@@ -3,6 +3,7 @@
 #include "editor/online_services.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -302,6 +303,13 @@ TEST_F(OnlineServicesTest, OversizedOrBrokenPicturesGiveNone) {
   EXPECT_TRUE(DecodeNewsPicture(picture_bytes::Gif(16000, 16000)).isNull());
   EXPECT_TRUE(DecodeNewsPicture(picture_bytes::Gif(0, 0, 4096, 0)).isNull());
   EXPECT_FALSE(DecodeNewsPicture(picture_bytes::Gif(4096, 1)).isNull());
+  // WebP's reader fills its canvas already when asked for the size.
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  EXPECT_TRUE(DecodeNewsPicture(picture_bytes::AnimatedWebp(20000, 20000)).isNull());
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 200 * 1024) << "kilobytes";
+  EXPECT_EQ(DecodeNewsPicture(picture_bytes::AnimatedWebp(4096, 1)).size(), QSize(4096, 1));
 }
 
 TEST_F(OnlineServicesTest, NewsFetchAsksForBothFilesAndShowsOnlyWithText) {

@@ -31,6 +31,7 @@
 namespace idsnap {
 namespace {
 
+using picture_bytes::AnimatedWebp;
 using picture_bytes::Bytes;
 using picture_bytes::Dicom;
 using picture_bytes::Emf;
@@ -273,12 +274,29 @@ TEST_F(PictureFilesTest, EnormousDeclaredSizeFailsQuicklyWithBoundedMemory) {
   emptyRows.Str("8BPS").U16BE(1).Zeros(6).U16BE(4).U32BE(25000).U32BE(16000).U16BE(8).U16BE(3);
   emptyRows.U32BE(0).U32BE(0).U32BE(6).U32BE(2).U16BE(0xFFFF).U16BE(1).Zeros(2 * 4 * 25000);
 
+  // An icon whose directory says 256 x 256 and whose PNG says 20000 x 20000.
+  Bytes icon;
+  icon.U16(0).U16(1).U16(1).U8(0).U8(0).U8(0).U8(0).U16(1).U16(32);
+  icon.U32(uint32_t(png.size())).U32(22).Str(png);
+  {
+    Bytes big;
+    big.U32BE(20000).U32BE(20000);
+    icon.d.replace(22 + 16, 8, big.d);
+    Bytes crc;
+    crc.U32BE(Crc32(icon.d.mid(22 + 12, 17)));
+    icon.d.replace(22 + 29, 4, crc.d);
+  }
+
   const size_t rssBefore = PeakRssKb();
   for (const auto& [name, bytes] : {std::pair{"huge.png", png},
                                     // A 1 x 1 frame on a canvas of 16000 x 16000, declared or
                                     // (a canvas of 0) reached by the frame's place.
                                     {"canvas.gif", Gif(16000, 16000)},
                                     {"far_frame.gif", Gif(0, 0, 15999, 15999)},
+                                    // WebP's reader fills its canvas when asked for the size.
+                                    {"canvas.webp", AnimatedWebp(20000, 20000)},
+                                    {"canvas16000.webp", AnimatedWebp(16000, 16000)},
+                                    {"png_inside.ico", icon.d},
                                     {"huge.jpg", jpeg},
                                     {"huge.jp2", j2k},
                                     {"huge.pcx", pcx},
@@ -295,8 +313,9 @@ TEST_F(PictureFilesTest, EnormousDeclaredSizeFailsQuicklyWithBoundedMemory) {
   // Peak resident size grows by far less than any of those pictures.
   EXPECT_LT(PeakRssKb() - rssBefore, size_t(200 * 1024));
 
-  // The same GIFs on a canvas of their frame's size load.
-  for (const auto& [name, bytes] : {std::pair{"plain.gif", Gif(1, 1)}, {"no_canvas.gif", Gif(0, 0)}}) {
+  // The same GIFs and WebP on a canvas of their frame's size load.
+  for (const auto& [name, bytes] :
+       {std::pair{"plain.gif", Gif(1, 1)}, {"no_canvas.gif", Gif(0, 0)}, {"plain.webp", AnimatedWebp(1, 1)}}) {
     SCOPED_TRACE(name);
     const Bitmap32 b = Load(Put(name, bytes));
     ASSERT_EQ(QSize(b.Width(), b.Height()), QSize(1, 1));

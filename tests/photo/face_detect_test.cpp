@@ -397,14 +397,23 @@ TEST_F(FaceDetectTest, PluginAnswersAreCheckedAndFinished) {
   EXPECT_EQ(LastCall().Calls, int(std::size(cases))) << "an empty picture never reaches the library";
 }
 
+// A bound library's answer is final, unless it has no model to answer with
+// (-3: missing, or failing its check): then the cascades answer.
 TEST_F(FaceDetectTest, BoundPluginIsFinalEvenWhenOpenCvWouldFindTheFace) {
   InstallCascades(Paths::ProgramDir());
   InstallPlugin(Paths::ProgramDir());
   ASSERT_TRUE(BindFaceLibrary());
-  Script(-1, {0, 0, 0, 0, 0, 0, 0, 0});
-  TCropInfo marks;
-  EXPECT_FALSE(DetectFace(Astronaut(), marks));
-  EXPECT_EQ(LastCall().Calls, 1);
+  int calls = 0;
+  for (const auto& [status, cascadesAnswer] : {std::pair{-1, false}, {-2, false}, {-4, false}, {-3, true}}) {
+    SCOPED_TRACE(status);
+    Script(status, {0, 0, 0, 0, 0, 0, 0, 0});
+    TCropInfo marks;
+    EXPECT_EQ(DetectFace(Astronaut(), marks), cascadesAnswer);
+    EXPECT_EQ(LastCall().Calls, ++calls);
+    if (cascadesAnswer) {
+      EXPECT_NEAR(marks.LeftEye.X, kLeftPupil.x, 3);
+    }
+  }
 }
 
 TEST_F(FaceDetectTest, PluginGetsBlankFreeCascadeCopiesRemovedAfterwards) {

@@ -1,6 +1,7 @@
 // The face library built by the project, bound by the editor from its
 // program folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QLibrary>
@@ -24,6 +25,8 @@ const QString kLibrary;
 const QStringList kModels;
 #endif
 const QString kBuiltProgramDir = QStringLiteral(IDSNAP_BUILT_PROGRAM_DIR "/");
+// The networks' sums, which the build puts beside them.
+const QString kProvenance = QStringLiteral("face_model_PROVENANCE");
 
 // Pupil centres, topmost hair row and lower chin edge of astronaut.png, read
 // off enlarged crops; heights along the face's axis from the eyes' middle.
@@ -71,6 +74,7 @@ class FaceLibraryTest : public test::TempDirTest {
     ASSERT_TRUE(QFile::copy(kLibrary, dir + kFaceLibraryFileName));
     if (withModel) {
       for (const QString& model : kModels) ASSERT_TRUE(QFile::copy(model, dir + QFileInfo(model).fileName()));
+      ASSERT_TRUE(QFile::copy(kBuiltProgramDir + kProvenance, dir + kProvenance));
     }
     library_.setFileName(dir + kFaceLibraryFileName);
     ASSERT_TRUE(library_.load()) << library_.errorString().toStdString();
@@ -236,25 +240,42 @@ TEST_F(FaceLibraryTest, WithoutItsModelBesideItTheLibraryAnswersNothing) {
   EXPECT_EQ(a.v[0], -7);
 }
 
-// A partial install, each network missing or cut short in turn: the library
-// says its model is missing rather than guess from the others.
+// A partial or damaged install, each network in turn missing, cut short,
+// with one byte changed (OpenCV's reader would crash on it) or a FIFO in its
+// place (opening it would wait for ever), and the sums beside them missing:
+// the library says its model is missing rather than guess from the others.
 TEST_F(FaceLibraryTest, AMissingOrDamagedNetworkLeavesItWithoutAnAnswer) {
   const cv::Mat astronaut = AstronautBgr();
+  enum Damage { kMissing, kCut, kByteChanged, kFifo, kNoSums };
+  const char* names[] = {"missing", "cut short", "one byte changed", "a FIFO", "no sums beside"};
+  int install = 0;
   for (const QString& broken : kModels)
-    for (const bool cut : {false, true}) {
-      SCOPED_TRACE(QFileInfo(broken).fileName().toStdString() + (cut ? " cut short" : " missing"));
+    for (const Damage damage : {kMissing, kCut, kByteChanged, kFifo, kNoSums}) {
+      if (damage == kNoSums && broken != kModels.first()) continue;
+      SCOPED_TRACE(QFileInfo(broken).fileName().toStdString() + ": " + names[damage]);
       // A folder of its own loads a library of its own.
-      const QString dir = TempPath(QStringLiteral("install-%1-%2").arg(kModels.indexOf(broken)).arg(cut)) + "/";
+      const QString dir = TempPath(QStringLiteral("install-%1").arg(install++)) + "/";
       ASSERT_TRUE(QDir().mkpath(dir));
       ASSERT_TRUE(QFile::copy(kLibrary, dir + kFaceLibraryFileName));
+      if (damage != kNoSums) {
+        ASSERT_TRUE(QFile::copy(kBuiltProgramDir + kProvenance, dir + kProvenance));
+      }
       for (const QString& model : kModels) {
         const QString to = dir + QFileInfo(model).fileName();
-        if (model != broken) {
+        QFile from(model), copy(to);
+        if (model != broken || damage == kNoSums) {
           ASSERT_TRUE(QFile::copy(model, to));
-        } else if (cut) {
-          QFile from(model), half(to);
-          ASSERT_TRUE(from.open(QIODevice::ReadOnly) && half.open(QIODevice::WriteOnly));
-          half.write(from.read(from.size() / 2));
+        } else if (damage == kCut || damage == kByteChanged) {
+          ASSERT_TRUE(from.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly));
+          QByteArray bytes = from.readAll();
+          if (damage == kCut) {
+            bytes.truncate(bytes.size() / 2);
+          } else {
+            bytes[bytes.size() / 3] = char(bytes[bytes.size() / 3] ^ 0x40);
+          }
+          ASSERT_EQ(copy.write(bytes), bytes.size());
+        } else if (damage == kFifo) {
+          ASSERT_EQ(mkfifo(QFile::encodeName(to).constData(), 0600), 0);
         }
       }
       QLibrary library(dir + kFaceLibraryFileName);
@@ -266,6 +287,27 @@ TEST_F(FaceLibraryTest, AMissingOrDamagedNetworkLeavesItWithoutAnAnswer) {
       EXPECT_EQ(a.v[0], -7);
       library.unload();
     }
+}
+
+// A network failing its check leaves the editor with its cascades: the
+// astronaut is still found, as the cascades find her.
+TEST_F(FaceLibraryTest, TheEditorFallsBackToItsCascadesWhenANetworkFailsItsCheck) {
+  const QString dir = Paths::ProgramDir();
+  Install(dir);
+  for (const char* name : {kFaceCascadeFileName, kEyeCascadeFileName})
+    ASSERT_TRUE(QFile::copy(kBuiltProgramDir + QLatin1String(name), dir + QLatin1String(name))) << name;
+  QFile mesh(dir + QFileInfo(kModels[1]).fileName());
+  ASSERT_TRUE(mesh.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(mesh.seek(1000));
+  ASSERT_EQ(mesh.write("x", 1), 1);
+  mesh.close();
+  ASSERT_TRUE(BindFaceLibrary());
+  TCropInfo marks;
+  ASSERT_TRUE(DetectFace(ToBitmap(AstronautBgr()), marks));
+  EXPECT_NEAR(marks.LeftEye.X, kLeftPupil.x, 3);
+  EXPECT_NEAR(marks.RightEye.X, kRightPupil.x, 3);
+  // The cascades' crown, estimated from the face's box, sits under her hair.
+  EXPECT_GT(marks.TopBorder, kCrownY + 0.04 * kHead);
 }
 
 // Bound by the editor, the library's answer is final: with no cascades in

@@ -210,8 +210,12 @@ bool FileBrowserModel::RotateFile(int row, RotateKind kind) {
   if (path.isEmpty()) return false;
   BusyCursor busy;
   QString error;
-  if (!RotatePictureFile(path, int(kind), error)) {
-    Prompts::Current().ShowMessageBox(kMsgRotateFailed, {MsgButtons::OK, MsgIcon::Information});
+  LoadFailure refused = LoadFailure::None;
+  if (!RotatePictureFile(path, int(kind), error, &refused)) {
+    // A picture the loader refuses too is refused with the loader's reason.
+    const QString text =
+        refused == LoadFailure::None ? kMsgRotateFailed : kMsgRotateFailed + ".\r\n" + LoadFailureText(refused);
+    Prompts::Current().ShowMessageBox(text, {MsgButtons::OK, MsgIcon::Information});
     return false;
   }
   // One small picture: read again at once.
