@@ -750,6 +750,14 @@ struct RemoteZoomCapabilityType {
   int32_t MaxZoomPos = 0;
 };
 
+// The live-view controls a camera body offers; what it lacks is greyed out.
+struct ViewfinderControlsType {
+  bool DriveLens = false;      // the focus buttons
+  bool AutofocusMode = false;  // the focus modes and "Фокус"
+  bool Zoom = false;
+  bool DepthOfFieldPreview = false;
+};
+
 struct EventCallbackType {
   EventSeverityType Severity = EventSeverityType::EventSeverityNotUsed;
   EventEnumType Event = EventEnumType::EventNotUsed;

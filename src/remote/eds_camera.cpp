@@ -968,6 +968,22 @@ void TEDSDK::RemoteActivateViewfinderAuto(bool EOSLockAF) {
   EDSDKCheck(REMOTE_EDS(EdsSendCommand)(mCameraDevice, 0x102, EOSLockAF ? 1 : 0), QStringLiteral("EdsSendCommand"));
 }
 
+ViewfinderControlsType TEDSDK::RemoteGetViewfinderControls() {
+  auto has = [&](EdsPropertyID id) {
+    EdsDataType type = 0;
+    EdsUInt32 size = 0;
+    return REMOTE_EDS(EdsGetPropertySize)(mCameraDevice, id, 0, &type, &size) == 0 && size > 0;
+  };
+  ViewfinderControlsType controls;
+  // A drive of no steps moves nothing; only a body without a lens drive
+  // refuses it as not supported.
+  controls.DriveLens = REMOTE_EDS(EdsSendCommand)(mCameraDevice, 0x103, 0) != kErrNotSupported;
+  controls.AutofocusMode = has(kPropEvfAFMode);
+  controls.Zoom = has(kPropEvfZoom);
+  controls.DepthOfFieldPreview = has(kPropEvfDepthOfFieldPreview);
+  return controls;
+}
+
 // ---------------------------------------------------------------------------
 // RAW development.
 

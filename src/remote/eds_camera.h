@@ -122,6 +122,8 @@ class TEDSDK {
   void RemoteSetViewfinderDepthOfFieldPreview(bool Activate);
   bool RemoteGetViewfinderDepthOfFieldPreview();
   void RemoteActivateViewfinderAuto(bool EOSLockAF);
+  // Which live-view controls the body offers; asks, never raises.
+  ViewfinderControlsType RemoteGetViewfinderControls();
 
   // RAW development, independent of any camera (the SDK must be started).
   RAWObjectDevAvailType OpenRAWObject(const QString& FileName);

@@ -502,6 +502,12 @@ bool TShutterlink::RemoteGetViewfinderDepthOfFieldPreview() {
   return ExtendedAfter({V, C}).RemoteGetViewfinderDepthOfFieldPreview();
 }
 
+ViewfinderControlsType TShutterlink::RemoteGetViewfinderControls() {
+  ExtendedControls* controls = Extended();
+  if (!controls || !mRemoteViewfinderEnabled || mCameraInfo.CameraModel == CamModType::CamModNone) return {};
+  return controls->RemoteGetViewfinderControls();
+}
+
 void TShutterlink::RemoteActivateViewfinderAuto(bool EOSLockAF) {
   Checks({V, C});
   Driver()->RemoteActivateViewfinderAuto(EOSLockAF);

@@ -129,6 +129,8 @@ class TShutterlink : public QObject, public DriverSink {
   void RemoteSetViewfinderDepthOfFieldPreview(bool Activate);
   bool RemoteGetViewfinderDepthOfFieldPreview();
   void RemoteActivateViewfinderAuto(bool EOSLockAF);
+  // The live-view controls the connected body offers; none without live view.
+  ViewfinderControlsType RemoteGetViewfinderControls();
   bool RemoteGetViewfinderImage();
   void RemoteStartMovieRecording();
   void RemoteEndMovieRecording();

@@ -238,6 +238,9 @@ TEST_F(GphotoBackendEosTest, LiveViewFocusAndZoomReachTheBodyAndTheHistogramCoun
   REMOTE_EDS(EdsRelease)(evf);
   REMOTE_EDS(EdsRelease)(stream);
 
+  // Asking whether the body drives the lens moves nothing.
+  ASSERT_EQ(REMOTE_EDS(EdsSendCommand)(camera, kCommandDriveLensEvf, 0), 0u);
+  EXPECT_TRUE(FirstParams(ptp::kEosDriveLens).empty());
   ASSERT_EQ(REMOTE_EDS(EdsSendCommand)(camera, kCommandDriveLensEvf, 0x8002), 0u);  // far, two
   EXPECT_EQ(FirstParams(ptp::kEosDriveLens), (std::vector<uint32_t>{0x8002}));
   ASSERT_EQ(REMOTE_EDS(EdsSendCommand)(camera, kCommandDriveLensEvf, 1), 0u);  // near, one
@@ -264,6 +267,11 @@ TEST_F(GphotoBackendGenericLiveViewTest, WhatTheCameraCannotDoIsNotSupported) {
   REMOTE_EDS(EdsRelease)(evf);
   REMOTE_EDS(EdsRelease)(stream);
   EXPECT_EQ(REMOTE_EDS(EdsSendCommand)(camera, kCommandDriveLensEvf, 0x8001), kErrNotSupported);
+  EXPECT_EQ(REMOTE_EDS(EdsSendCommand)(camera, kCommandDriveLensEvf, 0), kErrNotSupported);  // asked only
+  EdsDataType type = 0;
+  EdsUInt32 size = 0;
+  for (EdsPropertyID offered : {kPropEvfZoom, kPropEvfDepthOfFieldPreview, kPropEvfAFMode})
+    EXPECT_EQ(REMOTE_EDS(EdsGetPropertySize)(camera, offered, 0, &type, &size), kErrPropertyUnavailable) << offered;
   EXPECT_EQ(Write(kPropEvfZoom, 5), kErrNotSupported);
   EXPECT_EQ(Write(kPropEvfDepthOfFieldPreview, 1), kErrNotSupported);
   EXPECT_EQ(Press(1), kErrNotSupported);

@@ -211,6 +211,11 @@ TEST_F(LiveViewWindowsTest, EosWindowPaintsFramesWithZoomFrameHistogramAndFocusF
 
 TEST_F(LiveViewWindowsTest, EosControlsDriveTheCamera) {
   TFormViewFinderEOS& w = ShowEos();
+  // The simulated body offers every live-view control.
+  for (QWidget* c :
+       std::vector<QWidget*>{w.ButtonNear3, w.ButtonNear2, w.ButtonNear1, w.ButtonFar1, w.ButtonFar2, w.ButtonFar3,
+                             w.ComboBoxAutofocus, w.ButtonAutofocus, w.ComboBoxZoom, w.CheckBoxDofp})
+    EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
   // Focus buttons: manual focus, and the lens drive codes.
   w.ComboBoxAutofocus->setCurrentIndex(2);
   qsizetype mark = LogMark();

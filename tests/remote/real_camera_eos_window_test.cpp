@@ -5,6 +5,7 @@
 #include <fcntl.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -171,8 +172,14 @@ TEST_F(RealCameraEosWindowTest, LiveViewFocusAndZoomReachTheBody) {
   form->ComboBoxViewfinderThread->setCurrentIndex(0);
   TFormViewFinderEOS& window = form->LiveView().FormViewFinderEOS();
   bool painted = false;
+  QStringList greyed;
   QTimer::singleShot(0, [&] {
     painted = QTest::qWaitFor([&] { return window.Sx > 0; }, 10000);
+    for (QWidget* w :
+         std::vector<QWidget*>{window.ButtonNear3, window.ButtonNear2, window.ButtonNear1, window.ButtonFar1,
+                               window.ButtonFar2, window.ButtonFar3, window.ComboBoxAutofocus, window.ButtonAutofocus,
+                               window.ComboBoxZoom, window.CheckBoxDofp})
+      if (!w->isEnabled()) greyed << w->objectName();
     QTest::mouseClick(window.ButtonFar2, Qt::LeftButton);
     QTest::mouseClick(window.ButtonNear1, Qt::LeftButton);
     window.ComboBoxZoom->setCurrentIndex(1);  // x5
@@ -182,6 +189,10 @@ TEST_F(RealCameraEosWindowTest, LiveViewFocusAndZoomReachTheBody) {
   });
   form->ItemLiveView->trigger();
   EXPECT_TRUE(painted) << "a frame of the body's viewfinder reached the window";
+  // libgphoto2 drives the lens and the zoom, but sets no live-view focus mode
+  // and has no depth-of-field preview.
+  EXPECT_EQ(greyed, (QStringList{QStringLiteral("ComboBoxAutofocus"), QStringLiteral("ButtonAutofocus"),
+                                 QStringLiteral("CheckBoxDofp")}));
   EXPECT_EQ(FirstParams(ptp::kEosDriveLens), (std::vector<uint32_t>{0x8002, 1}));
   EXPECT_EQ(FirstParams(ptp::kEosZoom), (std::vector<uint32_t>{5}));
   EXPECT_TRUE(Errors().isEmpty()) << Errors().toStdString();

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -248,14 +249,22 @@ TEST_F(RealCameraWindowTest, LiveViewShowsTheCamerasFrames) {
   form->ComboBoxViewfinderThread->setCurrentIndex(0);
   TFormViewFinderEOS& window = form->LiveView().FormViewFinderEOS();
   bool shown = false, painted = false;
+  QStringList enabled;
   QTimer::singleShot(0, [&] {
     shown = window.isVisible();
     painted = QTest::qWaitFor([&] { return window.Sx > 0; }, 10000);
+    for (QWidget* w :
+         std::vector<QWidget*>{window.ButtonNear3, window.ButtonNear2, window.ButtonNear1, window.ButtonFar1,
+                               window.ButtonFar2, window.ButtonFar3, window.ComboBoxAutofocus, window.ButtonAutofocus,
+                               window.ComboBoxZoom, window.CheckBoxDofp, window.ButtonTakePic})
+      if (w->isEnabled()) enabled << w->objectName();
     form->LiveView().CloseWindows();
   });
   form->ItemLiveView->trigger();
   EXPECT_TRUE(shown);
   EXPECT_TRUE(painted) << "a frame of the camera's stream reached the window";
+  // A plain PTP camera has no lens drive, focus modes, zoom or depth-of-field preview.
+  EXPECT_EQ(enabled, QStringList{QStringLiteral("ButtonTakePic")});
   EXPECT_EQ(camera_.GetProperty(ptp::kEnabledStreams).current, 1);
   EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
 }

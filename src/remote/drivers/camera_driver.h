@@ -36,6 +36,7 @@ class ExtendedControls {
   virtual void RemoteSetViewfinderZoomPosition(int32_t x, int32_t y) = 0;
   virtual void RemoteSetViewfinderDepthOfFieldPreview(bool activate) = 0;
   virtual bool RemoteGetViewfinderDepthOfFieldPreview() = 0;
+  virtual ViewfinderControlsType RemoteGetViewfinderControls() = 0;
   // Fetches one live-view frame: fills `metadata` and hands the JPEG bytes to
   // `show` while they are the camera's; a frame not ready yet shows nothing.
   virtual Pull PullFrame(ViewfinderPositionType& metadata, const std::function<void(const QByteArray&)>& show) = 0;

@@ -86,6 +86,7 @@ class EosDriver : public CameraDriver, public ExtendedControls {
     eds_.RemoteSetViewfinderDepthOfFieldPreview(activate);
   }
   bool RemoteGetViewfinderDepthOfFieldPreview() override { return eds_.RemoteGetViewfinderDepthOfFieldPreview(); }
+  ViewfinderControlsType RemoteGetViewfinderControls() override { return eds_.RemoteGetViewfinderControls(); }
   Pull PullFrame(ViewfinderPositionType& metadata, const std::function<void(const QByteArray&)>& show) override;
 
  private:

@@ -222,11 +222,22 @@ void TFormViewFinderEOS::FormShow() {
   ButtonTakePicNoAF->setVisible(liveView_.Host().TakePictureNoAFVisible());
   liveView_.StartViewfinder(true);
   running_ = true;
+  EnableCameraControls(link_.RemoteGetViewfinderControls());
   ComboBoxAutofocus->setCurrentIndex(static_cast<int>(link_.RemoteGetViewfinderAutofocusMode()));
   ComboBoxZoom->setCurrentIndex(static_cast<int>(RemoteViewFinderZoomType::RemoteViewFinderZoomFit));
-  CheckBoxDofp->setChecked(link_.RemoteGetViewfinderDepthOfFieldPreview());
+  // A body without the preview has no state of it to read.
+  CheckBoxDofp->setChecked(CheckBoxDofp->isEnabled() && link_.RemoteGetViewfinderDepthOfFieldPreview());
   ComboBoxHistogram->setCurrentIndex(static_cast<int>(HistogramChannel::Bright));
   LeavePickMode();
+}
+
+void TFormViewFinderEOS::EnableCameraControls(const ViewfinderControlsType& controls) {
+  for (QWidget* w : {ButtonNear3, ButtonNear2, ButtonNear1, ButtonFar1, ButtonFar2, ButtonFar3})
+    w->setEnabled(controls.DriveLens);
+  ComboBoxAutofocus->setEnabled(controls.AutofocusMode);
+  ButtonAutofocus->setEnabled(controls.AutofocusMode);
+  ComboBoxZoom->setEnabled(controls.Zoom);
+  CheckBoxDofp->setEnabled(controls.DepthOfFieldPreview);
 }
 
 void TFormViewFinderEOS::FormClose() {

@@ -3,7 +3,8 @@
 // picture, so a click can pick the white point in frame pixels. Focus,
 // autofocus lock, white balance, turning, the camera's screen and the
 // shutter buttons act on the camera through the facade; zoom, depth of field
-// and the histogram switch sit on a second, hidden page.
+// and the histogram switch sit on a second, hidden page. What the body does
+// not offer is greyed out when the window opens.
 #pragma once
 
 #include <QDialog>
@@ -134,6 +135,8 @@ class TFormViewFinderEOS : public QDialog {
 
  private:
   void DriveLens(RemoteViewFinderDriveLensType drive);
+  // Greys out what the connected body does not offer.
+  void EnableCameraControls(const ViewfinderControlsType& controls);
   void LeavePickMode();
   void ShootAfterUnlock();
 

@@ -469,10 +469,17 @@ uint32_t ReadProperty(const std::shared_ptr<Device>& d, EdsPropertyID property, 
       return d->canPreview ? word(d->evfOutput) : kErrPropertyUnavailable;
     case kPropEvfMode:
       return d->canPreview ? word(d->evfMode) : kErrPropertyUnavailable;
-    case kPropEvfDepthOfFieldPreview:  // the live-view window reads it on opening; libgphoto2 has none
-      return d->canPreview ? word(0) : kErrPropertyUnavailable;
-    case kPropEvfZoom:
-      return d->canPreview ? word(d->evfZoom) : kErrPropertyUnavailable;
+    case kPropEvfDepthOfFieldPreview:  // libgphoto2 has none: the live-view window greys it out
+      return kErrPropertyUnavailable;
+    case kPropEvfZoom: {
+      // Only where the camera offers a zoom, so the live-view window knows whether it may.
+      if (!d->canPreview) return kErrPropertyUnavailable;
+      int r = 0;
+      CameraWidget* widget = Widget(d->camera, kZoomNames, &r);
+      if (!widget) return MeansConnectionLost(r) ? CameraFailed(d, r, "eoszoom") : kErrPropertyUnavailable;
+      gp_widget_free(widget);
+      return word(d->evfZoom);
+    }
     case kPropAvailableShots: {
       uint32_t shots = 0;
       if (const uint32_t e = AvailableShots(d, &shots)) return e;
@@ -629,8 +636,16 @@ uint32_t PressShutter(const std::shared_ptr<Device>& d, EdsInt32 state) {
 }
 
 // On the backend thread: the SDK's lens drive (1 to 3 near, 0x8001 to 0x8003
-// far) on the camera's manual focus drive.
+// far) on the camera's manual focus drive. A drive of no steps moves nothing
+// and only tells whether the camera has the drive.
 uint32_t DriveLens(const std::shared_ptr<Device>& d, EdsInt32 step) {
+  if (step == 0) {
+    int r = 0;
+    CameraWidget* widget = Widget(d->camera, kFocusDriveNames, &r);
+    if (!widget) return MeansConnectionLost(r) ? CameraFailed(d, r, "manualfocusdrive") : kErrNotSupported;
+    gp_widget_free(widget);
+    return 0;
+  }
   const int amount = step & 0x7FFF;
   if (amount < 1 || amount > 3 || (step & ~0x8003) != 0) return kErrInvalidParameter;
   const QByteArray text = ((step & 0x8000) ? QByteArray("Far ") : QByteArray("Near ")) + QByteArray::number(amount);
