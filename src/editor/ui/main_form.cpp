@@ -292,7 +292,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), adapters_(std::make
   InstallDropTarget(FImageProject->viewport(), AsOpenFileHost(), DropTarget::PhotoPage);
   InstallDropTarget(FImageCropProject->viewport(), AsOpenFileHost(), DropTarget::PhotoPage);
 
-  SetExceptionReportSource([this] { return ErrorReportLines(); });
+  SetExceptionReportSource([this](QStringList& lines) { ErrorReportLines(lines); });
   UpdateComponents();
   PageControlMainResize();
 }
@@ -1278,8 +1278,7 @@ MainFormValues TMainForm::WindowValues() const {
 
 // --- Error report ------------------------------------------------------------------------------
 
-QStringList TMainForm::ErrorReportLines() const {
-  QStringList lines;
+void TMainForm::ErrorReportLines(QStringList& lines) const {
   const EditorContext& ctx = *context_;
   if (ctx.Format) lines << QStringLiteral("Format: ") + ctx.Format->Name;
   if (const TIdsnapProject* project = ctx.IdsnapProject.get()) {
@@ -1301,7 +1300,6 @@ QStringList TMainForm::ErrorReportLines() const {
     lines
         << QStringLiteral("Control: %1: %2").arg(focus->objectName(), QLatin1String(focus->metaObject()->className()));
   if (const QWidget* active = QApplication::activeWindow()) lines << QStringLiteral("Form: ") + active->objectName();
-  return lines;
 }
 
 // --- Events ----------------------------------------------------------------------------------------
