@@ -411,7 +411,8 @@ void TMainForm::BuildPages() {
   FPageControlProject->addWidget(compare);
   FPageSelectPhoto = compare;
 
-  FPanelNotFaceDetect = new QLabel(kFaceNotDetected, FImageProject);
+  // Over the photo, on its page: a narrow photo would cut it.
+  FPanelNotFaceDetect = new QLabel(kFaceNotDetected, FPageSrcImage);
   FPanelNotFaceDetect->setObjectName(QStringLiteral("PanelNotFaceDetect"));
   FPanelNotFaceDetect->setWordWrap(true);
   FPanelNotFaceDetect->setAlignment(Qt::AlignCenter);
@@ -1148,6 +1149,7 @@ void TMainForm::PageCrop1Hide(int index) {
 void TMainForm::PageControlProjectResize() {
   UpdatePreview();
   CornerManager().UpdateImageCorners();
+  if (FPanelNotFaceDetect->isVisible()) PlaceFaceNotice();
 }
 
 void TMainForm::LabelInfoCropMoreClick() { ShowHelpWindow(HelpWindow::InfoLayout); }
@@ -1225,12 +1227,23 @@ void TMainForm::ShowFaceNotice(const QString& text) {
   const bool show = !text.isEmpty();
   if (show) {
     FPanelNotFaceDetect->setText(text);
-    FPanelNotFaceDetect->setFixedWidth(std::max(200, FImageProject->width() - 4 * kPreviewMargin));
-    FPanelNotFaceDetect->adjustSize();
-    FPanelNotFaceDetect->move((FImageProject->width() - FPanelNotFaceDetect->width()) / 2, kPreviewMargin);
+    PlaceFaceNotice();
     FPanelNotFaceDetect->raise();
   }
   FPanelNotFaceDetect->setVisible(show);
+}
+
+void TMainForm::PlaceFaceNotice() {
+  // As wide as the photo less its margins, yet wide enough to read over a
+  // narrow photo and never wider than the page; as high as its text needs.
+  const int room = std::max(1, FPageSrcImage->width() - 2 * kPreviewMargin);
+  const int width = std::clamp(FImageProject->width() - 4 * kPreviewMargin, std::min(320, room), room);
+  // The width first: the label measures its text within its size limits.
+  FPanelNotFaceDetect->setFixedWidth(width);
+  FPanelNotFaceDetect->setFixedHeight(FPanelNotFaceDetect->heightForWidth(width));
+  const int centre = FImageProject->x() + FImageProject->width() / 2;
+  const int x = std::clamp(centre - width / 2, kPreviewMargin, std::max(kPreviewMargin, room + kPreviewMargin - width));
+  FPanelNotFaceDetect->move(x, FImageProject->y() + kPreviewMargin);
 }
 
 TCropStep TMainForm::CropStep() const { return CornerManager().CropStep(); }

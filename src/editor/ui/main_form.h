@@ -491,6 +491,8 @@ class TMainForm : public QMainWindow {
   void ResetWorkflow();
   // PanelNotFaceDetect over the source photo with `text`; empty hides it.
   void ShowFaceNotice(const QString& text);
+  // Sizes PanelNotFaceDetect to its text over the photo as it lies now.
+  void PlaceFaceNotice();
   // Window updates are locked meanwhile (nests).
   void LockWindowUpdates();
   void UnlockWindowUpdates();
