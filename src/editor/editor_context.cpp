@@ -375,6 +375,35 @@ void EditorContext::UpdateFormatManager() {
     Format->Assing(FormatManager->GetDefaultFormat(kDefaultFormatCountry));
 }
 
+CopyFailure EditorContext::ResetFormatDatabase() {
+  CopyFailure failed;
+  const QString data = DataFolder();
+  if (data.isEmpty() || !AppDataManager) return failed;
+  const QString program = WithTrailingSlash(Paths::ProgramDir()) + QStringLiteral("Data/");
+  if (QFileInfo(program + kFormatsFileName).isFile()) {
+    QDir().mkpath(data);
+    // Written over the user's rather than after deleting it: a failed write
+    // leaves the old catalogue, not none.
+    if (CopyFileWhole(program + kFormatsFileName, data + kFormatsFileName, &failed.failure)) {
+      QFile::remove(data + kRecentsFileName);
+      // Else the reload below would save the recent list again.
+      if (FormatManager) FormatManager->ClearFormats();
+    } else {
+      failed.path = data + kFormatsFileName;
+    }
+  }
+  CopyFailure seeded;
+  AppDataManager->AddPath(QStringLiteral("Data/"), program, false, &seeded);
+  if (failed.path.isEmpty()) failed = seeded;
+  UpdateFormatManager();
+  ActiveCountry = texts::DefaultCountry;
+  if (FormatManager && Format && !FormatManager->GetFormat(Format->Id)) {
+    if (const TFormatInfo* fallback = FormatManager->GetDefaultFormat(texts::DefaultCountry)) *Format = *fallback;
+  }
+  if (IdsnapProject && !IdsnapProject->SrcBitmap().Empty()) ModifiedProject = true;
+  return failed;
+}
+
 void EditorContext::InitPageManager() {
   for (const QString& refused : print::InitPageManager(PageManager, DataFolder()))
     startupProblems_ << print::kPageFormatsFile + QStringLiteral(": ") + refused;

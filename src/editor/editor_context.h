@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+#include "foundation/app_data_manager.h"
 #include "foundation/exception_report.h"
 #include "photo/photo_workflow.h"
 
@@ -197,6 +198,14 @@ class EditorContext : public QObject {
   // Reloads the format catalogue and its recent list; with formats and an
   // unnamed current format, the default format of Russia becomes current.
   void UpdateFormatManager();
+  // The format reset of the settings window: the program's "Formats.data"
+  // replaces the user's (whole, so a failed write keeps it) and the recent
+  // list goes; the other defaults of the program's "Data/" that are missing
+  // come back; the catalogue is reloaded, the country is Russia again and a
+  // current format the catalogue lost gives way to Russia's default. Without
+  // the program's catalogue the user's stays with its recent list. Returns
+  // the first file that could not be written (empty path: none).
+  CopyFailure ResetFormatDatabase();
   void UpdateFormat();
   // Makes PageManager when missing and loads the paper formats; an empty
   // list gets the starting ones.

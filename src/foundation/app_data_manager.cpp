@@ -19,6 +19,8 @@ const QString kDelListName = QStringLiteral("DelList.txt");
 constexpr qint64 kMaxDelListBytes = 16 * 1024 * 1024;
 // Links can make folder trees endless; real seed trees are shallow.
 constexpr int kMaxFolderDepth = 32;
+// The largest default file copied; the program's seed files are far smaller.
+constexpr qint64 kMaxCopyBytes = 512LL * 1024 * 1024;
 
 QString Slashes(const QString& path) {
   QString p = path;
@@ -112,21 +114,41 @@ QString TAppDataManager::AddPath(const QString& AppPathName) {
   return FAppDirectory + sub;
 }
 
-void TAppDataManager::AddPath(const QString& AppPath, const QString& Path, bool CheckInDeletingFiles) {
-  CopyFolder(FolderPath(AppPath), FolderPath(Path), CheckInDeletingFiles, 0);
+bool CopyFileWhole(const QString& from, const QString& to, SaveFailure* failure) {
+  QFile source(from);
+  if (!source.open(QIODevice::ReadOnly) || source.size() > kMaxCopyBytes) {
+    if (failure)
+      *failure = {WriteFailure::Other, QStringLiteral("read: ") + from + QStringLiteral(": ") + source.errorString()};
+    return false;
+  }
+  const QByteArray bytes = source.readAll();
+  if (bytes.size() != source.size()) {
+    if (failure) *failure = {WriteFailure::Other, QStringLiteral("read: ") + from + QStringLiteral(": short")};
+    return false;
+  }
+  return WriteWholeFile(to, bytes, failure);
 }
 
-void TAppDataManager::CopyFolder(const QString& AppPath, const QString& Path, bool CheckInDeletingFiles, int depth) {
+void TAppDataManager::AddPath(const QString& AppPath, const QString& Path, bool CheckInDeletingFiles,
+                              CopyFailure* failed) {
+  CopyFolder(FolderPath(AppPath), FolderPath(Path), CheckInDeletingFiles, 0, failed);
+}
+
+void TAppDataManager::CopyFolder(const QString& AppPath, const QString& Path, bool CheckInDeletingFiles, int depth,
+                                 CopyFailure* failed) {
   if (depth > kMaxFolderDepth || !CreatePath(FAppDirectory + AppPath)) return;
   QStringList folders, files;
   ListFolder(Path, &folders, &files, false);
   for (const QString& name : std::as_const(files)) {
     const QString target = AddFile(AppPath, name, CheckInDeletingFiles);
-    // QFile::copy never replaces an existing file: the user's copy stays.
-    if (!target.isEmpty() && !QFileInfo::exists(target)) QFile::copy(Path + name, target);
+    // The user's copy stays; a new one appears whole or not at all.
+    if (target.isEmpty() || QFileInfo::exists(target)) continue;
+    SaveFailure failure;
+    if (!CopyFileWhole(Path + name, target, &failure) && failed && failed->path.isEmpty()) *failed = {target, failure};
   }
   for (const QString& sub : std::as_const(folders))
-    CopyFolder(AppPath + sub + QLatin1Char('/'), Path + sub + QLatin1Char('/'), CheckInDeletingFiles, depth + 1);
+    CopyFolder(AppPath + sub + QLatin1Char('/'), Path + sub + QLatin1Char('/'), CheckInDeletingFiles, depth + 1,
+               failed);
 }
 
 QString TAppDataManager::AddFile(const QString& Path, const QString& Name, bool CheckInDeletingFiles) {

@@ -9,7 +9,15 @@
 #include <QString>
 #include <QStringList>
 
+#include "foundation/failure_texts.h"
+
 namespace idsnap {
+
+// The first file a copy of defaults could not write whole.
+struct CopyFailure {
+  QString path;
+  SaveFailure failure;
+};
 
 class TAppDataManager {
  public:
@@ -27,8 +35,9 @@ class TAppDataManager {
   // data folder itself when the sub-path cannot be made.
   QString AddPath(const QString& AppPathName);
   // Copies the folder Path with its sub-folders into the sub-path AppPath;
-  // existing files stay as they are.
-  void AddPath(const QString& AppPath, const QString& Path, bool CheckInDeletingFiles);
+  // existing files stay as they are. Each copy is written whole; the first
+  // that fails goes to `failed` when given, and the copy goes on.
+  void AddPath(const QString& AppPath, const QString& Path, bool CheckInDeletingFiles, CopyFailure* failed = nullptr);
   // Data folder + Path + Name after making the sub-path; empty when it cannot
   // be made or, with the check, when that path is in DeletingFiles.
   QString AddFile(const QString& Path, const QString& Name, bool CheckInDeletingFiles);
@@ -46,7 +55,8 @@ class TAppDataManager {
   const QStringList& DeletingFiles() const { return FDeletingFiles; }
 
  private:
-  void CopyFolder(const QString& AppPath, const QString& Path, bool CheckInDeletingFiles, int depth);
+  void CopyFolder(const QString& AppPath, const QString& Path, bool CheckInDeletingFiles, int depth,
+                  CopyFailure* failed);
   int32_t CountFolder(const QString& AppPath, const QString& Path, bool CheckInDeletingFiles, int depth);
 
   QString FAppName;
@@ -66,5 +76,10 @@ bool CreatePath(const QString& Path);
 // Otherwise adds the entry names of Dir: folders to Folders, the rest to
 // Files (with OnlyImages only those passing IsImageFileExt).
 bool ListFolder(const QString& Dir, QStringList* Folders, QStringList* Files, bool OnlyImages);
+
+// Copies the file `from` to `to` through a whole-file write (an existing
+// `to` is replaced only when every byte reached the disk). A source that
+// cannot be read, or is bigger than a data file can be, fails as Other.
+bool CopyFileWhole(const QString& from, const QString& to, SaveFailure* failure = nullptr);
 
 }  // namespace idsnap

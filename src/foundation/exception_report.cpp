@@ -58,7 +58,7 @@ QStringList ExceptionReportLines(const CaughtException& e) {
     lines << QStringLiteral("Screen: %1x%2").arg(screen.width()).arg(screen.height());
     lines << QStringLiteral("Class: ") + e.ClassName;
     lines << QStringLiteral("Message: ") + e.Message;
-    if (Source()) lines << Source()();
+    if (Source()) Source()(lines);
   } catch (...) {
     // The lines so far still make a report; reporting this would need what just failed.
   }

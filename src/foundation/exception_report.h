@@ -28,9 +28,10 @@ CaughtException DescribeCurrentException();
 // line.
 QStringList ExceptionReportLines(const CaughtException& e);
 
-// The main window's lines of the report (format, photo, page, window,
-// cursor, control, form); null for none. A source that raises adds nothing.
-using ReportSource = std::function<QStringList()>;
+// Appends the main window's lines of the report (format, photo, page,
+// window, cursor, control, form) one by one; null for none. When it raises,
+// the lines it appended before stay and the report ends there.
+using ReportSource = std::function<void(QStringList& lines)>;
 void SetExceptionReportSource(ReportSource source);
 
 // Where reports go; null writes the caption and the lines to stderr.

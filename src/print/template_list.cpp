@@ -13,6 +13,7 @@
 #include "foundation/project_file.h"
 #include "foundation/utils.h"
 #include "imaging/picture_files.h"
+#include "photo/crop_core.h"
 #include "photo/idsnap_project.h"
 #include "print/idsnap_image.h"
 
@@ -346,7 +347,11 @@ void TTemplateList::InitCroper(const QString& programFolder) {
   project.SetEnableCalibration(false);
   // A missing sample leaves the renderer without a photo: no previews.
   project.SetSrcFile(programFolder + kTemplateSample);
-  project.SetPreviewCropInfo(TemplateSampleMarks());
+  // The marks are in the sample's own pixels, the project takes them on its
+  // screen preview: smaller than the sample on a small screen.
+  TCropInfo marks;
+  UnscaleCropInfo(TemplateSampleMarks(), marks, project.PreviewScaleX(), project.PreviewScaleY(), 0, 0);
+  project.SetPreviewCropInfo(marks);
 }
 
 void TTemplateList::FinalTemplateCreator() { renderer_.reset(); }

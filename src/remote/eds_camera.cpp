@@ -920,7 +920,7 @@ AFFocusInfoType FocusInfoFromBytes(const QByteArray& bytes) {
   if (words[4] < 0) return info;
   const int last = std::min(words[4], kPoints - 1);
   for (int i = 0; i <= last; ++i) {
-    const int32_t* p = &words[5 + static_cast<size_t>(i) * 7];
+    const int32_t* p = &words[5 + static_cast<size_t>(i) * kFocusPointWords];
     AFFrameType& f = info.Frames[static_cast<size_t>(i)];
     f.Present = true;
     f.Selected = p[1] != 0;

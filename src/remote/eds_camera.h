@@ -37,11 +37,14 @@ void InstallEdsEventHandlers(const EdsEventHandlers& handlers);
 std::vector<EdsCameraRef>& EDCameraList();
 void ClearEDCameraList();
 
-// The camera's focus information (property 0x104): picture rectangle (x, y,
-// width, height), the number of points, 128 points (valid, selected,
-// just-focus, rectangle) and the execution mode, all 32-bit little-endian.
-// Fewer bytes read as zeros; a count beyond the points fills them all.
-constexpr int kFocusInfoWords = 4 + 1 + 128 * 7 + 1;
+// The camera's focus information (property 0x104), 4120 bytes: picture
+// rectangle (x, y, width, height), the number of points, 128 points of
+// eight words (valid, selected, just-focus, rectangle, one reserved) and the
+// execution mode, all 32-bit little-endian. Fewer bytes read as zeros; a
+// count beyond the points fills them all.
+constexpr int kFocusPointWords = 8;
+constexpr int kFocusInfoWords = 4 + 1 + 128 * kFocusPointWords + 1;
+static_assert(kFocusInfoWords * 4 == 4120);
 AFFocusInfoType FocusInfoFromBytes(const QByteArray& bytes);
 
 // Texts to the camera: Latin-1, "?" for a character that has none.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QSaveFile>
 #include <cerrno>
 
@@ -18,13 +19,33 @@ std::optional<ExportVariant> ExportVariantFromStored(int32_t stored) {
   return ExportVariant(stored);
 }
 
+namespace {
+
+// The extension of the picture format a file's first bytes show; empty when
+// none is known. Outside editors choose their reader by the extension.
+QString ExtensionOfContent(const QString& fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray head = file.peek(16);
+  if (head.startsWith("8BPS")) return QStringLiteral(".psd");
+  if (head.startsWith(QByteArray("\x00\x00\x00\x0CjP  ", 10))) return QStringLiteral(".jp2");
+  if (head.startsWith(QByteArray("\xFF\x4F\xFF\x51", 4))) return QStringLiteral(".j2k");
+  const QByteArray format = QImageReader::imageFormat(&file);
+  if (format.isEmpty()) return {};
+  if (format == "jpeg") return QStringLiteral(".jpg");
+  if (format == "tiff") return QStringLiteral(".tif");
+  return QStringLiteral(".") + QString::fromLatin1(format);
+}
+
+}  // namespace
+
 QString HandOutFileName(ExportVariant variant, const QString& dataFolder, const QString& sourceFile) {
   const QFileInfo source(sourceFile);
   QString name = source.completeBaseName();
   if (name.isEmpty()) name = QStringLiteral("photo");
-  const QString ext = variant == ExportVariant::SourceFile && !source.suffix().isEmpty()
-                          ? QStringLiteral(".") + source.suffix()
-                          : QStringLiteral(".jpg");
+  QString ext = QStringLiteral(".jpg");
+  if (variant == ExportVariant::SourceFile)
+    ext = source.suffix().isEmpty() ? ExtensionOfContent(sourceFile) : QStringLiteral(".") + source.suffix();
   return GetUniqueFileName(QDir(dataFolder).filePath(QStringLiteral("Temp")), name, ext);
 }
 

@@ -72,7 +72,10 @@ TEST(EditorAppTest, ExceptionFromASlotIsReportedAndTheProgramGoesOn) {
 }
 
 TEST(EditorAppTest, ReportGoesToStderrWithTheWindowsLines) {
-  SetExceptionReportSource([] { return QStringList{"Format: Паспорт РФ", "Page: PageFormat, PageSrcImage"}; });
+  SetExceptionReportSource([](QStringList& lines) {
+    lines << "Format: Паспорт РФ"
+          << "Page: PageFormat, PageSrcImage";
+  });
   ::testing::internal::CaptureStderr();
   DeliverGuarded([]() -> bool { throw Exception("EAccessViolation", "Access violation at address 0"); });
   const QString err = QString::fromStdString(::testing::internal::GetCapturedStderr());
@@ -86,15 +89,22 @@ TEST(EditorAppTest, ReportGoesToStderrWithTheWindowsLines) {
   EXPECT_EQ(lines[7], "Page: PageFormat, PageSrcImage");
 }
 
+// A source that fails stops the report at the failure: the lines it
+// gathered before stay.
 TEST(EditorAppTest, ASourceThatFailsEndsTheReportWhereItIs) {
-  SetExceptionReportSource([]() -> QStringList { throw std::runtime_error("window is gone"); });
+  SetExceptionReportSource([](QStringList& lines) {
+    lines << "Format: Паспорт РФ"
+          << "PhotoPath: /photos/a.jpg";
+    throw std::runtime_error("window is gone");
+  });
   std::vector<QStringList> reports;
   DeliverGuarded([]() -> bool { throw Exception("EInvalidOperation", "x"); },
                  [&](const QStringList& lines) { reports.push_back(lines); });
   SetExceptionReportSource(nullptr);
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].size(), 5);
-  EXPECT_EQ(reports[0].last(), "Message: x");
+  ASSERT_EQ(reports[0].size(), 7);
+  EXPECT_EQ(reports[0][4], "Message: x");
+  EXPECT_EQ(reports[0].last(), "PhotoPath: /photos/a.jpg");
 }
 
 // A slot that throws opens the report window modally; a throw while it is

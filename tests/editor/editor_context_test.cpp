@@ -1,10 +1,13 @@
 #include "editor/editor_context.h"
 
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
+#include <csignal>
 
 #include "editor/main_window_settings.h"
 #include "editor/open_file.h"
@@ -363,6 +366,77 @@ TEST_F(EditorContextTest, StoredResetBringsBackTheProgramsPaperFilesAndIsCleared
   EXPECT_FALSE(QFileInfo::exists(DataFolder() + "PageSettings.data"));
   ctx.reset();
   EXPECT_EQ(Store().ReadBool(kProductKey, "MainFormNeedResetPageFormats"), false);
+}
+
+// The format reset brings back the program's catalogue and every default
+// the user deleted from "Data/", whatever "DelList.txt" says; the recent
+// formats go and a current format the program's catalogue lacks gives way
+// to Russia's default.
+TEST_F(EditorContextTest, FormatResetBringsBackTheCatalogueAndDeletedDefaults) {
+  const QString program = TempPath("program/Data/");
+  QDir().mkpath(program);
+  {
+    TFormatManager shipped;
+    auto ru = std::make_unique<TFormatInfo>();
+    ru->Name = "Паспорт РФ";
+    ru->Category = "Россия";
+    shipped.AddFormat(std::move(ru));
+    ASSERT_TRUE(shipped.SaveToFolder(program));
+  }
+  WriteFile(program + "Presets.data", "program presets");
+  auto ctx = Start();
+  ASSERT_TRUE(QFileInfo::exists(DataFolder() + "Presets.data"));
+  ASSERT_TRUE(ctx->AppDataManager->DeleteAppFile(DataFolder() + "Presets.data"));
+  {
+    TFormatManager own;
+    auto mine = std::make_unique<TFormatInfo>();
+    mine->Name = "Свой формат";
+    mine->Category = "Украина";
+    own.AddFormat(std::move(mine));
+    ASSERT_TRUE(own.SaveToFolder(DataFolder()));
+  }
+  ASSERT_TRUE(QFile::remove(DataFolder() + "Formats.data"));
+  WriteFile(DataFolder() + "RecentsId.data", "1\r\n");
+  ctx->ActiveCountry = "Украина";
+  ctx->Format->Id = 4242;
+  ctx->Format->Name = "Свой формат";
+
+  const CopyFailure failed = ctx->ResetFormatDatabase();
+  EXPECT_TRUE(failed.path.isEmpty()) << failed.path.toStdString();
+  EXPECT_EQ(test::FileBytes(DataFolder() + "Formats.data"), test::FileBytes(program + "Formats.data"));
+  EXPECT_EQ(test::FileBytes(DataFolder() + "Presets.data"), "program presets");
+  EXPECT_FALSE(QFileInfo::exists(DataFolder() + "RecentsId.data"));
+  ASSERT_EQ(ctx->FormatManager->GetCountFormats(), 1);
+  EXPECT_EQ(ctx->Format->Name, "Паспорт РФ");
+  EXPECT_EQ(ctx->ActiveCountry, "Россия");
+}
+
+// A catalogue that cannot be written whole (the file-size limit cuts it
+// short) leaves the user's catalogue and recent list byte for byte, and
+// the reset names the file.
+TEST_F(EditorContextTest, FormatResetThatCannotWriteKeepsTheUsersCatalogue) {
+  const QString program = TempPath("program/Data/");
+  WriteFile(program + "Formats.data", QByteArray(64 * 1024, 'x'));
+  auto ctx = Start();
+  WriteFile(DataFolder() + "Formats.data", "user's own");
+  WriteFile(DataFolder() + "RecentsId.data", "7\r\n");
+
+  CopyFailure failed;
+  {
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    failed = ctx->ResetFormatDatabase();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+  }
+  EXPECT_EQ(failed.path, DataFolder() + "Formats.data");
+  EXPECT_NE(failed.failure.kind, WriteFailure::None);
+  EXPECT_EQ(test::FileBytes(DataFolder() + "Formats.data"), "user's own");
+  EXPECT_EQ(test::FileBytes(DataFolder() + "RecentsId.data"), "7\r\n");
 }
 
 TEST_F(EditorContextTest, PaperFormatsLoadAtStartAndAreSavedWhenThePagesGo) {

@@ -197,7 +197,8 @@ TEST_F(MainFormTest, OpenButtonOpensThePhotoIntoTheWindow) {
   EXPECT_EQ(form.Context().IdsnapProject->SrcFile(), photo);
   EXPECT_EQ(form.ButtonOpenFile2()->text(), "Далее");
   EXPECT_EQ(form.StatusPanel(0)->text(), photo);
-  const QStringList report = form.ErrorReportLines();
+  QStringList report;
+  form.ErrorReportLines(report);
   EXPECT_TRUE(report.contains("PhotoPath: " + photo));
   EXPECT_TRUE(report.contains("PhotoSize: 512x512"));
   EXPECT_TRUE(report.contains("Page: PageFormat, PageSrcImage"));

@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "editor/open_file.h"
 #include "editor/ui/main_form.h"
 #include "fakes.h"
 #include "foundation/application_settings.h"
@@ -794,6 +795,74 @@ TEST_F(WorkflowPagesTest, EveryPageFitsASmallScreen) {
     ASSERT_EQ(Page(), page);
     form->resize(test::kSmallScreenRoom - (form->frameGeometry().size() - form->size()));
     EXPECT_EQ(test::SmallScreenFaults(*form), "");
+  }
+}
+
+// Un-maximised on a 1366 × 768 laptop (1229 × 614) and at the window's
+// least size, every page and every processing panel keeps its controls
+// whole in every skin: no label, gauge or box crushed, no caption cut.
+TEST_F(WorkflowPagesTest, EveryPageAndPanelStaysWholeOnALaptop) {
+  OpenAndMark();
+  struct View {
+    const char* name;
+    int page;
+    const char* opener;  // the processing menu's button of a panel
+    int subPage;
+  };
+  const View views[] = {
+      {"format", kPageFormat, nullptr, 0},
+      {"markup", kPageLayout, nullptr, 0},
+      {"processing menu", kPageEditor, nullptr, 0},
+      {"Основные", kPageEditor, "ButtonEditor1", kEditorBasic},
+      {"Фон", kPageEditor, "ButtonEditor2", kEditorBackground},
+      {"Уровни", kPageEditor, "ButtonEditor4", kEditorLevels},
+      {"Освещение", kPageEditor, "ButtonEditor7_Shadows", kEditorLights},
+      {"print", kPagePrint, nullptr, 0},
+  };
+  for (const QSize size : {QSize(1229, 614), QSize(800, 580)}) {
+    for (const View& v : views) {
+      SCOPED_TRACE(QStringLiteral("%1 at %2 x %3").arg(v.name).arg(size.width()).arg(size.height()).toStdString());
+      form->setWindowState(Qt::WindowNoState);
+      form->resize(size);
+      form->ItemPageClick(v.page);
+      Settle();
+      ASSERT_EQ(Page(), v.page);
+      if (v.opener) {
+        auto* opener = Child<QPushButton>(v.opener);
+        ASSERT_TRUE(opener && opener->isEnabled());
+        opener->click();
+        Settle();
+        ASSERT_EQ(form->PageControlEditor()->currentIndex(), v.subPage);
+      }
+      EXPECT_EQ(test::CrushedAt(*form, size), "");
+      if (v.opener) {
+        form->CancelEditorSubPage(v.subPage);
+        Settle();
+      }
+    }
+  }
+}
+
+// The notice of a face not found stays whole over a narrow photo view.
+TEST_F(WorkflowPagesTest, TheNoFaceNoticeKeepsAllItsLinesOnANarrowView) {
+  ASSERT_EQ(form->OpenFile(photo), OpenFileResult::Loaded);
+  form->ItemPageClick(kPageFormat);
+  Settle();
+  auto* notice = Child<QLabel>("PanelNotFaceDetect");
+  for (const QSize size : {QSize(1229, 614), QSize(800, 580)}) {
+    SCOPED_TRACE(size.width());
+    form->resize(size);
+    Settle();
+    form->ShowFaceNotice(kFaceNotDetected);
+    Settle();
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_GE(notice->height(), notice->heightForWidth(notice->width()));
+    EXPECT_LE(notice->geometry().right(), notice->parentWidget()->width());
+    // Made larger, the window takes the notice along.
+    form->resize(size + QSize(300, 0));
+    Settle();
+    EXPECT_GE(notice->height(), notice->heightForWidth(notice->width()));
+    form->ShowFaceNotice(QString());
   }
 }
 

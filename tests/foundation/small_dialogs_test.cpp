@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include "fakes.h"
+#include "foundation/ui/form_sel_ex_editor.h"
 #include "foundation/ui/skin_manager.h"
 #include "foundation/user_texts.h"
 #include "test_support.h"
@@ -335,6 +336,34 @@ TEST(SmallDialogs, FullScreenFitsThePictureAndAnyKeyCloses) {
   ASSERT_EQ(prompts.fullScreenPictures.size(), 1u);
   EXPECT_EQ(prompts.fullScreenPictures[0].size(), QSize(40, 20)) << "the caller's picture";
   EXPECT_EQ(prompts.aboutShown, 1);
+}
+
+// The outside editor's chooser takes a program and refuses, with a message
+// naming it, a file that cannot be started; the box keeps its path then.
+class OutsideEditorChoiceTest : public test::TempDirTest {};
+
+TEST_F(OutsideEditorChoiceTest, ANonExecutablePickIsRefusedWithAMessage) {
+  const QString program = TempPath("editor.sh"), picture = TempPath("photo.jpg");
+  for (const QString& path : {program, picture}) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n");
+  }
+  ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  ScopedPrompts prompts;
+  TFormSelExEditor form;
+  form.EditPath->setText("/usr/bin/old-editor");
+
+  prompts.fileAnswers = {FileChoice{true, {picture}, {}}};
+  form.ButtonBrowseClick();
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].text, kMsgNotAProgram.arg(picture));
+  EXPECT_EQ(form.EditPath->text(), "/usr/bin/old-editor");
+
+  prompts.fileAnswers = {FileChoice{true, {program}, {}}};
+  form.ButtonBrowseClick();
+  EXPECT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(form.EditPath->text(), program);
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <utility>
 
 #include "foundation/paths.h"
 #include "foundation/project_file.h"
+#include "photo/idsnap_project.h"
 #include "print_page_fixture.h"
 
 namespace idsnap::print::test {
@@ -317,6 +319,30 @@ TEST_F(TemplateRendererTest, WithoutTheSampleThePreviewsShowAnEmptySheet) {
   EXPECT_EQ(list_->Templates[0].TemplateName.size(), kPreviewStemLength) << "a blank name is drawn at random";
   list_->FinalTemplateCreator();
   EXPECT_EQ(list_->Renderer(), nullptr);
+}
+
+// The sample's marks are in its own pixels: on a laptop's screen, where the
+// project's screen preview of the sample is smaller than the sample, the cut
+// still lies around the sample's face (both eyes inside every slot).
+TEST_F(TemplateRendererTest, TheSampleMarksHoldOnAnyScreen) {
+  QImage sample(700, 800, QImage::Format_RGB32);
+  sample.fill(QColor(200, 180, 160));
+  ASSERT_TRUE(sample.save(program_ + kTemplateSample, "JPG"));
+  for (const QSize screen : {QSize(1366, 768), QSize(1024, 600), QSize(1920, 1200)}) {
+    SCOPED_TRACE(screen.width());
+    idsnap::test::ScopedScreenInfo info(screen, 96);
+    list_->InitTemplateCreator(program_);
+    TIdsnapProject& project = *list_->Renderer()->Project;
+    const TCropInfo marks = project.Croper().CropInfo(), expected = TemplateSampleMarks();
+    for (const auto& [got, want] : {std::pair{marks.LeftEye, expected.LeftEye}, {marks.RightEye, expected.RightEye}}) {
+      EXPECT_NEAR(got.X, want.X, 1);
+      EXPECT_NEAR(got.Y, want.Y, 1);
+    }
+    EXPECT_NEAR(marks.TopBorder, expected.TopBorder, 1);
+    EXPECT_NEAR(marks.BottomBorder, expected.BottomBorder, 1);
+    EXPECT_NEAR(marks.CenterX, expected.CenterX, 1);
+    list_->FinalTemplateCreator();
+  }
 }
 
 }  // namespace

@@ -381,28 +381,43 @@ TEST_F(EdsCameraTest, CameraTextsAreLatin1CountedInBytes) {
 
 TEST_F(EdsCameraTest, FocusInformationFillsEntriesUpToTheCountAndNeverBeyond) {
   Connect(ShippedScenario());
+  // The camera's record: 4120 bytes, each point eight words with a reserved
+  // one after its rectangle (set here, so a reader that skips it wrongly
+  // reads it as the next point's flag).
   auto record = [](int32_t count) {
-    std::vector<int32_t> words(4 + 1 + 128 * 7 + 1, 0);
+    std::vector<int32_t> words(1030, 0);
     words[2] = 5616;
     words[3] = 3744;
     words[4] = count;
     for (int i = 0; i < 128; ++i) {
-      int32_t* p = &words[5 + static_cast<size_t>(i) * 7];
+      int32_t* p = &words[5 + static_cast<size_t>(i) * 8];
       p[0] = 1;
       p[1] = i == 1;
       p[2] = i == 2 ? 3 : 0;
       p[3] = 100 * i;
+      p[4] = 7;
+      p[5] = 20 + i;
+      p[6] = 30;
+      p[7] = -1;
     }
     return QByteArray(reinterpret_cast<const char*>(words.data()), static_cast<qsizetype>(words.size() * 4));
   };
+  ASSERT_EQ(record(3).size(), 4120);
   control_->SetBytes(0, kPropFocusInfo, record(3));
   AFFocusInfoType info = wrapper_->RemoteGetViewfinderAutofocusInfo();
   EXPECT_EQ(info.PictureSize.Width, 5616);
   EXPECT_EQ(info.NrOfFrames, 3);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(info.Frames[i].Present, i <= 3) << i;
-  EXPECT_TRUE(info.Frames[1].Selected);
-  EXPECT_TRUE(info.Frames[2].JustFocus);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(info.Frames[i].Selected, i == 1) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(info.Frames[i].JustFocus, i == 2) << i;
   EXPECT_EQ(info.Frames[3].X, 300);
+  EXPECT_EQ(info.Frames[3].Width, 23);
+  EXPECT_EQ(info.Frames[3].Height, 30);
+
+  control_->SetBytes(0, kPropFocusInfo, record(128));
+  info = wrapper_->RemoteGetViewfinderAutofocusInfo();
+  EXPECT_EQ(info.Frames[127].X, 12700) << "the last point of the record";
+  EXPECT_EQ(info.Frames[127].Width, 147);
 
   for (int32_t count : {500, -4}) {
     control_->SetBytes(0, kPropFocusInfo, record(count));
@@ -413,6 +428,30 @@ TEST_F(EdsCameraTest, FocusInformationFillsEntriesUpToTheCountAndNeverBeyond) {
   control_->SetBytes(0, kPropFocusInfo, record(3).left(12));  // shorter than asked
   info = wrapper_->RemoteGetViewfinderAutofocusInfo();
   EXPECT_EQ(info.NrOfFrames, 0);
+}
+
+// The simulator writes the camera's 4120-byte record, and every one of its
+// 128 points reads back where the simulator put it.
+TEST_F(EdsCameraTest, TheSimulatorsFocusInformationReadsBackWhole) {
+  Connect(R"({"cameras": [{"sdk": "eos", "name": "Canon EOS 5D Mark II", "subtype": 1, "pictureSize": [1200, 800],
+      "focusPoints": 128}]})");
+  EdsDataType type{};
+  EdsUInt32 size = 0;
+  ASSERT_EQ(REMOTE_EDS(EdsGetPropertySize)(wrapper_->mCameraDevice, kPropFocusInfo, 0, &type, &size), 0u);
+  EXPECT_EQ(size, 4120u);
+  const AFFocusInfoType info = wrapper_->RemoteGetViewfinderAutofocusInfo();
+  EXPECT_EQ(info.PictureSize.Width, 1200);
+  EXPECT_EQ(info.NrOfFrames, 128);
+  for (int i : {0, 1, 64, 127}) {
+    SCOPED_TRACE(i);
+    const AFFrameType& f = info.Frames[static_cast<size_t>(i)];
+    EXPECT_TRUE(f.Present);
+    EXPECT_EQ(f.Selected, i == 0);
+    EXPECT_EQ(f.X, 300 + i * 1200 / 8 % 600);
+    EXPECT_EQ(f.Y, 400);
+    EXPECT_EQ(f.Width, 60);
+    EXPECT_EQ(f.Height, 40);
+  }
 }
 
 TEST_F(EdsCameraTest, LiveViewServesNewFramesWithTheirMetadata) {

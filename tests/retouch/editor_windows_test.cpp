@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -407,6 +408,30 @@ TEST_F(ExEditorTest, HandOutFilesAreJpegsOrAByteCopyNamedUniquely) {
   ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
   ASSERT_TRUE(source.open(QIODevice::ReadOnly));
   EXPECT_TRUE(copy.readAll() == source.readAll());
+}
+
+// A source without an extension is handed out under the extension of the
+// format its bytes hold, so the outside editor picks the right reader; bytes
+// no reader knows keep no extension.
+TEST_F(ExEditorTest, ASourceWithoutExtensionIsNamedByItsBytes) {
+  QByteArray jpeg;
+  {
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(photo_.Image().save(&buffer, "JPG"));
+  }
+  const std::pair<QByteArray, const char*> cases[] = {
+      {test::FileBytes(source_), "photo.png"}, {jpeg, "photo.jpg"}, {"no picture at all", "photo"}};
+  for (const auto& [bytes, name] : cases) {
+    SCOPED_TRACE(name);
+    const QString bare = TempPath("photo");
+    QFile f(bare);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    EXPECT_EQ(HandOutFileName(ExportVariant::SourceFile, dataFolder_, bare), TempFile(name));
+    EXPECT_EQ(HandOutFileName(ExportVariant::SourcePicture, dataFolder_, bare), TempFile("photo.jpg"));
+  }
 }
 
 TEST_F(ExEditorTest, RememberedVariantWithAFinishedPhotoNeedsNoWindow) {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QWidget>
 #include <memory>
+#include <string>
 
 #include "fake_editor_host.h"
 #include "fakes.h"
@@ -58,6 +59,23 @@ TEST_F(SmallScreenTest, EveryWindowFitsWithItsButtonsInReach) {
     SCOPED_TRACE(w.name);
     const std::unique_ptr<QWidget> window = w.make();
     EXPECT_EQ(test::SmallScreenFaults(*window), "");
+  }
+}
+
+// The retouch windows (retouch, manual background) and the plastic window keep their tool captions, labels and
+// gauges whole on a laptop's screen, un-maximised, in every skin.
+TEST_F(SmallScreenTest, RetouchAndPlasticControlsStayWhole) {
+  const test::WindowCase windows[] = {
+      {"retouch", [&] { return std::make_unique<TFormEditor>(host_, false); }},
+      {"manual background", [&] { return std::make_unique<TFormBgEditor>(host_); }},
+      {"plastic", [&] { return std::make_unique<TFormPlasticEditor>(host_); }},
+  };
+  for (const test::WindowCase& w : windows) {
+    for (const QSize size : {test::kSmallScreenRoom, QSize(1229, 614)}) {
+      SCOPED_TRACE(std::string(w.name) + " at " + std::to_string(size.width()));
+      const std::unique_ptr<QWidget> window = w.make();
+      EXPECT_EQ(test::CrushedAt(*window, size), "");
+    }
   }
 }
 

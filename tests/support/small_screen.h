@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QSize>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,22 @@ inline constexpr QSize kSmallScreenRoom(1366, 768 - 40 - 30);
 // reached by scrolling and not checked), joined by "; ". Empty when the
 // window fits.
 std::string SmallScreenFaults(QWidget& window);
+
+// What is crushed among the visible controls of `root` (inside scroll areas
+// too: scrolling does not give a control back its height): a label, gauge
+// (slider, progress bar, the adjustment gauge), spin box or combo box lower
+// than its minimum size hint (a word-wrapped label: than its text needs at
+// its width; a label that does not wrap: also narrower than its text), two
+// sibling labels over each other, and a button whose text (each of its
+// lines, with the icon) is wider than the button or whose lines are taller.
+// Each fault names the control; empty when nothing is crushed.
+QStringList CrushedControls(const QWidget& root);
+
+// Shows `window` with its client area at `size` (never below its minimum
+// size, as a window manager does) in no skin and in each skin and lists,
+// joined by "; ", its crushed controls and its buttons outside it or cut by
+// their panels.
+std::string CrushedAt(QWidget& window, QSize size);
 
 // One window of a table: its name and how to make it.
 struct WindowCase {

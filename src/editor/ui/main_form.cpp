@@ -310,7 +310,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), adapters_(std::make
   InstallDropTarget(FImageProject->viewport(), AsOpenFileHost(), DropTarget::PhotoPage);
   InstallDropTarget(FImageCropProject->viewport(), AsOpenFileHost(), DropTarget::PhotoPage);
 
-  SetExceptionReportSource([this] { return ErrorReportLines(); });
+  SetExceptionReportSource([this](QStringList& lines) { ErrorReportLines(lines); });
   UpdateComponents();
   PageControlMainResize();
 }
@@ -429,7 +429,8 @@ void TMainForm::BuildPages() {
   FPageControlProject->addWidget(compare);
   FPageSelectPhoto = compare;
 
-  FPanelNotFaceDetect = new QLabel(kFaceNotDetected, FImageProject);
+  // Over the photo, on its page: a narrow photo would cut it.
+  FPanelNotFaceDetect = new QLabel(kFaceNotDetected, FPageSrcImage);
   FPanelNotFaceDetect->setObjectName(QStringLiteral("PanelNotFaceDetect"));
   FPanelNotFaceDetect->setWordWrap(true);
   FPanelNotFaceDetect->setAlignment(Qt::AlignCenter);
@@ -1166,6 +1167,7 @@ void TMainForm::PageCrop1Hide(int index) {
 void TMainForm::PageControlProjectResize() {
   UpdatePreview();
   CornerManager().UpdateImageCorners();
+  if (FPanelNotFaceDetect->isVisible()) PlaceFaceNotice();
 }
 
 void TMainForm::LabelInfoCropMoreClick() { ShowHelpWindow(HelpWindow::InfoLayout); }
@@ -1243,12 +1245,23 @@ void TMainForm::ShowFaceNotice(const QString& text) {
   const bool show = !text.isEmpty();
   if (show) {
     FPanelNotFaceDetect->setText(text);
-    FPanelNotFaceDetect->setFixedWidth(std::max(200, FImageProject->width() - 4 * kPreviewMargin));
-    FPanelNotFaceDetect->adjustSize();
-    FPanelNotFaceDetect->move((FImageProject->width() - FPanelNotFaceDetect->width()) / 2, kPreviewMargin);
+    PlaceFaceNotice();
     FPanelNotFaceDetect->raise();
   }
   FPanelNotFaceDetect->setVisible(show);
+}
+
+void TMainForm::PlaceFaceNotice() {
+  // As wide as the photo less its margins, yet wide enough to read over a
+  // narrow photo and never wider than the page; as high as its text needs.
+  const int room = std::max(1, FPageSrcImage->width() - 2 * kPreviewMargin);
+  const int width = std::clamp(FImageProject->width() - 4 * kPreviewMargin, std::min(320, room), room);
+  // The width first: the label measures its text within its size limits.
+  FPanelNotFaceDetect->setFixedWidth(width);
+  FPanelNotFaceDetect->setFixedHeight(FPanelNotFaceDetect->heightForWidth(width));
+  const int centre = FImageProject->x() + FImageProject->width() / 2;
+  const int x = std::clamp(centre - width / 2, kPreviewMargin, std::max(kPreviewMargin, room + kPreviewMargin - width));
+  FPanelNotFaceDetect->move(x, FImageProject->y() + kPreviewMargin);
 }
 
 TCropStep TMainForm::CropStep() const { return CornerManager().CropStep(); }
@@ -1296,8 +1309,7 @@ MainFormValues TMainForm::WindowValues() const {
 
 // --- Error report ------------------------------------------------------------------------------
 
-QStringList TMainForm::ErrorReportLines() const {
-  QStringList lines;
+void TMainForm::ErrorReportLines(QStringList& lines) const {
   const EditorContext& ctx = *context_;
   if (ctx.Format) lines << QStringLiteral("Format: ") + ctx.Format->Name;
   if (const TIdsnapProject* project = ctx.IdsnapProject.get()) {
@@ -1319,7 +1331,6 @@ QStringList TMainForm::ErrorReportLines() const {
     lines
         << QStringLiteral("Control: %1: %2").arg(focus->objectName(), QLatin1String(focus->metaObject()->className()));
   if (const QWidget* active = QApplication::activeWindow()) lines << QStringLiteral("Form: ") + active->objectName();
-  return lines;
 }
 
 // --- Events ----------------------------------------------------------------------------------------

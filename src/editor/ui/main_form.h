@@ -365,8 +365,8 @@ class TMainForm : public QMainWindow {
   // "Справка" (F1) and ButtonHelp: "Help/index.html" of the program folder.
   void ItemHelpClick();
 
-  // The window's lines of the error report.
-  QStringList ErrorReportLines() const;
+  // Appends the window's lines of the error report one by one.
+  void ErrorReportLines(QStringList& lines) const;
 
   // --- Settings and the function lock (main_form_settings.cpp) -------------------------
   // True at once without a password; else asks for it (a guarded command runs
@@ -499,6 +499,8 @@ class TMainForm : public QMainWindow {
   void ResetWorkflow();
   // PanelNotFaceDetect over the source photo with `text`; empty hides it.
   void ShowFaceNotice(const QString& text);
+  // Sizes PanelNotFaceDetect to its text over the photo as it lies now.
+  void PlaceFaceNotice();
   // Window updates are locked meanwhile (nests).
   void LockWindowUpdates();
   void UnlockWindowUpdates();

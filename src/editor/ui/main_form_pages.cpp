@@ -30,6 +30,7 @@
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/numerics.h"
+#include "foundation/ui/caption_height.h"
 #include "foundation/ui/gauge.h"
 #include "foundation/ui/layered_image_view.h"
 #include "foundation/ui/small_dialogs.h"
@@ -40,6 +41,7 @@
 #include "photo/format_preview.h"
 #include "photo/idsnap_project.h"
 #include "photo/photo_params_manager.h"
+#include "photo/ui/adjust_rows.h"
 
 namespace idsnap {
 
@@ -464,6 +466,7 @@ QWidget* TMainForm::BuildEditorMenu() {
   for (const Spec& spec : specs) {
     QPushButton* b = Button(QLatin1String(spec.name), QString::fromUtf8(spec.caption), content);
     b->setMinimumHeight(36);
+    KeepCaptionHeight(b);
     b->setEnabled(false);
     b->setProperty("SubPage", spec.subPage);
     if (spec.subPage >= 0) {
@@ -499,7 +502,9 @@ QWidget* TMainForm::BuildEditorMenu() {
 QWidget* TMainForm::BuildEditorBasic() {
   auto* page = new QWidget(FPageControlEditor);
   page->setObjectName(QStringLiteral("PageEditor2"));
-  auto* box = new QVBoxLayout(page);
+  auto* outer = new QVBoxLayout(page);
+  // A short window scrolls the settings; "Применить" and "Отмена" stay below.
+  QVBoxLayout* box = AddSettingsColumn(page, outer);
   box->addWidget(Title(QStringLiteral("Основные параметры"), page), 0, Qt::AlignHCenter);
 
   auto gauge = [&](QWidget* parent, QGridLayout* grid, int row, const char* name, const QString& caption, int column) {
@@ -604,7 +609,7 @@ QWidget* TMainForm::BuildEditorBasic() {
   connect(cancel, &QPushButton::clicked, this, [this] { CancelEditorSubPage(kEditorBasic); });
   buttons->addWidget(apply);
   buttons->addWidget(cancel);
-  box->addLayout(buttons);
+  outer->addLayout(buttons);
   return page;
 }
 

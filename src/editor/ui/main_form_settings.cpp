@@ -2,10 +2,7 @@
 // pages, the password the locked commands ask for, and the monitor
 // calibration.
 #include <QAction>
-#include <QDir>
-#include <QFile>
 #include <QMenu>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -13,6 +10,7 @@
 #include "editor/editor_context.h"
 #include "editor/ui/main_form.h"
 #include "foundation/application_settings.h"
+#include "foundation/failure_texts.h"
 #include "foundation/pass_lock.h"
 #include "foundation/paths.h"
 #include "foundation/ui/form_settings.h"
@@ -59,33 +57,11 @@ class MainSettingsHost : public SettingsWindowHost {
 
 void MainSettingsHost::ResetFormatDatabase() {
   EditorContext& ctx = *form_.context_;
-  const QString data = ctx.DataFolder();
-  if (data.isEmpty()) return;
-  // The program's database replaces the user's in one step, so a failed
-  // copy leaves the old one rather than none.
-  QFile source(WithTrailingSlash(Paths::ProgramDir()) + QStringLiteral("Data/") + kFormatsFileName);
-  if (source.open(QIODevice::ReadOnly)) {
-    QDir().mkpath(data);
-    QSaveFile target(data + kFormatsFileName);
-    if (target.open(QIODevice::WriteOnly)) {
-      target.write(source.readAll());
-      if (target.commit()) {
-        QFile::remove(data + kRecentsFileName);
-        // Else the reload below would save the recent list again.
-        if (ctx.FormatManager) ctx.FormatManager->ClearFormats();
-      }
-    }
-  }
-  ctx.UpdateFormatManager();
-  ctx.ActiveCountry = texts::DefaultCountry;
-  if (ctx.FormatManager && ctx.Format && !ctx.FormatManager->GetFormat(ctx.Format->Id)) {
-    if (const TFormatInfo* fallback = ctx.FormatManager->GetDefaultFormat(texts::DefaultCountry))
-      *ctx.Format = *fallback;
-  }
+  const CopyFailure failed = ctx.ResetFormatDatabase();
   form_.UpdateFormat();
-  if (ctx.IdsnapProject && !ctx.IdsnapProject->SrcBitmap().Empty()) ctx.ModifiedProject = true;
   const int page = form_.FPageControlMain->currentIndex();
   if (page == kPageEditor || page == kPagePrint) form_.PageControlMainChange(nullptr);
+  if (!failed.path.isEmpty()) ShowWriteFailed(failed.path, failed.failure);
 }
 
 bool TMainForm::ShowPassword() { return idsnap::ShowPassword(); }

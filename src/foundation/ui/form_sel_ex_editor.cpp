@@ -1,5 +1,6 @@
 #include "foundation/ui/form_sel_ex_editor.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/prompts.h"
+#include "foundation/utils.h"
 
 namespace idsnap {
 
@@ -48,7 +50,11 @@ void TFormSelExEditor::ButtonBrowseClick() {
   const FileChoice choice = Prompts::Current().OpenFiles(request);
   if (!choice.accepted || choice.files.isEmpty()) return;
   const QFileInfo chosen(choice.files.first());
-  if (!chosen.isFile() || !chosen.isExecutable()) return;
+  if (!chosen.isFile() || !chosen.isExecutable()) {
+    ShowMessageBox(kMsgNotAProgram.arg(QDir::toNativeSeparators(chosen.absoluteFilePath())),
+                   {MsgButtons::OK, MsgIcon::Warning});
+    return;
+  }
   EditPath->setText(chosen.absoluteFilePath());
 }
 

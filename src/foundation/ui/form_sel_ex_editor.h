@@ -3,11 +3,16 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
 class QLineEdit;
 class QPushButton;
 
 namespace idsnap {
+
+// A chosen file that cannot be started as a program; %1 is its path.
+inline const QString kMsgNotAProgram =
+    QStringLiteral("Файл %1 нельзя запустить как программу. Выберите файл программы-редактора.");
 
 class TFormSelExEditor : public QDialog {
   Q_OBJECT
@@ -19,7 +24,8 @@ class TFormSelExEditor : public QDialog {
   QPushButton* ButtonSave = nullptr;    // "Сохранить": accepted
   QPushButton* ButtonCancel = nullptr;  // "Отмена"
 
-  // The program chooser: any executable file; its choice goes into the box.
+  // The program chooser: an executable file goes into the box; any other
+  // pick is refused with a message and the box stays as it was.
   void ButtonBrowseClick();
 };
 

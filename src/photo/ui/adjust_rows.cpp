@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace idsnap {
 
@@ -24,6 +25,19 @@ HistoryRow AddHistoryRow(QWidget* owner, QBoxLayout* box, const char* reset, con
   for (QPushButton* b : {row.reset, row.undo, row.redo}) line->addWidget(b);
   box->addLayout(line);
   return row;
+}
+
+QVBoxLayout* AddSettingsColumn(QWidget* owner, QBoxLayout* box) {
+  auto* area = new QScrollArea(owner);
+  area->setObjectName(QStringLiteral("ScrollBoxSettings"));
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  auto* content = new QWidget(area);
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  area->setWidget(content);
+  box->addWidget(area, 1);
+  return column;
 }
 
 EndRow AddEndRow(QWidget* owner, QBoxLayout* box, const char* apply, const char* cancel) {

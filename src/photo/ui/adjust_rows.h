@@ -3,6 +3,7 @@
 
 class QBoxLayout;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace idsnap {
@@ -20,6 +21,11 @@ struct EndRow {
   QPushButton* apply;
   QPushButton* cancel;
 };
+// A frameless scroll area taking the room left in `box`, holding a column
+// for a panel's settings: a short window scrolls them rather than crushing
+// them. Returns the column; widgets added to it move into the area.
+QVBoxLayout* AddSettingsColumn(QWidget* owner, QBoxLayout* box);
+
 // "Применить" and "Отмена", 36 pixels high.
 EndRow AddEndRow(QWidget* owner, QBoxLayout* box, const char* apply, const char* cancel);
 

@@ -76,7 +76,8 @@ void ColorShape::mousePressEvent(QMouseEvent* event) {
 
 BackgroundPanel::BackgroundPanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("BackgroundPanel"));
-  auto* box = new QVBoxLayout(this);
+  auto* outer = new QVBoxLayout(this);
+  QVBoxLayout* box = AddSettingsColumn(this, outer);
   auto* title = new QLabel(QStringLiteral("Замена фона на фото"), this);
   QFont bold = title->font();
   bold.setBold(true);
@@ -161,7 +162,7 @@ BackgroundPanel::BackgroundPanel(QWidget* parent) : QWidget(parent) {
   });
   box->addStretch(1);
 
-  const EndRow end = AddEndRow(this, box, "ButtonSaveBg", "ButtonCancelBg");
+  const EndRow end = AddEndRow(this, outer, "ButtonSaveBg", "ButtonCancelBg");
   ButtonSaveBg = end.apply;
   ButtonCancelBg = end.cancel;
   connect(ButtonSaveBg, &QPushButton::clicked, this, &BackgroundPanel::ApplyClicked);

@@ -4,13 +4,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "photo/ui/adjust_rows.h"
 #include "photo/ui/frame_levels.h"
 
 namespace idsnap {
 
 LevelsPanel::LevelsPanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("LevelsPanel"));
-  auto* box = new QVBoxLayout(this);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  QVBoxLayout* box = AddSettingsColumn(this, outer);
   box->setContentsMargins(0, kLevelsFrameTop, 0, 0);
   frameSlot_ = new QVBoxLayout();
   frameSlot_->setContentsMargins(0, 0, 0, 0);
@@ -39,7 +42,7 @@ LevelsPanel::LevelsPanel(QWidget* parent) : QWidget(parent) {
   ButtonCancelLevels->setMinimumHeight(36);
   end->addWidget(ButtonSaveLevels);
   end->addWidget(ButtonCancelLevels);
-  box->addLayout(end);
+  outer->addLayout(end);
 
   // "Сброс" is the panel's own full reset.
   connect(ButtonLevelsReset, &QPushButton::clicked, this, [this] {

@@ -35,7 +35,8 @@ class Updating {
 
 LightsPanel::LightsPanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("LightsPanel"));
-  auto* box = new QVBoxLayout(this);
+  auto* outer = new QVBoxLayout(this);
+  QVBoxLayout* box = AddSettingsColumn(this, outer);
   auto* title = new QLabel(QStringLiteral("Коррекция теней"), this);
   QFont bold = title->font();
   bold.setBold(true);
@@ -114,7 +115,7 @@ LightsPanel::LightsPanel(QWidget* parent) : QWidget(parent) {
   });
   box->addStretch(1);
 
-  const EndRow end = AddEndRow(this, box, "ButtonApplyLight", "ButtonCancelLight");
+  const EndRow end = AddEndRow(this, outer, "ButtonApplyLight", "ButtonCancelLight");
   ButtonApplyLight = end.apply;
   ButtonCancelLight = end.cancel;
   connect(ButtonApplyLight, &QPushButton::clicked, this, &LightsPanel::ApplyClicked);

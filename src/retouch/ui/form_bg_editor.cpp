@@ -22,6 +22,7 @@
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/settings_store.h"
+#include "foundation/ui/caption_height.h"
 #include "foundation/ui/form_placement.h"
 #include "foundation/ui/gauge.h"
 #include "foundation/ui/layered_image_view.h"
@@ -122,6 +123,7 @@ void TFormBgEditor::BuildControls() {
     b->setCheckable(true);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setMinimumSize(120, 44);
+    KeepCaptionHeight(b);
     toolButtons_[size_t(i)] = b;
     toolGroup_->addButton(b, i + 1);
     tools->addWidget(b);

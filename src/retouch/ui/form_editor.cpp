@@ -25,6 +25,7 @@
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/settings_store.h"
+#include "foundation/ui/caption_height.h"
 #include "foundation/ui/form_placement.h"
 #include "foundation/ui/gauge.h"
 #include "foundation/ui/layered_image_view.h"
@@ -114,6 +115,7 @@ void TFormEditor::BuildControls() {
     b->setCheckable(true);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setMinimumSize(88, 44);
+    KeepCaptionHeight(b);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const int index = int(info.tool) - 1;
     toolButtons_[size_t(index)] = b;

@@ -21,6 +21,7 @@
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
 #include "foundation/settings_store.h"
+#include "foundation/ui/caption_height.h"
 #include "foundation/ui/form_placement.h"
 #include "foundation/ui/gauge.h"
 #include "foundation/ui/layered_image_view.h"
@@ -111,6 +112,7 @@ void TFormPlasticEditor::BuildControls() {
     b->setCheckable(true);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setMinimumSize(120, 44);
+    KeepCaptionHeight(b);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     toolButtons_[size_t(i)] = b;
     toolGroup_->addButton(b, int(info.tool));

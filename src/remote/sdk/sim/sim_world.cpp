@@ -372,7 +372,7 @@ Camera ParseCamera(const QJsonValue& v, const QString& where, QList<Fault>* faul
           focus += Word(valid ? 1 : 0) + Word(i == 0 ? 1 : 0) + Word(0) +
                    Word(static_cast<uint32_t>(width / 4 + i * width / 8 % (width / 2))) +
                    Word(static_cast<uint32_t>(height / 2)) + Word(static_cast<uint32_t>(width / 20)) +
-                   Word(static_cast<uint32_t>(height / 20));
+                   Word(static_cast<uint32_t>(height / 20)) + Word(0);  // reserved
         }
         focus += Word(0);
         Put(c, 0x104, ValueType::Bytes, focus);
