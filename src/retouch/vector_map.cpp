@@ -308,10 +308,12 @@ IDSNAP_AVX2 inline __m256i FixedMul8(__m256i a, __m256i f) {
   return _mm256_blend_epi32(_mm256_srli_epi64(even, 16), _mm256_slli_epi64(odd, 16), 0xAA);
 }
 
+// As Lerp16, the low half's share taken as the high half of an unsigned
+// 16-bit product: w's upper 16 bits are zero, so that lane's comes out zero.
 IDSNAP_AVX2 inline __m256i Lerp8(__m256i a, __m256i b, __m256i w) {
   const __m256i d = _mm256_sub_epi32(b, a);
   const __m256i hi = _mm256_mullo_epi32(_mm256_srai_epi32(d, 16), w);
-  const __m256i lo = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_and_si256(d, _mm256_set1_epi32(0xFFFF)), w), 16);
+  const __m256i lo = _mm256_mulhi_epu16(d, w);
   return _mm256_add_epi32(a, _mm256_add_epi32(hi, lo));
 }
 
@@ -323,39 +325,40 @@ IDSNAP_AVX2 inline void SplitPairs8(__m256i low, __m256i high, __m256i& x, __m25
   y = _mm256_permute2x128_si256(a, b, 0x31);
 }
 
+// Two samples' corner pairs, one in each half.
+IDSNAP_AVX2 inline __m256i PairOfPairs(const long long* row, int32_t low, int32_t high) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + low))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + high)), 1);
+}
+
 // The corners of eight samples in one row of the window: each sample's two
 // corners there read as one pair of pairs and transposed into lanes
 // (gathers are slow on some processors).
 IDSNAP_AVX2 inline void CornersOfRow8(const int32_t* offsets, const long long* row, __m256i& aX, __m256i& aY,
                                       __m256i& bX, __m256i& bY) {
-  __m256i r[4];
-  for (int i = 0; i < 4; ++i)
-    r[i] = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + offsets[i]))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + offsets[i + 4])), 1);
-  const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
-  const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+  const __m256i r0 = PairOfPairs(row, offsets[0], offsets[4]), r1 = PairOfPairs(row, offsets[1], offsets[5]);
+  const __m256i r2 = PairOfPairs(row, offsets[2], offsets[6]), r3 = PairOfPairs(row, offsets[3], offsets[7]);
+  const __m256i t0 = _mm256_unpacklo_epi32(r0, r1), t1 = _mm256_unpackhi_epi32(r0, r1);
+  const __m256i t2 = _mm256_unpacklo_epi32(r2, r3), t3 = _mm256_unpackhi_epi32(r2, r3);
   aX = _mm256_unpacklo_epi64(t0, t2);
   aY = _mm256_unpackhi_epi64(t0, t2);
   bX = _mm256_unpacklo_epi64(t1, t3);
   bY = _mm256_unpackhi_epi64(t1, t3);
 }
 
-// Four source indices and the lanes (all ones) inside the source, as in
-// SourceIndex8.
-IDSNAP_AVX2 inline __m128i SourceIndex4(__m128i nX, __m128i nY, __m256d baseX, __m256d baseY, const double* c,
-                                        __m128i& inside) {
-  const __m256d sx = _mm256_floor_pd(_mm256_fmadd_pd(_mm256_cvtepi32_pd(nX), _mm256_set1_pd(c[0]), baseX));
-  const __m256d sy = _mm256_floor_pd(_mm256_fmadd_pd(_mm256_cvtepi32_pd(nY), _mm256_set1_pd(c[1]), baseY));
-  const __m256d zero = _mm256_setzero_pd();
-  const __m256d in = _mm256_and_pd(
-      _mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sx, _mm256_set1_pd(c[2]), _CMP_LT_OQ)),
-      _mm256_and_pd(_mm256_cmp_pd(sy, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, _mm256_set1_pd(c[3]), _CMP_LT_OQ)));
-  // The 64-bit lane masks narrowed to 32 bits.
-  const __m256i in32 = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(in), _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0));
-  inside = _mm256_castsi256_si128(in32);
-  // Lanes outside are masked off; their conversion may saturate.
-  return _mm256_cvttpd_epi32(_mm256_fmadd_pd(sy, _mm256_set1_pd(c[4]), sx));
+// The whole source pixels a scaled vector moves by, in each lane:
+// SourceCoord(p, n, s) − p = floor((n × s + 0x7FFF × 2^16) / 2^32), the high
+// half of a 64-bit sum, so no rounding is involved.
+IDSNAP_AVX2 inline __m256i SourceShift8(__m256i n, __m256i s) {
+  const __m256i half = _mm256_set1_epi64x(0x7FFF0000);
+  const __m256i even = _mm256_add_epi64(_mm256_mul_epi32(n, s), half);
+  const __m256i odd = _mm256_add_epi64(_mm256_mul_epi32(_mm256_srli_epi64(n, 32), s), half);
+  return _mm256_blend_epi32(_mm256_srli_epi64(even, 32), odd, 0xAA);
+}
+
+// Unsigned a <= last in each lane (all ones), negatives wrapping above.
+IDSNAP_AVX2 inline __m256i AtMost8(__m256i a, __m256i last) {
+  return _mm256_cmpeq_epi32(_mm256_max_epu32(a, last), last);
 }
 
 IDSNAP_AVX2 void ComposeRowAvx2(const Placement& p, TVectorMap& field, const TFixedPoint* m, int y, uint32_t* out) {
@@ -370,10 +373,10 @@ IDSNAP_AVX2 void ComposeRowAvx2(const Placement& p, TVectorMap& field, const TFi
   const __m256i windowStride = _mm256_set1_epi32(old.w);
   const long long* above = reinterpret_cast<const long long*>(old.window);
   const long long* below = above + old.w;
-  const double k = 1.0 / 4294967296.0, half = double(0x7FFF) / 65536.0;
-  const double c[5] = {double(p.scale.X) * k, double(p.scale.Y) * k, double(p.src.width), double(p.src.height),
-                       double(p.src.stride)};
-  const __m256d halfs = _mm256_set1_pd(half), baseY = _mm256_set1_pd(double(y) + half);
+  const __m256i scaleX = _mm256_set1_epi32(p.scale.X), scaleY = _mm256_set1_epi32(p.scale.Y);
+  // The caller makes the source at least one pixel.
+  const __m256i lastSourceX = _mm256_set1_epi32(p.src.width - 1), lastSourceY = _mm256_set1_epi32(p.src.height - 1);
+  const __m256i sourceStride = _mm256_set1_epi32(int32_t(p.src.stride)), rowY = _mm256_set1_epi32(y);
   static_assert(TVectorMap::kTile % 8 == 0);
   const auto plain = [&](int from, int to) {
     TFixedPoint* t = field.Row(from, y);
@@ -416,19 +419,15 @@ IDSNAP_AVX2 void ComposeRowAvx2(const Placement& p, TVectorMap& field, const TFi
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(t), _mm256_permute2x128_si256(lo, hi, 0x20));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + 4), _mm256_permute2x128_si256(lo, hi, 0x31));
     if (!out) continue;
-    const __m256d baseLow = _mm256_add_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(px)), halfs);
-    const __m256d baseHigh = _mm256_add_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(px, 1)), halfs);
-    __m128i insideLow, insideHigh;
-    const __m128i indexLow =
-        SourceIndex4(_mm256_castsi256_si128(nX), _mm256_castsi256_si128(nY), baseLow, baseY, c, insideLow);
-    const __m128i indexHigh =
-        SourceIndex4(_mm256_extracti128_si256(nX, 1), _mm256_extracti128_si256(nY, 1), baseHigh, baseY, c, insideHigh);
-    alignas(32) int32_t index[8], inside[8];
+    const __m256i sx = _mm256_add_epi32(SourceShift8(nX, scaleX), px);
+    const __m256i sy = _mm256_add_epi32(SourceShift8(nY, scaleY), rowY);
+    const __m256i inside = _mm256_and_si256(AtMost8(sx, lastSourceX), AtMost8(sy, lastSourceY));
+    // Lanes outside read the first pixel and are cleared.
+    alignas(32) int32_t index[8], keep[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(index),
-                       _mm256_inserti128_si256(_mm256_castsi128_si256(indexLow), indexHigh, 1));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(inside),
-                       _mm256_inserti128_si256(_mm256_castsi128_si256(insideLow), insideHigh, 1));
-    for (int j = 0; j < 8; ++j) out[gx + j] = inside[j] ? p.src.bits[index[j]] : 0;
+                       _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(sy, sourceStride), sx), inside));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(keep), inside);
+    for (int j = 0; j < 8; ++j) out[gx + j] = p.src.bits[index[j]] & uint32_t(keep[j]);
   }
   if (gx < x1) plain(gx, x1);
 }
@@ -452,8 +451,8 @@ void ComposeRows(TVectorMap& field, const Placement& p, int j0, int j1) {
   // window and source indices are kept in 32 bits.
   const bool vectorised = (kHasAvx512 || kHasAvx2) && gVectorised.load(std::memory_order_relaxed) &&
                           std::abs(int64_t(p.scale.X)) < (1 << 21) && std::abs(int64_t(p.scale.Y)) < (1 << 21) &&
-                          p.old.w >= 2 && p.old.h >= 2 && int64_t(p.old.w) * p.old.h < INT32_MAX &&
-                          int64_t(p.src.stride) * p.src.height < INT32_MAX;
+                          p.old.w >= 2 && p.old.h >= 2 && int64_t(p.old.w) * p.old.h < INT32_MAX && p.src.width > 0 &&
+                          p.src.height > 0 && int64_t(p.src.stride) * p.src.height < INT32_MAX;
 #endif
   for (int j = j0; j < j1; ++j) {
     const int y = clip.y() + j;
