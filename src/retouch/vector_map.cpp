@@ -300,12 +300,15 @@ IDSNAP_AVX512 void ComposeRowAvx512(const Placement& p, TVectorMap& field, const
 // The same row eight pixels at a time, for processors without AVX-512. Only
 // groups wholly inside the clip are vectorised; the row's first and last
 // partial groups, and groups whose samples leave the window, go pixel by
-// pixel.
+// pixel. A register holds four pixels' (X, Y) pairs as the field stores them,
+// so X and Y go through each step together and nothing is transposed.
 #define IDSNAP_AVX2 __attribute__((target("avx2,fma")))
 
-IDSNAP_AVX2 inline __m256i FixedMul8(__m256i a, __m256i f) {
-  const __m256i even = _mm256_mul_epi32(a, f), odd = _mm256_mul_epi32(_mm256_srli_epi64(a, 32), f);
-  return _mm256_blend_epi32(_mm256_srli_epi64(even, 16), _mm256_slli_epi64(odd, 16), 0xAA);
+// int32(a × f >> 16) in each lane, X lanes by fX and Y lanes by fY: `even`
+// holds fX and `odd` fY in the low half of each 64-bit lane.
+IDSNAP_AVX2 inline __m256i FixedMulPairs(__m256i a, __m256i even, __m256i odd) {
+  const __m256i x = _mm256_mul_epi32(a, even), y = _mm256_mul_epi32(_mm256_srli_epi64(a, 32), odd);
+  return _mm256_blend_epi32(_mm256_srli_epi64(x, 16), _mm256_slli_epi64(y, 16), 0xAA);
 }
 
 // As Lerp16, the low half's share taken as the high half of an unsigned
@@ -317,12 +320,20 @@ IDSNAP_AVX2 inline __m256i Lerp8(__m256i a, __m256i b, __m256i w) {
   return _mm256_add_epi32(a, _mm256_add_epi32(hi, lo));
 }
 
-// Eight (X, Y) pairs, four in each register, as their X and their Y lanes.
-IDSNAP_AVX2 inline void SplitPairs8(__m256i low, __m256i high, __m256i& x, __m256i& y) {
-  const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-  const __m256i a = _mm256_permutevar8x32_epi32(low, order), b = _mm256_permutevar8x32_epi32(high, order);
-  x = _mm256_permute2x128_si256(a, b, 0x20);
-  y = _mm256_permute2x128_si256(a, b, 0x31);
+// (x, y) in each pair of lanes.
+IDSNAP_AVX2 inline __m256i Pairs(int32_t x, int32_t y) {
+  return _mm256_set1_epi64x(int64_t(uint64_t(uint32_t(y)) << 32 | uint32_t(x)));
+}
+
+// Unsigned a <= last in each lane (all ones), negatives wrapping above.
+IDSNAP_AVX2 inline __m256i AtMost8(__m256i a, __m256i last) {
+  return _mm256_cmpeq_epi32(_mm256_max_epu32(a, last), last);
+}
+
+// x + y × stride of each (x, y) pair, in the pair's X lane.
+IDSNAP_AVX2 inline __m256i PairIndex(__m256i xy, __m256i oneStride) {
+  const __m256i t = _mm256_mullo_epi32(xy, oneStride);
+  return _mm256_add_epi32(t, _mm256_srli_epi64(t, 32));
 }
 
 // Two samples' corner pairs, one in each half.
@@ -331,52 +342,42 @@ IDSNAP_AVX2 inline __m256i PairOfPairs(const long long* row, int32_t low, int32_
                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + high)), 1);
 }
 
-// The corners of eight samples in one row of the window: each sample's two
-// corners there read as one pair of pairs and transposed into lanes
-// (gathers are slow on some processors).
-IDSNAP_AVX2 inline void CornersOfRow8(const int32_t* offsets, const long long* row, __m256i& aX, __m256i& aY,
-                                      __m256i& bX, __m256i& bY) {
-  const __m256i r0 = PairOfPairs(row, offsets[0], offsets[4]), r1 = PairOfPairs(row, offsets[1], offsets[5]);
-  const __m256i r2 = PairOfPairs(row, offsets[2], offsets[6]), r3 = PairOfPairs(row, offsets[3], offsets[7]);
-  const __m256i t0 = _mm256_unpacklo_epi32(r0, r1), t1 = _mm256_unpackhi_epi32(r0, r1);
-  const __m256i t2 = _mm256_unpacklo_epi32(r2, r3), t3 = _mm256_unpackhi_epi32(r2, r3);
-  aX = _mm256_unpacklo_epi64(t0, t2);
-  aY = _mm256_unpackhi_epi64(t0, t2);
-  bX = _mm256_unpacklo_epi64(t1, t3);
-  bY = _mm256_unpackhi_epi64(t1, t3);
+// The left and right corners of four samples in one row of the window, in
+// pair order; each sample's two corners are read as one pair of pairs.
+IDSNAP_AVX2 inline void CornersOfRow4(const int32_t* index, const long long* row, __m256i& left, __m256i& right) {
+  const __m256i r02 = PairOfPairs(row, index[0], index[4]), r13 = PairOfPairs(row, index[2], index[6]);
+  left = _mm256_unpacklo_epi64(r02, r13);
+  right = _mm256_unpackhi_epi64(r02, r13);
 }
 
 // The whole source pixels a scaled vector moves by, in each lane:
 // SourceCoord(p, n, s) − p = floor((n × s + 0x7FFF × 2^16) / 2^32), the high
-// half of a 64-bit sum, so no rounding is involved.
-IDSNAP_AVX2 inline __m256i SourceShift8(__m256i n, __m256i s) {
+// half of a 64-bit sum, so no rounding is involved. Scales as in
+// FixedMulPairs.
+IDSNAP_AVX2 inline __m256i SourceShiftPairs(__m256i n, __m256i even, __m256i odd) {
   const __m256i half = _mm256_set1_epi64x(0x7FFF0000);
-  const __m256i even = _mm256_add_epi64(_mm256_mul_epi32(n, s), half);
-  const __m256i odd = _mm256_add_epi64(_mm256_mul_epi32(_mm256_srli_epi64(n, 32), s), half);
-  return _mm256_blend_epi32(_mm256_srli_epi64(even, 32), odd, 0xAA);
-}
-
-// Unsigned a <= last in each lane (all ones), negatives wrapping above.
-IDSNAP_AVX2 inline __m256i AtMost8(__m256i a, __m256i last) {
-  return _mm256_cmpeq_epi32(_mm256_max_epu32(a, last), last);
+  const __m256i x = _mm256_add_epi64(_mm256_mul_epi32(n, even), half);
+  const __m256i y = _mm256_add_epi64(_mm256_mul_epi32(_mm256_srli_epi64(n, 32), odd), half);
+  return _mm256_blend_epi32(_mm256_srli_epi64(x, 32), y, 0xAA);
 }
 
 IDSNAP_AVX2 void ComposeRowAvx2(const Placement& p, TVectorMap& field, const TFixedPoint* m, int y, uint32_t* out) {
   const int x0 = p.clip.x(), x1 = x0 + p.clip.width();
   const OldField& old = p.old;
-  const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const bool unit = p.factors.X == kFixedOne && p.factors.Y == kFixedOne;
-  const __m256i fX = _mm256_set1_epi32(p.factors.X), fY = _mm256_set1_epi32(p.factors.Y);
+  const __m256i factorX = _mm256_set1_epi32(p.factors.X), factorY = _mm256_set1_epi32(p.factors.Y);
   const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-  const __m256i lastX = _mm256_set1_epi32(old.w - 2), lastY = _mm256_set1_epi32(old.h - 2);
-  const __m256i windowX = _mm256_set1_epi32(old.x0), windowY = _mm256_set1_epi32(old.y0);
-  const __m256i windowStride = _mm256_set1_epi32(old.w);
+  // A sample's 2 × 2 neighbourhood lies in the window when its corner is in
+  // [0, w − 2] × [0, h − 2] of the window (the caller makes both at least 2).
+  const __m256i lastInWindow = Pairs(old.w - 2, old.h - 2), windowIndex = Pairs(1, old.w);
   const long long* above = reinterpret_cast<const long long*>(old.window);
   const long long* below = above + old.w;
   const __m256i scaleX = _mm256_set1_epi32(p.scale.X), scaleY = _mm256_set1_epi32(p.scale.Y);
   // The caller makes the source at least one pixel.
-  const __m256i lastSourceX = _mm256_set1_epi32(p.src.width - 1), lastSourceY = _mm256_set1_epi32(p.src.height - 1);
-  const __m256i sourceStride = _mm256_set1_epi32(int32_t(p.src.stride)), rowY = _mm256_set1_epi32(y);
+  const __m256i lastInSource = Pairs(p.src.width - 1, p.src.height - 1);
+  const __m256i sourceIndex = Pairs(1, int32_t(p.src.stride));
+  // Pixels k and k + 4 of a group from its first pixel, as pairs.
+  const __m256i steps = _mm256_setr_epi32(0, 0, 1, 0, 2, 0, 3, 0), four = Pairs(4, 0);
   static_assert(TVectorMap::kTile % 8 == 0);
   const auto plain = [&](int from, int to) {
     TFixedPoint* t = field.Row(from, y);
@@ -389,45 +390,54 @@ IDSNAP_AVX2 void ComposeRowAvx2(const Placement& p, TVectorMap& field, const TFi
   }
   for (; gx + 8 <= x1; gx += 8) {
     const TFixedPoint* mg = m + (gx - x0);
-    __m256i vX, vY;
-    SplitPairs8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mg)),
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mg + 4)), vX, vY);
+    __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mg));
+    __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mg + 4));
     if (!unit) {
-      vX = FixedMul8(vX, fX);
-      vY = FixedMul8(vY, fY);
+      v0 = FixedMulPairs(v0, factorX, factorY);
+      v1 = FixedMulPairs(v1, factorX, factorY);
     }
-    const __m256i px = _mm256_add_epi32(_mm256_set1_epi32(gx), iota);
-    const __m256i rx = _mm256_sub_epi32(_mm256_add_epi32(px, _mm256_srai_epi32(vX, 16)), windowX);
-    const __m256i ry = _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(y), _mm256_srai_epi32(vY, 16)), windowY);
-    // Unsigned rx <= lastX and ry <= lastY: negatives wrap above.
-    const __m256i inWindow = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(rx, lastX), lastX),
-                                              _mm256_cmpeq_epi32(_mm256_max_epu32(ry, lastY), lastY));
+    // The pixels' positions, then their samples' corners in the window.
+    const __m256i p0 = _mm256_add_epi64(Pairs(gx, y), steps), p1 = _mm256_add_epi64(p0, four);
+    const __m256i windowCorner = Pairs(old.x0, old.y0);
+    const __m256i r0 = _mm256_sub_epi32(_mm256_add_epi32(p0, _mm256_srai_epi32(v0, 16)), windowCorner);
+    const __m256i r1 = _mm256_sub_epi32(_mm256_add_epi32(p1, _mm256_srai_epi32(v1, 16)), windowCorner);
+    const __m256i inWindow = _mm256_and_si256(AtMost8(r0, lastInWindow), AtMost8(r1, lastInWindow));
     if (_mm256_movemask_ps(_mm256_castsi256_ps(inWindow)) != 0xFF) [[unlikely]] {
       plain(gx, gx + 8);
       continue;
     }
-    alignas(32) int32_t offsets[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_add_epi32(_mm256_mullo_epi32(ry, windowStride), rx));
-    __m256i aX, aY, bX, bY, cX, cY, dX, dY;
-    CornersOfRow8(offsets, above, aX, aY, bX, bY);
-    CornersOfRow8(offsets, below, cX, cY, dX, dY);
-    const __m256i wx = _mm256_and_si256(vX, low16), wy = _mm256_and_si256(vY, low16);
-    const __m256i nX = _mm256_add_epi32(Lerp8(Lerp8(aX, bX, wx), Lerp8(cX, dX, wx), wy), vX);
-    const __m256i nY = _mm256_add_epi32(Lerp8(Lerp8(aY, bY, wx), Lerp8(cY, dY, wx), wy), vY);
+    // Each pixel's index in the window in its X lane: pixel k at index[2k].
+    alignas(32) int32_t index[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index), PairIndex(r0, windowIndex));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index + 8), PairIndex(r1, windowIndex));
+    __m256i a0, b0, c0, d0, a1, b1, c1, d1;
+    CornersOfRow4(index, above, a0, b0);
+    CornersOfRow4(index, below, c0, d0);
+    CornersOfRow4(index + 8, above, a1, b1);
+    CornersOfRow4(index + 8, below, c1, d1);
+    // Each pixel's fractions beside both its X and its Y lane.
+    const __m256i f0 = _mm256_and_si256(v0, low16), f1 = _mm256_and_si256(v1, low16);
+    const __m256i wx0 = _mm256_shuffle_epi32(f0, 0xA0), wy0 = _mm256_shuffle_epi32(f0, 0xF5);
+    const __m256i wx1 = _mm256_shuffle_epi32(f1, 0xA0), wy1 = _mm256_shuffle_epi32(f1, 0xF5);
+    const __m256i n0 = _mm256_add_epi32(Lerp8(Lerp8(a0, b0, wx0), Lerp8(c0, d0, wx0), wy0), v0);
+    const __m256i n1 = _mm256_add_epi32(Lerp8(Lerp8(a1, b1, wx1), Lerp8(c1, d1, wx1), wy1), v1);
     TFixedPoint* t = field.Row(gx, y);
-    const __m256i lo = _mm256_unpacklo_epi32(nX, nY), hi = _mm256_unpackhi_epi32(nX, nY);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(t), _mm256_permute2x128_si256(lo, hi, 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + 4), _mm256_permute2x128_si256(lo, hi, 0x31));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(t), n0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + 4), n1);
     if (!out) continue;
-    const __m256i sx = _mm256_add_epi32(SourceShift8(nX, scaleX), px);
-    const __m256i sy = _mm256_add_epi32(SourceShift8(nY, scaleY), rowY);
-    const __m256i inside = _mm256_and_si256(AtMost8(sx, lastSourceX), AtMost8(sy, lastSourceY));
-    // Lanes outside read the first pixel and are cleared.
-    alignas(32) int32_t index[8], keep[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(index),
-                       _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(sy, sourceStride), sx), inside));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(keep), inside);
-    for (int j = 0; j < 8; ++j) out[gx + j] = p.src.bits[index[j]] & uint32_t(keep[j]);
+    const __m256i s0 = _mm256_add_epi32(SourceShiftPairs(n0, scaleX, scaleY), p0);
+    const __m256i s1 = _mm256_add_epi32(SourceShiftPairs(n1, scaleX, scaleY), p1);
+    // A pixel is inside when both its lanes are.
+    __m256i in0 = AtMost8(s0, lastInSource), in1 = AtMost8(s1, lastInSource);
+    in0 = _mm256_and_si256(in0, _mm256_srli_epi64(in0, 32));
+    in1 = _mm256_and_si256(in1, _mm256_srli_epi64(in1, 32));
+    // Pixels outside read the first source pixel and are cleared.
+    alignas(32) int32_t source[16], keep[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(source), _mm256_and_si256(PairIndex(s0, sourceIndex), in0));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(source + 8), _mm256_and_si256(PairIndex(s1, sourceIndex), in1));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(keep), in0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(keep + 8), in1);
+    for (int k = 0; k < 8; ++k) out[gx + k] = p.src.bits[source[2 * k]] & uint32_t(keep[2 * k]);
   }
   if (gx < x1) plain(gx, x1);
 }
