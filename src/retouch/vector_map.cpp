@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <opencv2/core.hpp>
 #include <utility>
@@ -396,34 +397,44 @@ IDSNAP_AVX2 void ComposeRowAvx2(const Placement& p, TVectorMap& field, const TFi
       v0 = FixedMulPairs(v0, factorX, factorY);
       v1 = FixedMulPairs(v1, factorX, factorY);
     }
-    // The pixels' positions, then their samples' corners in the window.
     const __m256i p0 = _mm256_add_epi64(Pairs(gx, y), steps), p1 = _mm256_add_epi64(p0, four);
-    const __m256i windowCorner = Pairs(old.x0, old.y0);
-    const __m256i r0 = _mm256_sub_epi32(_mm256_add_epi32(p0, _mm256_srai_epi32(v0, 16)), windowCorner);
-    const __m256i r1 = _mm256_sub_epi32(_mm256_add_epi32(p1, _mm256_srai_epi32(v1, 16)), windowCorner);
-    const __m256i inWindow = _mm256_and_si256(AtMost8(r0, lastInWindow), AtMost8(r1, lastInWindow));
-    if (_mm256_movemask_ps(_mm256_castsi256_ps(inWindow)) != 0xFF) [[unlikely]] {
-      plain(gx, gx + 8);
-      continue;
+    __m256i n0, n1;
+    if (const __m256i any = _mm256_or_si256(v0, v1); _mm256_testz_si256(any, any)) {
+      // No move (outside the brush's circle): each sample is its own pixel's
+      // vector, which stays as it was.
+      if (!out) continue;
+      const TFixedPoint* own = old.window + size_t(y - old.y0) * size_t(old.w) + size_t(gx - old.x0);
+      n0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(own));
+      n1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(own + 4));
+    } else {
+      // The samples' corners in the window.
+      const __m256i windowCorner = Pairs(old.x0, old.y0);
+      const __m256i r0 = _mm256_sub_epi32(_mm256_add_epi32(p0, _mm256_srai_epi32(v0, 16)), windowCorner);
+      const __m256i r1 = _mm256_sub_epi32(_mm256_add_epi32(p1, _mm256_srai_epi32(v1, 16)), windowCorner);
+      const __m256i inWindow = _mm256_and_si256(AtMost8(r0, lastInWindow), AtMost8(r1, lastInWindow));
+      if (_mm256_movemask_ps(_mm256_castsi256_ps(inWindow)) != 0xFF) [[unlikely]] {
+        plain(gx, gx + 8);
+        continue;
+      }
+      // Each pixel's index in the window in its X lane: pixel k at index[2k].
+      alignas(32) int32_t index[16];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(index), PairIndex(r0, windowIndex));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(index + 8), PairIndex(r1, windowIndex));
+      __m256i a0, b0, c0, d0, a1, b1, c1, d1;
+      CornersOfRow4(index, above, a0, b0);
+      CornersOfRow4(index, below, c0, d0);
+      CornersOfRow4(index + 8, above, a1, b1);
+      CornersOfRow4(index + 8, below, c1, d1);
+      // Each pixel's fractions beside both its X and its Y lane.
+      const __m256i f0 = _mm256_and_si256(v0, low16), f1 = _mm256_and_si256(v1, low16);
+      const __m256i wx0 = _mm256_shuffle_epi32(f0, 0xA0), wy0 = _mm256_shuffle_epi32(f0, 0xF5);
+      const __m256i wx1 = _mm256_shuffle_epi32(f1, 0xA0), wy1 = _mm256_shuffle_epi32(f1, 0xF5);
+      n0 = _mm256_add_epi32(Lerp8(Lerp8(a0, b0, wx0), Lerp8(c0, d0, wx0), wy0), v0);
+      n1 = _mm256_add_epi32(Lerp8(Lerp8(a1, b1, wx1), Lerp8(c1, d1, wx1), wy1), v1);
+      TFixedPoint* t = field.Row(gx, y);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(t), n0);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + 4), n1);
     }
-    // Each pixel's index in the window in its X lane: pixel k at index[2k].
-    alignas(32) int32_t index[16];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(index), PairIndex(r0, windowIndex));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(index + 8), PairIndex(r1, windowIndex));
-    __m256i a0, b0, c0, d0, a1, b1, c1, d1;
-    CornersOfRow4(index, above, a0, b0);
-    CornersOfRow4(index, below, c0, d0);
-    CornersOfRow4(index + 8, above, a1, b1);
-    CornersOfRow4(index + 8, below, c1, d1);
-    // Each pixel's fractions beside both its X and its Y lane.
-    const __m256i f0 = _mm256_and_si256(v0, low16), f1 = _mm256_and_si256(v1, low16);
-    const __m256i wx0 = _mm256_shuffle_epi32(f0, 0xA0), wy0 = _mm256_shuffle_epi32(f0, 0xF5);
-    const __m256i wx1 = _mm256_shuffle_epi32(f1, 0xA0), wy1 = _mm256_shuffle_epi32(f1, 0xF5);
-    const __m256i n0 = _mm256_add_epi32(Lerp8(Lerp8(a0, b0, wx0), Lerp8(c0, d0, wx0), wy0), v0);
-    const __m256i n1 = _mm256_add_epi32(Lerp8(Lerp8(a1, b1, wx1), Lerp8(c1, d1, wx1), wy1), v1);
-    TFixedPoint* t = field.Row(gx, y);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(t), n0);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + 4), n1);
     if (!out) continue;
     const __m256i s0 = _mm256_add_epi32(SourceShiftPairs(n0, scaleX, scaleY), p0);
     const __m256i s1 = _mm256_add_epi32(SourceShiftPairs(n1, scaleX, scaleY), p1);
