@@ -379,78 +379,84 @@ IDSNAP_AVX2 void ComposeRowAvx2(const Placement& p, TVectorMap& field, const TFi
   const __m256i sourceIndex = Pairs(1, int32_t(p.src.stride));
   // Pixels k and k + 4 of a group from its first pixel, as pairs.
   const __m256i steps = _mm256_setr_epi32(0, 0, 1, 0, 2, 0, 3, 0), four = Pairs(4, 0);
-  static_assert(TVectorMap::kTile % 8 == 0);
   const auto plain = [&](int from, int to) {
     TFixedPoint* t = field.Row(from, y);
     for (int x = from; x < to; ++x) t[x - from] = ComposePixelPlain(p, m[x - x0], x, y, out);
   };
-  int gx = x0;
-  if (const int head = std::min((x0 + 7) & ~7, x1); head > x0) {
-    plain(x0, head);
-    gx = head;
-  }
-  for (; gx + 8 <= x1; gx += 8) {
-    const TFixedPoint* mg = m + (gx - x0);
-    __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mg));
-    __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mg + 4));
-    if (!unit) {
-      v0 = FixedMulPairs(v0, factorX, factorY);
-      v1 = FixedMulPairs(v1, factorX, factorY);
+  // Groups of eight within each tile's part of the row. A part's last group
+  // is moved back to end with the part: the pixels it composes again come
+  // out the same, as every sample reads the old field.
+  const auto next = [](int gx, int to) { return gx + 16 <= to || gx + 8 >= to ? gx + 8 : to - 8; };
+  for (int from = x0; from < x1;) {
+    const int to = std::min(x1, (from & ~(TVectorMap::kTile - 1)) + TVectorMap::kTile);
+    if (to - from < 8) {
+      plain(from, to);
+      from = to;
+      continue;
     }
-    const __m256i p0 = _mm256_add_epi64(Pairs(gx, y), steps), p1 = _mm256_add_epi64(p0, four);
-    __m256i n0, n1;
-    if (const __m256i any = _mm256_or_si256(v0, v1); _mm256_testz_si256(any, any)) {
-      // No move (outside the brush's circle): each sample is its own pixel's
-      // vector, which stays as it was.
-      if (!out) continue;
-      const TFixedPoint* own = old.window + size_t(y - old.y0) * size_t(old.w) + size_t(gx - old.x0);
-      n0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(own));
-      n1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(own + 4));
-    } else {
-      // The samples' corners in the window.
-      const __m256i windowCorner = Pairs(old.x0, old.y0);
-      const __m256i r0 = _mm256_sub_epi32(_mm256_add_epi32(p0, _mm256_srai_epi32(v0, 16)), windowCorner);
-      const __m256i r1 = _mm256_sub_epi32(_mm256_add_epi32(p1, _mm256_srai_epi32(v1, 16)), windowCorner);
-      const __m256i inWindow = _mm256_and_si256(AtMost8(r0, lastInWindow), AtMost8(r1, lastInWindow));
-      if (_mm256_movemask_ps(_mm256_castsi256_ps(inWindow)) != 0xFF) [[unlikely]] {
-        plain(gx, gx + 8);
-        continue;
+    for (int gx = from; gx < to; gx = next(gx, to)) {
+      const TFixedPoint* mg = m + (gx - x0);
+      __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mg));
+      __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mg + 4));
+      if (!unit) {
+        v0 = FixedMulPairs(v0, factorX, factorY);
+        v1 = FixedMulPairs(v1, factorX, factorY);
       }
-      // Each pixel's index in the window in its X lane: pixel k at index[2k].
-      alignas(32) int32_t index[16];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(index), PairIndex(r0, windowIndex));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(index + 8), PairIndex(r1, windowIndex));
-      __m256i a0, b0, c0, d0, a1, b1, c1, d1;
-      CornersOfRow4(index, above, a0, b0);
-      CornersOfRow4(index, below, c0, d0);
-      CornersOfRow4(index + 8, above, a1, b1);
-      CornersOfRow4(index + 8, below, c1, d1);
-      // Each pixel's fractions beside both its X and its Y lane.
-      const __m256i f0 = _mm256_and_si256(v0, low16), f1 = _mm256_and_si256(v1, low16);
-      const __m256i wx0 = _mm256_shuffle_epi32(f0, 0xA0), wy0 = _mm256_shuffle_epi32(f0, 0xF5);
-      const __m256i wx1 = _mm256_shuffle_epi32(f1, 0xA0), wy1 = _mm256_shuffle_epi32(f1, 0xF5);
-      n0 = _mm256_add_epi32(Lerp8(Lerp8(a0, b0, wx0), Lerp8(c0, d0, wx0), wy0), v0);
-      n1 = _mm256_add_epi32(Lerp8(Lerp8(a1, b1, wx1), Lerp8(c1, d1, wx1), wy1), v1);
-      TFixedPoint* t = field.Row(gx, y);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(t), n0);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + 4), n1);
+      const __m256i p0 = _mm256_add_epi64(Pairs(gx, y), steps), p1 = _mm256_add_epi64(p0, four);
+      __m256i n0, n1;
+      if (const __m256i any = _mm256_or_si256(v0, v1); _mm256_testz_si256(any, any)) {
+        // No move (outside the brush's circle): each sample is its own pixel's
+        // vector, which stays as it was.
+        if (!out) continue;
+        const TFixedPoint* own = old.window + size_t(y - old.y0) * size_t(old.w) + size_t(gx - old.x0);
+        n0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(own));
+        n1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(own + 4));
+      } else {
+        // The samples' corners in the window.
+        const __m256i windowCorner = Pairs(old.x0, old.y0);
+        const __m256i r0 = _mm256_sub_epi32(_mm256_add_epi32(p0, _mm256_srai_epi32(v0, 16)), windowCorner);
+        const __m256i r1 = _mm256_sub_epi32(_mm256_add_epi32(p1, _mm256_srai_epi32(v1, 16)), windowCorner);
+        const __m256i inWindow = _mm256_and_si256(AtMost8(r0, lastInWindow), AtMost8(r1, lastInWindow));
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(inWindow)) != 0xFF) [[unlikely]] {
+          plain(gx, gx + 8);
+          continue;
+        }
+        // Each pixel's index in the window in its X lane: pixel k at index[2k].
+        alignas(32) int32_t index[16];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index), PairIndex(r0, windowIndex));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index + 8), PairIndex(r1, windowIndex));
+        __m256i a0, b0, c0, d0, a1, b1, c1, d1;
+        CornersOfRow4(index, above, a0, b0);
+        CornersOfRow4(index, below, c0, d0);
+        CornersOfRow4(index + 8, above, a1, b1);
+        CornersOfRow4(index + 8, below, c1, d1);
+        // Each pixel's fractions beside both its X and its Y lane.
+        const __m256i f0 = _mm256_and_si256(v0, low16), f1 = _mm256_and_si256(v1, low16);
+        const __m256i wx0 = _mm256_shuffle_epi32(f0, 0xA0), wy0 = _mm256_shuffle_epi32(f0, 0xF5);
+        const __m256i wx1 = _mm256_shuffle_epi32(f1, 0xA0), wy1 = _mm256_shuffle_epi32(f1, 0xF5);
+        n0 = _mm256_add_epi32(Lerp8(Lerp8(a0, b0, wx0), Lerp8(c0, d0, wx0), wy0), v0);
+        n1 = _mm256_add_epi32(Lerp8(Lerp8(a1, b1, wx1), Lerp8(c1, d1, wx1), wy1), v1);
+        TFixedPoint* t = field.Row(gx, y);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(t), n0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + 4), n1);
+      }
+      if (!out) continue;
+      const __m256i s0 = _mm256_add_epi32(SourceShiftPairs(n0, scaleX, scaleY), p0);
+      const __m256i s1 = _mm256_add_epi32(SourceShiftPairs(n1, scaleX, scaleY), p1);
+      // A pixel is inside when both its lanes are.
+      __m256i in0 = AtMost8(s0, lastInSource), in1 = AtMost8(s1, lastInSource);
+      in0 = _mm256_and_si256(in0, _mm256_srli_epi64(in0, 32));
+      in1 = _mm256_and_si256(in1, _mm256_srli_epi64(in1, 32));
+      // Pixels outside read the first source pixel and are cleared.
+      alignas(32) int32_t source[16], keep[16];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(source), _mm256_and_si256(PairIndex(s0, sourceIndex), in0));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(source + 8), _mm256_and_si256(PairIndex(s1, sourceIndex), in1));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(keep), in0);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(keep + 8), in1);
+      for (int k = 0; k < 8; ++k) out[gx + k] = p.src.bits[source[2 * k]] & uint32_t(keep[2 * k]);
     }
-    if (!out) continue;
-    const __m256i s0 = _mm256_add_epi32(SourceShiftPairs(n0, scaleX, scaleY), p0);
-    const __m256i s1 = _mm256_add_epi32(SourceShiftPairs(n1, scaleX, scaleY), p1);
-    // A pixel is inside when both its lanes are.
-    __m256i in0 = AtMost8(s0, lastInSource), in1 = AtMost8(s1, lastInSource);
-    in0 = _mm256_and_si256(in0, _mm256_srli_epi64(in0, 32));
-    in1 = _mm256_and_si256(in1, _mm256_srli_epi64(in1, 32));
-    // Pixels outside read the first source pixel and are cleared.
-    alignas(32) int32_t source[16], keep[16];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(source), _mm256_and_si256(PairIndex(s0, sourceIndex), in0));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(source + 8), _mm256_and_si256(PairIndex(s1, sourceIndex), in1));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(keep), in0);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(keep + 8), in1);
-    for (int k = 0; k < 8; ++k) out[gx + k] = p.src.bits[source[2 * k]] & uint32_t(keep[2 * k]);
+    from = to;
   }
-  if (gx < x1) plain(gx, x1);
 }
 
 #pragma GCC diagnostic pop
