@@ -394,6 +394,8 @@ IDSNAP_AVX2 void ComposeRowAvx2(const Placement& p, TVectorMap& field, const TFi
       from = to;
       continue;
     }
+    // The tiles exist: the part's vectors are found once.
+    TFixedPoint* const part = field.Row(from, y);
     for (int gx = from; gx < to; gx = next(gx, to)) {
       const TFixedPoint* mg = m + (gx - x0);
       __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mg));
@@ -436,7 +438,7 @@ IDSNAP_AVX2 void ComposeRowAvx2(const Placement& p, TVectorMap& field, const TFi
         const __m256i wx1 = _mm256_shuffle_epi32(f1, 0xA0), wy1 = _mm256_shuffle_epi32(f1, 0xF5);
         n0 = _mm256_add_epi32(Lerp8(Lerp8(a0, b0, wx0), Lerp8(c0, d0, wx0), wy0), v0);
         n1 = _mm256_add_epi32(Lerp8(Lerp8(a1, b1, wx1), Lerp8(c1, d1, wx1), wy1), v1);
-        TFixedPoint* t = field.Row(gx, y);
+        TFixedPoint* t = part + (gx - from);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(t), n0);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + 4), n1);
       }
@@ -448,12 +450,20 @@ IDSNAP_AVX2 void ComposeRowAvx2(const Placement& p, TVectorMap& field, const TFi
       in0 = _mm256_and_si256(in0, _mm256_srli_epi64(in0, 32));
       in1 = _mm256_and_si256(in1, _mm256_srli_epi64(in1, 32));
       // Pixels outside read the first source pixel and are cleared.
-      alignas(32) int32_t source[16], keep[16];
+      alignas(32) int32_t source[16];
       _mm256_store_si256(reinterpret_cast<__m256i*>(source), _mm256_and_si256(PairIndex(s0, sourceIndex), in0));
       _mm256_store_si256(reinterpret_cast<__m256i*>(source + 8), _mm256_and_si256(PairIndex(s1, sourceIndex), in1));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(keep), in0);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(keep + 8), in1);
-      for (int k = 0; k < 8; ++k) out[gx + k] = p.src.bits[source[2 * k]] & uint32_t(keep[2 * k]);
+      const int inside =
+          _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_blend_epi32(in0, _mm256_slli_epi64(in1, 32), 0xAA)));
+      if (inside == 0xFF) [[likely]] {
+        for (int k = 0; k < 8; ++k) out[gx + k] = p.src.bits[source[2 * k]];
+      } else {
+        // Bit 2k holds pixel k, bit 2k + 1 pixel k + 4.
+        for (int k = 0; k < 4; ++k) {
+          out[gx + k] = inside >> (2 * k) & 1 ? p.src.bits[source[2 * k]] : 0;
+          out[gx + k + 4] = inside >> (2 * k + 1) & 1 ? p.src.bits[source[2 * k + 8]] : 0;
+        }
+      }
     }
     from = to;
   }
