@@ -515,6 +515,19 @@ void ComposeRows(TVectorMap& field, const Placement& p, int j0, int j1) {
   }
 }
 
+// n vectors, at most a tile's row: a few hundred bytes, which a call to
+// memcpy would spend much of its time setting out for.
+inline void CopyVectors(TFixedPoint* out, const TFixedPoint* in, int n) {
+#if defined(__x86_64__)
+  int k = 0;
+  for (; k + 2 <= n; k += 2)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k)));
+  if (k < n) out[k] = in[k];
+#else
+  std::memcpy(out, in, size_t(n) * sizeof(TFixedPoint));
+#endif
+}
+
 // Rows [j0, j1) of the window copied from the field.
 void CopyWindow(const TVectorMap& field, const QRect& r, TFixedPoint* window, int j0, int j1) {
   constexpr int kTile = TVectorMap::kTile;
@@ -525,7 +538,7 @@ void CopyWindow(const TVectorMap& field, const QRect& r, TFixedPoint* window, in
       const int x = r.x() + i;
       const int n = std::min(r.width() - i, kTile - (x & (kTile - 1)));
       if (const TFixedPoint* in = field.RowIfAllocated(x, y))
-        std::memcpy(out + i, in, size_t(n) * sizeof(TFixedPoint));
+        CopyVectors(out + i, in, n);
       else
         std::fill_n(out + i, n, TFixedPoint{});
       i += n;
