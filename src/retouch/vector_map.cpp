@@ -400,20 +400,20 @@ IDSNAP_AVX2 void ComposeRowAvx2(const Placement& p, TVectorMap& field, const TFi
       const TFixedPoint* mg = m + (gx - x0);
       __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mg));
       __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mg + 4));
-      if (!unit) {
-        v0 = FixedMulPairs(v0, factorX, factorY);
-        v1 = FixedMulPairs(v1, factorX, factorY);
-      }
       const __m256i p0 = _mm256_add_epi64(Pairs(gx, y), steps), p1 = _mm256_add_epi64(p0, four);
       __m256i n0, n1;
       if (const __m256i any = _mm256_or_si256(v0, v1); _mm256_testz_si256(any, any)) {
-        // No move (outside the brush's circle): each sample is its own pixel's
-        // vector, which stays as it was.
+        // No move (outside the brush's circle; any factor keeps it zero):
+        // each sample is its own pixel's vector, which stays as it was.
         if (!out) continue;
         const TFixedPoint* own = old.window + size_t(y - old.y0) * size_t(old.w) + size_t(gx - old.x0);
         n0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(own));
         n1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(own + 4));
       } else {
+        if (!unit) {
+          v0 = FixedMulPairs(v0, factorX, factorY);
+          v1 = FixedMulPairs(v1, factorX, factorY);
+        }
         // The samples' corners in the window.
         const __m256i windowCorner = Pairs(old.x0, old.y0);
         const __m256i r0 = _mm256_sub_epi32(_mm256_add_epi32(p0, _mm256_srai_epi32(v0, 16)), windowCorner);
