@@ -443,6 +443,13 @@ IDSNAP_AVX2 void ComposeRowAvx2(const Placement& p, TVectorMap& field, const TFi
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + 4), n1);
       }
       if (!out) continue;
+      if (const __m256i any = _mm256_or_si256(n0, n1);
+          _mm256_testz_si256(any, any) && gx + 8 <= p.src.width && y < p.src.height) {
+        // An undeformed stretch shows the source's own pixels.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + gx),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.src.bits + y * p.src.stride + gx)));
+        continue;
+      }
       const __m256i s0 = _mm256_add_epi32(SourceShiftPairs(n0, scaleX, scaleY), p0);
       const __m256i s1 = _mm256_add_epi32(SourceShiftPairs(n1, scaleX, scaleY), p1);
       // A pixel is inside when both its lanes are.
