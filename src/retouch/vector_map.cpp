@@ -337,6 +337,13 @@ IDSNAP_AVX2 inline __m256i PairIndex(__m256i xy, __m256i oneStride) {
   return _mm256_add_epi32(t, _mm256_srli_epi64(t, 32));
 }
 
+// PairIndex of pairs inside a window narrower and lower than 2^15, whose
+// lanes' high halves are zero, by 16-bit multiplies.
+IDSNAP_AVX2 inline __m256i WindowIndex(__m256i xy, __m256i oneStride) {
+  const __m256i t = _mm256_madd_epi16(xy, oneStride);
+  return _mm256_add_epi32(t, _mm256_srli_epi64(t, 32));
+}
+
 // Two samples' corner pairs, one in each half.
 IDSNAP_AVX2 inline __m256i PairOfPairs(const long long* row, int32_t low, int32_t high) {
   return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + low))),
@@ -425,8 +432,8 @@ IDSNAP_AVX2 void ComposeRowAvx2(const Placement& p, TVectorMap& field, const TFi
         }
         // Each pixel's index in the window in its X lane: pixel k at index[2k].
         alignas(32) int32_t index[16];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(index), PairIndex(r0, windowIndex));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(index + 8), PairIndex(r1, windowIndex));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index), WindowIndex(r0, windowIndex));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index + 8), WindowIndex(r1, windowIndex));
         __m256i a0, b0, c0, d0, a1, b1, c1, d1;
         CornersOfRow4(index, above, a0, b0);
         CornersOfRow4(index, below, c0, d0);
@@ -492,11 +499,12 @@ void ComposeRows(TVectorMap& field, const Placement& p, int j0, int j1) {
   const int w = clip.width();
 #ifdef IDSNAP_HAS_AVX512_PATH
   // The doubles' source positions are exact only for a modest scale; the
-  // window and source indices are kept in 32 bits.
+  // window and source indices are kept in 32 bits, the window's by 16-bit
+  // products.
   const bool vectorised = (kHasAvx512 || kHasAvx2) && gVectorised.load(std::memory_order_relaxed) &&
                           std::abs(int64_t(p.scale.X)) < (1 << 21) && std::abs(int64_t(p.scale.Y)) < (1 << 21) &&
-                          p.old.w >= 2 && p.old.h >= 2 && int64_t(p.old.w) * p.old.h < INT32_MAX && p.src.width > 0 &&
-                          p.src.height > 0 && int64_t(p.src.stride) * p.src.height < INT32_MAX;
+                          p.old.w >= 2 && p.old.h >= 2 && p.old.w < (1 << 15) && p.old.h < (1 << 15) &&
+                          p.src.width > 0 && p.src.height > 0 && int64_t(p.src.stride) * p.src.height < INT32_MAX;
 #endif
   for (int j = j0; j < j1; ++j) {
     const int y = clip.y() + j;
