@@ -459,23 +459,19 @@ IDSNAP_AVX2 void ComposeRowAvx2(const Placement& p, TVectorMap& field, const TFi
       }
       const __m256i s0 = _mm256_add_epi32(SourceShiftPairs(n0, scaleX, scaleY), p0);
       const __m256i s1 = _mm256_add_epi32(SourceShiftPairs(n1, scaleX, scaleY), p1);
-      // A pixel is inside when both its lanes are.
-      __m256i in0 = AtMost8(s0, lastInSource), in1 = AtMost8(s1, lastInSource);
-      in0 = _mm256_and_si256(in0, _mm256_srli_epi64(in0, 32));
-      in1 = _mm256_and_si256(in1, _mm256_srli_epi64(in1, 32));
-      // Pixels outside read the first source pixel and are cleared.
+      // Lane bits, X and Y of pixel k at 2k and 2k + 1 (k + 4 in the second).
+      const int in0 = _mm256_movemask_ps(_mm256_castsi256_ps(AtMost8(s0, lastInSource)));
+      const int in1 = _mm256_movemask_ps(_mm256_castsi256_ps(AtMost8(s1, lastInSource)));
+      // Pixels outside have meaningless indices and are not read.
       alignas(32) int32_t source[16];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(source), _mm256_and_si256(PairIndex(s0, sourceIndex), in0));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(source + 8), _mm256_and_si256(PairIndex(s1, sourceIndex), in1));
-      const int inside =
-          _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_blend_epi32(in0, _mm256_slli_epi64(in1, 32), 0xAA)));
-      if (inside == 0xFF) [[likely]] {
+      _mm256_store_si256(reinterpret_cast<__m256i*>(source), PairIndex(s0, sourceIndex));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(source + 8), PairIndex(s1, sourceIndex));
+      if ((in0 & in1) == 0xFF) [[likely]] {
         for (int k = 0; k < 8; ++k) out[gx + k] = p.src.bits[source[2 * k]];
       } else {
-        // Bit 2k holds pixel k, bit 2k + 1 pixel k + 4.
         for (int k = 0; k < 4; ++k) {
-          out[gx + k] = inside >> (2 * k) & 1 ? p.src.bits[source[2 * k]] : 0;
-          out[gx + k + 4] = inside >> (2 * k + 1) & 1 ? p.src.bits[source[2 * k + 8]] : 0;
+          out[gx + k] = (in0 >> (2 * k) & 3) == 3 ? p.src.bits[source[2 * k]] : 0;
+          out[gx + k + 4] = (in1 >> (2 * k) & 3) == 3 ? p.src.bits[source[2 * k + 8]] : 0;
         }
       }
     }
