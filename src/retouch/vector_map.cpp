@@ -298,11 +298,11 @@ IDSNAP_AVX512 void ComposeRowAvx512(const Placement& p, TVectorMap& field, const
 
 #undef IDSNAP_AVX512
 
-// The same row eight pixels at a time, for processors without AVX-512. Only
-// groups wholly inside the clip are vectorised; the row's first and last
-// partial groups, and groups whose samples leave the window, go pixel by
-// pixel. A register holds four pixels' (X, Y) pairs as the field stores them,
-// so X and Y go through each step together and nothing is transposed.
+// The same row eight pixels at a time, for processors without AVX-512. Parts
+// of a tile row narrower than eight, and groups whose samples leave the
+// window, go pixel by pixel. A register holds four pixels' (X, Y) pairs as
+// the field stores them, so X and Y go through each step together and
+// nothing is transposed.
 #define IDSNAP_AVX2 __attribute__((target("avx2,fma")))
 
 // int32(a × f >> 16) in each lane, X lanes by fX and Y lanes by fY: `even`
