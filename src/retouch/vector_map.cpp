@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <opencv2/core.hpp>
 #include <utility>
@@ -297,140 +298,185 @@ IDSNAP_AVX512 void ComposeRowAvx512(const Placement& p, TVectorMap& field, const
 
 #undef IDSNAP_AVX512
 
-// The same row eight pixels at a time, for processors without AVX-512. Only
-// groups wholly inside the clip are vectorised; the row's first and last
-// partial groups, and groups whose samples leave the window, go pixel by
-// pixel.
+// The same row eight pixels at a time, for processors without AVX-512. Parts
+// of a tile row narrower than eight, and groups whose samples leave the
+// window, go pixel by pixel. A register holds four pixels' (X, Y) pairs as
+// the field stores them, so X and Y go through each step together and
+// nothing is transposed.
 #define IDSNAP_AVX2 __attribute__((target("avx2,fma")))
 
-IDSNAP_AVX2 inline __m256i FixedMul8(__m256i a, __m256i f) {
-  const __m256i even = _mm256_mul_epi32(a, f), odd = _mm256_mul_epi32(_mm256_srli_epi64(a, 32), f);
-  return _mm256_blend_epi32(_mm256_srli_epi64(even, 16), _mm256_slli_epi64(odd, 16), 0xAA);
+// int32(a × f >> 16) in each lane, X lanes by fX and Y lanes by fY: `even`
+// holds fX and `odd` fY in the low half of each 64-bit lane.
+IDSNAP_AVX2 inline __m256i FixedMulPairs(__m256i a, __m256i even, __m256i odd) {
+  const __m256i x = _mm256_mul_epi32(a, even), y = _mm256_mul_epi32(_mm256_srli_epi64(a, 32), odd);
+  return _mm256_blend_epi32(_mm256_srli_epi64(x, 16), _mm256_slli_epi64(y, 16), 0xAA);
 }
 
+// As Lerp16, the low half's share taken as the high half of an unsigned
+// 16-bit product: w's upper 16 bits are zero, so that lane's comes out zero.
 IDSNAP_AVX2 inline __m256i Lerp8(__m256i a, __m256i b, __m256i w) {
   const __m256i d = _mm256_sub_epi32(b, a);
   const __m256i hi = _mm256_mullo_epi32(_mm256_srai_epi32(d, 16), w);
-  const __m256i lo = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_and_si256(d, _mm256_set1_epi32(0xFFFF)), w), 16);
+  const __m256i lo = _mm256_mulhi_epu16(d, w);
   return _mm256_add_epi32(a, _mm256_add_epi32(hi, lo));
 }
 
-// Eight (X, Y) pairs, four in each register, as their X and their Y lanes.
-IDSNAP_AVX2 inline void SplitPairs8(__m256i low, __m256i high, __m256i& x, __m256i& y) {
-  const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-  const __m256i a = _mm256_permutevar8x32_epi32(low, order), b = _mm256_permutevar8x32_epi32(high, order);
-  x = _mm256_permute2x128_si256(a, b, 0x20);
-  y = _mm256_permute2x128_si256(a, b, 0x31);
+// (x, y) in each pair of lanes.
+IDSNAP_AVX2 inline __m256i Pairs(int32_t x, int32_t y) {
+  return _mm256_set1_epi64x(int64_t(uint64_t(uint32_t(y)) << 32 | uint32_t(x)));
 }
 
-// The corners of eight samples in one row of the window: each sample's two
-// corners there read as one pair of pairs and transposed into lanes
-// (gathers are slow on some processors).
-IDSNAP_AVX2 inline void CornersOfRow8(const int32_t* offsets, const long long* row, __m256i& aX, __m256i& aY,
-                                      __m256i& bX, __m256i& bY) {
-  __m256i r[4];
-  for (int i = 0; i < 4; ++i)
-    r[i] = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + offsets[i]))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + offsets[i + 4])), 1);
-  const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
-  const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
-  aX = _mm256_unpacklo_epi64(t0, t2);
-  aY = _mm256_unpackhi_epi64(t0, t2);
-  bX = _mm256_unpacklo_epi64(t1, t3);
-  bY = _mm256_unpackhi_epi64(t1, t3);
+// Unsigned a <= last in each lane (all ones), negatives wrapping above.
+IDSNAP_AVX2 inline __m256i AtMost8(__m256i a, __m256i last) {
+  return _mm256_cmpeq_epi32(_mm256_max_epu32(a, last), last);
 }
 
-// Four source indices and the lanes (all ones) inside the source, as in
-// SourceIndex8.
-IDSNAP_AVX2 inline __m128i SourceIndex4(__m128i nX, __m128i nY, __m256d baseX, __m256d baseY, const double* c,
-                                        __m128i& inside) {
-  const __m256d sx = _mm256_floor_pd(_mm256_fmadd_pd(_mm256_cvtepi32_pd(nX), _mm256_set1_pd(c[0]), baseX));
-  const __m256d sy = _mm256_floor_pd(_mm256_fmadd_pd(_mm256_cvtepi32_pd(nY), _mm256_set1_pd(c[1]), baseY));
-  const __m256d zero = _mm256_setzero_pd();
-  const __m256d in = _mm256_and_pd(
-      _mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sx, _mm256_set1_pd(c[2]), _CMP_LT_OQ)),
-      _mm256_and_pd(_mm256_cmp_pd(sy, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, _mm256_set1_pd(c[3]), _CMP_LT_OQ)));
-  // The 64-bit lane masks narrowed to 32 bits.
-  const __m256i in32 = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(in), _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0));
-  inside = _mm256_castsi256_si128(in32);
-  // Lanes outside are masked off; their conversion may saturate.
-  return _mm256_cvttpd_epi32(_mm256_fmadd_pd(sy, _mm256_set1_pd(c[4]), sx));
+// x + y × stride of each (x, y) pair, in the pair's X lane.
+IDSNAP_AVX2 inline __m256i PairIndex(__m256i xy, __m256i oneStride) {
+  const __m256i t = _mm256_mullo_epi32(xy, oneStride);
+  return _mm256_add_epi32(t, _mm256_srli_epi64(t, 32));
+}
+
+// PairIndex of pairs inside a window narrower and lower than 2^15, whose
+// lanes' high halves are zero, by 16-bit multiplies.
+IDSNAP_AVX2 inline __m256i WindowIndex(__m256i xy, __m256i oneStride) {
+  const __m256i t = _mm256_madd_epi16(xy, oneStride);
+  return _mm256_add_epi32(t, _mm256_srli_epi64(t, 32));
+}
+
+// Two samples' corner pairs, one in each half.
+IDSNAP_AVX2 inline __m256i PairOfPairs(const long long* row, int32_t low, int32_t high) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + low))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + high)), 1);
+}
+
+// The left and right corners of four samples in one row of the window, in
+// pair order; each sample's two corners are read as one pair of pairs.
+IDSNAP_AVX2 inline void CornersOfRow4(const int32_t* index, const long long* row, __m256i& left, __m256i& right) {
+  const __m256i r02 = PairOfPairs(row, index[0], index[4]), r13 = PairOfPairs(row, index[2], index[6]);
+  left = _mm256_unpacklo_epi64(r02, r13);
+  right = _mm256_unpackhi_epi64(r02, r13);
+}
+
+// The whole source pixels a scaled vector moves by, in each lane:
+// SourceCoord(p, n, s) − p = floor((n × s + 0x7FFF × 2^16) / 2^32), the high
+// half of a 64-bit sum, so no rounding is involved. Scales as in
+// FixedMulPairs.
+IDSNAP_AVX2 inline __m256i SourceShiftPairs(__m256i n, __m256i even, __m256i odd) {
+  const __m256i half = _mm256_set1_epi64x(0x7FFF0000);
+  const __m256i x = _mm256_add_epi64(_mm256_mul_epi32(n, even), half);
+  const __m256i y = _mm256_add_epi64(_mm256_mul_epi32(_mm256_srli_epi64(n, 32), odd), half);
+  return _mm256_blend_epi32(_mm256_srli_epi64(x, 32), y, 0xAA);
 }
 
 IDSNAP_AVX2 void ComposeRowAvx2(const Placement& p, TVectorMap& field, const TFixedPoint* m, int y, uint32_t* out) {
   const int x0 = p.clip.x(), x1 = x0 + p.clip.width();
   const OldField& old = p.old;
-  const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const bool unit = p.factors.X == kFixedOne && p.factors.Y == kFixedOne;
-  const __m256i fX = _mm256_set1_epi32(p.factors.X), fY = _mm256_set1_epi32(p.factors.Y);
+  const __m256i factorX = _mm256_set1_epi32(p.factors.X), factorY = _mm256_set1_epi32(p.factors.Y);
   const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-  const __m256i lastX = _mm256_set1_epi32(old.w - 2), lastY = _mm256_set1_epi32(old.h - 2);
-  const __m256i windowX = _mm256_set1_epi32(old.x0), windowY = _mm256_set1_epi32(old.y0);
-  const __m256i windowStride = _mm256_set1_epi32(old.w);
+  // A sample's 2 × 2 neighbourhood lies in the window when its corner is in
+  // [0, w − 2] × [0, h − 2] of the window (the caller makes both at least 2).
+  const __m256i lastInWindow = Pairs(old.w - 2, old.h - 2), windowIndex = Pairs(1, old.w);
   const long long* above = reinterpret_cast<const long long*>(old.window);
   const long long* below = above + old.w;
-  const double k = 1.0 / 4294967296.0, half = double(0x7FFF) / 65536.0;
-  const double c[5] = {double(p.scale.X) * k, double(p.scale.Y) * k, double(p.src.width), double(p.src.height),
-                       double(p.src.stride)};
-  const __m256d halfs = _mm256_set1_pd(half), baseY = _mm256_set1_pd(double(y) + half);
-  static_assert(TVectorMap::kTile % 8 == 0);
+  const __m256i scaleX = _mm256_set1_epi32(p.scale.X), scaleY = _mm256_set1_epi32(p.scale.Y);
+  // The caller makes the source at least one pixel.
+  const __m256i lastInSource = Pairs(p.src.width - 1, p.src.height - 1);
+  const __m256i sourceIndex = Pairs(1, int32_t(p.src.stride));
+  // Pixels k and k + 4 of a group from its first pixel, as pairs.
+  const __m256i steps = _mm256_setr_epi32(0, 0, 1, 0, 2, 0, 3, 0), four = Pairs(4, 0);
   const auto plain = [&](int from, int to) {
     TFixedPoint* t = field.Row(from, y);
     for (int x = from; x < to; ++x) t[x - from] = ComposePixelPlain(p, m[x - x0], x, y, out);
   };
-  int gx = x0;
-  if (const int head = std::min((x0 + 7) & ~7, x1); head > x0) {
-    plain(x0, head);
-    gx = head;
-  }
-  for (; gx + 8 <= x1; gx += 8) {
-    const TFixedPoint* mg = m + (gx - x0);
-    __m256i vX, vY;
-    SplitPairs8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mg)),
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mg + 4)), vX, vY);
-    if (!unit) {
-      vX = FixedMul8(vX, fX);
-      vY = FixedMul8(vY, fY);
-    }
-    const __m256i px = _mm256_add_epi32(_mm256_set1_epi32(gx), iota);
-    const __m256i rx = _mm256_sub_epi32(_mm256_add_epi32(px, _mm256_srai_epi32(vX, 16)), windowX);
-    const __m256i ry = _mm256_sub_epi32(_mm256_add_epi32(_mm256_set1_epi32(y), _mm256_srai_epi32(vY, 16)), windowY);
-    // Unsigned rx <= lastX and ry <= lastY: negatives wrap above.
-    const __m256i inWindow = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(rx, lastX), lastX),
-                                              _mm256_cmpeq_epi32(_mm256_max_epu32(ry, lastY), lastY));
-    if (_mm256_movemask_ps(_mm256_castsi256_ps(inWindow)) != 0xFF) [[unlikely]] {
-      plain(gx, gx + 8);
+  // Groups of eight within each tile's part of the row. A part's last group
+  // is moved back to end with the part: the pixels it composes again come
+  // out the same, as every sample reads the old field.
+  const auto next = [](int gx, int to) { return gx + 16 <= to || gx + 8 >= to ? gx + 8 : to - 8; };
+  for (int from = x0; from < x1;) {
+    const int to = std::min(x1, (from & ~(TVectorMap::kTile - 1)) + TVectorMap::kTile);
+    if (to - from < 8) {
+      plain(from, to);
+      from = to;
       continue;
     }
-    alignas(32) int32_t offsets[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_add_epi32(_mm256_mullo_epi32(ry, windowStride), rx));
-    __m256i aX, aY, bX, bY, cX, cY, dX, dY;
-    CornersOfRow8(offsets, above, aX, aY, bX, bY);
-    CornersOfRow8(offsets, below, cX, cY, dX, dY);
-    const __m256i wx = _mm256_and_si256(vX, low16), wy = _mm256_and_si256(vY, low16);
-    const __m256i nX = _mm256_add_epi32(Lerp8(Lerp8(aX, bX, wx), Lerp8(cX, dX, wx), wy), vX);
-    const __m256i nY = _mm256_add_epi32(Lerp8(Lerp8(aY, bY, wx), Lerp8(cY, dY, wx), wy), vY);
-    TFixedPoint* t = field.Row(gx, y);
-    const __m256i lo = _mm256_unpacklo_epi32(nX, nY), hi = _mm256_unpackhi_epi32(nX, nY);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(t), _mm256_permute2x128_si256(lo, hi, 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + 4), _mm256_permute2x128_si256(lo, hi, 0x31));
-    if (!out) continue;
-    const __m256d baseLow = _mm256_add_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(px)), halfs);
-    const __m256d baseHigh = _mm256_add_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(px, 1)), halfs);
-    __m128i insideLow, insideHigh;
-    const __m128i indexLow =
-        SourceIndex4(_mm256_castsi256_si128(nX), _mm256_castsi256_si128(nY), baseLow, baseY, c, insideLow);
-    const __m128i indexHigh =
-        SourceIndex4(_mm256_extracti128_si256(nX, 1), _mm256_extracti128_si256(nY, 1), baseHigh, baseY, c, insideHigh);
-    alignas(32) int32_t index[8], inside[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(index),
-                       _mm256_inserti128_si256(_mm256_castsi128_si256(indexLow), indexHigh, 1));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(inside),
-                       _mm256_inserti128_si256(_mm256_castsi128_si256(insideLow), insideHigh, 1));
-    for (int j = 0; j < 8; ++j) out[gx + j] = inside[j] ? p.src.bits[index[j]] : 0;
+    // The tiles exist: the part's vectors are found once.
+    TFixedPoint* const part = field.Row(from, y);
+    for (int gx = from; gx < to; gx = next(gx, to)) {
+      const TFixedPoint* mg = m + (gx - x0);
+      __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mg));
+      __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mg + 4));
+      const __m256i p0 = _mm256_add_epi64(Pairs(gx, y), steps), p1 = _mm256_add_epi64(p0, four);
+      __m256i n0, n1;
+      if (const __m256i any = _mm256_or_si256(v0, v1); _mm256_testz_si256(any, any)) {
+        // No move (outside the brush's circle; any factor keeps it zero):
+        // each sample is its own pixel's vector, which stays as it was.
+        if (!out) continue;
+        const TFixedPoint* own = old.window + size_t(y - old.y0) * size_t(old.w) + size_t(gx - old.x0);
+        n0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(own));
+        n1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(own + 4));
+      } else {
+        if (!unit) {
+          v0 = FixedMulPairs(v0, factorX, factorY);
+          v1 = FixedMulPairs(v1, factorX, factorY);
+        }
+        // The samples' corners in the window.
+        const __m256i windowCorner = Pairs(old.x0, old.y0);
+        const __m256i r0 = _mm256_sub_epi32(_mm256_add_epi32(p0, _mm256_srai_epi32(v0, 16)), windowCorner);
+        const __m256i r1 = _mm256_sub_epi32(_mm256_add_epi32(p1, _mm256_srai_epi32(v1, 16)), windowCorner);
+        const __m256i inWindow = _mm256_and_si256(AtMost8(r0, lastInWindow), AtMost8(r1, lastInWindow));
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(inWindow)) != 0xFF) [[unlikely]] {
+          plain(gx, gx + 8);
+          continue;
+        }
+        // Each pixel's index in the window in its X lane: pixel k at index[2k].
+        alignas(32) int32_t index[16];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index), WindowIndex(r0, windowIndex));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index + 8), WindowIndex(r1, windowIndex));
+        __m256i a0, b0, c0, d0, a1, b1, c1, d1;
+        CornersOfRow4(index, above, a0, b0);
+        CornersOfRow4(index, below, c0, d0);
+        CornersOfRow4(index + 8, above, a1, b1);
+        CornersOfRow4(index + 8, below, c1, d1);
+        // Each pixel's fractions beside both its X and its Y lane.
+        const __m256i f0 = _mm256_and_si256(v0, low16), f1 = _mm256_and_si256(v1, low16);
+        const __m256i wx0 = _mm256_shuffle_epi32(f0, 0xA0), wy0 = _mm256_shuffle_epi32(f0, 0xF5);
+        const __m256i wx1 = _mm256_shuffle_epi32(f1, 0xA0), wy1 = _mm256_shuffle_epi32(f1, 0xF5);
+        n0 = _mm256_add_epi32(Lerp8(Lerp8(a0, b0, wx0), Lerp8(c0, d0, wx0), wy0), v0);
+        n1 = _mm256_add_epi32(Lerp8(Lerp8(a1, b1, wx1), Lerp8(c1, d1, wx1), wy1), v1);
+        TFixedPoint* t = part + (gx - from);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(t), n0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + 4), n1);
+      }
+      if (!out) continue;
+      if (const __m256i any = _mm256_or_si256(n0, n1);
+          _mm256_testz_si256(any, any) && gx + 8 <= p.src.width && y < p.src.height) {
+        // An undeformed stretch shows the source's own pixels.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + gx),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.src.bits + y * p.src.stride + gx)));
+        continue;
+      }
+      const __m256i s0 = _mm256_add_epi32(SourceShiftPairs(n0, scaleX, scaleY), p0);
+      const __m256i s1 = _mm256_add_epi32(SourceShiftPairs(n1, scaleX, scaleY), p1);
+      // Lane bits, X and Y of pixel k at 2k and 2k + 1 (k + 4 in the second).
+      const int in0 = _mm256_movemask_ps(_mm256_castsi256_ps(AtMost8(s0, lastInSource)));
+      const int in1 = _mm256_movemask_ps(_mm256_castsi256_ps(AtMost8(s1, lastInSource)));
+      // Pixels outside have meaningless indices and are not read.
+      alignas(32) int32_t source[16];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(source), PairIndex(s0, sourceIndex));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(source + 8), PairIndex(s1, sourceIndex));
+      if ((in0 & in1) == 0xFF) [[likely]] {
+        for (int k = 0; k < 8; ++k) out[gx + k] = p.src.bits[source[2 * k]];
+      } else {
+        for (int k = 0; k < 4; ++k) {
+          out[gx + k] = (in0 >> (2 * k) & 3) == 3 ? p.src.bits[source[2 * k]] : 0;
+          out[gx + k + 4] = (in1 >> (2 * k) & 3) == 3 ? p.src.bits[source[2 * k + 8]] : 0;
+        }
+      }
+    }
+    from = to;
   }
-  if (gx < x1) plain(gx, x1);
 }
 
 #pragma GCC diagnostic pop
@@ -449,11 +495,12 @@ void ComposeRows(TVectorMap& field, const Placement& p, int j0, int j1) {
   const int w = clip.width();
 #ifdef IDSNAP_HAS_AVX512_PATH
   // The doubles' source positions are exact only for a modest scale; the
-  // window and source indices are kept in 32 bits.
+  // window and source indices are kept in 32 bits, the window's by 16-bit
+  // products.
   const bool vectorised = (kHasAvx512 || kHasAvx2) && gVectorised.load(std::memory_order_relaxed) &&
                           std::abs(int64_t(p.scale.X)) < (1 << 21) && std::abs(int64_t(p.scale.Y)) < (1 << 21) &&
-                          p.old.w >= 2 && p.old.h >= 2 && int64_t(p.old.w) * p.old.h < INT32_MAX &&
-                          int64_t(p.src.stride) * p.src.height < INT32_MAX;
+                          p.old.w >= 2 && p.old.h >= 2 && p.old.w < (1 << 15) && p.old.h < (1 << 15) &&
+                          p.src.width > 0 && p.src.height > 0 && int64_t(p.src.stride) * p.src.height < INT32_MAX;
 #endif
   for (int j = j0; j < j1; ++j) {
     const int y = clip.y() + j;
@@ -479,6 +526,19 @@ void ComposeRows(TVectorMap& field, const Placement& p, int j0, int j1) {
   }
 }
 
+// n vectors, at most a tile's row: a few hundred bytes, which a call to
+// memcpy would spend much of its time setting out for.
+inline void CopyVectors(TFixedPoint* out, const TFixedPoint* in, int n) {
+#if defined(__x86_64__)
+  int k = 0;
+  for (; k + 2 <= n; k += 2)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k)));
+  if (k < n) out[k] = in[k];
+#else
+  std::memcpy(out, in, size_t(n) * sizeof(TFixedPoint));
+#endif
+}
+
 // Rows [j0, j1) of the window copied from the field.
 void CopyWindow(const TVectorMap& field, const QRect& r, TFixedPoint* window, int j0, int j1) {
   constexpr int kTile = TVectorMap::kTile;
@@ -489,7 +549,7 @@ void CopyWindow(const TVectorMap& field, const QRect& r, TFixedPoint* window, in
       const int x = r.x() + i;
       const int n = std::min(r.width() - i, kTile - (x & (kTile - 1)));
       if (const TFixedPoint* in = field.RowIfAllocated(x, y))
-        std::memcpy(out + i, in, size_t(n) * sizeof(TFixedPoint));
+        CopyVectors(out + i, in, n);
       else
         std::fill_n(out + i, n, TFixedPoint{});
       i += n;
