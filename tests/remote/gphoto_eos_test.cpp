@@ -76,15 +76,6 @@ class GphotoEosTest : public idsnap::test::GphotoLibraryFixture {
     gp_widget_free(widget);
     return choices;
   }
-  int SetSetting(const char* name, const char* value) {
-    CameraWidget* widget = nullptr;
-    int r = gp_camera_get_single_config(gp_, name, &widget, context_);
-    if (r < GP_OK) return r;
-    r = gp_widget_set_value(widget, value);
-    if (r >= GP_OK) r = gp_camera_set_single_config(gp_, name, widget, context_);
-    gp_widget_free(widget);
-    return r;
-  }
   // Waits for the library to announce a new file; its name, or empty.
   QString WaitForFile(int ms = 3000) {
     for (int waited = 0; waited < ms; waited += 100) {

@@ -1,5 +1,6 @@
-// Little-endian fields of PTP packets and datasets, shared by the emulator's
-// generic part and its EOS extension. Reads past the end give 0.
+// What the emulator's generic part and its EOS extension share: the
+// little-endian fields of PTP packets and datasets (reads past the end give
+// 0) and the id of the camera's one card.
 #pragma once
 
 #include <QByteArray>
@@ -7,6 +8,8 @@
 #include <cstdint>
 
 namespace idsnap::test::ptp_bytes {
+
+constexpr uint32_t kStorageId = 0x00010001;
 
 inline void Put16(QByteArray& out, uint16_t v) {
   char b[2];

@@ -24,7 +24,6 @@ constexpr uint32_t kInitCommandRequest = 1, kInitCommandAck = 2, kInitEventReque
                    kInitFail = 5, kOperationRequest = 6, kOperationResponse = 7, kEvent = 8, kStartData = 9, kData = 10,
                    kEndData = 12, kProbeRequest = 13, kProbeResponse = 14;
 constexpr uint16_t kNoStreamEnabled = 0x2021;
-constexpr uint32_t kStorageId = 0x00010001;
 // Packets beyond this are taken for garbage, not allocated.
 constexpr uint32_t kMaxPacket = 64u << 20;
 constexpr qsizetype kDataChunk = 64 * 1024;

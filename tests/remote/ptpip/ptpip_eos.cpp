@@ -12,7 +12,6 @@ namespace idsnap::test {
 
 namespace {
 
-constexpr uint32_t kStorageId = 0x00010001;
 // Canon's answer to a viewfinder fetch while live view is off.
 constexpr uint16_t kEosNotReady = 0xA102;
 
