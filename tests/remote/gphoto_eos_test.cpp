@@ -163,14 +163,10 @@ TEST_F(GphotoEosTest, ShotsWithAndWithoutFocusAndAtTheBodyArriveAsNewFiles) {
 
 TEST_F(GphotoEosTest, LiveViewFocusAndZoomReachTheBody) {
   ASSERT_EQ(Open(), GP_OK);
-  CameraFile* file = nullptr;
-  gp_file_new(&file);
-  ASSERT_EQ(gp_camera_capture_preview(gp_, file, context_), GP_OK);
-  const char* data = nullptr;
-  unsigned long size = 0;
-  gp_file_get_data_and_size(file, &data, &size);
-  EXPECT_EQ(QByteArray(data, static_cast<qsizetype>(size)), picture_.left(4000));
-  gp_file_unref(file);
+  int r = 0;
+  const QByteArray frame = Preview(&r);
+  ASSERT_EQ(r, GP_OK);
+  EXPECT_EQ(frame, picture_.left(4000));
   EXPECT_TRUE(camera_.GetProperty(ptp::kEosEvfOutputDevice).current & 2);
 
   ASSERT_EQ(SetSetting("manualfocusdrive", "Far 2"), GP_OK);

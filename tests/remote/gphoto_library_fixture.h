@@ -91,6 +91,20 @@ class GphotoLibraryFixture : public TempDirTest {
     return r;
   }
 
+  // One live-view frame, or empty with the library's error in `result`.
+  QByteArray Preview(int* result) {
+    CameraFile* file = nullptr;
+    gp_file_new(&file);
+    *result = gp_camera_capture_preview(gp_, file, context_);
+    QByteArray bytes;
+    const char* data = nullptr;
+    unsigned long size = 0;
+    if (*result >= GP_OK && gp_file_get_data_and_size(file, &data, &size) >= GP_OK)
+      bytes = QByteArray(data, static_cast<qsizetype>(size));
+    gp_file_unref(file);
+    return bytes;
+  }
+
   PtpIpCamera camera_;
   Camera* gp_ = nullptr;
   GPContext* context_ = nullptr;

@@ -81,14 +81,10 @@ TEST_F(GphotoPtpIpTest, SettingsReadAndWriteTheCameraProperties) {
 TEST_F(GphotoPtpIpTest, PreviewEnablesTheStreamAndReturnsFramesInTurn) {
   ASSERT_EQ(Open(), GP_OK);
   for (const QByteArray& expected : {picture_.left(4000), picture_.left(5000), picture_.left(4000)}) {
-    CameraFile* file = nullptr;
-    gp_file_new(&file);
-    ASSERT_EQ(gp_camera_capture_preview(gp_, file, context_), GP_OK);
-    const char* data = nullptr;
-    unsigned long size = 0;
-    gp_file_get_data_and_size(file, &data, &size);
-    EXPECT_EQ(QByteArray(data, size), expected);
-    gp_file_unref(file);
+    int r = 0;
+    const QByteArray frame = Preview(&r);
+    ASSERT_EQ(r, GP_OK);
+    EXPECT_EQ(frame, expected);
   }
   EXPECT_EQ(camera_.GetProperty(ptp::kEnabledStreams).current, 1);
 }
