@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 
+#include "gphoto_backend_fixture.h"
 #include "ptpip_camera.h"
 #include "remote/sdk/eds_api.h"
 #include "remote/sdk/sdk_loader.h"
@@ -22,95 +23,8 @@ using namespace remote::eds;
 using idsnap::test::PtpIpCamera;
 namespace ptp = idsnap::test::ptp;
 
-// What the backend's handlers heard, from its thread.
-struct Heard {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<EdsDirectoryItemRef> items;
-  int shutdowns = 0;
-
-  template <typename P>
-  bool WaitFor(P done, int ms = 5000) {
-    std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done(); });
-  }
-};
-
-EdsError OnObject(EdsObjectEvent event, EdsBaseRef ref, void* context) {
-  auto* heard = static_cast<Heard*>(context);
-  std::lock_guard<std::mutex> lock(heard->mutex);
-  if (event == kObjectEventDirItemRequestTransfer) heard->items.push_back(ref);
-  heard->changed.notify_all();
-  return 0;
-}
-
-EdsError OnState(EdsStateEvent event, EdsUInt32, void* context) {
-  auto* heard = static_cast<Heard*>(context);
-  std::lock_guard<std::mutex> lock(heard->mutex);
-  if (event == kStateEventShutdown) ++heard->shutdowns;
-  heard->changed.notify_all();
-  return 0;
-}
-
-class GphotoBackendCameraTest : public idsnap::test::TempDirTest {
+class GphotoBackendCameraTest : public test::GphotoBackendFixture {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    qunsetenv("REMOTE_SIM_SCENARIO");
-    oldHome_ = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(TempRoot()));  // libgphoto2 keeps its settings there
-    picture_ = idsnap::test::FileBytes(idsnap::test::TestPicture(QStringLiteral("rocket.jpg")));
-    ASSERT_FALSE(picture_.isEmpty());
-    camera_.SetCaptureShots({{QStringLiteral("JPG"), ptp::kFormatExifJpeg, picture_}});
-    ASSERT_TRUE(camera_.Start());
-    qputenv("IDSNAP_GPHOTO_PTPIP", camera_.Address().toUtf8());
-    paths_ =
-        std::make_unique<idsnap::PathsOverride>(test::BuiltProgramDir(), TempPath(QStringLiteral("appdata")),
-                                                TempPath(QStringLiteral("config")), TempPath(QStringLiteral("tmp")));
-    LoadEDSDK();
-    ASSERT_EQ(REMOTE_EDS(EdsInitializeSDK)(), 0u);
-  }
-  void TearDown() override {
-    if (camera) {
-      REMOTE_EDS(EdsCloseSession)(camera);
-      REMOTE_EDS(EdsRelease)(camera);
-    }
-    REMOTE_EDS(EdsTerminateSDK)();
-    sdk::ResetLoadersForTests();
-    paths_.reset();
-    camera_.Stop();
-    qunsetenv("IDSNAP_GPHOTO_PTPIP");
-    qputenv("HOME", oldHome_);
-    test::UseSimulatedBackends();
-    TempDirTest::TearDown();
-  }
-
-  // Lists the cameras and opens the PTP/IP one (the last listed).
-  EdsError Connect() {
-    if (camera) REMOTE_EDS(EdsRelease)(camera);
-    camera = nullptr;
-    EdsCameraListRef list = nullptr;
-    EdsUInt32 count = 0;
-    if (REMOTE_EDS(EdsGetCameraList)(&list) || REMOTE_EDS(EdsGetChildCount)(list, &count) || count == 0) return 0x80;
-    REMOTE_EDS(EdsGetChildAtIndex)(list, static_cast<EdsInt32>(count - 1), &camera);
-    REMOTE_EDS(EdsRelease)(list);
-    REMOTE_EDS(EdsSetObjectEventHandler)(camera, kObjectEventAll, OnObject, &heard);
-    REMOTE_EDS(EdsSetCameraStateEventHandler)(camera, kStateEventAll, OnState, &heard);
-    return REMOTE_EDS(EdsOpenSession)(camera);
-  }
-  uint32_t Read(EdsPropertyID id) {
-    uint32_t value = 0xDEAD;
-    const EdsError e = REMOTE_EDS(EdsGetPropertyData)(camera, id, 0, sizeof value, &value);
-    return e ? 0x80000000u | e : value;
-  }
-  EdsError Write(EdsPropertyID id, uint32_t value) {
-    return REMOTE_EDS(EdsSetPropertyData)(camera, id, 0, sizeof value, &value);
-  }
-  std::vector<int32_t> Desc(EdsPropertyID id) {
-    EdsPropertyDesc desc{};
-    EXPECT_EQ(REMOTE_EDS(EdsGetPropertyDesc)(camera, id, &desc), 0u);
-    return std::vector<int32_t>(desc.propDesc, desc.propDesc + desc.numElements);
-  }
   // Downloads an announced item into `path` as the wrapper does.
   EdsError Download(EdsDirectoryItemRef item, const QString& path) {
     EdsDirectoryItemInfo info{};
@@ -123,16 +37,10 @@ class GphotoBackendCameraTest : public idsnap::test::TempDirTest {
     const EdsError released = REMOTE_EDS(EdsRelease)(stream);
     return e ? e : released;
   }
-
-  PtpIpCamera camera_;
-  QByteArray picture_, oldHome_;
-  std::unique_ptr<idsnap::PathsOverride> paths_;
-  EdsCameraRef camera = nullptr;
-  Heard heard;
 };
 
 TEST_F(GphotoBackendCameraTest, SettingsGoThroughTheMappingTableBothWays) {
-  camera_.RemoveProperty(ptp::kFocusMode);
+  camera_->RemoveProperty(ptp::kFocusMode);
   ASSERT_EQ(Connect(), 0u);
   EXPECT_EQ(Read(kPropAv), 0x30u);   // f/5.6
   EXPECT_EQ(Read(kPropTv), 0x70u);   // 1/125
@@ -145,15 +53,15 @@ TEST_F(GphotoBackendCameraTest, SettingsGoThroughTheMappingTableBothWays) {
   // Named values too, whatever language the desktop speaks: auto, daylight, tungsten, flash.
   EXPECT_EQ(Desc(kPropWhiteBalance), (std::vector<int32_t>{0, 1, 3, 5}));
   ASSERT_EQ(Write(kPropWhiteBalance, 3), 0u);
-  EXPECT_EQ(camera_.GetProperty(ptp::kWhiteBalance).current, 6);
+  EXPECT_EQ(camera_->GetProperty(ptp::kWhiteBalance).current, 6);
 
   ASSERT_EQ(Write(kPropAv, 0x38), 0u);
-  EXPECT_EQ(camera_.GetProperty(ptp::kFNumber).current, 800);
+  EXPECT_EQ(camera_->GetProperty(ptp::kFNumber).current, 800);
   ASSERT_EQ(Write(kPropExposureCompensation, 0xFB), 0u);
-  EXPECT_EQ(camera_.GetProperty(ptp::kExposureBiasCompensation).current, -667);
+  EXPECT_EQ(camera_->GetProperty(ptp::kExposureBiasCompensation).current, -667);
   // A value the camera does not offer is refused and changes nothing.
   EXPECT_NE(Write(kPropAv, 0x50), 0u);
-  EXPECT_EQ(camera_.GetProperty(ptp::kFNumber).current, 800);
+  EXPECT_EQ(camera_->GetProperty(ptp::kFNumber).current, 800);
   // What the camera cannot set has no values, so the window disables it.
   EXPECT_TRUE(Desc(kPropAFMode).empty());
   EXPECT_EQ(Read(kPropAFMode), 0x80000000u | kErrPropertyUnavailable);
@@ -163,7 +71,7 @@ TEST_F(GphotoBackendCameraTest, ShotsFromTheProgramAndTheBodyAreAnnouncedAndDown
   ASSERT_EQ(Connect(), 0u);
   ASSERT_EQ(REMOTE_EDS(EdsSendCommand)(camera, kCommandPressShutterButton, 0x10003), 0u);  // without AF
   ASSERT_TRUE(heard.WaitFor([&] { return heard.items.size() == 1; }));
-  camera_.PressShutter();
+  camera_->PressShutter();
   ASSERT_TRUE(heard.WaitFor([&] { return heard.items.size() == 2; }));
   for (int i = 0; i < 2; ++i) {
     const QString path = TempPath(QStringLiteral("shot%1.jpg").arg(i));
@@ -175,7 +83,7 @@ TEST_F(GphotoBackendCameraTest, ShotsFromTheProgramAndTheBodyAreAnnouncedAndDown
 }
 
 TEST_F(GphotoBackendCameraTest, TheCardIsWalkedFromTheCameraDownToItsFiles) {
-  camera_.AddPicture(QStringLiteral("IMG_0000.JPG"), picture_);
+  camera_->AddPicture(QStringLiteral("IMG_0000.JPG"), picture_);
   ASSERT_EQ(Connect(), 0u);
   // Depth first: the names of every file below a reference.
   std::function<void(EdsBaseRef, QStringList*)> walk = [&](EdsBaseRef ref, QStringList* names) {
@@ -203,7 +111,7 @@ TEST_F(GphotoBackendCameraTest, TheCardIsWalkedFromTheCameraDownToItsFiles) {
 
 TEST_F(GphotoBackendCameraTest, LiveViewAnswersNotReadyUntilAFrameWaits) {
   const QByteArray frame = idsnap::test::FileBytes(idsnap::test::TestPicture(QStringLiteral("rocket.jpg")));
-  camera_.SetLiveViewFrames({frame});
+  camera_->SetLiveViewFrames({frame});
   ASSERT_EQ(Connect(), 0u);
   EdsStreamRef stream = nullptr;
   EdsEvfImageRef evf = nullptr;
@@ -233,7 +141,7 @@ TEST_F(GphotoBackendCameraTest, ATransferCutShortLeavesNoFileAndTheCameraConnect
   ASSERT_EQ(Connect(), 0u);
   ASSERT_EQ(REMOTE_EDS(EdsSendCommand)(camera, kCommandTakePicture, 0), 0u);
   ASSERT_TRUE(heard.WaitFor([&] { return heard.items.size() == 1; }));
-  camera_.DropNext(ptp::kGetObject, picture_.size() / 2);
+  camera_->DropNext(ptp::kGetObject, picture_.size() / 2);
   const QString path = TempPath(QStringLiteral("cut.jpg"));
   EXPECT_NE(Download(heard.items[0], path), 0u);
   EXPECT_FALSE(QFile::exists(path));
@@ -254,10 +162,10 @@ TEST_F(GphotoBackendCameraTest, ATransferCutShortLeavesNoFileAndTheCameraConnect
 
 TEST_F(GphotoBackendCameraTest, ACablePulledIsTheShutdownStateAndPluggedBackConnects) {
   ASSERT_EQ(Connect(), 0u);
-  camera_.Unplug();
+  camera_->Unplug();
   ASSERT_TRUE(heard.WaitFor([&] { return heard.shutdowns == 1; }, 10000));
   EXPECT_EQ(REMOTE_EDS(EdsSendCommand)(camera, kCommandTakePicture, 0), kErrCommDisconnected);
-  camera_.PlugIn();
+  camera_->PlugIn();
   ASSERT_EQ(Connect(), 0u);
   EXPECT_EQ(Read(kPropAv), 0x30u);
 }

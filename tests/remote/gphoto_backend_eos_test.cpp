@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "gphoto_backend_fixture.h"
 #include "ptpip_camera.h"
 #include "remote/code_tables.h"
 #include "remote/sdk/eds_api.h"
@@ -27,25 +28,6 @@ using idsnap::test::Personality;
 using idsnap::test::PtpIpCamera;
 namespace ptp = idsnap::test::ptp;
 
-struct Heard {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<EdsDirectoryItemRef> items;
-
-  bool WaitFor(size_t count, int ms = 5000) {
-    std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return items.size() >= count; });
-  }
-};
-
-EdsError OnObject(EdsObjectEvent event, EdsBaseRef ref, void* context) {
-  auto* heard = static_cast<Heard*>(context);
-  std::lock_guard<std::mutex> lock(heard->mutex);
-  if (event == kObjectEventDirItemRequestTransfer) heard->items.push_back(ref);
-  heard->changed.notify_all();
-  return 0;
-}
-
 // A mid-grey picture, as a camera pointed at a grey card sends it.
 QByteArray GreyFrame() {
   QImage image(320, 240, QImage::Format_RGB32);
@@ -57,65 +39,11 @@ QByteArray GreyFrame() {
   return bytes;
 }
 
-class GphotoBackendEosTest : public idsnap::test::TempDirTest {
+class GphotoBackendEosTest : public test::GphotoBackendFixture {
  protected:
-  virtual Personality Kind() const { return Personality::kEos; }
+  Personality Kind() const override { return Personality::kEos; }
+  void Prepare(PtpIpCamera& camera) override { camera.SetLiveViewFrames({GreyFrame()}); }
 
-  void SetUp() override {
-    TempDirTest::SetUp();
-    qunsetenv("REMOTE_SIM_SCENARIO");
-    oldHome_ = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(TempRoot()));  // libgphoto2 keeps its settings there
-    picture_ = idsnap::test::FileBytes(idsnap::test::TestPicture(QStringLiteral("rocket.jpg")));
-    ASSERT_FALSE(picture_.isEmpty());
-    camera_ = std::make_unique<PtpIpCamera>(Kind());
-    camera_->SetCaptureShots({{QStringLiteral("JPG"), ptp::kFormatExifJpeg, picture_}});
-    camera_->SetLiveViewFrames({GreyFrame()});
-    ASSERT_TRUE(camera_->Start());
-    qputenv("IDSNAP_GPHOTO_PTPIP", camera_->Address().toUtf8());
-    paths_ =
-        std::make_unique<idsnap::PathsOverride>(test::BuiltProgramDir(), TempPath(QStringLiteral("appdata")),
-                                                TempPath(QStringLiteral("config")), TempPath(QStringLiteral("tmp")));
-    LoadEDSDK();
-    ASSERT_EQ(REMOTE_EDS(EdsInitializeSDK)(), 0u);
-  }
-  void TearDown() override {
-    if (camera) {
-      REMOTE_EDS(EdsCloseSession)(camera);
-      REMOTE_EDS(EdsRelease)(camera);
-    }
-    REMOTE_EDS(EdsTerminateSDK)();
-    sdk::ResetLoadersForTests();
-    paths_.reset();
-    camera_->Stop();
-    qunsetenv("IDSNAP_GPHOTO_PTPIP");
-    qputenv("HOME", oldHome_);
-    test::UseSimulatedBackends();
-    TempDirTest::TearDown();
-  }
-
-  EdsError Connect() {
-    EdsCameraListRef list = nullptr;
-    EdsUInt32 count = 0;
-    if (REMOTE_EDS(EdsGetCameraList)(&list) || REMOTE_EDS(EdsGetChildCount)(list, &count) || count == 0) return 0x80;
-    REMOTE_EDS(EdsGetChildAtIndex)(list, static_cast<EdsInt32>(count - 1), &camera);
-    REMOTE_EDS(EdsRelease)(list);
-    REMOTE_EDS(EdsSetObjectEventHandler)(camera, kObjectEventAll, OnObject, &heard);
-    return REMOTE_EDS(EdsOpenSession)(camera);
-  }
-  uint32_t Read(EdsPropertyID id) {
-    uint32_t value = 0xDEAD;
-    const EdsError e = REMOTE_EDS(EdsGetPropertyData)(camera, id, 0, sizeof value, &value);
-    return e ? 0x80000000u | e : value;
-  }
-  EdsError Write(EdsPropertyID id, uint32_t value) {
-    return REMOTE_EDS(EdsSetPropertyData)(camera, id, 0, sizeof value, &value);
-  }
-  std::vector<int32_t> Desc(EdsPropertyID id) {
-    EdsPropertyDesc desc{};
-    EXPECT_EQ(REMOTE_EDS(EdsGetPropertyDesc)(camera, id, &desc), 0u);
-    return std::vector<int32_t>(desc.propDesc, desc.propDesc + desc.numElements);
-  }
   EdsError Press(EdsInt32 state) { return REMOTE_EDS(EdsSendCommand)(camera, kCommandPressShutterButton, state); }
   // The parameter lists of the requests with `code` since `from`.
   std::vector<std::vector<uint32_t>> Sent(uint16_t code, size_t from = 0) {
@@ -151,12 +79,6 @@ class GphotoBackendEosTest : public idsnap::test::TempDirTest {
     }
     return e;
   }
-
-  std::unique_ptr<PtpIpCamera> camera_;
-  QByteArray picture_, oldHome_;
-  std::unique_ptr<idsnap::PathsOverride> paths_;
-  EdsCameraRef camera = nullptr;
-  Heard heard;
 };
 
 TEST_F(GphotoBackendEosTest, SettingsGoBothWaysInTheEosTexts) {
@@ -188,7 +110,7 @@ TEST_F(GphotoBackendEosTest, EveryShutterStateGoesToTheRemoteRelease) {
   size_t from = camera_->Requests().size();
   ASSERT_EQ(REMOTE_EDS(EdsSendCommand)(camera, kCommandTakePicture, 0), 0u);
   EXPECT_EQ(FirstParams(ptp::kEosRemoteReleaseOn, from), (std::vector<uint32_t>{1, 2}));
-  ASSERT_TRUE(heard.WaitFor(1));
+  ASSERT_TRUE(heard.WaitForItems(1));
 
   // Without AF: completely at once, no half press with AF before it; then off.
   from = camera_->Requests().size();
@@ -196,7 +118,7 @@ TEST_F(GphotoBackendEosTest, EveryShutterStateGoesToTheRemoteRelease) {
   ASSERT_EQ(Press(0), 0u);
   EXPECT_EQ(FirstParams(ptp::kEosRemoteReleaseOn, from), (std::vector<uint32_t>{3}));
   EXPECT_FALSE(FirstParams(ptp::kEosRemoteReleaseOff, from).empty());
-  ASSERT_TRUE(heard.WaitFor(2));
+  ASSERT_TRUE(heard.WaitForItems(2));
 
   // Halfway is a press of its own, and shoots nothing.
   from = camera_->Requests().size();
@@ -208,7 +130,7 @@ TEST_F(GphotoBackendEosTest, EveryShutterStateGoesToTheRemoteRelease) {
   EXPECT_EQ(Press(0x10001), kErrNotSupported);
 
   camera_->PressShutter();
-  ASSERT_TRUE(heard.WaitFor(3));
+  ASSERT_TRUE(heard.WaitForItems(3));
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_TRUE(Downloads(heard.items[i], TempPath(QStringLiteral("shot%1.jpg").arg(i)))) << i;
     EXPECT_EQ(REMOTE_EDS(EdsDownloadComplete)(heard.items[i]), 0u);
@@ -278,7 +200,7 @@ TEST_F(GphotoBackendGenericLiveViewTest, WhatTheCameraCannotDoIsNotSupported) {
   EXPECT_EQ(Press(0), 0u);  // nothing held, nothing to let go
   // Its shots still go: completely pressed releases.
   ASSERT_EQ(Press(0x10003), 0u);
-  EXPECT_TRUE(heard.WaitFor(1));
+  EXPECT_TRUE(heard.WaitForItems(1));
 }
 
 }  // namespace

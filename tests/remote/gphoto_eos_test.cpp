@@ -13,6 +13,7 @@
 #include <QtEndian>
 #include <mutex>
 
+#include "gphoto_library_fixture.h"
 #include "ptpip_camera.h"
 #include "test_support.h"
 
@@ -48,69 +49,21 @@ struct LibraryLog {
   }
 };
 
-class GphotoEosTest : public idsnap::test::TempDirTest {
+class GphotoEosTest : public idsnap::test::GphotoLibraryFixture {
  protected:
+  GphotoEosTest() : GphotoLibraryFixture(Personality::kEos) {}
+
   void SetUp() override {
-    TempDirTest::SetUp();
-    oldHome_ = qgetenv("HOME");
-    qputenv("HOME", TempRoot().toUtf8());  // the library keeps its settings there
-    // The texts compared below are libgphoto2's own, untranslated.
-    gp_init_localedir("/dev/null");
-    picture_ = idsnap::test::FileBytes(idsnap::test::TestPicture(QStringLiteral("rocket.jpg")));
-    ASSERT_FALSE(picture_.isEmpty());
-    camera_.AddPicture(QStringLiteral("IMG_0000.JPG"), picture_);
-    camera_.SetCaptureShots({{QStringLiteral("JPG"), ptp::kFormatExifJpeg, picture_}});
-    camera_.SetLiveViewFrames({picture_.left(4000), picture_.left(5000)});
-    ASSERT_TRUE(camera_.Start());
-    context_ = gp_context_new();
+    GphotoLibraryFixture::SetUp();
+    if (HasFatalFailure()) return;
     log_.Start();
   }
   void TearDown() override {
     Close();
     log_.Stop();
-    gp_context_unref(context_);
-    camera_.Stop();
-    qputenv("HOME", oldHome_);
-    TempDirTest::TearDown();
+    GphotoLibraryFixture::TearDown();
   }
 
-  int Open() {
-    gp_camera_new(&gp_);
-    CameraAbilitiesList* abilities = nullptr;
-    gp_abilities_list_new(&abilities);
-    gp_abilities_list_load(abilities, context_);
-    CameraAbilities a;
-    const int model = gp_abilities_list_lookup_model(abilities, "PTP/IP Camera");
-    if (model < 0 || gp_abilities_list_get_abilities(abilities, model, &a) < 0) return GP_ERROR_MODEL_NOT_FOUND;
-    gp_abilities_list_free(abilities);
-    gp_camera_set_abilities(gp_, a);
-    GPPortInfoList* ports = nullptr;
-    gp_port_info_list_new(&ports);
-    gp_port_info_list_load(ports);
-    const int port = gp_port_info_list_lookup_path(ports, camera_.Address().toUtf8().constData());
-    GPPortInfo info;
-    if (port < 0 || gp_port_info_list_get_info(ports, port, &info) < 0) return GP_ERROR_UNKNOWN_PORT;
-    gp_camera_set_port_info(gp_, info);
-    gp_port_info_list_free(ports);
-    return gp_camera_init(gp_, context_);
-  }
-  void Close() {
-    if (!gp_) return;
-    gp_camera_exit(gp_, context_);
-    gp_camera_unref(gp_);
-    gp_ = nullptr;
-    if (::fcntl(0, F_GETFD) < 0) ::open("/dev/null", O_RDONLY);
-  }
-
-  QString Setting(const char* name) {
-    CameraWidget* widget = nullptr;
-    if (gp_camera_get_single_config(gp_, name, &widget, context_) < GP_OK) return QStringLiteral("<none>");
-    const char* value = nullptr;
-    gp_widget_get_value(widget, &value);
-    const QString text = QString::fromUtf8(value ? value : "");
-    gp_widget_free(widget);
-    return text;
-  }
   QStringList Choices(const char* name) {
     CameraWidget* widget = nullptr;
     QStringList choices;
@@ -122,15 +75,6 @@ class GphotoEosTest : public idsnap::test::TempDirTest {
     }
     gp_widget_free(widget);
     return choices;
-  }
-  int SetSetting(const char* name, const char* value) {
-    CameraWidget* widget = nullptr;
-    int r = gp_camera_get_single_config(gp_, name, &widget, context_);
-    if (r < GP_OK) return r;
-    r = gp_widget_set_value(widget, value);
-    if (r >= GP_OK) r = gp_camera_set_single_config(gp_, name, widget, context_);
-    gp_widget_free(widget);
-    return r;
   }
   // Waits for the library to announce a new file; its name, or empty.
   QString WaitForFile(int ms = 3000) {
@@ -158,11 +102,7 @@ class GphotoEosTest : public idsnap::test::TempDirTest {
     return firsts;
   }
 
-  PtpIpCamera camera_{Personality::kEos};
-  Camera* gp_ = nullptr;
-  GPContext* context_ = nullptr;
   LibraryLog log_;
-  QByteArray picture_, oldHome_;
 };
 
 TEST_F(GphotoEosTest, ConnectingAndListingTakeCanonsRoadWholeRecordsAndNothingRefused) {
@@ -223,14 +163,10 @@ TEST_F(GphotoEosTest, ShotsWithAndWithoutFocusAndAtTheBodyArriveAsNewFiles) {
 
 TEST_F(GphotoEosTest, LiveViewFocusAndZoomReachTheBody) {
   ASSERT_EQ(Open(), GP_OK);
-  CameraFile* file = nullptr;
-  gp_file_new(&file);
-  ASSERT_EQ(gp_camera_capture_preview(gp_, file, context_), GP_OK);
-  const char* data = nullptr;
-  unsigned long size = 0;
-  gp_file_get_data_and_size(file, &data, &size);
-  EXPECT_EQ(QByteArray(data, static_cast<qsizetype>(size)), picture_.left(4000));
-  gp_file_unref(file);
+  int r = 0;
+  const QByteArray frame = Preview(&r);
+  ASSERT_EQ(r, GP_OK);
+  EXPECT_EQ(frame, picture_.left(4000));
   EXPECT_TRUE(camera_.GetProperty(ptp::kEosEvfOutputDevice).current & 2);
 
   ASSERT_EQ(SetSetting("manualfocusdrive", "Far 2"), GP_OK);

@@ -18,6 +18,7 @@
 
 #include "fakes.h"
 #include "ptpip_camera.h"
+#include "real_camera_window_fixture.h"
 #include "remote/sdk/sdk_loader.h"
 #include "remote/shutterlink.h"
 #include "remote/ui/form_remote.h"
@@ -33,65 +34,10 @@ using idsnap::test::Personality;
 using idsnap::test::PtpIpCamera;
 namespace ptp = idsnap::test::ptp;
 
-class RealCameraEosWindowTest : public idsnap::test::TempDirTest {
+class RealCameraEosWindowTest : public test::RealCameraWindowFixture {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    qunsetenv("REMOTE_SIM_SCENARIO");  // the real backend is the one loaded
-    savedHome_ = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(TempPath(QStringLiteral("tmp"))));  // the library's settings
-    program_ = TempPath(QStringLiteral("program/Remote"));
-    ASSERT_TRUE(QDir().mkpath(program_));
-    paths_ =
-        std::make_unique<idsnap::PathsOverride>(program_, TempPath(QStringLiteral("appdata")),
-                                                TempPath(QStringLiteral("config")), TempPath(QStringLiteral("tmp")));
-    ASSERT_TRUE(test::InstallBackend(test::BuiltProgramDir(), sdk::BackendFileName(sdk::SdkKind::EDS)));
+  RealCameraEosWindowTest() : RealCameraWindowFixture(Personality::kEos) {}
 
-    picture_ = idsnap::test::FileBytes(idsnap::test::TestPicture(QStringLiteral("rocket.jpg")));
-    ASSERT_FALSE(picture_.isEmpty());
-    camera_.SetCaptureShots({{QStringLiteral("JPG"), ptp::kFormatExifJpeg, picture_}});
-    camera_.SetLiveViewFrames({picture_});
-    ASSERT_TRUE(camera_.Start());
-    qputenv("IDSNAP_GPHOTO_PTPIP", camera_.Address().toUtf8());
-
-    LoadEDSDK();
-    TShutterlink::ResetForTests();
-    photos_ = TempPath(QStringLiteral("photos"));
-    form = std::make_unique<TFormRemote>(QStringList{});
-    form->show();
-    form->EditPCDirectory->setText(photos_);
-    QApplication::processEvents();
-  }
-  void TearDown() override {
-    if (form)
-      while (QMessageBox* box = form->Presenter().OpenBox()) {
-        box->close();
-        QApplication::processEvents();
-      }
-    form.reset();
-    TShutterlink::ResetForTests();
-    sdk::ResetLoadersForTests();
-    paths_.reset();
-    camera_.Stop();
-    qunsetenv("IDSNAP_GPHOTO_PTPIP");
-    qputenv("HOME", savedHome_);
-    test::UseSimulatedBackends();
-    // The camera library's exit closes descriptor 0 besides its sockets.
-    if (::fcntl(0, F_GETFD) < 0) ::open("/dev/null", O_RDONLY);
-    TempDirTest::TearDown();
-  }
-
-  void Connect() {
-    QTest::mouseClick(form->ButtonConnection, Qt::LeftButton);
-    QApplication::processEvents();
-  }
-  bool Connected() const { return form->ButtonConnection->text() == QStringLiteral("Отключить камеру"); }
-  QString Errors() const {
-    QStringList texts;
-    for (const auto& m : prompts_.messages)
-      if (m.flags.icon == idsnap::MsgIcon::Error) texts << m.text;
-    return texts.join(QLatin1Char('\n'));
-  }
   bool WaitForPhotos(int count) {
     return QTest::qWaitFor([&] { return form->ImageBrowser->Count() == count; }, 15000);
   }
@@ -103,16 +49,6 @@ class RealCameraEosWindowTest : public idsnap::test::TempDirTest {
     return firsts;
   }
   static void Choose(QComboBox* box, const QString& text) { box->setCurrentIndex(box->findText(text)); }
-
-  idsnap::test::ScopedPrompts prompts_;
-  idsnap::test::ScopedDesktop desktop_;
-  idsnap::test::ScopedProcessLauncher launcher_;
-  idsnap::test::ScopedClock clock_{QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7))};
-  PtpIpCamera camera_{Personality::kEos};
-  QByteArray picture_, savedHome_;
-  QString program_, photos_;
-  std::unique_ptr<idsnap::PathsOverride> paths_;
-  std::unique_ptr<TFormRemote> form;
 };
 
 TEST_F(RealCameraEosWindowTest, ConnectsAndTheParametersGoBothWaysInTheEosTexts) {

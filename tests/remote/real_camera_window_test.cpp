@@ -21,6 +21,7 @@
 
 #include "fakes.h"
 #include "ptpip_camera.h"
+#include "real_camera_window_fixture.h"
 #include "remote/eds_camera.h"
 #include "remote/sdk/sdk_loader.h"
 #include "remote/shutterlink.h"
@@ -36,61 +37,8 @@ namespace {
 using idsnap::test::PtpIpCamera;
 namespace ptp = idsnap::test::ptp;
 
-class RealCameraWindowTest : public idsnap::test::TempDirTest {
+class RealCameraWindowTest : public test::RealCameraWindowFixture {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    qunsetenv("REMOTE_SIM_SCENARIO");  // the real backend is the one loaded
-    savedHome_ = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(TempPath(QStringLiteral("tmp"))));  // the library's settings
-    program_ = TempPath(QStringLiteral("program/Remote"));
-    ASSERT_TRUE(QDir().mkpath(program_));
-    paths_ =
-        std::make_unique<idsnap::PathsOverride>(program_, TempPath(QStringLiteral("appdata")),
-                                                TempPath(QStringLiteral("config")), TempPath(QStringLiteral("tmp")));
-    ASSERT_TRUE(test::InstallBackend(test::BuiltProgramDir(), sdk::BackendFileName(sdk::SdkKind::EDS)));
-
-    picture_ = idsnap::test::FileBytes(idsnap::test::TestPicture(QStringLiteral("rocket.jpg")));
-    ASSERT_FALSE(picture_.isEmpty());
-    camera_.SetCaptureShots({{QStringLiteral("JPG"), ptp::kFormatExifJpeg, picture_}});
-    camera_.SetLiveViewFrames({picture_});
-    ASSERT_TRUE(camera_.Start());
-    qputenv("IDSNAP_GPHOTO_PTPIP", camera_.Address().toUtf8());
-
-    LoadEDSDK();
-    TShutterlink::ResetForTests();
-    photos_ = TempPath(QStringLiteral("photos"));
-    form = std::make_unique<TFormRemote>(QStringList{});
-    form->show();
-    form->EditPCDirectory->setText(photos_);
-    QApplication::processEvents();
-  }
-  void TearDown() override {
-    if (form)
-      while (QMessageBox* box = form->Presenter().OpenBox()) {
-        box->close();
-        QApplication::processEvents();
-      }
-    form.reset();
-    TShutterlink::ResetForTests();
-    sdk::ResetLoadersForTests();
-    paths_.reset();
-    camera_.Stop();
-    qunsetenv("IDSNAP_GPHOTO_PTPIP");
-    qputenv("HOME", savedHome_);
-    test::UseSimulatedBackends();
-    // The camera library's exit closes descriptor 0 besides its sockets:
-    // keep 0 taken so the next test's descriptors are safe from it.
-    if (::fcntl(0, F_GETFD) < 0) ::open("/dev/null", O_RDONLY);
-    TempDirTest::TearDown();
-  }
-
-  // Clicks "Подключить камеру" / "Отключить камеру".
-  void Connect() {
-    QTest::mouseClick(form->ButtonConnection, Qt::LeftButton);
-    QApplication::processEvents();
-  }
-  bool Connected() const { return form->ButtonConnection->text() == QStringLiteral("Отключить камеру"); }
   // The window reads the camera's settings once, on a timer after connecting;
   // until then a list shows its first item, not the camera's value.
   bool SettingsRead() const {
@@ -98,23 +46,7 @@ class RealCameraWindowTest : public idsnap::test::TempDirTest {
   }
   // Clicks "Сделать снимок" and lets the window's timers fetch what arrives.
   void Shoot() { QTest::mouseClick(form->ButtonTakePic, Qt::LeftButton); }
-  QStringList ErrorBoxes() const {
-    QStringList texts;
-    for (const auto& m : prompts_.messages)
-      if (m.flags.icon == idsnap::MsgIcon::Error) texts << m.text;
-    return texts;
-  }
   QStringList Photos() const { return QDir(photos_).entryList(QDir::Files | QDir::Hidden | QDir::System); }
-
-  idsnap::test::ScopedPrompts prompts_;
-  idsnap::test::ScopedDesktop desktop_;
-  idsnap::test::ScopedProcessLauncher launcher_;
-  idsnap::test::ScopedClock clock_{QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7))};
-  PtpIpCamera camera_;
-  QByteArray picture_, savedHome_;
-  QString program_, photos_;
-  std::unique_ptr<idsnap::PathsOverride> paths_;
-  std::unique_ptr<TFormRemote> form;
 };
 
 TEST_F(RealCameraWindowTest, ConnectsAndTheParametersGoBothWays) {

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <optional>
 
+#include "ptpip_bytes.h"
+
 namespace idsnap::test {
 
 namespace {
@@ -22,33 +24,12 @@ constexpr uint32_t kInitCommandRequest = 1, kInitCommandAck = 2, kInitEventReque
                    kInitFail = 5, kOperationRequest = 6, kOperationResponse = 7, kEvent = 8, kStartData = 9, kData = 10,
                    kEndData = 12, kProbeRequest = 13, kProbeResponse = 14;
 constexpr uint16_t kNoStreamEnabled = 0x2021;
-constexpr uint32_t kStorageId = 0x00010001;
 // Packets beyond this are taken for garbage, not allocated.
 constexpr uint32_t kMaxPacket = 64u << 20;
 constexpr qsizetype kDataChunk = 64 * 1024;
 constexpr int kReadTimeoutMs = 5000;
 
-void Put16(QByteArray& out, uint16_t v) {
-  char b[2];
-  qToLittleEndian(v, b);
-  out.append(b, 2);
-}
-void Put32(QByteArray& out, uint32_t v) {
-  char b[4];
-  qToLittleEndian(v, b);
-  out.append(b, 4);
-}
-void Put64(QByteArray& out, uint64_t v) {
-  char b[8];
-  qToLittleEndian(v, b);
-  out.append(b, 8);
-}
-uint16_t Get16(const QByteArray& in, qsizetype at) {
-  return at + 2 <= in.size() ? qFromLittleEndian<uint16_t>(in.constData() + at) : 0;
-}
-uint32_t Get32(const QByteArray& in, qsizetype at) {
-  return at + 4 <= in.size() ? qFromLittleEndian<uint32_t>(in.constData() + at) : 0;
-}
+using namespace ptp_bytes;
 
 // A PTP string: a count of UTF-16 units with the terminator, then the units.
 void PutString(QByteArray& out, const QString& s) {

@@ -5,29 +5,17 @@
 #include <QtEndian>
 #include <algorithm>
 
+#include "ptpip_bytes.h"
 #include "ptpip_camera.h"
 
 namespace idsnap::test {
 
 namespace {
 
-constexpr uint32_t kStorageId = 0x00010001;
 // Canon's answer to a viewfinder fetch while live view is off.
 constexpr uint16_t kEosNotReady = 0xA102;
 
-void Put16(QByteArray& out, uint16_t v) {
-  char b[2];
-  qToLittleEndian(v, b);
-  out.append(b, 2);
-}
-void Put32(QByteArray& out, uint32_t v) {
-  char b[4];
-  qToLittleEndian(v, b);
-  out.append(b, 4);
-}
-uint32_t Get32(const QByteArray& in, qsizetype at) {
-  return at + 4 <= in.size() ? qFromLittleEndian<uint32_t>(in.constData() + at) : 0;
-}
+using namespace ptp_bytes;
 
 // A record of the bulk event answer: its size, its type, then its body.
 QByteArray Record(uint32_t type, const QByteArray& body) {
