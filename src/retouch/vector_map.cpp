@@ -539,9 +539,25 @@ inline void CopyVectors(TFixedPoint* out, const TFixedPoint* in, int n) {
 #endif
 }
 
+#ifdef IDSNAP_HAS_AVX512_PATH
+// CopyVectors four at a time.
+__attribute__((target("avx2"))) void CopyVectorsAvx2(TFixedPoint* out, const TFixedPoint* in, int n) {
+  int k = 0;
+  for (; k + 4 <= n; k += 4)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + k)));
+  for (; k < n; ++k) out[k] = in[k];
+}
+#endif
+
 // Rows [j0, j1) of the window copied from the field.
 void CopyWindow(const TVectorMap& field, const QRect& r, TFixedPoint* window, int j0, int j1) {
   constexpr int kTile = TVectorMap::kTile;
+#ifdef IDSNAP_HAS_AVX512_PATH
+  const auto copy = kHasAvx2 ? &CopyVectorsAvx2 : &CopyVectors;
+#else
+  const auto copy = &CopyVectors;
+#endif
   for (int j = j0; j < j1; ++j) {
     TFixedPoint* out = window + size_t(j) * size_t(r.width());
     const int y = r.y() + j;
@@ -549,7 +565,7 @@ void CopyWindow(const TVectorMap& field, const QRect& r, TFixedPoint* window, in
       const int x = r.x() + i;
       const int n = std::min(r.width() - i, kTile - (x & (kTile - 1)));
       if (const TFixedPoint* in = field.RowIfAllocated(x, y))
-        CopyVectors(out + i, in, n);
+        copy(out + i, in, n);
       else
         std::fill_n(out + i, n, TFixedPoint{});
       i += n;
