@@ -369,6 +369,14 @@ IDSNAP_AVX2 inline __m256i SourceShiftPairs(__m256i n, __m256i even, __m256i odd
   return _mm256_blend_epi32(_mm256_srli_epi64(x, 32), y, 0xAA);
 }
 
+// SourceShiftPairs at a scale of one in both directions: floor((n + 0x7FFF) / 2^16)
+// from n's whole and fractional halves, with no product and no overflow.
+IDSNAP_AVX2 inline __m256i UnitShiftPairs(__m256i n) {
+  const __m256i fraction = _mm256_and_si256(n, _mm256_set1_epi32(0xFFFF));
+  return _mm256_add_epi32(_mm256_srai_epi32(n, 16),
+                          _mm256_srli_epi32(_mm256_add_epi32(fraction, _mm256_set1_epi32(0x7FFF)), 16));
+}
+
 IDSNAP_AVX2 void ComposeRowAvx2(const Placement& p, TVectorMap& field, const TFixedPoint* m, int y, uint32_t* out) {
   const int x0 = p.clip.x(), x1 = x0 + p.clip.width();
   const OldField& old = p.old;
@@ -381,6 +389,7 @@ IDSNAP_AVX2 void ComposeRowAvx2(const Placement& p, TVectorMap& field, const TFi
   const long long* above = reinterpret_cast<const long long*>(old.window);
   const long long* below = above + old.w;
   const __m256i scaleX = _mm256_set1_epi32(p.scale.X), scaleY = _mm256_set1_epi32(p.scale.Y);
+  const bool unitScale = p.scale.X == kFixedOne && p.scale.Y == kFixedOne;
   // The caller makes the source at least one pixel.
   const __m256i lastInSource = Pairs(p.src.width - 1, p.src.height - 1);
   const __m256i sourceIndex = Pairs(1, int32_t(p.src.stride));
@@ -457,8 +466,8 @@ IDSNAP_AVX2 void ComposeRowAvx2(const Placement& p, TVectorMap& field, const TFi
                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.src.bits + y * p.src.stride + gx)));
         continue;
       }
-      const __m256i s0 = _mm256_add_epi32(SourceShiftPairs(n0, scaleX, scaleY), p0);
-      const __m256i s1 = _mm256_add_epi32(SourceShiftPairs(n1, scaleX, scaleY), p1);
+      const __m256i s0 = _mm256_add_epi32(unitScale ? UnitShiftPairs(n0) : SourceShiftPairs(n0, scaleX, scaleY), p0);
+      const __m256i s1 = _mm256_add_epi32(unitScale ? UnitShiftPairs(n1) : SourceShiftPairs(n1, scaleX, scaleY), p1);
       // Lane bits, X and Y of pixel k at 2k and 2k + 1 (k + 4 in the second).
       const int in0 = _mm256_movemask_ps(_mm256_castsi256_ps(AtMost8(s0, lastInSource)));
       const int in1 = _mm256_movemask_ps(_mm256_castsi256_ps(AtMost8(s1, lastInSource)));
