@@ -377,6 +377,8 @@ IDSNAP_AVX2 inline __m256i UnitShiftPairs(__m256i n) {
                           _mm256_srli_epi32(_mm256_add_epi32(fraction, _mm256_set1_epi32(0x7FFF)), 16));
 }
 
+// kSideways: the factors move nothing vertically (the caller checks).
+template <bool kSideways>
 IDSNAP_AVX2 void ComposeRowAvx2(const Placement& p, TVectorMap& field, const TFixedPoint* m, int y, uint32_t* out) {
   const int x0 = p.clip.x(), x1 = x0 + p.clip.width();
   const OldField& old = p.old;
@@ -443,17 +445,25 @@ IDSNAP_AVX2 void ComposeRowAvx2(const Placement& p, TVectorMap& field, const TFi
         alignas(32) int32_t index[16];
         _mm256_store_si256(reinterpret_cast<__m256i*>(index), WindowIndex(r0, windowIndex));
         _mm256_store_si256(reinterpret_cast<__m256i*>(index + 8), WindowIndex(r1, windowIndex));
-        __m256i a0, b0, c0, d0, a1, b1, c1, d1;
+        __m256i a0, b0, a1, b1;
         CornersOfRow4(index, above, a0, b0);
-        CornersOfRow4(index, below, c0, d0);
         CornersOfRow4(index + 8, above, a1, b1);
-        CornersOfRow4(index + 8, below, c1, d1);
         // Each pixel's fractions beside both its X and its Y lane.
         const __m256i f0 = _mm256_and_si256(v0, low16), f1 = _mm256_and_si256(v1, low16);
-        const __m256i wx0 = _mm256_shuffle_epi32(f0, 0xA0), wy0 = _mm256_shuffle_epi32(f0, 0xF5);
-        const __m256i wx1 = _mm256_shuffle_epi32(f1, 0xA0), wy1 = _mm256_shuffle_epi32(f1, 0xF5);
-        n0 = _mm256_add_epi32(Lerp8(Lerp8(a0, b0, wx0), Lerp8(c0, d0, wx0), wy0), v0);
-        n1 = _mm256_add_epi32(Lerp8(Lerp8(a1, b1, wx1), Lerp8(c1, d1, wx1), wy1), v1);
+        const __m256i wx0 = _mm256_shuffle_epi32(f0, 0xA0), wx1 = _mm256_shuffle_epi32(f1, 0xA0);
+        n0 = Lerp8(a0, b0, wx0);
+        n1 = Lerp8(a1, b1, wx1);
+        // A sideways push moves nothing vertically: the lower row adds
+        // nothing, as a lerp by zero is its first end exactly.
+        if constexpr (!kSideways) {
+          __m256i c0, d0, c1, d1;
+          CornersOfRow4(index, below, c0, d0);
+          CornersOfRow4(index + 8, below, c1, d1);
+          n0 = Lerp8(n0, Lerp8(c0, d0, wx0), _mm256_shuffle_epi32(f0, 0xF5));
+          n1 = Lerp8(n1, Lerp8(c1, d1, wx1), _mm256_shuffle_epi32(f1, 0xF5));
+        }
+        n0 = _mm256_add_epi32(n0, v0);
+        n1 = _mm256_add_epi32(n1, v1);
         TFixedPoint* t = part + (gx - from);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(t), n0);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + 4), n1);
@@ -511,6 +521,9 @@ void ComposeRows(TVectorMap& field, const Placement& p, int j0, int j1) {
                           p.old.w >= 2 && p.old.h >= 2 && p.old.w < (1 << 15) && p.old.h < (1 << 15) &&
                           p.src.width > 0 && p.src.height > 0 && int64_t(p.src.stride) * p.src.height < INT32_MAX;
 #endif
+#ifdef IDSNAP_HAS_AVX512_PATH
+  const bool sideways = p.factors.Y == 0;
+#endif
   for (int j = j0; j < j1; ++j) {
     const int y = clip.y() + j;
     const TFixedPoint* m =
@@ -521,7 +534,7 @@ void ComposeRows(TVectorMap& field, const Placement& p, int j0, int j1) {
       if (kHasAvx512)
         ComposeRowAvx512(p, field, m, y, out);
       else
-        ComposeRowAvx2(p, field, m, y, out);
+        sideways ? ComposeRowAvx2<true>(p, field, m, y, out) : ComposeRowAvx2<false>(p, field, m, y, out);
       continue;
     }
 #endif
