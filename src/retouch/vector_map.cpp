@@ -369,6 +369,16 @@ IDSNAP_AVX2 inline __m256i SourceShiftPairs(__m256i n, __m256i even, __m256i odd
   return _mm256_blend_epi32(_mm256_srli_epi64(x, 32), y, 0xAA);
 }
 
+// SourceShiftPairs at a scale of one in both directions: floor((n + 0x7FFF) / 2^16)
+// from n's whole and fractional halves, with no product and no overflow.
+IDSNAP_AVX2 inline __m256i UnitShiftPairs(__m256i n) {
+  const __m256i fraction = _mm256_and_si256(n, _mm256_set1_epi32(0xFFFF));
+  return _mm256_add_epi32(_mm256_srai_epi32(n, 16),
+                          _mm256_srli_epi32(_mm256_add_epi32(fraction, _mm256_set1_epi32(0x7FFF)), 16));
+}
+
+// kSideways: the factors move nothing vertically (the caller checks).
+template <bool kSideways>
 IDSNAP_AVX2 void ComposeRowAvx2(const Placement& p, TVectorMap& field, const TFixedPoint* m, int y, uint32_t* out) {
   const int x0 = p.clip.x(), x1 = x0 + p.clip.width();
   const OldField& old = p.old;
@@ -381,6 +391,7 @@ IDSNAP_AVX2 void ComposeRowAvx2(const Placement& p, TVectorMap& field, const TFi
   const long long* above = reinterpret_cast<const long long*>(old.window);
   const long long* below = above + old.w;
   const __m256i scaleX = _mm256_set1_epi32(p.scale.X), scaleY = _mm256_set1_epi32(p.scale.Y);
+  const bool unitScale = p.scale.X == kFixedOne && p.scale.Y == kFixedOne;
   // The caller makes the source at least one pixel.
   const __m256i lastInSource = Pairs(p.src.width - 1, p.src.height - 1);
   const __m256i sourceIndex = Pairs(1, int32_t(p.src.stride));
@@ -434,17 +445,25 @@ IDSNAP_AVX2 void ComposeRowAvx2(const Placement& p, TVectorMap& field, const TFi
         alignas(32) int32_t index[16];
         _mm256_store_si256(reinterpret_cast<__m256i*>(index), WindowIndex(r0, windowIndex));
         _mm256_store_si256(reinterpret_cast<__m256i*>(index + 8), WindowIndex(r1, windowIndex));
-        __m256i a0, b0, c0, d0, a1, b1, c1, d1;
+        __m256i a0, b0, a1, b1;
         CornersOfRow4(index, above, a0, b0);
-        CornersOfRow4(index, below, c0, d0);
         CornersOfRow4(index + 8, above, a1, b1);
-        CornersOfRow4(index + 8, below, c1, d1);
         // Each pixel's fractions beside both its X and its Y lane.
         const __m256i f0 = _mm256_and_si256(v0, low16), f1 = _mm256_and_si256(v1, low16);
-        const __m256i wx0 = _mm256_shuffle_epi32(f0, 0xA0), wy0 = _mm256_shuffle_epi32(f0, 0xF5);
-        const __m256i wx1 = _mm256_shuffle_epi32(f1, 0xA0), wy1 = _mm256_shuffle_epi32(f1, 0xF5);
-        n0 = _mm256_add_epi32(Lerp8(Lerp8(a0, b0, wx0), Lerp8(c0, d0, wx0), wy0), v0);
-        n1 = _mm256_add_epi32(Lerp8(Lerp8(a1, b1, wx1), Lerp8(c1, d1, wx1), wy1), v1);
+        const __m256i wx0 = _mm256_shuffle_epi32(f0, 0xA0), wx1 = _mm256_shuffle_epi32(f1, 0xA0);
+        n0 = Lerp8(a0, b0, wx0);
+        n1 = Lerp8(a1, b1, wx1);
+        // A sideways push moves nothing vertically: the lower row adds
+        // nothing, as a lerp by zero is its first end exactly.
+        if constexpr (!kSideways) {
+          __m256i c0, d0, c1, d1;
+          CornersOfRow4(index, below, c0, d0);
+          CornersOfRow4(index + 8, below, c1, d1);
+          n0 = Lerp8(n0, Lerp8(c0, d0, wx0), _mm256_shuffle_epi32(f0, 0xF5));
+          n1 = Lerp8(n1, Lerp8(c1, d1, wx1), _mm256_shuffle_epi32(f1, 0xF5));
+        }
+        n0 = _mm256_add_epi32(n0, v0);
+        n1 = _mm256_add_epi32(n1, v1);
         TFixedPoint* t = part + (gx - from);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(t), n0);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + 4), n1);
@@ -457,8 +476,8 @@ IDSNAP_AVX2 void ComposeRowAvx2(const Placement& p, TVectorMap& field, const TFi
                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.src.bits + y * p.src.stride + gx)));
         continue;
       }
-      const __m256i s0 = _mm256_add_epi32(SourceShiftPairs(n0, scaleX, scaleY), p0);
-      const __m256i s1 = _mm256_add_epi32(SourceShiftPairs(n1, scaleX, scaleY), p1);
+      const __m256i s0 = _mm256_add_epi32(unitScale ? UnitShiftPairs(n0) : SourceShiftPairs(n0, scaleX, scaleY), p0);
+      const __m256i s1 = _mm256_add_epi32(unitScale ? UnitShiftPairs(n1) : SourceShiftPairs(n1, scaleX, scaleY), p1);
       // Lane bits, X and Y of pixel k at 2k and 2k + 1 (k + 4 in the second).
       const int in0 = _mm256_movemask_ps(_mm256_castsi256_ps(AtMost8(s0, lastInSource)));
       const int in1 = _mm256_movemask_ps(_mm256_castsi256_ps(AtMost8(s1, lastInSource)));
@@ -502,6 +521,9 @@ void ComposeRows(TVectorMap& field, const Placement& p, int j0, int j1) {
                           p.old.w >= 2 && p.old.h >= 2 && p.old.w < (1 << 15) && p.old.h < (1 << 15) &&
                           p.src.width > 0 && p.src.height > 0 && int64_t(p.src.stride) * p.src.height < INT32_MAX;
 #endif
+#ifdef IDSNAP_HAS_AVX512_PATH
+  const bool sideways = p.factors.Y == 0;
+#endif
   for (int j = j0; j < j1; ++j) {
     const int y = clip.y() + j;
     const TFixedPoint* m =
@@ -512,7 +534,7 @@ void ComposeRows(TVectorMap& field, const Placement& p, int j0, int j1) {
       if (kHasAvx512)
         ComposeRowAvx512(p, field, m, y, out);
       else
-        ComposeRowAvx2(p, field, m, y, out);
+        sideways ? ComposeRowAvx2<true>(p, field, m, y, out) : ComposeRowAvx2<false>(p, field, m, y, out);
       continue;
     }
 #endif
@@ -539,9 +561,25 @@ inline void CopyVectors(TFixedPoint* out, const TFixedPoint* in, int n) {
 #endif
 }
 
+#ifdef IDSNAP_HAS_AVX512_PATH
+// CopyVectors four at a time.
+__attribute__((target("avx2"))) void CopyVectorsAvx2(TFixedPoint* out, const TFixedPoint* in, int n) {
+  int k = 0;
+  for (; k + 4 <= n; k += 4)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + k)));
+  for (; k < n; ++k) out[k] = in[k];
+}
+#endif
+
 // Rows [j0, j1) of the window copied from the field.
 void CopyWindow(const TVectorMap& field, const QRect& r, TFixedPoint* window, int j0, int j1) {
   constexpr int kTile = TVectorMap::kTile;
+#ifdef IDSNAP_HAS_AVX512_PATH
+  const auto copy = kHasAvx2 ? &CopyVectorsAvx2 : &CopyVectors;
+#else
+  const auto copy = &CopyVectors;
+#endif
   for (int j = j0; j < j1; ++j) {
     TFixedPoint* out = window + size_t(j) * size_t(r.width());
     const int y = r.y() + j;
@@ -549,7 +587,7 @@ void CopyWindow(const TVectorMap& field, const QRect& r, TFixedPoint* window, in
       const int x = r.x() + i;
       const int n = std::min(r.width() - i, kTile - (x & (kTile - 1)));
       if (const TFixedPoint* in = field.RowIfAllocated(x, y))
-        CopyVectors(out + i, in, n);
+        copy(out + i, in, n);
       else
         std::fill_n(out + i, n, TFixedPoint{});
       i += n;
