@@ -26,7 +26,8 @@ int FuzzSchemaStamp(const uint8_t* data, size_t size) {
   const int version = int(DataFolderSteps().size());
   switch (report.outcome) {
     case SchemaOutcome::Ready:
-      if (!parsed || after != QByteArray::number(version) + '\n')
+      // A stamp of this version is left as it was written ("1" or "1\n").
+      if (!parsed || ParseSchemaStamp(after) != version)
         Violated("a folder called ready without a readable stamp of this version");
       break;
     case SchemaOutcome::Newer:
