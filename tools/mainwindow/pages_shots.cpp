@@ -1,5 +1,7 @@
 // Pictures of the editor's workflow pages, off screen, for people to look at:
 //   idsnap_pages_shots [folder] [width height [skin]]
+// pages_0_narrow_notice.png (the photo page's notice that no face was found
+// over a narrow photo),
 // pages_1_format_band.png (the format page, the top margin's field focused
 // and its band on the preview), pages_2_correction_marked.png (the
 // correction page with the eye distance outside the format), pages_3_menu.png
@@ -10,10 +12,12 @@
 // A skin's name (as "Vienna") draws the window under that skin.
 #include <QApplication>
 #include <QFocusEvent>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 
 #include "editor/ui/editor_app.h"
 #include "editor/ui/main_form.h"
@@ -52,6 +56,20 @@ int main(int argc, char** argv) {
       QTextStream(stderr) << "no skin " << skin << "\n";
       return 1;
     }
+  }
+  // A narrow strip of the sample: the notice stays readable over it.
+  {
+    const QString sample = QStringLiteral(IDSNAP_PROGRAM_DIR "/Res/Samples/001.jpg");
+    const QImage whole(sample);
+    QTemporaryDir strips;
+    const QString narrow = strips.filePath(QStringLiteral("narrow.jpg"));
+    if (whole.isNull() || !whole.copy(whole.width() * 3 / 8, 0, whole.width() / 4, whole.height()).save(narrow) ||
+        form->OpenFile(narrow) != idsnap::OpenFileResult::Loaded) {
+      QTextStream(stderr) << "no narrow photo\n";
+      return 1;
+    }
+    session.Save(form, QStringLiteral("pages_0_narrow_notice.png"));
+    if (form->OpenFile(sample) != idsnap::OpenFileResult::Loaded) return 1;
   }
   idsnap::TFormatInfo& format = *form->Context().Format;
   // A plain 35 × 45 mm format without limits for the later pictures.
