@@ -161,6 +161,7 @@ int main(int argc, char** argv) {
       painted.restart();  // a few frames at the simulated camera's rate
       while (painted.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 50);
       shot(live, QStringLiteral("remote_live_view_eos_turned.png"));
+      live.BtnRotateLeftClick();  // upright again for the next pictures
       form.LiveView().CloseWindows();
     });
     try {
