@@ -1,21 +1,30 @@
 // Pictures of the editor's workflow pages, off screen, for people to look at:
-//   idsnap_pages_shots [folder] [width height]
+//   idsnap_pages_shots [folder] [width height [skin]]
+// pages_0_narrow_notice.png (the photo page's notice that no face was found
+// over a narrow photo),
 // pages_1_format_band.png (the format page, the top margin's field focused
 // and its band on the preview), pages_2_correction_marked.png (the
 // correction page with the eye distance outside the format), pages_3_menu.png
 // (the processing menu), pages_4_basic.png ("Основные" after a change of
-// brightness), pages_5_check_format.png (the format check's question) and
+// brightness), pages_4_basic_scrolled.png (the same panel scrolled to its
+// end, for a short window), pages_5_check_format.png (the format check's question) and
 // pages_6_print.png (the print page with its sheet and a selected photo).
+// A skin's name (as "Vienna") draws the window under that skin.
 #include <QApplication>
 #include <QFocusEvent>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
 
 #include "editor/ui/editor_app.h"
 #include "editor/ui/main_form.h"
 #include "foundation/application_settings.h"
 #include "foundation/ui/gauge.h"
 #include "foundation/ui/layered_image_view.h"
+#include "foundation/ui/skin_manager.h"
 #include "foundation/ui/small_dialogs.h"
 #include "foundation/ui/spin_edits.h"
 #include "foundation/user_texts.h"
@@ -41,6 +50,27 @@ int main(int argc, char** argv) {
   shots::Session session(900);
   if (const int failed = session.Open()) return failed;
   idsnap::TMainForm* form = &session.Form();
+  if (const QString skin = QCoreApplication::arguments().value(4); !skin.isEmpty()) {
+    form->SkinManager()->SetActive(true);
+    if (!form->SkinManager()->SetSkinName(skin)) {
+      QTextStream(stderr) << "no skin " << skin << "\n";
+      return 1;
+    }
+  }
+  // A narrow strip of the sample: the notice stays readable over it.
+  {
+    const QString sample = QStringLiteral(IDSNAP_PROGRAM_DIR "/Res/Samples/001.jpg");
+    const QImage whole(sample);
+    QTemporaryDir strips;
+    const QString narrow = strips.filePath(QStringLiteral("narrow.jpg"));
+    if (whole.isNull() || !whole.copy(whole.width() * 3 / 8, 0, whole.width() / 4, whole.height()).save(narrow) ||
+        form->OpenFile(narrow) != idsnap::OpenFileResult::Loaded) {
+      QTextStream(stderr) << "no narrow photo\n";
+      return 1;
+    }
+    session.Save(form, QStringLiteral("pages_0_narrow_notice.png"));
+    if (form->OpenFile(sample) != idsnap::OpenFileResult::Loaded) return 1;
+  }
   idsnap::TFormatInfo& format = *form->Context().Format;
   // A plain 35 × 45 mm format without limits for the later pictures.
   idsnap::TFormatInfo plain;
@@ -85,6 +115,13 @@ int main(int argc, char** argv) {
   Press(brightness, at, QEvent::MouseButtonPress, Qt::LeftButton);
   Press(brightness, at, QEvent::MouseButtonRelease, Qt::NoButton);
   session.Save(form, QStringLiteral("pages_4_basic.png"));
+  if (auto* page = form->findChild<QWidget*>(QStringLiteral("PageEditor2")))
+    if (auto* scroll = page->findChild<QScrollArea*>()) {
+      QScrollBar* bar = scroll->verticalScrollBar();
+      bar->setValue(bar->maximum());
+      session.Save(form, QStringLiteral("pages_4_basic_scrolled.png"));
+      bar->setValue(0);
+    }
 
   // The format check's question, as the window asks it.
   idsnap::TFormConfirm question;

@@ -1,7 +1,10 @@
 // Pictures of the camera program's main window without a camera and
 // connected to the simulated camera with three photos (one selected), its
-// settings page, the EOS live-view window with a frame, each dialog, and the
-// PowerShot live-view window on the simulated PowerShot, for people to look at:
+// settings page, the warning when the camera refuses a chosen ISO, the EOS
+// live-view window with a frame, the same window on a body without lens drive,
+// autofocus modes, zoom and depth-of-field preview (its hidden settings page
+// shown for the picture), each dialog, and the PowerShot live-view window on
+// the simulated PowerShot, for people to look at:
 //   idsnap_remote_shots [<folder>]   (the current folder by default)
 // Settings, photos and the camera's scenario live in a temporary folder.
 // Prints the path of every file written; exits non-zero when one fails.
@@ -51,6 +54,13 @@ int main(int argc, char** argv) {
     QJsonObject camera = cameras.at(0).toObject();
     camera["pictureSize"] = QJsonArray{1200, 800};
     camera["battery"] = 49;
+    // Lists every ISO but takes only the one it holds (100), as a body in a
+    // mode that fixes it does.
+    QJsonObject properties = camera["properties"].toObject();
+    QJsonObject iso = properties["0x402"].toObject();
+    iso["accepts"] = QJsonArray{0x48};
+    properties["0x402"] = iso;
+    camera["properties"] = properties;
     cameras[0] = camera;
     root["cameras"] = cameras;
     QFile f(scenario);
@@ -116,6 +126,23 @@ int main(int argc, char** argv) {
     form.mCurrentCamera = AvailRemoteCamerasType::ConnectedCameraParameters;
     form.FillParameterLists();
     form.ButtonGetCamSetClick();
+    // "Установить" with an ISO the camera refuses: the warning, modal, is
+    // pictured from inside its own loop.
+    form.ComboBoxISO->setCurrentIndex(form.ComboBoxISO->findText(QStringLiteral("400")));
+    bool refusalTold = false;
+    QTimer::singleShot(0, &form, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      refusalTold = true;
+      shot(*box, QStringLiteral("remote_setting_refused.png"));
+      box->accept();
+    });
+    form.ButtonSetCameraSettings->click();
+    if (!refusalTold) {
+      QTextStream(stderr) << "no warning for the refused ISO\n";
+      ++failures;
+    }
+    shot(form, QStringLiteral("remote_setting_refused_page.png"));
     form.PageControlMain->setCurrentWidget(form.PageFotos);
     // The EOS live-view window, modal, with a simulated frame.
     TFormViewFinderEOS& live = form.LiveView().FormViewFinderEOS();
@@ -134,6 +161,7 @@ int main(int argc, char** argv) {
       painted.restart();  // a few frames at the simulated camera's rate
       while (painted.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 50);
       shot(live, QStringLiteral("remote_live_view_eos_turned.png"));
+      live.BtnRotateLeftClick();  // upright again for the next pictures
       form.LiveView().CloseWindows();
     });
     try {
@@ -141,6 +169,35 @@ int main(int argc, char** argv) {
     } catch (const idsnap::Exception& e) {
       QTextStream(stderr) << "live view: " << e.Message() << '\n';
       ++failures;
+    }
+    // A body without the live-view extras: the window asks for the lens drive
+    // and then the sizes of the autofocus mode, depth-of-field preview and
+    // zoom properties when it opens; the simulated camera refuses each once.
+    using FailCall = uint32_t (*)(const char*, int32_t, uint32_t);
+    QLibrary eds(sdk::BackendPath(sdk::SdkKind::EDS));
+    const auto failCall = reinterpret_cast<FailCall>(eds.resolve("SimControlFailCall"));
+    if (!failCall || failCall("EdsSendCommand", 1, 0x07) != 0 || failCall("EdsGetPropertySize", 1, 0x50) != 0 ||
+        failCall("EdsGetPropertySize", 1, 0x50) != 0 || failCall("EdsGetPropertySize", 1, 0x50) != 0) {
+      QTextStream(stderr) << "no faults on the simulated EOS camera\n";
+      ++failures;
+    } else {
+      QTimer::singleShot(0, &form, [&] {
+        QElapsedTimer painted;
+        painted.start();
+        while (painted.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 50);
+        shot(live, QStringLiteral("remote_live_view_eos_no_extras.png"));
+        // The hidden page holding zoom and the preview, shown for the picture.
+        live.PageControl->setCurrentIndex(1);
+        shot(live, QStringLiteral("remote_live_view_eos_no_extras_settings.png"));
+        live.PageControl->setCurrentIndex(0);
+        form.LiveView().CloseWindows();
+      });
+      try {
+        form.ButtonLiveViewClick();
+      } catch (const idsnap::Exception& e) {
+        QTextStream(stderr) << "live view without extras: " << e.Message() << '\n';
+        ++failures;
+      }
     }
 
     TFormSelectCamera select(&form);

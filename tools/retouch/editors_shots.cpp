@@ -3,7 +3,10 @@
 //   idsnap_editors_shots [folder]
 // writes background_strokes.png (painted and erased strokes),
 // plastic_<tool>.png (each tool after a deformation), outside_variants.png,
-// outside_wait.png and outside_path.png.
+// outside_wait.png, outside_path.png, and the retouch, manual background and
+// plastic windows at 800 x 580 under one skin, their tool buttons' captions
+// whole: small_skin_retouch.png, small_skin_background.png and
+// small_skin_plastic.png.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -18,8 +21,10 @@
 #include "foundation/process_launcher.h"
 #include "foundation/ui/form_sel_ex_editor.h"
 #include "foundation/ui/layered_image_view.h"
+#include "foundation/ui/skin_manager.h"
 #include "photo/idsnap_project.h"
 #include "retouch/ui/form_bg_editor.h"
+#include "retouch/ui/form_editor.h"
 #include "retouch/ui/form_ex_editor.h"
 #include "retouch/ui/form_plastic_editor.h"
 #include "shot_setup.h"
@@ -136,6 +141,42 @@ int main(int argc, char** argv) {
     form.show();
     QApplication::processEvents();
     if (!form.grab().save(folder + "/outside_path.png")) ++failures;
+  }
+
+  // A small screen under a skin: the windows made after the sheet is applied,
+  // as the program makes them.
+  SkinComponent skins;
+  skins.SetSkinDirectory(QStringLiteral(IDSNAP_PROGRAM_DIR "/Skins/"));
+  skins.SetActive(true);
+  if (!skins.SetSkinName(QStringLiteral("Vienna"))) {
+    ++failures;
+  } else {
+    // Each window keeps its own least size, so a picture may come out larger.
+    const auto smallShot = [&](auto& form, const char* name) {
+      form.setWindowState(Qt::WindowNoState);
+      form.resize(800, 580);
+      form.show();
+      QApplication::processEvents();
+      form.FitToWindow();
+      QApplication::processEvents();
+      if (!form.grab().save(QStringLiteral("%1/small_skin_%2.png").arg(folder, QLatin1String(name)))) ++failures;
+    };
+    {
+      shots::ShotHost retouchHost(QStringLiteral("Ретушь фотографии"));
+      TFormatInfo format;
+      shots::LoadMarkedPortrait(retouchHost.project, format);
+      TFormEditor form(retouchHost, false);
+      smallShot(form, "retouch");
+    }
+    {
+      TFormBgEditor form(host);
+      smallShot(form, "background");
+    }
+    {
+      TFormPlasticEditor form(host);
+      form.ApplyStartParams();
+      smallShot(form, "plastic");
+    }
   }
   ProcessLauncher::Install(nullptr);
   return failures == 0 ? 0 : 1;

@@ -1,12 +1,16 @@
 // Pictures of the web camera window over a drawn capture:
 //   idsnap_webcam_shots [<folder>]   (the current folder by default)
-// The window with no camera connected, the device dialog, the live picture
-// and a still. Settings go to a temporary folder. Prints the path of every
+// The window with no camera connected, the device dialog, the hidden source
+// panel shown for the picture (a capture card with a tuner and a second input,
+// faked at the video device calls), the live picture and a still. Settings go
+// to a temporary folder. Prints the path of every
 // file written; exits non-zero when one fails.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -14,6 +18,7 @@
 
 #include "editor/ui/form_web_camera.h"
 #include "editor/ui/form_web_connect.h"
+#include "fake_v4l2.h"
 #include "fake_video_capture.h"
 #include "foundation/paths.h"
 
@@ -58,6 +63,15 @@ int main(int argc, char** argv) {
   for (const char* sub : {"program", "appdata", "config", "tmp"}) QDir(scratch.path()).mkpath(QString::fromLatin1(sub));
   PathsOverride paths(scratch.filePath(QStringLiteral("program")), scratch.filePath(QStringLiteral("appdata")),
                       scratch.filePath(QStringLiteral("config")), scratch.filePath(QStringLiteral("tmp")));
+  // The first camera's card: a television input on a tuner with a signal
+  // and a composite input; the machine's own devices are never touched.
+  test::ScopedFakeV4l2 v4l2;
+  v4l2.devices = {
+      {.card = QStringLiteral("USB Camera"),
+       .inputs = {{QStringLiteral("Television"), true}, {QStringLiteral("Composite"), false, V4L2_IN_ST_NO_SIGNAL}},
+       .current = 1,
+       .signal = 0xFFFF},
+      {.card = QStringLiteral("Integrated Webcam")}};
   ShotHost host;
   host.web = scratch.filePath(QStringLiteral("appdata")) + QStringLiteral("/Web/");
   bool ok = true;
@@ -74,6 +88,18 @@ int main(int argc, char** argv) {
       ok = false;
       return;
     }
+    // The source panel stays hidden in the program: shown here only for the
+    // picture, over the window's right side.
+    dialog->ComboBoxDevice->setCurrentIndex(0);
+    window.ComboBox2->setCurrentIndex(0);
+    window.Edit3->setText(QStringLiteral("21"));
+    window.PanelHideRight->adjustSize();
+    window.PanelHideRight->move(window.width() - window.PanelHideRight->width() - 8, 48);
+    window.PanelHideRight->show();
+    window.PanelHideRight->raise();
+    Run(100);
+    ok &= Save(window, dir, QStringLiteral("web_camera_source_panel.png"));
+    window.PanelHideRight->hide();
     dialog->ComboBoxDevice->setCurrentIndex(1);
     dialog->ComboBoxFormats->setCurrentIndex(1);
     Run(100);
