@@ -75,6 +75,7 @@ TEST_F(SmallScreenTest, RetouchAndPlasticControlsStayWhole) {
       SCOPED_TRACE(std::string(w.name) + " at " + std::to_string(size.width()));
       const std::unique_ptr<QWidget> window = w.make();
       EXPECT_EQ(test::CrushedAt(*window, size), "");
+      EXPECT_EQ(test::CrushedWhenMadeAt(w, size), "");
     }
   }
 }

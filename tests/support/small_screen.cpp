@@ -219,15 +219,19 @@ std::string CrushedAt(QWidget& window, QSize size) {
   window.show();
   window.setWindowState(Qt::WindowNoState);
   QApplication::processEvents();
+  // Each skin as the program switches it: over the whole application, while
+  // the window is open.
+  const QString before = qApp->styleSheet();
   for (const auto& [name, sheet] : looks) {
-    window.setStyleSheet(sheet);
+    qApp->setStyleSheet(sheet);
     QApplication::processEvents();
     window.resize(size.expandedTo(window.minimumSize()));
     QApplication::processEvents();
     QStringList found = CrushedControls(window) + ButtonsOutOfReach(window);
     for (const QString& fault : std::as_const(found)) faults << name + QStringLiteral(": ") + fault;
   }
-  window.setStyleSheet(QString());
+  qApp->setStyleSheet(before);
+  QApplication::processEvents();
   return faults.join(QStringLiteral("; ")).toStdString();
 }
 
@@ -254,6 +258,28 @@ std::string SmallScreenFaults(QWidget& window) {
       faults << (skin.isEmpty() ? QStringLiteral("no skin") : skin) + QStringLiteral(": ") + fault;
   }
   window.setStyleSheet(QString());
+  return faults.join(QStringLiteral("; ")).toStdString();
+}
+
+std::string CrushedWhenMadeAt(const WindowCase& made, QSize size) {
+  QString error;
+  const auto looks = Looks(&error);
+  if (!error.isEmpty()) return error.toStdString();
+  QStringList faults;
+  const QString before = qApp->styleSheet();
+  for (const auto& [name, sheet] : looks) {
+    qApp->setStyleSheet(sheet);
+    QApplication::processEvents();
+    const std::unique_ptr<QWidget> window = made.make();
+    window->setWindowState(Qt::WindowNoState);
+    window->resize(size.expandedTo(window->minimumSize()));
+    window->show();
+    QApplication::processEvents();
+    QStringList found = CrushedControls(*window) + ButtonsOutOfReach(*window);
+    for (const QString& fault : std::as_const(found)) faults << name + QStringLiteral(": ") + fault;
+  }
+  qApp->setStyleSheet(before);
+  QApplication::processEvents();
   return faults.join(QStringLiteral("; ")).toStdString();
 }
 

@@ -47,4 +47,9 @@ struct WindowCase {
   std::function<std::unique_ptr<QWidget>()> make;
 };
 
+// As CrushedAt, but as the program opens a window: in each skin the skin is
+// set on the whole application first, then the window is made, sized and
+// shown.
+std::string CrushedWhenMadeAt(const WindowCase& made, QSize size);
+
 }  // namespace idsnap::test

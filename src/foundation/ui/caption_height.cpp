@@ -13,11 +13,20 @@ class CaptionHeight : public QObject {
   CaptionHeight(QAbstractButton* button, int least) : QObject(button), button_(button), least_(least) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    // The style and the skin have had their say by the time these arrive.
     const QEvent::Type type = event->type();
-    if (watched == button_ && (type == QEvent::Polish || type == QEvent::StyleChange || type == QEvent::FontChange))
-      button_->setMinimumHeight(std::max(least_, button_->sizeHint().height()));
+    if (watched == button_ &&
+        (type == QEvent::Polish || type == QEvent::StyleChange || type == QEvent::FontChange || type == QEvent::Show)) {
+      Apply();
+      // A skin switched at run time sets its own minimum after these events:
+      // apply again once it is done.
+      QMetaObject::invokeMethod(this, &CaptionHeight::Apply, Qt::QueuedConnection);
+    }
     return false;
+  }
+
+  void Apply() {
+    const int height = std::max(least_, button_->sizeHint().height());
+    if (button_->minimumHeight() != height) button_->setMinimumHeight(height);
   }
 
  private:
