@@ -106,36 +106,69 @@ TEST_F(GphotoBackendEosTest, SettingsGoBothWaysInTheEosTexts) {
 
 TEST_F(GphotoBackendEosTest, EveryShutterStateGoesToTheRemoteRelease) {
   ASSERT_EQ(Connect(), 0u);
-  // The shot with AF: halfway, then completely.
+  using Params = std::vector<std::vector<uint32_t>>;
+  // Each shot arrives and is saved whole, as the window fetches it at once.
+  auto arrives = [&](size_t n) {
+    if (!heard.WaitForItems(n)) return false;
+    EdsDirectoryItemRef item = heard.items[n - 1];
+    const bool saved = Downloads(item, TempPath(QStringLiteral("shot%1.jpg").arg(n)));
+    EXPECT_EQ(REMOTE_EDS(EdsDownloadComplete)(item), 0u);
+    REMOTE_EDS(EdsRelease)(item);
+    return saved;
+  };
+  // The shot with AF: libgphoto2's trigger half-presses with AF, then completely.
   size_t from = camera_->Requests().size();
   ASSERT_EQ(REMOTE_EDS(EdsSendCommand)(camera, kCommandTakePicture, 0), 0u);
   EXPECT_EQ(FirstParams(ptp::kEosRemoteReleaseOn, from), (std::vector<uint32_t>{1, 2}));
-  ASSERT_TRUE(heard.WaitForItems(1));
+  EXPECT_EQ(Sent(ptp::kEosRemoteReleaseOn, from).front(), (std::vector<uint32_t>{1, 0}));
+  EXPECT_TRUE(arrives(1));
+  EXPECT_EQ(camera_->HeldButtons(), 0u);
 
-  // Without AF: completely at once, no half press with AF before it; then off.
+  // Without AF: completely at once, without AF; off lets go of it.
   from = camera_->Requests().size();
   ASSERT_EQ(Press(0x10003), 0u);
   ASSERT_EQ(Press(0), 0u);
-  EXPECT_EQ(FirstParams(ptp::kEosRemoteReleaseOn, from), (std::vector<uint32_t>{3}));
-  EXPECT_FALSE(FirstParams(ptp::kEosRemoteReleaseOff, from).empty());
-  ASSERT_TRUE(heard.WaitForItems(2));
+  EXPECT_EQ(Sent(ptp::kEosRemoteReleaseOn, from), (Params{{3, 1}}));
+  EXPECT_EQ(Sent(ptp::kEosRemoteReleaseOff, from), (Params{{3}}));
+  EXPECT_EQ(camera_->HeldButtons(), 0u);
+  EXPECT_TRUE(arrives(2));
 
-  // Halfway is a press of its own, and shoots nothing.
-  from = camera_->Requests().size();
+  // Halfway focuses; halfway without AF does not; neither shoots, and off
+  // lets go of the half press alone.
+  for (const auto& [state, mf] : {std::pair{1, 0u}, std::pair{0x10001, 1u}}) {
+    from = camera_->Requests().size();
+    ASSERT_EQ(Press(state), 0u) << state;
+    EXPECT_EQ(camera_->HeldButtons(), 1u) << state;
+    ASSERT_EQ(Press(0), 0u) << state;
+    EXPECT_EQ(Sent(ptp::kEosRemoteReleaseOn, from), (Params{{1, mf}})) << state;
+    EXPECT_EQ(Sent(ptp::kEosRemoteReleaseOff, from), (Params{{1}})) << state;
+    EXPECT_EQ(camera_->HeldButtons(), 0u) << state;
+  }
+  // Halfway, then completely with AF, then off: the trigger let go already.
   ASSERT_EQ(Press(1), 0u);
-  EXPECT_EQ(FirstParams(ptp::kEosRemoteReleaseOn, from), (std::vector<uint32_t>{1}));
+  ASSERT_EQ(Press(3), 0u);
   ASSERT_EQ(Press(0), 0u);
-  EXPECT_EQ(FirstParams(ptp::kEosRemoteReleaseOff, from), (std::vector<uint32_t>{3, 1}));  // completely, then halfway
-  // libgphoto2 has no half press without AF.
-  EXPECT_EQ(Press(0x10001), kErrNotSupported);
+  EXPECT_EQ(camera_->HeldButtons(), 0u);
+  EXPECT_TRUE(arrives(3));
 
   camera_->PressShutter();
-  ASSERT_TRUE(heard.WaitForItems(3));
-  for (size_t i = 0; i < 3; ++i) {
-    EXPECT_TRUE(Downloads(heard.items[i], TempPath(QStringLiteral("shot%1.jpg").arg(i)))) << i;
-    EXPECT_EQ(REMOTE_EDS(EdsDownloadComplete)(heard.items[i]), 0u);
-    REMOTE_EDS(EdsRelease)(heard.items[i]);
-  }
+  EXPECT_TRUE(arrives(4));
+  EXPECT_EQ(heard.items.size(), 4u);
+}
+
+// A press the body refuses says so in Russian, and the next one goes.
+TEST_F(GphotoBackendEosTest, ARefusedPressIsToldAndTheNextOneGoes) {
+  ASSERT_EQ(Connect(), 0u);
+  camera_->FailNext(ptp::kEosRemoteReleaseOn, ptp::kDeviceBusy);
+  const EdsError refused = Press(1);
+  ASSERT_NE(refused, 0u);
+  EXPECT_TRUE(sdk::BackendAdvice(refused).startsWith(QStringLiteral("Камера не приняла нажатие кнопки спуска")))
+      << sdk::BackendAdvice(refused).toStdString();
+  EXPECT_EQ(camera_->HeldButtons(), 0u);
+  EXPECT_EQ(Press(0), 0u);  // nothing is held: nothing to let go
+  EXPECT_EQ(Press(1), 0u);
+  EXPECT_EQ(Press(0), 0u);
+  EXPECT_EQ(camera_->HeldButtons(), 0u);
 }
 
 TEST_F(GphotoBackendEosTest, LiveViewFocusAndZoomReachTheBodyAndTheHistogramCounts) {
@@ -175,6 +208,64 @@ TEST_F(GphotoBackendEosTest, LiveViewFocusAndZoomReachTheBodyAndTheHistogramCoun
   EXPECT_EQ(Sent(ptp::kEosZoomPosition), (std::vector<std::vector<uint32_t>>{{100, 50}}));
 }
 
+// The owner and the body's serial number come from the body's own
+// properties, and the owner goes back to it.
+TEST_F(GphotoBackendEosTest, OwnerAndBodyIdAreTheBodysOwn) {
+  ASSERT_EQ(Connect(), 0u);
+  char text[256] = {};
+  ASSERT_EQ(REMOTE_EDS(EdsGetPropertyData)(camera, kPropOwnerName, 0, sizeof text, text), 0u);
+  EXPECT_STREQ(text, "Studio Owner");
+  const char owner[] = "Ivanov";
+  ASSERT_EQ(REMOTE_EDS(EdsSetPropertyData)(camera, kPropOwnerName, 0, sizeof owner, owner), 0u);
+  EXPECT_EQ(camera_->GetProperty(ptp::kEosOwner).text, QByteArray("Ivanov"));
+  ASSERT_EQ(REMOTE_EDS(EdsGetPropertyData)(camera, kPropBodyID, 0, sizeof text, text), 0u);
+  EXPECT_STREQ(text, "083021004711");
+}
+
+// An EOS body set to half stops: every value it offers is in the lists the
+// wrapper reads, and every value of those lists, written as the wrapper
+// writes it (third stops, by the Part's ranges), lands on the body's own code.
+class GphotoBackendHalfStopEosTest : public GphotoBackendEosTest {
+ protected:
+  static constexpr int64_t kApertures[] = {0x28, 0x2C, 0x30, 0x34, 0x38, 0x3C, 0x40};      // f/4 to f/11
+  static constexpr int64_t kCompensations[] = {0xF4, 0xF8, 0xFC, 0x00, 0x04, 0x08, 0x0C};  // -1.5 to +1.5
+  void Prepare(PtpIpCamera& camera) override {
+    GphotoBackendEosTest::Prepare(camera);
+    camera.SetProperty(ptp::kEosAperture, {ptp::kUint16, true, {std::begin(kApertures), std::end(kApertures)}, 0x34});
+    camera.SetProperty(ptp::kEosExposureCompensation,
+                       {ptp::kUint8, true, {std::begin(kCompensations), std::end(kCompensations)}, 0x04});
+  }
+};
+
+TEST_F(GphotoBackendHalfStopEosTest, EveryValueOfTheBodyIsListedAndWrittenAsTheBodysCode) {
+  ASSERT_EQ(Connect(), 0u);
+  EXPECT_EQ(Read(kPropAv), 0x34u);                    // f/6.7, shown as the wrapper's f/6.3
+  EXPECT_EQ(Read(kPropExposureCompensation), 0x03u);  // +0.5, shown as the wrapper's +1/3
+
+  const std::vector<int32_t> apertures = Desc(kPropAv);
+  ASSERT_EQ(apertures.size(), std::size(kApertures));
+  for (size_t i = 0; i < apertures.size(); ++i) {
+    const RemoteFormatAVType shown = CanonAvToRemoteFormat(apertures[i]);
+    ASSERT_NE(shown, RemoteFormatAVType{}) << i;
+    ASSERT_EQ(Write(kPropAv, static_cast<uint32_t>(RemoteFormatToCanonAv(shown))), 0u) << i;
+    EXPECT_EQ(camera_->GetProperty(ptp::kEosAperture).current, kApertures[i]) << i;
+  }
+  const std::vector<int32_t> compensations = Desc(kPropExposureCompensation);
+  ASSERT_EQ(compensations.size(), std::size(kCompensations));
+  for (size_t i = 0; i < compensations.size(); ++i) {
+    const RemoteFormatExposureCompType shown = EdsExposureCompToRemoteFormat(compensations[i]);
+    ASSERT_NE(shown, RemoteFormatExposureCompType{}) << i;
+    ASSERT_EQ(Write(kPropExposureCompensation, static_cast<uint32_t>(RemoteFormatToEdsExposureComp(shown))), 0u) << i;
+    EXPECT_EQ(camera_->GetProperty(ptp::kEosExposureCompensation).current, kCompensations[i]) << i;
+  }
+
+  // Two values a stop apart tell the half stop by the one only it has.
+  camera_->SetProperty(ptp::kEosAperture, {ptp::kUint16, true, {0x30, 0x34}, 0x34});
+  for (int i = 0; i < 250 && Desc(kPropAv).size() != 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(Desc(kPropAv), (std::vector<int32_t>{0x30, 0x34}));
+  EXPECT_EQ(Read(kPropAv), 0x34u);
+}
+
 // A generic PTP camera has no remote release, lens drive or zoom.
 class GphotoBackendGenericLiveViewTest : public GphotoBackendEosTest {
  protected:
@@ -201,6 +292,18 @@ TEST_F(GphotoBackendGenericLiveViewTest, WhatTheCameraCannotDoIsNotSupported) {
   // Its shots still go: completely pressed releases.
   ASSERT_EQ(Press(0x10003), 0u);
   EXPECT_TRUE(heard.WaitForItems(1));
+}
+
+// A camera whose libgphoto2 has no such press answers "not supported", and
+// the user reads why and what to do.
+TEST_F(GphotoBackendGenericLiveViewTest, APressLibgphotoHasNoneOfIsRefusedInRussian) {
+  ASSERT_EQ(Connect(), 0u);
+  for (EdsInt32 state : {1, 0x10001}) {
+    EXPECT_EQ(Press(state), kErrNotSupported) << state;
+    EXPECT_TRUE(sdk::BackendAdvice(kErrNotSupported)
+                    .startsWith(QStringLiteral("Камера не приняла нажатие кнопки спуска: libgphoto2")))
+        << state;
+  }
 }
 
 }  // namespace

@@ -275,6 +275,95 @@ TEST(GphotoVocabulary, HalfStopListsLandOnHalfStopCodes) {
   EXPECT_EQ(GridOf(Row(kPropAv), {QStringLiteral("4"), QStringLiteral("4.5")}), Grid::Thirds);
 }
 
+// What the wrapper writes for a half-stop body's values (third stops, by
+// the Part's ranges) finds the camera's own text; a half-stop exposure
+// compensation reads as a third stop the wrapper's table knows; lists too
+// short to count tell by a value only a half stop has.
+TEST(GphotoVocabulary, HalfStopBodiesTakeWhatTheWrapperWrites) {
+  auto list = [](const char* texts) { return QString::fromUtf8(texts).split(u' '); };
+  const struct {
+    uint32_t property;
+    const char* choices;
+    int32_t written;
+    const char* chosen;
+  } writes[] = {
+      {kPropAv, "4 4.5 5.6 6.7 8 9.5 11", 0x33, "6.7"},  // f/6.3 in the wrapper's list
+      {kPropAv, "4 4.5 5.6 6.7 8 9.5 11", 0x2B, "4.5"},
+      {kPropAv, "4 4.5 5.6 6.7 8 9.5 11", 0x3B, "9.5"},
+      {kPropAv, "4 4.5 5.6 6.7 8 9.5 11", 0x38, "8"},
+      {kPropAv, "1.2 1.4 1.8 2 2.5 2.8", 0x0B, "1.2"},  // 0x0C reads as f/1.1
+      {kPropAv, "4 4.5 5.6 6.7 8 9.5 11", 0x35, ""},    // f/7.1: no value of the camera reads so
+      {kPropTv, "1/30 1/45 1/60 1/90 1/125 1/180 1/250", 0x6B, "1/90"},
+      {kPropTv, "1/30 1/45 1/60 1/90 1/125 1/180 1/250", 0x68, "1/60"},
+      {kPropExposureCompensation, "-1.5 -1 -0.5 0 0.5 1 1.5", 0x03, "0.5"},
+      {kPropExposureCompensation, "-1.5 -1 -0.5 0 0.5 1 1.5", 0xFD, "-0.5"},
+      {kPropExposureCompensation, "-1.5 -1 -0.5 0 0.5 1 1.5", 0x0B, "1.5"},
+      {kPropExposureCompensation, "-1.5 -1 -0.5 0 0.5 1 1.5", 0xF5, "-1.5"},
+      {kPropExposureCompensation, "-1.5 -1 -0.5 0 0.5 1 1.5", 0x05, ""},
+  };
+  for (const auto& w : writes)
+    EXPECT_EQ(ChoiceForCode(Row(w.property), w.written, list(w.choices)), QString::fromUtf8(w.chosen))
+        << w.choices << " " << w.written;
+
+  // Every half-stop compensation reads as a value of the wrapper's table.
+  const SettingRow& ev = Row(kPropExposureCompensation);
+  QList<int32_t> read;
+  for (int32_t code : CodesOfChoices(ev, list("-1.5 -1 -0.5 0 0.5 1 1.5"))) read.append(WrapperCode(ev, code));
+  EXPECT_EQ(read, (QList<int32_t>{0xF5, 0xF8, 0xFD, 0x00, 0x03, 0x08, 0x0B}));
+  for (int32_t code : read) EXPECT_NE(EdsExposureCompToRemoteFormat(code), RemoteFormatExposureCompType{}) << code;
+  EXPECT_EQ(WrapperCode(Row(kPropAv), 0x34), 0x34);  // apertures keep the camera's code
+
+  const struct {
+    uint32_t property;
+    const char* choices;
+    Grid grid;
+  } shortLists[] = {
+      {kPropAv, "8 9.5", Grid::Halves},
+      {kPropAv, "5.6 6.7", Grid::Halves},
+      {kPropAv, "5.6 6.3", Grid::Thirds},
+      {kPropAv, "4 4.5", Grid::Thirds},  // 4.5 is printed on both
+      {kPropAv, "1.2 1.4", Grid::Thirds},
+      {kPropTv, "1/60 1/90", Grid::Halves},
+      {kPropExposureCompensation, "0 0.5", Grid::Halves},
+      {kPropExposureCompensation, "0 0.3", Grid::Thirds},
+  };
+  for (const auto& l : shortLists) EXPECT_EQ(GridOf(Row(l.property), list(l.choices)), l.grid) << l.choices;
+  EXPECT_EQ(CodesOfChoices(Row(kPropAv), list("5.6 6.7")), (QList<int32_t>{0x30, 0x34}));
+}
+
+// The presses of the remote release by meaning, in libgphoto2's older
+// naming (2.5.30) and its newer one (2.5.34), where "Release Full" lets go
+// of the full press alone.
+TEST(GphotoVocabulary, RemoteReleasePressesAreFoundInEitherNaming) {
+  const QStringList older = QString(
+                                "None|Press Half|Press Full|Release Half|Release Full|Immediate|Press 1|Press 2|"
+                                "Press 3|Release 1|Release 2|Release 3")
+                                .split(u'|');
+  const QStringList newer =
+      QString("None|Press Half AF|Press Full AF|Press Half MF|Press Full MF|Release Half|Release Full|Release")
+          .split(u'|');
+  const QStringList neither = QString("None|Half|Full|Off").split(u'|');
+  const struct {
+    Press press;
+    const char* inOlder;
+    const char* inNewer;
+  } cases[] = {
+      {Press::HalfAF, "Press 1", "Press Half AF"},        {Press::HalfMF, "Press Half", "Press Half MF"},
+      {Press::FullAF, "Press 3", "Press Full AF"},        {Press::FullMF, "Press Full", "Press Full MF"},
+      {Press::LetGoHalf, "Release Half", "Release Half"}, {Press::LetGoAll, "Release Full", "Release"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PressChoice(older, c.press), QLatin1String(c.inOlder)) << c.inOlder;
+    EXPECT_EQ(PressChoice(newer, c.press), QLatin1String(c.inNewer)) << c.inNewer;
+    EXPECT_EQ(PressChoice(neither, c.press), QString()) << c.inOlder;
+    EXPECT_EQ(PressChoice({}, c.press), QString()) << c.inOlder;
+  }
+  // Refusals say what happened and what to do, in Russian.
+  for (int r : {GP_ERROR_NOT_SUPPORTED, GP_ERROR, GP_ERROR_CAMERA_BUSY})
+    EXPECT_TRUE(PressRefusedMessage(r).startsWith(QStringLiteral("Камера не приняла нажатие кнопки спуска"))) << r;
+  EXPECT_NE(PressRefusedMessage(GP_ERROR), PressRefusedMessage(GP_ERROR_NOT_SUPPORTED));
+}
+
 TEST(GphotoVocabulary, TextsThatStateNoValueAreRefused) {
   for (const char* text : {"", " ", "f/", "1/0", "abc", "Unknown 7", "1e309", "--1", "1/125/2", "nan", "inf", "1 1",
                            "0x10", "99999999999999999999999999", "+"})

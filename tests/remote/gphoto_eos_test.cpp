@@ -122,6 +122,9 @@ TEST_F(GphotoEosTest, ConnectingAndListingTakeCanonsRoadWholeRecordsAndNothingRe
   for (uint16_t code : {ptp::kEosSetRemoteMode, ptp::kEosSetEventMode, ptp::kEosGetEvent})
     EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << std::hex << code;
   EXPECT_EQ(Unsupported(), QStringList());
+  // The owner, artist, copyright and serial number it asks for are there.
+  EXPECT_EQ(log_.Matching(QStringLiteral("General Error")), QStringList());
+  EXPECT_EQ(Setting("ownername"), QStringLiteral("Studio Owner"));
   // Six 32-bit fields after the thumbnail format, as PTP has them.
   EXPECT_EQ(log_.Matching(QStringLiteral("objectsize 64bit")), QStringList());
 }
@@ -150,7 +153,9 @@ TEST_F(GphotoEosTest, ShotsWithAndWithoutFocusAndAtTheBodyArriveAsNewFiles) {
   const size_t before = ParamsOf(ptp::kEosRemoteReleaseOn).size();
   ASSERT_EQ(SetSetting("eosremoterelease", "Press Full"), GP_OK);
   ASSERT_EQ(SetSetting("eosremoterelease", "Release Full"), GP_OK);
-  ASSERT_EQ(SetSetting("eosremoterelease", "Release Half"), GP_OK);
+  EXPECT_EQ(camera_.HeldButtons(), 0u);
+  // A button that is up cannot be let go.
+  EXPECT_LT(SetSetting("eosremoterelease", "Release Half"), GP_OK);
   const auto on = ParamsOf(ptp::kEosRemoteReleaseOn);
   ASSERT_EQ(on.size(), before + 1);
   EXPECT_EQ(on.back(), 3u);  // completely, with no half press before it

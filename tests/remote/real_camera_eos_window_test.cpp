@@ -134,6 +134,35 @@ TEST_F(RealCameraEosWindowTest, LiveViewFocusAndZoomReachTheBody) {
   EXPECT_TRUE(Errors().isEmpty()) << Errors().toStdString();
 }
 
+// A press the body keeps refusing is told in Russian once the wrapper's
+// tries are spent; a shot it refuses too, and the status leaves "Получение
+// снимка..." then as it does once a shot is saved.
+TEST_F(RealCameraEosWindowTest, ARefusedPressIsToldAndTheStatusMovesOnAfterAShot) {
+  Connect();
+  ASSERT_TRUE(Connected()) << Errors().toStdString();
+  test::RecordingSleeper sleeper;  // the wrapper's tries go on at once
+  for (int i = 0; i < 30; ++i) camera_.FailNext(ptp::kEosRemoteReleaseOn, ptp::kDeviceBusy);
+  form->ButtonShutterHalfPressed->click();
+  ASSERT_EQ(ErrorBoxes().size(), 1);
+  EXPECT_TRUE(ErrorBoxes()[0].endsWith(QStringLiteral(
+      "\nКамера не приняла нажатие кнопки спуска. Подождите, пока камера будет готова, и нажмите ещё раз.")))
+      << ErrorBoxes()[0].toStdString();
+  EXPECT_EQ(camera_.HeldButtons(), 0u);
+
+  QTest::mouseClick(form->ButtonTakePic, Qt::LeftButton);
+  ASSERT_EQ(ErrorBoxes().size(), 2);
+  EXPECT_TRUE(ErrorBoxes()[1].contains(QStringLiteral("Камера не приняла нажатие кнопки спуска")))
+      << ErrorBoxes()[1].toStdString();
+  EXPECT_EQ(form->StatusText(), QStringLiteral("Камера подключена"));
+
+  camera_.ClearFaults();
+  QTest::mouseClick(form->ButtonTakePic, Qt::LeftButton);
+  ASSERT_TRUE(WaitForPhotos(1)) << Errors().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->StatusText() == QStringLiteral("Камера подключена"); }, 3000))
+      << form->StatusText().toStdString();
+  EXPECT_EQ(ErrorBoxes().size(), 2);
+}
+
 // A shot held in the body's memory is fetched by libgphoto2 itself as it
 // reports it: a link lost there ends the session as a pulled cable does.
 TEST_F(RealCameraEosWindowTest, ATransferCutShortLeavesNoFileAndTheBodyConnectsAgain) {
@@ -146,6 +175,18 @@ TEST_F(RealCameraEosWindowTest, ATransferCutShortLeavesNoFileAndTheBodyConnectsA
       << form->StatusText().toStdString();
   EXPECT_TRUE(QDir(photos_).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
   EXPECT_EQ(form->ImageBrowser->Count(), 0);
+  // The shot held in the body's memory is lost, and the user reads so.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QMessageBox* box = form->Presenter().OpenBox();
+        return box && box->text() == QStringLiteral(
+                                         "Camera event-Shutdown reason not known\nСвязь с камерой прервалась, пока "
+                                         "снимок передавался на компьютер: снимок не получен и в камере не "
+                                         "сохранён. Проверьте кабель, подключите камеру снова и сделайте снимок "
+                                         "ещё раз.");
+      },
+      5000))
+      << (form->Presenter().OpenBox() ? form->Presenter().OpenBox()->text().toStdString() : "no box");
 
   Connect();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Connected(); }, 10000)) << Errors().toStdString();

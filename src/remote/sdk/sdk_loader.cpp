@@ -127,17 +127,21 @@ void* BoundEntry(PREntry entry) { return Entry(SdkKind::PR, static_cast<int>(ent
 void* BoundEntry(EdsEntry entry) { return Entry(SdkKind::EDS, static_cast<int>(entry)); }
 
 QString BackendAdviceFor(const QString& errorText) {
+  const qsizetype at = errorText.indexOf(QLatin1String("errorcode 0x"));
+  if (at < 0) return QString();
+  bool ok = false;
+  const uint32_t error = errorText.mid(at + 12, 8).toUInt(&ok, 16);
+  return ok ? BackendAdvice(error) : QString();
+}
+
+QString BackendAdvice(uint32_t error) {
   QMutexLocker lock(&gMutex);
   SdkState& s = State(SdkKind::EDS);
   if (!s.loaded) return QString();
   using Take = uint32_t (*)(uint32_t, char*, uint32_t*);
   const auto take = reinterpret_cast<Take>(s.library->resolve("GphotoTakeAdvice"));
-  const qsizetype at = errorText.indexOf(QLatin1String("errorcode 0x"));
-  if (!take || at < 0) return QString();
-  bool ok = false;
-  const uint32_t error = errorText.mid(at + 12, 8).toUInt(&ok, 16);
   uint32_t size = 0;
-  if (!ok || take(error, nullptr, &size) != 0 || size <= 1 || size > 4096) return QString();
+  if (!take || take(error, nullptr, &size) != 0 || size <= 1 || size > 4096) return QString();
   QByteArray buffer(static_cast<qsizetype>(size), '\0');
   if (take(error, buffer.data(), &size) != 0) return QString();
   return QString::fromUtf8(buffer.constData());

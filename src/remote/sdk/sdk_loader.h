@@ -46,6 +46,8 @@ void* BoundEntry(EdsEntry entry);
 // text reports ("… errorcode 0x000000C1, …"): what happened and what to do,
 // in Russian; empty when it has nothing to add.
 QString BackendAdviceFor(const QString& errorText);
+// The same for an SDK error code.
+QString BackendAdvice(uint32_t error);
 
 // Tests only: unloads every SDK and clears the flags.
 void ResetLoadersForTests();

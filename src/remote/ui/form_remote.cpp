@@ -44,6 +44,7 @@
 #include "remote/remote_command_line.h"
 #include "remote/remote_settings.h"
 #include "remote/remote_texts.h"
+#include "remote/sdk/eds_api.h"
 #include "remote/sdk/sdk_loader.h"
 #include "remote/ui/form_about.h"
 #include "remote/ui/form_camera_settings.h"
@@ -881,7 +882,13 @@ void TFormRemote::CloseFaultedSession() {
 void TFormRemote::ShutterlinkEvent(const EventCallbackType& Event) {
   Log(QStringLiteral("Callback Severity=") + QString::number(static_cast<int>(Event.Severity)) +
       QStringLiteral("Event =") + QString::number(static_cast<int>(Event.Event)) + QStringLiteral("Time = ") + Stamp());
-  if (const auto message = CameraEventMessage(Event)) mMessageThread->AddMessage(*message);
+  if (auto message = CameraEventMessage(Event)) {
+    // A real camera that went away also says what happened and what to do.
+    if (Event.Severity == EventSeverityType::EventSeverityClosing)
+      if (const QString advice = sdk::BackendAdvice(eds::kErrCommDisconnected); !advice.isEmpty())
+        message->Caption += QLatin1Char('\n') + advice;
+    mMessageThread->AddMessage(*message);
+  }
   // The camera shut down or went away: its session is over. Closed after the
   // queue's tick, since closing the enumeration takes the queue's timer away.
   if (Event.Severity == EventSeverityType::EventSeverityClosing)
@@ -947,6 +954,8 @@ void TFormRemote::ButtonTakePicClick() {
       TakePicture();
     } catch (...) {
       EnableButtons(true, true);
+      // No shot is on its way.
+      SetStatus(session_.mReleaseProcessActive ? kConnected : kDisconnected);
       throw;
     }
     EnableButtons(true, true);

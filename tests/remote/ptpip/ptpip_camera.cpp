@@ -203,6 +203,11 @@ void PtpIpCamera::FailNext(uint16_t code, uint16_t response) {
   faults_.insert({code, Fault{Fault::kFail, response, 0, 0, {}}});
 }
 
+void PtpIpCamera::ClearFaults() {
+  std::lock_guard lock(mutex_);
+  faults_.clear();
+}
+
 void PtpIpCamera::RefuseWrites(uint16_t code, uint16_t response) {
   std::lock_guard lock(mutex_);
   if (response == ptp::kOk)

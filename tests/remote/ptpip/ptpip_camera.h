@@ -59,13 +59,16 @@ constexpr uint16_t kEosAperture = 0xD101, kEosShutterSpeed = 0xD102, kEosIso = 0
                    kEosExposureCompensation = 0xD104, kEosAutoExposureMode = 0xD105, kEosDriveMode = 0xD106,
                    kEosFocusMode = 0xD108, kEosWhiteBalance = 0xD109, kEosBatteryPower = 0xD111,
                    kEosAvailableShots = 0xD11B, kEosCaptureDestination = 0xD11C, kEosImageFormat = 0xD120,
-                   kEosEvfOutputDevice = 0xD1B0, kEosEvfMode = 0xD1B1;
+                   kEosEvfOutputDevice = 0xD1B0, kEosEvfMode = 0xD1B1, kEosOwner = 0xD115, kEosSerialNumber = 0xD1AF,
+                   kEosArtist = 0xD1D0, kEosCopyright = 0xD1D1;
 constexpr uint32_t kEosObjectAddedEx = 0xC181, kEosRequestObjectTransfer = 0xC186, kEosPropValueChanged = 0xC189,
                    kEosAvailListChanged = 0xC18A;
 // The emulator's own type for an EOS quality property: the value is the word
 // libgphoto2 condenses it to (size and compression nibbles of both pictures,
 // 8 added to a RAW compression), sent in Canon's long form.
 constexpr uint16_t kEosImageFormatType = 0xFFF0;
+// PTP's string type; an EOS body sends its strings as plain bytes closed by a zero.
+constexpr uint16_t kString = 0xFFFF;
 // Where an EOS body puts a shot: its card, or its memory until the host took it.
 constexpr uint32_t kEosToCard = 1, kEosToHost = 4;
 }  // namespace ptp
@@ -82,12 +85,14 @@ class PtpIpCamera {
   };
 
   // A shooting property: its type, the values it may take (none: any) and
-  // the current one, kept as a signed 64-bit number whatever the type.
+  // the current one, kept as a signed 64-bit number whatever the type (a
+  // string's in `text`).
   struct Property {
     uint16_t type = ptp::kUint16;
     bool writable = true;
     std::vector<int64_t> values;
     int64_t current = 0;
+    QByteArray text;
   };
 
   explicit PtpIpCamera(Personality personality = Personality::kGeneric);
@@ -128,6 +133,8 @@ class PtpIpCamera {
 
   // Faults, each for the next request with `code` only.
   void FailNext(uint16_t code, uint16_t response);
+  // Forgets the faults not met yet.
+  void ClearFaults();
   // Closes both channels after `bytes` bytes of the answer's data phase (or
   // before answering, for an operation without one).
   void DropNext(uint16_t code, qsizetype bytes = 0);
@@ -153,6 +160,8 @@ class PtpIpCamera {
   int RefusedEventChannels() const { return refusedEventChannels_.load(); }
 
   bool SessionOpen() const { return sessionOpen_.load(); }
+  // The EOS remote release's buttons held down (1 halfway, 2 completely).
+  uint32_t HeldButtons() const;
 
   // Packet builders, public for hostile answers written by tests.
   static QByteArray Packet(uint32_t type, const QByteArray& payload);
@@ -236,6 +245,7 @@ class PtpIpCamera {
   // EOS: whether the first event fetch reported every property, and the records since.
   bool eosPropertiesReported_ = false;
   QByteArray eosEvents_;
+  uint32_t eosHeld_ = 0;  // the remote release's buttons down
 };
 
 }  // namespace idsnap::test

@@ -1,7 +1,7 @@
 // The emulated camera as an EOS body: Canon's operations on top of PTP, the
 // property list and its changes fetched in bulk, property writes, remote
-// release, shots on the card or held for the host, viewfinder frames, the
-// lens drive and the zoom.
+// release with its buttons held until let go, shots on the card or held for
+// the host, viewfinder frames, the lens drive and the zoom.
 #include <QtEndian>
 #include <algorithm>
 
@@ -81,10 +81,21 @@ void PtpIpCamera::InitEosProperties() {
   properties_[kEosCaptureDestination] = {kUint32, true, {kEosToCard, kEosToHost}, kEosToCard};
   properties_[kEosEvfOutputDevice] = {kUint32, true, {0, 1, 2, 3}, 1};
   properties_[kEosEvfMode] = {kUint16, true, {0, 1}, 0};
+  // The strings the camera library asks for at every connection.
+  properties_[kEosOwner] = {kString, true, {}, 0, "Studio Owner"};
+  properties_[kEosArtist] = {kString, true, {}, 0, {}};
+  properties_[kEosCopyright] = {kString, true, {}, 0, {}};
+  properties_[kEosSerialNumber] = {kString, false, {}, 0, "083021004711"};
+}
+
+uint32_t PtpIpCamera::HeldButtons() const {
+  std::lock_guard lock(mutex_);
+  return eosHeld_;
 }
 
 QByteArray PtpIpCamera::EosPropertyRecords(uint16_t code, const Property& p) const {
   auto value = [&](int64_t v) {
+    if (p.type == ptp::kString) return p.text + QByteArray(1, '\0');
     if (p.type == ptp::kEosImageFormatType) return PackImageFormat(static_cast<uint16_t>(v));
     QByteArray out;
     Put32(out, static_cast<uint32_t>(v) & (p.type == ptp::kUint8 ? 0xFF : p.type == ptp::kUint16 ? 0xFFFF : ~0u));
@@ -166,15 +177,17 @@ std::optional<bool> PtpIpCamera::HandleEos(const Request& r) {
   switch (r.code) {
     case kEosSetRemoteMode:
     case kEosSetEventMode:
-      // A new remote session reports the whole list again.
-      if (r.code == kEosSetRemoteMode) eosPropertiesReported_ = false;
+      // A new remote session reports the whole list again, with no button down.
+      if (r.code == kEosSetRemoteMode) {
+        eosPropertiesReported_ = false;
+        eosHeld_ = 0;
+      }
       lock.unlock();
       return ok();
     case kEosSetUiLock:
     case kEosResetUiLock:
     case kEosKeepDeviceOn:
     case kEosPcHddCapacity:
-    case kEosRemoteReleaseOff:
     case kEosDoAf:
     case kEosAfCancel:
     case kEosDriveLens:
@@ -243,6 +256,9 @@ std::optional<bool> PtpIpCamera::HandleEos(const Request& r) {
         response = kDevicePropNotSupported;
       } else if (!it->second.writable) {
         response = kAccessDenied;
+      } else if (it->second.type == kString) {
+        const QByteArray text = r.data.mid(8, size - 8);
+        it->second.text = text.left(text.indexOf('\0') < 0 ? text.size() : text.indexOf('\0'));
       } else {
         const uint16_t type = it->second.type;
         const bool parsed = type == kEosImageFormatType ? UnpackImageFormat(r.data, 8, value) : true;
@@ -259,12 +275,27 @@ std::optional<bool> PtpIpCamera::HandleEos(const Request& r) {
       return Answer(r, response, {}, false);
     }
     case kEosRemoteReleaseOn: {
-      // 1: pressed halfway; 2: completely after a half press; 3: completely at once.
-      const bool release = (param(0) & 2) != 0;
+      // 1: pressed halfway; 2: completely after a half press; 3: completely
+      // at once. The second parameter: 0 with AF, 1 without. The buttons
+      // stay down until let go.
+      const uint32_t buttons = param(0);
+      if (r.params.size() < 2 || buttons < 1 || buttons > 3 || param(1) > 1) {
+        lock.unlock();
+        return Answer(r, kGeneralError, {}, false);
+      }
+      eosHeld_ |= buttons;
       lock.unlock();
       if (!ok()) return false;
-      if (release) Shoot();
+      if (buttons & 2) Shoot();
       return true;
+    }
+    case kEosRemoteReleaseOff: {
+      // A button that is up cannot be let go.
+      const uint32_t buttons = param(0) & 3;
+      const bool down = (eosHeld_ & buttons) != 0;
+      if (down) eosHeld_ &= ~buttons;
+      lock.unlock();
+      return Answer(r, down ? kOk : kGeneralError, {}, false);
     }
     case kEosGetViewFinderData: {
       const auto output = properties_.find(kEosEvfOutputDevice);

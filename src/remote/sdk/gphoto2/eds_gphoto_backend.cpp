@@ -51,7 +51,12 @@ struct Device {
   int32_t evfZoomPosition[2] = {};
   bool canPreview = false;
   int eventFailures = 0;  // in a row; touched on the backend thread only
-  QByteArray frame;       // the prefetched live-view frame, empty when none waits
+  // Backend thread only: the remote release's buttons our presses hold
+  // (1 halfway, 3 completely), and whether a shot of ours is still to
+  // arrive.
+  int held = 0;
+  bool shotOnItsWay = false;
+  QByteArray frame;  // the prefetched live-view frame, empty when none waits
   struct Handler {
     void* function = nullptr;
     void* context = nullptr;
@@ -189,9 +194,9 @@ struct Advice {
 Advice gAdvice;  // under gMutex
 
 // Answers the SDK's error for a libgphoto2 result, keeping the user's
-// message for the window's error box.
-uint32_t Fail(int gp, const char* what) {
-  const QString message = UserMessageOf(gp);
+// message (the result's own unless given) for the window's error box.
+uint32_t Fail(int gp, const char* what, QString message = QString()) {
+  if (message.isEmpty()) message = UserMessageOf(gp);
   qCWarning(lcGphoto).noquote() << what << gp_result_as_string(gp) << "-" << message;
   std::lock_guard<std::mutex> lock(gMutex);
   gAdvice = {EdsErrorOf(gp), message.toUtf8()};
@@ -209,13 +214,19 @@ void Fire(Device& d, Family family, A... args) {
   if (h.function) reinterpret_cast<Fn>(h.function)(args..., h.context);
 }
 
-// On the backend thread: the session ends, the camera is gone until listed again.
+// On the backend thread: the session ends, the camera is gone until listed
+// again. The user is told, and told of a shot of ours that was on its way.
 void LoseConnection(const std::shared_ptr<Device>& d) {
   EndSession(*d);
+  const QString message =
+      d->shotOnItsWay ? ShotLostMessage((d->saveTo & kSaveToCamera) != 0) : UserMessageOf(GP_ERROR_IO);
+  d->shotOnItsWay = false;
+  d->held = 0;
   {
     std::lock_guard<std::mutex> lock(gMutex);
     d->connected = false;
     d->frame.clear();
+    gAdvice = {kErrCommDisconnected, message.toUtf8()};
   }
   Fire<EdsStateEventHandler>(*d, kState, kStateEventShutdown, EdsUInt32{0});
 }
@@ -228,7 +239,9 @@ uint32_t CameraFailed(const std::shared_ptr<Device>& d, int gp, const char* what
 }
 
 // A new file on the camera: announced to the computer or as a card file, by save-to.
+// On the backend thread.
 void Announce(const std::shared_ptr<Device>& d, const CameraFilePath& path) {
+  d->shotOnItsWay = false;
   uintptr_t item = 0;
   EdsObjectEvent event = kObjectEventDirItemRequestTransfer;
   {
@@ -376,7 +389,8 @@ constexpr const char* kCaptureTargetNames[] = {"capturetarget"};
 constexpr const char* kAutofocusNames[] = {"autofocusdrive"};
 constexpr const char* kViewfinderNames[] = {"viewfinder"};
 constexpr const char* kFirmwareNames[] = {"deviceversion"};
-constexpr const char* kSerialNames[] = {"serialnumber", "eosserialnumber"};
+// An EOS body's own serial number, before the one of its PTP device information.
+constexpr const char* kSerialNames[] = {"eosserialnumber", "serialnumber"};
 constexpr const char* kReleaseNames[] = {"eosremoterelease"};
 constexpr const char* kFocusDriveNames[] = {"manualfocusdrive"};
 constexpr const char* kZoomNames[] = {"eoszoom"};
@@ -515,7 +529,7 @@ uint32_t ReadProperty(const std::shared_ptr<Device>& d, EdsPropertyID property, 
   const auto code = CodeOfText(*row, TextValue(widget), GridOf(*row, Choices(widget)));
   gp_widget_free(widget);
   // A value the table does not know reads as none of the SDK's codes.
-  return word(code ? static_cast<uint32_t>(*code) : 0xFFFFFFFFu);
+  return word(code ? static_cast<uint32_t>(WrapperCode(*row, *code)) : 0xFFFFFFFFu);
 }
 
 uint32_t WriteProperty(const std::shared_ptr<Device>& d, EdsPropertyID property, uint32_t value) {
@@ -578,14 +592,56 @@ uint32_t WriteProperty(const std::shared_ptr<Device>& d, EdsPropertyID property,
   return e;
 }
 
+// On the backend thread: one press of an EOS body's remote release, picked
+// by its meaning from the texts libgphoto2 offers. False when the camera has
+// no remote release; *result holds the answer, GP_ERROR_NOT_SUPPORTED when
+// libgphoto2 names no such press.
+bool PressRelease(const std::shared_ptr<Device>& d, Press press, int* result) {
+  CameraWidget* widget = Widget(d->camera, kReleaseNames, result);
+  if (!widget) return false;
+  const QString choice = PressChoice(Choices(widget), press);
+  if (choice.isEmpty()) {
+    *result = GP_ERROR_NOT_SUPPORTED;
+  } else {
+    const QByteArray text = choice.toLatin1();
+    *result = gp_widget_set_value(widget, text.constData());
+    if (*result >= GP_OK) *result = gp_camera_set_single_config(d->camera, kReleaseNames[0], widget, Context());
+  }
+  gp_widget_free(widget);
+  if (*result >= GP_OK) switch (press) {
+      case Press::HalfAF:
+      case Press::HalfMF:
+        d->held |= 1;
+        break;
+      case Press::FullAF:
+      case Press::FullMF:
+        d->held = 3;
+        break;
+      case Press::LetGoHalf:
+        d->held &= ~1;
+        break;
+      case Press::LetGoAll:
+        d->held = 0;
+        break;
+    }
+  return true;
+}
+
+// On the backend thread: a press or shot the camera or libgphoto2 refused.
+uint32_t PressFailed(const std::shared_ptr<Device>& d, int gp, const char* what = "eosremoterelease") {
+  if (MeansConnectionLost(gp)) return CameraFailed(d, gp, what);
+  return Fail(gp, what, PressRefusedMessage(gp));
+}
+
 // On the backend thread: the release, after driving AF when asked.
 uint32_t Shoot(const std::shared_ptr<Device>& d, bool autofocus) {
   if (!autofocus) {
     // An EOS body's trigger half-presses with AF: pressed completely at once,
-    // it does not focus.
+    // without AF, it does not focus.
     int r = 0;
-    if (SetSteps(d, kReleaseNames, {"Press Full"}, &r)) {
-      if (r < GP_OK) return CameraFailed(d, r, "eosremoterelease");
+    if (PressRelease(d, Press::FullMF, &r)) {
+      if (r < GP_OK) return PressFailed(d, r);
+      d->shotOnItsWay = true;
       PollEvents(d, 50);
       return 0;
     }
@@ -605,8 +661,12 @@ uint32_t Shoot(const std::shared_ptr<Device>& d, bool autofocus) {
     CameraFilePath path{};
     r = gp_camera_capture(d->camera, GP_CAPTURE_IMAGE, &path, Context());
     if (r >= GP_OK) Announce(d, path);
+  } else if (r >= GP_OK) {
+    // The trigger presses and lets go by itself.
+    d->held = 0;
+    d->shotOnItsWay = true;
   }
-  if (r < GP_OK) return CameraFailed(d, r, "capture");
+  if (r < GP_OK) return PressFailed(d, r, "capture");
   PollEvents(d, 50);
   return 0;
 }
@@ -614,25 +674,31 @@ uint32_t Shoot(const std::shared_ptr<Device>& d, bool autofocus) {
 // On the backend thread: a shutter-button state of the SDK on an EOS body's
 // remote release; a camera without one only shoots, and says so for a half press.
 uint32_t PressShutter(const std::shared_ptr<Device>& d, EdsInt32 state) {
-  int r = 0;
-  bool has = false;
+  Press press = Press::HalfAF;
   switch (state) {
     case 3:  // completely, with AF
       return Shoot(d, true);
     case 0x10003:  // completely, without AF
       return Shoot(d, false);
-    case 1:  // halfway
-      has = SetSteps(d, kReleaseNames, {"Press Half"}, &r);
+    case 1:  // halfway: the half press that focuses
+      press = Press::HalfAF;
       break;
-    case 0:  // off
-      has = SetSteps(d, kReleaseNames, {"Release Full", "Release Half"}, &r);
-      if (!has && !MeansConnectionLost(r)) return 0;  // nothing was held
+    case 0x10001:  // halfway without AF
+      press = Press::HalfMF;
       break;
-    default:  // halfway without AF: libgphoto2 has no such press
+    case 0:  // off: a body refuses to let go of a button that is up
+      if (d->held == 0) return 0;
+      press = d->held == 1 ? Press::LetGoHalf : Press::LetGoAll;
+      break;
+    default:
       return kErrNotSupported;
   }
-  if (!has) return MeansConnectionLost(r) ? CameraFailed(d, r, "eosremoterelease") : kErrNotSupported;
-  return r < GP_OK ? CameraFailed(d, r, "eosremoterelease") : 0;
+  int r = 0;
+  if (!PressRelease(d, press, &r)) {
+    if (MeansConnectionLost(r)) return CameraFailed(d, r, "eosremoterelease");
+    r = GP_ERROR_NOT_SUPPORTED;
+  }
+  return r < GP_OK ? PressFailed(d, r) : 0;
 }
 
 // On the backend thread: the SDK's lens drive (1 to 3 near, 0x8001 to 0x8003
@@ -970,6 +1036,8 @@ REMOTE_EXPORT EdsError EdsOpenSession(EdsCameraRef camera) {
     }
     d->camera = cam;
     d->eventFailures = 0;
+    d->held = 0;
+    d->shotOnItsWay = false;
     std::lock_guard<std::mutex> lock(gMutex);
     d->canPreview = (a.operations & GP_OPERATION_CAPTURE_PREVIEW) != 0;
     d->evfOutput = d->evfMode = 0;
@@ -1137,7 +1205,9 @@ REMOTE_EXPORT EdsError EdsGetPropertyDesc(EdsBaseRef ref, EdsPropertyID property
     CameraWidgetType type;
     int readonly = 0;
     gp_widget_get_readonly(widget, &readonly);
-    if (gp_widget_get_type(widget, &type) >= GP_OK && !readonly) codes = CodesOfChoices(*row, Choices(widget));
+    if (gp_widget_get_type(widget, &type) >= GP_OK && !readonly)
+      for (const int32_t code : CodesOfChoices(*row, Choices(widget)))
+        if (const int32_t read = WrapperCode(*row, code); !codes.contains(read)) codes.append(read);
     gp_widget_free(widget);
     return 0u;
   });

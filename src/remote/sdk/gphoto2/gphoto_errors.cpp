@@ -121,4 +121,29 @@ QString UserMessageOf(int r) {
   return QStringLiteral("Ошибка камеры (libgphoto2, код %1). Отключите камеру и подключите её снова.").arg(r);
 }
 
+QString PressRefusedMessage(int r) {
+  switch (KindOf(r)) {
+    case Kind::NotSupported:
+      return QStringLiteral(
+          "Камера не приняла нажатие кнопки спуска: libgphoto2 на этом компьютере не умеет так нажимать её "
+          "кнопку. Снимайте кнопкой «Сделать снимок».");
+    case Kind::Busy:
+    case Kind::Other:
+      return QStringLiteral(
+          "Камера не приняла нажатие кнопки спуска. Подождите, пока камера будет готова, и нажмите ещё раз.");
+    default:  // a full card, a link lost: their own messages say what to do
+      return UserMessageOf(r);
+  }
+}
+
+QString ShotLostMessage(bool onCard) {
+  if (onCard)
+    return QStringLiteral(
+        "Связь с камерой прервалась, пока снимок передавался на компьютер: снимок не получен, но он остался на "
+        "карте камеры. Подключите камеру снова и возьмите снимок с карты.");
+  return QStringLiteral(
+      "Связь с камерой прервалась, пока снимок передавался на компьютер: снимок не получен и в камере не сохранён. "
+      "Проверьте кабель, подключите камеру снова и сделайте снимок ещё раз.");
+}
+
 }  // namespace remote::gphoto

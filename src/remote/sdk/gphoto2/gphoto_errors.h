@@ -21,4 +21,12 @@ int AsOpenFailure(int gpResult);
 // The user's message for a libgphoto2 result, in Russian.
 QString UserMessageOf(int gpResult);
 
+// The user's message for a press of the shutter button (or a shot) that the
+// camera or libgphoto2 refused.
+QString PressRefusedMessage(int gpResult);
+
+// The user's message for a link lost while a shot was on its way to the
+// computer; `onCard`: the camera also saves its shots to the card.
+QString ShotLostMessage(bool onCard);
+
 }  // namespace remote::gphoto

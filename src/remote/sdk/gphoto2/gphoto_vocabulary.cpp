@@ -257,6 +257,28 @@ std::optional<double> StopsOf(const SettingRow& row, QStringView t) {
   }
 }
 
+// The third stop whose range holds a code: the wrapper reads a code between
+// two third stops as the lower one (towards 0 for exposure compensation, a
+// signed byte). Codes below the scale (the shutter's bulb) are their own.
+int32_t ThirdStopOf(const SettingRow& row, int32_t code) {
+  auto snap = [](int32_t c) {
+    const int32_t step = c & 7;
+    return (c & ~7) + (step < 3 ? 0 : step < 5 ? 3 : 5);
+  };
+  switch (row.kind) {
+    case ValueKind::Aperture:
+      return snap(code);
+    case ValueKind::ShutterSpeed:
+      return code < 0x10 ? code : snap(code);
+    case ValueKind::ExposureCompensation: {
+      const int32_t value = static_cast<int8_t>(code & 0xFF);
+      return (value < 0 ? -snap(-value) : snap(value)) & 0xFF;
+    }
+    default:
+      return code;
+  }
+}
+
 }  // namespace
 
 Grid GridOf(const SettingRow& row, const QStringList& choices) {
@@ -270,7 +292,14 @@ Grid GridOf(const SettingRow& row, const QStringList& choices) {
       high = std::max(high, *stops);
       ++count;
     }
-  if (count < 3 || high - low < 1.0) return Grid::Thirds;
+  if (count < 3 || high - low < 1.0) {
+    // Too few to count: a value only a half stop has ("9.5", "6.7") tells;
+    // one printed alike on both grids ("1.2", "4.5") does not.
+    for (const QString& choice : choices)
+      if (const auto stops = StopsOf(row, QStringView(choice).trimmed()))
+        if (std::fabs(*stops - std::floor(*stops) - 0.5) < 0.02) return Grid::Halves;
+    return Grid::Thirds;
+  }
   const double perStop = (count - 1) / (high - low);
   return perStop >= 1.5 && perStop < 2.5 ? Grid::Halves : Grid::Thirds;
 }
@@ -314,6 +343,10 @@ QString ChoiceForCode(const SettingRow& row, int32_t code, const QStringList& ch
   const Grid grid = GridOf(row, choices);
   for (const QString& choice : choices)
     if (CodeOfText(row, choice, grid) == code) return choice;
+  // The wrapper writes third stops: on a half-stop body, the camera's value
+  // that reads as that third stop.
+  for (const QString& choice : choices)
+    if (const auto own = CodeOfText(row, choice, grid); own && ThirdStopOf(row, *own) == code) return choice;
   return QString();
 }
 
@@ -323,6 +356,24 @@ QList<int32_t> CodesOfChoices(const SettingRow& row, const QStringList& choices)
   for (const QString& choice : choices)
     if (const auto code = CodeOfText(row, choice, grid); code && !codes.contains(*code)) codes.append(*code);
   return codes;
+}
+
+int32_t WrapperCode(const SettingRow& row, int32_t code) {
+  return row.kind == ValueKind::ExposureCompensation ? ThirdStopOf(row, code) : code;
+}
+
+QString PressChoice(const QStringList& choices, Press press) {
+  // By meaning: half or full, with AF or without, let go of the half press
+  // or of everything. "Release Full" lets go of everything in the older
+  // naming and of the full press alone in the newer one.
+  static constexpr const char* kOlder[] = {"Press 1",    "Press Half",   "Press 3",
+                                           "Press Full", "Release Half", "Release Full"};
+  static constexpr const char* kNewer[] = {"Press Half AF", "Press Half MF", "Press Full AF",
+                                           "Press Full MF", "Release Half",  "Release"};
+  auto offered = [&](const char* text) { return choices.contains(QLatin1String(text)); };
+  const bool newer = offered(kNewer[0]) || offered(kNewer[1]) || offered(kNewer[2]) || offered(kNewer[3]);
+  const char* text = (newer ? kNewer : kOlder)[static_cast<int>(press)];
+  return offered(text) ? QString::fromLatin1(text) : QString();
 }
 
 uint32_t BatteryCodeOfText(QStringView text) {

@@ -55,6 +55,20 @@ QString ChoiceForCode(const SettingRow& row, int32_t code, const QStringList& ch
 // The EOS codes of the camera's choices, in its order, each once.
 QList<int32_t> CodesOfChoices(const SettingRow& row, const QStringList& choices);
 
+// The code the wrapper reads for a camera's code: the camera's own, except
+// an exposure compensation between two third stops (a half-stop body's
+// +0.5), which the wrapper's table has no value for: it reads as the third
+// stop below it towards 0, as apertures and shutter speeds do by their ranges.
+int32_t WrapperCode(const SettingRow& row, int32_t code);
+
+// The presses of an EOS body's remote release, by what they do.
+enum class Press { HalfAF, HalfMF, FullAF, FullMF, LetGoHalf, LetGoAll };
+
+// The choice of libgphoto2's remote-release setting that makes `press`, in
+// either naming libgphoto2 has used ("Press 1" and "Press Half", later
+// "Press Half AF" and "Press Half MF"); empty when the choices offer none.
+QString PressChoice(const QStringList& choices, Press press);
+
 // The battery level the wrapper reads (80 normal, 49 weak, 9 low, 0xFF on
 // mains, 0 unknown) from a text such as "75%", "Full", "AC".
 uint32_t BatteryCodeOfText(QStringView text);
