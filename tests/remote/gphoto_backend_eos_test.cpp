@@ -11,6 +11,7 @@
 #include <QImage>
 #include <condition_variable>
 #include <mutex>
+#include <span>
 #include <thread>
 
 #include "gphoto_backend_fixture.h"
@@ -224,7 +225,7 @@ TEST_F(GphotoBackendEosTest, OwnerAndBodyIdAreTheBodysOwn) {
 
 // An EOS body set to half stops: every value it offers is in the lists the
 // wrapper reads, and every value of those lists, written as the wrapper
-// writes it (third stops, by the Part's ranges), lands on the body's own code.
+// writes it (third stops, read by their ranges), lands on the body's own code.
 class GphotoBackendHalfStopEosTest : public GphotoBackendEosTest {
  protected:
   static constexpr int64_t kApertures[] = {0x28, 0x2C, 0x30, 0x34, 0x38, 0x3C, 0x40};      // f/4 to f/11
@@ -242,22 +243,21 @@ TEST_F(GphotoBackendHalfStopEosTest, EveryValueOfTheBodyIsListedAndWrittenAsTheB
   EXPECT_EQ(Read(kPropAv), 0x34u);                    // f/6.7, shown as the wrapper's f/6.3
   EXPECT_EQ(Read(kPropExposureCompensation), 0x03u);  // +0.5, shown as the wrapper's +1/3
 
-  const std::vector<int32_t> apertures = Desc(kPropAv);
-  ASSERT_EQ(apertures.size(), std::size(kApertures));
-  for (size_t i = 0; i < apertures.size(); ++i) {
-    const RemoteFormatAVType shown = CanonAvToRemoteFormat(apertures[i]);
-    ASSERT_NE(shown, RemoteFormatAVType{}) << i;
-    ASSERT_EQ(Write(kPropAv, static_cast<uint32_t>(RemoteFormatToCanonAv(shown))), 0u) << i;
-    EXPECT_EQ(camera_->GetProperty(ptp::kEosAperture).current, kApertures[i]) << i;
-  }
-  const std::vector<int32_t> compensations = Desc(kPropExposureCompensation);
-  ASSERT_EQ(compensations.size(), std::size(kCompensations));
-  for (size_t i = 0; i < compensations.size(); ++i) {
-    const RemoteFormatExposureCompType shown = EdsExposureCompToRemoteFormat(compensations[i]);
-    ASSERT_NE(shown, RemoteFormatExposureCompType{}) << i;
-    ASSERT_EQ(Write(kPropExposureCompensation, static_cast<uint32_t>(RemoteFormatToEdsExposureComp(shown))), 0u) << i;
-    EXPECT_EQ(camera_->GetProperty(ptp::kEosExposureCompensation).current, kCompensations[i]) << i;
-  }
+  // Each listed value, written as the wrapper writes it, lands on the body's own code.
+  auto writtenBack = [&](EdsPropertyID property, uint16_t own, auto shown, auto written,
+                         std::span<const int64_t> offered) {
+    const std::vector<int32_t> listed = Desc(property);
+    ASSERT_EQ(listed.size(), offered.size()) << property;
+    for (size_t i = 0; i < listed.size(); ++i) {
+      const auto value = shown(listed[i]);
+      ASSERT_NE(value, decltype(value){}) << property << " " << i;
+      ASSERT_EQ(Write(property, static_cast<uint32_t>(written(value))), 0u) << property << " " << i;
+      EXPECT_EQ(camera_->GetProperty(own).current, offered[i]) << property << " " << i;
+    }
+  };
+  writtenBack(kPropAv, ptp::kEosAperture, CanonAvToRemoteFormat, RemoteFormatToCanonAv, kApertures);
+  writtenBack(kPropExposureCompensation, ptp::kEosExposureCompensation, EdsExposureCompToRemoteFormat,
+              RemoteFormatToEdsExposureComp, kCompensations);
 
   // Two values a stop apart tell the half stop by the one only it has.
   camera_->SetProperty(ptp::kEosAperture, {ptp::kUint16, true, {0x30, 0x34}, 0x34});

@@ -275,8 +275,8 @@ TEST(GphotoVocabulary, HalfStopListsLandOnHalfStopCodes) {
   EXPECT_EQ(GridOf(Row(kPropAv), {QStringLiteral("4"), QStringLiteral("4.5")}), Grid::Thirds);
 }
 
-// What the wrapper writes for a half-stop body's values (third stops, by
-// the Part's ranges) finds the camera's own text; a half-stop exposure
+// What the wrapper writes for a half-stop body's values (the third stops
+// whose ranges hold them) finds the camera's own text; a half-stop exposure
 // compensation reads as a third stop the wrapper's table knows; lists too
 // short to count tell by a value only a half stop has.
 TEST(GphotoVocabulary, HalfStopBodiesTakeWhatTheWrapperWrites) {

@@ -92,7 +92,7 @@ class PtpIpCamera {
     bool writable = true;
     std::vector<int64_t> values;
     int64_t current = 0;
-    QByteArray text;
+    QByteArray text{};
   };
 
   explicit PtpIpCamera(Personality personality = Personality::kGeneric);

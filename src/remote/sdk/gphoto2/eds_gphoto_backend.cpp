@@ -51,12 +51,11 @@ struct Device {
   int32_t evfZoomPosition[2] = {};
   bool canPreview = false;
   int eventFailures = 0;  // in a row; touched on the backend thread only
+  QByteArray frame;       // the prefetched live-view frame, empty when none waits
   // Backend thread only: the remote release's buttons our presses hold
-  // (1 halfway, 3 completely), and whether a shot of ours is still to
-  // arrive.
+  // (1 halfway, 3 completely), and whether a shot of ours is still to arrive.
   int held = 0;
   bool shotOnItsWay = false;
-  QByteArray frame;  // the prefetched live-view frame, empty when none waits
   struct Handler {
     void* function = nullptr;
     void* context = nullptr;
@@ -608,22 +607,23 @@ bool PressRelease(const std::shared_ptr<Device>& d, Press press, int* result) {
     if (*result >= GP_OK) *result = gp_camera_set_single_config(d->camera, kReleaseNames[0], widget, Context());
   }
   gp_widget_free(widget);
-  if (*result >= GP_OK) switch (press) {
-      case Press::HalfAF:
-      case Press::HalfMF:
-        d->held |= 1;
-        break;
-      case Press::FullAF:
-      case Press::FullMF:
-        d->held = 3;
-        break;
-      case Press::LetGoHalf:
-        d->held &= ~1;
-        break;
-      case Press::LetGoAll:
-        d->held = 0;
-        break;
-    }
+  if (*result < GP_OK) return true;
+  switch (press) {
+    case Press::HalfAF:
+    case Press::HalfMF:
+      d->held |= 1;
+      break;
+    case Press::FullAF:
+    case Press::FullMF:
+      d->held = 3;
+      break;
+    case Press::LetGoHalf:
+      d->held &= ~1;
+      break;
+    case Press::LetGoAll:
+      d->held = 0;
+      break;
+  }
   return true;
 }
 

@@ -1,5 +1,6 @@
 // libgphoto2's result codes as the EOS SDK's error codes the wrapper knows,
-// and what the user reads about each: what happened and what to do.
+// and what the user reads about each, about a refused press of the shutter
+// button and about a shot lost on its way: what happened and what to do.
 #pragma once
 
 #include <QString>

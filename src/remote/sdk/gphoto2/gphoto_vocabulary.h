@@ -3,7 +3,9 @@
 // libgphoto2 speaks: an EOS camera's ("aperture", "5.6", "1/125") and a
 // generic PTP camera's ("f-number", "f/5.6", "0.0080s"). Numbers are parsed
 // from the text and put on Canon's eighth-stop scale; named values come from
-// the table. Free of libgphoto2, so it is tested and fuzzed on its own.
+// the table. Beside it, the EOS remote release's presses in both of
+// libgphoto2's namings. Free of libgphoto2, so it is tested and fuzzed on its
+// own.
 #pragma once
 
 #include <QString>
