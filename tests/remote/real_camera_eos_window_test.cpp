@@ -21,6 +21,7 @@
 #include "real_camera_window_fixture.h"
 #include "remote/sdk/sdk_loader.h"
 #include "remote/shutterlink.h"
+#include "remote/ui/form_camera_settings.h"
 #include "remote/ui/form_remote.h"
 #include "remote/ui/form_view_finder_eos.h"
 #include "remote/ui/message_box_presenter.h"
@@ -80,6 +81,37 @@ TEST_F(RealCameraEosWindowTest, ConnectsAndTheParametersGoBothWaysInTheEosTexts)
       },
       5000))
       << form->ComboBoxWhiteBalance->currentText().toStdString();
+}
+
+// A body set to half stops: every aperture and compensation it offers is
+// in the window's lists, the one it holds is shown, and each aperture chosen
+// is taken.
+TEST_F(RealCameraEosWindowTest, AHalfStopBodyTakesEveryApertureOfItsList) {
+  const std::vector<int64_t> apertures{0x28, 0x2C, 0x30, 0x34, 0x38, 0x3C, 0x40};  // f/4 to f/11
+  camera_.SetProperty(ptp::kEosAperture, {ptp::kUint16, true, apertures, 0x30});
+  camera_.SetProperty(ptp::kEosExposureCompensation,
+                      {ptp::kUint8, true, {0xF4, 0xF8, 0xFC, 0x00, 0x04, 0x08, 0x0C}, 0x04});  // -1.5 to +1.5
+  Connect();
+  ASSERT_TRUE(Connected()) << Errors().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ComboBoxAv->currentText() == QStringLiteral("5.6"); }, 5000));
+  QComboBox* compensation = form->FormSettings()->ComboBoxExpComp;
+  EXPECT_EQ(compensation->count(), 7);
+  EXPECT_FALSE(compensation->currentText().isEmpty());
+  auto warnings = [&] {
+    QStringList texts;
+    for (const auto& m : prompts_.messages)
+      if (m.flags.icon == idsnap::MsgIcon::Warning) texts << m.text;
+    return texts;
+  };
+  std::vector<int64_t> taken;
+  for (int i = 0; i < form->ComboBoxAv->count(); ++i) {
+    form->ComboBoxAv->setCurrentIndex(i);
+    form->ButtonSetCameraSettings->click();
+    taken.push_back(camera_.GetProperty(ptp::kEosAperture).current);
+  }
+  EXPECT_EQ(taken, apertures);
+  EXPECT_EQ(warnings(), QStringList());
+  EXPECT_TRUE(Errors().isEmpty()) << Errors().toStdString();
 }
 
 TEST_F(RealCameraEosWindowTest, BothShotsAndAShotAtTheBodyAreSaved) {
