@@ -230,6 +230,8 @@ TEST_F(RealCameraWindowTest, ATransferCutStalledOrGarbledLeavesNoFileAndTheCamer
     const QString box = ErrorBoxes().last();
     EXPECT_TRUE(box.startsWith(QStringLiteral("EdsDownload"))) << box.toStdString();
     EXPECT_TRUE(box.section(QLatin1Char('\n'), 1).contains(QStringLiteral("подключите"))) << box.toStdString();
+    EXPECT_TRUE(box.section(QLatin1Char('\n'), 1).contains(QStringLiteral("остался на карте камеры")))
+        << box.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Connected(); }, 3000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->StatusText() == QStringLiteral("Камера отключена"); }, 2000))
         << form->StatusText().toStdString();

@@ -740,7 +740,14 @@ uint32_t Fetch(const std::shared_ptr<Device>& d, const QByteArray& folder, const
     }
   }
   gp_file_unref(file);
-  return r < GP_OK ? CameraFailed(d, r, "file_get") : 0;
+  if (r >= GP_OK) return 0;
+  const uint32_t e = CameraFailed(d, r, "file_get");
+  // A file that did not come whole is still on the camera: the user is told so.
+  if (type == GP_FILE_TYPE_NORMAL) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gAdvice = {e, DownloadFailedMessage(r).toUtf8()};
+  }
+  return e;
 }
 
 uint32_t StreamWrite(Stream& s, const QByteArray& bytes) {

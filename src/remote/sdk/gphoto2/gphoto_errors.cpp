@@ -146,4 +146,9 @@ QString ShotLostMessage(bool onCard) {
       "Проверьте кабель, подключите камеру снова и сделайте снимок ещё раз.");
 }
 
+QString DownloadFailedMessage(int r) {
+  if (KindOf(r) == Kind::Lost) return ShotLostMessage(true);
+  return UserMessageOf(r) + QStringLiteral(" Снимок не получен, но остался на карте камеры: его можно взять с карты.");
+}
+
 }  // namespace remote::gphoto

@@ -30,4 +30,8 @@ QString PressRefusedMessage(int gpResult);
 // computer; `onCard`: the camera also saves its shots to the card.
 QString ShotLostMessage(bool onCard);
 
+// The user's message for a download from the camera that failed with
+// `gpResult`: the file is still on the camera's card.
+QString DownloadFailedMessage(int gpResult);
+
 }  // namespace remote::gphoto
