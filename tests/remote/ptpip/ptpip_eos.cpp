@@ -252,7 +252,9 @@ std::optional<bool> PtpIpCamera::HandleEos(const Request& r) {
       auto it = properties_.find(code);
       uint16_t response = kOk;
       int64_t value = 0;
-      if (size < 12 || size > static_cast<uint32_t>(r.data.size()) || it == properties_.end()) {
+      // A string (a zero at least) follows the size and the code; a number takes 4 bytes.
+      const uint32_t least = it != properties_.end() && it->second.type == kString ? 9 : 12;
+      if (size < least || size > static_cast<uint32_t>(r.data.size()) || it == properties_.end()) {
         response = kDevicePropNotSupported;
       } else if (!it->second.writable) {
         response = kAccessDenied;
