@@ -1,12 +1,13 @@
 // The real-camera backend's entry points on an EOS body (the loopback camera
 // speaking Canon's extension, the real libgphoto2 between): settings in the
 // EOS texts both ways, RAW as the wrapper writes it, every shutter-button
-// state on the body's remote release, and live view's focus, zoom and
-// histogram. Beside it, a generic camera answers "not supported" for what it
-// cannot do.
+// state on the body's remote release, live view's focus, zoom and histogram,
+// and a connection left quiet while idle. Beside it, a generic camera
+// answers "not supported" for what it cannot do.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <condition_variable>
@@ -37,6 +38,20 @@ QByteArray GreyFrame() {
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "JPG", 90);
   return bytes;
+}
+
+// CPU time spent so far by the backend's thread, found by its name.
+std::chrono::nanoseconds BackendThreadCpu() {
+  std::chrono::nanoseconds total{0};
+  const QString tasks = QStringLiteral("/proc/self/task");
+  for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks + QLatin1Char('/') + tid + QStringLiteral("/comm"));
+    if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "idsnap-gphoto") continue;
+    QFile stat(tasks + QLatin1Char('/') + tid + QStringLiteral("/schedstat"));  // run time in ns first
+    if (stat.open(QIODevice::ReadOnly))
+      total += std::chrono::nanoseconds(stat.readAll().split(' ').value(0).toLongLong());
+  }
+  return total;
 }
 
 class GphotoBackendEosTest : public test::GphotoBackendFixture {
@@ -173,6 +188,40 @@ TEST_F(GphotoBackendEosTest, LiveViewFocusAndZoomReachTheBodyAndTheHistogramCoun
   const int32_t point[2] = {100, 50};
   ASSERT_EQ(REMOTE_EDS(EdsSetPropertyData)(camera, kPropEvfZoomPosition, 0, sizeof point, point), 0u);
   EXPECT_EQ(Sent(ptp::kEosZoomPosition), (std::vector<std::vector<uint32_t>>{{100, 50}}));
+}
+
+TEST_F(GphotoBackendEosTest, AnIdleConnectionIsQuietAndLiveViewKeepsItsPace) {
+  ASSERT_EQ(Connect(), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the connection settles
+  // Idle: events asked for at a pace a body bears, the thread mostly asleep.
+  const size_t from = camera_->Requests().size();
+  const auto cpu = BackendThreadCpu();
+  const auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double fetches = static_cast<double>(Sent(ptp::kEosGetEvent, from).size()) / seconds;
+  const double share = std::chrono::duration<double>(BackendThreadCpu() - cpu).count() / seconds;
+  EXPECT_LE(fetches, 20.0) << "event fetches a second";
+  EXPECT_GE(fetches, 2.0) << "a shot at the body must still come";
+  EXPECT_LE(share, 0.01) << "of a core";
+  EXPECT_GT(cpu.count(), 0) << "the backend thread was found";
+
+  // Live view: a frame waits at every tick of a window fetching every 30 ms.
+  EdsStreamRef stream = nullptr;
+  EdsEvfImageRef evf = nullptr;
+  ASSERT_EQ(LiveFrame(&stream, &evf), 0u);
+  int frames = 0;
+  const int ticks = 50;
+  for (int i = 0; i < ticks; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    if (REMOTE_EDS(EdsDownloadEvfImage)(camera, evf) == 0) ++frames;
+  }
+  EXPECT_GE(frames, ticks * 8 / 10);
+  REMOTE_EDS(EdsRelease)(evf);
+  REMOTE_EDS(EdsRelease)(stream);
+  // A shot at the body still arrives.
+  camera_->PressShutter();
+  EXPECT_TRUE(heard.WaitForItems(1));
 }
 
 // A generic PTP camera has no remote release, lens drive or zoom.

@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -50,8 +51,9 @@ struct Device {
   uint32_t evfZoom = 1;
   int32_t evfZoomPosition[2] = {};
   bool canPreview = false;
-  int eventFailures = 0;  // in a row; touched on the backend thread only
-  QByteArray frame;       // the prefetched live-view frame, empty when none waits
+  int eventFailures = 0;                             // in a row; touched on the backend thread only
+  std::chrono::steady_clock::time_point nextPoll{};  // of events; on the backend thread only
+  QByteArray frame;                                  // the prefetched live-view frame, empty when none waits
   struct Handler {
     void* function = nullptr;
     void* context = nullptr;
@@ -160,7 +162,7 @@ GPContext* Context() {
   return context;
 }
 
-bool Idle();
+std::chrono::milliseconds Idle();
 
 // The thread stops (and joins) when the library unloads.
 struct ThreadOwner {
@@ -247,7 +249,7 @@ void Announce(const std::shared_ptr<Device>& d, const CameraFilePath& path) {
 
 // Drains the camera's events: new files (ours or the shutter pressed at the
 // body), and a broken link.
-// False when the camera failed to answer (the thread then pauses).
+// True when the camera may have more to tell at once.
 bool PollEvents(const std::shared_ptr<Device>& d, int timeoutMs) {
   for (int n = 0; n < 16 && d->camera; ++n) {
     CameraEventType type = GP_EVENT_UNKNOWN;
@@ -261,20 +263,23 @@ bool PollEvents(const std::shared_ptr<Device>& d, int timeoutMs) {
     d->eventFailures = 0;
     if (type == GP_EVENT_FILE_ADDED && data) Announce(d, *static_cast<CameraFilePath*>(data));
     free(data);
-    if (type == GP_EVENT_TIMEOUT || type == GP_EVENT_CAPTURE_COMPLETE) return true;
+    if (type == GP_EVENT_TIMEOUT) return false;
+    if (type == GP_EVENT_CAPTURE_COMPLETE) return true;
     timeoutMs = 1;
   }
-  return true;
+  return d->camera != nullptr;
 }
 
 bool LiveViewWanted(const Device& d) { return d.canPreview && (d.evfOutput & 2); }
 
 // Frames are fetched one ahead: the next only once the last was taken.
-void PrefetchFrame(const std::shared_ptr<Device>& d) {
+// True when a frame came.
+bool PrefetchFrame(const std::shared_ptr<Device>& d) {
   {
     std::lock_guard<std::mutex> lock(gMutex);
-    if (!LiveViewWanted(*d) || !d->frame.isEmpty()) return;
+    if (!LiveViewWanted(*d) || !d->frame.isEmpty()) return false;
   }
+  bool fetched = false;
   CameraFile* file = nullptr;
   gp_file_new(&file);
   const int r = gp_camera_capture_preview(d->camera, file, Context());
@@ -284,25 +289,36 @@ void PrefetchFrame(const std::shared_ptr<Device>& d) {
     if (gp_file_get_data_and_size(file, &data, &size) >= GP_OK && data && size > 0 && size < (64u << 20)) {
       std::lock_guard<std::mutex> lock(gMutex);
       d->frame = QByteArray(data, static_cast<qsizetype>(size));
+      fetched = true;
     }
   }
   gp_file_unref(file);
   if (r < GP_OK && MeansConnectionLost(r)) LoseConnection(d);
+  return fetched;
 }
 
-bool Idle() {
+// How often a quiet camera is asked for events: a shot at the body still
+// arrives at once to the eye, and a body on USB is left mostly alone.
+constexpr std::chrono::milliseconds kEventPace(200);
+
+// The idle step: the next live-view frame once the last was taken, and the
+// events when their time has come. Answers how long the thread may wait.
+std::chrono::milliseconds Idle() {
+  using namespace std::chrono;
   std::vector<std::shared_ptr<Device>> open;
   {
     std::lock_guard<std::mutex> lock(gMutex);
     for (const auto& d : Devices())
       if (d->camera) open.push_back(d);
   }
-  bool answered = false;
+  milliseconds pause = open.empty() ? seconds(1) : kEventPace;
   for (const auto& d : open) {
-    if (d->camera) PrefetchFrame(d);
-    if (d->camera && PollEvents(d, 10)) answered = true;
+    if (d->camera && PrefetchFrame(d)) pause = milliseconds(0);
+    const auto now = steady_clock::now();
+    if (d->camera && now >= d->nextPoll) d->nextPoll = PollEvents(d, 0) ? now : now + kEventPace;
+    pause = std::min(pause, std::max(milliseconds(0), ceil<milliseconds>(d->nextPoll - now)));
   }
-  return answered;
+  return pause;
 }
 
 // The open camera of a camera reference, checked.
@@ -1494,6 +1510,7 @@ REMOTE_EXPORT EdsError EdsDownloadEvfImage(EdsCameraRef camera, EdsEvfImageRef i
   if (!stream || stream->stream.out || stream->stream.in) return kErrInvalidHandle;
   if (!LiveViewWanted(*c->device) || c->device->frame.isEmpty()) return kErrObjectNotReady;
   QByteArray frame = std::exchange(c->device->frame, QByteArray());
+  Thread().Wake();     // the next frame is fetched at once
   evf->frame = frame;  // shared, not copied
   evf->zoom = c->device->evfZoom;
   std::copy(std::begin(c->device->evfZoomPosition), std::end(c->device->evfZoomPosition), evf->zoomPosition);
