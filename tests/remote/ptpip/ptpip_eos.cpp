@@ -1,7 +1,7 @@
 // The emulated camera as an EOS body: Canon's operations on top of PTP, the
 // property list and its changes fetched in bulk, property writes, remote
-// release, shots on the card or held for the host, viewfinder frames, the
-// lens drive and the zoom.
+// release, shots on the card or held for the host, viewfinder frames,
+// autofocus, the depth-of-field preview, the lens drive and the zoom.
 #include <QtEndian>
 #include <algorithm>
 
@@ -81,6 +81,7 @@ void PtpIpCamera::InitEosProperties() {
   properties_[kEosCaptureDestination] = {kUint32, true, {kEosToCard, kEosToHost}, kEosToCard};
   properties_[kEosEvfOutputDevice] = {kUint32, true, {0, 1, 2, 3}, 1};
   properties_[kEosEvfMode] = {kUint16, true, {0, 1}, 0};
+  properties_[kEosDepthOfFieldPreview] = {kUint32, true, {0, 1}, 0};
 }
 
 QByteArray PtpIpCamera::EosPropertyRecords(uint16_t code, const Property& p) const {

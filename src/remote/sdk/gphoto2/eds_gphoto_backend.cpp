@@ -390,6 +390,8 @@ constexpr const char* kOwnerNames[] = {"ownername", "artist"};
 constexpr const char* kBatteryNames[] = {"batterylevel"};
 constexpr const char* kCaptureTargetNames[] = {"capturetarget"};
 constexpr const char* kAutofocusNames[] = {"autofocusdrive"};
+constexpr const char* kCancelAutofocusNames[] = {"cancelautofocus"};
+constexpr const char* kDepthOfFieldNames[] = {"depthoffield"};
 constexpr const char* kViewfinderNames[] = {"viewfinder"};
 constexpr const char* kFirmwareNames[] = {"deviceversion"};
 constexpr const char* kSerialNames[] = {"serialnumber", "eosserialnumber"};
@@ -412,6 +414,46 @@ bool SetSteps(const std::shared_ptr<Device>& d, std::span<const char* const> nam
     if (*result >= GP_OK) *result = gp_camera_set_single_config(d->camera, name, widget, Context());
     if (*result < GP_OK) break;
   }
+  gp_widget_free(widget);
+  return true;
+}
+
+// An on/off widget: a toggle, or a list whose choices say off and on.
+bool SwitchIsOn(CameraWidget* widget) {
+  CameraWidgetType type;
+  if (gp_widget_get_type(widget, &type) < GP_OK) return false;
+  if (type == GP_WIDGET_TOGGLE) {
+    int value = 0;
+    return gp_widget_get_value(widget, &value) >= GP_OK && value != 0;
+  }
+  const QString text = TextValue(widget);
+  bool number = false;
+  const int value = text.toInt(&number);
+  return number ? value != 0 : text.compare(QLatin1String("on"), Qt::CaseInsensitive) == 0;
+}
+
+int SetSwitchValue(CameraWidget* widget, bool on) {
+  CameraWidgetType type;
+  if (const int r = gp_widget_get_type(widget, &type); r < GP_OK) return r;
+  if (type == GP_WIDGET_TOGGLE) {
+    const int value = on ? 1 : 0;
+    return gp_widget_set_value(widget, &value);
+  }
+  QString wanted = QString::number(on ? 1 : 0);
+  for (const QString& choice : Choices(widget))
+    if (choice.compare(QLatin1String(on ? "on" : "off"), Qt::CaseInsensitive) == 0) wanted = choice;
+  return gp_widget_set_value(widget, wanted.toUtf8().constData());
+}
+
+// On the backend thread: turns an on/off widget the camera may lack on or
+// off. False when it has no such widget; *result holds the outcome.
+bool SetSwitch(const std::shared_ptr<Device>& d, std::span<const char* const> names, bool on, int* result) {
+  CameraWidget* widget = Widget(d->camera, names, result);
+  if (!widget) return false;
+  const char* name = nullptr;
+  gp_widget_get_name(widget, &name);
+  *result = SetSwitchValue(widget, on);
+  if (*result >= GP_OK) *result = gp_camera_set_single_config(d->camera, name, widget, Context());
   gp_widget_free(widget);
   return true;
 }
@@ -485,8 +527,16 @@ uint32_t ReadProperty(const std::shared_ptr<Device>& d, EdsPropertyID property, 
       return d->canPreview ? word(d->evfOutput) : kErrPropertyUnavailable;
     case kPropEvfMode:
       return d->canPreview ? word(d->evfMode) : kErrPropertyUnavailable;
-    case kPropEvfDepthOfFieldPreview:  // libgphoto2 has none: the live-view window greys it out
-      return kErrPropertyUnavailable;
+    case kPropEvfDepthOfFieldPreview: {
+      // Only where the camera offers it, so the live-view window knows whether it may.
+      if (!d->canPreview) return kErrPropertyUnavailable;
+      int r = 0;
+      CameraWidget* widget = Widget(d->camera, kDepthOfFieldNames, &r);
+      if (!widget) return MeansConnectionLost(r) ? CameraFailed(d, r, "depthoffield") : kErrPropertyUnavailable;
+      const bool on = SwitchIsOn(widget);
+      gp_widget_free(widget);
+      return word(on ? 1 : 0);
+    }
     case kPropEvfZoom: {
       // Only where the camera offers a zoom, so the live-view window knows whether it may.
       if (!d->canPreview) return kErrPropertyUnavailable;
@@ -545,9 +595,14 @@ uint32_t WriteProperty(const std::shared_ptr<Device>& d, EdsPropertyID property,
         d->saveTo = value;
       }
       return 0;
-    case kPropEvfDepthOfFieldPreview:
+    case kPropEvfDepthOfFieldPreview: {
       if (!d->canPreview) return kErrPropertyUnavailable;
-      return value == 0 ? 0 : kErrNotSupported;
+      if (value > 1) return 0x86;
+      int r = 0;
+      if (!SetSwitch(d, kDepthOfFieldNames, value == 1, &r))
+        return MeansConnectionLost(r) ? CameraFailed(d, r, "depthoffield") : kErrNotSupported;
+      return r < GP_OK ? CameraFailed(d, r, "depthoffield") : 0;
+    }
     case kPropEvfZoom: {
       // 1, 5 or 10 times, where the camera offers a zoom.
       if (!d->canPreview) return kErrPropertyUnavailable;
@@ -669,6 +724,27 @@ uint32_t DriveLens(const std::shared_ptr<Device>& d, EdsInt32 step) {
   if (!SetSteps(d, kFocusDriveNames, {text}, &r))
     return MeansConnectionLost(r) ? CameraFailed(d, r, "manualfocusdrive") : kErrNotSupported;
   return r < GP_OK ? CameraFailed(d, r, "manualfocusdrive") : 0;
+}
+
+// On the backend thread: the SDK's live-view autofocus on the camera's AF
+// drive: 1 focuses, 0 cancels a focusing still running where the camera can.
+// A camera without the drive refuses both, so letting go also tells whether
+// it has one.
+uint32_t DriveAutofocus(const std::shared_ptr<Device>& d, EdsInt32 on) {
+  if (on != 0 && on != 1) return kErrInvalidParameter;
+  int r = 0;
+  if (on == 1) {
+    if (!SetSwitch(d, kAutofocusNames, true, &r))
+      return MeansConnectionLost(r) ? CameraFailed(d, r, "autofocusdrive") : kErrNotSupported;
+    return r < GP_OK ? CameraFailed(d, r, "autofocusdrive") : 0;
+  }
+  CameraWidget* widget = Widget(d->camera, kAutofocusNames, &r);
+  if (!widget) return MeansConnectionLost(r) ? CameraFailed(d, r, "autofocusdrive") : kErrNotSupported;
+  gp_widget_free(widget);
+  // A camera without the cancel has nothing to let go.
+  if (!SetSwitch(d, kCancelAutofocusNames, true, &r))
+    return MeansConnectionLost(r) ? CameraFailed(d, r, "cancelautofocus") : 0;
+  return r < GP_OK ? CameraFailed(d, r, "cancelautofocus") : 0;
 }
 
 // On the backend thread: the bytes of a camera file.
@@ -1173,6 +1249,8 @@ REMOTE_EXPORT EdsError EdsSendCommand(EdsCameraRef camera, EdsCameraCommand comm
       return OnThread([&] { return NeedSession(d) ? NeedSession(d) : PressShutter(d, param); });
     case kCommandDriveLensEvf:
       return OnThread([&] { return NeedSession(d) ? NeedSession(d) : DriveLens(d, param); });
+    case kCommandDoEvfAf:
+      return OnThread([&] { return NeedSession(d) ? NeedSession(d) : DriveAutofocus(d, param); });
     case kCommandExtendShutDownTimer:
       return OnThread([&] { return NeedSession(d); });
     default:
