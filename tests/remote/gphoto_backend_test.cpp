@@ -389,9 +389,12 @@ TEST(GphotoBackendThread, TheIdleStepWaitsAsAskedAndAWakeOrATaskEndsTheWait) {
   EXPECT_EQ(idles.load(), 1) << "the step asked for a minute";
   thread.Wake();
   EXPECT_EQ(waitForIdles(2), 2);
+  // A task is taken at once, not when the minute is over.
+  const auto asked = std::chrono::steady_clock::now();
   bool ran = false;
   thread.Run([&] { ran = true; });
   EXPECT_TRUE(ran);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
   EXPECT_EQ(waitForIdles(3), 3);
 }
 
