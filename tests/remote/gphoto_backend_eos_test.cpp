@@ -238,9 +238,10 @@ TEST_F(GphotoBackendEosTest, AnIdleConnectionIsQuietAndLiveViewKeepsItsPace) {
   const auto start = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(3));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double requests = static_cast<double>(camera_->Requests().size() - from) / seconds;
   const double fetches = static_cast<double>(Sent(ptp::kEosGetEvent, from).size()) / seconds;
   const double share = std::chrono::duration<double>(BackendThreadCpu() - cpu).count() / seconds;
-  EXPECT_LE(fetches, 20.0) << "event fetches a second";
+  EXPECT_LE(requests, 20.0) << "requests a second, event fetches among them";
   EXPECT_GE(fetches, 2.0) << "a shot at the body must still come";
   EXPECT_LE(share, 0.01) << "of a core";
   EXPECT_GT(cpu.count(), 0) << "the backend thread was found";
