@@ -753,7 +753,8 @@ struct RemoteZoomCapabilityType {
 // The live-view controls a camera body offers; what it lacks is greyed out.
 struct ViewfinderControlsType {
   bool DriveLens = false;      // the focus buttons
-  bool AutofocusMode = false;  // the focus modes and "Фокус"
+  bool AutofocusMode = false;  // the focus modes
+  bool Autofocus = false;      // "Фокус": the body focuses when asked
   bool Zoom = false;
   bool DepthOfFieldPreview = false;
 };

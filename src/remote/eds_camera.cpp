@@ -979,6 +979,9 @@ ViewfinderControlsType TEDSDK::RemoteGetViewfinderControls() {
   // refuses it as not supported.
   controls.DriveLens = REMOTE_EDS(EdsSendCommand)(mCameraDevice, 0x103, 0) != kErrNotSupported;
   controls.AutofocusMode = has(kPropEvfAFMode);
+  // Letting go of autofocus, as the drive of no steps, only tells whether the
+  // body focuses on request.
+  controls.Autofocus = REMOTE_EDS(EdsSendCommand)(mCameraDevice, kCommandDoEvfAf, 0) != kErrNotSupported;
   controls.Zoom = has(kPropEvfZoom);
   controls.DepthOfFieldPreview = has(kPropEvfDepthOfFieldPreview);
   return controls;

@@ -1,12 +1,14 @@
 // The real-camera backend's entry points on an EOS body (the loopback camera
 // speaking Canon's extension, the real libgphoto2 between): settings in the
 // EOS texts both ways, RAW as the wrapper writes it, every shutter-button
-// state on the body's remote release, and live view's focus, zoom and
-// histogram. Beside it, a generic camera answers "not supported" for what it
-// cannot do.
+// state on the body's remote release, live view's focus, autofocus,
+// depth-of-field preview, zoom and histogram, and a connection left quiet
+// while idle. Beside it, a body or a generic camera without a control answers
+// "not supported" for it.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <condition_variable>
@@ -38,6 +40,20 @@ QByteArray GreyFrame() {
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "JPG", 90);
   return bytes;
+}
+
+// CPU time spent so far by the backend's thread, found by its name.
+std::chrono::nanoseconds BackendThreadCpu() {
+  std::chrono::nanoseconds total{0};
+  const QString tasks = QStringLiteral("/proc/self/task");
+  for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks + QLatin1Char('/') + tid + QStringLiteral("/comm"));
+    if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "idsnap-gphoto") continue;
+    QFile stat(tasks + QLatin1Char('/') + tid + QStringLiteral("/schedstat"));  // run time in ns first
+    if (stat.open(QIODevice::ReadOnly))
+      total += std::chrono::nanoseconds(stat.readAll().split(' ').value(0).toLongLong());
+  }
+  return total;
 }
 
 class GphotoBackendEosTest : public test::GphotoBackendFixture {
@@ -78,6 +94,15 @@ class GphotoBackendEosTest : public test::GphotoBackendFixture {
       e = REMOTE_EDS(EdsDownloadEvfImage)(camera, *evf);
       if (e == kErrObjectNotReady) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    return e;
+  }
+  // Turns live view on and waits for a frame, let go at once.
+  EdsError LiveViewRuns() {
+    EdsStreamRef stream = nullptr;
+    EdsEvfImageRef evf = nullptr;
+    const EdsError e = LiveFrame(&stream, &evf);
+    REMOTE_EDS(EdsRelease)(evf);
+    REMOTE_EDS(EdsRelease)(stream);
     return e;
   }
 };
@@ -207,6 +232,95 @@ TEST_F(GphotoBackendEosTest, LiveViewFocusAndZoomReachTheBodyAndTheHistogramCoun
   const int32_t point[2] = {100, 50};
   ASSERT_EQ(REMOTE_EDS(EdsSetPropertyData)(camera, kPropEvfZoomPosition, 0, sizeof point, point), 0u);
   EXPECT_EQ(Sent(ptp::kEosZoomPosition), (std::vector<std::vector<uint32_t>>{{100, 50}}));
+
+  // Autofocus: focusing is the body's AF drive, letting go its cancel.
+  ASSERT_EQ(REMOTE_EDS(EdsSendCommand)(camera, kCommandDoEvfAf, 1), 0u);
+  EXPECT_EQ(Sent(ptp::kEosDoAf).size(), 1u);
+  EXPECT_TRUE(Sent(ptp::kEosAfCancel).empty());
+  ASSERT_EQ(REMOTE_EDS(EdsSendCommand)(camera, kCommandDoEvfAf, 0), 0u);
+  EXPECT_EQ(Sent(ptp::kEosAfCancel).size(), 1u);
+  EXPECT_EQ(Sent(ptp::kEosDoAf).size(), 1u);
+  EXPECT_EQ(REMOTE_EDS(EdsSendCommand)(camera, kCommandDoEvfAf, 2), kErrInvalidParameter);
+
+  // Depth-of-field preview: written to the body, and read from it.
+  EdsDataType type = 0;
+  EdsUInt32 size = 0;
+  ASSERT_EQ(REMOTE_EDS(EdsGetPropertySize)(camera, kPropEvfDepthOfFieldPreview, 0, &type, &size), 0u);
+  EXPECT_EQ(Read(kPropEvfDepthOfFieldPreview), 0u);
+  ASSERT_EQ(Write(kPropEvfDepthOfFieldPreview, 1), 0u);
+  EXPECT_EQ(camera_->GetProperty(ptp::kEosDepthOfFieldPreview).current, 1);
+  EXPECT_EQ(Write(kPropEvfDepthOfFieldPreview, 2), 0x86u);
+  EXPECT_EQ(camera_->GetProperty(ptp::kEosDepthOfFieldPreview).current, 1);
+  ASSERT_EQ(Write(kPropEvfDepthOfFieldPreview, 0), 0u);
+  EXPECT_EQ(camera_->GetProperty(ptp::kEosDepthOfFieldPreview).current, 0);
+  // Pressed at the body: the next event fetch brings it.
+  PtpIpCamera::Property dof = camera_->GetProperty(ptp::kEosDepthOfFieldPreview);
+  dof.current = 1;
+  camera_->SetProperty(ptp::kEosDepthOfFieldPreview, dof);
+  uint32_t read = 0;
+  for (int i = 0; i < 100 && (read = Read(kPropEvfDepthOfFieldPreview)) != 1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(read, 1u);
+}
+
+TEST_F(GphotoBackendEosTest, AnIdleConnectionIsQuietAndLiveViewKeepsItsPace) {
+  ASSERT_EQ(Connect(), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the connection settles
+  // Idle: events asked for at a pace a body bears, the thread mostly asleep.
+  const size_t from = camera_->Requests().size();
+  const auto cpu = BackendThreadCpu();
+  const auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double requests = static_cast<double>(camera_->Requests().size() - from) / seconds;
+  const double fetches = static_cast<double>(Sent(ptp::kEosGetEvent, from).size()) / seconds;
+  const double share = std::chrono::duration<double>(BackendThreadCpu() - cpu).count() / seconds;
+  EXPECT_LE(requests, 20.0) << "requests a second, event fetches among them";
+  EXPECT_GE(fetches, 2.0) << "a shot at the body must still come";
+  EXPECT_LE(share, 0.01) << "of a core";
+  EXPECT_GT(cpu.count(), 0) << "the backend thread was found";
+
+  // Live view: a frame waits at every tick of a window fetching every 30 ms.
+  EdsStreamRef stream = nullptr;
+  EdsEvfImageRef evf = nullptr;
+  ASSERT_EQ(LiveFrame(&stream, &evf), 0u);
+  int frames = 0;
+  const int ticks = 50;
+  for (int i = 0; i < ticks; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    if (REMOTE_EDS(EdsDownloadEvfImage)(camera, evf) == 0) ++frames;
+  }
+  EXPECT_GE(frames, ticks * 8 / 10);
+  REMOTE_EDS(EdsRelease)(evf);
+  REMOTE_EDS(EdsRelease)(stream);
+  // A shot at the body still arrives.
+  camera_->PressShutter();
+  EXPECT_TRUE(heard.WaitForItems(1));
+}
+
+// An EOS body without the AF drive and the depth-of-field preview.
+class GphotoBackendEosWithoutAfTest : public GphotoBackendEosTest {
+ protected:
+  void Prepare(PtpIpCamera& camera) override {
+    GphotoBackendEosTest::Prepare(camera);
+    camera.RemoveOperation(ptp::kEosDoAf);
+    camera.RemoveOperation(ptp::kEosAfCancel);
+    camera.RemoveProperty(ptp::kEosDepthOfFieldPreview);
+  }
+};
+
+TEST_F(GphotoBackendEosWithoutAfTest, AutofocusAndDepthOfFieldAreNotSupported) {
+  ASSERT_EQ(Connect(), 0u);
+  ASSERT_EQ(LiveViewRuns(), 0u);
+  EXPECT_EQ(REMOTE_EDS(EdsSendCommand)(camera, kCommandDoEvfAf, 0), kErrNotSupported);  // asked only
+  EXPECT_EQ(REMOTE_EDS(EdsSendCommand)(camera, kCommandDoEvfAf, 1), kErrNotSupported);
+  EdsDataType type = 0;
+  EdsUInt32 size = 0;
+  EXPECT_EQ(REMOTE_EDS(EdsGetPropertySize)(camera, kPropEvfDepthOfFieldPreview, 0, &type, &size),
+            kErrPropertyUnavailable);
+  EXPECT_EQ(Write(kPropEvfDepthOfFieldPreview, 1), kErrNotSupported);
+  // The lens drive still goes.
+  EXPECT_EQ(REMOTE_EDS(EdsSendCommand)(camera, kCommandDriveLensEvf, 1), 0u);
 }
 
 // The owner and the body's serial number come from the body's own
@@ -274,13 +388,10 @@ class GphotoBackendGenericLiveViewTest : public GphotoBackendEosTest {
 
 TEST_F(GphotoBackendGenericLiveViewTest, WhatTheCameraCannotDoIsNotSupported) {
   ASSERT_EQ(Connect(), 0u);
-  EdsStreamRef stream = nullptr;
-  EdsEvfImageRef evf = nullptr;
-  ASSERT_EQ(LiveFrame(&stream, &evf), 0u);
-  REMOTE_EDS(EdsRelease)(evf);
-  REMOTE_EDS(EdsRelease)(stream);
+  ASSERT_EQ(LiveViewRuns(), 0u);
   EXPECT_EQ(REMOTE_EDS(EdsSendCommand)(camera, kCommandDriveLensEvf, 0x8001), kErrNotSupported);
   EXPECT_EQ(REMOTE_EDS(EdsSendCommand)(camera, kCommandDriveLensEvf, 0), kErrNotSupported);  // asked only
+  EXPECT_EQ(REMOTE_EDS(EdsSendCommand)(camera, kCommandDoEvfAf, 0), kErrNotSupported);
   EdsDataType type = 0;
   EdsUInt32 size = 0;
   for (EdsPropertyID offered : {kPropEvfZoom, kPropEvfDepthOfFieldPreview, kPropEvfAFMode})

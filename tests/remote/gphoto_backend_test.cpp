@@ -427,7 +427,7 @@ TEST(GphotoBackendThread, CallsFromManyThreadsRunOneAtATimeOnTheBackendThreadOnl
   std::set<std::thread::id> ids;
   BackendThread thread([&] {
     ++idles;
-    return false;
+    return std::chrono::milliseconds(20);
   });
   const auto caller = std::this_thread::get_id();
   std::vector<std::thread> callers;
@@ -461,6 +461,30 @@ TEST(GphotoBackendThread, CallsFromManyThreadsRunOneAtATimeOnTheBackendThreadOnl
   const int before = idles.load();
   for (int i = 0; i < 100 && idles.load() == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_GT(idles.load(), before);
+}
+
+TEST(GphotoBackendThread, TheIdleStepWaitsAsAskedAndAWakeOrATaskEndsTheWait) {
+  std::atomic<int> idles{0};
+  BackendThread thread([&] {
+    ++idles;
+    return std::chrono::milliseconds(60000);
+  });
+  auto waitForIdles = [&](int count) {
+    for (int i = 0; i < 2000 && idles.load() < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return idles.load();
+  };
+  EXPECT_EQ(waitForIdles(1), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(idles.load(), 1) << "the step asked for a minute";
+  thread.Wake();
+  EXPECT_EQ(waitForIdles(2), 2);
+  // A task is taken at once, not when the minute is over.
+  const auto asked = std::chrono::steady_clock::now();
+  bool ran = false;
+  thread.Run([&] { ran = true; });
+  EXPECT_TRUE(ran);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
+  EXPECT_EQ(waitForIdles(3), 3);
 }
 
 // A loopback port nobody listens on.

@@ -1,7 +1,8 @@
 // The camera program's window on an EOS body, over the real-camera backend
 // and the real libgphoto2: connecting, the shooting parameters both ways in
 // the EOS texts, the shots with and without AF and at the body, live view's
-// focus and zoom buttons, a transfer cut short and connecting again.
+// focus, autofocus, depth-of-field and zoom controls (greyed out on a body
+// without them), a transfer cut short and connecting again.
 #include <fcntl.h>
 
 #include <QApplication>
@@ -13,8 +14,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QtEndian>
 #include <QtTest/QTest>
 #include <algorithm>
+#include <functional>
 
 #include "fakes.h"
 #include "ptpip_camera.h"
@@ -50,6 +53,29 @@ class RealCameraEosWindowTest : public test::RealCameraWindowFixture {
     return firsts;
   }
   static void Choose(QComboBox* box, const QString& text) { box->setCurrentIndex(box->findText(text)); }
+  // Opens live view, runs `use` on its window once a frame is painted, and
+  // closes it. Answers the live-view controls that were greyed out.
+  QStringList InLiveView(const std::function<void(TFormViewFinderEOS&)>& use) {
+    form->ComboBoxViewfinderThread->setCurrentIndex(0);
+    TFormViewFinderEOS& window = form->LiveView().FormViewFinderEOS();
+    bool painted = false;
+    QStringList greyed;
+    QTimer::singleShot(0, [&] {
+      painted = QTest::qWaitFor([&] { return window.Sx > 0; }, 10000);
+      for (QWidget* w :
+           std::vector<QWidget*>{window.ButtonNear3, window.ButtonNear2, window.ButtonNear1, window.ButtonFar1,
+                                 window.ButtonFar2, window.ButtonFar3, window.ComboBoxAutofocus, window.ButtonAutofocus,
+                                 window.ComboBoxZoom, window.CheckBoxDofp})
+        if (!w->isEnabled()) greyed << w->objectName();
+      use(window);
+      QApplication::processEvents();
+      form->LiveView().CloseWindows();
+    });
+    form->ItemLiveView->trigger();
+    EXPECT_TRUE(painted) << "a frame of the body's viewfinder reached the window";
+    return greyed;
+  }
+  size_t Count(uint16_t code) { return FirstParams(code).size(); }
 };
 
 TEST_F(RealCameraEosWindowTest, ConnectsAndTheParametersGoBothWaysInTheEosTexts) {
@@ -134,33 +160,41 @@ TEST_F(RealCameraEosWindowTest, BothShotsAndAShotAtTheBodyAreSaved) {
   EXPECT_TRUE(Errors().isEmpty()) << Errors().toStdString();
 }
 
-TEST_F(RealCameraEosWindowTest, LiveViewFocusAndZoomReachTheBody) {
+TEST_F(RealCameraEosWindowTest, LiveViewFocusAutofocusDepthOfFieldAndZoomReachTheBody) {
   Connect();
   ASSERT_TRUE(Connected()) << Errors().toStdString();
-  form->ComboBoxViewfinderThread->setCurrentIndex(0);
-  TFormViewFinderEOS& window = form->LiveView().FormViewFinderEOS();
-  bool painted = false;
-  QStringList greyed;
-  QTimer::singleShot(0, [&] {
-    painted = QTest::qWaitFor([&] { return window.Sx > 0; }, 10000);
-    for (QWidget* w :
-         std::vector<QWidget*>{window.ButtonNear3, window.ButtonNear2, window.ButtonNear1, window.ButtonFar1,
-                               window.ButtonFar2, window.ButtonFar3, window.ComboBoxAutofocus, window.ButtonAutofocus,
-                               window.ComboBoxZoom, window.CheckBoxDofp})
-      if (!w->isEnabled()) greyed << w->objectName();
+  // Set at the body before live view: the window shows it.
+  PtpIpCamera::Property dof = camera_.GetProperty(ptp::kEosDepthOfFieldPreview);
+  dof.current = 1;
+  camera_.SetProperty(ptp::kEosDepthOfFieldPreview, dof);
+  bool dofShown = false;
+  size_t afBeforeClick = 0, cancelsBeforeClick = 0;
+  const QStringList greyed = InLiveView([&](TFormViewFinderEOS& window) {
+    dofShown = window.CheckBoxDofp->isChecked();
     QTest::mouseClick(window.ButtonFar2, Qt::LeftButton);
     QTest::mouseClick(window.ButtonNear1, Qt::LeftButton);
     window.ComboBoxZoom->setCurrentIndex(1);  // x5
     emit window.ComboBoxZoom->activated(1);
-    QApplication::processEvents();
-    form->LiveView().CloseWindows();
+    afBeforeClick = Count(ptp::kEosDoAf);
+    cancelsBeforeClick = Count(ptp::kEosAfCancel);
+    QTest::mouseClick(window.ButtonAutofocus, Qt::LeftButton);
+    window.CheckBoxDofp->click();  // off
+    window.CheckBoxDofp->click();  // on again
+    window.CheckBoxDofp->click();  // off
   });
-  form->ItemLiveView->trigger();
-  EXPECT_TRUE(painted) << "a frame of the body's viewfinder reached the window";
-  // libgphoto2 drives the lens and the zoom, but sets no live-view focus mode
-  // and has no depth-of-field preview.
-  EXPECT_EQ(greyed, (QStringList{QStringLiteral("ComboBoxAutofocus"), QStringLiteral("ButtonAutofocus"),
-                                 QStringLiteral("CheckBoxDofp")}));
+  // libgphoto2 sets no live-view focus mode on an EOS body: "Фокус" focuses
+  // in the body's own mode.
+  EXPECT_EQ(greyed, QStringList{QStringLiteral("ComboBoxAutofocus")});
+  EXPECT_TRUE(dofShown);
+  EXPECT_EQ(Count(ptp::kEosDoAf), afBeforeClick + 1);
+  EXPECT_EQ(Count(ptp::kEosAfCancel), cancelsBeforeClick);
+  EXPECT_EQ(camera_.GetProperty(ptp::kEosDepthOfFieldPreview).current, 0);
+  std::vector<uint32_t> dofWrites;
+  for (const PtpIpCamera::Request& r : camera_.Requests())
+    if (r.code == ptp::kEosSetDevicePropValueEx && r.data.size() >= 12 &&
+        qFromLittleEndian<uint32_t>(r.data.constData() + 4) == ptp::kEosDepthOfFieldPreview)
+      dofWrites.push_back(qFromLittleEndian<uint32_t>(r.data.constData() + 8));
+  EXPECT_EQ(dofWrites, (std::vector<uint32_t>{0, 1, 0}));
   EXPECT_EQ(FirstParams(ptp::kEosDriveLens), (std::vector<uint32_t>{0x8002, 1}));
   EXPECT_EQ(FirstParams(ptp::kEosZoom), (std::vector<uint32_t>{5}));
   EXPECT_TRUE(Errors().isEmpty()) << Errors().toStdString();
@@ -193,6 +227,28 @@ TEST_F(RealCameraEosWindowTest, ARefusedPressIsToldAndTheStatusMovesOnAfterAShot
   EXPECT_TRUE(QTest::qWaitFor([&] { return form->StatusText() == QStringLiteral("Камера подключена"); }, 3000))
       << form->StatusText().toStdString();
   EXPECT_EQ(ErrorBoxes().size(), 2);
+}
+
+// A body whose live view focuses only by hand.
+class RealCameraEosWithoutAfWindowTest : public RealCameraEosWindowTest {
+ protected:
+  RealCameraEosWithoutAfWindowTest() {
+    camera_.RemoveOperation(ptp::kEosDoAf);
+    camera_.RemoveOperation(ptp::kEosAfCancel);
+    camera_.RemoveProperty(ptp::kEosDepthOfFieldPreview);
+  }
+};
+
+TEST_F(RealCameraEosWithoutAfWindowTest, AutofocusAndDepthOfFieldAreGreyedOut) {
+  Connect();
+  ASSERT_TRUE(Connected()) << Errors().toStdString();
+  const QStringList greyed = InLiveView([](TFormViewFinderEOS& window) {
+    QTest::mouseClick(window.ButtonNear1, Qt::LeftButton);  // the lens drive still goes
+  });
+  EXPECT_EQ(greyed, (QStringList{QStringLiteral("ComboBoxAutofocus"), QStringLiteral("ButtonAutofocus"),
+                                 QStringLiteral("CheckBoxDofp")}));
+  EXPECT_EQ(FirstParams(ptp::kEosDriveLens), (std::vector<uint32_t>{1}));
+  EXPECT_TRUE(Errors().isEmpty()) << Errors().toStdString();
 }
 
 // A shot held in the body's memory is fetched by libgphoto2 itself as it

@@ -201,6 +201,7 @@ constexpr EdsCameraCommand kCommandExtendShutDownTimer = 1;
 constexpr EdsCameraCommand kCommandBulbStart = 2;
 constexpr EdsCameraCommand kCommandBulbEnd = 3;
 constexpr EdsCameraCommand kCommandPressShutterButton = 4;
+constexpr EdsCameraCommand kCommandDoEvfAf = 0x102;
 constexpr EdsCameraCommand kCommandDriveLensEvf = 0x103;
 constexpr EdsCameraStatusCommand kStatusUILock = 0;
 constexpr EdsCameraStatusCommand kStatusUIUnLock = 1;

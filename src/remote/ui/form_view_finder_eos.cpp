@@ -234,8 +234,9 @@ void TFormViewFinderEOS::FormShow() {
 void TFormViewFinderEOS::EnableCameraControls(const ViewfinderControlsType& controls) {
   for (QWidget* w : {ButtonNear3, ButtonNear2, ButtonNear1, ButtonFar1, ButtonFar2, ButtonFar3})
     w->setEnabled(controls.DriveLens);
+  focusModes_ = controls.AutofocusMode;
   ComboBoxAutofocus->setEnabled(controls.AutofocusMode);
-  ButtonAutofocus->setEnabled(controls.AutofocusMode);
+  ButtonAutofocus->setEnabled(controls.Autofocus);
   ComboBoxZoom->setEnabled(controls.Zoom);
   CheckBoxDofp->setEnabled(controls.DepthOfFieldPreview);
 }
@@ -271,10 +272,11 @@ void TFormViewFinderEOS::ButtonFar2Click() { DriveLens(RemoteViewFinderDriveLens
 void TFormViewFinderEOS::ButtonFar3Click() { DriveLens(RemoteViewFinderDriveLensType::RemoteViewFinderDriveLensFar3); }
 
 void TFormViewFinderEOS::ComboBoxAutofocusChange() {
+  // A body without focus modes focuses in the mode set on it.
   const int index = ComboBoxAutofocus->currentIndex();
-  if (index <= 0) return;
+  if (focusModes_ && index <= 0) return;
   if (ButtonPerformViewfinderAFUnlock->isEnabled()) ButtonPerformViewfinderAFUnlockClick();
-  link_.RemoteSetViewfinderAutofocusMode(static_cast<RemoteViewFinderAFModeType>(index));
+  if (focusModes_) link_.RemoteSetViewfinderAutofocusMode(static_cast<RemoteViewFinderAFModeType>(index));
   ButtonPerformViewfinderAFLockClick();
 }
 

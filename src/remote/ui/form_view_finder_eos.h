@@ -144,6 +144,7 @@ class TFormViewFinderEOS : public QDialog {
   LiveViewController& liveView_;
   bool running_ = false;
   bool pickMode_ = false;
+  bool focusModes_ = false;  // the body offers live-view focus modes
   QSize paintedFrame_;
   int32_t paintedRotateVal_ = 0;
 };

@@ -190,6 +190,11 @@ void PtpIpCamera::RemoveProperty(uint16_t code) {
   properties_.erase(code);
 }
 
+void PtpIpCamera::RemoveOperation(uint16_t code) {
+  std::lock_guard lock(mutex_);
+  removedOperations_.push_back(code);
+}
+
 void PtpIpCamera::PressShutter() {
   {
     std::lock_guard lock(mutex_);
@@ -545,6 +550,13 @@ bool PtpIpCamera::HandleRequest(const Request& r) {
       break;
   }
   if (!sessionOpen_) return fail(kSessionNotOpen);
+  {
+    std::unique_lock lock(mutex_);
+    if (std::find(removedOperations_.begin(), removedOperations_.end(), r.code) != removedOperations_.end()) {
+      lock.unlock();
+      return fail(kOperationNotSupported);
+    }
+  }
   if (personality_ == Personality::kEos)
     if (const std::optional<bool> handled = HandleEos(r)) return *handled;
 
@@ -768,6 +780,9 @@ QByteArray PtpIpCamera::DeviceInfo() const {
   } else {
     operations.insert(operations.end(), {kInitiateCapture, kGetStreamInfo, kGetStream});
   }
+  std::erase_if(operations, [&](uint16_t code) {
+    return std::find(removedOperations_.begin(), removedOperations_.end(), code) != removedOperations_.end();
+  });
   Put16Array(out, operations);
   Put16Array(out, {kObjectAdded, kObjectRemoved, kDevicePropChanged, kCaptureComplete});
   // An EOS body lists its own properties in its extended device information.

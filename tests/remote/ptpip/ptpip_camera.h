@@ -59,8 +59,8 @@ constexpr uint16_t kEosAperture = 0xD101, kEosShutterSpeed = 0xD102, kEosIso = 0
                    kEosExposureCompensation = 0xD104, kEosAutoExposureMode = 0xD105, kEosDriveMode = 0xD106,
                    kEosFocusMode = 0xD108, kEosWhiteBalance = 0xD109, kEosBatteryPower = 0xD111,
                    kEosAvailableShots = 0xD11B, kEosCaptureDestination = 0xD11C, kEosImageFormat = 0xD120,
-                   kEosEvfOutputDevice = 0xD1B0, kEosEvfMode = 0xD1B1, kEosOwner = 0xD115, kEosSerialNumber = 0xD1AF,
-                   kEosArtist = 0xD1D0, kEosCopyright = 0xD1D1;
+                   kEosEvfOutputDevice = 0xD1B0, kEosEvfMode = 0xD1B1, kEosDepthOfFieldPreview = 0xD1B2,
+                   kEosOwner = 0xD115, kEosSerialNumber = 0xD1AF, kEosArtist = 0xD1D0, kEosCopyright = 0xD1D1;
 constexpr uint32_t kEosObjectAddedEx = 0xC181, kEosRequestObjectTransfer = 0xC186, kEosPropValueChanged = 0xC189,
                    kEosAvailListChanged = 0xC18A;
 // The emulator's own type for an EOS quality property: the value is the word
@@ -126,6 +126,9 @@ class PtpIpCamera {
   void SetProperty(uint16_t code, const Property& property);
   // Removes a property from the device's list, as a camera without it.
   void RemoveProperty(uint16_t code);
+  // Leaves an operation out of the device information and refuses it, as a
+  // camera without it. Before Start.
+  void RemoveOperation(uint16_t code);
 
   // Shoots as if the shutter button were pressed on the body: stores the
   // shots and sends their events.
@@ -240,6 +243,7 @@ class PtpIpCamera {
   std::map<uint16_t, Property> properties_;
   std::multimap<uint16_t, Fault> faults_;
   std::map<uint16_t, uint16_t> refusedWrites_;  // property → response
+  std::vector<uint16_t> removedOperations_;
   std::optional<qsizetype> dropAfter_;
   std::vector<Request> requests_;
   // EOS: whether the first event fetch reported every property, and the records since.

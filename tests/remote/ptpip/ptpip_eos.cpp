@@ -1,7 +1,8 @@
 // The emulated camera as an EOS body: Canon's operations on top of PTP, the
 // property list and its changes fetched in bulk, property writes, remote
 // release with its buttons held until let go, shots on the card or held for
-// the host, viewfinder frames, the lens drive and the zoom.
+// the host, viewfinder frames, autofocus, the depth-of-field preview, the lens
+// drive and the zoom.
 #include <QtEndian>
 #include <algorithm>
 
@@ -81,6 +82,7 @@ void PtpIpCamera::InitEosProperties() {
   properties_[kEosCaptureDestination] = {kUint32, true, {kEosToCard, kEosToHost}, kEosToCard};
   properties_[kEosEvfOutputDevice] = {kUint32, true, {0, 1, 2, 3}, 1};
   properties_[kEosEvfMode] = {kUint16, true, {0, 1}, 0};
+  properties_[kEosDepthOfFieldPreview] = {kUint32, true, {0, 1}, 0};
   // The strings the camera library asks for at every connection.
   properties_[kEosOwner] = {kString, true, {}, 0, "Studio Owner"};
   properties_[kEosArtist] = {kString, true, {}, 0, {}};

@@ -6,8 +6,7 @@
 
 namespace remote::gphoto {
 
-BackendThread::BackendThread(Idle idle, std::chrono::milliseconds idleWait)
-    : idle_(std::move(idle)), idleWait_(idleWait), thread_([this] { Loop(); }) {}
+BackendThread::BackendThread(Idle idle) : idle_(std::move(idle)), thread_([this] { Loop(); }) {}
 
 BackendThread::~BackendThread() {
   {
@@ -36,7 +35,16 @@ void BackendThread::Run(const Task& task) {
   done_.wait(lock, [&] { return finished; });
 }
 
+void BackendThread::Wake() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    woken_ = true;
+  }
+  wake_.notify_all();
+}
+
 void BackendThread::Loop() {
+  pthread_setname_np(pthread_self(), "idsnap-gphoto");
   // libgphoto2 writes its PTP/IP sockets without MSG_NOSIGNAL: a camera gone
   // mid-transfer would kill the program. Blocked here, the write fails instead.
   sigset_t pipe;
@@ -56,13 +64,14 @@ void BackendThread::Loop() {
       continue;
     }
     if (stop_) return;
-    bool busy = false;
+    woken_ = false;
+    auto pause = std::chrono::milliseconds(1000);
     if (idle_) {
       lock.unlock();
-      busy = idle_();
+      pause = idle_();
       lock.lock();
     }
-    if (!busy && tasks_.empty() && !stop_) wake_.wait_for(lock, idleWait_);
+    if (pause.count() > 0) wake_.wait_for(lock, pause, [this] { return !tasks_.empty() || stop_ || woken_; });
   }
 }
 

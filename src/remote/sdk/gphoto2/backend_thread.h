@@ -1,9 +1,11 @@
 // The backend's one thread: every libgphoto2 call runs on it, in the order
 // the callers asked, so calls to a camera never overlap and none runs on
 // the caller's (the window's) thread. Between tasks it runs the idle step
-// (events and live-view frames of the open cameras).
+// (events and live-view frames of the open cameras), and between idle steps
+// it waits as long as the step asked, woken at once by a task.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -15,11 +17,11 @@ namespace remote::gphoto {
 class BackendThread {
  public:
   using Task = std::function<void()>;
-  // The idle step answers whether it had something to do; when not, the
-  // thread sleeps until a task arrives or `idleWait` passes.
-  using Idle = std::function<bool()>;
+  // The idle step answers how long the thread may wait before its next
+  // step: zero when it had something to do. A task or Wake ends the wait.
+  using Idle = std::function<std::chrono::milliseconds()>;
 
-  explicit BackendThread(Idle idle = {}, std::chrono::milliseconds idleWait = std::chrono::milliseconds(20));
+  explicit BackendThread(Idle idle = {});
   ~BackendThread();
   BackendThread(const BackendThread&) = delete;
   BackendThread& operator=(const BackendThread&) = delete;
@@ -28,17 +30,19 @@ class BackendThread {
   // itself (an event handler calling back) runs at once.
   void Run(const Task& task);
   bool OnThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+  // Runs the idle step at once, without a task (a live-view frame was taken).
+  void Wake();
 
  private:
   void Loop();
 
   Idle idle_;
-  std::chrono::milliseconds idleWait_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
   std::deque<std::pair<const Task*, bool*>> tasks_;
   bool stop_ = false;
+  bool woken_ = false;
   std::thread thread_;
 };
 

@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -50,8 +51,9 @@ struct Device {
   uint32_t evfZoom = 1;
   int32_t evfZoomPosition[2] = {};
   bool canPreview = false;
-  int eventFailures = 0;  // in a row; touched on the backend thread only
-  QByteArray frame;       // the prefetched live-view frame, empty when none waits
+  int eventFailures = 0;                             // in a row; touched on the backend thread only
+  std::chrono::steady_clock::time_point nextPoll{};  // of events; on the backend thread only
+  QByteArray frame;                                  // the prefetched live-view frame, empty when none waits
   // Backend thread only: the remote release's buttons our presses hold
   // (1 halfway, 3 completely), and whether a shot of ours is still to arrive.
   int held = 0;
@@ -164,7 +166,7 @@ GPContext* Context() {
   return context;
 }
 
-bool Idle();
+std::chrono::milliseconds Idle();
 
 // The thread stops (and joins) when the library unloads.
 struct ThreadOwner {
@@ -259,7 +261,7 @@ void Announce(const std::shared_ptr<Device>& d, const CameraFilePath& path) {
 
 // Drains the camera's events: new files (ours or the shutter pressed at the
 // body), and a broken link.
-// False when the camera failed to answer (the thread then pauses).
+// True when the camera may have more to tell at once.
 bool PollEvents(const std::shared_ptr<Device>& d, int timeoutMs) {
   for (int n = 0; n < 16 && d->camera; ++n) {
     CameraEventType type = GP_EVENT_UNKNOWN;
@@ -273,20 +275,23 @@ bool PollEvents(const std::shared_ptr<Device>& d, int timeoutMs) {
     d->eventFailures = 0;
     if (type == GP_EVENT_FILE_ADDED && data) Announce(d, *static_cast<CameraFilePath*>(data));
     free(data);
-    if (type == GP_EVENT_TIMEOUT || type == GP_EVENT_CAPTURE_COMPLETE) return true;
+    if (type == GP_EVENT_TIMEOUT) return false;
+    if (type == GP_EVENT_CAPTURE_COMPLETE) return true;
     timeoutMs = 1;
   }
-  return true;
+  return d->camera != nullptr;
 }
 
 bool LiveViewWanted(const Device& d) { return d.canPreview && (d.evfOutput & 2); }
 
 // Frames are fetched one ahead: the next only once the last was taken.
-void PrefetchFrame(const std::shared_ptr<Device>& d) {
+// True when a frame came.
+bool PrefetchFrame(const std::shared_ptr<Device>& d) {
   {
     std::lock_guard<std::mutex> lock(gMutex);
-    if (!LiveViewWanted(*d) || !d->frame.isEmpty()) return;
+    if (!LiveViewWanted(*d) || !d->frame.isEmpty()) return false;
   }
+  bool fetched = false;
   CameraFile* file = nullptr;
   gp_file_new(&file);
   const int r = gp_camera_capture_preview(d->camera, file, Context());
@@ -296,25 +301,36 @@ void PrefetchFrame(const std::shared_ptr<Device>& d) {
     if (gp_file_get_data_and_size(file, &data, &size) >= GP_OK && data && size > 0 && size < (64u << 20)) {
       std::lock_guard<std::mutex> lock(gMutex);
       d->frame = QByteArray(data, static_cast<qsizetype>(size));
+      fetched = true;
     }
   }
   gp_file_unref(file);
   if (r < GP_OK && MeansConnectionLost(r)) LoseConnection(d);
+  return fetched;
 }
 
-bool Idle() {
+// How often a quiet camera is asked for events: a shot at the body still
+// arrives at once to the eye, and a body on USB is left mostly alone.
+constexpr std::chrono::milliseconds kEventPace(200);
+
+// The idle step: the next live-view frame once the last was taken, and the
+// events when their time has come. Answers how long the thread may wait.
+std::chrono::milliseconds Idle() {
+  using namespace std::chrono;
   std::vector<std::shared_ptr<Device>> open;
   {
     std::lock_guard<std::mutex> lock(gMutex);
     for (const auto& d : Devices())
       if (d->camera) open.push_back(d);
   }
-  bool answered = false;
+  milliseconds pause = open.empty() ? seconds(1) : kEventPace;
   for (const auto& d : open) {
-    if (d->camera) PrefetchFrame(d);
-    if (d->camera && PollEvents(d, 10)) answered = true;
+    if (d->camera && PrefetchFrame(d)) pause = milliseconds(0);
+    const auto now = steady_clock::now();
+    if (d->camera && now >= d->nextPoll) d->nextPoll = PollEvents(d, 0) ? now : now + kEventPace;
+    pause = std::min(pause, std::max(milliseconds(0), ceil<milliseconds>(d->nextPoll - now)));
   }
-  return answered;
+  return pause;
 }
 
 // The open camera of a camera reference, checked.
@@ -386,6 +402,8 @@ constexpr const char* kOwnerNames[] = {"ownername", "artist"};
 constexpr const char* kBatteryNames[] = {"batterylevel"};
 constexpr const char* kCaptureTargetNames[] = {"capturetarget"};
 constexpr const char* kAutofocusNames[] = {"autofocusdrive"};
+constexpr const char* kCancelAutofocusNames[] = {"cancelautofocus"};
+constexpr const char* kDepthOfFieldNames[] = {"depthoffield"};
 constexpr const char* kViewfinderNames[] = {"viewfinder"};
 constexpr const char* kFirmwareNames[] = {"deviceversion"};
 // An EOS body's own serial number, before the one of its PTP device information.
@@ -409,6 +427,46 @@ bool SetSteps(const std::shared_ptr<Device>& d, std::span<const char* const> nam
     if (*result >= GP_OK) *result = gp_camera_set_single_config(d->camera, name, widget, Context());
     if (*result < GP_OK) break;
   }
+  gp_widget_free(widget);
+  return true;
+}
+
+// An on/off widget: a toggle, or a list whose choices say off and on.
+bool SwitchIsOn(CameraWidget* widget) {
+  CameraWidgetType type;
+  if (gp_widget_get_type(widget, &type) < GP_OK) return false;
+  if (type == GP_WIDGET_TOGGLE) {
+    int value = 0;
+    return gp_widget_get_value(widget, &value) >= GP_OK && value != 0;
+  }
+  const QString text = TextValue(widget);
+  bool number = false;
+  const int value = text.toInt(&number);
+  return number ? value != 0 : text.compare(QLatin1String("on"), Qt::CaseInsensitive) == 0;
+}
+
+int SetSwitchValue(CameraWidget* widget, bool on) {
+  CameraWidgetType type;
+  if (const int r = gp_widget_get_type(widget, &type); r < GP_OK) return r;
+  if (type == GP_WIDGET_TOGGLE) {
+    const int value = on ? 1 : 0;
+    return gp_widget_set_value(widget, &value);
+  }
+  QString wanted = QString::number(on ? 1 : 0);
+  for (const QString& choice : Choices(widget))
+    if (choice.compare(QLatin1String(on ? "on" : "off"), Qt::CaseInsensitive) == 0) wanted = choice;
+  return gp_widget_set_value(widget, wanted.toUtf8().constData());
+}
+
+// On the backend thread: turns an on/off widget the camera may lack on or
+// off. False when it has no such widget; *result holds the outcome.
+bool SetSwitch(const std::shared_ptr<Device>& d, std::span<const char* const> names, bool on, int* result) {
+  CameraWidget* widget = Widget(d->camera, names, result);
+  if (!widget) return false;
+  const char* name = nullptr;
+  gp_widget_get_name(widget, &name);
+  *result = SetSwitchValue(widget, on);
+  if (*result >= GP_OK) *result = gp_camera_set_single_config(d->camera, name, widget, Context());
   gp_widget_free(widget);
   return true;
 }
@@ -482,8 +540,16 @@ uint32_t ReadProperty(const std::shared_ptr<Device>& d, EdsPropertyID property, 
       return d->canPreview ? word(d->evfOutput) : kErrPropertyUnavailable;
     case kPropEvfMode:
       return d->canPreview ? word(d->evfMode) : kErrPropertyUnavailable;
-    case kPropEvfDepthOfFieldPreview:  // libgphoto2 has none: the live-view window greys it out
-      return kErrPropertyUnavailable;
+    case kPropEvfDepthOfFieldPreview: {
+      // Only where the camera offers it, so the live-view window knows whether it may.
+      if (!d->canPreview) return kErrPropertyUnavailable;
+      int r = 0;
+      CameraWidget* widget = Widget(d->camera, kDepthOfFieldNames, &r);
+      if (!widget) return MeansConnectionLost(r) ? CameraFailed(d, r, "depthoffield") : kErrPropertyUnavailable;
+      const bool on = SwitchIsOn(widget);
+      gp_widget_free(widget);
+      return word(on ? 1 : 0);
+    }
     case kPropEvfZoom: {
       // Only where the camera offers a zoom, so the live-view window knows whether it may.
       if (!d->canPreview) return kErrPropertyUnavailable;
@@ -542,9 +608,14 @@ uint32_t WriteProperty(const std::shared_ptr<Device>& d, EdsPropertyID property,
         d->saveTo = value;
       }
       return 0;
-    case kPropEvfDepthOfFieldPreview:
+    case kPropEvfDepthOfFieldPreview: {
       if (!d->canPreview) return kErrPropertyUnavailable;
-      return value == 0 ? 0 : kErrNotSupported;
+      if (value > 1) return 0x86;
+      int r = 0;
+      if (!SetSwitch(d, kDepthOfFieldNames, value == 1, &r))
+        return MeansConnectionLost(r) ? CameraFailed(d, r, "depthoffield") : kErrNotSupported;
+      return r < GP_OK ? CameraFailed(d, r, "depthoffield") : 0;
+    }
     case kPropEvfZoom: {
       // 1, 5 or 10 times, where the camera offers a zoom.
       if (!d->canPreview) return kErrPropertyUnavailable;
@@ -719,6 +790,27 @@ uint32_t DriveLens(const std::shared_ptr<Device>& d, EdsInt32 step) {
   if (!SetSteps(d, kFocusDriveNames, {text}, &r))
     return MeansConnectionLost(r) ? CameraFailed(d, r, "manualfocusdrive") : kErrNotSupported;
   return r < GP_OK ? CameraFailed(d, r, "manualfocusdrive") : 0;
+}
+
+// On the backend thread: the SDK's live-view autofocus on the camera's AF
+// drive: 1 focuses, 0 cancels a focusing still running where the camera can.
+// A camera without the drive refuses both, so letting go also tells whether
+// it has one.
+uint32_t DriveAutofocus(const std::shared_ptr<Device>& d, EdsInt32 on) {
+  if (on != 0 && on != 1) return kErrInvalidParameter;
+  int r = 0;
+  if (on == 1) {
+    if (!SetSwitch(d, kAutofocusNames, true, &r))
+      return MeansConnectionLost(r) ? CameraFailed(d, r, "autofocusdrive") : kErrNotSupported;
+    return r < GP_OK ? CameraFailed(d, r, "autofocusdrive") : 0;
+  }
+  CameraWidget* widget = Widget(d->camera, kAutofocusNames, &r);
+  if (!widget) return MeansConnectionLost(r) ? CameraFailed(d, r, "autofocusdrive") : kErrNotSupported;
+  gp_widget_free(widget);
+  // A camera without the cancel has nothing to let go.
+  if (!SetSwitch(d, kCancelAutofocusNames, true, &r))
+    return MeansConnectionLost(r) ? CameraFailed(d, r, "cancelautofocus") : 0;
+  return r < GP_OK ? CameraFailed(d, r, "cancelautofocus") : 0;
 }
 
 // On the backend thread: the bytes of a camera file.
@@ -1234,6 +1326,8 @@ REMOTE_EXPORT EdsError EdsSendCommand(EdsCameraRef camera, EdsCameraCommand comm
       return OnThread([&] { return NeedSession(d) ? NeedSession(d) : PressShutter(d, param); });
     case kCommandDriveLensEvf:
       return OnThread([&] { return NeedSession(d) ? NeedSession(d) : DriveLens(d, param); });
+    case kCommandDoEvfAf:
+      return OnThread([&] { return NeedSession(d) ? NeedSession(d) : DriveAutofocus(d, param); });
     case kCommandExtendShutDownTimer:
       return OnThread([&] { return NeedSession(d); });
     default:
@@ -1571,6 +1665,7 @@ REMOTE_EXPORT EdsError EdsDownloadEvfImage(EdsCameraRef camera, EdsEvfImageRef i
   if (!stream || stream->stream.out || stream->stream.in) return kErrInvalidHandle;
   if (!LiveViewWanted(*c->device) || c->device->frame.isEmpty()) return kErrObjectNotReady;
   QByteArray frame = std::exchange(c->device->frame, QByteArray());
+  Thread().Wake();     // the next frame is fetched at once
   evf->frame = frame;  // shared, not copied
   evf->zoom = c->device->evfZoom;
   std::copy(std::begin(c->device->evfZoomPosition), std::end(c->device->evfZoomPosition), evf->zoomPosition);
