@@ -4,7 +4,7 @@
 // and re-rendering its square. The reference is cv::remap of the same
 // 200 × 200 square with a precomputed CV_32FC2 map (nearest, constant
 // border): the rendering alone, with no field to compose.
-//   counters ours_ms, ref_ms, ratio.
+//   counters ours_ms, ref_ms, ratio; the label names the path that ran.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
@@ -12,6 +12,7 @@
 
 #include "bench_support.h"
 #include "retouch/plastic_editor_model.h"
+#include "retouch/vector_map.h"
 
 using namespace idsnap;
 using namespace idsnap::retouch;
@@ -74,6 +75,7 @@ void BM_Placement(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(model.Picture().Pixel(centre.x(), centre.y()));
   timer.Report(state);
+  state.SetLabel(detail::PlacementPath());
 }
 BENCHMARK(BM_Placement)
     ->ArgName("tool")

@@ -46,7 +46,11 @@
   X(picture_video, FuzzPictureVideo)                \
   X(schema_stamp, FuzzSchemaStamp)                  \
   X(face_network, FuzzFaceNetwork)                  \
-  X(picture_turn, FuzzPictureTurn)
+  X(picture_turn, FuzzPictureTurn)                  \
+  X(code_page, FuzzCodePage)                        \
+  X(video_source, FuzzVideoSource)                  \
+  X(gphoto_reports, FuzzGphotoReports)              \
+  X(frame_histogram, FuzzFrameHistogram)
 
 namespace idsnap::fuzz {
 

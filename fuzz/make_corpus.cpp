@@ -2,6 +2,8 @@
 // and a few hand-made files:
 //   idsnap_fuzz_corpus <corpus folder>
 // Run by hand when a writer changes; the files are kept in the source tree.
+#include <gphoto2/gphoto2-filesys.h>
+#include <linux/videodev2.h>
 #include <turbojpeg.h>
 
 #include <QBuffer>
@@ -14,6 +16,7 @@
 #include <QtEndian>
 #include <cstdio>
 
+#include "code_pages.h"
 #include "foundation/application_settings.h"
 #include "foundation/bitmap32.h"
 #include "foundation/paths.h"
@@ -21,6 +24,7 @@
 #include "foundation/settings_store.h"
 #include "foundation/simplo_xml.h"
 #include "foundation/temp_manager.h"
+#include "foundation/utils.h"
 #include "handover/handover.h"
 #include "imaging/picture_files.h"
 #include "imaging/picture_files_internal.h"
@@ -427,6 +431,115 @@ void PowerShotDatasets() {
   put("device-list", 'L', list);
 }
 
+// Texts of the code-page conversion: a page's bytes from our own writer
+// (first byte: the page's place in code_pages.h; second: 0 reads, 1
+// writes), and texts as UTF-16.
+void CodePages() {
+  const QString russian = QStringLiteral("Фото на паспорт №5 — ёлка, café");
+  const auto put = [](const char* name, int page, bool write, const QByteArray& bytes) {
+    QByteArray input;
+    input += fuzz::CodePagePlace(page);
+    input += char(write ? 1 : 0);
+    Put(QStringLiteral("code_page"), QLatin1String(name), input + bytes);
+  };
+  const auto utf16 = [](const QString& text) {
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  };
+  put("read-1251", CodePage::Cyrillic1251, false, UnicodeToAnsiCP(russian, CodePage::Cyrillic1251));
+  put("read-866", CodePage::Dos866, false, UnicodeToAnsiCP(russian, CodePage::Dos866));
+  put("read-koi8r", 20866, false, UnicodeToAnsiCP(russian, 20866));
+  put("read-iso2022jp", 50220, false, QByteArray("\x1b$B$3$s$K$A$O\x1b(B abc"));
+  put("read-utf7", 65000, false, QByteArray("+BB8EQAQ4BDIENQRC- ok +AOk-"));
+  put("write-1252", CodePage::Western1252, true, utf16(QStringLiteral("cafe\u0301 €")));
+  put("write-gb18030", 54936, true, utf16(russian + QStringLiteral(" 照片")));
+  put("write-utf8", CodePage::Utf8, true, utf16(russian));
+}
+
+// A web camera's answers as the source panel reads them: byte 0 of a call
+// says whether it succeeds, a call that reads is followed by the bytes the
+// kernel writes back (see the target).
+void VideoSourceAnswers() {
+  for (const bool tuner : {false, true}) {
+    QByteArray in;
+    const auto ok = [&](const void* answer, size_t size) {
+      in += char(0);
+      in.append(static_cast<const char*>(answer), static_cast<qsizetype>(size));
+    };
+    const QByteArray name("USB Camera");
+    in += char(name.size());
+    in += name;
+    in += char(0);  // the first device of that name
+    in += char(2);  // two nodes
+    in += char(0);  // the first opens
+    v4l2_capability cap{};
+    std::memcpy(cap.card, name.constData(), static_cast<size_t>(name.size()));
+    cap.capabilities = V4L2_CAP_VIDEO_CAPTURE;
+    ok(&cap, sizeof cap);
+    v4l2_input inputs[2]{};
+    std::memcpy(inputs[0].name, "Camera 1", 8);
+    std::memcpy(inputs[1].name, "Television", 10);
+    inputs[1].index = 1;
+    inputs[1].type = tuner ? V4L2_INPUT_TYPE_TUNER : V4L2_INPUT_TYPE_CAMERA;
+    inputs[1].status = V4L2_IN_ST_NO_SIGNAL;
+    v4l2_tuner t{};
+    t.type = V4L2_TUNER_ANALOG_TV;
+    t.capability = V4L2_TUNER_CAP_LOW;
+    t.signal = 0xFFFF;
+    int current = 1;
+    ok(&inputs[0], sizeof inputs[0]);  // the inputs
+    ok(&inputs[1], sizeof inputs[1]);
+    in += char(1);
+    ok(&current, sizeof current);  // the current one
+    for (int step = 0; step < 3; ++step) {
+      if (step == 1) {
+        in += char(1);  // input 1 chosen
+        in += char(0);
+      }
+      if (step == 2) {
+        in += char(21);  // channel 21
+        ok(&current, sizeof current);
+        ok(&inputs[1], sizeof inputs[1]);
+        if (tuner) {
+          ok(&t, sizeof t);
+          in += char(0);
+        }
+      }
+      ok(&current, sizeof current);  // its signal
+      ok(&inputs[1], sizeof inputs[1]);
+      if (tuner) ok(&t, sizeof t);
+    }
+    Put(QStringLiteral("video_source"), tuner ? QStringLiteral("television") : QStringLiteral("camera"), in);
+  }
+}
+
+// What a camera reports through libgphoto2: setting widgets in both
+// vocabularies (byte 0 even, the setting, the widget's type, the value and
+// the choices a line each) and listings (byte 0 odd, the size's fields, the
+// stated size, the names).
+void GphotoReports() {
+  const auto widget = [](const char* name, int row, int type, const QByteArray& lines) {
+    Put(QStringLiteral("gphoto_reports"), QLatin1String(name), QByteArray(1, 0) + char(row) + char(type << 1) + lines);
+  };
+  widget("aperture-thirds", 1, 0, "5.6\n4\n4.5\n5\n5.6\n6.3\n7.1\n8");
+  widget("aperture-halves", 1, 1, "f/5.6\nf/4\nf/4.8\nf/5.6\nf/6.7\nf/8");
+  widget("shutter", 2, 0, "1/125\nbulb\n30\n1/60\n1/125\n0.0080s");
+  widget("iso", 3, 0, "Auto\nAuto\n100\n200\n400\n65535");
+  widget("white-balance", 4, 0, "Daylight\nAuto\nDaylight\nShadow\nCloudy");
+  widget("exposure-range", 6, 3, QByteArray("\0\0\x80?", 4));
+  widget("owner-text", 0, 2, "Студия фото");
+  QByteArray size(8, '\0');
+  qToLittleEndian<quint64>(6'000'000, size.data());
+  Put(QStringLiteral("gphoto_reports"), QStringLiteral("listing"),
+      QByteArray(1, 1) + char(GP_FILE_INFO_SIZE) + size + QByteArray("DCIM\n100CANON\nIMG_0001.JPG\nIMG_0002.CR2"));
+}
+
+// Live-view frames for the histogram: a baseline one and a progressive one.
+void HistogramFrames() {
+  const QImage frame = Quadrants(64, 48).convertToFormat(QImage::Format_RGB32);
+  Put(QStringLiteral("frame_histogram"), QStringLiteral("baseline.jpg"), Encode(frame, "JPG", 80));
+  Put(QStringLiteral("frame_histogram"), QStringLiteral("progressive.jpg"), Encode(frame, "JPG", 80, true));
+}
+
 }  // namespace
 
 // Three frames of each container the loader opens as its first frame.
@@ -457,6 +570,10 @@ int main(int argc, char** argv) {
   DataFiles(scratch.path());
   CameraCache(scratch.path());
   PowerShotDatasets();
+  CodePages();
+  VideoSourceAnswers();
+  GphotoReports();
+  HistogramFrames();
   DocumentFiles(scratch.path());
   Videos();
   ResetTempManager();

@@ -150,157 +150,17 @@ inline TFixedPoint ComposePixelPlain(const Placement& p, TFixedPoint mv, int x, 
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-#define IDSNAP_HAS_AVX512_PATH 1
-// The helpers below pass AVX-512 values only between AVX-512 functions;
-// GCC 12's own intrinsics start some values undefined on purpose.
+#define IDSNAP_HAS_AVX2_PATH 1
+// The helpers below pass 256-bit values only between AVX2 functions; GCC
+// 12's own intrinsics start some values undefined on purpose.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#define IDSNAP_AVX512 __attribute__((target("avx512f")))
 
-// int32(a × f >> 16) in each lane, the 64-bit products taken even and odd.
-IDSNAP_AVX512 inline __m512i FixedMul16(__m512i a, __m512i f) {
-  const __m512i even = _mm512_mul_epi32(a, f), odd = _mm512_mul_epi32(_mm512_srli_epi64(a, 32), f);
-  return _mm512_mask_blend_epi32(0xAAAA, _mm512_srli_epi64(even, 16), _mm512_slli_epi64(odd, 16));
-}
-
-// detail::Lerp in 32-bit lanes: (d × w) >> 16 with w < 2^16, split at d's
-// low half so no 64-bit product is needed.
-IDSNAP_AVX512 inline __m512i Lerp16(__m512i a, __m512i b, __m512i w) {
-  const __m512i d = _mm512_sub_epi32(b, a);
-  const __m512i hi = _mm512_mullo_epi32(_mm512_srai_epi32(d, 16), w);
-  const __m512i lo = _mm512_srli_epi32(_mm512_mullo_epi32(_mm512_and_si512(d, _mm512_set1_epi32(0xFFFF)), w), 16);
-  return _mm512_add_epi32(a, _mm512_add_epi32(hi, lo));
-}
-
-// Sixteen (X, Y) pairs at base[offset] for the active lanes, as two
-// registers of eight.
-struct Pairs16 {
-  __m512i low, high;
-};
-IDSNAP_AVX512 inline Pairs16 GatherPairs(__m256i offsetsLow, __m256i offsetsHigh, __mmask8 activeLow,
-                                         __mmask8 activeHigh, const long long* base) {
-  return {_mm512_mask_i32gather_epi64(_mm512_setzero_si512(), activeLow, offsetsLow, base, 8),
-          _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), activeHigh, offsetsHigh, base, 8)};
-}
-IDSNAP_AVX512 inline void SplitCorner(Pairs16 p, __m512i& x, __m512i& y) {
-  const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
-  x = _mm512_permutex2var_epi32(p.low, even, p.high);
-  y = _mm512_permutex2var_epi32(p.low, _mm512_add_epi32(even, _mm512_set1_epi32(1)), p.high);
-}
-
-// Eight source indices and the mask of those inside the source. With
-// P = n × s, the source column floor((x·2^16 + floor(P / 2^16) + 0x7FFF) / 2^16)
-// equals floor(P / 2^32 + x + 0x7FFF / 2^16): one fused multiply-add, exact
-// in doubles while |P| < 2^52.
-struct SourceIndices {
-  __m512d scaleX, scaleY, width, height, stride;
-};
-IDSNAP_AVX512 inline __m256i SourceIndex8(__m256i nX, __m256i nY, __m512d baseX, __m512d baseY, const SourceIndices& c,
-                                          __mmask8& inside) {
-  const __m512d sx = _mm512_roundscale_pd(_mm512_fmadd_pd(_mm512_cvtepi32_pd(nX), c.scaleX, baseX),
-                                          _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-  const __m512d sy = _mm512_roundscale_pd(_mm512_fmadd_pd(_mm512_cvtepi32_pd(nY), c.scaleY, baseY),
-                                          _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-  const __m512d zero = _mm512_setzero_pd();
-  inside = _mm512_cmp_pd_mask(sx, zero, _CMP_GE_OQ) & _mm512_cmp_pd_mask(sx, c.width, _CMP_LT_OQ) &
-           _mm512_cmp_pd_mask(sy, zero, _CMP_GE_OQ) & _mm512_cmp_pd_mask(sy, c.height, _CMP_LT_OQ);
-  // Lanes outside are masked off; their conversion may saturate.
-  return _mm512_cvttpd_epi32(_mm512_fmadd_pd(sy, c.stride, sx));
-}
-
-// Row y of the clip, sixteen pixels at a time, in groups aligned to the
-// field's tiles: composes straight into the field's row and renders into
-// out. A group whose samples leave the window goes pixel by pixel.
-IDSNAP_AVX512 void ComposeRowAvx512(const Placement& p, TVectorMap& field, const TFixedPoint* m, int y, uint32_t* out) {
-  const int x0 = p.clip.x(), x1 = x0 + p.clip.width();
-  const OldField& old = p.old;
-  const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m512i evenIdx = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
-  const __m512i oddIdx = _mm512_add_epi32(evenIdx, _mm512_set1_epi32(1));
-  const __m512i pairsLow = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
-  const __m512i pairsHigh = _mm512_add_epi32(pairsLow, _mm512_set1_epi32(8));
-  const bool unit = p.factors.X == kFixedOne && p.factors.Y == kFixedOne;
-  const __m512i fX = _mm512_set1_epi32(p.factors.X), fY = _mm512_set1_epi32(p.factors.Y);
-  const __m512i low16 = _mm512_set1_epi32(0xFFFF);
-  // A sample's 2 × 2 neighbourhood lies in the window when its corner is in
-  // [0, w − 2] × [0, h − 2] of the window (the caller makes both at least 2).
-  const __m512i lastX = _mm512_set1_epi32(old.w - 2), lastY = _mm512_set1_epi32(old.h - 2);
-  const __m512i windowX = _mm512_set1_epi32(old.x0), windowY = _mm512_set1_epi32(old.y0);
-  const __m512i windowStride = _mm512_set1_epi32(old.w);
-  const long long* above = reinterpret_cast<const long long*>(old.window);
-  const long long* below = above + old.w;
-  const double k = 1.0 / 4294967296.0, half = double(0x7FFF) / 65536.0;
-  const SourceIndices c{_mm512_set1_pd(double(p.scale.X) * k), _mm512_set1_pd(double(p.scale.Y) * k),
-                        _mm512_set1_pd(p.src.width), _mm512_set1_pd(p.src.height),
-                        _mm512_set1_pd(double(p.src.stride))};
-  const __m512d halfs = _mm512_set1_pd(half), baseY = _mm512_set1_pd(double(y) + half);
-  // Tiles are a multiple of 16 wide, so no group crosses one's edge.
-  static_assert(TVectorMap::kTile % 16 == 0);
-  for (int gx = x0 & ~15; gx < x1; gx += 16) {
-    // Lanes [first, last) are pixels of the clip.
-    const int first = std::max(x0 - gx, 0), last = std::min(x1 - gx, 16);
-    const __mmask16 active = __mmask16(((1u << last) - 1) & ~((1u << first) - 1));
-    const __mmask8 activeLow = __mmask8(active), activeHigh = __mmask8(active >> 8);
-    // The brush vectors into their lanes; the first group of a row may start
-    // inside the register, whose lanes then fill from its first active one.
-    const TFixedPoint* mg = m + (gx + first - x0);
-    __m512i m0, m1;
-    if (first == 0) {
-      m0 = _mm512_maskz_loadu_epi64(activeLow, mg);
-      m1 = _mm512_maskz_loadu_epi64(activeHigh, mg + 8);
-    } else {
-      m0 = _mm512_maskz_expandloadu_epi64(activeLow, mg);
-      m1 = _mm512_maskz_expandloadu_epi64(activeHigh, mg + __builtin_popcount(activeLow));
-    }
-    __m512i vX = _mm512_permutex2var_epi32(m0, evenIdx, m1), vY = _mm512_permutex2var_epi32(m0, oddIdx, m1);
-    if (!unit) {
-      vX = FixedMul16(vX, fX);
-      vY = FixedMul16(vY, fY);
-    }
-    TFixedPoint* t = field.Row(gx, y);
-    const __m512i px = _mm512_add_epi32(_mm512_set1_epi32(gx), iota);
-    const __m512i rx = _mm512_sub_epi32(_mm512_add_epi32(px, _mm512_srai_epi32(vX, 16)), windowX);
-    const __m512i ry = _mm512_sub_epi32(_mm512_add_epi32(_mm512_set1_epi32(y), _mm512_srai_epi32(vY, 16)), windowY);
-    const __mmask16 inWindow =
-        _mm512_cmp_epu32_mask(rx, lastX, _MM_CMPINT_LE) & _mm512_cmp_epu32_mask(ry, lastY, _MM_CMPINT_LE);
-    if ((inWindow & active) != active) [[unlikely]] {
-      for (int j = first; j < last; ++j) t[j] = ComposePixel(p, m[gx + j - x0], gx + j, y, out);
-      continue;
-    }
-    // The four corners of each sample, as (X, Y) pairs, straight from the window.
-    const __m512i offsets = _mm512_add_epi32(_mm512_mullo_epi32(ry, windowStride), rx);
-    const __m256i offsetsLow = _mm512_castsi512_si256(offsets), offsetsHigh = _mm512_extracti64x4_epi64(offsets, 1);
-    __m512i aX, aY, bX, bY, cX, cY, dX, dY;
-    SplitCorner(GatherPairs(offsetsLow, offsetsHigh, activeLow, activeHigh, above), aX, aY);
-    SplitCorner(GatherPairs(offsetsLow, offsetsHigh, activeLow, activeHigh, above + 1), bX, bY);
-    SplitCorner(GatherPairs(offsetsLow, offsetsHigh, activeLow, activeHigh, below), cX, cY);
-    SplitCorner(GatherPairs(offsetsLow, offsetsHigh, activeLow, activeHigh, below + 1), dX, dY);
-    const __m512i wx = _mm512_and_si512(vX, low16), wy = _mm512_and_si512(vY, low16);
-    const __m512i nX = _mm512_add_epi32(Lerp16(Lerp16(aX, bX, wx), Lerp16(cX, dX, wx), wy), vX);
-    const __m512i nY = _mm512_add_epi32(Lerp16(Lerp16(aY, bY, wx), Lerp16(cY, dY, wx), wy), vY);
-    _mm512_mask_storeu_epi64(t, activeLow, _mm512_permutex2var_epi32(nX, pairsLow, nY));
-    _mm512_mask_storeu_epi64(t + 8, activeHigh, _mm512_permutex2var_epi32(nX, pairsHigh, nY));
-    if (!out) continue;
-    const __m512d baseLow = _mm512_add_pd(_mm512_cvtepi32_pd(_mm512_castsi512_si256(px)), halfs);
-    const __m512d baseHigh = _mm512_add_pd(_mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(px, 1)), halfs);
-    __mmask8 insideLow, insideHigh;
-    const __m256i indexLow =
-        SourceIndex8(_mm512_castsi512_si256(nX), _mm512_castsi512_si256(nY), baseLow, baseY, c, insideLow);
-    const __m256i indexHigh = SourceIndex8(_mm512_extracti64x4_epi64(nX, 1), _mm512_extracti64x4_epi64(nY, 1), baseHigh,
-                                           baseY, c, insideHigh);
-    const __mmask16 inside = __mmask16((unsigned(insideHigh) << 8 | insideLow) & active);
-    const __m512i index = _mm512_inserti64x4(_mm512_castsi256_si512(indexLow), indexHigh, 1);
-    const __m512i pixels = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), inside, index, p.src.bits, 4);
-    _mm512_mask_storeu_epi32(out + gx, active, pixels);
-  }
-}
-
-#undef IDSNAP_AVX512
-
-// The same row eight pixels at a time, for processors without AVX-512. Parts
-// of a tile row narrower than eight, and groups whose samples leave the
-// window, go pixel by pixel. A register holds four pixels' (X, Y) pairs as
+// A row eight pixels at a time, on every processor with AVX2, AVX-512 ones
+// too: a 16-pixel path measured slower there than this one. Parts of a tile
+// row narrower than eight, and groups whose samples leave the window, go
+// pixel by pixel. A register holds four pixels' (X, Y) pairs as
 // the field stores them, so X and Y go through each step together and
 // nothing is transposed.
 #define IDSNAP_AVX2 __attribute__((target("avx2,fma")))
@@ -501,7 +361,6 @@ IDSNAP_AVX2 void ComposeRowAvx2(const Placement& p, TVectorMap& field, const TFi
 #pragma GCC diagnostic pop
 #undef IDSNAP_AVX2
 
-const bool kHasAvx512 = __builtin_cpu_supports("avx512f");
 const bool kHasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #endif
 std::atomic<bool> gVectorised{true};
@@ -512,16 +371,16 @@ void ComposeRows(TVectorMap& field, const Placement& p, int j0, int j1) {
   constexpr int kTile = TVectorMap::kTile;
   const QRect& clip = p.clip;
   const int w = clip.width();
-#ifdef IDSNAP_HAS_AVX512_PATH
+#ifdef IDSNAP_HAS_AVX2_PATH
   // The doubles' source positions are exact only for a modest scale; the
   // window and source indices are kept in 32 bits, the window's by 16-bit
   // products.
-  const bool vectorised = (kHasAvx512 || kHasAvx2) && gVectorised.load(std::memory_order_relaxed) &&
+  const bool vectorised = kHasAvx2 && gVectorised.load(std::memory_order_relaxed) &&
                           std::abs(int64_t(p.scale.X)) < (1 << 21) && std::abs(int64_t(p.scale.Y)) < (1 << 21) &&
                           p.old.w >= 2 && p.old.h >= 2 && p.old.w < (1 << 15) && p.old.h < (1 << 15) &&
                           p.src.width > 0 && p.src.height > 0 && int64_t(p.src.stride) * p.src.height < INT32_MAX;
 #endif
-#ifdef IDSNAP_HAS_AVX512_PATH
+#ifdef IDSNAP_HAS_AVX2_PATH
   const bool sideways = p.factors.Y == 0;
 #endif
   for (int j = j0; j < j1; ++j) {
@@ -529,12 +388,9 @@ void ComposeRows(TVectorMap& field, const Placement& p, int j0, int j1) {
     const TFixedPoint* m =
         p.map.Vectors.data() + size_t(y - p.pos.y()) * size_t(p.map.Width) + size_t(clip.x() - p.pos.x());
     uint32_t* out = p.destBits ? p.destBits + y * p.destStride : nullptr;
-#ifdef IDSNAP_HAS_AVX512_PATH
+#ifdef IDSNAP_HAS_AVX2_PATH
     if (vectorised) {
-      if (kHasAvx512)
-        ComposeRowAvx512(p, field, m, y, out);
-      else
-        sideways ? ComposeRowAvx2<true>(p, field, m, y, out) : ComposeRowAvx2<false>(p, field, m, y, out);
+      sideways ? ComposeRowAvx2<true>(p, field, m, y, out) : ComposeRowAvx2<false>(p, field, m, y, out);
       continue;
     }
 #endif
@@ -561,7 +417,7 @@ inline void CopyVectors(TFixedPoint* out, const TFixedPoint* in, int n) {
 #endif
 }
 
-#ifdef IDSNAP_HAS_AVX512_PATH
+#ifdef IDSNAP_HAS_AVX2_PATH
 // CopyVectors four at a time.
 __attribute__((target("avx2"))) void CopyVectorsAvx2(TFixedPoint* out, const TFixedPoint* in, int n) {
   int k = 0;
@@ -575,7 +431,7 @@ __attribute__((target("avx2"))) void CopyVectorsAvx2(TFixedPoint* out, const TFi
 // Rows [j0, j1) of the window copied from the field.
 void CopyWindow(const TVectorMap& field, const QRect& r, TFixedPoint* window, int j0, int j1) {
   constexpr int kTile = TVectorMap::kTile;
-#ifdef IDSNAP_HAS_AVX512_PATH
+#ifdef IDSNAP_HAS_AVX2_PATH
   const auto copy = kHasAvx2 ? &CopyVectorsAvx2 : &CopyVectors;
 #else
   const auto copy = &CopyVectors;
@@ -598,6 +454,13 @@ void CopyWindow(const TVectorMap& field, const QRect& r, TFixedPoint* window, in
 }  // namespace
 
 void detail::SetVectorisedPlacement(bool on) { gVectorised = on; }
+
+const char* detail::PlacementPath() {
+#ifdef IDSNAP_HAS_AVX2_PATH
+  if (kHasAvx2 && gVectorised.load(std::memory_order_relaxed)) return "avx2";
+#endif
+  return "plain";
+}
 
 QRect PlaceBrushMap(TRemapTransformation& transform, const TBrushMap& map, QPoint pos, TFixedPoint factors,
                     const Bitmap32& src, Bitmap32& dest, std::vector<TFixedPoint>& scratch) {

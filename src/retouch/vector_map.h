@@ -94,6 +94,9 @@ inline int64_t SourceCoord(int p, int32_t v, int32_t scale) {
 // Whether placements may use the processor's wide vector instructions where
 // it has them (the default); tests turn it off to check the plain path.
 void SetVectorisedPlacement(bool on);
+// The path placements take on this processor: "avx2" (on AVX-512 processors
+// too) or "plain".
+const char* PlacementPath();
 }  // namespace detail
 
 TFixedPoint TVectorMap::Sample(int64_t fx, int64_t fy) const {

@@ -25,6 +25,7 @@
 #include "foundation/whole_file.h"
 #include "remote/sdk/eds_api.h"
 #include "remote/sdk/gphoto2/backend_thread.h"
+#include "remote/sdk/gphoto2/camera_reports.h"
 #include "remote/sdk/gphoto2/frame_hand_over.h"
 #include "remote/sdk/gphoto2/gphoto_errors.h"
 #include "remote/sdk/gphoto2/gphoto_vocabulary.h"
@@ -364,29 +365,6 @@ CameraWidget* Widget(::Camera* camera, std::span<const char* const> names, int* 
   return nullptr;
 }
 
-QString TextValue(CameraWidget* widget) {
-  CameraWidgetType type;
-  if (gp_widget_get_type(widget, &type) < GP_OK) return QString();
-  if (type == GP_WIDGET_RADIO || type == GP_WIDGET_MENU || type == GP_WIDGET_TEXT) {
-    const char* value = nullptr;
-    if (gp_widget_get_value(widget, &value) >= GP_OK && value) return QString::fromUtf8(value);
-  } else if (type == GP_WIDGET_RANGE) {
-    float value = 0;
-    if (gp_widget_get_value(widget, &value) >= GP_OK) return QString::number(value);
-  }
-  return QString();
-}
-
-QStringList Choices(CameraWidget* widget) {
-  QStringList choices;
-  const int n = gp_widget_count_choices(widget);
-  for (int i = 0; i < n && i < 512; ++i) {
-    const char* choice = nullptr;
-    if (gp_widget_get_choice(widget, i, &choice) >= GP_OK && choice) choices.append(QString::fromUtf8(choice));
-  }
-  return choices;
-}
-
 uint32_t SetText(const std::shared_ptr<Device>& d, CameraWidget* widget, const QString& text, const char* what) {
   const QByteArray utf8 = text.toUtf8();
   int r = gp_widget_set_value(widget, utf8.constData());
@@ -591,10 +569,10 @@ uint32_t ReadProperty(const std::shared_ptr<Device>& d, EdsPropertyID property, 
   int r = 0;
   CameraWidget* widget = Widget(d->camera, row->names, &r);
   if (!widget) return MeansConnectionLost(r) ? CameraFailed(d, r, "setting") : kErrPropertyUnavailable;
-  const auto code = CodeOfText(*row, TextValue(widget), GridOf(*row, Choices(widget)));
+  const auto code = CodeOfWidget(*row, widget);
   gp_widget_free(widget);
   // A value the table does not know reads as none of the SDK's codes.
-  return word(code ? static_cast<uint32_t>(WrapperCode(*row, *code)) : 0xFFFFFFFFu);
+  return word(code ? static_cast<uint32_t>(*code) : 0xFFFFFFFFu);
 }
 
 uint32_t WriteProperty(const std::shared_ptr<Device>& d, EdsPropertyID property, uint32_t value) {
@@ -989,12 +967,10 @@ static uint32_t ListFolder(const std::shared_ptr<Device>& d, const QByteArray& f
   gp_list_new(&lists[1]);
   int r = gp_camera_folder_list_folders(d->camera, folder.constData(), lists[0], Context());
   if (r >= GP_OK) r = gp_camera_folder_list_files(d->camera, folder.constData(), lists[1], Context());
-  for (int k = 0; k < 2 && r >= GP_OK; ++k)
-    for (int i = 0; i < gp_list_count(lists[k]); ++i) {
-      const char* name = nullptr;
-      gp_list_get_name(lists[k], i, &name);
-      (k == 0 ? folders : files)->append(QByteArray(name ? name : ""));
-    }
+  if (r >= GP_OK) {
+    *folders = ListedNames(lists[0]);
+    *files = ListedNames(lists[1]);
+  }
   gp_list_free(lists[0]);
   gp_list_free(lists[1]);
   return r < GP_OK ? CameraFailed(d, r, "folder_list") : 0;
@@ -1301,12 +1277,7 @@ REMOTE_EXPORT EdsError EdsGetPropertyDesc(EdsBaseRef ref, EdsPropertyID property
     int r = 0;
     CameraWidget* widget = Widget(d->camera, row->names, &r);
     if (!widget) return MeansConnectionLost(r) ? CameraFailed(d, r, "setting") : 0u;
-    CameraWidgetType type;
-    int readonly = 0;
-    gp_widget_get_readonly(widget, &readonly);
-    if (gp_widget_get_type(widget, &type) >= GP_OK && !readonly)
-      for (const int32_t code : CodesOfChoices(*row, Choices(widget)))
-        if (const int32_t read = WrapperCode(*row, code); !codes.contains(read)) codes.append(read);
+    codes = OfferedCodes(*row, widget);
     gp_widget_free(widget);
     return 0u;
   });
@@ -1418,19 +1389,15 @@ REMOTE_EXPORT EdsError EdsGetDirectoryItemInfo(EdsDirectoryItemRef ref, EdsDirec
   QByteArray folder, name;
   bool isFolder = false;
   if (const uint32_t e = ItemOf(ref, &d, &folder, &name, &isFolder)) return e;
-  std::memset(info, 0, sizeof *info);
-  std::strncpy(info->szFileName, name.constData(), sizeof info->szFileName - 1);
-  info->isFolder = isFolder ? 1 : 0;
+  *info = ItemInfo(name, isFolder, nullptr);
   if (isFolder) return 0;
   CameraFileInfo fileInfo{};
   const int r = OnThread([&] {
     return d->camera ? gp_camera_file_get_info(d->camera, folder.constData(), name.constData(), &fileInfo, Context())
                      : GP_ERROR_IO;
   });
-  if (r >= GP_OK && (fileInfo.file.fields & GP_FILE_INFO_SIZE) && fileInfo.file.size > 0) {
-    info->size = fileInfo.file.size;
-    return 0;
-  }
+  if (r >= GP_OK) *info = ItemInfo(name, false, &fileInfo);
+  if (info->size > 0) return 0;
   if (r < GP_OK && MeansConnectionLost(r)) return OnThread([&] { return CameraFailed(d, r, "file_get_info"); });
   // A camera that does not tell the size: the file itself does.
   QByteArray bytes;
