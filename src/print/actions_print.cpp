@@ -3,10 +3,13 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QTransform>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <exception>
 
@@ -16,6 +19,7 @@
 #include "foundation/numerics.h"
 #include "foundation/prompt_routines.h"
 #include "foundation/utils.h"
+#include "foundation/whole_file.h"
 #include "imaging/exif_orientation.h"
 #include "imaging/picture_files.h"
 #include "journal/orders_manager.h"
@@ -895,27 +899,82 @@ bool TActionsPrint::PrintPage(QPrinter& Printer) {
     ShowMessageBox(kMsgCannotCreatePage, {MsgButtons::OK, MsgIcon::Information});
     return false;
   }
-  if (!PrintSheetPicture(Printer, renderer_.Image(), FPrintManager->PageSettings().DPI)) {
-    ShowMessageBox(kMsgCannotPrint, {MsgButtons::OK, MsgIcon::Information});
+  SaveFailure failure;
+  if (!PrintSheetPicture(Printer, renderer_.Image(), FPrintManager->PageSettings().DPI, &failure)) {
+    if (failure.kind != WriteFailure::None)
+      ShowWriteFailed(Printer.outputFileName(), failure);
+    else
+      ShowMessageBox(kMsgCannotPrint, {MsgButtons::OK, MsgIcon::Information});
     return false;
   }
   return true;
 }
 
-bool PrintSheetPicture(QPrinter& Printer, const QImage& sheet, int32_t dpi) {
+namespace {
+
+// The sheet on a printer's page or a PDF writer's, from the paper's corner.
+bool DrawSheet(QPaintDevice& device, const QImage& sheet, int32_t dpi) {
   QImage picture = sheet;
-  // The sheet carries its own margins: it is laid from the paper's corner.
-  Printer.setFullPage(true);
   dpi = std::max(dpi, 1);
-  const double kx = double(Printer.logicalDpiX()) / dpi, ky = double(Printer.logicalDpiY()) / dpi;
-  if (NeedsQuarterTurn(QSize(Printer.width(), Printer.height()), picture.size()))
+  const double kx = double(device.logicalDpiX()) / dpi, ky = double(device.logicalDpiY()) / dpi;
+  if (NeedsQuarterTurn(QSize(device.width(), device.height()), picture.size()))
     picture = picture.transformed(QTransform().rotate(-90));
   QPainter painter;
-  if (!painter.begin(&Printer)) return false;
+  if (!painter.begin(&device)) return false;
   painter.setRenderHint(QPainter::LosslessImageRendering);
   painter.drawImage(QRect(0, 0, Round(picture.width() * kx), Round(picture.height() * ky)), picture);
-  const bool ended = painter.end();
-  return ended && Printer.printerState() != QPrinter::Error;
+  return painter.end();
+}
+
+// The PDF engine's output: it does not look at the answers of its writes, so
+// each goes through WriteChecked, and one the disk cuts short fails the file.
+class CheckedPdfOutput final : public QIODevice {
+ public:
+  explicit CheckedPdfOutput(QSaveFile& file) : file_(file) { open(QIODevice::WriteOnly); }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override { return WriteChecked(file_, data, size) ? size : -1; }
+
+ private:
+  QSaveFile& file_;
+};
+
+// What the printer's own PDF engine would write to its output file, written
+// whole through a save file instead: the engine writes the file itself and
+// never tells of a write the disk refused.
+bool PrintSheetToFile(QPrinter& Printer, const QImage& sheet, int32_t dpi, SaveFailure* failure) {
+  SaveFailure local;
+  SaveFailure& why = failure ? *failure : local;
+  QSaveFile file(Printer.outputFileName());
+  errno = 0;
+  if (!file.open(QIODevice::WriteOnly)) {
+    why = {ClassifyWriteError(errno, file.error()), QStringLiteral("open: ") + file.errorString()};
+    return false;
+  }
+  CheckedPdfOutput output(file);
+  QPdfWriter pdf(&output);
+  pdf.setPdfVersion(Printer.pdfVersion());
+  pdf.setResolution(Printer.resolution());
+  pdf.setPageLayout(Printer.pageLayout());
+  pdf.setTitle(Printer.docName());
+  pdf.setCreator(Printer.creator());
+  // The writer has no grey mode of its own: the picture goes grey instead.
+  const bool grey = Printer.colorMode() == QPrinter::GrayScale;
+  // A sheet that could not be drawn is a printing failure, not the file's;
+  // the save file goes unsaved either way.
+  if (!DrawSheet(pdf, grey ? sheet.convertToFormat(QImage::Format_Grayscale8) : sheet, dpi)) return false;
+  return FinishWholeFile(file, &why);
+}
+
+}  // namespace
+
+bool PrintSheetPicture(QPrinter& Printer, const QImage& sheet, int32_t dpi, SaveFailure* failure) {
+  if (failure) *failure = {};
+  // The sheet carries its own margins: it is laid from the paper's corner.
+  Printer.setFullPage(true);
+  if (!Printer.outputFileName().isEmpty()) return PrintSheetToFile(Printer, sheet, dpi, failure);
+  return DrawSheet(Printer, sheet, dpi) && Printer.printerState() != QPrinter::Error;
 }
 
 bool TActionsPrint::SavePageToFile(const QString& FileName, bool Clip) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "foundation/failure_texts.h"
 #include "print/page_formats.h"
 #include "print/print_sheet.h"
 #include "print/sheet_view.h"
@@ -126,8 +127,11 @@ QRectF TurnedAboutCentre(const QRectF& r);
 
 // The rendered sheet (pixels at dpi) on the printer as one print job, from the
 // paper's corner, turned a quarter when the sheet and the page lie
-// differently. False when the printer fails; nothing is shown.
-bool PrintSheetPicture(QPrinter& Printer, const QImage& sheet, int32_t dpi);
+// differently. False when the printer fails; nothing is shown. A printer
+// writing to a file writes it whole or not at all: on a failure an older file
+// of that name stays as it was and `failure` says why (its kind stays None
+// when the failure was not a file's).
+bool PrintSheetPicture(QPrinter& Printer, const QImage& sheet, int32_t dpi, SaveFailure* failure = nullptr);
 
 // A price in fixed notation with two decimals and the locale's decimal
 // separator, without group separators.
@@ -263,8 +267,9 @@ class TActionsPrint : public SlotPositionsHost {
   // of the same size allocates nothing again) until Clear.
   //
   // Page 0 on the printer as the print dialog set it up, from the paper's
-  // corner. False, after its message, when the sheet cannot be made or the
-  // printer fails.
+  // corner. False, after its message, when the sheet cannot be made, the
+  // printer fails or the file it prints to cannot be written whole (the old
+  // file of that name then stays).
   bool PrintPage(QPrinter& Printer);
   // Page 0 as a JPEG, PNG, TIFF or BMP picture at the output resolution, by
   // the file's extension; with Clip, only the used part. False after its

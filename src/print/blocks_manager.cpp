@@ -16,6 +16,7 @@
 #include "foundation/app_data_manager.h"
 #include "foundation/application_settings.h"
 #include "foundation/clock.h"
+#include "foundation/failure_texts.h"
 #include "foundation/numerics.h"
 #include "foundation/prompt_routines.h"
 #include "foundation/screen_info.h"
@@ -649,8 +650,13 @@ BlocksPrintResult TBlocksManager::PrintPages(QPrinter& Printer, const BlocksBill
       // The paper was checked against the printer when it was chosen.
       SetPrinterToPaper(Printer, FPrintManager->PageSettings());
       if (!output.isEmpty()) Printer.setOutputFileName(NumberedOutput(output, i + 1));
-      if (!PrintSheetPicture(Printer, sheet, FPrintManager->PageSettings().DPI)) {
+      SaveFailure written;
+      if (!PrintSheetPicture(Printer, sheet, FPrintManager->PageSettings().DPI, &written)) {
         failure = kMsgCannotPrint;
+        if (written.kind != WriteFailure::None) {
+          LogFailureDetail(QStringLiteral("Printing to \"%1\"").arg(Printer.outputFileName()), written.detail);
+          failure = WriteFailureText(written.kind, Printer.outputFileName());
+        }
         host.SetModalResult(MsgResult::OK);
         return;
       }

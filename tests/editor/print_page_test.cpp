@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMenu>
@@ -25,6 +27,7 @@
 #include "print/printer_paper.h"
 #include "print/sheet_view.h"
 #include "print/ui/paper_windows.h"
+#include "short_writes.h"
 
 namespace idsnap {
 namespace {
@@ -218,6 +221,38 @@ TEST_F(PrintPageTest, PrintingRecordsOnlyWhatThePrinterTook) {
   EXPECT_EQ(Page(), kPagePrint);
   EXPECT_EQ(prompts.messages.back().text, kAskPrintSheet);
   EXPECT_EQ(prompts.printDialogs.size(), 2u) << "No stops before the print dialog";
+}
+
+// Printing to a file the disk cuts short is a failed print: the user reads
+// why, the older file of that name stays, nothing is billed or journaled.
+TEST_F(PrintPageTest, APrintToAFileTheDiskCutsShortRecordsNothingAndKeepsTheOldFile) {
+  EnterPrintPage();
+  const QString folder = TempPath("out");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString pdf = folder + "/sheet.pdf";
+  const QByteArray old = "%PDF-1.4 an earlier sheet";
+  {
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(old);
+  }
+  form->Printer().setOutputFormat(QPrinter::PdfFormat);
+  form->Printer().setOutputFileName(pdf);
+  Ctx().ModifiedProject = true;
+
+  prompts.printAnswers = {PrintChoice{true, 1}};
+  test::WithFileSizeLimit(test::kShortWriteLimit, [&] {
+    Child<QPushButton>("ButtonPrintPage")->click();
+    return 0;
+  });
+  EXPECT_EQ(Messages(), QStringList{WriteFailureText(WriteFailure::DiskFull, pdf)});
+  QFile kept(pdf);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), old);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"sheet.pdf"}) << "no stray file";
+  EXPECT_TRUE(Orders().empty());
+  EXPECT_TRUE(Journal(LogKind::PrintSheet).empty());
+  EXPECT_TRUE(Ctx().ModifiedProject);
 }
 
 TEST_F(PrintPageTest, TheSheetIsPrintedOnItsPaperOrNotAtAll) {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QRandomGenerator>
 
 #include "fakes.h"
 #include "foundation/application_settings.h"
@@ -18,6 +19,7 @@
 #include "journal/log_manager.h"
 #include "journal/orders_manager.h"
 #include "print/actions_print.h"
+#include "short_writes.h"
 #include "test_support.h"
 
 namespace idsnap::print {
@@ -404,7 +406,8 @@ TEST_F(BlocksPrintTest, CancelKeepsEveryBlockAndAFailingPrinterBillsOnlyThePrint
   printer.setOutputFileName(TempPath("no folder/blocks.pdf"));
   EXPECT_EQ(manager->PrintPages(printer, billing), BlocksPrintResult::Failed);
   ASSERT_EQ(prompts.messages.size(), 1u);
-  EXPECT_EQ(prompts.messages[0].text, kMsgBlocksStoppedAtOnce.arg(kMsgCannotPrint));
+  EXPECT_EQ(prompts.messages[0].text, kMsgBlocksStoppedAtOnce.arg(WriteFailureText(
+                                          WriteFailure::Unavailable, TempPath("no folder/blocks-1.pdf"))));
   EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 4);
   EXPECT_EQ(orderCount(), 0u);
 
@@ -414,7 +417,9 @@ TEST_F(BlocksPrintTest, CancelKeepsEveryBlockAndAFailingPrinterBillsOnlyThePrint
   ASSERT_TRUE(QDir().mkpath(TempPath("out/blocks-2.pdf")));  // a folder where the sheet's file should go
   EXPECT_EQ(manager->PrintPages(printer, billing), BlocksPrintResult::Failed);
   ASSERT_EQ(prompts.messages.size(), 1u);
-  EXPECT_EQ(prompts.messages[0].text, kMsgBlocksStopped.arg(kMsgCannotPrint, BlockFileName(1), BlockFileName(2)));
+  EXPECT_EQ(prompts.messages[0].text,
+            kMsgBlocksStopped.arg(WriteFailureText(WriteFailure::Other, TempPath("out/blocks-2.pdf")), BlockFileName(1),
+                                  BlockFileName(2)));
   EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{BlockFileName(2), BlockFileName(2) + ".rec"}));
   EXPECT_EQ(manager->BlockFiles(), QStringList{b});
   ASSERT_EQ(orderCount(), 1u);
@@ -425,6 +430,59 @@ TEST_F(BlocksPrintTest, CancelKeepsEveryBlockAndAFailingPrinterBillsOnlyThePrint
   EXPECT_EQ(order.Files, QStringLiteral("a.jpg\r\n"));
   EXPECT_EQ(order.PageFormat, QStringLiteral("Квадрат"));
   EXPECT_TRUE(Journal(LogKind::ClearBlocks).empty()) << "a block is left";
+}
+
+// A disk that takes the first sheet's file and cuts the second's short stops
+// the run there, as a failing printer does: the first sheet alone is billed
+// and its block deleted, the second's block stays with its record, and the
+// file of that name from an earlier run keeps its bytes.
+TEST_F(BlocksPrintTest, ASheetFileTheDiskCutsShortStopsTheRunAndKeepsTheOldFile) {
+  const QString a = WriteBlock(1, 1181, 1181);  // one colour: a sheet file of a few KB
+  const QString b = folder + BlockFileName(2);
+  {
+    // Noise: a sheet file of megabytes, far past the limit.
+    QImage noise(1181, 1181, QImage::Format_RGB32);
+    QRandomGenerator random(57);
+    for (int y = 0; y < noise.height(); ++y)
+      random.fillRange(reinterpret_cast<quint32*>(noise.scanLine(y)), noise.width());
+    noise.setDotsPerMeterX(Round(300 / 0.0254));
+    noise.setDotsPerMeterY(Round(300 / 0.0254));
+    ASSERT_TRUE(noise.save(b, "PNG"));
+    ASSERT_TRUE(XorFile(b, QLatin1String(kXorKeyPrintBlocks)));
+  }
+  WriteRecord(a, 150, "a");
+  WriteRecord(b, 200, "b");
+  const QString second = TempPath("out/blocks-2.pdf");
+  const QByteArray old = "%PDF-1.4 an earlier run";
+  {
+    QFile f(second);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(old);
+  }
+  ASSERT_TRUE(QDir().mkpath(TempPath("Stat")));
+  TOrdersManager orders(TempPath("Stat"));
+  manager->AddAllBlocks();
+  ASSERT_EQ(manager->PrintManager()->GetPageCount(), 2);
+
+  const BlocksPrintResult result = test::WithFileSizeLimit(256 * 1024, [&] {
+    return manager->PrintPages(printer, {&orders, 1});
+  });
+  EXPECT_EQ(result, BlocksPrintResult::Failed);
+  EXPECT_EQ(Pdfs(), (QStringList{"blocks-1.pdf", "blocks-2.pdf"})) << "no stray file";
+  QFile first(TempPath("out/blocks-1.pdf"));
+  ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(first.readAll().endsWith("%%EOF\n")) << "the first sheet's file is whole";
+  QFile kept(second);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), old);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{BlockFileName(2), BlockFileName(2) + ".rec"}));
+  orders.LoadAllOrders();
+  ASSERT_EQ(orders.List().size(), 1u);
+  EXPECT_DOUBLE_EQ(orders.List()[0]->TotalPrice, 150);
+  EXPECT_TRUE(Journal(LogKind::ClearBlocks).empty());
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].text, kMsgBlocksStopped.arg(WriteFailureText(WriteFailure::DiskFull, second),
+                                                            BlockFileName(1), BlockFileName(2)));
 }
 
 TEST_F(BlocksPrintTest, PrintedSheetCarriesTheBlockAtFullSizeWithItsFrame) {

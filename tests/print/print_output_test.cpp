@@ -211,9 +211,10 @@ TEST_F(PrintOutputTest, ThePrinterSetToTheSheetsPaperPrintsItOnAPageOfThatPaperW
 }
 
 TEST_F(PrintOutputTest, APrinterThatCannotBeginOrASheetPastTheCapFails) {
+  // Printing to a file in a folder that is gone: told as a file that cannot be written.
   EXPECT_FALSE(actions_->PrintPage(PdfPrinter(TempPath("no folder/sheet.pdf"), QPageLayout::Portrait)));
   ASSERT_EQ(prompts_.messages.size(), 1u);
-  EXPECT_EQ(prompts_.messages[0].text, kMsgCannotPrint);
+  EXPECT_EQ(prompts_.messages[0].text, WriteFailureText(WriteFailure::Unavailable, TempPath("no folder/sheet.pdf")));
 
   Manager().PageSettings().DPI = 100000;  // far beyond what may be allocated
   EXPECT_FALSE(actions_->PrintPage(PdfPrinter(TempPath("big.pdf"), QPageLayout::Portrait)));
