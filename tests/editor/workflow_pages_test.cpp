@@ -164,10 +164,10 @@ TEST_F(WorkflowPagesTest, TypingSizesAppliesThemWithinTheirLimitsAndWithoutALoop
   EXPECT_TRUE(Ctx().ModifiedProject);
 }
 
-// A change of one field once read all six back from their texts, which show
-// millimetres without decimals: a China visa's 13.5 mm bottom margin became
-// 14 and its 30.5 mm head 31 when only the width was stepped.
-TEST_F(WorkflowPagesTest, ChangingOneSizeKeepsWhatTheOthersStore) {
+// A China visa's half millimetres show with their decimal (they once showed
+// as 14 and 31), and a change of one field, which once read all six back
+// from their texts, keeps what the others store.
+TEST_F(WorkflowPagesTest, HalfMillimetresShowAndChangingOneSizeKeepsWhatTheOthersStore) {
   TFormatManager catalogue;
   catalogue.LoadFromFolder(TempPath("program/Data/"), kFormatsFileName);
   FormatEntries china;
@@ -176,8 +176,11 @@ TEST_F(WorkflowPagesTest, ChangingOneSizeKeepsWhatTheOthersStore) {
   ASSERT_NE(visa, china.end());
   SetFormat(*visa->Format);
   ASSERT_EQ(Ctx().Format->BorderBottom, 13.5f);
-  ASSERT_EQ(Field("EditBorderBottom")->Text(), "14") << "the field rounds what it shows";
+  EXPECT_EQ(Field("EditBorderBottom")->Text(), "13,5");
+  EXPECT_EQ(Field("EditHeadSize")->Text(), "30,5");
+  EXPECT_EQ(Field("EditH")->Text(), "48") << "whole millimetres show no decimals";
   ASSERT_EQ(form->OpenFile(photo), OpenFileResult::Loaded);
+  EXPECT_EQ(Field("EditBorderBottom")->Text(), "13,5") << "nor does showing the photo round it";
 
   Field("EditW")->UpClick();
   const TFormatInfo& f = *Ctx().Format;
@@ -193,6 +196,12 @@ TEST_F(WorkflowPagesTest, ChangingOneSizeKeepsWhatTheOthersStore) {
   EXPECT_EQ(f.H, visa->Format->H + 1);
   EXPECT_EQ(f.BorderBottom, 13.5f);
   EXPECT_EQ(f.W, visa->Format->W + 1);
+  EXPECT_EQ(Field("EditHeadSize")->Text(), "31,5");
+
+  // A whole value typed into a field shows without decimals again.
+  Field("EditBorderBottom")->SetValue(12);
+  EXPECT_EQ(Field("EditBorderBottom")->Text(), "12");
+  EXPECT_EQ(Field("EditHeadSize")->Text(), "33") << "49 - 4 - 12";
 }
 
 TEST_F(WorkflowPagesTest, PreviewShowsTheFormatOnTheSampleAndBandsTheFocusedField) {

@@ -685,10 +685,8 @@ void TMainForm::UpdateComponents() {
   const bool was = ctx.UpdatingComponents;
   ctx.UpdatingComponents = true;
   if (ctx.Format) {
+    // The size fields' decimals follow their values (ShowFormatInFields).
     const TFormatInfo& format = *ctx.Format;
-    const int decimals = format.Units == unInch ? 2 : 0;
-    for (TsVnDecimalSpinEdit* edit : {FEditW, FEditH, FEditBorderTop, FEditFrontSize, FEditBorderBottom, FEditHeadSize})
-      edit->SetDecimalPlaces(decimals);
     const bool gost = format.LayoutType == ltGOST;
     labelFrontSize_->setVisible(gost);
     FEditFrontSize->setVisible(gost);
