@@ -809,7 +809,8 @@ TEST_F(WorkflowPagesTest, EveryPageFitsASmallScreen) {
 
 // Un-maximised on a 1366 × 768 laptop (1229 × 614) and at the window's
 // least size, every page and every processing panel keeps its controls
-// whole in every skin: no label, gauge or box crushed, no caption cut.
+// whole in every skin: no label, gauge or box crushed, no caption cut, no
+// button over the eye view of the markup's first step.
 TEST_F(WorkflowPagesTest, EveryPageAndPanelStaysWholeOnALaptop) {
   OpenAndMark();
   struct View {
@@ -817,10 +818,12 @@ TEST_F(WorkflowPagesTest, EveryPageAndPanelStaysWholeOnALaptop) {
     int page;
     const char* opener;  // the processing menu's button of a panel
     int subPage;
+    bool markupAnew = false;  // the markup's steps instead of its correction
   };
   const View views[] = {
       {"format", kPageFormat, nullptr, 0},
       {"markup", kPageLayout, nullptr, 0},
+      {"markup, the eyes", kPageLayout, nullptr, 0, true},
       {"processing menu", kPageEditor, nullptr, 0},
       {"Основные", kPageEditor, "ButtonEditor1", kEditorBasic},
       {"Фон", kPageEditor, "ButtonEditor2", kEditorBackground},
@@ -833,9 +836,14 @@ TEST_F(WorkflowPagesTest, EveryPageAndPanelStaysWholeOnALaptop) {
       SCOPED_TRACE(QStringLiteral("%1 at %2 x %3").arg(v.name).arg(size.width()).arg(size.height()).toStdString());
       form->setWindowState(Qt::WindowNoState);
       form->resize(size);
+      if (v.markupAnew) Markup().StartCrop();
       form->ItemPageClick(v.page);
       Settle();
       ASSERT_EQ(Page(), v.page);
+      if (v.markupAnew) {
+        ASSERT_EQ(form->PageControlCrop()->currentIndex(), 0);
+        ASSERT_TRUE(form->ImageEyeCrop()->isVisible());
+      }
       if (v.opener) {
         auto* opener = Child<QPushButton>(v.opener);
         ASSERT_TRUE(opener && opener->isEnabled());
@@ -847,6 +855,10 @@ TEST_F(WorkflowPagesTest, EveryPageAndPanelStaysWholeOnALaptop) {
       if (v.opener) {
         form->CancelEditorSubPage(v.subPage);
         Settle();
+      }
+      if (v.markupAnew) {
+        Markup().StopCrop();  // back to the marks it had
+        ASSERT_EQ(Markup().CropStep(), csFinish);
       }
     }
   }
