@@ -37,6 +37,18 @@ QString ExtensionOfContent(const QString& fileName) {
   return QStringLiteral(".") + QString::fromLatin1(format);
 }
 
+// Whether a file's own extension already names the format whose extension
+// its bytes show: ".jpeg" does for ".jpg", ".001" does not.
+bool ExtensionNamesFormat(const QString& suffix, const QString& contentExt) {
+  static const QStringList kJpeg{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"),
+                                 QStringLiteral("jfif")};
+  static const QStringList kTiff{QStringLiteral("tif"), QStringLiteral("tiff")};
+  const QString content = contentExt.mid(1);
+  for (const QStringList* names : {&kJpeg, &kTiff})
+    if (names->contains(content)) return names->contains(suffix, Qt::CaseInsensitive);
+  return suffix.compare(content, Qt::CaseInsensitive) == 0;
+}
+
 }  // namespace
 
 QString HandOutFileName(ExportVariant variant, const QString& dataFolder, const QString& sourceFile) {
@@ -44,8 +56,15 @@ QString HandOutFileName(ExportVariant variant, const QString& dataFolder, const 
   QString name = source.completeBaseName();
   if (name.isEmpty()) name = QStringLiteral("photo");
   QString ext = QStringLiteral(".jpg");
-  if (variant == ExportVariant::SourceFile)
-    ext = source.suffix().isEmpty() ? ExtensionOfContent(sourceFile) : QStringLiteral(".") + source.suffix();
+  if (variant == ExportVariant::SourceFile) {
+    // The bytes name the copy, unless its own extension already says what
+    // they are, they are of no format we know, or it names a camera RAW (most
+    // of which look like TIFF at their start).
+    const QString content = ExtensionOfContent(sourceFile);
+    const QString suffix = source.suffix();
+    const bool keep = content.isEmpty() || ExtensionNamesFormat(suffix, content) || GetRawFileKind(suffix) > 0;
+    ext = !keep ? content : suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix;
+  }
   return GetUniqueFileName(QDir(dataFolder).filePath(QStringLiteral("Temp")), name, ext);
 }
 

@@ -23,9 +23,10 @@ enum class ExportVariant : int32_t {
 std::optional<ExportVariant> ExportVariantFromStored(int32_t stored);
 
 // "Temp/" of the data folder + the source's name without folder and
-// extension + the variant's extension (".jpg", or for the file variant the
-// source's own; a source without one gets that of the format its bytes
-// hold, none when unknown), made unique.
+// extension + the variant's extension (".jpg", or for the file variant that
+// of the format its bytes hold: the source's own when it names that format
+// or the bytes hold none we know, so "scan.001" holding a JPEG goes out as
+// "scan.jpg" and "photo.jpeg" stays "photo.jpeg"), made unique.
 QString HandOutFileName(ExportVariant variant, const QString& dataFolder, const QString& sourceFile);
 
 // Writes the file for the variant (the picture for 1, 2 and 4; a copy of

@@ -30,6 +30,7 @@ class FakeV4l2 : public V4l2Calls {
     bool tunerLow = true;  // counts in 62.5 Hz steps
     uint16_t signal = 0;
     std::optional<uint32_t> frequency;  // the last one set
+    bool busy = false;                  // another program streams from it: no input switch
   };
 
   std::vector<Device> devices;
@@ -76,6 +77,7 @@ class FakeV4l2 : public V4l2Calls {
       case VIDIOC_S_INPUT: {
         const int index = *static_cast<int*>(arg);
         if (index < 0 || size_t(index) >= d.inputs.size()) return Fail(EINVAL);
+        if (d.busy && index != d.current) return Fail(EBUSY);
         d.current = index;
         return 0;
       }

@@ -246,6 +246,41 @@ TEST_F(WebCameraTest, HiddenSourcePanelListsTheDevicesInputsAndTunes) {
   EXPECT_EQ(v4l2.open, 0);
 }
 
+// A device busy with another program refuses to switch its input: the list
+// goes back to the input it holds, with that input's signal, and the user is
+// told; once free, the same choice switches it.
+TEST_F(WebCameraTest, ARefusedInputSwitchKeepsTheHeldInputAndSaysSo) {
+  v4l2.devices = {{.card = "USB Camera",
+                   .inputs = {{"Television", true}, {"Composite", false, V4L2_IN_ST_NO_SIGNAL}},
+                   .current = 1,
+                   .signal = 0xFFFF,
+                   .busy = true}};
+  FakeV4l2::Device& card = v4l2.devices[0];
+  auto window = NewWindow();
+  InDeviceDialog(
+      *window,
+      [&](TFormWebConnect&) {
+        ASSERT_EQ(window->ComboBox2->currentIndex(), 1);
+        window->ComboBox2->setCurrentIndex(0);
+        EXPECT_EQ(card.current, 1);
+        EXPECT_EQ(window->ComboBox2->currentIndex(), 1);
+        EXPECT_EQ(window->Label10->text(), "No Signal");
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        EXPECT_EQ(prompts.messages[0].text,
+                  "Не удалось переключить видеоустройство на вход \"Television\": возможно, оно занято другой "
+                  "программой.\nУстройство осталось на входе \"Composite\".");
+        EXPECT_EQ(prompts.messages[0].flags.icon, MsgIcon::Warning);
+        EXPECT_EQ(v4l2.open, 0);
+
+        card.busy = false;
+        window->ComboBox2->setCurrentIndex(0);
+        EXPECT_EQ(card.current, 0);
+        EXPECT_EQ(window->Label10->text(), "Signal");
+        EXPECT_EQ(prompts.messages.size(), 1u);
+      },
+      false);
+}
+
 // A camera without formats leaves nothing to connect.
 TEST_F(WebCameraTest, CameraWithoutFormatsCannotBeConnected) {
   ScopedFakeVideoCapture bare([](FakeVideoCapture& c) { c.devices = {{"Bare", {}}}; });

@@ -164,10 +164,10 @@ TEST_F(WorkflowPagesTest, TypingSizesAppliesThemWithinTheirLimitsAndWithoutALoop
   EXPECT_TRUE(Ctx().ModifiedProject);
 }
 
-// A change of one field once read all six back from their texts, which show
-// millimetres without decimals: a China visa's 13.5 mm bottom margin became
-// 14 and its 30.5 mm head 31 when only the width was stepped.
-TEST_F(WorkflowPagesTest, ChangingOneSizeKeepsWhatTheOthersStore) {
+// A China visa's half millimetres show with their decimal (they once showed
+// as 14 and 31), and a change of one field, which once read all six back
+// from their texts, keeps what the others store.
+TEST_F(WorkflowPagesTest, HalfMillimetresShowAndChangingOneSizeKeepsWhatTheOthersStore) {
   TFormatManager catalogue;
   catalogue.LoadFromFolder(TempPath("program/Data/"), kFormatsFileName);
   FormatEntries china;
@@ -176,8 +176,11 @@ TEST_F(WorkflowPagesTest, ChangingOneSizeKeepsWhatTheOthersStore) {
   ASSERT_NE(visa, china.end());
   SetFormat(*visa->Format);
   ASSERT_EQ(Ctx().Format->BorderBottom, 13.5f);
-  ASSERT_EQ(Field("EditBorderBottom")->Text(), "14") << "the field rounds what it shows";
+  EXPECT_EQ(Field("EditBorderBottom")->Text(), "13,5");
+  EXPECT_EQ(Field("EditHeadSize")->Text(), "30,5");
+  EXPECT_EQ(Field("EditH")->Text(), "48") << "whole millimetres show no decimals";
   ASSERT_EQ(form->OpenFile(photo), OpenFileResult::Loaded);
+  EXPECT_EQ(Field("EditBorderBottom")->Text(), "13,5") << "nor does showing the photo round it";
 
   Field("EditW")->UpClick();
   const TFormatInfo& f = *Ctx().Format;
@@ -193,6 +196,12 @@ TEST_F(WorkflowPagesTest, ChangingOneSizeKeepsWhatTheOthersStore) {
   EXPECT_EQ(f.H, visa->Format->H + 1);
   EXPECT_EQ(f.BorderBottom, 13.5f);
   EXPECT_EQ(f.W, visa->Format->W + 1);
+  EXPECT_EQ(Field("EditHeadSize")->Text(), "31,5");
+
+  // A whole value typed into a field shows without decimals again.
+  Field("EditBorderBottom")->SetValue(12);
+  EXPECT_EQ(Field("EditBorderBottom")->Text(), "12");
+  EXPECT_EQ(Field("EditHeadSize")->Text(), "33") << "49 - 4 - 12";
 }
 
 TEST_F(WorkflowPagesTest, PreviewShowsTheFormatOnTheSampleAndBandsTheFocusedField) {
@@ -800,7 +809,8 @@ TEST_F(WorkflowPagesTest, EveryPageFitsASmallScreen) {
 
 // Un-maximised on a 1366 × 768 laptop (1229 × 614) and at the window's
 // least size, every page and every processing panel keeps its controls
-// whole in every skin: no label, gauge or box crushed, no caption cut.
+// whole in every skin: no label, gauge or box crushed, no caption cut, no
+// button over the eye view of the markup's first step.
 TEST_F(WorkflowPagesTest, EveryPageAndPanelStaysWholeOnALaptop) {
   OpenAndMark();
   struct View {
@@ -808,10 +818,12 @@ TEST_F(WorkflowPagesTest, EveryPageAndPanelStaysWholeOnALaptop) {
     int page;
     const char* opener;  // the processing menu's button of a panel
     int subPage;
+    bool markupAnew = false;  // the markup's steps instead of its correction
   };
   const View views[] = {
       {"format", kPageFormat, nullptr, 0},
       {"markup", kPageLayout, nullptr, 0},
+      {"markup, the eyes", kPageLayout, nullptr, 0, true},
       {"processing menu", kPageEditor, nullptr, 0},
       {"Основные", kPageEditor, "ButtonEditor1", kEditorBasic},
       {"Фон", kPageEditor, "ButtonEditor2", kEditorBackground},
@@ -824,9 +836,14 @@ TEST_F(WorkflowPagesTest, EveryPageAndPanelStaysWholeOnALaptop) {
       SCOPED_TRACE(QStringLiteral("%1 at %2 x %3").arg(v.name).arg(size.width()).arg(size.height()).toStdString());
       form->setWindowState(Qt::WindowNoState);
       form->resize(size);
+      if (v.markupAnew) Markup().StartCrop();
       form->ItemPageClick(v.page);
       Settle();
       ASSERT_EQ(Page(), v.page);
+      if (v.markupAnew) {
+        ASSERT_EQ(form->PageControlCrop()->currentIndex(), 0);
+        ASSERT_TRUE(form->ImageEyeCrop()->isVisible());
+      }
       if (v.opener) {
         auto* opener = Child<QPushButton>(v.opener);
         ASSERT_TRUE(opener && opener->isEnabled());
@@ -838,6 +855,10 @@ TEST_F(WorkflowPagesTest, EveryPageAndPanelStaysWholeOnALaptop) {
       if (v.opener) {
         form->CancelEditorSubPage(v.subPage);
         Settle();
+      }
+      if (v.markupAnew) {
+        Markup().StopCrop();  // back to the marks it had
+        ASSERT_EQ(Markup().CropStep(), csFinish);
       }
     }
   }

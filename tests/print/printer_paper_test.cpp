@@ -4,8 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 
+#include "foundation/prompts.h"
 #include "test_support.h"
 
 namespace idsnap::print {
@@ -140,6 +148,58 @@ TEST_F(PrinterToPaperTest, APdfTakesAnyPaperAndAPrinterThatCannotKeepsItsPage) {
             kMsgPrinterRefusesPaper.arg(QStringLiteral("Офисный"), QStringLiteral("Лист 13x18 см"),
                                         QStringLiteral("180"), QStringLiteral("130")));
   EXPECT_TRUE(SetPrinterToPaper(printer, Paper("Бумага A4", unMm, 210, 297, true)));
+}
+
+// The print dialog's page settings open on the sheet's paper: they once
+// showed Letter for a sheet of 10 x 15 cm (a size of no name) and for
+// "Бумага A4" (a size under another name than theirs).
+TEST_F(PrinterToPaperTest, ThePrintDialogOpensOnTheSheetsPaper) {
+  struct Case {
+    TPageSettings paper;
+    QPageSize::PageSizeId listed;  // Custom: a size of its own
+    double w, h;                   // as the page is turned, millimetres
+  };
+  const Case cases[] = {
+      {Paper("Лист 10x15 см", unMm, 102, 152, true), QPageSize::Custom, 102, 152},
+      {Paper("Лист 10x15 см", unMm, 102, 152, false), QPageSize::Custom, 152, 102},
+      {Paper("Бумага A4", unMm, 210, 297, true), QPageSize::A4, 210, 297},
+      {Paper("Бумага A5", unMm, 148, 210, false), QPageSize::A5, 210, 148},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.paper.Name.toStdString() + (c.paper.Portrait ? " portrait" : " landscape"));
+    QPrinter& printer = PdfPrinter();
+    ASSERT_TRUE(SetPrinterToPaper(printer, c.paper));
+    // Nothing must stay open if a step fails.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+      if (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget())) open->reject();
+    });
+    closer.start(5000);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(dialog);
+      QTimer::singleShot(0, [&] {
+        auto* properties = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(properties && properties != dialog);
+        const auto* sizes = properties->findChild<QComboBox*>("pageSizeCombo");
+        const auto* width = properties->findChild<QDoubleSpinBox*>("pageWidth");
+        const auto* height = properties->findChild<QDoubleSpinBox*>("pageHeight");
+        const auto* landscape = properties->findChild<QRadioButton*>("landscape");
+        ASSERT_TRUE(sizes && width && height && landscape);
+        seen = true;
+        EXPECT_EQ(sizes->currentData().value<QPageSize>().id(), c.listed) << sizes->currentText().toStdString();
+        EXPECT_NEAR(width->value(), c.w, 0.01);
+        EXPECT_NEAR(height->value(), c.h, 0.01);
+        EXPECT_EQ(landscape->isChecked(), !c.paper.Portrait);
+        properties->reject();
+      });
+      dialog->findChild<QPushButton*>("properties")->click();
+      dialog->reject();
+    });
+    EXPECT_FALSE(Prompts::Current().ChoosePrinter(printer).accepted);
+    EXPECT_TRUE(seen);
+  }
 }
 
 }  // namespace

@@ -410,27 +410,44 @@ TEST_F(ExEditorTest, HandOutFilesAreJpegsOrAByteCopyNamedUniquely) {
   EXPECT_TRUE(copy.readAll() == source.readAll());
 }
 
-// A source without an extension is handed out under the extension of the
-// format its bytes hold, so the outside editor picks the right reader; bytes
-// no reader knows keep no extension.
-TEST_F(ExEditorTest, ASourceWithoutExtensionIsNamedByItsBytes) {
-  QByteArray jpeg;
-  {
-    QBuffer buffer(&jpeg);
+// The byte copy is handed out under the extension of the format its bytes
+// hold, so the outside editor picks the right reader: a missing or
+// misleading extension is replaced, one that names the format (in any
+// spelling) or a camera RAW is kept, and so is any for bytes no reader knows.
+TEST_F(ExEditorTest, AByteCopyIsNamedByItsBytes) {
+  const auto encoded = [&](const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(photo_.Image().save(&buffer, "JPG"));
-  }
-  const std::pair<QByteArray, const char*> cases[] = {
-      {test::FileBytes(source_), "photo.png"}, {jpeg, "photo.jpg"}, {"no picture at all", "photo"}};
-  for (const auto& [bytes, name] : cases) {
-    SCOPED_TRACE(name);
-    const QString bare = TempPath("photo");
-    QFile f(bare);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    EXPECT_TRUE(photo_.Image().save(&buffer, format)) << format;
+    return bytes;
+  };
+  const QByteArray png = test::FileBytes(source_), jpeg = encoded("JPG"), tiff = encoded("TIFF");
+  const struct {
+    const char* source;
+    QByteArray bytes;
+    const char* copy;
+  } cases[] = {
+      {"photo", png, "photo.png"},
+      {"photo", jpeg, "photo.jpg"},
+      {"photo", "no picture at all", "photo"},
+      {"scan.001", jpeg, "scan.jpg"},
+      {"shot.png", jpeg, "shot.jpg"},
+      {"shot.jpeg", jpeg, "shot.jpeg"},
+      {"shot.JPG", jpeg, "shot.JPG"},
+      {"scan.001", "no picture at all", "scan.001"},
+      {"raw.cr2", tiff, "raw.cr2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    const QString source = TempPath(c.source);
+    QFile f(source);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(c.bytes);
     f.close();
-    EXPECT_EQ(HandOutFileName(ExportVariant::SourceFile, dataFolder_, bare), TempFile(name));
-    EXPECT_EQ(HandOutFileName(ExportVariant::SourcePicture, dataFolder_, bare), TempFile("photo.jpg"));
+    EXPECT_EQ(HandOutFileName(ExportVariant::SourceFile, dataFolder_, source), TempFile(c.copy));
+    const QString jpg = QFileInfo(c.source).completeBaseName() + ".jpg";
+    EXPECT_EQ(HandOutFileName(ExportVariant::SourcePicture, dataFolder_, source), TempFile(jpg));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -160,6 +161,16 @@ QString ButtonTextFault(const QAbstractButton* button) {
   return {};
 }
 
+// Whether `layout` or one nested in it places `w`.
+bool Places(const QLayout* layout, const QWidget* w) {
+  for (int i = 0; i < layout->count(); ++i) {
+    QLayoutItem* item = layout->itemAt(i);
+    if (item->widget() == w) return true;
+    if (item->layout() && Places(item->layout(), w)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 QStringList CrushedControls(const QWidget& root) {
@@ -193,6 +204,24 @@ QStringList CrushedControls(const QWidget& root) {
     }
     if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
       if (const QString fault = ButtonTextFault(button); !fault.isEmpty()) faults << fault;
+    }
+  }
+  // A button over another control of its panel's layout: the panel had no
+  // room for them and the layout laid one over the other. Controls placed by
+  // hand over others are left alone.
+  for (const QWidget* w : std::as_const(widgets)) {
+    if (!visible(w) || !w->layout()) continue;
+    QList<const QWidget*> placed;
+    for (const QObject* child : w->children())
+      if (const auto* c = qobject_cast<const QWidget*>(child); c && visible(c) && Places(w->layout(), c)) placed << c;
+    for (const QWidget* button : std::as_const(placed)) {
+      if (!qobject_cast<const QAbstractButton*>(button)) continue;
+      for (const QWidget* other : std::as_const(placed))
+        if (other != button && button->geometry().intersects(other->geometry()))
+          faults << QStringLiteral("%1 lies %2 px over %3")
+                        .arg(Named(button))
+                        .arg((button->geometry() & other->geometry()).height())
+                        .arg(Named(other));
     }
   }
   // Labels of one panel over each other.

@@ -30,7 +30,8 @@ std::string SmallScreenFaults(QWidget& window);
 // (slider, progress bar, the adjustment gauge), spin box or combo box lower
 // than its minimum size hint (a word-wrapped label: than its text needs at
 // its width; a label that does not wrap: also narrower than its text), two
-// sibling labels over each other, and a button whose text (each of its
+// sibling labels over each other, a button its panel's layout laid over
+// another control for want of room, and a button whose text (each of its
 // lines, with the icon) is wider than the button or whose lines are taller.
 // Each fault names the control; empty when nothing is crushed.
 QStringList CrushedControls(const QWidget& root);

@@ -330,10 +330,23 @@ void TFormWebCamera::ShowSignal(SourceSignal signal) {
 }
 
 void TFormWebCamera::ComboBox2Change() {
-  if (ComboBox2->currentIndex() < 0) return;
-  VideoSource source = OpenSource();
-  source.SelectInput(ComboBox2->currentIndex());
-  ShowSignal(source.Signal());
+  const int wanted = ComboBox2->currentIndex();
+  if (wanted < 0) return;
+  QString refused;
+  {
+    VideoSource source = OpenSource();
+    if (!source.SelectInput(wanted)) {
+      // A busy device keeps its input: the list shows the one it holds.
+      const int held = source.CurrentInput();
+      refused = kMsgWebCameraInputRefused.arg(ComboBox2->itemText(wanted));
+      if (held >= 0 && held < ComboBox2->count())
+        refused += u'\n' + kMsgWebCameraInputKept.arg(ComboBox2->itemText(held));
+      const QSignalBlocker quiet(ComboBox2);
+      ComboBox2->setCurrentIndex(held < ComboBox2->count() ? held : -1);
+    }
+    ShowSignal(source.Signal());
+  }
+  if (!refused.isEmpty()) Prompts::Current().ShowMessageBox(refused, {MsgButtons::OK, MsgIcon::Warning});
 }
 
 void TFormWebCamera::Edit3Change() {

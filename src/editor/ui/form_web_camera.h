@@ -42,6 +42,11 @@ inline const QString kMsgWebCameraNoFolder =
 // A connected camera failed or was unplugged; the reason follows on a new line.
 inline const QString kMsgWebCameraFailed = QStringLiteral("Камера перестала отвечать и отключена.");
 inline const QString kMsgWebCameraNoFrame = QStringLiteral("Камера не передала изображение, снимок не сделан.");
+// The device refused to switch its video input (%1); %2 the input it kept,
+// on a line of its own when the device says which.
+inline const QString kMsgWebCameraInputRefused =
+    QStringLiteral("Не удалось переключить видеоустройство на вход \"%1\": возможно, оно занято другой программой.");
+inline const QString kMsgWebCameraInputKept = QStringLiteral("Устройство осталось на входе \"%1\".");
 // The name the save dialog proposes.
 inline const QString kWebCameraSaveName = QStringLiteral("WebCamera");
 // The program key's values written when the device dialog closes.

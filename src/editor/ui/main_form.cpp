@@ -499,10 +499,10 @@ QWidget* TMainForm::BuildLayoutPage() {
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
     label->setFont(bold);
     box->addWidget(label);
-    QLabel* picture = new QLabel(page);
+    // The picture gives way on a short window, so the eye view and the
+    // buttons keep their room.
+    auto* picture = new HelpPicture(kHelpPictureSize, kHelpPictureSize / 3, page);
     picture->setObjectName(QStringLiteral("ImageCrop%1").arg(index + 1));
-    picture->setFixedSize(kHelpPictureSize);
-    picture->setAlignment(Qt::AlignCenter);
     box->addWidget(picture, 0, Qt::AlignHCenter);
     labelCrop_[size_t(index)] = label;
     FImageCrop[size_t(index)] = picture;
@@ -685,10 +685,8 @@ void TMainForm::UpdateComponents() {
   const bool was = ctx.UpdatingComponents;
   ctx.UpdatingComponents = true;
   if (ctx.Format) {
+    // The size fields' decimals follow their values (ShowFormatInFields).
     const TFormatInfo& format = *ctx.Format;
-    const int decimals = format.Units == unInch ? 2 : 0;
-    for (TsVnDecimalSpinEdit* edit : {FEditW, FEditH, FEditBorderTop, FEditFrontSize, FEditBorderBottom, FEditHeadSize})
-      edit->SetDecimalPlaces(decimals);
     const bool gost = format.LayoutType == ltGOST;
     labelFrontSize_->setVisible(gost);
     FEditFrontSize->setVisible(gost);
@@ -1127,10 +1125,8 @@ void TMainForm::PageCrop1Show() {
     const QString samples = Paths::ProgramDir() + kSamplesFolder;
     const QString sample = QStringLiteral("%1").arg(ApplicationSettings().IndexPreviewPhoto, 3, 10, QLatin1Char('0'));
     auto show = [this](int index, const QString& path) {
-      QLabel* picture = FImageCrop[size_t(index)];
       const QPixmap pixmap = QFileInfo(path).isFile() ? QPixmap(path) : QPixmap();
-      if (pixmap.isNull()) return;
-      picture->setPixmap(pixmap.scaled(picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+      if (!pixmap.isNull()) FImageCrop[size_t(index)]->SetPicture(pixmap);
     };
     switch (FPageControlCrop->currentIndex()) {
       case 0: {
@@ -1160,7 +1156,7 @@ void TMainForm::PageCrop1Show() {
 }
 
 void TMainForm::PageCrop1Hide(int index) {
-  if (index >= 0 && index < int(FImageCrop.size())) FImageCrop[size_t(index)]->clear();
+  if (index >= 0 && index < int(FImageCrop.size())) FImageCrop[size_t(index)]->SetPicture(QPixmap());
   if (index == 3) ShowSampleMarkup(false);
 }
 

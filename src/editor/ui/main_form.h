@@ -26,6 +26,7 @@
 #include "editor/editor_context.h"
 #include "editor/main_menu_table.h"
 #include "editor/open_file.h"
+#include "editor/ui/main_form_widgets.h"
 #include "foundation/prompts.h"
 #include "foundation/ui/form_settings.h"
 #include "foundation/xor_scrambler.h"
@@ -716,7 +717,7 @@ class TMainForm : public QMainWindow {
   QTabWidget* FPageControlCrop = nullptr;
   int cropPageShown_ = -1;  // for the hide event of the page left
   std::array<QLabel*, 3> labelCrop_{};
-  std::array<QLabel*, 3> FImageCrop{};
+  std::array<HelpPicture*, 3> FImageCrop{};
   LayeredImageView* FImageEyeCrop = nullptr;
   std::array<QPushButton*, 3> FButtonStopCrop{};
   std::array<QPushButton*, 4> FButtonRestartCrop{};

@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "editor/ui/main_form.h"
 #include "editor/ui/main_form_widgets.h"
@@ -63,6 +64,19 @@ constexpr double kSampleRoom = 1.1;
 constexpr double kSampleMargin = 0.05;
 // A colour shape moves its gauge this far.
 constexpr int kShapeStep = 10;
+
+// The decimals a size field shows its value with: two for inches; for
+// millimetres those the value has, at most two, so a 13.5 mm margin shows
+// as "13,5" and a 35 mm width as "35".
+int SizeFieldDecimals(TUnits units, long double value) {
+  if (units == unInch) return 2;
+  for (int decimals = 0; decimals < 2; ++decimals) {
+    const long double scale = std::pow(10.0L, decimals);
+    // The values are 32-bit floats: 13.1 is 13.1000004.
+    if (std::fabs(value * scale - std::nearbyint(value * scale)) < 1e-4L * scale) return decimals;
+  }
+  return 2;
+}
 
 }  // namespace
 
@@ -219,8 +233,8 @@ void TMainForm::EditWChange(QObject* Sender) {
   if (empty(FEditW) || empty(FEditH) || empty(FEditFrontSize)) return;
   TFormatInfo& format = *ctx.Format;
   // Only the field the user changed is read. The others show the stored
-  // values rounded to their decimals (none for millimetres), and reading
-  // them back would turn a 13.5 mm margin into 14 and move the cut.
+  // values rounded to at most two decimals, and reading them back could move
+  // the cut.
   const bool heightChanged = Sender == FEditH;
   auto field = [Sender](TsVnDecimalSpinEdit* edit, float stored) -> long double {
     return Sender == edit ? edit->Value() : stored;
@@ -269,8 +283,13 @@ void TMainForm::ShowFormatInFields() {
   const TFormatInfo& f = *ctx.Format;
   const bool was = ctx.UpdatingComponents;
   ctx.UpdatingComponents = true;
-  auto show = [](TsVnDecimalSpinEdit* edit, long double value) {
-    if (edit->Value() != value) edit->SetValue(value);
+  // A field being typed in keeps its text while it reads as the value
+  // ("13," while 13,5 becomes 13,7).
+  auto show = [units = f.Units](TsVnDecimalSpinEdit* edit, long double value) {
+    const int decimals = SizeFieldDecimals(units, value);
+    if (edit->Value() == value && (edit->DecimalPlaces() == decimals || edit->hasFocus())) return;
+    edit->SetDecimalPlaces(decimals);
+    edit->SetValue(value);
   };
   show(FEditW, f.W);
   show(FEditH, f.H);

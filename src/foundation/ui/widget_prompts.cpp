@@ -4,9 +4,13 @@
 // windows stand behind Prompts from the start without a call to set them.
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -26,6 +30,68 @@ bool HaveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instan
 QWidget* Owner() { return HaveWidgets() ? QApplication::activeWindow() : nullptr; }
 
 QString Caption(QWidget* owner) { return owner ? owner->windowTitle() : QGuiApplication::applicationDisplayName(); }
+
+// The print dialog's page settings select the printer's page only when it is
+// one of their sizes under the very same name, and never a custom size: a
+// sheet's "Бумага A4" or its 10 x 15 cm page opened on Letter. Each time a
+// new properties window of `dialog` shows, the page the printer was set to
+// is selected there: the listed size of its size, else a custom size.
+class PagePreset : public QObject {
+ public:
+  // Watches the application's windows while it lives.
+  PagePreset(QPrintDialog& dialog, const QPageLayout& page) : dialog_(dialog), page_(page) {
+    qApp->installEventFilter(this);
+  }
+  ~PagePreset() override { qApp->removeEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->inherits("QPrintPropertiesDialog") &&
+        !watched->property(kPresetDone).toBool() && Within(watched)) {
+      watched->setProperty(kPresetDone, true);
+      Preset(*static_cast<QWidget*>(watched));
+    }
+    return false;
+  }
+
+ private:
+  static constexpr const char* kPresetDone = "idsnapPagePreset";
+
+  bool Within(const QObject* object) const {
+    for (const QObject* o = object; o; o = o->parent())
+      if (o == &dialog_) return true;
+    return false;
+  }
+
+  // The settings' own controls, by the names Qt gives them.
+  void Preset(QWidget& properties) const {
+    auto* sizes = properties.findChild<QComboBox*>(QStringLiteral("pageSizeCombo"));
+    if (!sizes || !page_.pageSize().isValid()) return;
+    const QPageSize wanted = page_.pageSize();
+    if (sizes->currentData().value<QPageSize>().isEquivalentTo(wanted)) return;
+    int custom = -1;
+    for (int i = 0; i < sizes->count(); ++i) {
+      const QVariant size = sizes->itemData(i);
+      if (!size.isValid()) {
+        custom = i;  // the one item without a size
+      } else if (size.value<QPageSize>().isEquivalentTo(wanted)) {
+        sizes->setCurrentIndex(i);
+        return;
+      }
+    }
+    auto* units = properties.findChild<QComboBox*>(QStringLiteral("unitCombo"));
+    auto* width = properties.findChild<QDoubleSpinBox*>(QStringLiteral("pageWidth"));
+    auto* height = properties.findChild<QDoubleSpinBox*>(QStringLiteral("pageHeight"));
+    if (custom < 0 || !units || !width || !height) return;
+    sizes->setCurrentIndex(custom);
+    // The sides as the page is turned, in the units the window shows.
+    const QRectF page = page_.fullRect(units->currentData().value<QPageLayout::Unit>());
+    width->setValue(page.width());
+    height->setValue(page.height());
+  }
+
+  QPrintDialog& dialog_;
+  const QPageLayout page_;
+};
 
 QMessageBox::StandardButton ToStandard(MsgResult r) {
   switch (r) {
@@ -128,6 +194,7 @@ class QtPrompts final : public Prompts {
   PrintChoice ChoosePrinter(QPrinter& printer) override {
     if (!HaveWidgets()) return {};
     QPrintDialog dialog(&printer, Owner());
+    const PagePreset preset(dialog, printer.pageLayout());
     if (dialog.exec() != QDialog::Accepted) return {};
     return {true, printer.copyCount()};
   }
