@@ -476,9 +476,14 @@ void EditorContext::FormDestroy() {
   // No photo arrives while the rest goes.
   handover_.reset();
   Teardown(QStringLiteral("journal"), [this] {
+    // Records the disk refused earlier go first, in their time order.
+    if (OrdersManager) OrdersManager->Flush();
     if (LogManager) LogManager->AddRecord(LogKind::ProgramEnd, LogText::ProgramFinished());
   });
   Teardown(QStringLiteral("settings"), [this] {
+    // The shut-down's own refusals are told once, when the last settings
+    // are written (FinalizeApplicationSettings), not older ones.
+    SettingsStore::Instance().TakeWriteFailure();
     SaveSettings();
     SaveAppSettings(this);
     if (AppSkinManager) AppSkinManager->SaveSkin();

@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <cmath>
 
+#include "foundation/failure_texts.h"
 #include "foundation/numerics.h"
 
 namespace idsnap {
@@ -216,6 +217,7 @@ void FinalizeApplicationSettings() {
     last = std::move(g.instance);
   }
   if (last) last->SaveAppSettings();
+  if (const auto failed = SettingsStore::Instance().TakeWriteFailure()) ShowWriteFailed(failed->path, failed->failure);
 }
 
 void ResetApplicationSettings() {

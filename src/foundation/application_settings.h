@@ -2,9 +2,10 @@
 // the settings store, and the small helpers for one string value there.
 //
 // Settings are read once at start (InitApplicationSettings, before any
-// window) and written once at exit (FinalizeApplicationSettings, after every
-// window is gone); windows change the fields of ApplicationSettings() in
-// place. Store errors are swallowed: defaults stand, writes are skipped.
+// window) and written at exit (FinalizeApplicationSettings, after every
+// window is gone) and when the settings window saves; windows change the
+// fields of ApplicationSettings() in place. A failed read leaves the
+// defaults; a failed write is told (the settings window, the exit).
 #pragma once
 
 #include <QString>
@@ -93,6 +94,8 @@ TApplicationSettings& ApplicationSettings();
 // Start of a program: a fresh global object loaded from the store.
 void InitApplicationSettings();
 // End of a program: saves the global object (when one exists) and frees it.
+// A settings write of the shut-down the disk refused (this one or any since
+// the last one told) is logged and told in one message.
 void FinalizeApplicationSettings();
 // Frees the global object without saving (tests); the next use loads anew.
 void ResetApplicationSettings();

@@ -4,6 +4,9 @@
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QProcess>
+#include <memory>
+#include <utility>
 
 #include "foundation/seam_slot.h"
 
@@ -11,10 +14,36 @@ namespace idsnap {
 
 namespace {
 
+// The freedesktop opener; it exits 3 or 4 when it finds no program for the
+// file, which QDesktopServices never hears of.
+const QString kOpener = QStringLiteral("xdg-open");
+
 class QtDesktop final : public Desktop {
  public:
   bool Open(const QUrl& url) override { return url.isValid() && QDesktopServices::openUrl(url); }
   bool ShowInFolder(const QString& path) override { return ShowItemsOverDBus(QDBusConnection::sessionBus(), path); }
+  void OpenLocal(const QString& path, const std::function<void(bool opened)>& done) override {
+    // Without a parent: an opener that waits for the program it started may
+    // outlive every window, and must not be killed with them.
+    auto* opener = new QProcess;
+    opener->setProgram(kOpener);
+    opener->setArguments({QFileInfo(path).absoluteFilePath()});
+    opener->setStandardInputFile(QProcess::nullDevice());
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [opener, done, answered](bool opened) {
+      if (std::exchange(*answered, true)) return;
+      opener->deleteLater();
+      if (done) done(opened);
+    };
+    QObject::connect(opener, &QProcess::finished, opener, [answer](int code, QProcess::ExitStatus status) {
+      answer(status == QProcess::NormalExit && code == 0);
+    });
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [answer](QProcess::ProcessError error) {
+      if (error == QProcess::FailedToStart) answer(false);
+    });
+    opener->start();
+  }
 };
 
 SeamSlot<Desktop, QtDesktop> gDesktopSlot;
@@ -31,6 +60,11 @@ bool ShowItemsOverDBus(const QDBusConnection& bus, const QString& path) {
   // opens instead.
   const QDBusMessage reply = QDBusConnection(bus).call(call, QDBus::Block, kShowItemsTimeoutMs);
   return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+void Desktop::OpenLocal(const QString& path, const std::function<void(bool opened)>& done) {
+  const bool opened = Open(QUrl::fromLocalFile(path));
+  if (done) done(opened);
 }
 
 Desktop& Desktop::Current() { return gDesktopSlot.Current(); }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <functional>
 
 class QDBusConnection;
 
@@ -17,6 +18,11 @@ class Desktop {
   // Shows the file selected in the desktop's file manager; true when one
   // took the request (the caller opens the folder otherwise).
   virtual bool ShowInFolder(const QString& path) = 0;
+  // Opens a file or folder of this computer with the desktop's program for
+  // it. `done` hears whether one took it: in production later, from the
+  // event loop, once the opener has ended (it says by its exit status
+  // whether it found a program), so the window never waits for it.
+  virtual void OpenLocal(const QString& path, const std::function<void(bool opened)>& done);
 
   // The installed instance, else the production one (made on first use).
   static Desktop& Current();

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QUrl>
 #include <cerrno>
 
 #include "foundation/desktop.h"
@@ -57,13 +56,15 @@ void LogFailureDetail(const QString& what, const QString& detail) {
   qCWarning(lcFailures).noquote() << what << "failed:" << (detail.isEmpty() ? QStringLiteral("(no detail)") : detail);
 }
 
-bool OpenOrTellWhere(const QString& path, const QString& whatFailed) {
-  if (Desktop::Current().Open(QUrl::fromLocalFile(path))) return true;
-  ShowMessageBox(
-      whatFailed + QStringLiteral("\nВ системе нет программы, которая открывает такие файлы. Файл находится здесь:\n") +
-          QDir::toNativeSeparators(path),
-      {MsgButtons::OK, MsgIcon::Information});
-  return false;
+void OpenOrTellWhere(const QString& path, const QString& whatFailed) {
+  Desktop::Current().OpenLocal(path, [path, whatFailed](bool opened) {
+    if (opened) return;
+    ShowMessageBox(
+        whatFailed +
+            QStringLiteral("\nВ системе нет программы, которая открывает такие файлы. Файл находится здесь:\n") +
+            QDir::toNativeSeparators(path),
+        {MsgButtons::OK, MsgIcon::Information});
+  });
 }
 
 }  // namespace idsnap

@@ -41,8 +41,9 @@ void LogFailureDetail(const QString& what, const QString& detail);
 // Opens a file the program made (help, an exported table) with the desktop's
 // program for it; when none takes it, says where the file is, so the user
 // can open it by hand. `whatFailed` starts the message ("Не удалось открыть
-// справку."). False when it was not opened.
-bool OpenOrTellWhere(const QString& path, const QString& whatFailed);
+// справку."). The answer may come later, from the event loop: the window
+// goes on meanwhile.
+void OpenOrTellWhere(const QString& path, const QString& whatFailed);
 inline const QString kMsgHelpNotOpened = QStringLiteral("Не удалось открыть справку.");
 inline const QString kMsgExportNotOpened = QStringLiteral("Таблица сохранена, но открыть её не удалось.");
 

@@ -1,5 +1,6 @@
 #include "journal/log_manager.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <array>
 
@@ -113,24 +114,46 @@ void TLogRecord::Clear() {
 
 TLogManager::TLogManager(const QString& AFolder) : FFiles(AFolder, QStringLiteral(".slg")) {}
 
-TLogManager::~TLogManager() = default;
+TLogManager::~TLogManager() {
+  try {
+    Flush();  // a failure is in the program's log; nobody is left to tell
+  } catch (...) {
+  }
+}
 
-void TLogManager::AddRecord(LogKind IdAction, const QString& Msg) {
-  if (IdAction == LogKind::None || Msg.isEmpty()) return;
+QString JournalNotWrittenText(const RecordResult& result, const QString& folder) {
+  return QStringLiteral("Запись журнала действий не сохранена: ") + RecordFailureCause(result.Failure.kind) +
+         QStringLiteral(
+             ".\nОна будет записана вместе со следующей записью или при закрытии программы, когда диск снова "
+             "примет запись.\nПапка журнала: ") +
+         QDir::toNativeSeparators(folder);
+}
+
+RecordResult TLogManager::AddRecord(LogKind IdAction, const QString& Msg) {
+  if (IdAction == LogKind::None || Msg.isEmpty()) return {};
+  RecordResult result;
   try {
     QString text = Msg;
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    FFiles.Append([&](TElementDocXML& root, const QDateTime& now) {
+    // Dated when it happened, even when written later.
+    const QDateTime moment = Clock::Current().Now();
+    result = FHeld.Add(FFiles, moment, [moment, IdAction, text](TElementDocXML& root) {
       TElementDocXML* lr = root.AddElement(QStringLiteral("LR"));
       // Signed 32 bits, as the format has it: negative from 2044 on.
-      lr->AddElement(QStringLiteral("D"))->SetText(QString::number(qint32(DateTimeToFileDate(now))));
+      lr->AddElement(QStringLiteral("D"))->SetText(QString::number(qint32(DateTimeToFileDate(moment))));
       lr->AddElement(QStringLiteral("A"))->SetText(QString::number(static_cast<int32_t>(IdAction)));
       lr->AddElement(QStringLiteral("M"))->SetText(text);
     });
   } catch (...) {
     // Only an allocation fails here (week files answer by result), so the files stay whole.
+    result.Written = false;
   }
+  if (result.FirstOfRun)
+    ShowMessageBox(JournalNotWrittenText(result, FFiles.Folder()), {MsgButtons::OK, MsgIcon::Warning});
+  return result;
 }
+
+RecordResult TLogManager::Flush() { return FHeld.Flush(FFiles); }
 
 QString TLogManager::FindXML() {
   try {

@@ -124,7 +124,13 @@ class TLogManager {
 
   // Appends a record (now, kind, text with each CR LF made one blank) to
   // this week's file. Nothing for kind None or an empty text; never raises.
-  void AddRecord(LogKind IdAction, const QString& Msg);
+  // A record the disk refuses is held and written, in its time order, with
+  // the next record that goes through or by Flush; the first refusal of a
+  // run is told to the user.
+  RecordResult AddRecord(LogKind IdAction, const QString& Msg);
+  // Writes the held records (at shut-down; the destructor does it too).
+  RecordResult Flush();
+  size_t HeldCount() const { return FHeld.Count(); }
   // The file the next record goes to; empty when the folder does not exist.
   QString FindXML();
   // Repairs damaged week files; sets aside the unreadable ones.
@@ -144,7 +150,11 @@ class TLogManager {
 
  private:
   WeekFolder FFiles;
+  HeldWeekRecords FHeld;
   std::vector<std::unique_ptr<TLogRecord>> FList;
 };
+
+// What the user reads when the journal's disk refuses a record.
+QString JournalNotWrittenText(const RecordResult& result, const QString& folder);
 
 }  // namespace idsnap

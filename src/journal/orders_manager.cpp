@@ -1,5 +1,6 @@
 #include "journal/orders_manager.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <cmath>
@@ -7,6 +8,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/project_file.h"
+#include "foundation/utils.h"
 
 namespace idsnap {
 
@@ -112,31 +114,71 @@ void TOrderRecord::LoadFromFile(const QString& FileName) {
 
 TOrdersManager::TOrdersManager(const QString& AFolder) : FFiles(AFolder, QStringLiteral(".stat")) {}
 
-TOrdersManager::~TOrdersManager() = default;
-
-void TOrdersManager::AddRecord(const TOrderRecord* Record) {
-  if (!Record) return;
+TOrdersManager::~TOrdersManager() {
   try {
-    FFiles.Append([&](TElementDocXML& root, const QDateTime&) {
+    Flush();  // a failure is in the program's log; nobody is left to tell
+  } catch (...) {
+  }
+}
+
+QString OrderNotWrittenText(const TOrderRecord& order, const RecordResult& result, const QString& folder) {
+  QString done;
+  switch (order.IdAction) {
+    case idaPrint:
+    case idaExPrint:
+      done = QStringLiteral("напечатан");
+      break;
+    case idaSavePhoto:
+    case idaSavePage:
+      done = QStringLiteral("сохранён");
+      break;
+    case idaBurnCD:
+      done = QStringLiteral("записан на диск");
+      break;
+    case idaNone:
+      done = QStringLiteral("выполнен");
+      break;
+  }
+  return QStringLiteral("Заказ ") + done + QStringLiteral(", но не записан в статистику заказов: ") +
+         RecordFailureCause(result.Failure.kind) +
+         QStringLiteral(
+             ".\nОн будет записан вместе со следующим заказом или при закрытии программы, когда диск снова примет "
+             "запись.\nПапка статистики: ") +
+         QDir::toNativeSeparators(folder);
+}
+
+RecordResult TOrdersManager::AddRecord(const TOrderRecord* Record) {
+  if (!Record) return {};
+  RecordResult result;
+  try {
+    // Copied: the caller keeps (and may reuse) its record.
+    const QStringList fields = {
+        // The order's own moment, not the moment of writing.
+        QString::number(qint32(DateTimeToFileDate(Record->DateTime))),
+        QString::number(Record->IdAction),
+        Record->Files,
+        Record->Formats,
+        Record->PhotosCount,
+        Record->PhotosPrice,
+        Record->PageFormat,
+        QString::number(Record->CopyCount),
+        FloatToXMLText(Record->TotalPrice),
+    };
+    result = FHeld.Add(FFiles, Clock::Current().Now(), [fields](TElementDocXML& root) {
+      static const char* const kNames[] = {"DT", "AC", "FL", "FM", "PC", "PP", "PF", "CC", "TP"};
       TElementDocXML* e = root.AddElement(QStringLiteral("Record"));
-      auto add = [e](const char* name, const QString& value) {
-        e->AddElement(QString::fromLatin1(name))->SetText(value);
-      };
-      // The order's own moment, not the moment of writing.
-      add("DT", QString::number(qint32(DateTimeToFileDate(Record->DateTime))));
-      add("AC", QString::number(Record->IdAction));
-      add("FL", Record->Files);
-      add("FM", Record->Formats);
-      add("PC", Record->PhotosCount);
-      add("PP", Record->PhotosPrice);
-      add("PF", Record->PageFormat);
-      add("CC", QString::number(Record->CopyCount));
-      add("TP", FloatToXMLText(Record->TotalPrice));
+      for (qsizetype i = 0; i < fields.size(); ++i) e->AddElement(QString::fromLatin1(kNames[i]))->SetText(fields[i]);
     });
   } catch (...) {
     // Only an allocation fails here (week files answer by result), so the files stay whole.
+    result.Written = false;
   }
+  if (result.FirstOfRun)
+    ShowMessageBox(OrderNotWrittenText(*Record, result, FFiles.Folder()), {MsgButtons::OK, MsgIcon::Warning});
+  return result;
 }
+
+RecordResult TOrdersManager::Flush() { return FHeld.Flush(FFiles); }
 
 QString TOrdersManager::FindXML() {
   try {

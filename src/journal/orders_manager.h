@@ -62,8 +62,13 @@ class TOrdersManager {
   TOrdersManager& operator=(const TOrdersManager&) = delete;
 
   // Appends the order to this week's file; nothing for null. The caller
-  // keeps the record. Never raises.
-  void AddRecord(const TOrderRecord* Record);
+  // keeps the record. Never raises. An order the disk refuses is held and
+  // written, in its time order, with the next order that goes through or by
+  // Flush; the first refusal of a run is told to the user.
+  RecordResult AddRecord(const TOrderRecord* Record);
+  // Writes the held orders (at shut-down; the destructor does it too).
+  RecordResult Flush();
+  size_t HeldCount() const { return FHeld.Count(); }
   QString FindXML();
   void MedicFiles();
   // Replaces the list by the orders of all readable week files.
@@ -78,8 +83,13 @@ class TOrdersManager {
 
  private:
   WeekFolder FFiles;
+  HeldWeekRecords FHeld;
   std::vector<std::unique_ptr<TOrderRecord>> FList;
 };
+
+// What the user reads when the statistics' disk refuses `order`: it was
+// done (printed, saved, burnt) but is not in the statistics yet.
+QString OrderNotWrittenText(const TOrderRecord& order, const RecordResult& result, const QString& folder);
 
 // Filters over the loaded orders and journal records; borrows both managers
 // (either may be null).

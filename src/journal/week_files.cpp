@@ -106,11 +106,21 @@ std::optional<WeekFileContent> TryContainer(const QByteArray& bytes, bool scramb
   return content;
 }
 
-bool WriteWeekFile(const QString& path, const QString& xml, uint32_t stamp) {
+bool WriteWeekFile(const QString& path, const QString& xml, uint32_t stamp, SaveFailure* failed = nullptr) {
   SaveFailure failure;
   if (WriteWholeFile(path, EncodeWeekFile(xml, stamp), &failure)) return true;
   LogFailureDetail(QStringLiteral("Writing \"%1\"").arg(path), failure.detail);
+  if (failed) *failed = failure;
   return false;
+}
+
+// The rule the files are chosen by: only the week number counts, not the
+// year (a stamp of the same week a year ago keeps its file).
+bool SameWeek(const QDateTime& a, const QDateTime& b) { return a.date().weekNumber() == b.date().weekNumber(); }
+
+void Fail(SaveFailure* failure, WriteFailure kind, const QString& detail) {
+  LogFailureDetail(QStringLiteral("Appending a week record"), detail);
+  if (failure) *failure = {kind, detail};
 }
 
 bool IsWholeNumber(const QString& name, qint64& value) {
@@ -406,9 +416,7 @@ WeekFolder::Choice WeekFolder::ChooseFile(const QDateTime& now) {
       }
       continue;
     }
-    // Only the week number counts, not the year (a stamp of the same week a
-    // year ago keeps its file).
-    if (data->Stamp && data->Stamp->date().weekNumber() == now.date().weekNumber()) {
+    if (data->Stamp && SameWeek(*data->Stamp, now)) {
       choice.Xml->LoadFromString(data->Xml);
       const TElementDocXML* root = choice.Xml->Root();
       if (!root || root->Count() < kMaxWeekFileRecords) {
@@ -449,17 +457,99 @@ void WeekFolder::MedicFiles() {
   for (const QString& path : ListFiles()) ReadFile(path, true);
 }
 
-bool WeekFolder::Append(const std::function<void(TElementDocXML& root, const QDateTime& now)>& fill) {
-  if (!Exists()) return false;
-  const auto lock = TakeLock();
-  if (!lock) return false;
+bool WeekFolder::Append(const std::function<void(TElementDocXML& root, const QDateTime& now)>& fill,
+                        SaveFailure* failure) {
   const QDateTime now = Clock::Current().Now();
-  Choice choice = ChooseFile(now);
-  if (choice.Path.isEmpty()) return false;
+  return AppendAt(
+      now, now, [&](TElementDocXML& root) { fill(root, now); }, failure);
+}
+
+bool WeekFolder::AppendInWeekOf(const QDateTime& moment, const std::function<void(TElementDocXML& root)>& fill,
+                                SaveFailure* failure) {
+  const QDateTime now = Clock::Current().Now();
+  return AppendAt(moment, SameWeek(moment, now) ? now : moment, fill, failure);
+}
+
+bool WeekFolder::AppendAt(const QDateTime& week, const QDateTime& stamp,
+                          const std::function<void(TElementDocXML& root)>& fill, SaveFailure* failure) {
+  if (!Exists()) {
+    Fail(failure, WriteFailure::Unavailable, QStringLiteral("the folder \"%1\" does not exist").arg(folder_));
+    return false;
+  }
+  const auto lock = TakeLock();
+  if (!lock) {
+    Fail(failure, WriteFailure::Busy, QStringLiteral("the lock of \"%1\" was not taken").arg(folder_));
+    return false;
+  }
+  Choice choice = ChooseFile(week);
+  if (choice.Path.isEmpty()) {
+    Fail(failure, WriteFailure::Other, QStringLiteral("no week file in \"%1\"").arg(folder_));
+    return false;
+  }
   TElementDocXML* root = choice.Xml->Root();
   if (!root) root = choice.Xml->CreateRoot(QStringLiteral("Stats"));
-  fill(*root, now);
-  return WriteWeekFile(choice.Path, choice.Xml->AsString(), DateTimeToFileDate(now));
+  fill(*root);
+  return WriteWeekFile(choice.Path, choice.Xml->AsString(), DateTimeToFileDate(stamp), failure);
+}
+
+// --- Records held back -----------------------------------------------------
+
+QString RecordFailureCause(WriteFailure failure) {
+  switch (failure) {
+    case WriteFailure::DiskFull:
+      return QStringLiteral("на диске не осталось свободного места");
+    case WriteFailure::NoRights:
+      return QStringLiteral("нет прав на запись в папку, или диск защищён от записи");
+    case WriteFailure::Busy:
+      return QStringLiteral("файлы заняты другой программой");
+    case WriteFailure::Unavailable:
+      return QStringLiteral("папка или диск недоступны");
+    case WriteFailure::None:
+    case WriteFailure::Other:
+      break;
+  }
+  return QStringLiteral("файл не удалось записать");
+}
+
+RecordResult HeldWeekRecords::Add(WeekFolder& folder, const QDateTime& moment, Fill fill) {
+  // No folder (a program without its data folder) never kept records: as
+  // before, nothing is written, and nothing is held for later.
+  if (held_.empty() && !folder.Exists()) {
+    RecordResult dropped;
+    dropped.Written = false;
+    dropped.Failure.kind = WriteFailure::Unavailable;
+    return dropped;
+  }
+  // Earliest first; records of one moment in the order they came.
+  const auto at = std::upper_bound(held_.begin(), held_.end(), moment,
+                                   [](const QDateTime& m, const Held& h) { return m < h.Moment; });
+  held_.insert(at, {moment, std::move(fill)});
+  return Flush(folder);
+}
+
+RecordResult HeldWeekRecords::Flush(WeekFolder& folder) {
+  RecordResult result;
+  while (!held_.empty()) {
+    // One write for each run of records of one week.
+    auto end = held_.begin() + 1;
+    while (end != held_.end() && SameWeek(end->Moment, held_.front().Moment)) ++end;
+    const QDateTime last = (end - 1)->Moment;
+    const bool written = folder.AppendInWeekOf(
+        last,
+        [&](TElementDocXML& root) {
+          for (auto h = held_.begin(); h != end; ++h) h->Add(root);
+        },
+        &result.Failure);
+    if (!written) {
+      result.Written = false;
+      result.FirstOfRun = !failing_;
+      failing_ = true;
+      return result;
+    }
+    held_.erase(held_.begin(), end);
+  }
+  failing_ = false;
+  return result;
 }
 
 void WeekFolder::ForEachFile(const std::function<void(const WeekFileData& file)>& visit) {

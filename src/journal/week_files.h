@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+#include "foundation/failure_texts.h"
 #include "foundation/simplo_xml.h"
 
 namespace idsnap {
@@ -125,8 +126,15 @@ class WeekFolder {
   void MedicFiles();
   // Appends under the lock: fill gets the week's root ("Stats" when the file
   // is new) and the moment of writing, and adds to the root. Writes the file
-  // once, stamped with that moment. False when nothing was written.
-  bool Append(const std::function<void(TElementDocXML& root, const QDateTime& now)>& fill);
+  // once, stamped with that moment. False when nothing was written, with why
+  // in `failure`.
+  bool Append(const std::function<void(TElementDocXML& root, const QDateTime& now)>& fill,
+              SaveFailure* failure = nullptr);
+  // The same for records made at `moment`, written later: they go to the
+  // file of their own week, stamped with the moment of writing when that is
+  // the same week, else with `moment` (so the file stays that week's).
+  bool AppendInWeekOf(const QDateTime& moment, const std::function<void(TElementDocXML& root)>& fill,
+                      SaveFailure* failure = nullptr);
   // Each readable file in order; a file needing repair is repaired first and
   // an unreadable one set aside and skipped.
   void ForEachFile(const std::function<void(const WeekFileData& file)>& visit);
@@ -151,9 +159,47 @@ class WeekFolder {
     std::unique_ptr<TSimploXML> Xml;  // the file's tree; empty for a new file
   };
   Choice ChooseFile(const QDateTime& now);
+  bool AppendAt(const QDateTime& week, const QDateTime& stamp, const std::function<void(TElementDocXML& root)>& fill,
+                SaveFailure* failure);
 
   QString folder_;
   QString ext_;
+};
+
+// What became of a record handed to a week-file manager.
+struct RecordResult {
+  // It is in its week file, with every record held back before it.
+  bool Written = true;
+  // Not written, and the record before it was: the start of a run of
+  // failures, the moment to tell the user (once, not for every record).
+  bool FirstOfRun = false;
+  SaveFailure Failure;  // why it was not written
+};
+
+// Why a record was not written, as the end of a Russian sentence
+// ("на диске не осталось свободного места").
+QString RecordFailureCause(WriteFailure failure);
+
+// The records a folder's disk refused, held in time order and written with
+// the next record that goes through, or by Flush (at exit). A folder that
+// does not exist holds nothing: the record is dropped as before.
+class HeldWeekRecords {
+ public:
+  using Fill = std::function<void(TElementDocXML& root)>;
+  // Holds the record made at `moment` (fill adds it to its week's root) and
+  // writes every held record, earliest first, each into its own week's file.
+  RecordResult Add(WeekFolder& folder, const QDateTime& moment, Fill fill);
+  // Writes what is held; Written when nothing stays held.
+  RecordResult Flush(WeekFolder& folder);
+  size_t Count() const { return held_.size(); }
+
+ private:
+  struct Held {
+    QDateTime Moment;
+    Fill Add;
+  };
+  std::vector<Held> held_;
+  bool failing_ = false;
 };
 
 // Deletes loaded records (anything with IndexInXML and FileNameXML) from

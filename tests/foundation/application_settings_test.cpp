@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "fakes.h"
+#include "foundation/failure_texts.h"
+#include "short_writes.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -272,6 +275,52 @@ TEST_F(ApplicationSettingsTest, TheGlobalObjectLoadsAtStartAndSavesAtExit) {
   FinalizeApplicationSettings();
   EXPECT_EQ(SettingsStore::Instance().ReadBool(kProductKey, "ST_Face"), true);
   EXPECT_TRUE(ApplicationSettings().FaceDetect) << "made and loaded again on next use";
+}
+
+// Warnings of the program's log while it is in scope.
+class LogLines {
+ public:
+  LogLines() : previous_(qInstallMessageHandler(Collect)) { gLines = &lines; }
+  ~LogLines() {
+    qInstallMessageHandler(previous_);
+    gLines = nullptr;
+  }
+  QStringList lines;
+
+ private:
+  static void Collect(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (gLines && type != QtDebugMsg) gLines->append(message);
+  }
+  static inline QStringList* gLines = nullptr;
+  QtMessageHandler previous_;
+};
+
+// The shut-down's settings writes on a disk that refuses them (a real short
+// write): logged, and told in one message, not one per file or value.
+TEST_F(ApplicationSettingsTest, AFailedWriteAtExitIsLoggedAndToldOnce) {
+  test::ScopedPrompts prompts;
+  SettingsStore& store = SettingsStore::Instance();
+  for (int i = 0; i < 50; ++i) store.WriteString(kProductKey, QStringLiteral("Pad%1").arg(i), QString(100, u'p'));
+  InitApplicationSettings();
+  ApplicationSettings().FaceDetect = !ApplicationSettings().FaceDetect;
+  const QByteArray before = ReadBytes(ProductFile());
+  LogLines log;
+  {
+    test::FileSizeLimit limit(test::kShortWriteLimit);
+    // The main window's own values go first, on the same disk.
+    EXPECT_FALSE(store.WriteInteger(kProductKey, "MainWindowValue", 1));
+    FinalizeApplicationSettings();
+  }
+  EXPECT_EQ(ReadBytes(ProductFile()), before);
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].text, WriteFailureText(WriteFailure::DiskFull, store.FilePathForKey(kProductKey)));
+  ASSERT_FALSE(log.lines.isEmpty()) << "nothing in the program's log";
+  EXPECT_TRUE(log.lines.last().contains(store.FilePathForKey(kProductKey))) << log.lines.last().toStdString();
+
+  // A shut-down the disk takes says nothing.
+  InitApplicationSettings();
+  FinalizeApplicationSettings();
+  EXPECT_EQ(prompts.messages.size(), 1u);
 }
 
 TEST_F(ApplicationSettingsTest, ProductKeyHelpers) {

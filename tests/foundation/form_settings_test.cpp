@@ -239,6 +239,34 @@ TEST_F(FormSettingsTest, AFlagWriteTheDiskRefusesIsTold) {
   EXPECT_EQ(prompts.messages[0].text, WriteFailureText(WriteFailure::DiskFull, file));
 }
 
+// The window's values reach the disk when "Сохранить" is pressed, not only
+// at exit; a disk that refuses them is told there, and the stored copy stays.
+TEST_F(FormSettingsTest, SaveWritesTheSettingsAndTellsWhenTheDiskRefusesThem) {
+  SettingsStore& store = SettingsStore::Instance();
+  const bool face = ApplicationSettings().FaceDetect;
+  {
+    TFormSettings form(host, SettingsPage::Main);
+    form.show();
+    form.CheckBoxFace->setChecked(!face);
+    form.ButtonSave->click();
+  }
+  EXPECT_EQ(store.ReadBool(kProductKey, "ST_Face"), !face) << "written when saved";
+  EXPECT_TRUE(prompts.messages.empty());
+
+  for (int i = 0; i < 50; ++i) store.WriteString(kProductKey, QStringLiteral("Pad%1").arg(i), QString(100, u'p'));
+  const QString file = store.FilePathForKey(kProductKey);
+  TFormSettings form(host, SettingsPage::Main);
+  form.show();
+  form.CheckBoxFace->setChecked(face);
+  {
+    test::FileSizeLimit limit(test::kShortWriteLimit);
+    form.ButtonSave->click();
+  }
+  EXPECT_EQ(store.ReadBool(kProductKey, "ST_Face"), !face) << "the stored copy stays as it was";
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].text, WriteFailureText(WriteFailure::DiskFull, file));
+}
+
 TEST_F(FormSettingsTest, AccessPageFlagsAndCover) {
   // No password: the groups show the stored flags.
   StorePassFunctions("0E00000E");

@@ -292,8 +292,9 @@ TEST_F(LogManagerTest, AWriterFailingBeforeCommitLeavesTheOldFileByteIdentical) 
   }
   EXPECT_EQ(ReadBytes(folder_ + "0001.slg"), before);
   EXPECT_EQ(test::FileNames(folder_), QStringList{"0001.slg"}) << "no temporary file left behind";
+  // The refused record was held, and goes in before the next one.
   log.AddRecord(LogKind::ProgramEnd, "after");
-  EXPECT_EQ(LoadTexts(log), (QStringList{"kept", "after"}));
+  EXPECT_EQ(LoadTexts(log), (QStringList{"kept", "lost", "after"}));
 }
 
 TEST_F(LogManagerTest, TwoWritersUnderTheLockLoseNothing) {

@@ -477,6 +477,9 @@ void TFormSettings::Save(bool userClick) {
   if (CheckBoxPanelShow->isChecked() != host_.TopPanelVisible()) host_.ToggleTopPanel();
   host_.SetLargePanelSize(!CheckBoxPanelSize->isChecked());
   host_.UpdateEyeScale();
+  // Written now, not only at exit, so the disk's refusal is told here, while
+  // the user can still act on it.
+  s.SaveAppSettings();
   // A setting the disk did not take is not saved: the user learns why.
   if (const auto failed = SettingsStore::Instance().TakeWriteFailure()) ShowWriteFailed(failed->path, failed->failure);
   // 9. - 11.

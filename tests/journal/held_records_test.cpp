@@ -1,0 +1,207 @@
+// Orders and journal records the disk refuses (a real short write past a
+// file-size limit): the caller hears of it, the user is told once for a run
+// of refusals, and the record is held and written in its time order with
+// the next record that goes through, or at shut-down, into its own week's
+// file.
+#include <QDir>
+#include <memory>
+
+#include "fakes.h"
+#include "journal/log_manager.h"
+#include "journal/orders_manager.h"
+#include "short_writes.h"
+#include "week_fixtures.h"
+
+namespace idsnap {
+namespace {
+
+// One of the two managers, seen the same way: records named by a text.
+class Records {
+ public:
+  struct Loaded {
+    QString name;
+    QDateTime when;
+    QString file;  // the week file's name
+  };
+  virtual ~Records() = default;
+  virtual RecordResult Add(const QString& name) = 0;
+  virtual RecordResult Flush() = 0;
+  virtual std::vector<Loaded> Load() = 0;
+};
+
+class Orders : public Records {
+ public:
+  explicit Orders(const QString& folder) : orders_(folder) {}
+  RecordResult Add(const QString& name) override {
+    TOrderRecord order;  // dated now
+    order.IdAction = idaPrint;
+    order.Files = name;
+    return orders_.AddRecord(&order);
+  }
+  RecordResult Flush() override { return orders_.Flush(); }
+  std::vector<Loaded> Load() override {
+    orders_.LoadAllOrders();
+    std::vector<Loaded> loaded;
+    for (const auto& o : orders_.List())
+      loaded.push_back({o->Files, o->DateTime, QFileInfo(o->FileNameXML).fileName()});
+    return loaded;
+  }
+
+ private:
+  TOrdersManager orders_;
+};
+
+class Journal : public Records {
+ public:
+  explicit Journal(const QString& folder) : log_(folder) {}
+  RecordResult Add(const QString& name) override { return log_.AddRecord(LogKind::PrintSheet, name); }
+  RecordResult Flush() override { return log_.Flush(); }
+  std::vector<Loaded> Load() override {
+    log_.LoadAllRecords();
+    std::vector<Loaded> loaded;
+    for (const auto& r : log_.List()) loaded.push_back({r->Msg, r->DateTime, QFileInfo(r->FileNameXML).fileName()});
+    return loaded;
+  }
+
+ private:
+  TLogManager log_;
+};
+
+struct Kind {
+  std::string what;
+  QString ext;
+  QString toldStart;  // how the message to the user begins
+  std::function<std::unique_ptr<Records>(const QString& folder)> make;
+};
+
+std::vector<Kind> Kinds() {
+  return {
+      {"orders", ".stat", "Заказ напечатан, но не записан в статистику заказов: ",
+       [](const QString& folder) { return std::make_unique<Orders>(folder); }},
+      {"journal", ".slg", "Запись журнала действий не сохранена: ",
+       [](const QString& folder) { return std::make_unique<Journal>(folder); }},
+  };
+}
+
+const QString kDiskFull = "на диске не осталось свободного места";
+
+class HeldRecordsTest : public test::TempDirTest {
+ protected:
+  // A folder whose week file already holds 60 records (well above the
+  // limit), the last one a minute before `until`.
+  QString Seeded(const Kind& kind, test::ScopedClock& clock, const QDateTime& until) {
+    const QString folder = TempPath(QString::fromStdString(kind.what) + QString::number(++folders_));
+    QDir().mkpath(folder);
+    auto records = kind.make(folder);
+    clock.Set(until.addSecs(-3600));
+    for (int i = 0; i < 60; ++i) {
+      EXPECT_TRUE(records->Add(QStringLiteral("seed %1").arg(i)).Written);
+      clock.Advance(50 * 1000);
+    }
+    clock.Set(until);
+    return folder;
+  }
+
+  int folders_ = 0;
+
+  static QStringList Tail(const std::vector<Records::Loaded>& loaded, size_t count) {
+    QStringList names;
+    for (size_t i = loaded.size() - std::min(count, loaded.size()); i < loaded.size(); ++i) names << loaded[i].name;
+    return names;
+  }
+};
+
+TEST_F(HeldRecordsTest, ARefusedRecordIsToldOnceAndWrittenWithTheNextOne) {
+  const QDateTime monday = test::At(2024, 5, 13, 10, 0, 0);
+  for (const Kind& kind : Kinds()) {
+    SCOPED_TRACE(kind.what);
+    test::ScopedClock clock;
+    test::ScopedPrompts prompts;
+    const QString folder = Seeded(kind, clock, monday);
+    auto records = kind.make(folder);
+
+    RecordResult first, second;
+    {
+      test::FileSizeLimit limit(test::kShortWriteLimit);
+      first = records->Add("refused 1");
+      clock.Advance(60 * 1000);
+      second = records->Add("refused 2");
+    }
+    EXPECT_FALSE(first.Written);
+    EXPECT_TRUE(first.FirstOfRun);
+    EXPECT_EQ(first.Failure.kind, WriteFailure::DiskFull);
+    EXPECT_FALSE(second.Written);
+    EXPECT_FALSE(second.FirstOfRun) << "the same run of refusals";
+    ASSERT_EQ(prompts.messages.size(), 1u) << "told once for two refusals in a row";
+    EXPECT_TRUE(prompts.messages[0].text.startsWith(kind.toldStart + kDiskFull))
+        << prompts.messages[0].text.toStdString();
+    EXPECT_TRUE(prompts.messages[0].text.endsWith(QDir::toNativeSeparators(folder) + "/"))
+        << prompts.messages[0].text.toStdString();
+    EXPECT_EQ(Tail(records->Load(), 1), QStringList{"seed 59"}) << "nothing of the refused records on disk yet";
+
+    clock.Advance(60 * 1000);
+    const RecordResult next = records->Add("next");
+    EXPECT_TRUE(next.Written);
+    EXPECT_FALSE(next.FirstOfRun);
+    const auto loaded = records->Load();
+    ASSERT_EQ(loaded.size(), 63u);
+    EXPECT_EQ(Tail(loaded, 3), QStringList({"refused 1", "refused 2", "next"}));
+    EXPECT_EQ(loaded[60].when, monday) << "dated when it happened, not when written";
+    EXPECT_EQ(loaded[61].when, monday.addSecs(60));
+    EXPECT_EQ(test::FileNames(folder), QStringList{"0001" + kind.ext}) << "one week, one file";
+    EXPECT_EQ(prompts.messages.size(), 1u);
+
+    // A success ended the run: the next refusal is told again.
+    {
+      test::FileSizeLimit limit(test::kShortWriteLimit);
+      EXPECT_TRUE(records->Add("refused 3").FirstOfRun);
+    }
+    EXPECT_EQ(prompts.messages.size(), 2u);
+  }
+}
+
+// Held records of two weeks, written at shut-down by an explicit flush or by
+// the manager's end: each goes into its own week's file, and the earlier
+// week's file keeps its week.
+TEST_F(HeldRecordsTest, HeldRecordsReachTheirOwnWeekFilesAtShutDown) {
+  const QDateTime friday = test::At(2024, 5, 17, 18, 0, 0);
+  const QDateTime monday = test::At(2024, 5, 20, 9, 0, 0);
+  for (const bool explicitFlush : {true, false}) {
+    for (const Kind& kind : Kinds()) {
+      SCOPED_TRACE(kind.what + (explicitFlush ? " flushed" : " destroyed"));
+      test::ScopedClock clock;
+      test::ScopedPrompts prompts;
+      const QString folder = Seeded(kind, clock, friday);
+      auto records = kind.make(folder);
+      {
+        test::FileSizeLimit limit(test::kShortWriteLimit);
+        EXPECT_FALSE(records->Add("friday").Written);
+        clock.Set(monday);
+        EXPECT_FALSE(records->Add("monday").Written);
+      }
+      clock.Set(monday.addSecs(3600));
+      if (explicitFlush) {
+        const RecordResult flushed = records->Flush();
+        EXPECT_TRUE(flushed.Written);
+      }
+      records.reset();
+
+      const auto loaded = kind.make(folder)->Load();
+      ASSERT_EQ(loaded.size(), 62u);
+      EXPECT_EQ(Tail(loaded, 2), QStringList({"friday", "monday"}));
+      EXPECT_EQ(loaded[60].when, friday);
+      EXPECT_EQ(loaded[60].file, "0001" + kind.ext) << "Friday's record in its week's file";
+      EXPECT_EQ(loaded[61].when, monday);
+      EXPECT_EQ(loaded[61].file, "0002" + kind.ext) << "Monday's in the next week's";
+
+      // A record of this week goes on in the new week's file, not in last
+      // week's.
+      kind.make(folder)->Add("later");
+      EXPECT_EQ(kind.make(folder)->Load().back().file, "0002" + kind.ext);
+      EXPECT_EQ(prompts.messages.size(), 1u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace idsnap
