@@ -99,11 +99,12 @@ inline constexpr int kTransportPacketBytes = 188;
 inline constexpr int kVideoDecodeMs = 5000;
 // What reading one video may cost.
 struct VideoBounds {
-  // Bytes of one packet: the largest picture's pixels at one bit each, far
-  // above any video's key frame (8K at a byte a pixel is 33 MB) and far below
-  // the 256 MB where FFmpeg's bit readers fail. The fuzz targets lower it, so
-  // small inputs reach it.
-  int64_t packetBytes = kMaxBitmapPixels / 8;
+  // Bytes of one packet: a bit for every four pixels of the largest
+  // picture, or three for each pixel of an 8K frame, more than any camera
+  // spends on a key frame. A decoder gets through that much noise in a few tenths of a
+  // second, so the deadline holds, and FFmpeg's bit readers, which fail at
+  // 256 MB, are far off. The fuzz targets lower it, so small inputs reach it.
+  int64_t packetBytes = kMaxBitmapPixels / 32;
   int milliseconds = kVideoDecodeMs;
 };
 // The first frame of a video held in memory, or of a file whose first bytes
