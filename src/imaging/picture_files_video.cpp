@@ -218,10 +218,18 @@ Bitmap32 FirstFrame(AVFormatContext* format, Input& in, int64_t fileBytes, const
   SwsContext* scale = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
                                      frame->height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!scale) Fail(QStringLiteral("Unsupported pixel format"));
-  uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(bitmap.Bits()), nullptr, nullptr, nullptr};
-  const int strides[4] = {int(bitmap.Image().bytesPerLine()), 0, 0, 0};
-  const int rows = sws_scale(scale, frame->data, frame->linesize, 0, frame->height, planes, strides);
+  // The converter writes whole blocks of pixels past a row's end: into rows
+  // of its own alignment, copied over after.
+  uint8_t* planes[4] = {};
+  int strides[4] = {};
+  const int made = av_image_alloc(planes, strides, frame->width, frame->height, AV_PIX_FMT_BGRA, 64);
+  const int rows = made < 0 ? -1 : sws_scale(scale, frame->data, frame->linesize, 0, frame->height, planes, strides);
   sws_freeContext(scale);
+  if (made >= 0 && rows == frame->height)
+    av_image_copy_plane(reinterpret_cast<uint8_t*>(bitmap.Bits()), int(bitmap.Image().bytesPerLine()), planes[0],
+                        strides[0], frame->width * 4, frame->height);
+  av_freep(&planes[0]);
+  if (made < 0) throw OutOfMemory();
   if (rows != frame->height) Fail(QStringLiteral("The picture could not be converted"));
   return bitmap;
 }

@@ -221,5 +221,21 @@ TEST_F(PictureVideoTest, APipeNamedAsAVideoCannotBeRead) {
   EXPECT_TRUE(LoadFailureText(r.failure).startsWith(QStringLiteral("Файл не удалось прочитать")));
 }
 
+// The pixel converter writes whole blocks past a row's end: a width of no
+// whole block of 16 pixels must not write past the picture.
+TEST_F(PictureVideoTest, WidthsOfNoWholeBlockConvertWithinThePicture) {
+  for (const int width : {24, 40, 72}) {
+    SCOPED_TRACE(width);
+    const QByteArray video = video_bytes::Encode({Quadrants(width, 16), Quadrants(width, 16)}, "avi", "mjpeg");
+    const QString path = Put(QStringLiteral("narrow.avi"), video);
+    for (int i = 0; i < 20; ++i) {
+      const PictureLoadResult r = LoadPictureToBitmap32({.source = path});
+      ASSERT_TRUE(r.Ok()) << r.error.toStdString();
+      ASSERT_EQ(r.bitmap.Width(), width);
+      EXPECT_TRUE(Near(r.bitmap.Pixel(width - 2, 14), kWhite, 48)) << std::hex << r.bitmap.Pixel(width - 2, 14);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace idsnap
