@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPainter>
@@ -40,6 +41,7 @@
 #include "remote/remote_params_file.h"
 #include "remote/sdk/sim/ptp_writer.h"
 #include "remote/supported_param_cache.h"
+#include "turn_names.h"
 #include "video_bytes.h"
 
 using namespace idsnap;
@@ -52,6 +54,11 @@ using picture_bytes::Psd;
 namespace {
 
 QString gOut;
+
+// The turn command's entry reads its file's extension from the first byte.
+QByteArray TurnInput(const QString& name, const QByteArray& bytes) {
+  return fuzz::TurnSelector(QFileInfo(name).suffix()) + bytes;
+}
 
 void Put(const QString& target, const QString& name, const QByteArray& bytes) {
   QDir().mkpath(gOut + target);
@@ -118,11 +125,14 @@ void Jpegs() {
 
 void QtPictures() {
   const QImage image = Quadrants(24, 16);
-  for (const char* format : {"png", "bmp", "tiff", "webp", "ico", "ppm", "pgm", "pbm", "xpm", "xbm", "wbmp"})
-    for (const QString& target : {QStringLiteral("picture_qt"), QStringLiteral("picture_turn")})
-      Put(target, QStringLiteral("quadrants.%1").arg(format), Encode(image, format));
-  for (const QString& target : {QStringLiteral("picture_qt"), QStringLiteral("picture_turn")})
-    Put(target, QStringLiteral("animated.webp"), picture_bytes::AnimatedWebp(3, 2));
+  for (const char* format : {"png", "bmp", "tiff", "webp", "ico", "ppm", "pgm", "pbm", "xpm", "xbm", "wbmp"}) {
+    const QString name = QStringLiteral("quadrants.%1").arg(format);
+    Put(QStringLiteral("picture_qt"), name, Encode(image, format));
+    Put(QStringLiteral("picture_turn"), name, TurnInput(name, Encode(image, format)));
+  }
+  Put(QStringLiteral("picture_qt"), QStringLiteral("animated.webp"), picture_bytes::AnimatedWebp(3, 2));
+  Put(QStringLiteral("picture_turn"), QStringLiteral("animated.webp"),
+      TurnInput(QStringLiteral("a.webp"), picture_bytes::AnimatedWebp(3, 2)));
   Put(QStringLiteral("picture_qt"), QStringLiteral("indexed.png"),
       Encode(image.convertToFormat(QImage::Format_Indexed8), "png"));
   Put(QStringLiteral("picture_qt"), QStringLiteral("indexed.bmp"),
@@ -429,6 +439,23 @@ void PowerShotDatasets() {
 
 }  // namespace
 
+// What the turn command must refuse or write back whole: pages and frames,
+// a video under a picture's name, a picture under another's.
+void TurnInputs() {
+  const QImage image = Quadrants(24, 16);
+  const QByteArray pcx = picture_files::EncodeWithMagick(Bitmap32(image), "PCX", -1);
+  const auto put = [](const QString& name, const QByteArray& bytes) {
+    Put(QStringLiteral("picture_turn"), name, TurnInput(name, bytes));
+  };
+  put(QStringLiteral("quadrants.pcx"), pcx);
+  put(QStringLiteral("one_page.dcx"), picture_bytes::Dcx({pcx}));
+  put(QStringLiteral("two_pages.dcx"), picture_bytes::Dcx({pcx, pcx}));
+  put(QStringLiteral("two_frames.png"), picture_bytes::AnimatedPng({image, image.mirrored(true, false)}));
+  put(QStringLiteral("png_named.bmp"), Encode(image, "png"));
+  put(QStringLiteral("video_named.jpg"), video_bytes::Encode({Quadrants(32, 16)}, "avi", "mjpeg"));
+  put(QStringLiteral("video_named.png"), video_bytes::Encode({Quadrants(32, 16)}, "mpeg", "mpeg1video"));
+}
+
 // Three frames of each container the loader opens as its first frame.
 void Videos() {
   const QList<QImage> frames = {Quadrants(32, 16), Quadrants(32, 16).mirrored(true, false), Quadrants(32, 16)};
@@ -459,6 +486,7 @@ int main(int argc, char** argv) {
   PowerShotDatasets();
   DocumentFiles(scratch.path());
   Videos();
+  TurnInputs();
   ResetTempManager();
   return 0;
 }
