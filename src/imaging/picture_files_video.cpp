@@ -272,10 +272,10 @@ Bitmap32 DecodeContainer(const char* demuxer, QIODevice& device, const VideoBoun
   // On failure the context is freed by the call itself.
   const int opened = avformat_open_input(&raw, nullptr, input, &options);
   av_dict_free(&options);
+  std::unique_ptr<AVFormatContext, FormatClose> format(opened >= 0 ? raw : nullptr);
   in.Check();
   if (opened == AVERROR_EXIT) FailLate();
   if (opened < 0) Fail(AvError(opened));
-  std::unique_ptr<AVFormatContext, FormatClose> format(raw);
   return FirstFrame(format.get(), in, device.size(), bounds);
 }
 
