@@ -462,6 +462,11 @@ void Videos() {
   Put(QStringLiteral("picture_video"), QStringLiteral("mjpeg.avi"), video_bytes::Encode(frames, "avi", "mjpeg"));
   Put(QStringLiteral("picture_video"), QStringLiteral("mpeg1.mpg"), video_bytes::Encode(frames, "mpeg", "mpeg1video"));
   Put(QStringLiteral("picture_video"), QStringLiteral("wmv2.wmv"), video_bytes::Encode(frames, "asf", "wmv2"));
+  Put(QStringLiteral("picture_video"), QStringLiteral("mpeg2_transport.mpg"),
+      video_bytes::Encode(frames, "mpegts", "mpeg2video"));
+  // The first packet is coded against one left out of the file.
+  Put(QStringLiteral("picture_video"), QStringLiteral("mpeg4_key_frame_second.avi"),
+      video_bytes::Encode(frames, "avi", "mpeg4", {.keyEvery = 2, .dropPackets = 1}));
 }
 
 int main(int argc, char** argv) {
