@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPainter>
@@ -44,6 +45,7 @@
 #include "remote/remote_params_file.h"
 #include "remote/sdk/sim/ptp_writer.h"
 #include "remote/supported_param_cache.h"
+#include "turn_names.h"
 #include "video_bytes.h"
 
 using namespace idsnap;
@@ -56,6 +58,11 @@ using picture_bytes::Psd;
 namespace {
 
 QString gOut;
+
+// The turn command's entry reads its file's extension from the first byte.
+QByteArray TurnInput(const QString& name, const QByteArray& bytes) {
+  return fuzz::TurnSelector(QFileInfo(name).suffix()) + bytes;
+}
 
 void Put(const QString& target, const QString& name, const QByteArray& bytes) {
   QDir().mkpath(gOut + target);
@@ -122,11 +129,14 @@ void Jpegs() {
 
 void QtPictures() {
   const QImage image = Quadrants(24, 16);
-  for (const char* format : {"png", "bmp", "tiff", "webp", "ico", "ppm", "pgm", "pbm", "xpm", "xbm", "wbmp"})
-    for (const QString& target : {QStringLiteral("picture_qt"), QStringLiteral("picture_turn")})
-      Put(target, QStringLiteral("quadrants.%1").arg(format), Encode(image, format));
-  for (const QString& target : {QStringLiteral("picture_qt"), QStringLiteral("picture_turn")})
-    Put(target, QStringLiteral("animated.webp"), picture_bytes::AnimatedWebp(3, 2));
+  for (const char* format : {"png", "bmp", "tiff", "webp", "ico", "ppm", "pgm", "pbm", "xpm", "xbm", "wbmp"}) {
+    const QString name = QStringLiteral("quadrants.%1").arg(format);
+    Put(QStringLiteral("picture_qt"), name, Encode(image, format));
+    Put(QStringLiteral("picture_turn"), name, TurnInput(name, Encode(image, format)));
+  }
+  Put(QStringLiteral("picture_qt"), QStringLiteral("animated.webp"), picture_bytes::AnimatedWebp(3, 2));
+  Put(QStringLiteral("picture_turn"), QStringLiteral("animated.webp"),
+      TurnInput(QStringLiteral("a.webp"), picture_bytes::AnimatedWebp(3, 2)));
   Put(QStringLiteral("picture_qt"), QStringLiteral("indexed.png"),
       Encode(image.convertToFormat(QImage::Format_Indexed8), "png"));
   Put(QStringLiteral("picture_qt"), QStringLiteral("indexed.bmp"),
@@ -542,12 +552,34 @@ void HistogramFrames() {
 
 }  // namespace
 
+// What the turn command must refuse or write back whole: pages and frames,
+// a video under a picture's name, a picture under another's.
+void TurnInputs() {
+  const QImage image = Quadrants(24, 16);
+  const QByteArray pcx = picture_files::EncodeWithMagick(Bitmap32(image), "PCX", -1);
+  const auto put = [](const QString& name, const QByteArray& bytes) {
+    Put(QStringLiteral("picture_turn"), name, TurnInput(name, bytes));
+  };
+  put(QStringLiteral("quadrants.pcx"), pcx);
+  put(QStringLiteral("one_page.dcx"), picture_bytes::Dcx({pcx}));
+  put(QStringLiteral("two_pages.dcx"), picture_bytes::Dcx({pcx, pcx}));
+  put(QStringLiteral("two_frames.png"), picture_bytes::AnimatedPng({image, image.mirrored(true, false)}));
+  put(QStringLiteral("png_named.bmp"), Encode(image, "png"));
+  put(QStringLiteral("video_named.jpg"), video_bytes::Encode({Quadrants(32, 16)}, "avi", "mjpeg"));
+  put(QStringLiteral("video_named.png"), video_bytes::Encode({Quadrants(32, 16)}, "mpeg", "mpeg1video"));
+}
+
 // Three frames of each container the loader opens as its first frame.
 void Videos() {
   const QList<QImage> frames = {Quadrants(32, 16), Quadrants(32, 16).mirrored(true, false), Quadrants(32, 16)};
   Put(QStringLiteral("picture_video"), QStringLiteral("mjpeg.avi"), video_bytes::Encode(frames, "avi", "mjpeg"));
   Put(QStringLiteral("picture_video"), QStringLiteral("mpeg1.mpg"), video_bytes::Encode(frames, "mpeg", "mpeg1video"));
   Put(QStringLiteral("picture_video"), QStringLiteral("wmv2.wmv"), video_bytes::Encode(frames, "asf", "wmv2"));
+  Put(QStringLiteral("picture_video"), QStringLiteral("mpeg2_transport.mpg"),
+      video_bytes::Encode(frames, "mpegts", "mpeg2video"));
+  // The first packet is coded against one left out of the file.
+  Put(QStringLiteral("picture_video"), QStringLiteral("mpeg4_key_frame_second.avi"),
+      video_bytes::Encode(frames, "avi", "mpeg4", {.keyEvery = 2, .dropPackets = 1}));
 }
 
 int main(int argc, char** argv) {
@@ -576,6 +608,7 @@ int main(int argc, char** argv) {
   HistogramFrames();
   DocumentFiles(scratch.path());
   Videos();
+  TurnInputs();
   ResetTempManager();
   return 0;
 }

@@ -292,4 +292,82 @@ QByteArray AnimatedWebp(int canvasW, int canvasH) {
   return Bytes().Str("RIFF").U32(uint32_t(body.d.size())).Str(body.d).d;
 }
 
+QByteArray Dcx(const QList<QByteArray>& pages) {
+  Bytes b;
+  b.U32(0x3ADE68B1);
+  uint32_t at = 4 + 4 * uint32_t(pages.size() + 1);
+  for (const QByteArray& page : pages) {
+    b.U32(at);
+    at += uint32_t(page.size());
+  }
+  b.U32(0);
+  for (const QByteArray& page : pages) b.Str(page);
+  return b.d;
+}
+
+namespace {
+
+uint32_t Crc32(const QByteArray& bytes) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (const char c : bytes) {
+    crc ^= uint8_t(c);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320 & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+void PngChunk(Bytes& out, const QByteArray& type, const QByteArray& data) {
+  out.U32BE(uint32_t(data.size()));
+  out.Str(type + data);
+  out.U32BE(Crc32(type + data));
+}
+
+// The IHDR data and the joined IDAT data of a PNG from Qt's writer.
+std::pair<QByteArray, QByteArray> PngParts(const QByteArray& png) {
+  QByteArray header, image;
+  for (qsizetype at = 8; at + 12 <= png.size();) {
+    const qsizetype length = qFromBigEndian<uint32_t>(png.constData() + at);
+    const QByteArray type = png.mid(at + 4, 4);
+    if (type == "IHDR") header = png.mid(at + 8, length);
+    if (type == "IDAT") image += png.mid(at + 8, length);
+    at += 12 + length;
+  }
+  return {header, image};
+}
+
+}  // namespace
+
+QByteArray AnimatedPng(const QList<QImage>& frames) {
+  Bytes out;
+  out.Str("\x89PNG\r\n\x1a\n");
+  const QSize size = frames.value(0).size();
+  uint32_t sequence = 0;
+  for (qsizetype i = 0; i < frames.size(); ++i) {
+    const auto [header, image] = PngParts(Encode(frames[i].convertToFormat(QImage::Format_ARGB32), "png"));
+    if (i == 0) {
+      PngChunk(out, "IHDR", header);
+      PngChunk(out, "acTL", Bytes().U32BE(uint32_t(frames.size())).U32BE(0).d);
+    }
+    // Every frame covers the canvas for a tenth of a second.
+    PngChunk(out, "fcTL",
+             Bytes()
+                 .U32BE(sequence++)
+                 .U32BE(size.width())
+                 .U32BE(size.height())
+                 .U32BE(0)
+                 .U32BE(0)
+                 .U16BE(1)
+                 .U16BE(10)
+                 .U8(0)
+                 .U8(0)
+                 .d);
+    if (i == 0)
+      PngChunk(out, "IDAT", image);
+    else
+      PngChunk(out, "fdAT", Bytes().U32BE(sequence++).d + image);
+  }
+  PngChunk(out, "IEND", {});
+  return out.d;
+}
+
 }  // namespace idsnap::picture_bytes

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <cstdint>
 #include <functional>
 
@@ -72,5 +73,12 @@ QByteArray Gif(int canvasW, int canvasH, int left = 0, int top = 0);
 // An animated WebP of one red 1 × 1 frame (lossless, from Qt's writer) on a
 // canvas (its VP8X chunk) of canvasW × canvasH: about 90 bytes.
 QByteArray AnimatedWebp(int canvasW, int canvasH);
+
+// A DCX holding the PCX files as its pages.
+QByteArray Dcx(const QList<QByteArray>& pages);
+
+// An animated PNG of the frames (one size), each a full picture: Qt's PNG
+// reader sees the first only.
+QByteArray AnimatedPng(const QList<QImage>& frames);
 
 }  // namespace idsnap::picture_bytes

@@ -58,12 +58,17 @@ struct Cleanup {
 };
 
 // Sends a frame (or null to drain) and writes every packet that comes out.
-bool Drain(Cleanup& c, AVStream* stream, const AVFrame* frame) {
+bool Drain(Cleanup& c, AVStream* stream, const AVFrame* frame, int& dropPackets) {
   if (avcodec_send_frame(c.codec, frame) < 0) return false;
   for (;;) {
     const int rc = avcodec_receive_packet(c.codec, c.packet);
     if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
     if (rc < 0) return false;
+    if (dropPackets > 0) {
+      --dropPackets;
+      av_packet_unref(c.packet);
+      continue;
+    }
     av_packet_rescale_ts(c.packet, c.codec->time_base, stream->time_base);
     c.packet->stream_index = stream->index;
     if (av_interleaved_write_frame(c.format, c.packet) < 0) return false;
@@ -72,7 +77,9 @@ bool Drain(Cleanup& c, AVStream* stream, const AVFrame* frame) {
 
 }  // namespace
 
-QByteArray Encode(const QList<QImage>& frames, const char* container, const char* encoder) {
+QByteArray Encode(const QList<QImage>& frames, const char* container, const char* encoder,
+                  const EncodeOptions& options) {
+  int dropPackets = options.dropPackets;
   if (frames.isEmpty()) return {};
   av_log_set_level(AV_LOG_ERROR);
   const int width = frames[0].width(), height = frames[0].height();
@@ -95,11 +102,19 @@ QByteArray Encode(const QList<QImage>& frames, const char* container, const char
   c.codec->framerate = {25, 1};
   c.codec->pix_fmt = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
   c.codec->max_b_frames = 0;
-  c.codec->gop_size = 1;
+  c.codec->gop_size = options.keyEvery;
   c.codec->flags |= AV_CODEC_FLAG_QSCALE;
   c.codec->global_quality = FF_QP2LAMBDA * 2;
-  if (c.format->oformat->flags & AVFMT_GLOBALHEADER) c.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (avcodec_open2(c.codec, codec, nullptr) < 0) return {};
+  // Packets left out must not take the stream's headers with them: those
+  // then go to the container, as most writers of MPEG-4 in AVI put them.
+  if ((c.format->oformat->flags & AVFMT_GLOBALHEADER) || options.dropPackets > 0)
+    c.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  // Key frames where asked, not where the picture changes.
+  AVDictionary* codecOptions = nullptr;
+  if (options.keyEvery > 1) av_dict_set(&codecOptions, "sc_threshold", "1000000000", 0);
+  const int opened = avcodec_open2(c.codec, codec, &codecOptions);
+  av_dict_free(&codecOptions);
+  if (opened < 0) return {};
   if (avcodec_parameters_from_context(stream->codecpar, c.codec) < 0) return {};
   stream->time_base = c.codec->time_base;
   if (avformat_write_header(c.format, nullptr) < 0) return {};
@@ -121,9 +136,9 @@ QByteArray Encode(const QList<QImage>& frames, const char* container, const char
     sws_scale(c.scale, planes, strides, 0, height, c.frame->data, c.frame->linesize);
     c.frame->pts = i;
     c.frame->quality = c.codec->global_quality;
-    if (!Drain(c, stream, c.frame)) return {};
+    if (!Drain(c, stream, c.frame, dropPackets)) return {};
   }
-  if (!Drain(c, stream, nullptr) || av_write_trailer(c.format) < 0) return {};
+  if (!Drain(c, stream, nullptr, dropPackets) || av_write_trailer(c.format) < 0) return {};
   avio_flush(c.io);
   return out.bytes;
 }

@@ -8,9 +8,16 @@
 
 namespace idsnap::video_bytes {
 
-// The frames, at 25 a second, in the container ("avi", "mpeg", "asf") coded
-// with the encoder ("mjpeg", "mpeg1video", "wmv2"); empty when FFmpeg fails.
-// Every frame must have the first one's size.
-QByteArray Encode(const QList<QImage>& frames, const char* container, const char* encoder);
+struct EncodeOptions {
+  int keyEvery = 1;     // frames from one key frame to the next
+  int dropPackets = 0;  // the first packets coded are left out of the file
+};
+
+// The frames, at 25 a second, in the container ("avi", "mpeg", "asf",
+// "mpegts", "mpeg1video") coded with the encoder ("mjpeg", "mpeg1video",
+// "mpeg2video", "mpeg4", "wmv2"); empty when FFmpeg fails. Every frame must
+// have the first one's size.
+QByteArray Encode(const QList<QImage>& frames, const char* container, const char* encoder,
+                  const EncodeOptions& options = {});
 
 }  // namespace idsnap::video_bytes

@@ -245,7 +245,8 @@ OpenFileResult OpenFile(OpenFileHost& host, const QString& fileName, const OpenF
   UpdateLock lock(host);
   TIdsnapProject& project = host.IdsnapProject();
 
-  if (fileName.isEmpty() || !QFileInfo(fileName).isFile()) {
+  // A pipe or a device is there: the loader refuses it as unreadable.
+  if (fileName.isEmpty() || !QFileInfo::exists(fileName) || QFileInfo(fileName).isDir()) {
     Prompts::Current().ShowMessageBox(kMsgFileNotFound, {MsgButtons::OK, MsgIcon::Information});
     return OpenFileResult::Nothing;
   }

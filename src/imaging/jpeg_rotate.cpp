@@ -9,8 +9,10 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QMultiHash>
 #include <QSaveFile>
 #include <QTransform>
+#include <QtEndian>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -218,6 +220,46 @@ bool WriteWhole(const QString& fileName, const QByteArray& bytes, QString& error
   return false;
 }
 
+// The formats a file name may hold, by its lower-case extension: the names
+// Qt's readers give the contents, or those of the loader's own signatures.
+bool NameFits(const QString& extension, const QByteArray& format) {
+  static const QMultiHash<QString, QByteArray> kFits = {
+      {"jpg", "jpeg"}, {"jpeg", "jpeg"}, {"jpe", "jpeg"}, {"jfif", "jpeg"}, {"mask", "jpeg"}, {"png", "png"},
+      {"bmp", "bmp"},  {"dib", "bmp"},   {"gif", "gif"},  {"tif", "tiff"},  {"tiff", "tiff"}, {"webp", "webp"},
+      {"ico", "ico"},  {"ico", "cur"},   {"cur", "cur"},  {"cur", "ico"},   {"tga", "tga"},   {"pbm", "pbm"},
+      {"pgm", "pgm"},  {"ppm", "ppm"},   {"pnm", "pbm"},  {"pnm", "pgm"},   {"pnm", "ppm"},   {"pxm", "pbm"},
+      {"pxm", "pgm"},  {"pxm", "ppm"},   {"xbm", "xbm"},  {"xpm", "xpm"},   {"wbmp", "wbmp"}, {"pcx", "pcx"},
+      {"dcx", "dcx"},  {"jp2", "jp2"},   {"j2k", "j2k"},  {"psd", "psd"},   {"emf", "emf"},   {"wmf", "wmf"},
+  };
+  return kFits.contains(extension, format);
+}
+
+constexpr uint32_t kDcxMagic = 0x3ADE68B1;
+
+// What the loader's own readers take the contents for, by signature; empty
+// for none (a TGA has none).
+QByteArray LoaderFormatOf(const QByteArray& data) {
+  if (picture_files::IsJp2(data)) return data.startsWith("\xFF\x4F\xFF\x51") ? "j2k" : "jp2";
+  if (data.size() >= 8 && qFromLittleEndian<uint32_t>(data.constData()) == kDcxMagic) return "dcx";
+  // Manufacturer 10, run-length coding 1.
+  if (data.size() >= 128 && data[0] == 0x0A && data[2] == 1) return "pcx";
+  if (picture_files::IsPsd(data)) return "psd";
+  if (picture_files::IsEmf(data)) return "emf";
+  if (picture_files::IsWmf(data)) return "wmf";
+  return {};
+}
+
+// The pages a DCX lists: offsets after the signature, up to a zero.
+int DcxPages(const QByteArray& data) {
+  int pages = 0;
+  for (qsizetype at = 4; at + 4 <= data.size() && pages < 1023; at += 4, ++pages)
+    if (qFromLittleEndian<uint32_t>(data.constData() + at) == 0) break;
+  return pages;
+}
+
+const QString kSeveralFrames = QStringLiteral("Pictures of several pages or frames are not turned");
+const QString kNameMismatch = QStringLiteral("The file's contents do not match its name");
+
 }  // namespace
 
 QByteArray RotateJpegData(const QByteArray& jpeg, int degreesCw, QString& error) {
@@ -313,13 +355,26 @@ bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, L
     return false;
   }
 
+  // Only what the file holds whole is written back, in the format it is:
+  // never a video's frame, one page of several, or a format other than the
+  // name's.
+  const QString extension = QFileInfo(fileName).suffix().toLower();
+  if (picture_files::IsVideo(data)) {
+    error = QStringLiteral("A video is not turned");
+    return false;
+  }
   if (picture_files::IsJpeg(data)) {
+    if (!NameFits(extension, "jpeg")) {
+      error = kNameMismatch;
+      return false;
+    }
     const QByteArray turned = RotateJpegData(data, degreesCw, error);
     return !turned.isEmpty() && WriteWhole(fileName, turned, error);
   }
 
   // Other pictures: decoded, turned and written in the format they came in.
   QByteArray bytes;
+  QByteArray format;
   try {
     picture_files::CheckDeclaredCanvas(data);
     QBuffer input(&data);
@@ -327,15 +382,21 @@ bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, L
     QImageReader reader(&input);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
-    const QByteArray format = reader.format();
-    if (!format.isEmpty() && QImageWriter::supportedImageFormats().contains(format)) {
+    format = reader.format();
+    if (!format.isEmpty()) {
       const QSize size = reader.size();
       if (size.isValid()) picture_files::CheckDescribes(format, size.width(), size.height(), data.size());
-      // Writing only the first frame would lose the others.
-      if (reader.imageCount() > 1) {
-        error = QStringLiteral("Pictures of several frames are not turned");
+      // Qt's PNG reader sees an animated PNG's first picture only.
+      if (reader.imageCount() > 1 || (format == "png" && picture_files::PngHasChunkBeforeImage(data, "acTL"))) {
+        error = kSeveralFrames;
         return false;
       }
+      if (!NameFits(extension, format)) {
+        error = kNameMismatch;
+        return false;
+      }
+    }
+    if (!format.isEmpty() && QImageWriter::supportedImageFormats().contains(format)) {
       QImage turned;
       {
         const QImage image = reader.read();
@@ -364,7 +425,10 @@ bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, L
   if (!bytes.isEmpty()) return WriteWhole(fileName, bytes, error);
 
   // What only our loader reads: written back where the saver knows the
-  // extension (it writes whole or nothing).
+  // extension (it writes whole or nothing), and only under a name of the
+  // format it is; what the loader refuses is refused with its reason.
+  const QByteArray own = format.isEmpty() ? LoaderFormatOf(data) : QByteArray();
+  const int pages = own == "dcx" ? DcxPages(data) : 1;
   data.clear();
   PictureLoadResult loaded = LoadPictureToBitmap32({.source = fileName});
   if (!loaded.Ok()) {
@@ -372,6 +436,18 @@ bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, L
     if (refused) *refused = loaded.failure;
     return false;
   }
+  if (format.isEmpty()) {
+    if (pages > 1) {
+      error = kSeveralFrames;
+      return false;
+    }
+    // Without a signature (TGA) the name is all there is to go by.
+    if (own.isEmpty() ? extension != QLatin1String("tga") : !NameFits(extension, own)) {
+      error = kNameMismatch;
+      return false;
+    }
+  }
+
   Bitmap32 turned(loaded.bitmap.Image().transformed(QTransform().rotate(degreesCw)));
   if (!SaveBitmap32ToFile(turned, fileName, -1)) {
     error = QStringLiteral("Cannot write this kind of picture");

@@ -15,8 +15,10 @@ namespace idsnap {
 
 // degreesCw: 90, 180 or 270. JPEG (by content) through a lossless transform;
 // other pictures that Qt reads and writes are decoded, turned and written in
-// their own format, held to the picture loader's bounds first. False with
-// `error` set when nothing was written; `refused`, when given, then receives
+// their own format, held to the picture loader's bounds first. A file is
+// written back only when the turn holds all of it: pictures of several pages
+// or frames, videos under any name and contents other than the name says
+// are refused. False with `error` set when nothing was written; `refused`, when given, then receives
 // the loader's kind of failure for a picture the loader would refuse too
 // (None for other failures).
 bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, LoadFailure* refused = nullptr);

@@ -109,23 +109,11 @@ uint32_t BigEndian32(const char* p) {
 }
 
 bool PngCarriesTransparency(const QByteArray& data) {
-  static const char kSignature[] = "\x89PNG\r\n\x1a\n";
-  if (data.size() < 33 || std::memcmp(data.constData(), kSignature, 8) != 0) return false;
   // IHDR comes first: its colour type is byte 9 of its data.
-  if (std::memcmp(data.constData() + 12, "IHDR", 4) != 0) return false;
+  if (data.size() < 33 || !PngHasChunkBeforeImage(data, "IHDR") || std::memcmp(data.constData() + 12, "IHDR", 4) != 0)
+    return false;
   const uint8_t colourType = uint8_t(data[25]);
-  if (colourType == 4 || colourType == 6) return true;
-  // A tRNS chunk stands before the first IDAT.
-  qsizetype at = 8;
-  while (at + 8 <= data.size()) {
-    const uint32_t length = BigEndian32(data.constData() + at);
-    const char* type = data.constData() + at + 4;
-    if (std::memcmp(type, "tRNS", 4) == 0) return true;
-    if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0) return false;
-    if (length > uint32_t(data.size())) return false;
-    at += 12 + qsizetype(length);
-  }
-  return false;
+  return colourType == 4 || colourType == 6 || PngHasChunkBeforeImage(data, "tRNS");
 }
 
 Bitmap32 DecodeFile(const QString& fileName, int width, int height, bool autoRotate, bool& hasAlpha) {
@@ -254,7 +242,7 @@ QByteArray ReadFileHead(const QString& fileName) {
   if (!file.open(QIODevice::ReadOnly))
     throw Exception(QStringLiteral("EFOpenError"),
                     QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-  return file.read(16);
+  return file.read(kFileHeadBytes);
 }
 
 }  // namespace picture_files
@@ -321,6 +309,21 @@ QSize IconPngCanvas(const QByteArray& data) {
 
 }  // namespace
 
+bool PngHasChunkBeforeImage(const QByteArray& data, const char* type) {
+  static const char kSignature[] = "\x89PNG\r\n\x1a\n";
+  if (data.size() < 8 || std::memcmp(data.constData(), kSignature, 8) != 0) return false;
+  qsizetype at = 8;
+  while (at + 8 <= data.size()) {
+    const uint32_t length = BigEndian32(data.constData() + at);
+    const char* chunk = data.constData() + at + 4;
+    if (std::memcmp(chunk, type, 4) == 0) return true;
+    if (std::memcmp(chunk, "IDAT", 4) == 0 || std::memcmp(chunk, "IEND", 4) == 0) return false;
+    if (length > uint32_t(data.size())) return false;
+    at += 12 + qsizetype(length);
+  }
+  return false;
+}
+
 void CheckDeclaredCanvas(const QByteArray& data) {
   const DeclaredCanvas canvas = DeclaredCanvasOf(data);
   if (canvas.size.isValid()) CheckDescribes(canvas.format, canvas.size.width(), canvas.size.height(), data.size());
@@ -373,6 +376,13 @@ PictureLoadResult LoadPictureToBitmap32(const PictureLoadRequest& request) {
   PictureLoadResult result;
   result.bitmap.DrawMode = dmBlend;
   if (!picture_files::SourceExists(request)) {
+    // A pipe or a device is there but is never opened: it could block.
+    const QString* fileName = std::get_if<QString>(&request.source);
+    if (fileName && !fileName->isEmpty() && QFileInfo::exists(*fileName) && !QFileInfo(*fileName).isDir()) {
+      result.error = kErrLoadPrefix + QStringLiteral("Not a regular file");
+      result.failure = LoadFailure::Unreadable;
+      return result;
+    }
     result.error = kErrFileNotFound;
     result.failure = LoadFailure::NotFound;
     return result;

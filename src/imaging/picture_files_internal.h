@@ -30,7 +30,9 @@ void CheckPictureSize(int64_t width, int64_t height);
 Bitmap32 UninitialisedBitmap(int width, int height);
 // Reads a whole regular file, capped. Throws.
 QByteArray ReadWholeFile(const QString& fileName);
-// The first 16 bytes of a file (fewer when it is shorter). Throws.
+// The first kFileHeadBytes of a file (fewer when it is shorter): enough for
+// every signature the loader knows. Throws.
+inline constexpr int kFileHeadBytes = 512;
 QByteArray ReadFileHead(const QString& fileName);
 
 bool IsJpeg(const QByteArray& data);
@@ -39,6 +41,8 @@ bool IsJpeg(const QByteArray& data);
 // DeclaredCanvasOf reads, against the picture cap and what the data can
 // describe. Throws.
 void CheckDeclaredCanvas(const QByteArray& data);
+// A PNG holds a chunk of the type (four letters) before its image data.
+bool PngHasChunkBeforeImage(const QByteArray& data, const char* type);
 // The kind of failure the user is told of for one of the loader's exceptions.
 LoadFailure FailureOf(const Exception& e);
 
@@ -87,14 +91,25 @@ QByteArray EncodeWithMagick(const Bitmap32& bitmap, const char* format, int dpi)
 // The GraphicsMagick writer of a lower-case extension, or nullptr.
 const char* MagickWriterFor(const QString& extension);
 
-// Video files (AVI, MPEG program or video stream, Windows Media) by their
-// signature in the first 16 bytes.
+// Video files (AVI, MPEG program, transport or video stream, Windows Media)
+// by their signature in the first kFileHeadBytes.
 bool IsVideo(const QByteArray& head);
+inline constexpr int kTransportPacketBytes = 188;
 // Time a video may take to give its first frame.
 inline constexpr int kVideoDecodeMs = 5000;
+// What reading one video may cost.
+struct VideoBounds {
+  // Bytes of one packet: a bit for every four pixels of the largest
+  // picture, or three for each pixel of an 8K frame, more than any camera
+  // spends on a key frame. A decoder gets through that much noise in a few tenths of a
+  // second, so the deadline holds, and FFmpeg's bit readers, which fail at
+  // 256 MB, are far off. The fuzz targets lower it, so small inputs reach it.
+  int64_t packetBytes = kMaxBitmapPixels / 32;
+  int milliseconds = kVideoDecodeMs;
+};
 // The first frame of a video held in memory, or of a file whose first bytes
 // are `head`; an empty bitmap for anything that is not a video we read.
-Bitmap32 DecodeVideo(const QByteArray& data);
+Bitmap32 DecodeVideo(const QByteArray& data, const VideoBounds& bounds = VideoBounds());
 Bitmap32 DecodeVideoFile(const QString& fileName, const QByteArray& head);
 
 // Metafiles rendered with a transparent background by the metafile helpers,

@@ -1,7 +1,7 @@
 // Video files (AVI, MPEG, Windows Media) open as their first frame through
-// FFmpeg. Only the demuxer the file's signature names ever runs, only the
-// given file is opened, and the probing, the packets read, the picture and
-// the time spent are all bounded.
+// FFmpeg. Only the demuxer the file's signature names ever runs, FFmpeg reads
+// only through our own reader of the one file, and the probing, every read,
+// every packet, the picture and the time spent are all bounded.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -11,9 +11,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -35,6 +35,9 @@ constexpr int kMaxPackets = 2000;
 // Pixels one byte of a video may describe: the loader's bound for formats
 // without one of their own.
 constexpr int64_t kVideoPixelsPerByte = 8300;
+// The most the demuxer reads at once: every read is short, so the deadline
+// is asked often.
+constexpr int kReadBytes = 64 << 10;
 
 const QString kVideoError = QStringLiteral("EVideoError");
 
@@ -47,6 +50,10 @@ const char* DemuxerFor(const QByteArray& head) {
     if (uint8_t(head[3]) == 0xBA) return "mpeg";       // program stream
     if (uint8_t(head[3]) == 0xB3) return "mpegvideo";  // bare video stream
   }
+  // A transport stream: a sync byte every 188 bytes (a GIF starts with one too).
+  if (head.size() > 2 * kTransportPacketBytes && !head.startsWith("GIF8") && head[0] == 0x47 &&
+      head[kTransportPacketBytes] == 0x47 && head[2 * kTransportPacketBytes] == 0x47)
+    return "mpegts";
   return nullptr;
 }
 
@@ -57,6 +64,8 @@ QString AvError(int code) {
 }
 
 [[noreturn]] void Fail(const QString& why) { throw Exception(kVideoError, why); }
+[[noreturn]] void FailLate() { Fail(QStringLiteral("The video takes too long to decode")); }
+[[noreturn]] void FailPacket() { Fail(QStringLiteral("A packet of the video is larger than one frame can be")); }
 
 struct FormatClose {
   void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
@@ -77,31 +86,45 @@ struct IoFree {
   }
 };
 
-// Bytes held in memory, read as a seekable file.
-struct MemoryInput {
-  const QByteArray* data;
-  int64_t pos = 0;
+// The video's bytes (a file or memory) as FFmpeg reads them: in short reads,
+// each under the deadline, and never more than one packet's bound between
+// two packets the demuxer hands over, so neither a chunk declaring a
+// gigabyte nor a parser gathering a frame without end reads on.
+struct Input {
+  QIODevice* device;
+  const QDeadlineTimer* deadline;
+  int64_t runBound;  // bytes that may be read without a packet coming out
+  int64_t run = 0;
+  enum class Stop { None, Late, Long } stop = Stop::None;
 
   static int Read(void* opaque, uint8_t* buffer, int size) {
-    auto* in = static_cast<MemoryInput*>(opaque);
-    const int64_t left = in->data->size() - in->pos;
-    if (left <= 0) return AVERROR_EOF;
-    const int n = int(std::min<int64_t>(left, size));
-    std::memcpy(buffer, in->data->constData() + in->pos, size_t(n));
-    in->pos += n;
-    return n;
+    auto* in = static_cast<Input*>(opaque);
+    if (in->deadline->hasExpired()) in->stop = Stop::Late;
+    if (in->stop == Stop::None && in->run >= in->runBound) in->stop = Stop::Long;
+    if (in->stop != Stop::None) return AVERROR_EXIT;
+    const int64_t want = std::min<int64_t>({size, kReadBytes, in->runBound - in->run});
+    const qint64 n = in->device->read(reinterpret_cast<char*>(buffer), want);
+    if (n < 0) return AVERROR(EIO);
+    if (n == 0) return AVERROR_EOF;
+    in->run += n;
+    return int(n);
   }
 
   static int64_t Seek(void* opaque, int64_t offset, int whence) {
-    auto* in = static_cast<MemoryInput*>(opaque);
-    const int64_t size = in->data->size();
+    auto* in = static_cast<Input*>(opaque);
+    const int64_t size = in->device->size();
     if (whence & AVSEEK_SIZE) return size;
     int64_t to = offset;
-    if ((whence & 3) == SEEK_CUR) to += in->pos;
+    if ((whence & 3) == SEEK_CUR) to += in->device->pos();
     if ((whence & 3) == SEEK_END) to += size;
-    if (to < 0 || to > size) return AVERROR(EINVAL);
-    in->pos = to;
+    if (to < 0 || to > size || !in->device->seek(to)) return AVERROR(EINVAL);
     return to;
+  }
+
+  // Why the demuxer stopped, when it was stopped here.
+  void Check() const {
+    if (stop == Stop::Late) FailLate();
+    if (stop == Stop::Long) FailPacket();
   }
 };
 
@@ -113,10 +136,13 @@ int64_t MaxPixels(int64_t fileBytes) {
 
 int Interrupted(void* opaque) { return static_cast<QDeadlineTimer*>(opaque)->hasExpired() ? 1 : 0; }
 
-// The first picture of the first video stream of an opened container.
-Bitmap32 FirstFrame(AVFormatContext* format, int64_t fileBytes, const QDeadlineTimer& deadline) {
+// The decoder of the best video stream, once the demuxer knows one; the
+// other streams are then skipped unread. Null while there is none yet
+// (program and transport streams announce theirs as they go).
+std::unique_ptr<AVCodecContext, CodecFree> OpenDecoder(AVFormatContext* format, int64_t fileBytes, int& stream) {
   const AVCodec* decoder = nullptr;
-  const int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  if (stream == AVERROR_STREAM_NOT_FOUND) return {};
   if (stream < 0 || !decoder) Fail(QStringLiteral("The video holds no picture stream we can decode"));
   const AVCodecParameters* params = format->streams[stream]->codecpar;
   // A size the file declares is checked before the decoder allocates for it.
@@ -132,21 +158,37 @@ Bitmap32 FirstFrame(AVFormatContext* format, int64_t fileBytes, const QDeadlineT
   // A damaged frame is refused rather than patched up.
   codec->err_recognition |= AV_EF_EXPLODE;
   if (const int rc = avcodec_open2(codec.get(), decoder, nullptr); rc < 0) Fail(AvError(rc));
+  for (unsigned i = 0; i < format->nb_streams; ++i)
+    if (int(i) != stream) format->streams[i]->discard = AVDISCARD_ALL;
+  return codec;
+}
 
+// The first picture of the first video stream of an opened container: the
+// first key frame, since a picture coded against earlier ones shows only
+// grey without them. No packet above the bound reaches the decoder.
+Bitmap32 FirstFrame(AVFormatContext* format, Input& in, int64_t fileBytes, const VideoBounds& bounds) {
+  int stream = -1;
+  std::unique_ptr<AVCodecContext, CodecFree> codec = OpenDecoder(format, fileBytes, stream);
   std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
   std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
   if (!packet || !frame) throw OutOfMemory();
-  bool got = false, flushed = false;
+  bool got = false, flushed = false, keySeen = false;
   for (int packets = 0; !got && !flushed; ++packets) {
-    if (deadline.hasExpired()) Fail(QStringLiteral("The video takes too long to decode"));
+    if (in.deadline->hasExpired()) FailLate();
     if (packets > kMaxPackets) Fail(QStringLiteral("No picture in the first %1 packets").arg(kMaxPackets));
+    in.run = 0;
     const int read = av_read_frame(format, packet.get());
-    if (read == AVERROR_EXIT) Fail(QStringLiteral("The video takes too long to decode"));
+    in.Check();
+    if (read == AVERROR_EXIT) FailLate();
+    if (read >= 0 && packet->size > bounds.packetBytes) FailPacket();
+    if (read >= 0 && !codec) codec = OpenDecoder(format, fileBytes, stream);
     int sent;
     if (read < 0) {
+      if (!codec) Fail(QStringLiteral("The video holds no picture stream"));
       sent = avcodec_send_packet(codec.get(), nullptr);  // drains what the decoder holds
       flushed = true;
-    } else if (packet->stream_index == stream) {
+    } else if (packet->stream_index == stream && (keySeen || (packet->flags & AV_PKT_FLAG_KEY))) {
+      keySeen = true;
       sent = avcodec_send_packet(codec.get(), packet.get());
       av_packet_unref(packet.get());
     } else {
@@ -154,11 +196,17 @@ Bitmap32 FirstFrame(AVFormatContext* format, int64_t fileBytes, const QDeadlineT
       continue;
     }
     if (sent < 0 && sent != AVERROR_EOF) Fail(AvError(sent));
-    const int received = avcodec_receive_frame(codec.get(), frame.get());
-    if (received == 0) {
-      got = true;
-    } else if (received != AVERROR(EAGAIN) && received != AVERROR_EOF) {
-      Fail(AvError(received));
+    // Containers that call every packet a key frame still get the first
+    // picture that stands on its own.
+    for (;;) {
+      const int received = avcodec_receive_frame(codec.get(), frame.get());
+      if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) break;
+      if (received < 0) Fail(AvError(received));
+      if (frame->key_frame) {
+        got = true;
+        break;
+      }
+      av_frame_unref(frame.get());
     }
   }
   if (!got) Fail(QStringLiteral("The video holds no complete picture"));
@@ -170,87 +218,88 @@ Bitmap32 FirstFrame(AVFormatContext* format, int64_t fileBytes, const QDeadlineT
   SwsContext* scale = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
                                      frame->height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!scale) Fail(QStringLiteral("Unsupported pixel format"));
-  uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(bitmap.Bits()), nullptr, nullptr, nullptr};
-  const int strides[4] = {int(bitmap.Image().bytesPerLine()), 0, 0, 0};
-  const int rows = sws_scale(scale, frame->data, frame->linesize, 0, frame->height, planes, strides);
+  // The converter writes whole blocks of pixels past a row's end: into rows
+  // of its own alignment, copied over after.
+  uint8_t* planes[4] = {};
+  int strides[4] = {};
+  const int made = av_image_alloc(planes, strides, frame->width, frame->height, AV_PIX_FMT_BGRA, 64);
+  const int rows = made < 0 ? -1 : sws_scale(scale, frame->data, frame->linesize, 0, frame->height, planes, strides);
   sws_freeContext(scale);
+  if (made >= 0 && rows == frame->height)
+    av_image_copy_plane(reinterpret_cast<uint8_t*>(bitmap.Bits()), int(bitmap.Image().bytesPerLine()), planes[0],
+                        strides[0], frame->width * 4, frame->height);
+  av_freep(&planes[0]);
+  if (made < 0) throw OutOfMemory();
   if (rows != frame->height) Fail(QStringLiteral("The picture could not be converted"));
   return bitmap;
 }
 
-// Opens the container through `io` (bytes in memory) or `url` (a file),
-// the demuxer fixed by the signature.
-Bitmap32 DecodeContainer(const char* demuxer, AVIOContext* io, const QByteArray& url, int64_t fileBytes) {
+// Opens the container over `device` with the demuxer the signature names.
+// The streams are not probed by decoding ahead (FFmpeg would decode packets
+// of any size there): the decoder is opened on the stream as the container
+// declares it and learns the rest from the first key frame.
+Bitmap32 DecodeContainer(const char* demuxer, QIODevice& device, const VideoBounds& bounds) {
   const AVInputFormat* input = av_find_input_format(demuxer);
   if (!input) Fail(QStringLiteral("No %1 demuxer").arg(QLatin1String(demuxer)));
-  QDeadlineTimer deadline(kVideoDecodeMs);
+  static const bool quiet = [] {
+    av_log_set_level(AV_LOG_QUIET);
+    return true;
+  }();
+  (void)quiet;
+  QDeadlineTimer deadline(bounds.milliseconds);
+  Input in{&device, &deadline, bounds.packetBytes + kReadBytes};
+  auto* buffer = static_cast<uint8_t*>(av_malloc(kReadBytes));
+  if (!buffer) throw OutOfMemory();
+  AVIOContext* made = avio_alloc_context(buffer, kReadBytes, 0, &in, &Input::Read, nullptr, &Input::Seek);
+  if (!made) {
+    av_free(buffer);
+    throw OutOfMemory();
+  }
+  // Declared before the format, so freed after it.
+  std::unique_ptr<AVIOContext, IoFree> io(made);
   AVFormatContext* raw = avformat_alloc_context();
   if (!raw) throw OutOfMemory();
-  raw->pb = io;
+  raw->pb = io.get();
+  raw->flags |= AVFMT_FLAG_CUSTOM_IO;
   raw->interrupt_callback = {&Interrupted, &deadline};
+  // No demuxer opens another file.
+  raw->io_open = [](AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); };
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
   av_dict_set(&options, "format_whitelist", demuxer, 0);
   av_dict_set_int(&options, "probesize", kProbeBytes, 0);
   av_dict_set_int(&options, "analyzeduration", kAnalyseMicroseconds, 0);
   av_dict_set_int(&options, "max_streams", kMaxStreams, 0);
   // On failure the context is freed by the call itself.
-  const int opened = avformat_open_input(&raw, url.constData(), input, &options);
+  const int opened = avformat_open_input(&raw, nullptr, input, &options);
   av_dict_free(&options);
-  if (opened < 0) {
-    if (opened == AVERROR_EXIT) Fail(QStringLiteral("The video takes too long to decode"));
-    Fail(AvError(opened));
-  }
-  std::unique_ptr<AVFormatContext, FormatClose> format(raw);
-  // Learning the streams decodes a little too: under the same bounds.
-  const int64_t maxPixels = MaxPixels(fileBytes);
-  std::vector<AVDictionary*> streamOptions(format->nb_streams, nullptr);
-  for (AVDictionary*& o : streamOptions) {
-    av_dict_set_int(&o, "max_pixels", maxPixels, 0);
-    av_dict_set_int(&o, "threads", 1, 0);
-  }
-  const int found = avformat_find_stream_info(format.get(), streamOptions.data());
-  for (AVDictionary*& o : streamOptions) av_dict_free(&o);
-  if (found < 0) Fail(found == AVERROR_EXIT ? QStringLiteral("The video takes too long to decode") : AvError(found));
-  return FirstFrame(format.get(), fileBytes, deadline);
-}
-
-void QuietLibrary() {
-  static const bool once = [] {
-    av_log_set_level(AV_LOG_QUIET);
-    return true;
-  }();
-  (void)once;
+  std::unique_ptr<AVFormatContext, FormatClose> format(opened >= 0 ? raw : nullptr);
+  in.Check();
+  if (opened == AVERROR_EXIT) FailLate();
+  if (opened < 0) Fail(AvError(opened));
+  return FirstFrame(format.get(), in, device.size(), bounds);
 }
 
 }  // namespace
 
 bool IsVideo(const QByteArray& head) { return DemuxerFor(head) != nullptr; }
 
-Bitmap32 DecodeVideo(const QByteArray& data) {
+Bitmap32 DecodeVideo(const QByteArray& data, const VideoBounds& bounds) {
   const char* demuxer = DemuxerFor(data);
   if (!demuxer) return {};
-  QuietLibrary();
-  constexpr int kBufferBytes = 64 << 10;
-  auto* buffer = static_cast<uint8_t*>(av_malloc(kBufferBytes));
-  if (!buffer) throw OutOfMemory();
-  MemoryInput in{&data};
-  AVIOContext* made = avio_alloc_context(buffer, kBufferBytes, 0, &in, &MemoryInput::Read, nullptr, &MemoryInput::Seek);
-  if (!made) {
-    av_free(buffer);
-    throw OutOfMemory();
-  }
-  std::unique_ptr<AVIOContext, IoFree> io(made);
-  return DecodeContainer(demuxer, io.get(), QByteArray(), data.size());
+  QBuffer device;
+  device.setData(data);
+  device.open(QIODevice::ReadOnly);
+  return DecodeContainer(demuxer, device, bounds);
 }
 
 Bitmap32 DecodeVideoFile(const QString& fileName, const QByteArray& head) {
   const char* demuxer = DemuxerFor(head);
   if (!demuxer) return {};
-  QuietLibrary();
-  // The "file:" prefix keeps a name with a colon from naming a protocol.
-  const QByteArray url = "file:" + QFile::encodeName(QFileInfo(fileName).absoluteFilePath());
-  return DecodeContainer(demuxer, nullptr, url, QFileInfo(fileName).size());
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly))
+    throw Exception(QStringLiteral("EFOpenError"),
+                    QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+  return DecodeContainer(demuxer, file, VideoBounds());
 }
 
 }  // namespace idsnap::picture_files

@@ -20,14 +20,17 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QtEndian>
 #include <algorithm>
 
 #include "editor/open_file.h"
 #include "fakes.h"
 #include "imaging/jpeg_rotate.h"
+#include "imaging/picture_files_internal.h"
 #include "photo/idsnap_project.h"
 #include "picture_bytes.h"
 #include "test_support.h"
+#include "video_bytes.h"
 
 namespace idsnap {
 namespace {
@@ -397,10 +400,63 @@ TEST_F(FileBrowserTest, TurnHoldsPicturesToTheLoadersBounds) {
   EXPECT_LT(PeakRssKb() - rssBefore, size_t(200 * 1024));
 
   // The same picture on a canvas of its frame's size turns.
-  const QString small = Put("c_small.png", picture_bytes::AnimatedWebp(2, 1));
+  const QString small = Put("c_small.webp", picture_bytes::AnimatedWebp(2, 1));
   QString error;
   ASSERT_TRUE(RotatePictureFile(small, 90, error)) << error.toStdString();
   EXPECT_EQ(QImage(small).size(), QSize(1, 2));
+}
+
+// The turn writes back only a file it holds whole, in the format the file
+// is: pages or frames it would drop, a video under any name, and contents
+// other than the name says are refused with the message, the file as it was.
+TEST_F(FileBrowserTest, TurnRefusesWhatItCannotWriteBackWhole) {
+  const QImage image = Pattern(24, 16);
+  const QByteArray pcx = picture_files::EncodeWithMagick(Bitmap32(image), "PCX", -1);
+  const QByteArray png = picture_bytes::Encode(image, "png");
+  const QByteArray mjpeg = video_bytes::Encode({image, image}, "avi", "mjpeg");
+  const QByteArray mpeg = video_bytes::Encode({image}, "mpeg", "mpeg1video");
+  ASSERT_FALSE(pcx.isEmpty() || mjpeg.isEmpty() || mpeg.isEmpty());
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"a_two_pages.dcx", picture_bytes::Dcx({pcx, pcx})},
+      {"b_animated.png", picture_bytes::AnimatedPng({image, image.mirrored(true, false)})},
+      {"c_video.jpg", mjpeg},
+      {"d_video.png", mpeg},
+      {"e_video.bmp", mjpeg},
+      {"f_png.bmp", png},
+      {"g_jpeg.png", EncodeJpeg(image)},
+      {"h_pcx.dcx", pcx},
+  };
+  for (const auto& c : cases) Put(c.name, c.bytes);
+  FileBrowserModel model(true);
+  model.SetFolder(folder);
+  WaitFill(model);
+  ASSERT_EQ(model.Count(), int(std::size(cases)));
+  for (int row = 0; row < model.Count(); ++row) {
+    const auto& c = cases[row];
+    SCOPED_TRACE(c.name);
+    prompts.messages.clear();
+    EXPECT_FALSE(model.RotateFile(row, RotateKind::Cw90));
+    EXPECT_EQ(Read(model.PathAt(row)), c.bytes);
+    EXPECT_EQ(prompts.messages.size(), 1u);
+    if (!prompts.messages.empty()) EXPECT_EQ(prompts.messages[0].text, kMsgRotateFailed);
+  }
+  // A video is no picture to turn under its own name either.
+  QString error;
+  const QString avi = Put("clip.avi", mjpeg);
+  EXPECT_FALSE(RotatePictureFile(avi, 90, error));
+  EXPECT_EQ(Read(avi), mjpeg);
+
+  // One page is all a DCX of one page holds: it turns, and stays a DCX.
+  const QString dcx = Put("one_page.dcx", picture_bytes::Dcx({pcx}));
+  ASSERT_TRUE(RotatePictureFile(dcx, 90, error)) << error.toStdString();
+  const QByteArray turned = Read(dcx);
+  EXPECT_EQ(qFromLittleEndian<uint32_t>(turned.constData()), 0x3ADE68B1u);
+  const PictureLoadResult loaded = LoadPictureToBitmap32({.source = dcx});
+  ASSERT_TRUE(loaded.Ok()) << loaded.error.toStdString();
+  EXPECT_EQ(loaded.bitmap.Image().size(), QSize(16, 24));
 }
 
 TEST_F(FileBrowserTest, DeleteAsksAndKeepsTheThumbnailWhenItFails) {

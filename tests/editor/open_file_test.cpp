@@ -1,6 +1,7 @@
 #include "editor/open_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <QApplication>
@@ -298,6 +299,9 @@ TEST_F(OpenFileTest, BadInputKeepsTheOpenPhoto) {
   const QString vanished = TempPath("vanishing.jpg");
   QFile::remove(vanished);
   QDir().mkpath(TempPath("folder.jpg"));
+  // A pipe is there but is never opened (that would wait for a writer).
+  const QString pipe = TempPath("pipe.avi");
+  ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
   QByteArray noise(4096, '\0');
   for (qsizetype i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
   struct Case {
@@ -310,6 +314,7 @@ TEST_F(OpenFileTest, BadInputKeepsTheOpenPhoto) {
       {vanished, true, LoadFailure::NotFound},
       {TempPath("folder.jpg"), true, LoadFailure::NotFound},
       {QString(), true, LoadFailure::NotFound},
+      {pipe, false, LoadFailure::Unreadable},
       {Write("text.jpg", "this is not a picture"), false, LoadFailure::NotAPicture},
       {Write("noise.jpg", noise), false, LoadFailure::NotAPicture},
       {Write("empty.png", QByteArray()), false, LoadFailure::NotAPicture},

@@ -3,6 +3,7 @@
 // the loader's bounds with the user's message.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,6 +11,7 @@
 
 #include "imaging/picture_files.h"
 #include "imaging/picture_files_internal.h"
+#include "imaging/thumbnail_loader.h"
 #include "test_support.h"
 #include "video_bytes.h"
 
@@ -37,6 +39,7 @@ constexpr Container kContainers[] = {
     {"avi", "mjpeg", "clip:1.avi"},
     {"mpeg", "mpeg1video", "clip:1.mpg"},
     {"asf", "wmv2", "clip:1.wmv"},
+    {"mpegts", "mpeg2video", "clip:1ts.mpg"},  // a transport stream, as camcorders write .mpg
 };
 
 // The quadrants first, then frames of one colour that must not show.
@@ -122,6 +125,114 @@ TEST_F(PictureVideoTest, DamagedAndHostileVideosAreRefusedWithTheUsersMessage) {
       EXPECT_TRUE(r.failure == LoadFailure::NotAPicture || r.failure == LoadFailure::TooLarge) << r.error.toStdString();
       EXPECT_TRUE(LoadFailureText(r.failure).contains(QStringLiteral("Файл")) ||
                   LoadFailureText(r.failure).contains(QStringLiteral("Изображение")));
+    }
+  }
+}
+
+// A hole in a file costs no disk, yet FFmpeg read a chunk or gathered a frame
+// over it whole: one packet of a quarter gigabyte crashed the decoder, one of
+// a gigabyte held the loader a minute and 2 GB. Each is refused before any
+// decoder sees it, by name or by content, opened or as a thumbnail.
+TEST_F(PictureVideoTest, PacketsLargerThanAFrameAreRefusedUnread) {
+  // An MPEG-1 video stream cut after its first picture header, then a hole.
+  const QByteArray stream = video_bytes::Encode({Quadrants(64, 48)}, "mpeg1video", "mpeg1video");
+  const qsizetype picture = stream.indexOf(QByteArray("\0\0\1\0", 4));
+  ASSERT_GT(picture, 0);
+  // An AVI whose first frame's chunk claims a gigabyte, in its index too.
+  QByteArray avi = ThreeFrames(kContainers[0]);
+  const qsizetype chunk = avi.indexOf("00dc", avi.indexOf("movi"));
+  const qsizetype entry = avi.indexOf("00dc", avi.indexOf("idx1"));
+  ASSERT_GT(chunk, 0);
+  ASSERT_GT(entry, 0);
+  qToLittleEndian(uint32_t(1) << 30, avi.data() + chunk + 4);
+  qToLittleEndian(uint32_t(1) << 30, avi.data() + entry + 12);
+  // An AVI of chunks of every kind and size, noise between holes.
+  QByteArray noise = avi.left(chunk);
+  uint32_t seed = 12345;
+  for (int i = 0; i < 4096; ++i) {
+    seed = seed * 1103515245 + 12345;
+    noise.append(char(seed >> 16));
+  }
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    qint64 size;
+  } cases[] = {
+      {"photo.jpg", stream.left(picture + 8), qint64(260) << 20},
+      {"first_chunk.avi", avi, (qint64(1) << 30) + avi.size()},
+      {"noise.avi", noise, qint64(258) << 20},
+  };
+  const size_t peakBefore = PeakRssKb();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = Put(c.name, c.bytes);
+    ASSERT_TRUE(QFile::resize(path, c.size));
+    const PictureLoadResult r = LoadPictureToBitmap32({.source = path});
+    EXPECT_FALSE(r.Ok());
+    EXPECT_TRUE(r.bitmap.Empty());
+    EXPECT_EQ(r.failure, LoadFailure::NotAPicture) << r.error.toStdString();
+    EXPECT_TRUE(LoadFailureText(r.failure).startsWith(QStringLiteral("Файл повреждён")));
+    QString error;
+    EXPECT_TRUE(LoadThumbnail(path, true, QSize(80, 80), &error).isNull());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_LT(PeakRssKb(), peakBefore + 400 * 1024) << "no memory for the whole hole";
+  }
+}
+
+// The bound holds for a packet of any size: a stream far smaller than the
+// default bound is refused under a smaller one, and opens without it.
+TEST_F(PictureVideoTest, ThePacketBoundIsOnePacket) {
+  const QList<QImage> frames = {Quadrants(64, 48), Quadrants(64, 48)};
+  for (const Container& c : kContainers) {
+    SCOPED_TRACE(c.name);
+    const QByteArray video = video_bytes::Encode(frames, c.muxer, c.encoder);
+    EXPECT_EQ(picture_files::DecodeVideo(video).Width(), 64);
+    EXPECT_THROW(picture_files::DecodeVideo(video, {.packetBytes = 64}), Exception);
+  }
+}
+
+// A video whose first packets are coded against pictures left out of the
+// file shows its first picture that stands on its own, not a grey smear.
+TEST_F(PictureVideoTest, AVideoOpensAtItsFirstKeyFrame) {
+  QImage grey(64, 48, QImage::Format_ARGB32);
+  grey.fill(0xFF808080);
+  const QImage mirrored = Quadrants(64, 48).mirrored(true, false);
+  // Key frames at 0 and 3; the file starts at frame 1.
+  const QByteArray video = video_bytes::Encode({Quadrants(64, 48), grey, grey, mirrored, grey, grey}, "avi", "mpeg4",
+                                               {.keyEvery = 3, .dropPackets = 1});
+  ASSERT_GT(video.size(), 100);
+  for (const PictureLoadRequest& request :
+       {PictureLoadRequest{.source = Put("p_frame_first.avi", video)}, PictureLoadRequest{.source = video}}) {
+    const PictureLoadResult r = LoadPictureToBitmap32(request);
+    ASSERT_TRUE(r.Ok()) << r.error.toStdString();
+    EXPECT_TRUE(Near(r.bitmap.Pixel(8, 6), kGreen, 48)) << std::hex << r.bitmap.Pixel(8, 6);
+    EXPECT_TRUE(Near(r.bitmap.Pixel(55, 6), kRed, 48)) << std::hex << r.bitmap.Pixel(55, 6);
+    EXPECT_TRUE(Near(r.bitmap.Pixel(8, 41), kWhite, 48)) << std::hex << r.bitmap.Pixel(8, 41);
+  }
+}
+
+// A pipe is never opened (that would wait for a writer): it cannot be read.
+TEST_F(PictureVideoTest, APipeNamedAsAVideoCannotBeRead) {
+  const QString path = TempPath(QStringLiteral("pipe.avi"));
+  ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  const PictureLoadResult r = LoadPictureToBitmap32({.source = path});
+  EXPECT_FALSE(r.Ok());
+  EXPECT_EQ(r.failure, LoadFailure::Unreadable) << r.error.toStdString();
+  EXPECT_TRUE(LoadFailureText(r.failure).startsWith(QStringLiteral("Файл не удалось прочитать")));
+}
+
+// The pixel converter writes whole blocks past a row's end: a width of no
+// whole block of 16 pixels must not write past the picture.
+TEST_F(PictureVideoTest, WidthsOfNoWholeBlockConvertWithinThePicture) {
+  for (const int width : {24, 40, 72}) {
+    SCOPED_TRACE(width);
+    const QByteArray video = video_bytes::Encode({Quadrants(width, 16), Quadrants(width, 16)}, "avi", "mjpeg");
+    const QString path = Put(QStringLiteral("narrow.avi"), video);
+    for (int i = 0; i < 20; ++i) {
+      const PictureLoadResult r = LoadPictureToBitmap32({.source = path});
+      ASSERT_TRUE(r.Ok()) << r.error.toStdString();
+      ASSERT_EQ(r.bitmap.Width(), width);
+      EXPECT_TRUE(Near(r.bitmap.Pixel(width - 2, 14), kWhite, 48)) << std::hex << r.bitmap.Pixel(width - 2, 14);
     }
   }
 }
