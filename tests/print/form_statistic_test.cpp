@@ -54,6 +54,8 @@ class StatisticWindowTest : public test::TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
+    // Prices and sums read as on a Russian desktop, whatever a test before left.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     data_ = TempPath("data") + "/";
     ASSERT_TRUE(QDir().mkpath(data_ + "Data/Stat"));
     ASSERT_TRUE(QDir().mkpath(data_ + "Data/Log"));
@@ -80,8 +82,13 @@ class StatisticWindowTest : public test::TempDirTest {
     m.LoadAllOrders();
     return int(m.List().size());
   }
+  void TearDown() override {
+    QLocale::setDefault(savedLocale_);
+    TempDirTest::TearDown();
+  }
   std::unique_ptr<TFormStatictic> Open() { return std::make_unique<TFormStatictic>(data_, *store_); }
 
+  const QLocale savedLocale_;
   QString data_;
   std::unique_ptr<SettingsStore> store_;
   test::ScopedClock clock_;
