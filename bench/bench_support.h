@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/bitmap32.h"
+#include "foundation/numeric_locale.h"
 #include "imaging/concurrency.h"
 
 namespace idsnap::bench {
@@ -96,6 +97,7 @@ inline std::vector<unsigned char> ReadAll(const std::string& path) {
 inline int RunBenchmarks(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   RaiseImageAllocationLimit();
   ApplyConcurrencyBudget(ConcurrencyBudget::ForMachine());
   benchmark::Initialize(&argc, argv);

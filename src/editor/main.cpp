@@ -8,6 +8,7 @@
 #include "foundation/app_data_manager.h"
 #include "foundation/application_settings.h"
 #include "foundation/bitmap32.h"
+#include "foundation/numeric_locale.h"
 #include "foundation/pass_lock.h"
 #include "foundation/qt_translations.h"
 #include "foundation/schema_stamp.h"
@@ -19,6 +20,7 @@
 
 int main(int argc, char** argv) {
   idsnap::EditorApp app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   idsnap::InstallQtTranslations(app);
   idsnap::RaiseImageAllocationLimit();
   idsnap::ApplyConcurrencyBudget(idsnap::ConcurrencyBudget::ForMachine());

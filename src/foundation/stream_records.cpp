@@ -110,8 +110,7 @@ QString ReadFileFromStream(QIODevice& stream) {
 
   const QString target = TempManager().AddFile(ExtractFileExt(name));
   QSaveFile out(target);
-  const bool opened = out.open(QIODevice::WriteOnly);
-  bool writing = opened;
+  bool writing = out.open(QIODevice::WriteOnly);
   QByteArray chunk;
   for (qint64 left = size; left > 0;) {
     chunk.resize(std::min(left, kCopyChunk));
@@ -119,13 +118,15 @@ QString ReadFileFromStream(QIODevice& stream) {
       Rewind(stream, start);
       return {};
     }
-    // A failing temporary file is ignored, but the record is still consumed.
+    // After a failed write the record is still read to its end.
     if (writing) writing = WriteChecked(out, chunk);
     left -= chunk.size();
   }
   SaveFailure failure;
-  if (opened && !FinishWholeFile(out, &failure))
+  if (!FinishWholeFile(out, &failure)) {
     LogFailureDetail(QStringLiteral("Extracting \"%1\"").arg(target), failure.detail);
+    return {};
+  }
   return target;
 }
 

@@ -18,8 +18,10 @@ bool ReadStreamString(QIODevice& stream, QString& text);
 // A file that does not exist or cannot be read is written with size 0.
 bool WriteFileToStream(QIODevice& stream, const QString& path);
 // Size above 0: the bytes go to a new temporary file (TempManager) with the
-// stored name's extension, whose path is returned. Size 0: the stored name
-// alone. The stored name keeps only its last path component.
+// stored name's extension, whose path is returned; an empty text when that
+// file cannot be written whole (the record is still read to its end). Size
+// 0: the stored name alone. The stored name keeps only its last path
+// component.
 QString ReadFileFromStream(QIODevice& stream);
 
 }  // namespace idsnap

@@ -353,50 +353,21 @@ namespace {
 // Pages whose iconv name is not CP<n> or WINDOWS-<n>.
 const char* IconvAlias(int codePage) {
   static const QHash<int, const char*> aliases = {
-      {37, "IBM037"},
-      {10000, "MACINTOSH"},
-      {10007, "MAC-CYRILLIC"},
-      {10017, "MACUKRAINIAN"},
-      {10029, "MAC-CENTRALEUROPE"},
-      {10079, "MAC-IS"},
-      {20127, "ASCII"},
-      {20273, "IBM273"},
-      {20277, "IBM277"},
-      {20278, "IBM278"},
-      {20280, "IBM280"},
-      {20284, "IBM284"},
-      {20285, "IBM285"},
-      {20290, "IBM290"},
-      {20297, "IBM297"},
-      {20420, "IBM420"},
-      {20423, "IBM423"},
-      {20424, "IBM424"},
-      {20866, "KOI8-R"},
-      {20871, "IBM871"},
-      {20880, "IBM880"},
-      {20905, "IBM905"},
-      {20932, "EUC-JP"},
-      {20936, "EUC-CN"},
-      {20949, "EUC-KR"},
-      {21866, "KOI8-U"},
-      {28592, "ISO-8859-2"},
-      {28593, "ISO-8859-3"},
-      {28594, "ISO-8859-4"},
-      {28595, "ISO-8859-5"},
-      {28596, "ISO-8859-6"},
-      {28597, "ISO-8859-7"},
-      {28598, "ISO-8859-8"},
-      {28599, "ISO-8859-9"},
-      {28603, "ISO-8859-13"},
-      {28605, "ISO-8859-15"},
-      {38598, "ISO-8859-8"},
-      {50220, "ISO-2022-JP"},
-      {50225, "ISO-2022-KR"},
-      {50227, "ISO-2022-CN"},
-      {51932, "EUC-JP"},
-      {51936, "EUC-CN"},
-      {51949, "EUC-KR"},
-      {54936, "GB18030"},
+      {37, "IBM037"},          {708, "ASMO-708"},       {1200, "UTF-16LE"},      {1201, "UTF-16BE"},
+      {10000, "MACINTOSH"},    {10007, "MAC-CYRILLIC"}, {10017, "MACUKRAINIAN"}, {10029, "MAC-CENTRALEUROPE"},
+      {10079, "MAC-IS"},       {12000, "UTF-32LE"},     {12001, "UTF-32BE"},     {20106, "DIN_66003"},
+      {20107, "SEN_850200_B"}, {20108, "NS_4551-1"},    {20127, "ASCII"},        {20261, "T.61-8BIT"},
+      {20269, "ISO_6937"},     {20273, "IBM273"},       {20277, "IBM277"},       {20278, "IBM278"},
+      {20280, "IBM280"},       {20284, "IBM284"},       {20285, "IBM285"},       {20290, "IBM290"},
+      {20297, "IBM297"},       {20420, "IBM420"},       {20423, "IBM423"},       {20424, "IBM424"},
+      {20866, "KOI8-R"},       {20871, "IBM871"},       {20880, "IBM880"},       {20905, "IBM905"},
+      {20932, "EUC-JP"},       {20936, "EUC-CN"},       {20949, "EUC-KR"},       {21025, "IBM1025"},
+      {21866, "KOI8-U"},       {28592, "ISO-8859-2"},   {28593, "ISO-8859-3"},   {28594, "ISO-8859-4"},
+      {28595, "ISO-8859-5"},   {28596, "ISO-8859-6"},   {28597, "ISO-8859-7"},   {28598, "ISO-8859-8"},
+      {28599, "ISO-8859-9"},   {28603, "ISO-8859-13"},  {28605, "ISO-8859-15"},  {38598, "ISO-8859-8"},
+      {50220, "ISO-2022-JP"},  {50225, "ISO-2022-KR"},  {50227, "ISO-2022-CN"},  {50930, "IBM930"},
+      {50933, "IBM933"},       {50935, "IBM935"},       {50937, "IBM937"},       {50939, "IBM939"},
+      {51932, "EUC-JP"},       {51936, "EUC-CN"},       {51949, "EUC-KR"},       {54936, "GB18030"},
       {65000, "UTF-7"},
   };
   return aliases.value(codePage, nullptr);
@@ -439,20 +410,30 @@ class IconvPage {
     char* in = const_cast<char*>(bytes.constData());
     size_t inLeft = size_t(bytes.size());
     char32_t chunk[256];
-    while (inLeft > 0) {
+    // One call into chunk, whose code points go to points; with no input it
+    // ends the text.
+    auto step = [&](char** from, size_t* fromLeft) {
       char* outPtr = reinterpret_cast<char*>(chunk);
       size_t outLeft = sizeof(chunk);
-      const size_t r = iconv(cd_, &in, &inLeft, &outPtr, &outLeft);
+      const size_t r = iconv(cd_, from, fromLeft, &outPtr, &outLeft);
       const int error = errno;
       const size_t got = (sizeof(chunk) - outLeft) / sizeof(char32_t);
       for (size_t i = 0; i < got; ++i) points.append(qFromLittleEndian(chunk[i]));
-      if (r != size_t(-1) || error == E2BIG) continue;
+      return r != size_t(-1) ? 0 : error;
+    };
+    while (inLeft > 0) {
+      const int error = step(&in, &inLeft);
+      if (error == 0 || error == E2BIG) continue;
       // A byte the page does not define, or a sequence cut short, reads as
       // the replacement character; decoding goes on after it.
       points.append(U'\uFFFD');
       if (error != EILSEQ) break;
       ++in;
       --inLeft;
+    }
+    // Some pages (1255, 1258) hold the last letter back in case an accent
+    // follows: the end of the text hands it out.
+    while (step(nullptr, nullptr) == E2BIG) {
     }
     return QString::fromUcs4(points.constData(), points.size());
   }

@@ -2,6 +2,8 @@
 // (kept here so the camera backend, which links no foundation, can build it).
 #include "foundation/whole_file.h"
 
+#include <unistd.h>
+
 #include <QSaveFile>
 #include <QVariant>
 #include <cerrno>
@@ -67,8 +69,16 @@ bool Finish(QSaveFile& file, qint64 expectedSize, SaveFailure* failure) {
     Discard(file);
     return false;
   }
+  SaveCommit& commit = SaveCommit::Current();
   errno = 0;
-  if (!SaveCommit::Current().Commit(file)) {
+  if (!commit.Sync(file)) {
+    const int errnum = errno;
+    Fill(failure, errnum, QFileDevice::WriteError, QStringLiteral("sync"), QString::fromLocal8Bit(strerror(errnum)));
+    Discard(file);
+    return false;
+  }
+  errno = 0;
+  if (!commit.Commit(file)) {
     const int errnum = errno;
     Fill(failure, errnum, file.error(), QStringLiteral("commit"), file.errorString());
     Discard(file);
@@ -114,6 +124,17 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, SaveFailure* f
   }
   WriteChecked(file, bytes);
   return FinishWholeFile(file, failure);
+}
+
+bool SaveCommit::Sync(QSaveFile& file) {
+  const int fd = file.handle();
+  if (fd < 0) return true;  // nothing of ours is open
+  int r;
+  do {
+    r = ::fdatasync(fd);
+  } while (r != 0 && errno == EINTR);
+  // A file that cannot be synced at all (a pipe, a device) has nothing to lose.
+  return r == 0 || errno == EINVAL;
 }
 
 SaveCommit& SaveCommit::Current() { return gCommitSlot.Current(); }

@@ -1,7 +1,8 @@
 // Whole-file writes: the new file takes the old one's place only when every
 // byte reached the disk; on any failure the old file stays byte for byte.
 // Qt's QSaveFile::commit() alone is not enough: it renames the new file into
-// place even when the final flush failed (a full disk, a file-size limit).
+// place even when the final flush failed (a full disk, a file-size limit) or
+// its sync said a write was lost (a network share, a failing disk).
 // Every QSaveFile in the program ends through FinishWholeFile.
 #pragma once
 
@@ -27,7 +28,7 @@ void CancelWholeFile(QSaveFile& file, int errnum);
 // The last step of a whole-file write: flushes and checks the flush, the
 // file's error and that the disk holds every byte written (the file's size
 // equals the position reached, which also catches a short write a stream
-// writer ignored); then commits. On any failure (a write cancelled before
+// writer ignored); syncs the file and checks the answer; then commits. On any failure (a write cancelled before
 // included) cancels writing, so the old file stays, and fills `failure`.
 bool FinishWholeFile(QSaveFile& file, SaveFailure* failure = nullptr);
 // The same for a writer that seeks back: the file must hold `expectedSize`

@@ -35,8 +35,8 @@ bool ReadWhole(const QString& fileName, QByteArray& data, QString* error) {
   return true;
 }
 
-bool WriteScrambled(const QString& fileName, const QByteArray& data) {
-  SaveFailure failure;
+// True when written; otherwise `failure` says why.
+bool WriteScrambled(const QString& fileName, const QByteArray& data, SaveFailure& failure) {
   if (WriteWholeFile(fileName, data, &failure)) return true;
   LogFailureDetail(QStringLiteral("Writing \"%1\"").arg(fileName), failure.detail);
   return false;
@@ -65,7 +65,11 @@ bool XorFile(const QString& FileName, const QString& Key, XorRetry retry) {
   XorBytes(data, Key);
   for (int attempt = 0; attempt < retry.Attempts; ++attempt) {
     if (attempt > 0) QThread::msleep(retry.DelayMs);
-    if (WriteScrambled(FileName, data)) return true;
+    SaveFailure failure;
+    if (WriteScrambled(FileName, data, failure)) return true;
+    // Only a file another program holds may come free; a full disk, a size
+    // limit or a refusal stays as it is.
+    if (failure.kind != WriteFailure::Busy) return false;
   }
   return false;
 }

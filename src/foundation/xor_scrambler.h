@@ -23,7 +23,8 @@ inline constexpr char kXorKeyLockHash[] = "7gKQLBnIeQ";
 inline constexpr char kXorKeyCostume[] = "vK3pQ8zLm2XwT7bNc5RyH1sJd9GfA4eUo6WiZ0nB";
 static_assert(sizeof(kXorKeyCostume) == 41, "the costume key is 40 characters");
 
-// How XorFile waits for a file another program holds.
+// How XorFile waits for a file another program holds (a write that fails
+// for any other reason is not tried again).
 struct XorRetry {
   int Attempts = 100;
   int DelayMs = 100;
@@ -36,7 +37,8 @@ void XorBytes(QByteArray& data, const QString& Key, qint64 offset = 0);
 // Scrambles (or unscrambles) the whole file; the result replaces the file
 // atomically, never byte by byte over it. Never raises: true when the file
 // now holds the result (an empty file, left as it is, counts), false when it
-// stayed unreadable or unwritable for every attempt and was left as it was.
+// stayed unreadable or held for every attempt, or could not be written (a
+// full disk, no rights), and was left as it was.
 [[nodiscard]] bool XorFile(const QString& FileName, const QString& Key, XorRetry retry = {});
 // Reads the file once, writes the unscrambled bytes into stream at its
 // position and seeks it to 0. The file is not changed. Raises

@@ -14,10 +14,8 @@ class Bitmap32;
 class TIdsnapProject;
 
 // The stored key of the detailing value in "Light.data": the data file's own
-// text, kept in two literals.
-inline const QString kLightsDetailingKey = QStringLiteral(
-    "Spec"
-    "ification");
+// text.
+inline const QString kLightsDetailingKey = QStringLiteral("Specification");
 inline const QString kMsgPresetNameTaken =
     QStringLiteral("Пресет с таким именем уже существует, пожалуйста, укажите другое имя.");
 

@@ -322,9 +322,7 @@ const ErrorRow kPrRows[] = {
     {0x2011, "Self test failed"},
     {0x2012, "Partial deletion"},
     {0x2013, "Store not available"},
-    {0x2014,
-     "Spec"
-     "ification by format unsupported"},
+    {0x2014, "Specification by format unsupported"},
     {0x2015, "No valid object info"},
     {0x2016, "Invalid code format"},
     {0x2017, "Unknown vendor code"},
@@ -336,9 +334,7 @@ const ErrorRow kPrRows[] = {
     {0x201D, "Invalid parameter"},
     {0x201E, "Session already open"},
     {0x201F, "Transaction cancelled"},
-    {0x2020,
-     "Spec"
-     "ification of destination unsupported"},
+    {0x2020, "Specification of destination unsupported"},
     {0xA000, "Extension undefined"},
     {0xA001, "Extension unknown command received"},
     {0xA002, "Extension memoey allocation failed"},

@@ -1,8 +1,10 @@
 // The camera program.
+#include "foundation/numeric_locale.h"
 #include "remote/ui/remote_app.h"
 #include "remote/ui/remote_program.h"
 
 int main(int argc, char** argv) {
   remote::RemoteApp app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   return remote::RunRemoteProgram(app);
 }

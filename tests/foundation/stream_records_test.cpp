@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include "foundation/temp_manager.h"
+#include "short_writes.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -141,6 +142,21 @@ TEST_F(StreamRecordsTest, TruncatedOrOversizedFileRecordGivesNothing) {
     EXPECT_EQ(ReadFileFromStream(buf), QString()) << size;
   }
   EXPECT_TRUE(TempManager().FilesList().isEmpty()) << "a refused record must not take a temporary name";
+}
+
+// A temporary file the disk cuts short is no extracted file: the reader
+// gets nothing, no half file is left, and the stream goes on after the record.
+TEST_F(StreamRecordsTest, AFileRecordTheDiskCutsShortGivesNothing) {
+  QByteArray bytes = StreamString("photo.jpg") + test::Int64LE(20000) + QByteArray(20000, 'p');
+  bytes += StreamString("after");
+  QBuffer buf(&bytes);
+  buf.open(QIODevice::ReadOnly);
+  const QString extracted = test::WithFileSizeLimit(test::kShortWriteLimit, [&] { return ReadFileFromStream(buf); });
+  EXPECT_EQ(extracted, QString());
+  EXPECT_TRUE(QDir(TempManager().TempPath()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  QString tail;
+  ASSERT_TRUE(ReadStreamString(buf, tail));
+  EXPECT_EQ(tail, "after");
 }
 
 TEST_F(StreamRecordsTest, StoredNamesCannotLeaveTheTemporaryFolder) {

@@ -277,6 +277,22 @@ TEST(Utils, CodePagesWithoutOwnTablesGoThroughIconv) {
       {874, "ไทย", "\xE4\xB7\xC2"},
       {932, "日本", "\x93\xFA\x96\x7B"},
       {936, "中文", "\xD6\xD0\xCE\xC4"},
+      // Pages that hold the last letter back until the text ends.
+      {1255, "שלום", "\xF9\xEC\xE5\xED"},
+      {1258, "Hello", "Hello"},
+      {1258, "Tiếng Việt",
+       "Ti\xEA\xEC"
+       "ng Vi\xEA\xF2"
+       "t"},
+      // Pages iconv knows by another name than CP<n>.
+      {708, "سلام", "\xD3\xE4\xC7\xE5"},
+      {1201, "Hi", QByteArray("\0H\0i", 4)},
+      {12000, "Hi", QByteArray("H\0\0\0i\0\0\0", 8)},
+      {20269, "é",
+       "\xC2"
+       "e"},
+      {21025, "Привет", "\xDC\xAA\x8F\xAF\x8B\xAC"},
+      {50930, "x日", "\xB7\x0E\x45\x62\x0F"},
   };
   for (const auto& c : cases) {
     const QString text = QString::fromUtf8(c.text);

@@ -104,6 +104,42 @@ TEST_F(WholeFileTest, AFullDiskKeepsTheOldFile) {
   if (!test::ExpectOldFilesKeptOnAFullTmpfs(FoundationWriters(&failure), TempPath("disk"), &why)) GTEST_SKIP() << why;
 }
 
+// A disk that answers the sync with a lost write (a network share, a failing
+// disk): nothing is committed and every writer keeps the old file.
+class LostAtSync : public SaveCommit {
+ public:
+  LostAtSync() : installed_(this) {}
+  int commits = 0;
+  bool Sync(QSaveFile&) override {
+    errno = EIO;
+    return false;
+  }
+  bool Commit(QSaveFile& file) override {
+    ++commits;
+    return file.commit();
+  }
+
+ private:
+  test::Installed<SaveCommit> installed_;
+};
+
+TEST_F(WholeFileTest, AWriteLostAtTheSyncKeepsTheOldFile) {
+  test::ScopedPrompts prompts;
+  SaveFailure failure;
+  std::vector<test::ShortWriteCase> cases = FoundationWriters(&failure);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    cases[i].after = {};
+    test::ExpectOldFileKept(cases[i], TempPath(QStringLiteral("sync-%1").arg(i)),
+                            [](const std::function<bool()>& save) {
+                              LostAtSync disk;
+                              const bool saved = save();
+                              EXPECT_EQ(disk.commits, 0);
+                              return saved;
+                            });
+  }
+  EXPECT_EQ(failure.kind, WriteFailure::Unavailable) << failure.detail.toStdString();
+}
+
 // The user saving a data file learns the disk is full, naming the file.
 TEST_F(WholeFileTest, AFullDiskIsNamedToTheUser) {
   test::ScopedPrompts prompts;

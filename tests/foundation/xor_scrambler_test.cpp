@@ -5,9 +5,11 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 
 #include "fakes.h"
 #include "foundation/exception.h"
+#include "short_writes.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -96,14 +98,49 @@ TEST_F(XorScramblerTest, EmptyOrMissingFilesAreLeftAlone) {
   EXPECT_FALSE(QFile::exists(missing));
 }
 
+// Only a file another program holds is tried again: a full disk, a size
+// limit, a read-only disk or a refusal fails at once.
 TEST_F(XorScramblerTest, AWriteThatCannotBeMadeIsReportedAndLeavesThePlainFile) {
-  const QString path = TempPath("Блок 01.png");
-  WriteBytes(path, "plain picture");
-  test::ScopedSaveCommit commits;
-  commits.refused << QFileInfo(path).absoluteFilePath();
-  EXPECT_FALSE(XorFile(path, kXorKeyPrintBlocks, kQuick));
-  EXPECT_EQ(ReadBytes(path), "plain picture");
-  EXPECT_EQ(commits.committed.size(), kQuick.Attempts) << "every attempt went through the one commit";
+  const struct {
+    int errnum;
+    int attempts;
+  } cases[] = {{EBUSY, kQuick.Attempts}, {ETXTBSY, kQuick.Attempts}, {ENOSPC, 1}, {EFBIG, 1}, {EROFS, 1}, {EACCES, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::strerror(c.errnum));
+    const QString path = TempPath("Блок 01.png");
+    WriteBytes(path, "plain picture");
+    test::ScopedSaveCommit commits;
+    commits.refused << QFileInfo(path).absoluteFilePath();
+    commits.refusedErrno = c.errnum;
+    EXPECT_FALSE(XorFile(path, kXorKeyPrintBlocks, kQuick));
+    EXPECT_EQ(ReadBytes(path), "plain picture");
+    EXPECT_EQ(commits.committed.size(), c.attempts) << "every attempt goes through the one commit";
+  }
+}
+
+// The log lines of the failed writes.
+QStringList* gLogLines = nullptr;
+void CollectLogLines(QtMsgType, const QMessageLogContext&, const QString& message) {
+  if (gLogLines) gLogLines->append(message);
+}
+
+// A block on a full disk fails at once with one log line, not after every
+// attempt with a line each.
+TEST_F(XorScramblerTest, AShortWriteFailsAtTheFirstAttempt) {
+  const QString path = TempPath("Блок 02.png");
+  const QByteArray plain(3 * test::kShortWriteLimit, 'p');
+  WriteBytes(path, plain);
+  QStringList lines;
+  gLogLines = &lines;
+  const QtMessageHandler previous = qInstallMessageHandler(CollectLogLines);
+  const bool scrambled = test::WithFileSizeLimit(test::kShortWriteLimit, [&] {
+    return XorFile(path, kXorKeyPrintBlocks, XorRetry{5, 1});
+  });
+  qInstallMessageHandler(previous);
+  gLogLines = nullptr;
+  EXPECT_FALSE(scrambled);
+  EXPECT_EQ(ReadBytes(path), plain);
+  EXPECT_EQ(lines.filter(QStringLiteral("failed")).size(), 1) << lines.join('\n').toStdString();
 }
 
 TEST_F(XorScramblerTest, UnscramblingToAStreamLeavesTheFileAndRewinds) {

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include "foundation/failure_texts.h"
@@ -11,13 +10,6 @@
 
 namespace idsnap {
 namespace {
-
-QString Unzipped(const QString& zip, const QString& member) {
-  QProcess p;
-  p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, member});
-  EXPECT_TRUE(p.waitForFinished(20000));
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 class XlsxExportTest : public test::TempDirTest {};
 
@@ -38,9 +30,9 @@ TEST_F(XlsxExportTest, OrdersSheetHoldsHeaderWidthsDatesTextsAndBlocks) {
   const QString path = TempPath("orders.xlsx");
   ASSERT_EQ(QString(), ExportExcel(TOrderDynArray{&disc, &formula}, path));
 
-  const QString sheet = Unzipped(path, "xl/worksheets/sheet1.xml");
-  const QString strings = Unzipped(path, "xl/sharedStrings.xml");
-  const QString styles = Unzipped(path, "xl/styles.xml");
+  const QString sheet = test::ZipMember(path, "xl/worksheets/sheet1.xml");
+  const QString strings = test::ZipMember(path, "xl/sharedStrings.xml");
+  const QString styles = test::ZipMember(path, "xl/styles.xml");
   ASSERT_FALSE(sheet.isEmpty());
   for (const char* caption : {"Дата", "Действие", "Бумага", "Копии", "Форматы фото", "Кол-во", "Цены", "Сумма",
                               "Запись диска", "Текущий макет для печати", "=1+1"})
@@ -70,8 +62,8 @@ TEST_F(XlsxExportTest, JournalSheetAndAFailedExportLeavesNothing) {
   r.SetValues(LogKind::OpenFile, "=SUM(A1)");
   const QString path = TempPath("log.xlsx");
   ASSERT_EQ(QString(), ExportExcel(TLogDynArray{&r}, path));
-  const QString sheet = Unzipped(path, "xl/worksheets/sheet1.xml");
-  EXPECT_TRUE(Unzipped(path, "xl/sharedStrings.xml").contains("=SUM(A1)"));
+  const QString sheet = test::ZipMember(path, "xl/worksheets/sheet1.xml");
+  EXPECT_TRUE(test::ZipMember(path, "xl/sharedStrings.xml").contains("=SUM(A1)"));
   EXPECT_FALSE(sheet.contains("<f>"));
   EXPECT_TRUE(sheet.contains(R"(<col min="3" max="3" width="70.)"));
 

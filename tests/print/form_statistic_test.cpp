@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -21,18 +23,23 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <clocale>
+#include <string>
 
 #include "fakes.h"
 #include "foundation/application_settings.h"
 #include "foundation/failure_texts.h"
+#include "foundation/numeric_locale.h"
 #include "foundation/settings_store.h"
 #include "journal/log_manager.h"
 #include "journal/orders_manager.h"
+#include "print/actions_print.h"
 #include "print/ui/statistic_grid_models.h"
 #include "small_screen.h"
 #include "test_support.h"
@@ -47,6 +54,8 @@ class StatisticWindowTest : public test::TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
+    // Prices and sums read as on a Russian desktop, whatever a test before left.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     data_ = TempPath("data") + "/";
     ASSERT_TRUE(QDir().mkpath(data_ + "Data/Stat"));
     ASSERT_TRUE(QDir().mkpath(data_ + "Data/Log"));
@@ -73,8 +82,13 @@ class StatisticWindowTest : public test::TempDirTest {
     m.LoadAllOrders();
     return int(m.List().size());
   }
+  void TearDown() override {
+    QLocale::setDefault(savedLocale_);
+    TempDirTest::TearDown();
+  }
   std::unique_ptr<TFormStatictic> Open() { return std::make_unique<TFormStatictic>(data_, *store_); }
 
+  const QLocale savedLocale_;
   QString data_;
   std::unique_ptr<SettingsStore> store_;
   test::ScopedClock clock_;
@@ -95,8 +109,8 @@ TEST_F(StatisticWindowTest, FirstOpeningShowsTheLastThirtyDaysOnTheOrdersPage) {
   }
   ASSERT_EQ(Rows(w->GridOrders()), 2);
   EXPECT_EQ(Text(w->GridOrders(), 0, 1), "Печать листа");
-  EXPECT_EQ(Text(w->GridOrders(), 0, 7), "100.00");
-  EXPECT_EQ(w->LabelSumm()->text(), "Итого: 150.50");
+  EXPECT_EQ(Text(w->GridOrders(), 0, 7), "100,00");
+  EXPECT_EQ(w->LabelSumm()->text(), "Итого: 150,50");
   EXPECT_EQ(Rows(w->GridLog()), 2);
   EXPECT_TRUE(w->PanelNoOrders()->isHidden());
   EXPECT_TRUE(w->ButtonClear()->isEnabled());
@@ -209,7 +223,7 @@ TEST_F(StatisticWindowTest, MarkedOrdersAreDeletedAfterTheQuestion) {
   w->ItemClear1Click(1);
   EXPECT_EQ(StoredOrders(), 2);
   EXPECT_EQ(Rows(w->GridOrders()), 2);
-  EXPECT_EQ(w->LabelSumm()->text(), "Итого: 5.00");
+  EXPECT_EQ(w->LabelSumm()->text(), "Итого: 5,00");
   EXPECT_TRUE(w->GridOrders()->selectionModel()->selectedRows().isEmpty());
 }
 
@@ -318,7 +332,7 @@ TEST_F(StatisticWindowTest, ClicksMarkTheRowsThatAreDeleted) {
   w->ItemClear1Click(1);
   EXPECT_EQ(StoredOrders(), 2);
   ASSERT_EQ(Rows(grid), 2);
-  EXPECT_EQ(w->LabelSumm()->text(), "Итого: 5.00");  // the orders of 2 and 3 are left
+  EXPECT_EQ(w->LabelSumm()->text(), "Итого: 5,00");  // the orders of 2 and 3 are left
   EXPECT_TRUE(marked().empty());
 }
 
@@ -366,6 +380,70 @@ TEST_F(StatisticWindowTest, ExportAsksForTheFileWritesItAndOpensIt) {
   ASSERT_EQ(prompts_.messages.size(), before + 1);
   EXPECT_TRUE(prompts_.messages.back().text.startsWith(kMsgExportNotOpened));
   EXPECT_TRUE(prompts_.messages.back().text.endsWith(path));
+}
+
+// The C library's locale as Qt sets it at start on a Russian desktop, for
+// the scope.
+class RussianDesktopLocale {
+ public:
+  RussianDesktopLocale() : saved_(std::setlocale(LC_ALL, nullptr)) {
+    ok_ = std::setlocale(LC_ALL, "ru_RU.UTF-8") != nullptr;
+  }
+  ~RussianDesktopLocale() { std::setlocale(LC_ALL, saved_.c_str()); }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string saved_;
+  bool ok_ = false;
+};
+
+// A program started on a Russian desktop: the table written from the window
+// holds numbers as the file format spells them, while the grid, the total
+// and the chart's axis show every price and sum with the Russian comma.
+TEST_F(StatisticWindowTest, OnARussianDesktopTheTableHoldsFileNumbersAndTheWindowRussianOnes) {
+  RussianDesktopLocale desktop;
+  if (!desktop.ok()) GTEST_SKIP() << "no ru_RU.UTF-8 locale here";
+  KeepCNumbersForCLibraries();  // as every main does after making its application object
+  {
+    TOrdersManager orders(data_ + "Data/Stat/");
+    TOrderRecord o;
+    o.DateTime = QDateTime(QDate(2024, 3, 15), QTime(12, 0));
+    o.IdAction = idaPrint;
+    o.Formats = "3x4\r\n";
+    o.PhotosCount = "6\r\n";
+    o.PhotosPrice = PriceText(1234.5) + "\r\n";  // as the print road stores it
+    o.TotalPrice = 1234.5;
+    orders.AddRecord(&o);
+  }
+  auto w = Open();
+  ASSERT_EQ(Rows(w->GridOrders()), 1);
+  EXPECT_EQ(Text(w->GridOrders(), 0, 6), "1234,50");
+  EXPECT_EQ(Text(w->GridOrders(), 0, 7), "1234,50");
+  EXPECT_EQ(w->LabelSumm()->text(), "Итого: 1234,50");
+
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  w->ShowPage(TFormStatictic::Page::Chart);
+  QStringList axisNumbers;
+  const QRegularExpression number(QStringLiteral(R"(^\d+[.,]\d+$)"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    axisNumbers.clear();
+    for (int c = 0; c < 3; ++c)
+      for (QGraphicsItem* item : w->ChartOrders(c)->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && number.match(text->toPlainText()).hasMatch())
+          axisNumbers << text->toPlainText();
+    return !axisNumbers.isEmpty();
+  }));
+  for (const QString& n : axisNumbers) EXPECT_TRUE(n.contains(',')) << n.toStdString();
+
+  const QString path = TempPath("orders.xlsx");
+  prompts_.fileAnswers.push_back(FileChoice{true, {path}, {}});
+  w->ItemExport1Click(2);
+  const QString sheet = test::ZipMember(path, "xl/worksheets/sheet1.xml");
+  ASSERT_FALSE(sheet.isEmpty());
+  EXPECT_TRUE(sheet.contains("<v>1234.5</v>")) << sheet.toStdString();
+  EXPECT_TRUE(QRegularExpression(R"(width="\d+\.\d+")").match(sheet).hasMatch());
+  EXPECT_FALSE(QRegularExpression(R"(="\d+,\d+"|<v>\d+,\d+</v>)").match(sheet).hasMatch()) << sheet.toStdString();
 }
 
 TEST_F(StatisticWindowTest, SettingsComeBackOnTheNextOpening) {

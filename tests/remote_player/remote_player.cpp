@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "fakes.h"
+#include "foundation/numeric_locale.h"
 #include "remote/ui/form_remote.h"
 #include "remote/ui/remote_app.h"
 #include "remote/ui/remote_image_browser.h"
@@ -70,6 +71,7 @@ class PlayerPrompts : public idsnap::test::ScopedPrompts {
 
 int main(int argc, char** argv) {
   remote::RemoteApp app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   PlayerPrompts prompts;
   // The test ends a player that does not finish.
   QFile pid(qEnvironmentVariable("REMOTE_PLAYER_DONE") + QStringLiteral(".pid"));

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "foundation/bitmap32.h"
+#include "foundation/numeric_locale.h"
 #include "foundation/user_texts.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
   }
   QApplication app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   idsnap::RaiseImageAllocationLimit();
   // No test reaches the maker's site, whatever the build names; the tests of

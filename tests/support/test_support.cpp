@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QtEndian>
 
 namespace idsnap::test {
@@ -50,6 +51,13 @@ QString TestPicture(const QString& name) { return QStringLiteral(IDSNAP_TEST_DAT
 QByteArray FileBytes(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString ZipMember(const QString& zip, const QString& member) {
+  QProcess p;
+  p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, member});
+  EXPECT_TRUE(p.waitForFinished(20000));
+  return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 }  // namespace idsnap::test

@@ -48,6 +48,9 @@ QString TestPicture(const QString& name);
 // The whole content of a file; empty when it cannot be read.
 QByteArray FileBytes(const QString& path);
 
+// One member of a zip file (an xlsx book's sheet), as UTF-8 text.
+QString ZipMember(const QString& zip, const QString& member);
+
 // Base of every test that touches files: a fresh folder, removed afterwards,
 // with fresh program, data, config and temporary roots inside it
 // ("program/", "appdata/", "config/", "tmp/").

@@ -10,6 +10,7 @@
 #include <QTextStream>
 
 #include "foundation/bitmap32.h"
+#include "foundation/numeric_locale.h"
 #include "imaging/image_utils.h"
 #include "photo/adjustment_params.h"
 #include "photo/background_layer.h"
@@ -92,6 +93,7 @@ QImage Sheet(const Bitmap32& cut) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   RaiseImageAllocationLimit();
   const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
   bool ok = true;

@@ -13,6 +13,7 @@
 
 #include "foundation/application_settings.h"
 #include "foundation/bitmap32.h"
+#include "foundation/numeric_locale.h"
 #include "foundation/paths.h"
 #include "foundation/settings_store.h"
 #include "foundation/ui/layered_image_view.h"
@@ -46,6 +47,7 @@ void WriteBlock(const QString& folder, int number, int copies, const QImage& por
 int main(int argc, char** argv) {
   RaiseImageAllocationLimit();
   QApplication app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   QTextStream out(stdout);
   const QString target = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
   QDir().mkpath(target);

@@ -11,6 +11,7 @@
 #include <QTextStream>
 
 #include "foundation/bitmap32.h"
+#include "foundation/numeric_locale.h"
 #include "foundation/settings_store.h"
 #include "photo/format_manager.h"
 #include "photo/idsnap_project.h"
@@ -61,6 +62,7 @@ QImage Tinted(const QImage& image, QColor tint) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   RaiseImageAllocationLimit();
   QLocale::setDefault(QLocale(QLocale::Russian));
   const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());

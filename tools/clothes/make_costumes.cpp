@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/numeric_locale.h"
 #include "retouch/costume_import.h"
 
 using idsnap::retouch::CostumeImportOutcome;
@@ -137,6 +138,7 @@ QImage Blouse(QColor cloth, QColor trim) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   if (argc < 3) {
     std::fprintf(stderr, "usage: make_costumes <program folder> <stamp file>\n");
     return 2;

@@ -20,6 +20,7 @@
 #include "editor/ui/file_browser.h"
 #include "editor/ui/form_recents.h"
 #include "editor/ui/main_form.h"
+#include "foundation/numeric_locale.h"
 #include "foundation/paths.h"
 #include "foundation/ui/help_windows.h"
 #include "imaging/picture_files.h"
@@ -61,6 +62,7 @@ void ShootRecents(shots::Session& session, idsnap::TActionsRecents& recents, con
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   idsnap::EditorApp app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   shots::Session session(860);
   if (const int failed = session.Open()) return failed;
   idsnap::TMainForm* form = &session.Form();

@@ -11,6 +11,7 @@
 #include <QTextStream>
 
 #include "foundation/bitmap32.h"
+#include "foundation/numeric_locale.h"
 #include "foundation/settings_store.h"
 #include "print/ui/form_save_electron.h"
 
@@ -19,6 +20,7 @@ using namespace idsnap::print;
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   RaiseImageAllocationLimit();
   const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
   QTemporaryDir config;

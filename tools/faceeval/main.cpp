@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "face_eval.h"
+#include "foundation/numeric_locale.h"
 
 using namespace idsnap;
 using namespace idsnap::faceeval;
@@ -45,6 +46,7 @@ void PrintRow(const char* label, const std::vector<Column>& columns, int Figures
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   QString data = QStringLiteral(IDSNAP_FACEEVAL_DIR), truthPath = QStringLiteral(IDSNAP_FACEEVAL_TRUTH);
   QString programDir = QStringLiteral(IDSNAP_PROGRAM_DIR "/");

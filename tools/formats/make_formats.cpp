@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <cstdio>
 
+#include "foundation/numeric_locale.h"
 #include "photo/crop_core.h"
 #include "photo/format_manager.h"
 
@@ -14,6 +15,7 @@ using namespace idsnap;
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   if (argc != 3) {
     std::fprintf(stderr, "usage: make_formats <table.tsv> <output folder>\n");
     return 2;

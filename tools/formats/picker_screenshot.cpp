@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "foundation/application_settings.h"
+#include "foundation/numeric_locale.h"
 #include "foundation/paths.h"
 #include "photo/format_manager.h"
 #include "photo/ui/format_picker.h"
@@ -67,6 +68,7 @@ TFormatInfo* Find(TFormatManager& manager, const QString& country, const QString
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
   QDir().mkpath(out);

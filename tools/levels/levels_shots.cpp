@@ -13,6 +13,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/bitmap32.h"
+#include "foundation/numeric_locale.h"
 #include "imaging/image_utils.h"
 #include "photo/adjustment_params.h"
 #include "photo/gimp_levels_manager.h"
@@ -50,6 +51,7 @@ bool Save(const QImage& image, const QDir& dir, const QString& name) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   RaiseImageAllocationLimit();
   const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
   const Bitmap32 photo = SamplePhoto();

@@ -17,6 +17,7 @@
 #include "editor/ui/main_form.h"
 #include "foundation/application_settings.h"
 #include "foundation/bitmap32.h"
+#include "foundation/numeric_locale.h"
 #include "foundation/paths.h"
 #include "foundation/temp_manager.h"
 #include "photo/ui/format_picker.h"
@@ -24,6 +25,7 @@
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   idsnap::EditorApp app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   const QStringList args = QCoreApplication::arguments();
   const QString programDir = QStringLiteral(IDSNAP_PROGRAM_DIR);
   const QString photo = args.size() > 1 ? args[1] : programDir + QStringLiteral("/Res/Samples/001.jpg");

@@ -10,6 +10,7 @@
 
 #include "editor/ui/editor_app.h"
 #include "editor/ui/main_form.h"
+#include "foundation/numeric_locale.h"
 #include "photo/format_preview.h"
 #include "photo/idsnap_project.h"
 #include "photo/ui/crop_markup.h"
@@ -35,6 +36,7 @@ void Shoot(shots::Session& session, QMenu* menu, QPoint at) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   idsnap::EditorApp app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   shots::Session session(820);
   if (const int failed = session.Open()) return failed;
   idsnap::TMainForm* form = &session.Form();

@@ -22,6 +22,7 @@
 #include "editor/ui/editor_app.h"
 #include "editor/ui/main_form.h"
 #include "foundation/application_settings.h"
+#include "foundation/numeric_locale.h"
 #include "foundation/ui/gauge.h"
 #include "foundation/ui/layered_image_view.h"
 #include "foundation/ui/skin_manager.h"
@@ -47,6 +48,7 @@ void Press(QWidget* widget, QPoint at, QEvent::Type type, Qt::MouseButtons held)
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   idsnap::EditorApp app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   shots::Session session(900);
   if (const int failed = session.Open()) return failed;
   idsnap::TMainForm* form = &session.Form();

@@ -10,6 +10,8 @@
 #include <QSaveFile>
 #include <cstdio>
 
+#include "foundation/numeric_locale.h"
+
 namespace {
 
 constexpr int kSize = 11;
@@ -40,6 +42,7 @@ int main(int argc, char** argv) {
   // Painting needs the GUI part of Qt, never a screen.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   const QDir out(QString::fromLocal8Bit(argv[1]));
   if (!QDir().mkpath(out.path())) {
     std::fprintf(stderr, "cannot create %s\n", argv[1]);

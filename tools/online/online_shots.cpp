@@ -18,6 +18,7 @@
 
 #include "editor/ui/online_windows.h"
 #include "foundation/bitmap32.h"
+#include "foundation/numeric_locale.h"
 #include "foundation/paths.h"
 #include "photo/ui/format_catalogue_editor.h"
 #include "photo/ui/update_formats_dialog.h"
@@ -92,6 +93,7 @@ std::unique_ptr<TFormatInfo> Format(const QString& name, float w, float h) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   RaiseImageAllocationLimit();
   const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());

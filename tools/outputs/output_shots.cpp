@@ -18,6 +18,7 @@
 
 #include "foundation/bitmap32.h"
 #include "foundation/clock.h"
+#include "foundation/numeric_locale.h"
 #include "foundation/settings_store.h"
 #include "journal/log_manager.h"
 #include "journal/orders_manager.h"
@@ -83,6 +84,7 @@ void FillData(const QString& data) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   RaiseImageAllocationLimit();
   const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());

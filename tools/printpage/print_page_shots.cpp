@@ -14,6 +14,7 @@
 
 #include "foundation/application_settings.h"
 #include "foundation/bitmap32.h"
+#include "foundation/numeric_locale.h"
 #include "foundation/paths.h"
 #include "foundation/ui/layered_image_view.h"
 #include "photo/idsnap_project.h"
@@ -50,6 +51,7 @@ class Page : public PrintPageForm {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   RaiseImageAllocationLimit();
   QTextStream out(stdout), err(stderr);
   const QStringList args = QCoreApplication::arguments();

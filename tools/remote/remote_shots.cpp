@@ -24,6 +24,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include "foundation/numeric_locale.h"
 #include "foundation/paths.h"
 #include "remote/sdk/sdk_loader.h"
 #include "remote/ui/form_about.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
   }
   qputenv("REMOTE_SIM_SCENARIO", QFile::encodeName(scenario));
   QApplication app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
   idsnap::PathsOverride paths(QStringLiteral(IDSNAP_PROGRAM_DIR "/Remote"), temp.filePath("appdata"),
                               temp.filePath("config"), temp.filePath("tmp"));

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "foundation/bitmap32.h"
+#include "foundation/numeric_locale.h"
 #include "foundation/paths.h"
 #include "foundation/ui/gauge.h"
 #include "foundation/ui/layered_image_view.h"
@@ -33,6 +34,7 @@ using namespace idsnap::retouch;
 int main(int argc, char** argv) {
   shots::PreferOffscreen();
   QApplication app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   const QString folder = shots::ShotFolder();
   shots::ShotHome home;
   if (!home.Valid()) return 2;

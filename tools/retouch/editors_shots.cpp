@@ -17,6 +17,7 @@
 
 #include "foundation/application_settings.h"
 #include "foundation/bitmap32.h"
+#include "foundation/numeric_locale.h"
 #include "foundation/paths.h"
 #include "foundation/process_launcher.h"
 #include "foundation/ui/form_sel_ex_editor.h"
@@ -60,6 +61,7 @@ void Drag(LayeredImageView* view, QPointF from, QPointF to) {
 int main(int argc, char** argv) {
   shots::PreferOffscreen();
   QApplication app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   const QString folder = shots::ShotFolder();
   shots::ShotHome home;
   if (!home.Valid()) return 2;

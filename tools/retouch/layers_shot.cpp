@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "foundation/bitmap32.h"
+#include "foundation/numeric_locale.h"
 #include "foundation/paths.h"
 #include "foundation/ui/layered_image_view.h"
 #include "photo/crop_core.h"
@@ -40,6 +41,7 @@ Bitmap32 Costume() {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   const QStringList args = QCoreApplication::arguments();
   const QString output = args.size() > 1 ? args[1] : QStringLiteral("retouch_layers.png");
 

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "foundation/bitmap32.h"
+#include "foundation/numeric_locale.h"
 #include "foundation/paths.h"
 #include "foundation/ui/layered_image_view.h"
 #include "photo/idsnap_project.h"
@@ -24,6 +25,7 @@ using namespace idsnap::retouch;
 int main(int argc, char** argv) {
   shots::PreferOffscreen();
   QApplication app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   const QString folder = shots::ShotFolder();
   shots::ShotHome home;
   if (!home.Valid()) return 2;

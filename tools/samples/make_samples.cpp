@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/numeric_locale.h"
+
 namespace {
 
 // Features of astronaut.png (512 x 512), read off enlarged crops: pupil
@@ -311,6 +313,7 @@ cv::Mat MakeInfoLayout(const SampleSpec& s, const cv::Mat& sample) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   // The portrait carries a colour profile libpng grumbles about.
   QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
   if (argc != 3) {

@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "foundation/numeric_locale.h"
 #include "foundation/paths.h"
 #include "foundation/ui/help_windows.h"
 #include "foundation/ui/image_button.h"
@@ -250,6 +251,7 @@ void QuietHandler(QtMsgType type, const QMessageLogContext&, const QString& mess
 int main(int argc, char** argv) {
   qInstallMessageHandler(QuietHandler);
   QApplication app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   const QStringList args = app.arguments();

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include "foundation/numeric_locale.h"
 #include "foundation/pass_lock.h"
 #include "foundation/paths.h"
 #include "foundation/ui/form_exception.h"
@@ -41,6 +42,7 @@ class ShotHost : public SettingsWindowHost {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
   QTemporaryDir temp;
   PathsOverride paths(QStringLiteral(IDSNAP_PROGRAM_DIR), temp.filePath("appdata"), temp.filePath("config"),

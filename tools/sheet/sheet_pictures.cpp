@@ -11,6 +11,7 @@
 
 #include "foundation/application_settings.h"
 #include "foundation/bitmap32.h"
+#include "foundation/numeric_locale.h"
 #include "foundation/paths.h"
 #include "photo/idsnap_project.h"
 #include "print/idsnap_image.h"
@@ -32,6 +33,7 @@ constexpr int kPhotos = 8;
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   RaiseImageAllocationLimit();
   QTextStream out(stdout), err(stderr);
   const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());

@@ -15,6 +15,7 @@
 
 #include "foundation/application_settings.h"
 #include "foundation/bitmap32.h"
+#include "foundation/numeric_locale.h"
 #include "foundation/paths.h"
 #include "photo/idsnap_project.h"
 #include "print/actions_print.h"
@@ -45,6 +46,7 @@ class Form : public PrintPageForm {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   RaiseImageAllocationLimit();
   QTextStream out(stdout), err(stderr);
   const QStringList args = QCoreApplication::arguments();

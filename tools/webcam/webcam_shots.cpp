@@ -20,6 +20,7 @@
 #include "editor/ui/form_web_connect.h"
 #include "fake_v4l2.h"
 #include "fake_video_capture.h"
+#include "foundation/numeric_locale.h"
 #include "foundation/paths.h"
 
 using namespace idsnap;
@@ -56,6 +57,7 @@ class ShotHost : public WebCameraHost {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
   QTemporaryDir scratch;

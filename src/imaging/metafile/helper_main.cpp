@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "foundation/numeric_locale.h"
 #include "imaging/metafile/metafile_render.h"
 
 namespace {
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
   QGuiApplication app(qtArgc, argv);
+  idsnap::KeepCNumbersForCLibraries();
   const idsnap::metafile::Rendered r = idsnap::metafile::RenderEmf(ReadInput(), width, height, maxPixels);
 #else
   const idsnap::metafile::Rendered r = idsnap::metafile::RenderWmf(ReadInput(), width, height, maxPixels);

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QLinearGradient>
+#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -39,6 +40,7 @@
 #include "foundation/ui/form_placement.h"
 #include "foundation/user_texts.h"
 #include "journal/xlsx_table_writer.h"
+#include "print/actions_print.h"
 
 namespace idsnap::print {
 namespace {
@@ -205,6 +207,11 @@ TFormStatictic::TFormStatictic(const QString& dataFolder, SettingsStore& store, 
     // The axes stay; each fill replaces the series and the day labels.
     chart->addAxis(new QCategoryAxis, Qt::AlignBottom);
     chart->addAxis(new QValueAxis, Qt::AlignLeft);
+    // Sums on the axis read as in the grid: the decimal comma, no grouping.
+    QLocale numbers;
+    numbers.setNumberOptions(QLocale::OmitGroupSeparator);
+    chart->setLocale(numbers);
+    chart->setLocalizeNumbers(true);
     view = new QChartView(chart, this);
     pageLayouts[1]->addWidget(view);
   }
@@ -359,7 +366,7 @@ void TFormStatictic::ShowOrders() {
     sum += FilterOrders_[r]->TotalPrice;
   }
   PanelNoOrders_->setVisible(FilterOrders_.empty());
-  LabelSumm_->setText(QStringLiteral("Итого: ") + QString::number(sum, 'f', 2));
+  LabelSumm_->setText(QStringLiteral("Итого: ") + PriceText(sum));
   if (PageControl_->currentIndex() == static_cast<int>(Page::Orders)) GridOrders_->setFocus();
   ShowLog();
   FillChart();

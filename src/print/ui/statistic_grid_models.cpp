@@ -3,6 +3,7 @@
 #include <QFont>
 
 #include "journal/statistic_periods.h"
+#include "print/actions_print.h"
 
 namespace idsnap::print {
 namespace {
@@ -64,7 +65,7 @@ QVariant OrdersGridModel::data(const QModelIndex& index, int role) const {
     case 6:
       return Lines(o->PhotosPrice);
     case 7:
-      return QString::number(o->TotalPrice, 'f', 2);
+      return PriceText(o->TotalPrice);  // the form the prices are stored in
   }
   return {};
 }
