@@ -229,6 +229,8 @@ TEST_F(StatisticWindowTest, MarkedOrdersAreDeletedAfterTheQuestion) {
 
 // The grids' models work without any window.
 TEST(StatisticGridModelTest, CellsShowTheRecordsFieldsWithTheKindColumnItalic) {
+  const QLocale previous;
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   TOrderRecord o;
   o.DateTime = QDateTime(QDate(2024, 3, 5), QTime(9, 7));
   o.IdAction = idaBurnCD;
@@ -243,7 +245,7 @@ TEST(StatisticGridModelTest, CellsShowTheRecordsFieldsWithTheKindColumnItalic) {
   ASSERT_EQ(orders.rowCount(), 1);
   ASSERT_EQ(orders.columnCount(), 8);
   const QString texts[8] = {"05.03.24 09:07", OrderActionName(idaBurnCD), "A4", "2", "3x4\n9x12", "4\n2", "150",
-                            "12.50"};
+                            "12,50"};
   const QString headers[8] = {"Дата", "Действие", "Бумага", "Копии", "Форматы фото", "Кол-во", "Цены", "Сумма"};
   for (int c = 0; c < 8; ++c) {
     const QModelIndex i = orders.index(0, c);
@@ -268,6 +270,7 @@ TEST(StatisticGridModelTest, CellsShowTheRecordsFieldsWithTheKindColumnItalic) {
   EXPECT_EQ(log.headerData(2, Qt::Horizontal).toString(), "Сообщение");
   log.SetRecords({});
   EXPECT_EQ(log.rowCount(), 0);
+  QLocale::setDefault(previous);
 }
 
 TEST_F(StatisticWindowTest, RowsArePaintedWhiteYellowOrMarkedWithLinesBetweenColumns) {
