@@ -18,6 +18,7 @@
 #include "foundation/numerics.h"
 #include "foundation/whole_file.h"
 #include "imaging/picture_files.h"
+#include "print/actions_print.h"
 #include "print/printer_paper.h"
 
 namespace idsnap {
@@ -176,12 +177,23 @@ QString PrintSheetPicture(QPrinter& printer, const QString& fileName) {
     printer.setPageSize(*page);
     printer.setPageOrientation(picture.width() < picture.height() ? QPageLayout::Portrait : QPageLayout::Landscape);
     printer.setFullPage(true);
-    const QSize size = SheetPrintSize(picture.size(), dpi, printer.logicalDpiX(), printer.logicalDpiY());
-    QPainter painter;
-    if (!painter.begin(&printer)) return failed(kMsgPrinterAdvice, QStringLiteral("EPrinter: Printing failed"));
-    painter.drawImage(QRect(QPoint(0, 0), size), picture);
-    if (!painter.end() || printer.printerState() == QPrinter::Error)
-      return failed(kMsgPrinterAdvice, QStringLiteral("EPrinter: Printing failed"));
+    SaveFailure written;
+    const bool printed = print::PrintOnPrinter(
+        printer,
+        [&](QPaintDevice& device) {
+          const QSize size = SheetPrintSize(picture.size(), dpi, device.logicalDpiX(), device.logicalDpiY());
+          QPainter painter;
+          if (!painter.begin(&device)) return false;
+          painter.drawImage(QRect(QPoint(0, 0), size), picture);
+          return painter.end();
+        },
+        &written);
+    // A file the disk cut short is told as such; an older file of that name stays.
+    if (!printed && written.kind != WriteFailure::None) {
+      LogFailureDetail(QStringLiteral("Printing to \"%1\"").arg(printer.outputFileName()), written.detail);
+      return WriteFailureText(written.kind, printer.outputFileName());
+    }
+    if (!printed) return failed(kMsgPrinterAdvice, QStringLiteral("EPrinter: Printing failed"));
     return {};
   } catch (const Exception& e) {
     return failed(kMsgPrinterAdvice, e.ClassName() + QStringLiteral(": ") + e.Message());

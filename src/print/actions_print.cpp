@@ -940,12 +940,16 @@ class CheckedPdfOutput final : public QIODevice {
   QSaveFile& file_;
 };
 
+}  // namespace
+
 // What the printer's own PDF engine would write to its output file, written
 // whole through a save file instead: the engine writes the file itself and
 // never tells of a write the disk refused.
-bool PrintSheetToFile(QPrinter& Printer, const QImage& sheet, int32_t dpi, SaveFailure* failure) {
+bool PrintOnPrinter(QPrinter& Printer, const std::function<bool(QPaintDevice&)>& draw, SaveFailure* failure) {
   SaveFailure local;
   SaveFailure& why = failure ? *failure : local;
+  why = {};
+  if (Printer.outputFileName().isEmpty()) return draw(Printer) && Printer.printerState() != QPrinter::Error;
   QSaveFile file(Printer.outputFileName());
   errno = 0;
   if (!file.open(QIODevice::WriteOnly)) {
@@ -959,22 +963,20 @@ bool PrintSheetToFile(QPrinter& Printer, const QImage& sheet, int32_t dpi, SaveF
   pdf.setPageLayout(Printer.pageLayout());
   pdf.setTitle(Printer.docName());
   pdf.setCreator(Printer.creator());
-  // The writer has no grey mode of its own: the picture goes grey instead.
-  const bool grey = Printer.colorMode() == QPrinter::GrayScale;
-  // A sheet that could not be drawn is a printing failure, not the file's;
+  // A picture that could not be drawn is a printing failure, not the file's;
   // the save file goes unsaved either way.
-  if (!DrawSheet(pdf, grey ? sheet.convertToFormat(QImage::Format_Grayscale8) : sheet, dpi)) return false;
+  if (!draw(pdf)) return false;
   return FinishWholeFile(file, &why);
 }
 
-}  // namespace
-
 bool PrintSheetPicture(QPrinter& Printer, const QImage& sheet, int32_t dpi, SaveFailure* failure) {
-  if (failure) *failure = {};
   // The sheet carries its own margins: it is laid from the paper's corner.
   Printer.setFullPage(true);
-  if (!Printer.outputFileName().isEmpty()) return PrintSheetToFile(Printer, sheet, dpi, failure);
-  return DrawSheet(Printer, sheet, dpi) && Printer.printerState() != QPrinter::Error;
+  // The PDF writer has no grey mode of its own: the picture goes grey instead.
+  const bool grey = !Printer.outputFileName().isEmpty() && Printer.colorMode() == QPrinter::GrayScale;
+  const QImage picture = grey ? sheet.convertToFormat(QImage::Format_Grayscale8) : sheet;
+  return PrintOnPrinter(
+      Printer, [&](QPaintDevice& device) { return DrawSheet(device, picture, dpi); }, failure);
 }
 
 bool TActionsPrint::SavePageToFile(const QString& FileName, bool Clip) {

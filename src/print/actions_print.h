@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -132,6 +133,12 @@ QRectF TurnedAboutCentre(const QRectF& r);
 // of that name stays as it was and `failure` says why (its kind stays None
 // when the failure was not a file's).
 bool PrintSheetPicture(QPrinter& Printer, const QImage& sheet, int32_t dpi, SaveFailure* failure = nullptr);
+
+// One print job drawn by `draw` on the printer, or, for a printer writing to
+// a file, on a PDF written whole or not at all: on a failure an older file of
+// that name stays as it was and `failure` says why (its kind stays None when
+// the failure was not a file's).
+bool PrintOnPrinter(QPrinter& Printer, const std::function<bool(QPaintDevice&)>& draw, SaveFailure* failure = nullptr);
 
 // A price in fixed notation with two decimals and the locale's decimal
 // separator, without group separators.

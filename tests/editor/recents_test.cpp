@@ -14,6 +14,7 @@
 #include "editor/ui/form_recents.h"
 #include "fakes.h"
 #include "imaging/picture_files.h"
+#include "short_writes.h"
 #include "small_screen.h"
 #include "test_support.h"
 
@@ -194,6 +195,22 @@ TEST_F(RecentsTest, SheetPicturePrintsToAPdfTurnedByItsShape) {
             kMsgPrintPictureFailed + "\n" + LoadFailureText(LoadFailure::NotAPicture));
   EXPECT_EQ(PrintSheetPicture(printer, TempPath("gone.png")), QString()) << "a missing file prints nothing";
   EXPECT_FALSE(QFile::exists(TempPath("broken.pdf")));
+}
+
+// A print to a file the disk cuts short is told as a full disk, and an older
+// file of that name stays as it was.
+TEST_F(RecentsTest, ASheetPrintToAFileTheDiskCutsShortKeepsTheOldFile) {
+  const QString sheet = Picture("sheet.png", QSize(300, 450), 300);
+  const QString out = File("out.pdf", "an older print");
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(out);
+  const QString error = WithFileSizeLimit(512, [&] { return PrintSheetPicture(printer, sheet); });
+  EXPECT_EQ(error, WriteFailureText(WriteFailure::DiskFull, out));
+  EXPECT_EQ(Bytes(out), "an older print");
+  EXPECT_EQ(QDir(TempPath(".")).entryList(QDir::Files), (QStringList{"out.pdf", "sheet.png"})) << "no stray file";
+  EXPECT_EQ(PrintSheetPicture(printer, sheet), QString()) << "with room the print goes";
+  EXPECT_TRUE(Bytes(out).startsWith("%PDF"));
 }
 
 TEST(RecentsGrid, GapSpreadsTheColumns) {
