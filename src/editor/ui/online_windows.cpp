@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "editor/ui/main_form_widgets.h"
 #include "foundation/application_settings.h"
 #include "foundation/desktop.h"
 #include "foundation/user_texts.h"
@@ -26,12 +27,6 @@ QLabel* PlainLabel(const QString& name, QWidget* parent, const QString& text = Q
   label->setObjectName(name);
   label->setTextFormat(Qt::PlainText);  // server texts are never markup
   return label;
-}
-
-QPushButton* Button(const QString& name, const QString& text, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(name);
-  return button;
 }
 
 QLabel* Picture(const QString& name, QWidget* parent, int side) {
