@@ -189,10 +189,7 @@ QString PrintSheetPicture(QPrinter& printer, const QString& fileName) {
         },
         &written);
     // A file the disk cut short is told as such; an older file of that name stays.
-    if (!printed && written.kind != WriteFailure::None) {
-      LogFailureDetail(QStringLiteral("Printing to \"%1\"").arg(printer.outputFileName()), written.detail);
-      return WriteFailureText(written.kind, printer.outputFileName());
-    }
+    if (!printed && written.kind != WriteFailure::None) return WriteFailedText(printer.outputFileName(), written);
     if (!printed) return failed(kMsgPrinterAdvice, QStringLiteral("EPrinter: Printing failed"));
     return {};
   } catch (const Exception& e) {

@@ -47,9 +47,13 @@ QString WriteFailureText(WriteFailure failure, const QString& path) {
   return head + QStringLiteral("Повторите сохранение в другую папку или в другом формате файла.");
 }
 
-void ShowWriteFailed(const QString& path, const SaveFailure& failure) {
+QString WriteFailedText(const QString& path, const SaveFailure& failure) {
   LogFailureDetail(QStringLiteral("Saving \"%1\"").arg(path), failure.detail);
-  ShowMessageBox(WriteFailureText(failure.kind, path), {MsgButtons::OK, MsgIcon::Warning});
+  return WriteFailureText(failure.kind, path);
+}
+
+void ShowWriteFailed(const QString& path, const SaveFailure& failure) {
+  ShowMessageBox(WriteFailedText(path, failure), {MsgButtons::OK, MsgIcon::Warning});
 }
 
 void LogFailureDetail(const QString& what, const QString& detail) {

@@ -32,6 +32,8 @@ struct SaveFailure {
 // The message for a failed save of `path`: the file, what happened, what to
 // do.
 QString WriteFailureText(WriteFailure failure, const QString& path);
+// Logs the detail and answers WriteFailureText, for a caller that shows it.
+QString WriteFailedText(const QString& path, const SaveFailure& failure);
 // Shows WriteFailureText and logs the detail.
 void ShowWriteFailed(const QString& path, const SaveFailure& failure);
 

@@ -1,8 +1,9 @@
 // The last steps of every whole-file write, called only by the whole-file
 // helper (whole_file.h) once every byte is known to be written: the sync,
-// then the commit, where the finished new file takes the old one's place. A seam, so tests can make a
-// commit fail where permissions cannot (the tests run as root); production
-// commits. Real short writes are tested without it.
+// then the commit, where the finished new file takes the old one's place.
+// A seam, so tests can make a sync or a commit fail where permissions cannot
+// (the tests run as root); production syncs and commits. Real short writes
+// are tested without it.
 #pragma once
 
 class QSaveFile;

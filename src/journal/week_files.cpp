@@ -457,21 +457,8 @@ void WeekFolder::MedicFiles() {
   for (const QString& path : ListFiles()) ReadFile(path, true);
 }
 
-bool WeekFolder::Append(const std::function<void(TElementDocXML& root, const QDateTime& now)>& fill,
-                        SaveFailure* failure) {
-  const QDateTime now = Clock::Current().Now();
-  return AppendAt(
-      now, now, [&](TElementDocXML& root) { fill(root, now); }, failure);
-}
-
 bool WeekFolder::AppendInWeekOf(const QDateTime& moment, const std::function<void(TElementDocXML& root)>& fill,
                                 SaveFailure* failure) {
-  const QDateTime now = Clock::Current().Now();
-  return AppendAt(moment, SameWeek(moment, now) ? now : moment, fill, failure);
-}
-
-bool WeekFolder::AppendAt(const QDateTime& week, const QDateTime& stamp,
-                          const std::function<void(TElementDocXML& root)>& fill, SaveFailure* failure) {
   if (!Exists()) {
     Fail(failure, WriteFailure::Unavailable, QStringLiteral("the folder \"%1\" does not exist").arg(folder_));
     return false;
@@ -481,7 +468,7 @@ bool WeekFolder::AppendAt(const QDateTime& week, const QDateTime& stamp,
     Fail(failure, WriteFailure::Busy, QStringLiteral("the lock of \"%1\" was not taken").arg(folder_));
     return false;
   }
-  Choice choice = ChooseFile(week);
+  Choice choice = ChooseFile(moment);
   if (choice.Path.isEmpty()) {
     Fail(failure, WriteFailure::Other, QStringLiteral("no week file in \"%1\"").arg(folder_));
     return false;
@@ -489,6 +476,8 @@ bool WeekFolder::AppendAt(const QDateTime& week, const QDateTime& stamp,
   TElementDocXML* root = choice.Xml->Root();
   if (!root) root = choice.Xml->CreateRoot(QStringLiteral("Stats"));
   fill(*root);
+  const QDateTime now = Clock::Current().Now();
+  const QDateTime stamp = SameWeek(moment, now) ? now : moment;
   return WriteWeekFile(choice.Path, choice.Xml->AsString(), DateTimeToFileDate(stamp), failure);
 }
 

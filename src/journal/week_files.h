@@ -124,15 +124,11 @@ class WeekFolder {
   QString FindXML();
   // Repairs every file that is not sound; sets aside the unreadable ones.
   void MedicFiles();
-  // Appends under the lock: fill gets the week's root ("Stats" when the file
-  // is new) and the moment of writing, and adds to the root. Writes the file
-  // once, stamped with that moment. False when nothing was written, with why
-  // in `failure`.
-  bool Append(const std::function<void(TElementDocXML& root, const QDateTime& now)>& fill,
-              SaveFailure* failure = nullptr);
-  // The same for records made at `moment`, written later: they go to the
-  // file of their own week, stamped with the moment of writing when that is
-  // the same week, else with `moment` (so the file stays that week's).
+  // Appends under the lock records made at `moment`: fill gets the root of
+  // that moment's week file ("Stats" when the file is new) and adds to it.
+  // Writes the file once, stamped with the moment of writing when that is
+  // the same week, else with `moment` (so the file stays that week's). False
+  // when nothing was written, with why in `failure`.
   bool AppendInWeekOf(const QDateTime& moment, const std::function<void(TElementDocXML& root)>& fill,
                       SaveFailure* failure = nullptr);
   // Each readable file in order; a file needing repair is repaired first and
@@ -159,8 +155,6 @@ class WeekFolder {
     std::unique_ptr<TSimploXML> Xml;  // the file's tree; empty for a new file
   };
   Choice ChooseFile(const QDateTime& now);
-  bool AppendAt(const QDateTime& week, const QDateTime& stamp, const std::function<void(TElementDocXML& root)>& fill,
-                SaveFailure* failure);
 
   QString folder_;
   QString ext_;

@@ -653,10 +653,7 @@ BlocksPrintResult TBlocksManager::PrintPages(QPrinter& Printer, const BlocksBill
       SaveFailure written;
       if (!PrintSheetPicture(Printer, sheet, FPrintManager->PageSettings().DPI, &written)) {
         failure = kMsgCannotPrint;
-        if (written.kind != WriteFailure::None) {
-          LogFailureDetail(QStringLiteral("Printing to \"%1\"").arg(Printer.outputFileName()), written.detail);
-          failure = WriteFailureText(written.kind, Printer.outputFileName());
-        }
+        if (written.kind != WriteFailure::None) failure = WriteFailedText(Printer.outputFileName(), written);
         host.SetModalResult(MsgResult::OK);
         return;
       }

@@ -262,8 +262,7 @@ ElectronSaveResult SaveElectronFile(const ElectronSaveRequest& request) {
   if (QFileInfo(result.FileName).suffix().isEmpty()) result.FileName += u'.' + ElectronExtension(request.Format);
   SaveFailure failure;
   if (!WriteWholeFile(result.FileName, request.Stream, &failure)) {
-    LogFailureDetail(QStringLiteral("Saving \"%1\"").arg(result.FileName), failure.detail);
-    result.Error = WriteFailureText(failure.kind, result.FileName);
+    result.Error = WriteFailedText(result.FileName, failure);
     return result;
   }
   TOrderRecord order;

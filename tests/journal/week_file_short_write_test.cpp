@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "fakes.h"
+#include "foundation/clock.h"
 #include "journal/log_manager.h"
 #include "journal/week_files.h"
 #include "short_writes.h"
@@ -32,9 +33,10 @@ std::vector<test::ShortWriteCase> WeekFileWriters() {
            return path;
          },
          [](const QString& folder) {
-           return WeekFolder(folder, QStringLiteral(".slg")).Append([](TElementDocXML& root, const QDateTime&) {
-             root.AddElement(QStringLiteral("LR"))->AddElement(QStringLiteral("M"))->SetText("one more");
-           });
+           return WeekFolder(folder, QStringLiteral(".slg"))
+               .AppendInWeekOf(Clock::Current().Now(), [](TElementDocXML& root) {
+                 root.AddElement(QStringLiteral("LR"))->AddElement(QStringLiteral("M"))->SetText("one more");
+               });
          },
          [=](const QString& folder) {
            TLogManager log(folder);
