@@ -617,8 +617,15 @@ void TEDSDK::RemoteTakePicture(int32_t) {
 
 void TEDSDK::RemotePressShutter(RemoteShutterButtonType ShutterButton) {
   const int32_t button = RemoteFormatToEdsShutterButton(ShutterButton);
-  Retry([&] { return REMOTE_EDS(EdsSendCommand)(mCameraDevice, kCommandPressShutterButton, button); }, 25, 200,
-        QStringLiteral("EdsSendCommand"));
+  auto press = [&] { return REMOTE_EDS(EdsSendCommand)(mCameraDevice, kCommandPressShutterButton, button); };
+  // A busy camera refused the press and is asked again for a while; any
+  // other failure only twice more, so one click never becomes a burst.
+  EdsError e = press();
+  for (int i = 0, others = 0; i < 25 && e != 0 && (e == kErrDeviceBusy || ++others < 3); ++i) {
+    CurrentSleeper().Sleep(200);
+    e = press();
+  }
+  EDSDKCheck(e, QStringLiteral("EdsSendCommand"));
 }
 
 void TEDSDK::RemoteBULBMode(bool ActivateBULB) {

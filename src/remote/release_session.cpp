@@ -130,6 +130,8 @@ void ReleaseSession::PictureTaken() {
         Log(QStringLiteral("Remote: Thumbnail received. Time = ") + SecondsSinceRequest());
         if (hooks_.ThumbnailReceived) hooks_.ThumbnailReceived(thumbnailPath_);
       }
+      // A shot pressed at the body may be the first of the session.
+      QDir().mkpath(photoFolder_);
       const QString name = NextPhotoName(photoFolder_, idsnap::Clock::Current().Now());
       Log(QStringLiteral("Remote: Picture receive request. Time = ") + SecondsSinceRequest());
       link_.RemoteGetPicture(name, PictureTypeType::PictureTypeFull);

@@ -160,6 +160,33 @@ TEST_F(GphotoBackendCameraTest, ATransferCutShortLeavesNoFileAndTheCameraConnect
   REMOTE_EDS(EdsRelease)(heard.items[0]);
 }
 
+// A camera that states a file's size wrong, smaller or larger: the download
+// fails and says why in Russian, nothing is saved, and the camera keeps its
+// copy, the only whole one.
+TEST_F(GphotoBackendCameraTest, AFileNotTheSizeTheCameraStatedIsNotSavedAndStaysOnTheCamera) {
+  ASSERT_EQ(Connect(), 0u);
+  size_t shots = 0;
+  for (const qsizetype by : {qsizetype(-100), qsizetype(100)}) {
+    SCOPED_TRACE(by);
+    camera_->MisstateSizes(by);
+    heard.items.clear();
+    ASSERT_EQ(REMOTE_EDS(EdsSendCommand)(camera, kCommandTakePicture, 0), 0u);
+    ++shots;
+    ASSERT_TRUE(heard.WaitForItems(1));
+    const QString path = TempPath(QStringLiteral("misstated.jpg"));
+    const EdsError e = Download(heard.items[0], path);
+    ASSERT_NE(e, 0u);
+    const QString advice = sdk::BackendAdvice(e);
+    EXPECT_TRUE(advice.contains(QStringLiteral("остался на карте камеры"))) << advice.toStdString();
+    if (by < 0) EXPECT_TRUE(advice.startsWith(QStringLiteral("Камера сообщила размер файла"))) << advice.toStdString();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(REMOTE_EDS(EdsDownloadComplete)(heard.items[0]), 0u);
+    REMOTE_EDS(EdsRelease)(heard.items[0]);
+    EXPECT_EQ(camera_->Files().size(), shots) << "the camera keeps every copy";
+  }
+  heard.items.clear();
+}
+
 TEST_F(GphotoBackendCameraTest, ACablePulledIsTheShutdownStateAndPluggedBackConnects) {
   ASSERT_EQ(Connect(), 0u);
   camera_->Unplug();

@@ -197,6 +197,92 @@ TEST_F(GphotoBackendEosTest, ARefusedPressIsToldAndTheNextOneGoes) {
   EXPECT_EQ(camera_->HeldButtons(), 0u);
 }
 
+// Shots the body keeps in its memory for the computer: libgphoto2 takes each
+// off the body at its event, and the body lets it go. Presses at the body in
+// a quick burst, the program downloading only once all have been reported:
+// every file is saved whole, in the order taken.
+TEST_F(GphotoBackendEosTest, ABurstKeptInTheBodysMemoryIsSavedWholeAndInOrder) {
+  const QByteArray raw = QByteArray("II*\0\x10\0\0\0CR\x02\0", 12) + QByteArray(3000, 'r');
+  const struct {
+    int presses;
+    std::chrono::milliseconds gap;
+    std::vector<PtpIpCamera::Shot> files;
+  } bursts[] = {
+      {2, std::chrono::milliseconds(150), {{"CR2", ptp::kFormatUndefined, raw}, {"JPG", ptp::kFormatExifJpeg, picture_}}},
+      {6, std::chrono::milliseconds(40), {{"JPG", ptp::kFormatExifJpeg, picture_}}},
+  };
+  ASSERT_EQ(Connect(), 0u);
+  ASSERT_EQ(Write(kPropSaveTo, kSaveToHost), 0u);
+  ASSERT_EQ(camera_->GetProperty(ptp::kEosCaptureDestination).current, ptp::kEosToHost);
+  camera_->NumberShots(true);
+  int shot = 0;
+  for (const auto& burst : bursts) {
+    SCOPED_TRACE(burst.presses);
+    heard.items.clear();
+    camera_->SetCaptureShots(burst.files);
+    camera_->PressShutter(burst.presses, burst.gap);
+    const size_t files = burst.files.size() * static_cast<size_t>(burst.presses);
+    ASSERT_TRUE(heard.WaitForItems(files, 15000)) << heard.items.size();
+    std::vector<QByteArray> saved, taken;
+    for (size_t i = 0; i < files; ++i) {
+      const QString path = TempPath(QStringLiteral("burst%1_%2").arg(shot).arg(i));
+      EdsDirectoryItemInfo info{};
+      EdsStreamRef stream = nullptr;
+      EXPECT_EQ(REMOTE_EDS(EdsGetDirectoryItemInfo)(heard.items[i], &info), 0u) << i;
+      ASSERT_EQ(REMOTE_EDS(EdsCreateFileStream)(QFile::encodeName(path).constData(), kFileCreateAlways, kAccessWrite,
+                                                &stream),
+                0u);
+      EXPECT_EQ(REMOTE_EDS(EdsDownload)(heard.items[i], info.size, stream), 0u) << i << " " << info.szFileName;
+      REMOTE_EDS(EdsRelease)(stream);
+      EXPECT_EQ(REMOTE_EDS(EdsDownloadComplete)(heard.items[i]), 0u);
+      REMOTE_EDS(EdsRelease)(heard.items[i]);
+      saved.push_back(idsnap::test::FileBytes(path));
+      taken.push_back(PtpIpCamera::Numbered(burst.files[i % burst.files.size()].bytes,
+                                            shot + 1 + static_cast<int>(i / burst.files.size())));
+    }
+    EXPECT_TRUE(saved == taken) << "every file whole, in the order taken";
+    EXPECT_TRUE(camera_->Files().empty()) << "the body let each go once the computer had it";
+    shot += burst.presses;
+  }
+  heard.items.clear();
+}
+
+// A press the body took is one shot though libgphoto2 reports it failed (the
+// event fetch after it fails): it is not pressed again, nothing stays held,
+// and the shot arrives.
+TEST_F(GphotoBackendEosTest, APressTheBodyTookIsOneShotThoughLibgphotoReportsItFailed) {
+  ASSERT_EQ(Connect(), 0u);
+  ASSERT_EQ(Write(kPropSaveTo, kSaveToHost), 0u);
+  const size_t from = camera_->Requests().size();
+  camera_->FailNextAfter(ptp::kEosRemoteReleaseOn, ptp::kEosGetEvent, ptp::kGeneralError);
+  EXPECT_EQ(Press(0x10003), 0u);  // completely, without AF
+  EXPECT_EQ(Press(0), 0u);
+  EXPECT_EQ(Sent(ptp::kEosRemoteReleaseOn, from), (std::vector<std::vector<uint32_t>>{{3, 1}}));
+  EXPECT_EQ(camera_->HeldButtons(), 0u);
+  ASSERT_TRUE(heard.WaitForItems(1));
+  EXPECT_TRUE(Downloads(heard.items[0], TempPath(QStringLiteral("shot.jpg"))));
+  EXPECT_EQ(REMOTE_EDS(EdsDownloadComplete)(heard.items[0]), 0u);
+  REMOTE_EDS(EdsRelease)(heard.items[0]);
+  heard.items.clear();
+}
+
+// A busy body refuses the full press of the shot with AF: the half press
+// libgphoto2 made before it is let go, the user reads why, and the next shot
+// goes.
+TEST_F(GphotoBackendEosTest, ARefusedShotLetsGoOfItsHalfPress) {
+  ASSERT_EQ(Connect(), 0u);
+  camera_->FailNextAfter(ptp::kEosRemoteReleaseOn, ptp::kEosRemoteReleaseOn, ptp::kDeviceBusy);
+  const EdsError refused = REMOTE_EDS(EdsSendCommand)(camera, kCommandTakePicture, 0);
+  ASSERT_NE(refused, 0u);
+  EXPECT_TRUE(sdk::BackendAdvice(refused).startsWith(QStringLiteral("Камера не приняла нажатие кнопки спуска")))
+      << sdk::BackendAdvice(refused).toStdString();
+  EXPECT_EQ(camera_->HeldButtons(), 0u);
+  EXPECT_TRUE(camera_->Files().empty()) << "no shot";
+  ASSERT_EQ(REMOTE_EDS(EdsSendCommand)(camera, kCommandTakePicture, 0), 0u);
+  EXPECT_TRUE(heard.WaitForItems(1));
+  EXPECT_EQ(camera_->HeldButtons(), 0u);
+}
+
 TEST_F(GphotoBackendEosTest, LiveViewFocusAndZoomReachTheBodyAndTheHistogramCounts) {
   ASSERT_EQ(Connect(), 0u);
   EdsStreamRef stream = nullptr;

@@ -229,6 +229,72 @@ TEST_F(RealCameraEosWindowTest, ARefusedPressIsToldAndTheStatusMovesOnAfterAShot
   EXPECT_EQ(ErrorBoxes().size(), 2);
 }
 
+// Quick bursts pressed at the body, which keeps its shots in its memory for
+// the computer and lets each go once libgphoto2 took it: RAW and JPEG twice
+// 150 ms apart, six JPEGs 40 ms apart. Every file is saved whole, in order.
+TEST_F(RealCameraEosWindowTest, ABurstAtTheBodyIsSavedWholeAndInOrder) {
+  const QByteArray raw = QByteArray("II*\0\x10\0\0\0CR\x02\0", 12) + QByteArray(3000, 'r');
+  const struct {
+    int presses;
+    std::chrono::milliseconds gap;
+    std::vector<PtpIpCamera::Shot> files;
+  } bursts[] = {
+      {2, std::chrono::milliseconds(150), {{"CR2", ptp::kFormatUndefined, raw}, {"JPG", ptp::kFormatExifJpeg, picture_}}},
+      {6, std::chrono::milliseconds(40), {{"JPG", ptp::kFormatExifJpeg, picture_}}},
+  };
+  Connect();
+  ASSERT_TRUE(Connected()) << Errors().toStdString();
+  ASSERT_EQ(camera_.GetProperty(ptp::kEosCaptureDestination).current, ptp::kEosToHost);
+  camera_.NumberShots(true);
+  int shot = 0, saved = 0;
+  for (const auto& burst : bursts) {
+    SCOPED_TRACE(burst.presses);
+    camera_.SetCaptureShots(burst.files);
+    camera_.PressShutter(burst.presses, burst.gap);
+    const int files = burst.presses * static_cast<int>(burst.files.size());
+    ASSERT_TRUE(WaitForPhotos(saved + files)) << form->ImageBrowser->Count() << " " << Errors().toStdString();
+    for (int i = 0; i < files; ++i) {
+      const int taken = shot + 1 + i / static_cast<int>(burst.files.size());
+      EXPECT_TRUE(idsnap::test::FileBytes(form->ImageBrowser->FileName(saved + i)) ==
+                  PtpIpCamera::Numbered(burst.files[i % burst.files.size()].bytes, taken))
+          << "file " << i << " " << form->ImageBrowser->FileName(saved + i).toStdString();
+    }
+    saved += files;
+    shot += burst.presses;
+    EXPECT_TRUE(camera_.Files().empty());
+  }
+  EXPECT_TRUE(Errors().isEmpty()) << Errors().toStdString();
+  EXPECT_TRUE(Connected());
+}
+
+// One click is one shot at most: a press the body took, though libgphoto2
+// reports it failed (the event fetch after it fails), is not pressed again
+// and its shot is saved; a press the body keeps refusing is tried a few
+// times and told in Russian.
+TEST_F(RealCameraEosWindowTest, OneClickIsOneShotAtMost) {
+  Connect();
+  ASSERT_TRUE(Connected()) << Errors().toStdString();
+  test::RecordingSleeper sleeper;  // the wrapper's tries go on at once
+  size_t from = camera_.Requests().size();
+  camera_.FailNextAfter(ptp::kEosRemoteReleaseOn, ptp::kEosGetEvent, ptp::kGeneralError);
+  QTest::mouseClick(form->ButtonTakePicNoAF, Qt::LeftButton);
+  ASSERT_TRUE(WaitForPhotos(1)) << Errors().toStdString();
+  EXPECT_EQ(FirstParams(ptp::kEosRemoteReleaseOn, from), (std::vector<uint32_t>{3}));
+  EXPECT_EQ(idsnap::test::FileBytes(form->ImageBrowser->FileName(0)), picture_);
+  EXPECT_EQ(camera_.HeldButtons(), 0u);
+  EXPECT_TRUE(Errors().isEmpty()) << Errors().toStdString();
+
+  from = camera_.Requests().size();
+  for (int i = 0; i < 30; ++i) camera_.FailNext(ptp::kEosRemoteReleaseOn, ptp::kGeneralError);
+  QTest::mouseClick(form->ButtonTakePicNoAF, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ErrorBoxes().isEmpty(); }, 10000));
+  EXPECT_LE(FirstParams(ptp::kEosRemoteReleaseOn, from).size(), 3u);
+  EXPECT_TRUE(ErrorBoxes()[0].contains(QStringLiteral("\nКамера не приняла нажатие кнопки спуска")))
+      << ErrorBoxes()[0].toStdString();
+  EXPECT_EQ(camera_.HeldButtons(), 0u);
+  EXPECT_EQ(form->ImageBrowser->Count(), 1);
+}
+
 // A body whose live view focuses only by hand.
 class RealCameraEosWithoutAfWindowTest : public RealCameraEosWindowTest {
  protected:

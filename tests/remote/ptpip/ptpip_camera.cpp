@@ -195,12 +195,42 @@ void PtpIpCamera::RemoveOperation(uint16_t code) {
   removedOperations_.push_back(code);
 }
 
-void PtpIpCamera::PressShutter() {
+void PtpIpCamera::NumberShots(bool on) {
+  std::lock_guard lock(mutex_);
+  numberShots_ = on;
+}
+
+QByteArray PtpIpCamera::Numbered(const QByteArray& bytes, int shot) {
+  return bytes + QByteArrayLiteral("\nshot ") + QByteArray::number(shot);
+}
+
+void PtpIpCamera::MisstateSizes(qsizetype by) {
+  std::lock_guard lock(mutex_);
+  misstatedBy_ = by;
+}
+
+void PtpIpCamera::PressShutter(int times, std::chrono::milliseconds gap) {
   {
     std::lock_guard lock(mutex_);
-    pressShutter_ = true;
+    const auto now = std::chrono::steady_clock::now();
+    for (int i = 0; i < times; ++i) presses_.push_back(now + i * gap);
   }
   (void)!::write(wakePipe_[1], "s", 1);
+}
+
+int PtpIpCamera::ShootDuePresses() {
+  for (;;) {
+    std::chrono::steady_clock::time_point next;
+    {
+      std::lock_guard lock(mutex_);
+      if (presses_.empty()) return -1;
+      next = presses_.front();
+      const auto now = std::chrono::steady_clock::now();
+      if (next > now) return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next - now).count());
+      presses_.erase(presses_.begin());
+    }
+    Shoot();
+  }
 }
 
 void PtpIpCamera::FailNext(uint16_t code, uint16_t response) {
@@ -208,9 +238,15 @@ void PtpIpCamera::FailNext(uint16_t code, uint16_t response) {
   faults_.insert({code, Fault{Fault::kFail, response, 0, 0, {}}});
 }
 
+void PtpIpCamera::FailNextAfter(uint16_t after, uint16_t code, uint16_t response) {
+  std::lock_guard lock(mutex_);
+  faultsAfter_.insert({after, {code, Fault{Fault::kFail, response, 0, 0, {}}}});
+}
+
 void PtpIpCamera::ClearFaults() {
   std::lock_guard lock(mutex_);
   faults_.clear();
+  faultsAfter_.clear();
 }
 
 void PtpIpCamera::RefuseWrites(uint16_t code, uint16_t response) {
@@ -350,7 +386,7 @@ void PtpIpCamera::Run() {
       while (::read(wakePipe_[0], drain, sizeof drain) > 0) {
       }
       std::lock_guard lock(mutex_);
-      pressShutter_ = false;  // nobody to tell
+      presses_.clear();  // nobody to tell
       continue;
     }
     if (!(p[0].revents & POLLIN)) continue;
@@ -435,22 +471,22 @@ void PtpIpCamera::Serve(int commandSocket) {
       std::lock_guard lock(mutex_);
       eventSocket = eventSocket_;
     }
+    // Presses at the body go off between requests, each at its time.
+    const int untilPress = ShootDuePresses();
     pollfd p[3] = {{commandSocket, POLLIN, 0}, {eventSocket, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-    if (::poll(p, 3, -1) < 0) continue;
+    if (::poll(p, 3, untilPress) < 0) continue;
     if (stop_) return;
     if (p[2].revents) {
       char drain[64];
       while (::read(wakePipe_[0], drain, sizeof drain) > 0) {
       }
-      bool unplugged, shoot;
+      bool unplugged;
       {
         std::lock_guard lock(mutex_);
         unplugged = unplugged_;
-        shoot = pressShutter_;
-        pressShutter_ = false;
       }
       if (unplugged) return;
-      if (shoot) Shoot();
+      continue;
     }
     if (p[1].revents) {
       // The host never writes on the event channel after the handshake:
@@ -520,6 +556,11 @@ bool PtpIpCamera::HandleRequest(const Request& r) {
     if (it != faults_.end()) {
       fault = it->second;
       faults_.erase(it);
+    }
+    // A fault waiting for this request is armed for the next one of its code.
+    if (auto after = faultsAfter_.find(r.code); after != faultsAfter_.end()) {
+      faults_.insert(after->second);
+      faultsAfter_.erase(after);
     }
   }
   // A refusal or a raw answer comes before the operation has any effect.
@@ -716,7 +757,8 @@ void PtpIpCamera::Shoot() {
                           destination->second.current == ptp::kEosToHost;
     for (const Shot& shot : shots_) {
       const QString name = QStringLiteral("IMG_%1.%2").arg(shotNumber_, 4, 10, QLatin1Char('0')).arg(shot.extension);
-      objects_.push_back({nextHandle_, pictureFolder_, shot.format, name, shot.bytes, inMemory});
+      objects_.push_back({nextHandle_, pictureFolder_, shot.format, name,
+                          numberShots_ ? Numbered(shot.bytes, shotNumber_) : shot.bytes, inMemory});
       if (personality_ == Personality::kEos)
         QueueEosShot(objects_.back());
       else
@@ -818,7 +860,7 @@ QByteArray PtpIpCamera::ObjectInfo(const Object& o) const {
   Put32(out, kStorageId);
   Put16(out, o.format);
   Put16(out, 0);  // no protection
-  Put32(out, static_cast<uint32_t>(o.bytes.size()));
+  Put32(out, static_cast<uint32_t>(o.bytes.size() + misstatedBy_));
   Put16(out, 0);                              // no thumbnail
   for (int i = 0; i < 6; ++i) Put32(out, 0);  // thumb size, width and height; picture width, height and depth
   Put32(out, o.parent);

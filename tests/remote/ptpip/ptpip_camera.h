@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -117,6 +118,14 @@ class PtpIpCamera {
     QByteArray bytes;
   };
   void SetCaptureShots(std::vector<Shot> shots);
+  // Each shot's files end with the shot's number, as a body's pictures
+  // differ from one shot to the next.
+  void NumberShots(bool on);
+  // What a numbered shot's file holds.
+  static QByteArray Numbered(const QByteArray& bytes, int shot);
+  // States every object's size off by `by` bytes in its information and
+  // events, as a camera that misreports.
+  void MisstateSizes(qsizetype by);
   // Live-view frames, served in turn by GetStream.
   void SetLiveViewFrames(std::vector<QByteArray> frames);
   // Names of the objects on the card, with their folder ("DCIM/100EMUL/IMG_0001.JPG").
@@ -131,11 +140,13 @@ class PtpIpCamera {
   void RemoveOperation(uint16_t code);
 
   // Shoots as if the shutter button were pressed on the body: stores the
-  // shots and sends their events.
-  void PressShutter();
+  // shots and sends their events; `times` presses `gap` apart, the first at once.
+  void PressShutter(int times = 1, std::chrono::milliseconds gap = {});
 
   // Faults, each for the next request with `code` only.
   void FailNext(uint16_t code, uint16_t response);
+  // The same, for the first request with `code` after the next one with `after`.
+  void FailNextAfter(uint16_t after, uint16_t code, uint16_t response);
   // Forgets the faults not met yet.
   void ClearFaults();
   // Closes both channels after `bytes` bytes of the answer's data phase (or
@@ -200,6 +211,9 @@ class PtpIpCamera {
   void CloseChannels();
   bool WaitStopped(int ms);
   void Shoot();
+  // Shoots the presses at the body whose time has come; answers the poll
+  // timeout until the next one (-1: none).
+  int ShootDuePresses();
   void InitProperties();
   // The EOS extension; none when the request is not one of its operations.
   std::optional<bool> HandleEos(const Request& request);
@@ -231,7 +245,9 @@ class PtpIpCamera {
   int commandSocket_ = -1, eventSocket_ = -1;
   bool unplugged_ = false;
   uint32_t refuseReason_ = 0;
-  bool pressShutter_ = false;
+  std::vector<std::chrono::steady_clock::time_point> presses_;  // at the body, still to come
+  bool numberShots_ = false;
+  qsizetype misstatedBy_ = 0;
 
   std::vector<Object> objects_;
   uint32_t nextHandle_ = 1;
@@ -242,6 +258,7 @@ class PtpIpCamera {
   size_t nextFrame_ = 0;
   std::map<uint16_t, Property> properties_;
   std::multimap<uint16_t, Fault> faults_;
+  std::multimap<uint16_t, std::pair<uint16_t, Fault>> faultsAfter_;  // after → (code, fault)
   std::map<uint16_t, uint16_t> refusedWrites_;  // property → response
   std::vector<uint16_t> removedOperations_;
   std::optional<qsizetype> dropAfter_;

@@ -141,7 +141,7 @@ void PtpIpCamera::QueueEosShot(const Object& o) {
   if (o.inMemory) {
     Put32(body, o.format);
     Put32(body, 0);
-    Put32(body, static_cast<uint32_t>(o.bytes.size()));
+    Put32(body, static_cast<uint32_t>(o.bytes.size() + misstatedBy_));
     Put32(body, 0);
     body += o.name.toLatin1() + QByteArray(4, '\0');
     eosEvents_ += Record(ptp::kEosRequestObjectTransfer, body);
@@ -151,7 +151,7 @@ void PtpIpCamera::QueueEosShot(const Object& o) {
   Put32(body, o.format);
   Put32(body, 0);
   Put32(body, 0);
-  Put32(body, static_cast<uint32_t>(o.bytes.size()));
+  Put32(body, static_cast<uint32_t>(o.bytes.size() + misstatedBy_));
   Put32(body, o.parent);
   Put32(body, 0);
   body += o.name.toLatin1() + QByteArray(4, '\0');

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,17 @@ struct Device {
   // (1 halfway, 3 completely), and whether a shot of ours is still to arrive.
   int held = 0;
   bool shotOnItsWay = false;
+  // Backend thread only: the body keeps its shots in its memory for the
+  // computer, the count of new files it reported, and a full press that
+  // failed while the body said it did not shoot: the count before it, and
+  // until when a late picture of it still answers that click.
+  bool shotsInMemory = false;
+  int filesAdded = 0;
+  struct Doubt {
+    int filesBefore = 0;
+    std::chrono::steady_clock::time_point until;
+  };
+  std::optional<Doubt> pressInDoubt;
   struct Handler {
     void* function = nullptr;
     void* context = nullptr;
@@ -89,6 +101,11 @@ struct Object {
   bool announced = false;                       // a new picture, not a card file
   bool downloaded = false;
   QByteArray bytes;  // the file, once fetched
+  // A new file libgphoto2 took off the body's memory: `bytes`, or the
+  // failure that kept them, are all there is of it.
+  bool inMemory = false;
+  uint32_t failure = 0;
+  QByteArray failureAdvice;
   Stream stream;
   uintptr_t evfStream = 0;
   bool evfFilled = false;
@@ -240,9 +257,30 @@ uint32_t CameraFailed(const std::shared_ptr<Device>& d, int gp, const char* what
   return e;
 }
 
+uint32_t Fetch(const std::shared_ptr<Device>& d, const QByteArray& folder, const QByteArray& name, CameraFileType type,
+               QByteArray* bytes, bool onCard = true);
+
 // A new file on the camera: announced to the computer or as a card file, by save-to.
 // On the backend thread.
 void Announce(const std::shared_ptr<Device>& d, const CameraFilePath& path) {
+  ++d->filesAdded;
+  const bool toHost = (d->saveTo & kSaveToHost) != 0;
+  // A shot the body kept in its memory for the computer: libgphoto2 took it
+  // off the body at its event (the body let it go) and keeps only the last
+  // few, so its bytes are taken now, before the next event can push them out.
+  const bool inMemory = toHost && (d->shotsInMemory || std::strcmp(path.folder, "/") == 0);
+  QByteArray bytes;
+  uint32_t failure = 0;
+  QByteArray advice;
+  if (inMemory) {
+    d->shotOnItsWay = true;  // a link lost now loses this shot
+    failure = Fetch(d, QByteArray(path.folder), QByteArray(path.name), GP_FILE_TYPE_NORMAL, &bytes, false);
+    if (failure) {
+      std::lock_guard<std::mutex> lock(gMutex);
+      advice = gAdvice.message;
+    }
+    if (!d->camera) return;  // the lost link told the user
+  }
   d->shotOnItsWay = false;
   uintptr_t item = 0;
   EdsObjectEvent event = kObjectEventDirItemRequestTransfer;
@@ -254,7 +292,11 @@ void Announce(const std::shared_ptr<Device>& d, const CameraFilePath& path) {
     o.folder = QByteArray(path.folder);
     o.name = QByteArray(path.name);
     o.announced = true;
-    if (!(d->saveTo & kSaveToHost)) event = kObjectEventDirItemCreated;
+    o.inMemory = inMemory;
+    o.bytes = std::move(bytes);
+    o.failure = failure;
+    o.failureAdvice = advice;
+    if (!toHost) event = kObjectEventDirItemCreated;
     item = NewObject(std::move(o));
   }
   Fire<EdsObjectEventHandler>(*d, kObject, event, Ref(item));
@@ -469,7 +511,8 @@ void ApplySaveTo(const std::shared_ptr<Device>& d, uint32_t saveTo) {
   if (!widget) return;
   const QStringList choices = Choices(widget);
   const QString wanted = saveTo == kSaveToHost ? QStringLiteral("Internal RAM") : QStringLiteral("Memory card");
-  if (choices.contains(wanted)) SetText(d, widget, wanted, "capturetarget");
+  if (choices.contains(wanted))
+    d->shotsInMemory = SetText(d, widget, wanted, "capturetarget") == 0 && saveTo == kSaveToHost;
   gp_widget_free(widget);
 }
 
@@ -682,14 +725,67 @@ uint32_t PressFailed(const std::shared_ptr<Device>& d, int gp, const char* what 
   return Fail(gp, what, PressRefusedMessage(gp));
 }
 
+// On the backend thread, after a press libgphoto2 reported failed: it may
+// have left buttons down (libgphoto2 2.5.30 leaves the half press of a
+// refused AF shot held), so both are let go, the half press first; a body
+// refuses to let go of a button that is up. Answers whether the full press
+// was still down, that is whether the body took it.
+bool LetGoOfAll(const std::shared_ptr<Device>& d) {
+  int half = 0, full = 0;
+  if (!PressRelease(d, Press::LetGoHalf, &half)) return false;
+  if (!MeansConnectionLost(half)) PressRelease(d, Press::LetGoAll, &full);
+  if (MeansConnectionLost(half) || MeansConnectionLost(full)) {
+    CameraFailed(d, MeansConnectionLost(half) ? half : full, "eosremoterelease");
+    return false;
+  }
+  d->held = 0;
+  return full >= GP_OK;
+}
+
+// On the backend thread: a full press (`what`) that libgphoto2 reported
+// failed, with `filesBefore` the count of new files before it. A press the
+// body took is one shot, whatever libgphoto2 answered: it is not pressed
+// again. Asked here: whether its full press was still down, and whether its
+// picture came already.
+uint32_t FullPressFailed(const std::shared_ptr<Device>& d, int gp, int filesBefore, const char* what) {
+  if (MeansConnectionLost(gp)) return CameraFailed(d, gp, what);
+  const bool taken = LetGoOfAll(d);
+  if (!d->camera) return kErrCommDisconnected;  // the lost link told the user
+  PollEvents(d, 0);
+  if (!d->camera) return kErrCommDisconnected;
+  if (taken || d->filesAdded != filesBefore) {
+    qCWarning(lcGphoto) << what << gp_result_as_string(gp) << "- the body took the press: one shot, not pressed again";
+    if (d->filesAdded == filesBefore) d->shotOnItsWay = true;
+    return 0;
+  }
+  // Its picture may still come before the press is tried again.
+  d->pressInDoubt = Device::Doubt{filesBefore, std::chrono::steady_clock::now() + std::chrono::seconds(3)};
+  return PressFailed(d, gp, what);
+}
+
+// On the backend thread, before a full press: whether the last one, reported
+// failed, shot after all; its picture then answers this click.
+bool LastPressShot(const std::shared_ptr<Device>& d) {
+  const std::optional<Device::Doubt> doubt = std::exchange(d->pressInDoubt, std::nullopt);
+  if (!doubt || std::chrono::steady_clock::now() > doubt->until) return false;
+  PollEvents(d, 0);
+  return d->camera && d->filesAdded != doubt->filesBefore;
+}
+
 // On the backend thread: the release, after driving AF when asked.
 uint32_t Shoot(const std::shared_ptr<Device>& d, bool autofocus) {
+  if (LastPressShot(d)) {
+    qCWarning(lcGphoto) << "the press reported failed shot after all: not pressed again";
+    return 0;
+  }
+  if (const uint32_t e = NeedSession(d)) return e;
+  const int filesBefore = d->filesAdded;
   if (!autofocus) {
     // An EOS body's trigger half-presses with AF: pressed completely at once,
     // without AF, it does not focus.
     int r = 0;
     if (PressRelease(d, Press::FullMF, &r)) {
-      if (r < GP_OK) return PressFailed(d, r);
+      if (r < GP_OK) return FullPressFailed(d, r, filesBefore, "eosremoterelease");
       d->shotOnItsWay = true;
       PollEvents(d, 50);
       return 0;
@@ -715,7 +811,7 @@ uint32_t Shoot(const std::shared_ptr<Device>& d, bool autofocus) {
     d->held = 0;
     d->shotOnItsWay = true;
   }
-  if (r < GP_OK) return PressFailed(d, r, "capture");
+  if (r < GP_OK) return FullPressFailed(d, r, filesBefore, "capture");
   PollEvents(d, 50);
   return 0;
 }
@@ -746,6 +842,8 @@ uint32_t PressShutter(const std::shared_ptr<Device>& d, EdsInt32 state) {
   if (!PressRelease(d, press, &r)) {
     if (MeansConnectionLost(r)) return CameraFailed(d, r, "eosremoterelease");
     r = GP_ERROR_NOT_SUPPORTED;
+  } else if (r < GP_OK && !MeansConnectionLost(r)) {
+    LetGoOfAll(d);  // nothing stays down that the window cannot let go
   }
   return r < GP_OK ? PressFailed(d, r) : 0;
 }
@@ -791,9 +889,10 @@ uint32_t DriveAutofocus(const std::shared_ptr<Device>& d, EdsInt32 on) {
   return r < GP_OK ? CameraFailed(d, r, "cancelautofocus") : 0;
 }
 
-// On the backend thread: the bytes of a camera file.
+// On the backend thread: the bytes of a camera file; `onCard`: the camera
+// lists it on its card, so a failed fetch leaves it there.
 uint32_t Fetch(const std::shared_ptr<Device>& d, const QByteArray& folder, const QByteArray& name, CameraFileType type,
-               QByteArray* bytes) {
+               QByteArray* bytes, bool onCard) {
   if (const uint32_t e = NeedSession(d)) return e;
   CameraFile* file = nullptr;
   gp_file_new(&file);
@@ -812,10 +911,10 @@ uint32_t Fetch(const std::shared_ptr<Device>& d, const QByteArray& folder, const
   gp_file_unref(file);
   if (r >= GP_OK) return 0;
   const uint32_t e = CameraFailed(d, r, "file_get");
-  // A file that did not come whole is still on the camera: the user is told so.
+  // The user is told whether the camera still has the file that did not come whole.
   if (type == GP_FILE_TYPE_NORMAL) {
     std::lock_guard<std::mutex> lock(gMutex);
-    gAdvice = {e, DownloadFailedMessage(r).toUtf8()};
+    gAdvice = {e, DownloadFailedMessage(r, onCard).toUtf8()};
   }
   return e;
 }
@@ -1113,6 +1212,8 @@ REMOTE_EXPORT EdsError EdsOpenSession(EdsCameraRef camera) {
     d->eventFailures = 0;
     d->held = 0;
     d->shotOnItsWay = false;
+    d->shotsInMemory = false;
+    d->pressInDoubt.reset();
     std::lock_guard<std::mutex> lock(gMutex);
     d->canPreview = (a.operations & GP_OPERATION_CAPTURE_PREVIEW) != 0;
     d->evfOutput = d->evfMode = 0;
@@ -1362,11 +1463,19 @@ static uint32_t ItemOf(EdsBaseRef ref, std::shared_ptr<Device>* device, QByteArr
   return 0;
 }
 
-// The bytes of an item, fetched once and kept for the download.
-static uint32_t ItemBytes(EdsBaseRef ref, QByteArray* bytes) {
+// The bytes of an item, fetched once and kept for the download; *onCard:
+// whether the camera lists it on its card.
+static uint32_t ItemBytes(EdsBaseRef ref, QByteArray* bytes, bool* onCard = nullptr) {
   {
     std::lock_guard<std::mutex> lock(gMutex);
     Object* o = Find(ref, Kind::Item);
+    if (onCard) *onCard = !o || !o->inMemory;
+    // Taken off the body's memory at its event: held here, or lost.
+    if (o && o->inMemory) {
+      if (o->failure) gAdvice = {o->failure, o->failureAdvice};
+      *bytes = o->bytes;
+      return o->failure;
+    }
     if (o && !o->bytes.isEmpty()) {
       *bytes = o->bytes;
       return 0;
@@ -1385,6 +1494,15 @@ static uint32_t ItemBytes(EdsBaseRef ref, QByteArray* bytes) {
 
 REMOTE_EXPORT EdsError EdsGetDirectoryItemInfo(EdsDirectoryItemRef ref, EdsDirectoryItemInfo* info) {
   if (!info) return kErrInvalidPointer;
+  {
+    // What was taken off the body's memory is told from what is held.
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (const Object* o = Find(ref, Kind::Item); o && o->inMemory) {
+      *info = ItemInfo(o->name, false, nullptr);
+      info->size = static_cast<EdsUInt64>(o->bytes.size());
+      return 0;
+    }
+  }
   std::shared_ptr<Device> d;
   QByteArray folder, name;
   bool isFolder = false;
@@ -1428,15 +1546,25 @@ REMOTE_EXPORT EdsError EdsDownload(EdsDirectoryItemRef ref, EdsUInt64 size, EdsS
   }
   // The whole file comes first: a transfer cut short writes nothing.
   QByteArray bytes;
-  if (const uint32_t e = ItemBytes(ref, &bytes)) return e;
-  if (size > static_cast<EdsUInt64>(bytes.size())) return kErrInvalidLength;
+  bool onCard = true;
+  if (const uint32_t e = ItemBytes(ref, &bytes, &onCard)) return e;
+  // Bytes that are not the size the camera stated are not known to be the
+  // whole file: nothing is written, and the camera's copy stays.
+  if (size != static_cast<EdsUInt64>(bytes.size())) {
+    const QString message = SizeMismatchMessage(size, static_cast<quint64>(bytes.size()), onCard);
+    qCWarning(lcGphoto).noquote() << "download: stated" << size << "bytes, received" << bytes.size() << "-"
+                                  << message;
+    std::lock_guard<std::mutex> lock(gMutex);
+    gAdvice = {kErrInvalidLength, message.toUtf8()};
+    return kErrInvalidLength;
+  }
   EdsProgressCallback progress = nullptr;
   void* context = nullptr;
   {
     std::lock_guard<std::mutex> lock(gMutex);
     Object* s = Find(stream, Kind::Stream);
     if (!s) return kErrInvalidHandle;
-    if (const uint32_t e = StreamWrite(s->stream, bytes.left(static_cast<qsizetype>(size)))) return e;
+    if (const uint32_t e = StreamWrite(s->stream, bytes)) return e;
     progress = s->stream.progress;
     context = s->stream.progressContext;
     if (Object* item = Find(ref, Kind::Item)) item->downloaded = true;
@@ -1449,13 +1577,23 @@ REMOTE_EXPORT EdsError EdsDownload(EdsDirectoryItemRef ref, EdsUInt64 size, EdsS
 }
 
 REMOTE_EXPORT EdsError EdsDownloadThumbnail(EdsDirectoryItemRef ref, EdsStreamRef stream) {
-  std::shared_ptr<Device> d;
-  QByteArray folder, name;
-  bool isFolder = false;
-  if (const uint32_t e = ItemOf(ref, &d, &folder, &name, &isFolder)) return e;
-  if (isFolder) return kErrNotSupported;
+  bool inMemory = false;
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (const Object* o = Find(ref, Kind::Item)) inMemory = o->inMemory;
+  }
   QByteArray bytes;
-  uint32_t e = OnThread([&] { return Fetch(d, folder, name, GP_FILE_TYPE_PREVIEW, &bytes); });
+  // Nothing of a shot taken off the body's memory is left on the camera: the
+  // picture held stands for its thumbnail.
+  uint32_t e = kErrNotSupported;
+  if (!inMemory) {
+    std::shared_ptr<Device> d;
+    QByteArray folder, name;
+    bool isFolder = false;
+    if (const uint32_t refused = ItemOf(ref, &d, &folder, &name, &isFolder)) return refused;
+    if (isFolder) return kErrNotSupported;
+    e = OnThread([&] { return Fetch(d, folder, name, GP_FILE_TYPE_PREVIEW, &bytes); });
+  }
   // A camera without previews: the picture itself stands for its thumbnail.
   if (e && e != kErrCommDisconnected) e = ItemBytes(ref, &bytes);
   if (e) return e;

@@ -146,9 +146,22 @@ QString ShotLostMessage(bool onCard) {
       "Проверьте кабель, подключите камеру снова и сделайте снимок ещё раз.");
 }
 
-QString DownloadFailedMessage(int r) {
-  if (KindOf(r) == Kind::Lost) return ShotLostMessage(true);
+QString DownloadFailedMessage(int r, bool onCard) {
+  if (KindOf(r) == Kind::Lost) return ShotLostMessage(onCard);
+  if (!onCard)
+    return UserMessageOf(r) +
+           QStringLiteral(" Снимок не получен, а на карте камеры его нет: сделайте снимок ещё раз.");
   return UserMessageOf(r) + QStringLiteral(" Снимок не получен, но остался на карте камеры: его можно взять с карты.");
+}
+
+QString SizeMismatchMessage(quint64 stated, quint64 received, bool onCard) {
+  const QString what = QStringLiteral("Камера сообщила размер файла %1 байт, а передала %2 байт: файл не сохранён.")
+                           .arg(stated)
+                           .arg(received);
+  if (!onCard) return what + QStringLiteral(" На карте камеры снимка нет: сделайте снимок ещё раз.");
+  return what + QStringLiteral(
+                    " Снимок остался на карте камеры. Отключите камеру, подключите её снова и возьмите снимок с "
+                    "карты ещё раз.");
 }
 
 }  // namespace remote::gphoto

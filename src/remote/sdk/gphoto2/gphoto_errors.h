@@ -31,7 +31,12 @@ QString PressRefusedMessage(int gpResult);
 QString ShotLostMessage(bool onCard);
 
 // The user's message for a download from the camera that failed with
-// `gpResult`: the file is still on the camera's card.
-QString DownloadFailedMessage(int gpResult);
+// `gpResult`; `onCard`: the camera still lists the file on its card, else
+// the shot is lost.
+QString DownloadFailedMessage(int gpResult, bool onCard = true);
+
+// The user's message for a file whose bytes differ from the size the camera
+// stated for it: nothing is saved, the camera's copy stays.
+QString SizeMismatchMessage(quint64 stated, quint64 received, bool onCard);
 
 }  // namespace remote::gphoto
