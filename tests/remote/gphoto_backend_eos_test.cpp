@@ -202,13 +202,13 @@ TEST_F(GphotoBackendEosTest, ARefusedPressIsToldAndTheNextOneGoes) {
 // a quick burst, the program downloading only once all have been reported:
 // every file is saved whole, in the order taken.
 TEST_F(GphotoBackendEosTest, ABurstKeptInTheBodysMemoryIsSavedWholeAndInOrder) {
-  const QByteArray raw = QByteArray("II*\0\x10\0\0\0CR\x02\0", 12) + QByteArray(3000, 'r');
+  const QByteArray raw = QByteArray("raw of the body ") + QByteArray(3000, 'r');
   const struct {
     int presses;
     std::chrono::milliseconds gap;
     std::vector<PtpIpCamera::Shot> files;
   } bursts[] = {
-      {2, std::chrono::milliseconds(150), {{"CR2", ptp::kFormatUndefined, raw}, {"JPG", ptp::kFormatExifJpeg, picture_}}},
+      {2, std::chrono::milliseconds(150), {{"CR2", ptp::kFormatEosCr2, raw}, {"JPG", ptp::kFormatExifJpeg, picture_}}},
       {6, std::chrono::milliseconds(40), {{"JPG", ptp::kFormatExifJpeg, picture_}}},
   };
   ASSERT_EQ(Connect(), 0u);

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -233,13 +234,13 @@ TEST_F(RealCameraEosWindowTest, ARefusedPressIsToldAndTheStatusMovesOnAfterAShot
 // the computer and lets each go once libgphoto2 took it: RAW and JPEG twice
 // 150 ms apart, six JPEGs 40 ms apart. Every file is saved whole, in order.
 TEST_F(RealCameraEosWindowTest, ABurstAtTheBodyIsSavedWholeAndInOrder) {
-  const QByteArray raw = QByteArray("II*\0\x10\0\0\0CR\x02\0", 12) + QByteArray(3000, 'r');
+  const QByteArray raw = QByteArray("raw of the body ") + QByteArray(3000, 'r');
   const struct {
     int presses;
     std::chrono::milliseconds gap;
     std::vector<PtpIpCamera::Shot> files;
   } bursts[] = {
-      {2, std::chrono::milliseconds(150), {{"CR2", ptp::kFormatUndefined, raw}, {"JPG", ptp::kFormatExifJpeg, picture_}}},
+      {2, std::chrono::milliseconds(150), {{"CR2", ptp::kFormatEosCr2, raw}, {"JPG", ptp::kFormatExifJpeg, picture_}}},
       {6, std::chrono::milliseconds(40), {{"JPG", ptp::kFormatExifJpeg, picture_}}},
   };
   Connect();
@@ -255,9 +256,11 @@ TEST_F(RealCameraEosWindowTest, ABurstAtTheBodyIsSavedWholeAndInOrder) {
     ASSERT_TRUE(WaitForPhotos(saved + files)) << form->ImageBrowser->Count() << " " << Errors().toStdString();
     for (int i = 0; i < files; ++i) {
       const int taken = shot + 1 + i / static_cast<int>(burst.files.size());
-      EXPECT_TRUE(idsnap::test::FileBytes(form->ImageBrowser->FileName(saved + i)) ==
-                  PtpIpCamera::Numbered(burst.files[i % burst.files.size()].bytes, taken))
-          << "file " << i << " " << form->ImageBrowser->FileName(saved + i).toStdString();
+      const PtpIpCamera::Shot& file = burst.files[i % burst.files.size()];
+      const QString name = form->ImageBrowser->FileName(saved + i);
+      EXPECT_TRUE(idsnap::test::FileBytes(name) == PtpIpCamera::Numbered(file.bytes, taken))
+          << "file " << i << " " << name.toStdString();
+      EXPECT_EQ(QFileInfo(name).suffix(), file.extension.toLower()) << name.toStdString();
     }
     saved += files;
     shot += burst.presses;

@@ -47,7 +47,8 @@ constexpr uint16_t kCompressionSetting = 0x5004, kWhiteBalance = 0x5005, kFNumbe
 // Property data types.
 constexpr uint16_t kInt8 = 1, kUint8 = 2, kInt16 = 3, kUint16 = 4, kInt32 = 5, kUint32 = 6;
 // Object formats.
-constexpr uint16_t kFormatAssociation = 0x3001, kFormatExifJpeg = 0x3801, kFormatUndefined = 0x3000;
+constexpr uint16_t kFormatAssociation = 0x3001, kFormatExifJpeg = 0x3801, kFormatUndefined = 0x3000,
+                   kFormatEosCr2 = 0xB103;
 // Canon's EOS extension: operations, properties and the bulk event records.
 constexpr uint16_t kEosGetStorageIds = 0x9101, kEosGetStorageInfo = 0x9102, kEosGetPartialObject = 0x9107,
                    kEosGetDeviceInfoEx = 0x9108, kEosSetDevicePropValueEx = 0x9110, kEosSetRemoteMode = 0x9114,
@@ -259,7 +260,7 @@ class PtpIpCamera {
   std::map<uint16_t, Property> properties_;
   std::multimap<uint16_t, Fault> faults_;
   std::multimap<uint16_t, std::pair<uint16_t, Fault>> faultsAfter_;  // after → (code, fault)
-  std::map<uint16_t, uint16_t> refusedWrites_;  // property → response
+  std::map<uint16_t, uint16_t> refusedWrites_;                       // property → response
   std::vector<uint16_t> removedOperations_;
   std::optional<qsizetype> dropAfter_;
   std::vector<Request> requests_;

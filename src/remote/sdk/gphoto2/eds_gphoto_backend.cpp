@@ -1552,8 +1552,7 @@ REMOTE_EXPORT EdsError EdsDownload(EdsDirectoryItemRef ref, EdsUInt64 size, EdsS
   // whole file: nothing is written, and the camera's copy stays.
   if (size != static_cast<EdsUInt64>(bytes.size())) {
     const QString message = SizeMismatchMessage(size, static_cast<quint64>(bytes.size()), onCard);
-    qCWarning(lcGphoto).noquote() << "download: stated" << size << "bytes, received" << bytes.size() << "-"
-                                  << message;
+    qCWarning(lcGphoto).noquote() << "download: stated" << size << "bytes, received" << bytes.size() << "-" << message;
     std::lock_guard<std::mutex> lock(gMutex);
     gAdvice = {kErrInvalidLength, message.toUtf8()};
     return kErrInvalidLength;

@@ -149,8 +149,7 @@ QString ShotLostMessage(bool onCard) {
 QString DownloadFailedMessage(int r, bool onCard) {
   if (KindOf(r) == Kind::Lost) return ShotLostMessage(onCard);
   if (!onCard)
-    return UserMessageOf(r) +
-           QStringLiteral(" Снимок не получен, а на карте камеры его нет: сделайте снимок ещё раз.");
+    return UserMessageOf(r) + QStringLiteral(" Снимок не получен, а на карте камеры его нет: сделайте снимок ещё раз.");
   return UserMessageOf(r) + QStringLiteral(" Снимок не получен, но остался на карте камеры: его можно взять с карты.");
 }
 
@@ -160,8 +159,8 @@ QString SizeMismatchMessage(quint64 stated, quint64 received, bool onCard) {
                            .arg(received);
   if (!onCard) return what + QStringLiteral(" На карте камеры снимка нет: сделайте снимок ещё раз.");
   return what + QStringLiteral(
-                    " Снимок остался на карте камеры. Отключите камеру, подключите её снова и возьмите снимок с "
-                    "карты ещё раз.");
+                    " Снимок остался на карте камеры: возьмите его ещё раз, а если ошибка повторится, перепишите его с "
+                    "карты через картридер.");
 }
 
 }  // namespace remote::gphoto
