@@ -178,9 +178,7 @@ TEST_F(GphotoBackendCameraTest, AFileNotTheSizeTheCameraStatedIsNotSavedAndStays
     ASSERT_NE(e, 0u);
     const QString advice = sdk::BackendAdvice(e);
     EXPECT_TRUE(advice.contains(QStringLiteral("остался на карте камеры"))) << advice.toStdString();
-    if (by < 0) {
-      EXPECT_TRUE(advice.startsWith(QStringLiteral("Камера сообщила размер файла"))) << advice.toStdString();
-    }
+    EXPECT_TRUE(advice.startsWith(QStringLiteral("Камера сообщила размер файла"))) << advice.toStdString();
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(REMOTE_EDS(EdsDownloadComplete)(heard.items[0]), 0u);
     REMOTE_EDS(EdsRelease)(heard.items[0]);
