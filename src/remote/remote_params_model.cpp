@@ -422,7 +422,8 @@ QStringList ListTexts(const CameraRemoteParamType& lists, RemoteParamKind kind) 
   QStringList texts;
   for (int ordinal : lists[kind]) {
     const auto it = own ? own->find(ordinal) : std::map<int, QString>::const_iterator{};
-    texts << (own && it != own->end() ? it->second : RemoteParamText(kind, ordinal));
+    const bool named = own && it != own->end();
+    texts << (named ? it->second : RemoteParamText(kind, ordinal));
   }
   return texts;
 }
