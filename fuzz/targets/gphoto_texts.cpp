@@ -15,7 +15,9 @@ int FuzzGphotoSettingText(const uint8_t* data, size_t size) {
   const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
   if (const auto number = ParseSettingNumber(text); number && !std::isfinite(*number))
     Violated("a setting text parsed to a number that is not finite");
-  if (const auto code = CodeOfText(row, text)) {
+  // The text read on the grid its list gives it, as the backend reads a
+  // camera's value.
+  if (const auto code = CodeOfText(row, text, GridOf(row, {text}))) {
     // The camera's own text is the choice its code finds again.
     if (ChoiceForCode(row, *code, {text}) != text) Violated("a text's code does not find the text back");
     if (CodesOfChoices(row, {text, text}) != QList<int32_t>{*code}) Violated("a code listed twice");

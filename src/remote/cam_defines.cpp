@@ -248,9 +248,7 @@ const ErrorRow kEosOnlyRows[] = {
     {0x200B, "PTP invalid object format code"},
     {0x2011, "PTP self test failed"},
     {0x2012, "PTP partial deletion"},
-    {0x2014,
-     "PTP spec"
-     "ification by format unsupported"},
+    {0x2014, "PTP specification by format unsupported"},
     {0x2015, "PTP no valid object info"},
     {0x2016, "PTP invalid code format"},
     {0x2017, "PTP unknown vender code"},
@@ -260,9 +258,7 @@ const ErrorRow kEosOnlyRows[] = {
     {0x201C, "PTP invalid device prop value"},
     {0x201E, "PTP session already open"},
     {0x201F, "PTP transaction cancelled"},
-    {0x2020,
-     "PTP spec"
-     "ification of destination unsupported"},
+    {0x2020, "PTP specification of destination unsupported"},
     {0x2021, "PTP not camera supported SDK version"},
     {0x8D01, "Take picture error, focus failed"},
     {0x8D02, "Take picture error, reserved"},

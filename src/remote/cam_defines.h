@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -735,6 +736,14 @@ struct RemoteReleaseAvailParametersType {
   bool operator==(const RemoteReleaseAvailParametersType&) const = default;
 };
 
+// The texts a body shows for values its lists hold between the tables' third
+// stops (a half-stop body's "6.7"), by the ordinal each value reads as; the
+// lists show them in place of the tables' texts. Never stored.
+struct OwnValueTextsType {
+  std::map<int, QString> Av, Tv, ExposureCompensation;
+  bool operator==(const OwnValueTextsType&) const = default;
+};
+
 struct RemoteFuncType {
   bool DoSupportZoom = false;
   bool DoSupportShootingPara = false;
@@ -742,6 +751,7 @@ struct RemoteFuncType {
   bool ReqViewfinderOffWhenShooting = false;
   bool DoSupportAfLockUnlock = false;
   RemoteReleaseAvailParametersType RemoteParamSupported;
+  OwnValueTextsType OwnValueTexts;
 };
 
 struct RemoteZoomCapabilityType {

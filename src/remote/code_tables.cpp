@@ -1,5 +1,7 @@
 #include "remote/code_tables.h"
 
+#include <iterator>
+
 namespace remote {
 
 namespace {
@@ -235,6 +237,31 @@ REMOTE_BOTH(PRExposureCompToRemoteFormat, RemoteFormatToPRExposureComp, RemoteFo
             kCanonExposureComp, kMarker255)
 REMOTE_BOTH(EdsExposureCompToRemoteFormat, RemoteFormatToEdsExposureComp, RemoteFormatExposureCompType,
             kEdsExposureComp, kMarker255)
+
+QString EdsHalfStopText(eds::StopScale scale, int32_t code) {
+  using eds::StopScale;
+  // Canon's printed half stops of the shutter, from 20".
+  static constexpr const char* kShutterSpeeds[] = {"20\"",  "10\"",  "6\"",   "3\"",    "1\"5",   "0\"7",
+                                                   "0\"3",  "1/6",   "1/10",  "1/20",   "1/45",   "1/90",
+                                                   "1/180", "1/350", "1/750", "1/1500", "1/3000", "1/6000"};
+  switch (scale) {
+    case StopScale::Aperture:
+      // As the lists print f-numbers: one decimal below f/10.
+      if (const double f = eds::HalfStopFNumber(code); f > 0) return QString::number(f, 'f', f < 10 ? 1 : 0);
+      return QString();
+    case StopScale::ShutterSpeed:
+      if ((code & 7) == 4 && code >= 0x14 && (code - 0x14) / 8 < int(std::size(kShutterSpeeds)))
+        return QString::fromLatin1(kShutterSpeeds[(code - 0x14) / 8]);
+      return QString();
+    case StopScale::ExposureCompensation: {
+      const int value = static_cast<int8_t>(code & 0xFF);
+      const int magnitude = value < 0 ? -value : value;
+      if ((magnitude & 7) != 4) return QString();
+      return QStringLiteral("%1%2.50").arg(value < 0 ? QLatin1Char('-') : QLatin1Char('+')).arg(magnitude / 8);
+    }
+  }
+  return QString();
+}
 
 REMOTE_BOTH(CDWhiteBalanceToRemoteFormat, RemoteFormatToCDWhiteBalance, RemoteFormatWBType, kCDWhiteBalance,
             kMarker7FFF)

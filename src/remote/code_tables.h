@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "remote/cam_defines.h"
+#include "remote/sdk/third_stops.h"
 
 namespace remote {
 
@@ -83,6 +84,11 @@ RemoteFormatExposureCompType PRExposureCompToRemoteFormat(int32_t code);
 int32_t RemoteFormatToPRExposureComp(RemoteFormatExposureCompType value);
 RemoteFormatExposureCompType EdsExposureCompToRemoteFormat(int32_t code);
 int32_t RemoteFormatToEdsExposureComp(RemoteFormatExposureCompType value);
+
+// The text an EOS body shows for a half stop of its own, in the style of the
+// program's lists ("6.7", "0\"7", "1/90", "+0.50"); empty for a third stop
+// or any other code.
+QString EdsHalfStopText(eds::StopScale scale, int32_t code);
 
 // White balance
 RemoteFormatWBType CDWhiteBalanceToRemoteFormat(int32_t code);

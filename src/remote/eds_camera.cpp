@@ -284,9 +284,12 @@ RemoteReleaseParametersType TEDSDK::RemoteGetRemoteParams() {
   }
   auto code = [&](EdsPropertyID id) { return Read32(id, &v) == 0 ? std::optional<int32_t>(int32_t(v)) : std::nullopt; };
   if (auto c = code(kPropAEMode)) p.ImageMode = EdsAEModeToRemoteFormat(*c);
-  if (auto c = code(kPropAv)) p.Av = CanonAvToRemoteFormat(*c);
-  if (auto c = code(kPropTv)) p.Tv = EdsTvToRemoteFormat(*c);
-  if (auto c = code(kPropExposureCompensation)) p.ExposureCompensation = EdsExposureCompToRemoteFormat(*c);
+  // A half-stop body's value reads as the third stop the body's list gives it.
+  if (auto c = code(kPropAv)) p.Av = CanonAvToRemoteFormat(ThirdStopIn(StopScale::Aperture, *c, mAvCodes));
+  if (auto c = code(kPropTv)) p.Tv = EdsTvToRemoteFormat(ThirdStopIn(StopScale::ShutterSpeed, *c, mTvCodes));
+  if (auto c = code(kPropExposureCompensation))
+    p.ExposureCompensation =
+        EdsExposureCompToRemoteFormat(ThirdStopIn(StopScale::ExposureCompensation, *c, mExpCompCodes));
   if (auto c = code(kPropWhiteBalance)) p.WhiteBalanceSetting = EdsWhiteBalanceToRemoteFormat(*c);
   p.WhiteBalanceKelvin = 0;
   if (p.WhiteBalanceSetting == RemoteFormatWBType::RemoteFormatWBKelvin)
@@ -378,6 +381,37 @@ void TEDSDK::RemoteSetRemoteParams(const RemoteReleaseParametersType& RemotePara
 // ---------------------------------------------------------------------------
 // Remote start and probing.
 
+OwnValueTextsType TEDSDK::ReadStopLists() {
+  auto list = [&](EdsPropertyID id) {
+    EdsPropertyDesc d{};
+    std::vector<int32_t> codes;
+    if (REMOTE_EDS(EdsGetPropertyDesc)(mCameraDevice, id, &d) == 0)
+      for (int i = 0; i < std::clamp(d.numElements, 0, 128); ++i) codes.push_back(d.propDesc[i]);
+    return codes;
+  };
+  mAvCodes = list(kPropAv);
+  mTvCodes = list(kPropTv);
+  mExpCompCodes = list(kPropExposureCompensation);
+  OwnValueTextsType texts;
+  auto name = [](StopScale scale, const std::vector<int32_t>& codes, auto ordinalOf, std::map<int, QString>& out) {
+    const std::vector<int32_t> thirds = ThirdStopsOf(scale, codes);
+    for (size_t i = 0; i < codes.size(); ++i)
+      if (const QString text = EdsHalfStopText(scale, codes[i]); !text.isEmpty())
+        if (const int ordinal = Ord(ordinalOf(thirds[i])); ordinal != 0) out[ordinal] = text;
+  };
+  name(StopScale::Aperture, mAvCodes, CanonAvToRemoteFormat, texts.Av);
+  name(StopScale::ShutterSpeed, mTvCodes, EdsTvToRemoteFormat, texts.Tv);
+  name(StopScale::ExposureCompensation, mExpCompCodes, EdsExposureCompToRemoteFormat, texts.ExposureCompensation);
+  return texts;
+}
+
+void TEDSDK::MarkStopLists(RemoteReleaseAvailParametersType& a) const {
+  for (int32_t third : ThirdStopsOf(StopScale::Aperture, mAvCodes)) Mark(a.Av, CanonAvToRemoteFormat(third));
+  for (int32_t third : ThirdStopsOf(StopScale::ShutterSpeed, mTvCodes)) Mark(a.Tv, EdsTvToRemoteFormat(third));
+  for (int32_t third : ThirdStopsOf(StopScale::ExposureCompensation, mExpCompCodes))
+    Mark(a.ExposureCompensation, EdsExposureCompToRemoteFormat(third));
+}
+
 void TEDSDK::ReportProbeProgress(int32_t Percent) {
   if (onProbeProgress_) onProbeProgress_(Percent);
 }
@@ -399,6 +433,7 @@ RemoteFuncType TEDSDK::RemoteStart(ReleaseModeType ReleaseMode, ReleaseDataKindT
   }
   mSupportViewfinder = result.DoSupportViewfinder;
   REMOTE_EDS(EdsSendStatusCommand)(mCameraDevice, kStatusUIUnLock, 0);
+  result.OwnValueTexts = ReadStopLists();
   if (!ProbeRemoteParameters) return result;
 
   uint32_t aeMode = 0;
@@ -408,6 +443,7 @@ RemoteFuncType TEDSDK::RemoteStart(ReleaseModeType ReleaseMode, ReleaseDataKindT
     cacheName = SupportedParamCacheFileName(CacheRemoteParamDir, mCameraInfo.CameraModelName, mode);
     if (auto cached = ReadSupportedParamCache(cacheName)) {
       result.RemoteParamSupported = *cached;
+      MarkStopLists(result.RemoteParamSupported);
       return result;
     }
   }
@@ -489,12 +525,16 @@ RemoteFuncType TEDSDK::RemoteStart(ReleaseModeType ReleaseMode, ReleaseDataKindT
   };
   listed(kPropAEMode, a.ImageMode, current.ImageMode, EdsAEModeToRemoteFormat);
   report();
-  listed(kPropAv, a.Av, current.Av, CanonAvToRemoteFormat);
+  // The stepped lists as the body's own lists read them.
+  MarkStopLists(a);
+  settle(a.Av, current.Av);
+  step += 1;
   report();
-  listed(kPropTv, a.Tv, current.Tv, EdsTvToRemoteFormat);
+  settle(a.Tv, current.Tv);
+  step += 1;
   report();
-  listed(kPropExposureCompensation, a.ExposureCompensation, current.ExposureCompensation,
-         EdsExposureCompToRemoteFormat);
+  settle(a.ExposureCompensation, current.ExposureCompensation);
+  step += 1;
   report();
 
   for (int o = 1; o <= 16; ++o) {

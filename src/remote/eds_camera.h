@@ -159,6 +159,12 @@ class TEDSDK {
   void ReleaseDownloadLists();
   void DownloadFromList(List list, const QString& FileName, bool full, bool deleteAfter, const char* emptyMessage);
   void ReleaseCollection();
+  // Reads the body's aperture, shutter and compensation lists, by which its
+  // values read as third stops, and answers its own texts of the values
+  // between third stops.
+  OwnValueTextsType ReadStopLists();
+  // Marks what the three lists offer, as they read.
+  void MarkStopLists(RemoteReleaseAvailParametersType& a) const;
 
   ConnectInfoType mCameraInfo;
   EdsRef mVolumeRef;
@@ -166,6 +172,7 @@ class TEDSDK {
   std::vector<EdsRef> mPicList, mMovieList, mPicCFList;
   std::vector<EdsRef> mPicOnCamList;
   bool mSupportViewfinder = false;
+  std::vector<int32_t> mAvCodes, mTvCodes, mExpCompCodes;  // the body's own lists, read at the remote start
   EdsStreamRef mRAWFileStream = nullptr;
   EdsImageRef mRAWFileImageRef = nullptr;
 };

@@ -400,8 +400,10 @@ void SetRecordOrdinal(RemoteReleaseParametersType& p, RemoteParamKind kind, int 
 }
 
 CameraRemoteParamType BuildParameterLists(AvailRemoteCamerasType mode,
-                                          const RemoteReleaseAvailParametersType& supported) {
+                                          const RemoteReleaseAvailParametersType& supported,
+                                          const OwnValueTextsType& ownTexts) {
   CameraRemoteParamType lists;
+  if (mode == AvailRemoteCamerasType::ConnectedCameraParameters) lists.OwnTexts = ownTexts;
   for (int k = 0; k < kRemoteParamKinds; ++k) {
     const auto kind = static_cast<Kind>(k);
     std::vector<int>& list = lists[kind];
@@ -413,8 +415,16 @@ CameraRemoteParamType BuildParameterLists(AvailRemoteCamerasType mode,
 }
 
 QStringList ListTexts(const CameraRemoteParamType& lists, RemoteParamKind kind) {
+  const std::map<int, QString>* own = kind == Kind::AV             ? &lists.OwnTexts.Av
+                                      : kind == Kind::TV           ? &lists.OwnTexts.Tv
+                                      : kind == Kind::ExposureComp ? &lists.OwnTexts.ExposureCompensation
+                                                                   : nullptr;
   QStringList texts;
-  for (int ordinal : lists[kind]) texts << RemoteParamText(kind, ordinal);
+  for (int ordinal : lists[kind]) {
+    const auto it = own ? own->find(ordinal) : std::map<int, QString>::const_iterator{};
+    const bool named = own && it != own->end();
+    texts << (named ? it->second : RemoteParamText(kind, ordinal));
+  }
   return texts;
 }
 

@@ -73,6 +73,8 @@ struct CameraRemoteParamType {
   std::vector<int> TV;
   std::vector<int> PhotoEffect;
   std::vector<int> Beep;
+  // The connected body's own texts of some ordinals (a half-stop body's).
+  OwnValueTextsType OwnTexts;
 
   std::vector<int>& operator[](RemoteParamKind kind);
   const std::vector<int>& operator[](RemoteParamKind kind) const;
@@ -93,10 +95,12 @@ int RecordOrdinal(const RemoteReleaseParametersType& params, RemoteParamKind kin
 void SetRecordOrdinal(RemoteReleaseParametersType& params, RemoteParamKind kind, int ordinal);
 
 // The lists: every ordinal from 1 to the last, or only those the camera
-// offers.
+// offers, named by its own texts where it has them.
 CameraRemoteParamType BuildParameterLists(AvailRemoteCamerasType mode,
-                                          const RemoteReleaseAvailParametersType& supported);
-// The display texts of one list, in its order.
+                                          const RemoteReleaseAvailParametersType& supported,
+                                          const OwnValueTextsType& ownTexts = {});
+// The display texts of one list, in its order: the body's own where it has
+// them, else the tables'.
 QStringList ListTexts(const CameraRemoteParamType& lists, RemoteParamKind kind);
 // The item of a list that stands for `ordinal`, -1 when the list lacks it.
 // Lists are matched by ordinal, not text: two flash ordinals share a text.

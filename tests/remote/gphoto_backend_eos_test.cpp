@@ -21,6 +21,7 @@
 #include "remote/code_tables.h"
 #include "remote/sdk/eds_api.h"
 #include "remote/sdk/sdk_loader.h"
+#include "remote/sdk/third_stops.h"
 #include "sim_fixture.h"
 
 namespace remote {
@@ -128,6 +129,13 @@ TEST_F(GphotoBackendEosTest, SettingsGoBothWaysInTheEosTexts) {
   EXPECT_EQ(camera_->GetProperty(ptp::kEosImageFormat).current, 0x0C00);
   EXPECT_EQ(EdsImageQualityToRemoteFormat(Read(kPropImageQuality), true).CompQuality,
             RemoteFormatQualityType::RemoteFormatQualityRAW);
+  // Every image format of the body in the installed library's naming, read
+  // by its meaning, and one with a second picture written back.
+  EXPECT_EQ(Desc(kPropImageQuality), (std::vector<int32_t>{0x0013FF0F, 0x0012FF0F, 0x0113FF0F, 0x0112FF0F, 0x0213FF0F,
+                                                           0x0212FF0F, 0x00640F0F, 0x00640013}));
+  ASSERT_EQ(Write(kPropImageQuality, 0x00640013), 0u);
+  EXPECT_EQ(camera_->GetProperty(ptp::kEosImageFormat).current, 0x0C03);
+  EXPECT_EQ(Read(kPropImageQuality), 0x00640013u);
 }
 
 TEST_F(GphotoBackendEosTest, EveryShutterStateGoesToTheRemoteRelease) {
@@ -425,7 +433,8 @@ TEST_F(GphotoBackendEosTest, OwnerAndBodyIdAreTheBodysOwn) {
 
 // An EOS body set to half stops: every value it offers is in the lists the
 // wrapper reads, and every value of those lists, written as the wrapper
-// writes it (third stops, read by their ranges), lands on the body's own code.
+// writes it (the third stops the body's list reads them as), lands on the
+// body's own code.
 class GphotoBackendHalfStopEosTest : public GphotoBackendEosTest {
  protected:
   static constexpr int64_t kApertures[] = {0x28, 0x2C, 0x30, 0x34, 0x38, 0x3C, 0x40};      // f/4 to f/11
@@ -440,24 +449,27 @@ class GphotoBackendHalfStopEosTest : public GphotoBackendEosTest {
 
 TEST_F(GphotoBackendHalfStopEosTest, EveryValueOfTheBodyIsListedAndWrittenAsTheBodysCode) {
   ASSERT_EQ(Connect(), 0u);
-  EXPECT_EQ(Read(kPropAv), 0x34u);                    // f/6.7, shown as the wrapper's f/6.3
-  EXPECT_EQ(Read(kPropExposureCompensation), 0x03u);  // +0.5, shown as the wrapper's +1/3
+  EXPECT_EQ(Read(kPropAv), 0x34u);                    // f/6.7
+  EXPECT_EQ(Read(kPropExposureCompensation), 0x04u);  // +0.5
 
   // Each listed value, written as the wrapper writes it, lands on the body's own code.
-  auto writtenBack = [&](EdsPropertyID property, uint16_t own, auto shown, auto written,
+  auto writtenBack = [&](EdsPropertyID property, uint16_t own, StopScale scale, auto shown, auto written,
                          std::span<const int64_t> offered) {
     const std::vector<int32_t> listed = Desc(property);
     ASSERT_EQ(listed.size(), offered.size()) << property;
+    const std::vector<int32_t> thirds = ThirdStopsOf(scale, listed);
     for (size_t i = 0; i < listed.size(); ++i) {
-      const auto value = shown(listed[i]);
+      EXPECT_EQ(listed[i], offered[i]) << property << " " << i;
+      const auto value = shown(thirds[i]);
       ASSERT_NE(value, decltype(value){}) << property << " " << i;
       ASSERT_EQ(Write(property, static_cast<uint32_t>(written(value))), 0u) << property << " " << i;
       EXPECT_EQ(camera_->GetProperty(own).current, offered[i]) << property << " " << i;
     }
   };
-  writtenBack(kPropAv, ptp::kEosAperture, CanonAvToRemoteFormat, RemoteFormatToCanonAv, kApertures);
-  writtenBack(kPropExposureCompensation, ptp::kEosExposureCompensation, EdsExposureCompToRemoteFormat,
-              RemoteFormatToEdsExposureComp, kCompensations);
+  writtenBack(kPropAv, ptp::kEosAperture, StopScale::Aperture, CanonAvToRemoteFormat, RemoteFormatToCanonAv,
+              kApertures);
+  writtenBack(kPropExposureCompensation, ptp::kEosExposureCompensation, StopScale::ExposureCompensation,
+              EdsExposureCompToRemoteFormat, RemoteFormatToEdsExposureComp, kCompensations);
 
   // Two values a stop apart tell the half stop by the one only it has.
   camera_->SetProperty(ptp::kEosAperture, {ptp::kUint16, true, {0x30, 0x34}, 0x34});

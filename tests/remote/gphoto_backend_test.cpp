@@ -18,6 +18,7 @@
 #include "remote/sdk/gphoto2/gphoto_errors.h"
 #include "remote/sdk/gphoto2/gphoto_vocabulary.h"
 #include "remote/sdk/sdk_loader.h"
+#include "remote/sdk/third_stops.h"
 #include "sim_fixture.h"
 
 namespace remote::gphoto {
@@ -248,6 +249,67 @@ TEST(GphotoVocabulary, LibgphotosEosTextsGiveTheWrappersCodes) {
   }
 }
 
+// An EOS body's image formats in libgphoto2's older naming (2.5.30) and in
+// the newer one (2.5.32 on: each picture's short name, "c" for the normal
+// compression, joined by " + ") are the same codes, written back as the
+// camera's own text; formats the wrapper has no field for are none.
+TEST(GphotoVocabulary, ImageFormatsAreReadByMeaningInEitherNaming) {
+  const SettingRow& row = Row(kPropImageQuality);
+  const struct {
+    const char* older;
+    const char* newer;
+    int32_t code;
+  } cases[] = {
+      {"Large Fine JPEG", "L", 0x0013FF0F},
+      {"Large Normal JPEG", "cL", 0x0012FF0F},
+      {"Medium Fine JPEG", "M", 0x0113FF0F},
+      {"Medium Normal JPEG", "cM", 0x0112FF0F},
+      {"Small Fine JPEG", "S", 0x0213FF0F},
+      {"Small Normal JPEG", "cS", 0x0212FF0F},
+      {"RAW", "RAW", 0x00640F0F},
+      {"RAW + Large Fine JPEG", "RAW + L", 0x00640013},
+      {"RAW + Large Normal JPEG", "RAW + cL", 0x00640012},
+      {"RAW + Medium Fine JPEG", "RAW + M", 0x00640113},
+      {"RAW + Medium Normal JPEG", "RAW + cM", 0x00640112},
+      {"RAW + Small Fine JPEG", "RAW + S", 0x00640213},
+      {"RAW + Small Normal JPEG", "RAW + cS", 0x00640212},
+      {nullptr, "M1", 0x0513FF0F},
+      {nullptr, "cM2", 0x0612FF0F},
+      {nullptr, "RAW + cM1", 0x00640512},
+  };
+  QStringList older, newer;
+  QList<int32_t> codes;
+  for (const auto& c : cases) {
+    for (const char* text : {c.older, c.newer}) {
+      if (!text) continue;
+      EXPECT_EQ(CodeOfText(row, QString::fromUtf8(text)), c.code) << text;
+      // What the wrapper writes for it is that code.
+      const EdsImageQualityFields f = EdsImageQualityToRemoteFormat(static_cast<uint32_t>(c.code), true);
+      EXPECT_EQ(
+          RemoteFormatToEdsImageQuality(f.CompQuality, f.CompQualityPic2RAW, f.ImageSize, f.ImageSizePic2RAW, true),
+          static_cast<uint32_t>(c.code))
+          << text;
+    }
+    if (c.older) older << QString::fromUtf8(c.older);
+    newer << QString::fromUtf8(c.newer);
+    codes << c.code;
+  }
+  // Whole lists: the same codes from either naming, and each written back as
+  // the camera's own text.
+  EXPECT_EQ(CodesOfChoices(row, newer), codes);
+  for (const auto& c : cases) {
+    EXPECT_EQ(ChoiceForCode(row, c.code, newer), QString::fromUtf8(c.newer)) << c.newer;
+    if (c.older) EXPECT_EQ(ChoiceForCode(row, c.code, older), QString::fromUtf8(c.older)) << c.older;
+  }
+  for (const char* text : {"mRAW", "sRAW + L", "cRAW + cS", "RAW + RAW", "L + M", "S2", "cS3", "CL", "l", "0x5c",
+                           "RAW + L + M", "RAW +", "Large", "Medium 1 + RAW", "Large Fine"})
+    EXPECT_EQ(CodeOfText(row, QString::fromUtf8(text)), std::nullopt) << text;
+  // S1 is what the older naming calls "Small Fine JPEG"; a generic camera's
+  // names stay.
+  EXPECT_EQ(CodeOfText(row, u"S1"), 0x0213FF0F);
+  EXPECT_EQ(CodeOfText(row, u"NEF+JPEG Fine"), 0x00640013);
+}
+
 // A half-stop camera's lists land on the half-stop codes; the same texts on a
 // third-stop camera keep the thirds.
 TEST(GphotoVocabulary, HalfStopListsLandOnHalfStopCodes) {
@@ -293,6 +355,11 @@ TEST(GphotoVocabulary, HalfStopBodiesTakeWhatTheWrapperWrites) {
       {kPropAv, "4 4.5 5.6 6.7 8 9.5 11", 0x38, "8"},
       {kPropAv, "1.2 1.4 1.8 2 2.5 2.8", 0x0B, "1.2"},  // 0x0C reads as f/1.1
       {kPropAv, "4 4.5 5.6 6.7 8 9.5 11", 0x35, ""},    // f/7.1: no value of the camera reads so
+      // A lens opening at f/6.3: its f/6.7 reads as the free third stop above, f/7.1.
+      {kPropAv, "6.3 6.7 8 9.5 11 13 16 19 22", 0x33, "6.3"},
+      {kPropAv, "6.3 6.7 8 9.5 11 13 16 19 22", 0x35, "6.7"},
+      {kPropAv, "5 5.6 6.7 8 9.5 11", 0x2D, "5"},
+      {kPropAv, "5 5.6 6.7 8 9.5 11", 0x2B, ""},
       {kPropTv, "1/30 1/45 1/60 1/90 1/125 1/180 1/250", 0x6B, "1/90"},
       {kPropTv, "1/30 1/45 1/60 1/90 1/125 1/180 1/250", 0x68, "1/60"},
       {kPropExposureCompensation, "-1.5 -1 -0.5 0 0.5 1 1.5", 0x03, "0.5"},
@@ -307,11 +374,19 @@ TEST(GphotoVocabulary, HalfStopBodiesTakeWhatTheWrapperWrites) {
 
   // Every half-stop compensation reads as a value of the wrapper's table.
   const SettingRow& ev = Row(kPropExposureCompensation);
-  QList<int32_t> read;
-  for (int32_t code : CodesOfChoices(ev, list("-1.5 -1 -0.5 0 0.5 1 1.5"))) read.append(WrapperCode(ev, code));
-  EXPECT_EQ(read, (QList<int32_t>{0xF5, 0xF8, 0xFD, 0x00, 0x03, 0x08, 0x0B}));
+  const QList<int32_t> own = CodesOfChoices(ev, list("-1.5 -1 -0.5 0 0.5 1 1.5"));
+  EXPECT_EQ(own, (QList<int32_t>{0xF4, 0xF8, 0xFC, 0x00, 0x04, 0x08, 0x0C}));
+  const std::vector<int32_t> read = ThirdStopsOf(StopScale::ExposureCompensation, {own.begin(), own.end()});
+  EXPECT_EQ(read, (std::vector<int32_t>{0xF5, 0xF8, 0xFD, 0x00, 0x03, 0x08, 0x0B}));
   for (int32_t code : read) EXPECT_NE(EdsExposureCompToRemoteFormat(code), RemoteFormatExposureCompType{}) << code;
-  EXPECT_EQ(WrapperCode(Row(kPropAv), 0x34), 0x34);  // apertures keep the camera's code
+  // A lens's own third stops on a half-stop body keep their codes, and every
+  // value reads as a third stop of its own.
+  const QList<int32_t> lens = CodesOfChoices(Row(kPropAv), list("6.3 6.7 8 9.5 11 13 16 19 22"));
+  EXPECT_EQ(lens, (QList<int32_t>{0x33, 0x34, 0x38, 0x3C, 0x40, 0x44, 0x48, 0x4C, 0x50}));
+  EXPECT_EQ(ThirdStopsOf(StopScale::Aperture, {lens.begin(), lens.end()}),
+            (std::vector<int32_t>{0x33, 0x35, 0x38, 0x3B, 0x40, 0x43, 0x48, 0x4B, 0x50}));
+  EXPECT_EQ(CodesOfChoices(Row(kPropAv), list("5 5.6 6.7 8 9.5 11")),
+            (QList<int32_t>{0x2D, 0x30, 0x34, 0x38, 0x3C, 0x40}));
 
   const struct {
     uint32_t property;

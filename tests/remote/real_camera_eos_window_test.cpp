@@ -141,6 +141,45 @@ TEST_F(RealCameraEosWindowTest, AHalfStopBodyTakesEveryApertureOfItsList) {
   EXPECT_TRUE(Errors().isEmpty()) << Errors().toStdString();
 }
 
+// A half-stop body's lists show its own values, not the third stops beside
+// them; on a lens opening at f/6.3 its f/6.7 is a value of its own, and each
+// value chosen is the one the body takes.
+TEST_F(RealCameraEosWindowTest, AHalfStopBodyShowsItsOwnValuesAndEachCanBeChosen) {
+  const std::vector<int64_t> apertures{0x33, 0x34, 0x38, 0x3C, 0x40, 0x44, 0x48};  // f/6.3, then f/6.7 to f/16
+  camera_.SetProperty(ptp::kEosAperture, {ptp::kUint16, true, apertures, 0x34});
+  camera_.SetProperty(ptp::kEosShutterSpeed, {ptp::kUint16, true, {0x60, 0x64, 0x68, 0x6C, 0x70}, 0x6C});
+  camera_.SetProperty(ptp::kEosExposureCompensation,
+                      {ptp::kUint8, true, {0xF4, 0xF8, 0xFC, 0x00, 0x04, 0x08, 0x0C}, 0x04});  // -1.5 to +1.5
+  Connect();
+  ASSERT_TRUE(Connected()) << Errors().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ComboBoxAv->currentText() == QStringLiteral("6.7"); }, 5000))
+      << form->ComboBoxAv->currentText().toStdString();
+  auto texts = [](const QComboBox* box) {
+    QStringList list;
+    for (int i = 0; i < box->count(); ++i) list << box->itemText(i);
+    return list;
+  };
+  EXPECT_EQ(texts(form->ComboBoxAv), QString("6.3 6.7 8.0 9.5 11 13 16").split(u' '));
+  EXPECT_EQ(texts(form->ComboBoxTv), QString("1/30 1/45 1/60 1/90 1/125").split(u' '));
+  EXPECT_EQ(form->ComboBoxTv->currentText(), QStringLiteral("1/90"));
+  QComboBox* compensation = form->FormSettings()->ComboBoxExpComp;
+  EXPECT_EQ(texts(compensation), QString("+1.50 +1.00 +0.50 0 -0.50 -1.00 -1.50").split(u' '));
+  EXPECT_EQ(compensation->currentText(), QStringLiteral("+0.50"));
+
+  std::vector<int64_t> taken;
+  for (int i = 0; i < form->ComboBoxAv->count(); ++i) {
+    form->ComboBoxAv->setCurrentIndex(i);
+    form->ButtonSetCameraSettings->click();
+    taken.push_back(camera_.GetProperty(ptp::kEosAperture).current);
+  }
+  EXPECT_EQ(taken, apertures);
+  Choose(form->ComboBoxTv, QStringLiteral("1/45"));
+  form->ButtonSetCameraSettings->click();
+  EXPECT_EQ(camera_.GetProperty(ptp::kEosShutterSpeed).current, 0x64);
+  for (const auto& m : prompts_.messages) EXPECT_NE(m.flags.icon, idsnap::MsgIcon::Warning) << m.text.toStdString();
+  EXPECT_TRUE(Errors().isEmpty()) << Errors().toStdString();
+}
+
 TEST_F(RealCameraEosWindowTest, BothShotsAndAShotAtTheBodyAreSaved) {
   Connect();
   ASSERT_TRUE(Connected()) << Errors().toStdString();

@@ -151,7 +151,7 @@ void TFormRemote::ShowParamControls() {
 
 void TFormRemote::FillParameterLists() {
   const RemoteReleaseAvailParametersType& supported = session_.mCameraCapability.RemoteParamSupported;
-  mCameraRemoteParam = BuildParameterLists(mCurrentCamera, supported);
+  mCameraRemoteParam = BuildParameterLists(mCurrentCamera, supported, session_.mCameraCapability.OwnValueTexts);
   ReadParamControls();
   remote::FillParameterLists(params_, mCameraRemoteParam, supported, ButtonTakePic->isEnabled());
   ShowParamControls();

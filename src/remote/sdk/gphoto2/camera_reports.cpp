@@ -32,9 +32,7 @@ QStringList Choices(CameraWidget* widget) {
 }
 
 std::optional<int32_t> CodeOfWidget(const SettingRow& row, CameraWidget* widget) {
-  const auto code = CodeOfText(row, TextValue(widget), GridOf(row, Choices(widget)));
-  if (!code) return std::nullopt;
-  return WrapperCode(row, *code);
+  return CodeOfText(row, TextValue(widget), GridOf(row, Choices(widget)));
 }
 
 QList<int32_t> OfferedCodes(const SettingRow& row, CameraWidget* widget) {
@@ -42,10 +40,7 @@ QList<int32_t> OfferedCodes(const SettingRow& row, CameraWidget* widget) {
   int readonly = 0;
   gp_widget_get_readonly(widget, &readonly);
   if (gp_widget_get_type(widget, &type) < GP_OK || readonly) return {};
-  QList<int32_t> codes;
-  for (const int32_t code : CodesOfChoices(row, Choices(widget)))
-    if (const int32_t read = WrapperCode(row, code); !codes.contains(read)) codes.append(read);
-  return codes;
+  return CodesOfChoices(row, Choices(widget));
 }
 
 QByteArrayList ListedNames(CameraList* list) {

@@ -27,12 +27,12 @@ QString TextValue(CameraWidget* widget);
 // The widget's choices, the first 512.
 QStringList Choices(CameraWidget* widget);
 
-// The SDK code of the widget's value, on the grid of its choices, as the
-// wrapper reads it (a half-stop compensation as its third stop); none for a
-// value the table does not know.
+// The SDK code of the widget's value, on the grid of its choices (a
+// half-stop body's own codes, which the wrapper reads as third stops); none
+// for a value the table does not know.
 std::optional<int32_t> CodeOfWidget(const SettingRow& row, CameraWidget* widget);
-// The SDK codes the camera lets be set, as the wrapper reads them, in its
-// order, each once; none for a read-only widget.
+// The SDK codes the camera lets be set, in its order, each once; none for a
+// read-only widget.
 QList<int32_t> OfferedCodes(const SettingRow& row, CameraWidget* widget);
 
 // The names of a listing in its order ("" for an entry without one).

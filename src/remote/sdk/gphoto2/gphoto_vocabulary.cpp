@@ -1,10 +1,12 @@
 #include "remote/sdk/gphoto2/gphoto_vocabulary.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 
 #include "remote/sdk/eds_api.h"
+#include "remote/sdk/third_stops.h"
 
 namespace remote::gphoto {
 
@@ -101,31 +103,14 @@ constexpr NamedValue kAFValues[] = {
 // EOS image-quality words as the wrapper writes them for a newer camera: size
 // nibble 24, format 20, quality 16; the second picture's in the low half
 // (0xFF0F: none; RAW alone has no size: 0x0F0F). Only what the wrapper's
-// quality and size fields say: no mRAW, sRAW or cRAW.
+// quality and size fields say: no mRAW, sRAW or cRAW. An EOS camera's texts
+// are read by their parts (QualityOfParts); the table holds a generic
+// camera's.
 constexpr const char* kQualityNames[] = {"imageformat", "imagequality"};
-constexpr NamedValue kQualityValues[] = {
-    // EOS
-    {0x0013FF0F, "Large Fine JPEG"},
-    {0x0012FF0F, "Large Normal JPEG"},
-    {0x0113FF0F, "Medium Fine JPEG"},
-    {0x0112FF0F, "Medium Normal JPEG"},
-    {0x0213FF0F, "Small Fine JPEG"},
-    {0x0212FF0F, "Small Normal JPEG"},
-    {0x00640F0F, "RAW"},
-    {0x00640013, "RAW + Large Fine JPEG"},
-    {0x00640012, "RAW + Large Normal JPEG"},
-    {0x00640113, "RAW + Medium Fine JPEG"},
-    {0x00640112, "RAW + Medium Normal JPEG"},
-    {0x00640213, "RAW + Small Fine JPEG"},
-    {0x00640212, "RAW + Small Normal JPEG"},
-    // generic PTP
-    {0x0013FF0F, "JPEG Fine"},
-    {0x0012FF0F, "JPEG Normal"},
-    {0x00640F0F, "NEF RAW"},
-    {0x00640013, "RAW + JPEG Fine"},
-    {0x00640012, "RAW + JPEG Normal"},
-    {0x00640013, "NEF+JPEG Fine"},
-    {0x00640012, "NEF+JPEG Normal"}};
+constexpr NamedValue kQualityValues[] = {{0x0013FF0F, "JPEG Fine"},         {0x0012FF0F, "JPEG Normal"},
+                                         {0x00640F0F, "NEF RAW"},           {0x00640013, "RAW + JPEG Fine"},
+                                         {0x00640012, "RAW + JPEG Normal"}, {0x00640013, "NEF+JPEG Fine"},
+                                         {0x00640012, "NEF+JPEG Normal"}};
 
 constexpr const char* kAvNames[] = {"aperture", "f-number"};
 constexpr const char* kTvNames[] = {"shutterspeed", "exposuretime"};
@@ -138,7 +123,7 @@ const SettingRow kTable[] = {
     {kPropTv, ValueKind::ShutterSpeed, kTvNames, {}},
     {kPropISO, ValueKind::Iso, kIsoNames, {}},
     {kPropWhiteBalance, ValueKind::Named, kWBNames, kWBValues},
-    {kPropImageQuality, ValueKind::Named, kQualityNames, kQualityValues},
+    {kPropImageQuality, ValueKind::ImageQuality, kQualityNames, kQualityValues},
     {kPropExposureCompensation, ValueKind::ExposureCompensation, kExpCompNames, {}},
     {kPropDriveMode, ValueKind::Named, kDriveNames, kDriveValues},
     {kPropAFMode, ValueKind::Named, kAFNames, kAFValues},
@@ -194,6 +179,58 @@ std::optional<double> Fraction(QStringView text) {
   const auto bottom = Decimal(text.mid(slash + 1));
   if (!top || !bottom || *bottom == 0.0) return std::nullopt;
   return *top / *bottom;
+}
+
+// One picture of an EOS image format: RAW, or a JPEG's size and compression
+// nibbles as the wrapper's word holds them.
+struct Picture {
+  bool raw = false;
+  uint32_t size = 0;
+  uint32_t quality = 0;
+};
+
+// A picture named in libgphoto2's older words ("RAW", "Large Fine JPEG") or
+// its newer ones ("RAW", "L" fine, "cL" normal, "M1", "cS"). S1 is the
+// older naming's "Small" too; sizes and RAW kinds the wrapper has no field
+// for are none.
+std::optional<Picture> PictureOf(QStringView part) {
+  if (part == u"RAW") return Picture{true};
+  static constexpr struct {
+    const char* older;
+    const char* newer;
+    uint32_t size;
+  } kSizes[] = {{"Large", "L", 0},  {"Medium", "M", 1}, {"Small", "S", 2},
+                {nullptr, "M1", 5}, {nullptr, "M2", 6}, {nullptr, "S1", 2}};
+  for (const auto& s : kSizes) {
+    if (s.older) {
+      const QString size = QLatin1String(s.older);
+      if (part.compare(size + QLatin1String(" Fine JPEG"), Qt::CaseInsensitive) == 0) return Picture{false, s.size, 3};
+      if (part.compare(size + QLatin1String(" Normal JPEG"), Qt::CaseInsensitive) == 0)
+        return Picture{false, s.size, 2};
+    }
+    // The newer words are told apart by their case: "cL" is not "CL".
+    if (part == QLatin1String(s.newer)) return Picture{false, s.size, 3};
+    if (part.startsWith(u'c') && part.mid(1) == QLatin1String(s.newer)) return Picture{false, s.size, 2};
+  }
+  return std::nullopt;
+}
+
+// An EOS image format by its parts: one picture, or RAW and a JPEG joined by
+// " + " in either order.
+std::optional<int32_t> QualityOfParts(QStringView text) {
+  const QList<QStringView> parts = text.split(u" + ");
+  if (parts.size() > 2) return std::nullopt;
+  std::optional<Picture> raw, jpeg;
+  for (QStringView part : parts) {
+    const auto picture = PictureOf(part.trimmed());
+    if (!picture) return std::nullopt;
+    auto& slot = picture->raw ? raw : jpeg;
+    if (slot) return std::nullopt;
+    slot = picture;
+  }
+  if (raw && jpeg) return static_cast<int32_t>(0x00640000u | jpeg->size << 8 | 0x10u | jpeg->quality);
+  if (raw) return 0x00640F0F;
+  return static_cast<int32_t>(jpeg->size << 24 | 1u << 20 | jpeg->quality << 16 | 0xFF0Fu);
 }
 
 }  // namespace
@@ -257,25 +294,18 @@ std::optional<double> StopsOf(const SettingRow& row, QStringView t) {
   }
 }
 
-// The third stop whose range holds a code: the wrapper reads a code between
-// two third stops as the lower one (towards 0 for exposure compensation, a
-// signed byte). Codes below the scale (the shutter's bulb) are their own.
-int32_t ThirdStopOf(const SettingRow& row, int32_t code) {
-  auto snap = [](int32_t c) {
-    const int32_t step = c & 7;
-    return (c & ~7) + (step < 3 ? 0 : step < 5 ? 3 : 5);
-  };
+// The scale of a stepped property, on which the wrapper reads a body's
+// values as third stops.
+std::optional<StopScale> ScaleOf(const SettingRow& row) {
   switch (row.kind) {
     case ValueKind::Aperture:
-      return snap(code);
+      return StopScale::Aperture;
     case ValueKind::ShutterSpeed:
-      return code < 0x10 ? code : snap(code);
-    case ValueKind::ExposureCompensation: {
-      const int32_t value = static_cast<int8_t>(code & 0xFF);
-      return (value < 0 ? -snap(-value) : snap(value)) & 0xFF;
-    }
+      return StopScale::ShutterSpeed;
+    case ValueKind::ExposureCompensation:
+      return StopScale::ExposureCompensation;
     default:
-      return code;
+      return std::nullopt;
   }
 }
 
@@ -311,9 +341,22 @@ std::optional<int32_t> CodeOfText(const SettingRow& row, QStringView text, Grid 
       for (const NamedValue& v : row.values)
         if (Same(t, v.text)) return v.code;
       return std::nullopt;
+    case ValueKind::ImageQuality:
+      for (const NamedValue& v : row.values)
+        if (Same(t, v.text)) return v.code;
+      return QualityOfParts(t);
     case ValueKind::Aperture: {
       const auto stops = StopsOf(row, t);
       if (!stops) return std::nullopt;
+      if (grid == Grid::Halves) {
+        // A half-stop body lists a lens's own third stops too (one opening
+        // at f/6.3 or f/5): a value printed otherwise than the half stop
+        // beside it ("6.7", "4.5") is that third stop.
+        const int32_t half = HalvesCode(*stops, 0x08);
+        const double printed = HalfStopFNumber(half);
+        if (printed > 0 && std::fabs(*ParseSettingNumber(t) / printed - 1.0) > 0.02) return ThirdsCode(*stops, 0x08);
+        return half;
+      }
       return StepCode(*stops, 0x08, grid);
     }
     case ValueKind::ShutterSpeed: {
@@ -344,9 +387,19 @@ QString ChoiceForCode(const SettingRow& row, int32_t code, const QStringList& ch
   for (const QString& choice : choices)
     if (CodeOfText(row, choice, grid) == code) return choice;
   // The wrapper writes third stops: on a half-stop body, the camera's value
-  // that reads as that third stop.
+  // that reads as that third stop, by the rule the wrapper reads them with.
+  const auto scale = ScaleOf(row);
+  if (!scale) return QString();
+  QStringList own;
+  std::vector<int32_t> codes;
   for (const QString& choice : choices)
-    if (const auto own = CodeOfText(row, choice, grid); own && ThirdStopOf(row, *own) == code) return choice;
+    if (const auto c = CodeOfText(row, choice, grid); c && std::find(codes.begin(), codes.end(), *c) == codes.end()) {
+      own.append(choice);
+      codes.push_back(*c);
+    }
+  const std::vector<int32_t> thirds = ThirdStopsOf(*scale, codes);
+  for (size_t i = 0; i < thirds.size(); ++i)
+    if (thirds[i] == code) return own[qsizetype(i)];
   return QString();
 }
 
@@ -356,10 +409,6 @@ QList<int32_t> CodesOfChoices(const SettingRow& row, const QStringList& choices)
   for (const QString& choice : choices)
     if (const auto code = CodeOfText(row, choice, grid); code && !codes.contains(*code)) codes.append(*code);
   return codes;
-}
-
-int32_t WrapperCode(const SettingRow& row, int32_t code) {
-  return row.kind == ValueKind::ExposureCompensation ? ThirdStopOf(row, code) : code;
 }
 
 QString PressChoice(const QStringList& choices, Press press) {

@@ -16,7 +16,7 @@
 
 namespace remote::gphoto {
 
-enum class ValueKind { Aperture, ShutterSpeed, Iso, ExposureCompensation, Named };
+enum class ValueKind { Aperture, ShutterSpeed, Iso, ExposureCompensation, ImageQuality, Named };
 
 // The steps a camera's aperture, shutter and exposure lists go in.
 enum class Grid { Thirds, Halves };
@@ -30,7 +30,7 @@ struct SettingRow {
   uint32_t property;  // the EOS SDK's property ID
   ValueKind kind;
   std::span<const char* const> names;  // libgphoto2 setting names, the EOS camera's first
-  std::span<const NamedValue> values;  // Named: the texts of both vocabularies
+  std::span<const NamedValue> values;  // Named, ImageQuality: the texts of both vocabularies
 };
 
 // The shooting parameters the window shows.
@@ -47,21 +47,19 @@ Grid GridOf(const SettingRow& row, const QStringList& choices);
 
 // The EOS code of a libgphoto2 choice text, or none when the text states no
 // value the property knows. A half-stop camera's "1.2" is 0x0C, a third-stop
-// camera's 0x0D: the grid comes from the camera's whole list.
+// camera's 0x0D: the grid comes from the camera's whole list. An EOS image
+// format is read by its meaning in either of libgphoto2's namings: "RAW +
+// Large Fine JPEG" (2.5.30) and "RAW + L" (2.5.32 and later) are one code.
 std::optional<int32_t> CodeOfText(const SettingRow& row, QStringView text, Grid grid = Grid::Thirds);
 
 // The camera's own choice for an EOS code: the first of `choices` whose code
-// it is on the list's grid, or empty when the camera offers none.
+// it is on the list's grid; else, for a third stop the wrapper writes, the
+// value of a half-stop list that reads as it (remote/sdk/third_stops.h);
+// empty when the camera offers none.
 QString ChoiceForCode(const SettingRow& row, int32_t code, const QStringList& choices);
 
 // The EOS codes of the camera's choices, in its order, each once.
 QList<int32_t> CodesOfChoices(const SettingRow& row, const QStringList& choices);
-
-// The code the wrapper reads for a camera's code: the camera's own, except
-// an exposure compensation between two third stops (a half-stop body's
-// +0.5), which the wrapper's table has no value for: it reads as the third
-// stop below it towards 0, as apertures and shutter speeds do by their ranges.
-int32_t WrapperCode(const SettingRow& row, int32_t code);
 
 // The presses of an EOS body's remote release, by what they do.
 enum class Press { HalfAF, HalfMF, FullAF, FullMF, LetGoHalf, LetGoAll };
