@@ -165,6 +165,9 @@ PictureExtra BmpExtra(const QByteArray& d) {
         end = std::max<uint64_t>(end, uint64_t(offBits) + stride * uint64_t(height));
     }
     end = std::max<uint64_t>(end, uint64_t(offBits) + Le32(d, 34));  // the pixel data's stated size
+    // A version 5 header's colour profile often follows the pixels.
+    if (Le32(d, 14) >= 124 && d.size() >= 138)
+      end = std::max<uint64_t>(end, 14 + uint64_t(Le32(d, 126)) + Le32(d, 130));
   }
   // A size the header does not state is no end to go by.
   if (end <= offBits || end >= uint64_t(d.size())) return PictureExtra::None;
