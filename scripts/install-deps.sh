@@ -19,7 +19,7 @@ PACKAGES=(
   zlib1g-dev libpng-dev libxlsxwriter-dev libisofs-dev libburn-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-skimage python3-imageio
-  fonts-dejavu-core unzip
+  fonts-dejavu-core unzip libtiff-tools
   dbus-daemon
 )
 if [ "${1:-}" = "--fuzz" ]; then

@@ -25,6 +25,7 @@
 #include "imaging/jpeg_exif.h"
 #include "imaging/picture_files.h"
 #include "imaging/picture_files_internal.h"
+#include "imaging/picture_parts.h"
 
 namespace idsnap {
 
@@ -257,10 +258,54 @@ int DcxPages(const QByteArray& data) {
   return pages;
 }
 
-const QString kSeveralFrames = QStringLiteral("Pictures of several pages or frames are not turned");
-const QString kNameMismatch = QStringLiteral("The file's contents do not match its name");
+// The detail for the log of each refusal.
+QString RefusalDetail(TurnRefusal refusal) {
+  switch (refusal) {
+    case TurnRefusal::SeveralPictures:
+      return QStringLiteral("Pictures of several pages or frames are not turned");
+    case TurnRefusal::Video:
+      return QStringLiteral("A video is not turned");
+    case TurnRefusal::DataAfter:
+      return QStringLiteral("The file holds data after the picture");
+    case TurnRefusal::NameMismatch:
+      return QStringLiteral("The file's contents do not match its name");
+    case TurnRefusal::KindNotWritten:
+      return QStringLiteral("Cannot write this kind of picture");
+    case TurnRefusal::None:
+      break;
+  }
+  return {};
+}
 
 }  // namespace
+
+QString TurnRefusalText(TurnRefusal refusal) {
+  switch (refusal) {
+    case TurnRefusal::SeveralPictures:
+      return QStringLiteral(
+          "В файле несколько страниц, кадров или изображений, а поворот сохранил бы только одно из них. "
+          "Файл оставлен как был; поверните его в программе, которая сохраняет все страницы и кадры.");
+    case TurnRefusal::Video:
+      return QStringLiteral(
+          "Это видеофайл, а поворачиваются только фотографии. Файл оставлен как был; поверните видео в программе "
+          "для видео.");
+    case TurnRefusal::DataAfter:
+      return QStringLiteral(
+          "После изображения в файле записаны другие данные (второй снимок, видеоролик или сведения камеры), а "
+          "поворот удалил бы их. Файл оставлен как был; поверните его в программе, которая сохраняет эти данные.");
+    case TurnRefusal::NameMismatch:
+      return QStringLiteral(
+          "Содержимое файла не соответствует его расширению. Файл оставлен как был; дайте файлу расширение его "
+          "настоящего формата и поверните снова.");
+    case TurnRefusal::KindNotWritten:
+      return QStringLiteral(
+          "Файлы этого вида (снимки RAW, метафайлы, PSD и другие) программа читает, но не записывает. Файл "
+          "оставлен как был; откройте фото, поверните его и сохраните в другом формате.");
+    case TurnRefusal::None:
+      break;
+  }
+  return {};
+}
 
 QByteArray RotateJpegData(const QByteArray& jpeg, int degreesCw, QString& error) {
   error.clear();
@@ -329,9 +374,15 @@ int JpegOrientation(const QByteArray& jpeg) {
   return JpegExifOrientation(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()));
 }
 
-bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, LoadFailure* refused) {
+bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, LoadFailure* refused, TurnRefusal* why) {
   error.clear();
   if (refused) *refused = LoadFailure::None;
+  if (why) *why = TurnRefusal::None;
+  const auto refuse = [&](TurnRefusal refusal) {
+    error = RefusalDetail(refusal);
+    if (why) *why = refusal;
+    return false;
+  };
   if (TurnOp(degreesCw) < 0) {
     error = QStringLiteral("Invalid angle");
     return false;
@@ -356,18 +407,22 @@ bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, L
   }
 
   // Only what the file holds whole is written back, in the format it is:
-  // never a video's frame, one page of several, or a format other than the
-  // name's.
+  // never a video's frame, one page of several, a picture without what
+  // follows it, or a format other than the name's. The file's own structure
+  // tells, not what a reader reports.
   const QString extension = QFileInfo(fileName).suffix().toLower();
-  if (picture_files::IsVideo(data)) {
-    error = QStringLiteral("A video is not turned");
-    return false;
+  if (picture_files::IsVideo(data)) return refuse(TurnRefusal::Video);
+  if (GetRawFileKind(extension) != 0) return refuse(TurnRefusal::KindNotWritten);
+  switch (picture_files::PictureExtraOf(data)) {
+    case picture_files::PictureExtra::MorePictures:
+      return refuse(TurnRefusal::SeveralPictures);
+    case picture_files::PictureExtra::DataAfter:
+      return refuse(TurnRefusal::DataAfter);
+    case picture_files::PictureExtra::None:
+      break;
   }
   if (picture_files::IsJpeg(data)) {
-    if (!NameFits(extension, "jpeg")) {
-      error = kNameMismatch;
-      return false;
-    }
+    if (!NameFits(extension, "jpeg")) return refuse(TurnRefusal::NameMismatch);
     const QByteArray turned = RotateJpegData(data, degreesCw, error);
     return !turned.isEmpty() && WriteWhole(fileName, turned, error);
   }
@@ -384,17 +439,11 @@ bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, L
     reader.setAutoTransform(false);
     format = reader.format();
     if (!format.isEmpty()) {
+      // Asked before the size: Qt's TIFF reader counts one image after it.
+      if (reader.imageCount() > 1) return refuse(TurnRefusal::SeveralPictures);
       const QSize size = reader.size();
       if (size.isValid()) picture_files::CheckDescribes(format, size.width(), size.height(), data.size());
-      // Qt's PNG reader sees an animated PNG's first picture only.
-      if (reader.imageCount() > 1 || (format == "png" && picture_files::PngHasChunkBeforeImage(data, "acTL"))) {
-        error = kSeveralFrames;
-        return false;
-      }
-      if (!NameFits(extension, format)) {
-        error = kNameMismatch;
-        return false;
-      }
+      if (!NameFits(extension, format)) return refuse(TurnRefusal::NameMismatch);
     }
     if (!format.isEmpty() && QImageWriter::supportedImageFormats().contains(format)) {
       QImage turned;
@@ -437,20 +486,21 @@ bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, L
     return false;
   }
   if (format.isEmpty()) {
-    if (pages > 1) {
-      error = kSeveralFrames;
-      return false;
-    }
+    if (pages > 1) return refuse(TurnRefusal::SeveralPictures);
     // Without a signature (TGA) the name is all there is to go by.
-    if (own.isEmpty() ? extension != QLatin1String("tga") : !NameFits(extension, own)) {
-      error = kNameMismatch;
-      return false;
-    }
+    if (own.isEmpty() ? extension != QLatin1String("tga") : !NameFits(extension, own))
+      return refuse(TurnRefusal::NameMismatch);
   }
 
+  // Photoshop files, metafiles and the like are read, never written.
+  if (extension != QLatin1String("jp2") && extension != QLatin1String("j2k") &&
+      !picture_files::MagickWriterFor(extension))
+    return refuse(TurnRefusal::KindNotWritten);
+
   Bitmap32 turned(loaded.bitmap.Image().transformed(QTransform().rotate(degreesCw)));
-  if (!SaveBitmap32ToFile(turned, fileName, -1)) {
-    error = QStringLiteral("Cannot write this kind of picture");
+  SaveFailure failure;
+  if (!SaveBitmap32ToFile(turned, fileName, -1, &failure)) {
+    error = failure.detail;
     return false;
   }
   return true;

@@ -13,15 +13,32 @@
 
 namespace idsnap {
 
+// Why the turn leaves a file as it is although the picture could be read.
+enum class TurnRefusal {
+  None,
+  SeveralPictures,  // pages, frames or images of which the turn would keep one
+  Video,            // a video, under any name
+  DataAfter,        // data after the picture (a second JPEG, a video clip)
+  NameMismatch,     // contents of another format than the name says
+  KindNotWritten,   // a format the program reads but does not write (RAW, metafiles, PSD)
+};
+
+// What the user is told of a refusal: what is in the file and what to do.
+// Empty for None.
+QString TurnRefusalText(TurnRefusal refusal);
+
 // degreesCw: 90, 180 or 270. JPEG (by content) through a lossless transform;
 // other pictures that Qt reads and writes are decoded, turned and written in
 // their own format, held to the picture loader's bounds first. A file is
-// written back only when the turn holds all of it: pictures of several pages
-// or frames, videos under any name and contents other than the name says
-// are refused. False with `error` set when nothing was written; `refused`, when given, then receives
-// the loader's kind of failure for a picture the loader would refuse too
-// (None for other failures).
-bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, LoadFailure* refused = nullptr);
+// written back only when the turn holds all of it, as its own bytes show:
+// pictures of several pages or frames, data after the picture (padding of
+// zero or 0xFF bytes aside), videos under any name and contents other than
+// the name says are refused. False with `error` set when nothing was
+// written; `refused`, when given, then receives the loader's kind of failure
+// for a picture the loader would refuse too (None for other failures), and
+// `why` the turn's own reason (None for other failures).
+bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, LoadFailure* refused = nullptr,
+                       TurnRefusal* why = nullptr);
 
 // The lossless transform of JPEG bytes; partial edge blocks are trimmed.
 // Empty with `error` set on failure.

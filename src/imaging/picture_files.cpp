@@ -1,5 +1,9 @@
 #include "imaging/picture_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QColorSpace>
 #include <QDir>
@@ -217,11 +221,31 @@ Bitmap32 UninitialisedBitmap(int width, int height) {
   return Bitmap32::Uninitialised(width, height);
 }
 
+bool OpenRegularFile(QFile& file, const QString& fileName, QString* error) {
+  const auto fail = [&](const QString& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (!QFileInfo(fileName).isFile()) return fail(QStringLiteral("Not a regular file"));
+  const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+  struct stat st {};
+  const int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return fail(QStringLiteral("Not a regular file"));
+  }
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return fail(file.errorString());
+  }
+  return true;
+}
+
 QByteArray ReadWholeFile(const QString& fileName) {
-  QFile file(fileName);
-  if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
-    throw Exception(QStringLiteral("EFOpenError"),
-                    QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+  QFile file;
+  if (QString why; !OpenRegularFile(file, fileName, &why))
+    throw Exception(QStringLiteral("EFOpenError"), QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, why));
   const qint64 size = file.size();
   if (size > kMaxFileBytes) throw Exception(kTooLargeError, QStringLiteral("File is too large"));
   QByteArray data;
@@ -238,10 +262,9 @@ QByteArray ReadWholeFile(const QString& fileName) {
 }
 
 QByteArray ReadFileHead(const QString& fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly))
-    throw Exception(QStringLiteral("EFOpenError"),
-                    QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+  QFile file;
+  if (QString why; !OpenRegularFile(file, fileName, &why))
+    throw Exception(QStringLiteral("EFOpenError"), QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, why));
   return file.read(kFileHeadBytes);
 }
 

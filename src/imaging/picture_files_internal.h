@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QSize>
 #include <QString>
 #include <cstddef>
@@ -28,6 +29,11 @@ void CheckPictureSize(int64_t width, int64_t height);
 // A Format_ARGB32 bitmap of the size without clearing it (the decoder fills
 // every pixel). Throws on a refused size.
 Bitmap32 UninitialisedBitmap(int width, int height);
+// Opens a file for reading only when it is a regular file, links followed:
+// a pipe, device or folder could block the reader for ever. The open itself
+// never blocks, should a pipe take the name's place after the check. False
+// with `error` (the system's words, for the log) otherwise.
+bool OpenRegularFile(QFile& file, const QString& fileName, QString* error = nullptr);
 // Reads a whole regular file, capped. Throws.
 QByteArray ReadWholeFile(const QString& fileName);
 // The first kFileHeadBytes of a file (fewer when it is shorter): enough for

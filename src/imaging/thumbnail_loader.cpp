@@ -15,6 +15,7 @@
 #include "imaging/exif_orientation.h"
 #include "imaging/jpeg_rotate.h"
 #include "imaging/picture_files.h"
+#include "imaging/picture_files_internal.h"
 
 namespace idsnap {
 
@@ -61,8 +62,8 @@ QImage FromExifThumbnail(const QByteArray& head, QSize box, bool autoRotatePhoto
 
 // The file is there and may be read: whatever its bytes, it has a tile.
 bool Openable(const QString& fileName) {
-  QFile file(fileName);
-  return QFileInfo(fileName).isFile() && file.open(QIODevice::ReadOnly);
+  QFile file;
+  return picture_files::OpenRegularFile(file, fileName);
 }
 
 }  // namespace
@@ -126,11 +127,9 @@ QImage BrokenPictureThumbnail(QSize box) {
 QImage LoadThumbnail(const QString& fileName, bool autoRotatePhoto, QSize box, QString* error) {
   QImage image;
   {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-      if (error) *error = file.errorString();
-      return {};
-    }
+    // A link named .png may lead to a pipe, whose reader would wait for ever.
+    QFile file;
+    if (!picture_files::OpenRegularFile(file, fileName, error)) return {};
     image = FromExifThumbnail(file.read(kHeadBytes), box, autoRotatePhoto);
   }
   if (image.isNull()) {

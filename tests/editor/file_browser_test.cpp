@@ -1,7 +1,10 @@
 #include "editor/ui/file_browser.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -407,27 +410,42 @@ TEST_F(FileBrowserTest, TurnHoldsPicturesToTheLoadersBounds) {
 }
 
 // The turn writes back only a file it holds whole, in the format the file
-// is: pages or frames it would drop, a video under any name, and contents
-// other than the name says are refused with the message, the file as it was.
+// is, as its own bytes show: pages or frames it would drop, data after the
+// picture, a video under any name, and contents other than the name says are
+// refused with the reason and what to do, the file as it was.
 TEST_F(FileBrowserTest, TurnRefusesWhatItCannotWriteBackWhole) {
   const QImage image = Pattern(24, 16);
   const QByteArray pcx = picture_files::EncodeWithMagick(Bitmap32(image), "PCX", -1);
   const QByteArray png = picture_bytes::Encode(image, "png");
+  const QByteArray jpeg = EncodeJpeg(image);
+  const QByteArray pgm = picture_bytes::Encode(image, "pgm");
   const QByteArray mjpeg = video_bytes::Encode({image, image}, "avi", "mjpeg");
   const QByteArray mpeg = video_bytes::Encode({image}, "mpeg", "mpeg1video");
-  ASSERT_FALSE(pcx.isEmpty() || mjpeg.isEmpty() || mpeg.isEmpty());
+  const QByteArray clip = video_bytes::Encode({image, image}, "mp4", "mpeg4");
+  const QByteArray tiff = test::TiffOfPages({image, image.mirrored(), image.mirrored(true, false)});
+  ASSERT_FALSE(pcx.isEmpty() || pgm.isEmpty() || mjpeg.isEmpty() || mpeg.isEmpty() || clip.isEmpty() || tiff.isEmpty());
   const struct {
     const char* name;
     QByteArray bytes;
+    TurnRefusal why;
   } cases[] = {
-      {"a_two_pages.dcx", picture_bytes::Dcx({pcx, pcx})},
-      {"b_animated.png", picture_bytes::AnimatedPng({image, image.mirrored(true, false)})},
-      {"c_video.jpg", mjpeg},
-      {"d_video.png", mpeg},
-      {"e_video.bmp", mjpeg},
-      {"f_png.bmp", png},
-      {"g_jpeg.png", EncodeJpeg(image)},
-      {"h_pcx.dcx", pcx},
+      {"a_two_pages.dcx", picture_bytes::Dcx({pcx, pcx}), TurnRefusal::SeveralPictures},
+      {"b_animated.png", picture_bytes::AnimatedPng({image, image.mirrored(true, false)}),
+       TurnRefusal::SeveralPictures},
+      {"c_video.jpg", mjpeg, TurnRefusal::Video},
+      {"d_video.png", mpeg, TurnRefusal::Video},
+      {"e_video.bmp", mjpeg, TurnRefusal::Video},
+      {"f_png.bmp", png, TurnRefusal::NameMismatch},
+      {"g_jpeg.png", jpeg, TurnRefusal::NameMismatch},
+      {"h_pcx.dcx", pcx, TurnRefusal::NameMismatch},
+      {"i_three_pages.tif", tiff, TurnRefusal::SeveralPictures},
+      // A second picture after the first, as in MPO files and camera previews.
+      {"j_two_pictures.jpg", jpeg + EncodeJpeg(image.mirrored()), TurnRefusal::DataAfter},
+      // A phone's motion photo: the clip follows the picture.
+      {"k_motion.jpg", jpeg + clip, TurnRefusal::DataAfter},
+      {"l_two_pictures.pxm", pgm + picture_bytes::Encode(image.mirrored(), "pgm"), TurnRefusal::SeveralPictures},
+      {"m_raw.dng", picture_bytes::Dng(16, 8), TurnRefusal::KindNotWritten},
+      {"n_photoshop.psd", picture_bytes::Psd(image, false, 8, false), TurnRefusal::KindNotWritten},
   };
   for (const auto& c : cases) Put(c.name, c.bytes);
   FileBrowserModel model(true);
@@ -441,8 +459,32 @@ TEST_F(FileBrowserTest, TurnRefusesWhatItCannotWriteBackWhole) {
     EXPECT_FALSE(model.RotateFile(row, RotateKind::Cw90));
     EXPECT_EQ(Read(model.PathAt(row)), c.bytes);
     EXPECT_EQ(prompts.messages.size(), 1u);
-    if (!prompts.messages.empty()) EXPECT_EQ(prompts.messages[0].text, kMsgRotateFailed);
+    if (!prompts.messages.empty())
+      EXPECT_EQ(prompts.messages[0].text, kMsgRotateFailed + ".\r\n" + TurnRefusalText(c.why));
   }
+  for (const TurnRefusal why : {TurnRefusal::SeveralPictures, TurnRefusal::Video, TurnRefusal::DataAfter,
+                                TurnRefusal::NameMismatch, TurnRefusal::KindNotWritten})
+    EXPECT_TRUE(TurnRefusalText(why).contains(QStringLiteral("Файл оставлен как был")));
+
+  // Zero and 0xFF fill after a picture hold nothing: those turn, EXIF as ever.
+  // Shown on its side: the turn leaves it stored upright, as 32 x 16.
+  const QByteArray withExif = picture_bytes::JpegWithExif(EncodeJpeg(Pattern(32, 16)), 6);
+  for (const QByteArray& fill : {QByteArray(4096, '\0'), QByteArray(300, '\xFF')}) {
+    const QString padded = Put("padded.jpg", withExif + fill);
+    QString error;
+    ASSERT_TRUE(RotatePictureFile(padded, 90, error)) << error.toStdString();
+    EXPECT_EQ(JpegOrientation(Read(padded)), 1);
+    EXPECT_EQ(QImage(padded).size(), QSize(32, 16));
+  }
+  // One page of a TIFF and one Netpbm picture are all their files hold.
+  const QString page = Put("one_page.tif", test::TiffOfPages({image}));
+  const QString gray = Put("one.pxm", pgm + "\n");
+  for (const QString& path : {page, gray}) {
+    QString error;
+    ASSERT_TRUE(RotatePictureFile(path, 90, error)) << error.toStdString();
+    EXPECT_EQ(QImage(path).size(), QSize(16, 24));
+  }
+
   // A video is no picture to turn under its own name either.
   QString error;
   const QString avi = Put("clip.avi", mjpeg);
@@ -457,6 +499,31 @@ TEST_F(FileBrowserTest, TurnRefusesWhatItCannotWriteBackWhole) {
   const PictureLoadResult loaded = LoadPictureToBitmap32({.source = dcx});
   ASSERT_TRUE(loaded.Ok()) << loaded.error.toStdString();
   EXPECT_EQ(loaded.bitmap.Image().size(), QSize(16, 24));
+}
+
+// A link named as a picture that leads to a pipe holds neither the browser's
+// fill nor its closing: it is no file to show, and no reader waits on it.
+TEST_F(FileBrowserTest, ALinkToAPipeHoldsNeitherTheFillNorTheClosing) {
+  Copy("rocket.jpg", "a.jpg");
+  const QString pipe = TempPath("pipe");
+  ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link(pipe, folder + "/b.png"));
+  {
+    FileBrowser browser(true);
+    browser.resize(300, 700);
+    browser.show();
+    browser.SetFolder(folder);
+    WaitFill(browser.Model());
+    ASSERT_EQ(browser.Model().Count(), 1);
+    EXPECT_EQ(QFileInfo(browser.Model().PathAt(0)).fileName(), "a.jpg");
+    browser.Model().Refresh();  // a batch still running when the window goes
+    browser.close();
+  }
+  // A writer that will not wait finds no reader holding the pipe.
+  const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+  EXPECT_EQ(fd, -1);
+  EXPECT_EQ(errno, ENXIO);
+  if (fd >= 0) ::close(fd);
 }
 
 TEST_F(FileBrowserTest, DeleteAsksAndKeepsTheThumbnailWhenItFails) {

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 namespace idsnap::test {
@@ -51,6 +52,21 @@ QString TestPicture(const QString& name) { return QStringLiteral(IDSNAP_TEST_DAT
 QByteArray FileBytes(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray TiffOfPages(const QList<QImage>& pages) {
+  QTemporaryDir dir;
+  QStringList arguments;
+  for (int i = 0; i < pages.size(); ++i) {
+    arguments << dir.filePath(QStringLiteral("page%1.tif").arg(i));
+    EXPECT_TRUE(pages[i].save(arguments.last(), "TIFF"));
+  }
+  const QString joined = dir.filePath(QStringLiteral("joined.tif"));
+  QProcess p;
+  p.start(QStringLiteral("tiffcp"), arguments << joined);
+  EXPECT_TRUE(p.waitForFinished(20000)) << "tiffcp (package libtiff-tools) did not run";
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  return FileBytes(joined);
 }
 
 QString ZipMember(const QString& zip, const QString& member) {

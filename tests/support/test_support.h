@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QImage>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -47,6 +49,10 @@ QString TestPicture(const QString& name);
 
 // The whole content of a file; empty when it cannot be read.
 QByteArray FileBytes(const QString& path);
+
+// A TIFF of one page per picture, joined by libtiff's own tiffcp (Qt writes
+// one page only); empty, with a test failure, when that fails.
+QByteArray TiffOfPages(const QList<QImage>& pages);
 
 // One member of a zip file (an xlsx book's sheet), as UTF-8 text.
 QString ZipMember(const QString& zip, const QString& member);

@@ -211,10 +211,12 @@ bool FileBrowserModel::RotateFile(int row, RotateKind kind) {
   BusyCursor busy;
   QString error;
   LoadFailure refused = LoadFailure::None;
-  if (!RotatePictureFile(path, int(kind), error, &refused)) {
-    // A picture the loader refuses too is refused with the loader's reason.
-    const QString text =
-        refused == LoadFailure::None ? kMsgRotateFailed : kMsgRotateFailed + ".\r\n" + LoadFailureText(refused);
+  TurnRefusal why = TurnRefusal::None;
+  if (!RotatePictureFile(path, int(kind), error, &refused, &why)) {
+    // A picture the loader refuses too is refused with the loader's reason,
+    // one the turn cannot write back whole with the turn's.
+    const QString reason = refused != LoadFailure::None ? LoadFailureText(refused) : TurnRefusalText(why);
+    const QString text = reason.isEmpty() ? kMsgRotateFailed : kMsgRotateFailed + ".\r\n" + reason;
     Prompts::Current().ShowMessageBox(text, {MsgButtons::OK, MsgIcon::Information});
     return false;
   }

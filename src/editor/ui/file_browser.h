@@ -92,7 +92,8 @@ class FileBrowserModel : public QAbstractListModel {
   // The menu's actions on one row. Rotate: the file turned on disk (JPEG
   // losslessly, written whole) and its thumbnail reloaded; on failure
   // kMsgRotateFailed, followed by the loader's text for a picture the loader
-  // refuses too. Delete: asks kAskDeletePhoto, deletes from the disk
+  // refuses too, or by TurnRefusalText for one the turn cannot write back
+  // whole. Delete: asks kAskDeletePhoto, deletes from the disk
   // and removes the row; a failed delete reports kMsgDeleteFailed and keeps
   // the row. True when the file changed.
   bool RotateFile(int row, RotateKind kind);
