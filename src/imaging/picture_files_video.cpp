@@ -18,8 +18,8 @@ extern "C" {
 #include <QDeadlineTimer>
 #include <QFile>
 #include <algorithm>
-#include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -313,10 +313,11 @@ class SizeParser {
 // The size the picture is converted to: whole, or for a preview the
 // smallest that still covers the box.
 QSize OutputSize(int width, int height, QSize box) {
-  if (box.width() <= 0 || box.height() <= 0) return {width, height};
-  const double scale = std::max(double(box.width()) / width, double(box.height()) / height);
-  if (scale >= 1) return {width, height};
-  return {std::max(1, int(std::ceil(width * scale))), std::max(1, int(std::ceil(height * scale)))};
+  const int64_t w = width, h = height, bw = box.width(), bh = box.height();
+  if (bw <= 0 || bh <= 0) return {width, height};
+  if (bw * h >= bh * w)  // the box's width decides
+    return bw >= w ? QSize(width, height) : QSize(int(bw), int((h * bw + w - 1) / w));
+  return bh >= h ? QSize(width, height) : QSize(int((w * bh + h - 1) / h), int(bh));
 }
 
 // The decoded frame as a bitmap of `size`, converted in place: the
@@ -330,13 +331,17 @@ Bitmap32 Convert(const AVFrame& frame, QSize size) {
       sws_getContext(frame.width, frame.height, AVPixelFormat(frame.format), size.width(), size.height(),
                      AV_PIX_FMT_BGRA, whole ? SWS_BICUBIC : SWS_AREA, nullptr, nullptr, nullptr);
   if (!scale) Fail(QStringLiteral("Unsupported pixel format"));
-  constexpr int kAlign = 64;
+  // As FFmpeg lays out a picture of its own: rows and start aligned to 64
+  // bytes, and 64 more at the end.
+  constexpr size_t kAlign = 64;
   const size_t row = size_t(size.width()) * 4;
   const size_t stride = (row + kAlign - 1) / kAlign * kAlign;
-  PictureMemory memory = AllocatePictureMemory(stride * size_t(size.height()) + kAlign);
+  PictureMemory memory = AllocatePictureMemory(stride * size_t(size.height()) + 2 * kAlign);
+  uint8_t* pixels = nullptr;
   int rows = -1;
   if (memory) {
-    uint8_t* planes[4] = {memory.get()};
+    pixels = memory.get() + (kAlign - reinterpret_cast<uintptr_t>(memory.get()) % kAlign) % kAlign;
+    uint8_t* planes[4] = {pixels};
     const int strides[4] = {int(stride)};
     rows = sws_scale(scale, frame.data, frame.linesize, 0, frame.height, planes, strides);
   }
@@ -344,11 +349,11 @@ Bitmap32 Convert(const AVFrame& frame, QSize size) {
   if (!memory) throw OutOfMemory();
   if (rows != size.height()) Fail(QStringLiteral("The picture could not be converted"));
   for (int y = 1; stride != row && y < size.height(); ++y)
-    std::memmove(memory.get() + row * size_t(y), memory.get() + stride * size_t(y), row);
+    std::memmove(pixels + row * size_t(y), pixels + stride * size_t(y), row);
   Bitmap32 bitmap;
   bitmap.Image() = QImage(
-      memory.get(), size.width(), size.height(), qsizetype(row), QImage::Format_ARGB32,
-      [](void* pixels) { PictureMemoryFree()(static_cast<uint8_t*>(pixels)); }, memory.get());
+      pixels, size.width(), size.height(), qsizetype(row), QImage::Format_ARGB32,
+      [](void* block) { PictureMemoryFree()(static_cast<uint8_t*>(block)); }, memory.get());
   if (bitmap.Empty()) throw OutOfMemory();
   memory.release();  // the image owns it now
   return bitmap;

@@ -226,17 +226,24 @@ TEST_F(PictureVideoTest, APipeNamedAsAVideoCannotBeRead) {
 }
 
 // The pixel converter writes whole blocks past a row's end: a width of no
-// whole block of 16 pixels must not write past the picture.
+// whole block of 16 pixels must not write past the picture, whole or
+// scaled down for a preview (to an odd width).
 TEST_F(PictureVideoTest, WidthsOfNoWholeBlockConvertWithinThePicture) {
   for (const int width : {24, 40, 72}) {
     SCOPED_TRACE(width);
     const QByteArray video = video_bytes::Encode({Quadrants(width, 16), Quadrants(width, 16)}, "avi", "mjpeg");
     const QString path = Put(QStringLiteral("narrow.avi"), video);
+    const PictureLoadRequest whole{.source = path};
+    const PictureLoadRequest preview{.source = path, .width = width / 2 - 1, .height = 6};
     for (int i = 0; i < 20; ++i) {
-      const PictureLoadResult r = LoadPictureToBitmap32({.source = path});
-      ASSERT_TRUE(r.Ok()) << r.error.toStdString();
-      ASSERT_EQ(r.bitmap.Width(), width);
-      EXPECT_TRUE(Near(r.bitmap.Pixel(width - 2, 14), kWhite, 48)) << std::hex << r.bitmap.Pixel(width - 2, 14);
+      for (const PictureLoadRequest& request : {whole, preview}) {
+        const PictureLoadResult r = LoadPictureToBitmap32(request);
+        ASSERT_TRUE(r.Ok()) << r.error.toStdString();
+        ASSERT_EQ(r.bitmap.Width(), request.width > 0 ? request.width : width);
+        const QPoint corner(r.bitmap.Width() - 1, r.bitmap.Height() - 1);
+        EXPECT_TRUE(Near(r.bitmap.Pixel(corner.x(), corner.y()), kWhite, 48))
+            << std::hex << r.bitmap.Pixel(corner.x(), corner.y());
+      }
     }
   }
 }
