@@ -248,12 +248,6 @@ TEST_F(PictureVideoTest, WidthsOfNoWholeBlockConvertWithinThePicture) {
   }
 }
 
-}  // namespace
-}  // namespace idsnap
-
-namespace idsnap {
-namespace {
-
 // Flat frames coded by FFmpeg's H.264 encoder (libx264), one frame each, by
 //   ffmpeg -f lavfi -i color=c=0x4060a0:s=WxH:r=1 -frames:v 1 -c:v libx264 -preset veryslow -pix_fmt yuv420p OUT
 // 16000 x 12000 is above the largest frame the coding's levels allow,
@@ -329,6 +323,7 @@ TEST_F(PictureVideoTest, AFrameAtTheVideoCapOpensWithinItsBound) {
     EXPECT_LT(rise.Mb(), 600u);
   }
   const PeakRise rise;
+  ASSERT_TRUE(rise.Ok());
   const QImage thumbnail = LoadThumbnail(path, true, QSize(80, 80));
   ASSERT_FALSE(thumbnail.isNull());
   EXPECT_EQ(thumbnail.width(), 80);
@@ -338,7 +333,8 @@ TEST_F(PictureVideoTest, AFrameAtTheVideoCapOpensWithinItsBound) {
 
 // A browsed folder of large videos: the thumbnail workers take turns with
 // the large decodes, so the browser stays within its bound however many
-// workers it runs. Six copies above the cap took 5.8 GB.
+// workers it runs, and every good video gets its picture. Six copies
+// above the cap took 5.8 GB.
 TEST_F(PictureVideoTest, AFolderOfLargeVideosBrowsesWithinItsBound) {
   QStringList files;
   QSet<QString> aboveCap;
@@ -349,8 +345,8 @@ TEST_F(PictureVideoTest, AFolderOfLargeVideosBrowsesWithinItsBound) {
     files << path;
     if (above) aboveCap << path;
   }
-  // As many workers as a large machine gives: each holding a decode at once
-  // would pass the bound even at the cap.
+  // As many workers as a large machine gives: they, not the decodes in
+  // flight, grow with the machine.
   ThumbnailLoader loader(true);
   loader.SetMaxThreads(24);
   QSignalSpy ready(&loader, &ThumbnailLoader::ThumbnailReady);
