@@ -88,7 +88,7 @@ Bitmap32 DecodeByContent(const QByteArray& data, int width, int height, bool aut
   if (IsPsd(data)) return DecodePsd(data);
   if (IsEmf(data)) return RenderEmf(data, -1, -1);
   if (IsWmf(data)) return RenderWmf(data, -1, -1);
-  if (IsVideo(data)) return DecodeVideo(data);
+  if (IsVideo(data)) return DecodeVideo(data, VideoBounds(), QSize(width, height));
   CheckBmpComplete(data);
   Bitmap32 bitmap;
   try {
@@ -124,7 +124,8 @@ Bitmap32 DecodeFile(const QString& fileName, int width, int height, bool autoRot
   const QString ext = QFileInfo(fileName).suffix().toLower();
   if (GetRawFileKind(ext) != 0) return LoadRawPicture(fileName);
   // A video is read by FFmpeg from the file, not whole into memory.
-  if (const QByteArray head = ReadFileHead(fileName); IsVideo(head)) return DecodeVideoFile(fileName, head);
+  if (const QByteArray head = ReadFileHead(fileName); IsVideo(head))
+    return DecodeVideoFile(fileName, head, QSize(width, height));
   const QByteArray data = ReadWholeFile(fileName);
   if (ext == QLatin1String("wmf")) return RenderWmf(data, width, height);
   if (ext == QLatin1String("emf")) return RenderEmf(data, width, height);

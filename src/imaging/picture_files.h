@@ -36,7 +36,8 @@ struct TLoadCorrections {
 struct PictureLoadRequest {
   std::variant<QString, QByteArray> source;  // file name, or the picture's bytes
   // −1 for the natural size; both above 0 let JPEG decode at a reduced scale
-  // that still covers the target, and size metafiles.
+  // and a video's frame convert at a reduced size that still cover the
+  // target, and size metafiles.
   int width = -1;
   int height = -1;
   // JPEG pictures are turned by their EXIF orientation: the program setting

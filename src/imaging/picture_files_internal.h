@@ -103,6 +103,11 @@ bool IsVideo(const QByteArray& head);
 inline constexpr int kTransportPacketBytes = 188;
 // Time a video may take to give its first frame.
 inline constexpr int kVideoDecodeMs = 5000;
+// The largest video picture: the largest frame the levels of H.264 and
+// H.265 allow (139,264 blocks of 16 x 16, 8192 x 4352), more than any camera
+// records. Decoding one costs its planes and its bitmap, about 5.5 bytes a
+// pixel; the picture cap would let one frame of a small file take gigabytes.
+inline constexpr int64_t kMaxVideoPixels = int64_t(139264) * 256;
 // What reading one video may cost.
 struct VideoBounds {
   // Bytes of one packet: a bit for every four pixels of the largest
@@ -115,8 +120,10 @@ struct VideoBounds {
 };
 // The first frame of a video held in memory, or of a file whose first bytes
 // are `head`; an empty bitmap for anything that is not a video we read.
-Bitmap32 DecodeVideo(const QByteArray& data, const VideoBounds& bounds = VideoBounds());
-Bitmap32 DecodeVideoFile(const QString& fileName, const QByteArray& head);
+// With a box, the frame comes scaled down to the smallest size that still
+// covers it. A picture above kMaxVideoPixels is refused as too large.
+Bitmap32 DecodeVideo(const QByteArray& data, const VideoBounds& bounds = VideoBounds(), QSize box = QSize());
+Bitmap32 DecodeVideoFile(const QString& fileName, const QByteArray& head, QSize box = QSize());
 
 // Metafiles rendered with a transparent background by the metafile helpers,
 // at the size MetafileTargetSize gives (imaging/metafile/metafile_render.h).

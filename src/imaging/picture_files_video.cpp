@@ -1,7 +1,8 @@
 // Video files (AVI, MPEG, Windows Media) open as their first frame through
 // FFmpeg. Only the demuxer the file's signature names ever runs, FFmpeg reads
 // only through our own reader of the one file, and the probing, every read,
-// every packet, the picture and the time spent are all bounded.
+// every packet, the picture and the time spent are all bounded, and large
+// pictures are decoded a few at a time across the process.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -11,15 +12,21 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <malloc.h>
+
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <algorithm>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <memory>
-#include <vector>
+#include <mutex>
+#include <optional>
 
 #include "foundation/exception.h"
+#include "foundation/picture_memory.h"
 #include "imaging/picture_files_internal.h"
 
 namespace idsnap::picture_files {
@@ -35,6 +42,8 @@ constexpr int kMaxPackets = 2000;
 // Pixels one byte of a video may describe: the loader's bound for formats
 // without one of their own.
 constexpr int64_t kVideoPixelsPerByte = 8300;
+// Pictures from this size on leave enough behind to hand back at once.
+constexpr int64_t kTrimPixels = int64_t(4) << 20;
 // The most the demuxer reads at once: every read is short, so the deadline
 // is asked often.
 constexpr int kReadBytes = 64 << 10;
@@ -67,6 +76,48 @@ QString AvError(int code) {
 [[noreturn]] void FailLate() { Fail(QStringLiteral("The video takes too long to decode")); }
 [[noreturn]] void FailPacket() { Fail(QStringLiteral("A packet of the video is larger than one frame can be")); }
 
+// A video picture above the video cap is refused as too large, like a
+// picture above the picture cap.
+void CheckVideoSize(int64_t width, int64_t height) {
+  CheckPictureSize(width, height);
+  if (width * height > kMaxVideoPixels)
+    throw Exception(kTooLargeError, QStringLiteral("Video picture is too large (%1 x %2)").arg(width).arg(height));
+}
+
+// The pixels of the video pictures being decoded at once in this process:
+// the thumbnail workers of a folder of large videos take turns instead of
+// each holding a decoder's planes and a bitmap. Two of the largest fit.
+class PixelBudget {
+ public:
+  explicit PixelBudget(int64_t pixels) : capacity_(pixels) {}
+  // Waits until `pixels` fit beside those taken. True when it had to wait.
+  bool Take(int64_t pixels) {
+    std::unique_lock lock(mutex_);
+    const bool waits = used_ + pixels > capacity_;
+    room_.wait(lock, [&] { return used_ + pixels <= capacity_; });
+    used_ += pixels;
+    return waits;
+  }
+  void Give(int64_t pixels) {
+    {
+      std::lock_guard lock(mutex_);
+      used_ -= pixels;
+    }
+    room_.notify_all();
+  }
+
+ private:
+  const int64_t capacity_;
+  int64_t used_ = 0;
+  std::mutex mutex_;
+  std::condition_variable room_;
+};
+
+PixelBudget& DecodeBudget() {
+  static PixelBudget budget(2 * kMaxVideoPixels);
+  return budget;
+}
+
 struct FormatClose {
   void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
 };
@@ -92,7 +143,7 @@ struct IoFree {
 // gigabyte nor a parser gathering a frame without end reads on.
 struct Input {
   QIODevice* device;
-  const QDeadlineTimer* deadline;
+  QDeadlineTimer* deadline;
   int64_t runBound;  // bytes that may be read without a packet coming out
   int64_t run = 0;
   enum class Stop { None, Late, Long } stop = Stop::None;
@@ -134,24 +185,79 @@ int64_t MaxPixels(int64_t fileBytes) {
   return std::clamp<int64_t>(fileBytes * kVideoPixelsPerByte, 65536, kMaxBitmapPixels);
 }
 
+// One decode: the size the coded stream declares is checked before the
+// decoder allocates a picture for it (containers that declare none are
+// checked only there), and the decode holds its share of the budget from
+// the first size known, the container's or the stream's, until it ends.
+struct Decode {
+  QDeadlineTimer* deadline;
+  int milliseconds;
+  int64_t held = 0;              // pixels taken from the budget
+  std::optional<QSize> refused;  // a picture size above the cap
+
+  Decode(QDeadlineTimer* deadline, int milliseconds) : deadline(deadline), milliseconds(milliseconds) {}
+  Decode(const Decode&) = delete;
+  Decode& operator=(const Decode&) = delete;
+  ~Decode() {
+    if (held <= 0) return;
+    // The decoder's planes of a large picture went back to this thread's
+    // heap, where they would stay: a browser's every worker would keep
+    // its own. They go back to the system before the next decode starts.
+    if (held >= kTrimPixels) malloc_trim(0);
+    DecodeBudget().Give(held);
+  }
+
+  static int GetBuffer(AVCodecContext* codec, AVFrame* frame, int flags) {
+    auto* decode = static_cast<Decode*>(codec->opaque);
+    const int64_t pixels = int64_t(codec->width) * codec->height;
+    if (pixels > kMaxVideoPixels) {
+      decode->refused = QSize(codec->width, codec->height);
+      return AVERROR(EINVAL);
+    }
+    decode->Hold(pixels);
+    return avcodec_default_get_buffer2(codec, frame, flags);
+  }
+
+  // Takes the decode's share of the budget, once, before the decoder
+  // allocates for the picture.
+  void Hold(int64_t pixels) {
+    if (held > 0 || pixels <= 0) return;
+    // Time spent waiting for other decodes is not this video's.
+    if (DecodeBudget().Take(pixels)) *deadline = QDeadlineTimer(milliseconds);
+    held = pixels;
+  }
+
+  // Throws when the decoder stopped on a refused size.
+  void Check() const {
+    if (refused) CheckVideoSize(refused->width(), refused->height());
+  }
+};
+
 int Interrupted(void* opaque) { return static_cast<QDeadlineTimer*>(opaque)->hasExpired() ? 1 : 0; }
 
 // The decoder of the best video stream, once the demuxer knows one; the
 // other streams are then skipped unread. Null while there is none yet
 // (program and transport streams announce theirs as they go).
-std::unique_ptr<AVCodecContext, CodecFree> OpenDecoder(AVFormatContext* format, int64_t fileBytes, int& stream) {
+std::unique_ptr<AVCodecContext, CodecFree> OpenDecoder(AVFormatContext* format, int64_t fileBytes, Decode& decode,
+                                                       int& stream) {
   const AVCodec* decoder = nullptr;
   stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
   if (stream == AVERROR_STREAM_NOT_FOUND) return {};
   if (stream < 0 || !decoder) Fail(QStringLiteral("The video holds no picture stream we can decode"));
   const AVCodecParameters* params = format->streams[stream]->codecpar;
   // A size the file declares is checked before the decoder allocates for it.
-  if (params->width > 0 && params->height > 0) CheckDescribes("video", params->width, params->height, fileBytes);
+  if (params->width > 0 && params->height > 0) {
+    CheckDescribes("video", params->width, params->height, fileBytes);
+    CheckVideoSize(params->width, params->height);
+    decode.Hold(int64_t(params->width) * params->height);
+  }
 
   std::unique_ptr<AVCodecContext, CodecFree> codec(avcodec_alloc_context3(decoder));
   if (!codec) throw OutOfMemory();
   if (avcodec_parameters_to_context(codec.get(), params) < 0) Fail(QStringLiteral("Invalid video parameters"));
   codec->thread_count = 1;
+  codec->opaque = &decode;
+  codec->get_buffer2 = &Decode::GetBuffer;
   // The decoder takes its size from the coded picture, so it gets the same
   // bound: no more pixels than the picture cap and the file's bytes allow.
   codec->max_pixels = MaxPixels(fileBytes);
@@ -163,15 +269,107 @@ std::unique_ptr<AVCodecContext, CodecFree> OpenDecoder(AVFormatContext* format, 
   return codec;
 }
 
+// The size a stream's own headers declare, for containers that declare
+// none (program and transport streams): each packet is read by the codec's
+// parser before the decoder sees it. The parser keeps the headers only.
+class SizeParser {
+ public:
+  explicit SizeParser(const AVCodecParameters* params) {
+    if (params->width > 0 && params->height > 0) return;  // declared already, and checked
+    parser_ = av_parser_init(params->codec_id);
+    context_ = avcodec_alloc_context3(nullptr);
+    if (!parser_ || !context_ || avcodec_parameters_to_context(context_, params) < 0) return;
+    parser_->flags |= PARSER_FLAG_COMPLETE_FRAMES;  // each packet is parsed as it comes
+  }
+  ~SizeParser() {
+    if (parser_) av_parser_close(parser_);
+    avcodec_free_context(&context_);
+  }
+  SizeParser(const SizeParser&) = delete;
+  SizeParser& operator=(const SizeParser&) = delete;
+
+  // The size declared so far; invalid while none is.
+  QSize Feed(const AVPacket& packet) {
+    if (!parser_ || !context_) return {};
+    const uint8_t* data = packet.data;
+    for (int left = packet.size; left > 0;) {
+      uint8_t* out = nullptr;
+      int outSize = 0;
+      const int used =
+          av_parser_parse2(parser_, context_, &out, &outSize, data, left, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+      if (used <= 0) break;
+      data += used;
+      left -= used;
+    }
+    if (parser_->width <= 0 || parser_->height <= 0) return {};
+    return {parser_->width, parser_->height};
+  }
+
+ private:
+  AVCodecParserContext* parser_ = nullptr;
+  AVCodecContext* context_ = nullptr;
+};
+
+// The size the picture is converted to: whole, or for a preview the
+// smallest that still covers the box.
+QSize OutputSize(int width, int height, QSize box) {
+  const int64_t w = width, h = height, bw = box.width(), bh = box.height();
+  if (bw <= 0 || bh <= 0) return {width, height};
+  if (bw * h >= bh * w)  // the box's width decides
+    return bw >= w ? QSize(width, height) : QSize(int(bw), int((h * bw + w - 1) / w));
+  return bh >= h ? QSize(width, height) : QSize(int((w * bh + h - 1) / h), int(bh));
+}
+
+// The decoded frame as a bitmap of `size`, converted in place: the
+// converter writes whole blocks of pixels past a row's end, so it gets rows
+// of its own alignment and a padded end, and the rows are then closed up
+// in the same memory. No second picture is allocated.
+Bitmap32 Convert(const AVFrame& frame, QSize size) {
+  CheckPictureSize(size.width(), size.height());
+  const bool whole = size == QSize(frame.width, frame.height);
+  SwsContext* scale =
+      sws_getContext(frame.width, frame.height, AVPixelFormat(frame.format), size.width(), size.height(),
+                     AV_PIX_FMT_BGRA, whole ? SWS_BICUBIC : SWS_AREA, nullptr, nullptr, nullptr);
+  if (!scale) Fail(QStringLiteral("Unsupported pixel format"));
+  // As FFmpeg lays out a picture of its own: rows and start aligned to 64
+  // bytes, and 64 more at the end.
+  constexpr size_t kAlign = 64;
+  const size_t row = size_t(size.width()) * 4;
+  const size_t stride = (row + kAlign - 1) / kAlign * kAlign;
+  PictureMemory memory = AllocatePictureMemory(stride * size_t(size.height()) + 2 * kAlign);
+  uint8_t* pixels = nullptr;
+  int rows = -1;
+  if (memory) {
+    pixels = memory.get() + (kAlign - reinterpret_cast<uintptr_t>(memory.get()) % kAlign) % kAlign;
+    uint8_t* planes[4] = {pixels};
+    const int strides[4] = {int(stride)};
+    rows = sws_scale(scale, frame.data, frame.linesize, 0, frame.height, planes, strides);
+  }
+  sws_freeContext(scale);
+  if (!memory) throw OutOfMemory();
+  if (rows != size.height()) Fail(QStringLiteral("The picture could not be converted"));
+  for (int y = 1; stride != row && y < size.height(); ++y)
+    std::memmove(pixels + row * size_t(y), pixels + stride * size_t(y), row);
+  Bitmap32 bitmap;
+  bitmap.Image() = QImage(
+      pixels, size.width(), size.height(), qsizetype(row), QImage::Format_ARGB32,
+      [](void* block) { PictureMemoryFree()(static_cast<uint8_t*>(block)); }, memory.get());
+  if (bitmap.Empty()) throw OutOfMemory();
+  memory.release();  // the image owns it now
+  return bitmap;
+}
+
 // The first picture of the first video stream of an opened container: the
 // first key frame, since a picture coded against earlier ones shows only
 // grey without them. No packet above the bound reaches the decoder.
-Bitmap32 FirstFrame(AVFormatContext* format, Input& in, int64_t fileBytes, const VideoBounds& bounds) {
+Bitmap32 FirstFrame(AVFormatContext* format, Input& in, int64_t fileBytes, const VideoBounds& bounds, QSize box) {
+  Decode decode(in.deadline, bounds.milliseconds);
   int stream = -1;
-  std::unique_ptr<AVCodecContext, CodecFree> codec = OpenDecoder(format, fileBytes, stream);
+  std::unique_ptr<AVCodecContext, CodecFree> codec = OpenDecoder(format, fileBytes, decode, stream);
   std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
   std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
   if (!packet || !frame) throw OutOfMemory();
+  std::optional<SizeParser> sizes;
   bool got = false, flushed = false, keySeen = false;
   for (int packets = 0; !got && !flushed; ++packets) {
     if (in.deadline->hasExpired()) FailLate();
@@ -181,7 +379,8 @@ Bitmap32 FirstFrame(AVFormatContext* format, Input& in, int64_t fileBytes, const
     in.Check();
     if (read == AVERROR_EXIT) FailLate();
     if (read >= 0 && packet->size > bounds.packetBytes) FailPacket();
-    if (read >= 0 && !codec) codec = OpenDecoder(format, fileBytes, stream);
+    if (read >= 0 && !codec) codec = OpenDecoder(format, fileBytes, decode, stream);
+    if (codec && !sizes) sizes.emplace(format->streams[stream]->codecpar);
     int sent;
     if (read < 0) {
       if (!codec) Fail(QStringLiteral("The video holds no picture stream"));
@@ -189,17 +388,23 @@ Bitmap32 FirstFrame(AVFormatContext* format, Input& in, int64_t fileBytes, const
       flushed = true;
     } else if (packet->stream_index == stream && (keySeen || (packet->flags & AV_PKT_FLAG_KEY))) {
       keySeen = true;
+      if (const QSize declared = sizes->Feed(*packet); declared.isValid()) {
+        CheckVideoSize(declared.width(), declared.height());
+        decode.Hold(int64_t(declared.width()) * declared.height());
+      }
       sent = avcodec_send_packet(codec.get(), packet.get());
       av_packet_unref(packet.get());
     } else {
       av_packet_unref(packet.get());
       continue;
     }
+    decode.Check();
     if (sent < 0 && sent != AVERROR_EOF) Fail(AvError(sent));
     // Containers that call every packet a key frame still get the first
     // picture that stands on its own.
     for (;;) {
       const int received = avcodec_receive_frame(codec.get(), frame.get());
+      decode.Check();
       if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) break;
       if (received < 0) Fail(AvError(received));
       if (frame->key_frame) {
@@ -209,36 +414,20 @@ Bitmap32 FirstFrame(AVFormatContext* format, Input& in, int64_t fileBytes, const
       av_frame_unref(frame.get());
     }
   }
+  decode.Check();
   if (!got) Fail(QStringLiteral("The video holds no complete picture"));
   if (frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT))
     Fail(QStringLiteral("The first picture of the video is damaged"));
   if (frame->format < 0) Fail(QStringLiteral("Unknown pixel format"));
 
-  Bitmap32 bitmap = UninitialisedBitmap(frame->width, frame->height);
-  SwsContext* scale = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                                     frame->height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
-  if (!scale) Fail(QStringLiteral("Unsupported pixel format"));
-  // The converter writes whole blocks of pixels past a row's end: into rows
-  // of its own alignment, copied over after.
-  uint8_t* planes[4] = {};
-  int strides[4] = {};
-  const int made = av_image_alloc(planes, strides, frame->width, frame->height, AV_PIX_FMT_BGRA, 64);
-  const int rows = made < 0 ? -1 : sws_scale(scale, frame->data, frame->linesize, 0, frame->height, planes, strides);
-  sws_freeContext(scale);
-  if (made >= 0 && rows == frame->height)
-    av_image_copy_plane(reinterpret_cast<uint8_t*>(bitmap.Bits()), int(bitmap.Image().bytesPerLine()), planes[0],
-                        strides[0], frame->width * 4, frame->height);
-  av_freep(&planes[0]);
-  if (made < 0) throw OutOfMemory();
-  if (rows != frame->height) Fail(QStringLiteral("The picture could not be converted"));
-  return bitmap;
+  return Convert(*frame, OutputSize(frame->width, frame->height, box));
 }
 
 // Opens the container over `device` with the demuxer the signature names.
 // The streams are not probed by decoding ahead (FFmpeg would decode packets
 // of any size there): the decoder is opened on the stream as the container
 // declares it and learns the rest from the first key frame.
-Bitmap32 DecodeContainer(const char* demuxer, QIODevice& device, const VideoBounds& bounds) {
+Bitmap32 DecodeContainer(const char* demuxer, QIODevice& device, const VideoBounds& bounds, QSize box) {
   const AVInputFormat* input = av_find_input_format(demuxer);
   if (!input) Fail(QStringLiteral("No %1 demuxer").arg(QLatin1String(demuxer)));
   static const bool quiet = [] {
@@ -276,30 +465,30 @@ Bitmap32 DecodeContainer(const char* demuxer, QIODevice& device, const VideoBoun
   in.Check();
   if (opened == AVERROR_EXIT) FailLate();
   if (opened < 0) Fail(AvError(opened));
-  return FirstFrame(format.get(), in, device.size(), bounds);
+  return FirstFrame(format.get(), in, device.size(), bounds, box);
 }
 
 }  // namespace
 
 bool IsVideo(const QByteArray& head) { return DemuxerFor(head) != nullptr; }
 
-Bitmap32 DecodeVideo(const QByteArray& data, const VideoBounds& bounds) {
+Bitmap32 DecodeVideo(const QByteArray& data, const VideoBounds& bounds, QSize box) {
   const char* demuxer = DemuxerFor(data);
   if (!demuxer) return {};
   QBuffer device;
   device.setData(data);
   device.open(QIODevice::ReadOnly);
-  return DecodeContainer(demuxer, device, bounds);
+  return DecodeContainer(demuxer, device, bounds, box);
 }
 
-Bitmap32 DecodeVideoFile(const QString& fileName, const QByteArray& head) {
+Bitmap32 DecodeVideoFile(const QString& fileName, const QByteArray& head, QSize box) {
   const char* demuxer = DemuxerFor(head);
   if (!demuxer) return {};
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly))
     throw Exception(QStringLiteral("EFOpenError"),
                     QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-  return DecodeContainer(demuxer, file, VideoBounds());
+  return DecodeContainer(demuxer, file, VideoBounds(), box);
 }
 
 }  // namespace idsnap::picture_files

@@ -7,7 +7,11 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
+#include <QSignalSpy>
 #include <QtEndian>
+#include <algorithm>
+#include <cstring>
 
 #include "imaging/picture_files.h"
 #include "imaging/picture_files_internal.h"
@@ -222,18 +226,145 @@ TEST_F(PictureVideoTest, APipeNamedAsAVideoCannotBeRead) {
 }
 
 // The pixel converter writes whole blocks past a row's end: a width of no
-// whole block of 16 pixels must not write past the picture.
+// whole block of 16 pixels must not write past the picture, whole or
+// scaled down for a preview (to an odd width).
 TEST_F(PictureVideoTest, WidthsOfNoWholeBlockConvertWithinThePicture) {
   for (const int width : {24, 40, 72}) {
     SCOPED_TRACE(width);
     const QByteArray video = video_bytes::Encode({Quadrants(width, 16), Quadrants(width, 16)}, "avi", "mjpeg");
     const QString path = Put(QStringLiteral("narrow.avi"), video);
+    const PictureLoadRequest whole{.source = path};
+    const PictureLoadRequest preview{.source = path, .width = width / 2 - 1, .height = 6};
     for (int i = 0; i < 20; ++i) {
-      const PictureLoadResult r = LoadPictureToBitmap32({.source = path});
-      ASSERT_TRUE(r.Ok()) << r.error.toStdString();
-      ASSERT_EQ(r.bitmap.Width(), width);
-      EXPECT_TRUE(Near(r.bitmap.Pixel(width - 2, 14), kWhite, 48)) << std::hex << r.bitmap.Pixel(width - 2, 14);
+      for (const PictureLoadRequest& request : {whole, preview}) {
+        const PictureLoadResult r = LoadPictureToBitmap32(request);
+        ASSERT_TRUE(r.Ok()) << r.error.toStdString();
+        ASSERT_EQ(r.bitmap.Width(), request.width > 0 ? request.width : width);
+        const QPoint corner(r.bitmap.Width() - 1, r.bitmap.Height() - 1);
+        EXPECT_TRUE(Near(r.bitmap.Pixel(corner.x(), corner.y()), kWhite, 48))
+            << std::hex << r.bitmap.Pixel(corner.x(), corner.y());
+      }
     }
+  }
+}
+
+// Flat frames coded by FFmpeg's H.264 encoder (libx264), one frame each, by
+//   ffmpeg -f lavfi -i color=c=0x4060a0:s=WxH:r=1 -frames:v 1 -c:v libx264 -preset veryslow -pix_fmt yuv420p OUT
+// 16000 x 12000 is above the largest frame the coding's levels allow,
+// 8192 x 4352 is that frame.
+QString Fixture(const char* name) { return QStringLiteral(IDSNAP_SOURCE_DIR "/tests/imaging/fixtures/") + name; }
+constexpr uint32_t kFlat = 0xFF4060A0;
+
+// Resident memory of this process now, and at its peak since ResetPeak, in KB.
+size_t StatusKb(const char* field) {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith(field)) return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ')[0].toULongLong();
+  return 0;
+}
+// The peak starts again from what is resident now.
+bool ResetPeak() {
+  QFile refs(QStringLiteral("/proc/self/clear_refs"));
+  return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+// How far the peak rose above what was resident when it was reset.
+class PeakRise {
+ public:
+  PeakRise() : ok_(ResetPeak()), base_(StatusKb("VmRSS:")) {}
+  bool Ok() const { return ok_; }
+  size_t Mb() const { return (std::max(StatusKb("VmHWM:"), base_) - base_) / 1024; }
+
+ private:
+  bool ok_;
+  size_t base_;
+};
+
+// A frame above the video cap is refused as too large from its declared
+// size, whether the container declares it (AVI) or only the coded stream
+// does (transport stream): opened, from bytes, and as a thumbnail, with no
+// memory for the picture. Decoding it took 2 GB and many seconds.
+TEST_F(PictureVideoTest, AFrameAboveTheVideoCapIsRefusedAsTooLarge) {
+  for (const char* name : {"flat_16000x12000.avi", "flat_16000x12000.ts"}) {
+    SCOPED_TRACE(name);
+    const QString path = Fixture(name);
+    const QByteArray bytes = test::FileBytes(path);
+    ASSERT_FALSE(bytes.isEmpty());
+    const PeakRise rise;
+    ASSERT_TRUE(rise.Ok());
+    for (const PictureLoadRequest& request :
+         {PictureLoadRequest{.source = path}, PictureLoadRequest{.source = bytes}}) {
+      const PictureLoadResult r = LoadPictureToBitmap32(request);
+      EXPECT_FALSE(r.Ok());
+      EXPECT_TRUE(r.bitmap.Empty());
+      EXPECT_EQ(r.failure, LoadFailure::TooLarge) << r.error.toStdString();
+      EXPECT_TRUE(LoadFailureText(r.failure).startsWith(QStringLiteral("Изображение слишком большое")));
+    }
+    QString error;
+    EXPECT_TRUE(LoadThumbnail(path, true, QSize(80, 80), &error).isNull());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_LT(rise.Mb(), 600u);
+  }
+}
+
+// The largest frame the cap allows still opens whole and as a thumbnail,
+// each within a file's memory bound.
+TEST_F(PictureVideoTest, AFrameAtTheVideoCapOpensWithinItsBound) {
+  const QString path = Fixture("flat_8192x4352.avi");
+  {
+    const PeakRise rise;
+    ASSERT_TRUE(rise.Ok());
+    const PictureLoadResult r = LoadPictureToBitmap32({.source = path});
+    ASSERT_TRUE(r.Ok()) << r.error.toStdString();
+    ASSERT_EQ(r.bitmap.Width(), 8192);
+    ASSERT_EQ(r.bitmap.Height(), 4352);
+    for (const QPoint at : {QPoint(0, 0), QPoint(8191, 4351), QPoint(4000, 2000)})
+      EXPECT_TRUE(Near(r.bitmap.Pixel(at.x(), at.y()), kFlat, 6)) << std::hex << r.bitmap.Pixel(at.x(), at.y());
+    EXPECT_LT(rise.Mb(), 600u);
+  }
+  const PeakRise rise;
+  ASSERT_TRUE(rise.Ok());
+  const QImage thumbnail = LoadThumbnail(path, true, QSize(80, 80));
+  ASSERT_FALSE(thumbnail.isNull());
+  EXPECT_EQ(thumbnail.width(), 80);
+  EXPECT_TRUE(Near(thumbnail.pixel(40, thumbnail.height() / 2), kFlat, 6));
+  EXPECT_LT(rise.Mb(), 600u);
+}
+
+// A browsed folder of large videos: the thumbnail workers take turns with
+// the large decodes, so the browser stays within its bound however many
+// workers it runs, and every good video gets its picture. Six copies
+// above the cap took 5.8 GB.
+TEST_F(PictureVideoTest, AFolderOfLargeVideosBrowsesWithinItsBound) {
+  QStringList files;
+  QSet<QString> aboveCap;
+  for (int i = 0; i < 24; ++i) {
+    const QString path = TempPath(QStringLiteral("clip%1.avi").arg(i));
+    const bool above = i % 6 == 5;
+    ASSERT_TRUE(QFile::copy(Fixture(above ? "flat_16000x12000.avi" : "flat_8192x4352.avi"), path));
+    files << path;
+    if (above) aboveCap << path;
+  }
+  // As many workers as a large machine gives: they, not the decodes in
+  // flight, grow with the machine.
+  ThumbnailLoader loader(true);
+  loader.SetMaxThreads(24);
+  QSignalSpy ready(&loader, &ThumbnailLoader::ThumbnailReady);
+  QSignalSpy finished(&loader, &ThumbnailLoader::BatchFinished);
+  const PeakRise rise;
+  ASSERT_TRUE(rise.Ok());
+  loader.Load(files);
+  ASSERT_TRUE(finished.wait(120000));
+  EXPECT_LT(rise.Mb(), 1536u);
+  ASSERT_EQ(ready.size(), files.size());
+  for (const QList<QVariant>& tile : ready) {
+    const QImage image = tile[1].value<QImage>();
+    ASSERT_FALSE(image.isNull());
+    // The copies above the cap get the broken tile, the others their colour.
+    if (aboveCap.contains(tile[0].toString()))
+      EXPECT_EQ(image, BrokenPictureThumbnail()) << tile[0].toString().toStdString();
+    else
+      EXPECT_TRUE(Near(image.pixel(40, image.height() / 2), kFlat, 6)) << tile[0].toString().toStdString();
   }
 }
 
