@@ -484,10 +484,10 @@ Bitmap32 DecodeVideo(const QByteArray& data, const VideoBounds& bounds, QSize bo
 Bitmap32 DecodeVideoFile(const QString& fileName, const QByteArray& head, QSize box) {
   const char* demuxer = DemuxerFor(head);
   if (!demuxer) return {};
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly))
-    throw Exception(QStringLiteral("EFOpenError"),
-                    QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+  // The head was read from a regular file; a pipe swapped in since must not block the decode.
+  QFile file;
+  if (QString why; !OpenRegularFile(file, fileName, &why))
+    throw Exception(QStringLiteral("EFOpenError"), QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, why));
   return DecodeContainer(demuxer, file, VideoBounds(), box);
 }
 
