@@ -230,6 +230,27 @@ void BM_GphotoFrameHistogram(benchmark::State& state) {
   }
   tjDestroy(handle);
   timer.Report(state);
+  // Near the histogram's bound: a noisy 4:4:4 frame of 2 MB.
+  {
+    std::vector<unsigned char> rgb(1536 * 1024 * 3);
+    uint32_t noise = 1;
+    for (size_t i = 0; i < rgb.size(); ++i) {
+      noise = noise * 1664525u + 1013904223u;
+      rgb[i] = static_cast<unsigned char>((i / 3) % 1536 / 6 + (noise >> 26));
+    }
+    tjhandle c = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    tjCompress2(c, rgb.data(), 1536, 0, 1024, TJPF_RGB, &out, &size, TJSAMP_444, 90, 0);
+    const QByteArray noisy(reinterpret_cast<const char*>(out), static_cast<qsizetype>(size));
+    tjFree(out);
+    tjDestroy(c);
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool counted = !remote::gphoto::FrameHistogram(noisy).empty();
+    state.counters["noisy_1536_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    state.counters["noisy_1536_counted"] = counted;
+  }
   // Frames of a few hundred bytes claiming the decoder's largest side and twice it.
   for (const auto& [name, side, progressive] :
        {std::tuple{"progressive_16384_ms", 16384, true}, std::tuple{"progressive_8192_ms", 8192, true},
