@@ -27,7 +27,8 @@ struct DecodeCost {
 bool ReadCost(const unsigned char* p, size_t size, DecodeCost* cost) {
   if (size < 4 || p[0] != 0xFF || p[1] != 0xD8) return false;
   size_t i = 2;
-  for (;;) {                                                       // the segments before the frame header
+  // The segments before the frame header.
+  for (;;) {
     while (i + 1 < size && p[i] == 0xFF && p[i + 1] == 0xFF) ++i;  // fill bytes
     if (i + 4 > size || p[i] != 0xFF) return false;
     const unsigned marker = p[i + 1];
@@ -68,9 +69,9 @@ bool ReadCost(const unsigned char* p, size_t size, DecodeCost* cost) {
 // One frame's histogram stays within a few tens of milliseconds and well
 // under 64 MB: its decode's cost, in nanoseconds of a desktop core, is
 // bounded from the blocks each scan reads and the bytes the decoder takes
-// (a progressive frame's bytes cost four times a baseline one's). A camera's
-// preview is a baseline frame of about a hundred thousand blocks, a tenth
-// of the bound.
+// (a progressive frame's bytes cost four to five times a baseline one's).
+// A camera's preview, a baseline frame of some hundred thousand blocks and
+// a few hundred kilobytes, costs a fifth of the bound.
 constexpr uint64_t kCostPerBlockRead = 20, kCostPerByte = 10, kCostPerWholeByte = 45;
 constexpr uint64_t kMaxCost = 25'000'000;
 constexpr uint64_t kMaxWholeBytes = 24ull << 20;  // coefficients kept whole
