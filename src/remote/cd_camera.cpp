@@ -11,6 +11,8 @@
 #include "foundation/temp_manager.h"
 #include "remote/camera_registry.h"
 #include "remote/code_tables.h"
+#include "remote/eds_camera.h"
+#include "remote/remote_texts.h"
 #include "remote/sdk/sdk_loader.h"
 #include "remote/supported_param_cache.h"
 
@@ -311,9 +313,10 @@ void TCDSDK::WriteDeviceProperty(cdUInt32 id, const QByteArray& bytes) {
 }
 
 void TCDSDK::SetOwnerName(const QString& OwnerName) {
-  if (OwnerName.size() >= 32) throw ECamException(QStringLiteral("The owner name to set is too long"));
-  QByteArray bytes;
-  for (QChar c : OwnerName) bytes.append(static_cast<char>(c.unicode() & 0xFF));
+  QString refused;
+  QByteArray bytes = OwnerNameBytes(OwnerName, &refused);
+  if (!refused.isEmpty()) throw ECamException(texts::OwnerNameLetters.arg(refused));
+  if (bytes.size() >= 32) throw ECamException(QStringLiteral("The owner name to set is too long"));
   bytes.append('\0');
   try {
     WriteDeviceProperty(kCDPropOwnerName, bytes);

@@ -1,8 +1,10 @@
 #include "remote/eds_camera.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "remote/camera_registry.h"
 #include "remote/code_tables.h"
 #include "remote/eds_ref.h"
+#include "remote/remote_texts.h"
 #include "remote/sdk/sdk_loader.h"
 #include "remote/sleeper.h"
 #include "remote/supported_param_cache.h"
@@ -62,9 +65,22 @@ void ClearEDCameraList() {
   EDCameraList().clear();
 }
 
-QByteArray ToAnsi(const QString& text) {
+// A body keeps its owner as a plain byte string and stamps it into every
+// picture; libgphoto2 hands it over byte for byte, as UTF-8, and the body's
+// own menu writes printable ASCII only: anything else would reach the
+// pictures changed.
+QByteArray OwnerNameBytes(const QString& text, QString* refused) {
   QByteArray bytes;
-  for (char32_t c : text.toUcs4()) bytes.append(c < 256 ? static_cast<char>(c) : '?');
+  refused->clear();
+  for (char32_t c : text.toUcs4()) {
+    if (c >= 0x20 && c <= 0x7E) {
+      bytes.append(static_cast<char>(c));
+    } else {
+      const QString letter = QString::fromUcs4(&c, 1);
+      if (!refused->contains(letter)) refused->append(letter);
+    }
+  }
+  if (!refused->isEmpty()) bytes.clear();
   return bytes;
 }
 
@@ -187,7 +203,9 @@ void TEDSDK::ExtendShutdownTimer() {
 }
 
 void TEDSDK::SetOwnerName(const QString& NameOfOwner) {
-  const QByteArray ansi = ToAnsi(NameOfOwner);
+  QString refused;
+  const QByteArray ansi = OwnerNameBytes(NameOfOwner, &refused);
+  if (!refused.isEmpty()) throw ECamException(texts::OwnerNameLetters.arg(refused));
   if (ansi.size() > 254) throw ECamException(QStringLiteral("The owner name to set is too long"));
   EdsDataType type = 0;
   EdsUInt32 size = 0;
@@ -801,7 +819,12 @@ ImageListType TEDSDK::OpenCameraCollection(const QString&, bool GetThumbnails) {
   EDSDKCheck(REMOTE_EDS(EdsGetChildCount)(mCameraDevice, &count), QStringLiteral("EdsGetChildCount"));
   if (count == 0) throw ECamException(QStringLiteral("OpenCameraCollection : No volumes found"));
   EDSDKCheck(REMOTE_EDS(EdsGetChildAtIndex)(mCameraDevice, 0, mVolumeRef.put()), QStringLiteral("EdsGetChildAtIndex"));
-  std::function<void(EdsBaseRef)> visit = [&](EdsBaseRef parent) {
+  // A camera may list a folder that is the folder itself (one named "/") or
+  // one of its parents: each folder is walked once, by its path, and no
+  // deeper than a card's folders ever go.
+  constexpr int kMaxFolderDepth = 16;
+  QSet<QString> walked{QStringLiteral("/")};
+  std::function<void(EdsBaseRef, const QString&, int)> visit = [&](EdsBaseRef parent, const QString& path, int depth) {
     EdsUInt32 children = 0;
     EDSDKCheck(REMOTE_EDS(EdsGetChildCount)(parent, &children), QStringLiteral("EdsGetChildCount"));
     for (EdsUInt32 i = 0; i < children; ++i) {
@@ -811,7 +834,17 @@ ImageListType TEDSDK::OpenCameraCollection(const QString&, bool GetThumbnails) {
       EdsDirectoryItemInfo info{};
       EDSDKCheck(REMOTE_EDS(EdsGetDirectoryItemInfo)(child.get(), &info), QStringLiteral("EdsGetDirectoryItemInfo"));
       if (info.isFolder) {
-        visit(child.get());
+        const QString folder =
+            QDir::cleanPath(path + QLatin1Char('/') + TextOf(info.szFileName, sizeof info.szFileName));
+        if (walked.contains(folder)) {
+          qCWarning(lcEds) << "The camera lists" << folder << "again: walked once";
+        } else if (depth >= kMaxFolderDepth) {
+          qCWarning(lcEds) << "The camera's folder" << folder << "lies deeper than" << kMaxFolderDepth
+                           << "levels: not walked";
+        } else {
+          walked.insert(folder);
+          visit(child.get(), folder, depth + 1);
+        }
         EDSDKCheck(child.Release(), QStringLiteral("EdsRelease"));
         continue;
       }
@@ -847,7 +880,7 @@ ImageListType TEDSDK::OpenCameraCollection(const QString&, bool GetThumbnails) {
       images.push_back(image);
     }
   };
-  visit(mVolumeRef.get());
+  visit(mVolumeRef.get(), QStringLiteral("/"), 0);
   return images;
 }
 

@@ -47,8 +47,9 @@ constexpr int kFocusInfoWords = 4 + 1 + 128 * kFocusPointWords + 1;
 static_assert(kFocusInfoWords * 4 == 4120);
 AFFocusInfoType FocusInfoFromBytes(const QByteArray& bytes);
 
-// Texts to the camera: Latin-1, "?" for a character that has none.
-QByteArray ToAnsi(const QString& text);
+// An owner name as the body keeps it: the printable ASCII bytes of the
+// text, or empty with the characters a body does not take in *refused.
+QByteArray OwnerNameBytes(const QString& text, QString* refused);
 
 class TEDSDK {
  public:

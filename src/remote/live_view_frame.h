@@ -6,10 +6,9 @@
 #include <QByteArray>
 #include <QImage>
 
-namespace remote {
+#include "remote/live_view_bounds.h"
 
-// Largest side of a frame we decode; frames are at most a few thousand wide.
-constexpr int kLiveViewFrameMaxSide = 8192;
+namespace remote {
 
 // Format_RGB32, or a null image for bytes that are no JPEG, declare a side
 // beyond the cap, or fail to decode.

@@ -8,6 +8,8 @@
 #include "remote/camera_registry.h"
 #include "remote/cd_camera.h"
 #include "remote/code_tables.h"
+#include "remote/eds_camera.h"
+#include "remote/remote_texts.h"
 #include "remote/sdk/sdk_loader.h"
 #include "remote/supported_param_cache.h"
 
@@ -483,9 +485,12 @@ void TPRSDK::FormatCameraCard() {
 }
 
 void TPRSDK::SetOwnerName(const QString& OwnerName) {
-  if (OwnerName.size() >= 32) throw ECamException(QStringLiteral("The owner name to set is too long"));
+  QString refused;
+  const QByteArray bytes = OwnerNameBytes(OwnerName, &refused);
+  if (!refused.isEmpty()) throw ECamException(texts::OwnerNameLetters.arg(refused));
+  if (bytes.size() >= 32) throw ECamException(QStringLiteral("The owner name to set is too long"));
   char buffer[kOwnerBufferSize] = {};
-  for (qsizetype i = 0; i < OwnerName.size(); ++i) buffer[i] = static_cast<char>(OwnerName[i].unicode() & 0xFF);
+  std::memcpy(buffer, bytes.constData(), static_cast<size_t>(bytes.size()));
   try {
     PRSDKCheck(REMOTE_PR(PR_SetDevicePropValue)(mCameraHandle, kPropOwner, sizeof buffer, buffer),
                QStringLiteral("PR_SetDevicePropValue"));

@@ -44,6 +44,10 @@ inline const QString NoCameraFoundChecks = QStringLiteral(
 inline const QString ConnectionFailed = QStringLiteral("Неудачное подключение к камере");
 inline const QString ConnectionError = QStringLiteral("Ошибка поключения камеры");
 inline const QString AlreadyDisconnected = QStringLiteral("Камера уже отключена");
+// Takes the characters of the name the body does not take.
+inline const QString OwnerNameLetters = QStringLiteral(
+    "Имя владельца не записано в камеру: камера принимает только латинские буквы, цифры, пробел и знаки "
+    "препинания (печатные знаки ASCII), а знаки «%1» не примет. Напишите имя латиницей, например «Ivanov Studio».");
 inline const QString NoAfLock = QStringLiteral("Камера не поддерживает функцию блокировки автофокуса");
 // Takes the names of the settings the camera did not take.
 inline const QString CameraKeptItsValues =

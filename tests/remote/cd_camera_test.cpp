@@ -386,6 +386,10 @@ TEST_F(CdCameraTest, OwnerNameAndTime) {
       reinterpret_cast<uint32_t (*)(uint32_t, uint32_t, void*, uint32_t*)>(library.resolve("SimControlGetProperty"));
   ASSERT_EQ(get(0, kCDPropOwnerName, stored, &size), 0u);
   EXPECT_EQ(QByteArray(stored, static_cast<qsizetype>(size)), owner31.toLatin1());
+  // Letters the camera would keep changed are refused, and nothing is written.
+  EXPECT_TRUE(
+      Message([&] { link_->SetOwnerName(QStringLiteral("Фото")); }).contains(QStringLiteral("«Фот» не примет")));
+  EXPECT_EQ(CallsOf(QStringLiteral("CDSetDevicePropertyData")).size(), 1);
 
   EXPECT_EQ(Message([&] { link_->SetOwnerName(QString(32, QLatin1Char('b'))); }),
             QStringLiteral("The owner name to set is too long"));

@@ -366,15 +366,22 @@ TEST_F(EdsCameraTest, MovieAndBulbReachTheCard) {
   EXPECT_EQ(Calls("EdsRelease", mark).size(), 2);
 }
 
-TEST_F(EdsCameraTest, CameraTextsAreLatin1CountedInBytes) {
+TEST_F(EdsCameraTest, AnOwnerNameIsPrintableAsciiCountedInBytes) {
   Connect(ShippedScenario());
-  wrapper_->SetOwnerName(QStringLiteral("Фото Müller"));
-  char owner[64] = {};
-  ASSERT_EQ(REMOTE_EDS(EdsGetPropertyData)(wrapper_->mCameraDevice, kPropOwnerName, 0, sizeof owner, owner), 0u);
-  EXPECT_EQ(QByteArray(owner), QByteArray("???? M\xFCller"));
+  auto owner = [&] {
+    char text[64] = {};
+    EXPECT_EQ(REMOTE_EDS(EdsGetPropertyData)(wrapper_->mCameraDevice, kPropOwnerName, 0, sizeof text, text), 0u);
+    return QByteArray(text);
+  };
+  const QByteArray held = owner();
+  EXPECT_TRUE(Message([&] {
+                wrapper_->SetOwnerName(QStringLiteral("Фото Müller"));
+              }).contains(QStringLiteral("а знаки «Фотü» не примет")));
+  EXPECT_EQ(owner(), held);
   EXPECT_EQ(Message([&] { wrapper_->SetOwnerName(QString(32, QLatin1Char('a'))); }),
             QStringLiteral("The owner name to set is too long"));
-  wrapper_->SetOwnerName(QString(31, QChar(0xE9)));
+  wrapper_->SetOwnerName(QStringLiteral("Foto ~ Mueller {31 characters!}"));
+  EXPECT_EQ(owner(), QByteArray("Foto ~ Mueller {31 characters!}"));
   EXPECT_EQ(wrapper_->GetFirmwareVersion(), QStringLiteral("2.1.2"));
   EXPECT_EQ(wrapper_->GetBodyID(), QStringLiteral("0420301234"));
 }

@@ -5,14 +5,19 @@
 // depth-of-field preview, zoom and histogram, and a connection left quiet
 // while idle. Beside it, a body or a generic camera without a control answers
 // "not supported" for it.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <turbojpeg.h>
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <numeric>
 #include <span>
 #include <thread>
 
@@ -23,6 +28,41 @@
 #include "remote/sdk/sdk_loader.h"
 #include "remote/sdk/third_stops.h"
 #include "sim_fixture.h"
+
+namespace {
+
+// Holds the next JPEG decode at its start, on whatever thread, until opened.
+struct DecodeGate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool armed = false, holding = false, open = false;
+};
+DecodeGate& Gate() {
+  static DecodeGate gate;
+  return gate;
+}
+
+}  // namespace
+
+// Every decode of this program and of the backend it loads passes here.
+extern "C" int tjDecompress2(tjhandle handle, const unsigned char* jpeg, unsigned long size, unsigned char* out,
+                             int width, int pitch, int height, int format, int flags) {
+  static const auto decode =
+      reinterpret_cast<int (*)(tjhandle, const unsigned char*, unsigned long, unsigned char*, int, int, int, int, int)>(
+          dlsym(RTLD_NEXT, "tjDecompress2"));
+  {
+    DecodeGate& gate = Gate();
+    std::unique_lock<std::mutex> lock(gate.mutex);
+    if (gate.armed) {
+      gate.armed = false;
+      gate.holding = true;
+      gate.changed.notify_all();
+      gate.changed.wait(lock, [&] { return gate.open; });
+      gate.holding = false;
+    }
+  }
+  return decode(handle, jpeg, size, out, width, pitch, height, format, flags);
+}
 
 namespace remote {
 namespace {
@@ -43,18 +83,27 @@ QByteArray GreyFrame() {
   return bytes;
 }
 
-// CPU time spent so far by the backend's thread, found by its name.
-std::chrono::nanoseconds BackendThreadCpu() {
-  std::chrono::nanoseconds total{0};
+// Whether the backend's thread, found by its name, is blocked in a futex
+// wait (its wait between steps; a camera's answer is awaited in poll).
+bool BackendThreadWaits() {
   const QString tasks = QStringLiteral("/proc/self/task");
   for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     QFile comm(tasks + QLatin1Char('/') + tid + QStringLiteral("/comm"));
     if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "idsnap-gphoto") continue;
-    QFile stat(tasks + QLatin1Char('/') + tid + QStringLiteral("/schedstat"));  // run time in ns first
-    if (stat.open(QIODevice::ReadOnly))
-      total += std::chrono::nanoseconds(stat.readAll().split(' ').value(0).toLongLong());
+    QFile call(tasks + QLatin1Char('/') + tid + QStringLiteral("/syscall"));  // its number first, when blocked
+    return call.open(QIODevice::ReadOnly) && call.readAll().split(' ').value(0) == QByteArray::number(SYS_futex);
   }
-  return total;
+  return false;
+}
+
+// Checks `done` until it holds, for at most ten seconds.
+template <typename P>
+bool WaitFor(P done) {
+  for (int i = 0; i < 2000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
 }
 
 class GphotoBackendEosTest : public test::GphotoBackendFixture {
@@ -357,39 +406,110 @@ TEST_F(GphotoBackendEosTest, LiveViewFocusAndZoomReachTheBodyAndTheHistogramCoun
   EXPECT_EQ(read, 1u);
 }
 
+// Idle, each step of the backend asks the body for its events and nothing
+// else, and its thread sleeps between the steps, at the pace a body bears;
+// live view fetches one frame ahead and no more until it is taken, and a
+// shot at the body still arrives. Only conditions are waited for: a busy
+// machine can only stretch the steps, never crowd them.
 TEST_F(GphotoBackendEosTest, AnIdleConnectionIsQuietAndLiveViewKeepsItsPace) {
   ASSERT_EQ(Connect(), 0u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the connection settles
-  // Idle: events asked for at a pace a body bears, the thread mostly asleep.
+  auto fetches = [&](size_t from) { return Sent(ptp::kEosGetEvent, from).size(); };
+  // Once the body has told what it had, the backend's thread sleeps between
+  // its steps: seen asleep after one event fetch and again after a later one.
+  size_t asleepAfter = SIZE_MAX;
+  ASSERT_TRUE(WaitFor([&] {
+    const size_t fetched = fetches(0);
+    if (!BackendThreadWaits() || fetches(0) != fetched) return false;
+    if (asleepAfter != SIZE_MAX && fetched > asleepAfter) return true;
+    asleepAfter = fetched;
+    return false;
+  })) << "the backend's thread was never found asleep between two event fetches";
+  // Each step asks for the events once; libgphoto2 tells the body to stay
+  // on with each ask, and nothing else goes.
   const size_t from = camera_->Requests().size();
-  const auto cpu = BackendThreadCpu();
   const auto start = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(std::chrono::seconds(3));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double requests = static_cast<double>(camera_->Requests().size() - from) / seconds;
-  const double fetches = static_cast<double>(Sent(ptp::kEosGetEvent, from).size()) / seconds;
-  const double share = std::chrono::duration<double>(BackendThreadCpu() - cpu).count() / seconds;
-  EXPECT_LE(requests, 20.0) << "requests a second, event fetches among them";
-  EXPECT_GE(fetches, 2.0) << "a shot at the body must still come";
-  EXPECT_LE(share, 0.01) << "of a core";
-  EXPECT_GT(cpu.count(), 0) << "the backend thread was found";
+  ASSERT_TRUE(WaitFor([&] { return fetches(from) >= 6; }));
+  const auto sixFetches = std::chrono::steady_clock::now() - start;
+  const size_t asked = fetches(from), keptOn = Sent(ptp::kEosKeepDeviceOn, from).size();
+  EXPECT_LE(keptOn, asked + 1);
+  EXPECT_EQ(camera_->Requests().size() - from, asked + keptOn) << "nothing but event fetches while idle";
+  // Each step waits its pace after the last: six fetches span at least four.
+  EXPECT_GE(sixFetches, 4 * std::chrono::milliseconds(200));
 
-  // Live view: a frame waits at every tick of a window fetching every 30 ms.
+  // Live view: a frame comes after each one taken, and none is fetched
+  // beyond the one waiting, however long it waits.
   EdsStreamRef stream = nullptr;
   EdsEvfImageRef evf = nullptr;
   ASSERT_EQ(LiveFrame(&stream, &evf), 0u);
-  int frames = 0;
-  const int ticks = 50;
-  for (int i = 0; i < ticks; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    if (REMOTE_EDS(EdsDownloadEvfImage)(camera, evf) == 0) ++frames;
+  for (int taken = 2; taken <= 6; ++taken) {
+    ASSERT_TRUE(WaitFor([&] { return REMOTE_EDS(EdsDownloadEvfImage)(camera, evf) == 0; })) << taken;
+    const size_t waiting = camera_->Requests().size();
+    ASSERT_TRUE(WaitFor([&] { return fetches(waiting) >= 2; }));
+    EXPECT_LE(Sent(ptp::kEosGetViewFinderData).size(), static_cast<size_t>(taken + 1)) << "one frame ahead at most";
   }
-  EXPECT_GE(frames, ticks * 8 / 10);
   REMOTE_EDS(EdsRelease)(evf);
   REMOTE_EDS(EdsRelease)(stream);
   // A shot at the body still arrives.
   camera_->PressShutter();
   EXPECT_TRUE(heard.WaitForItems(1));
+}
+
+// A frame's histogram is counted without the backend's lock: while its
+// decode is held, a setting is read and the frame's own size too.
+TEST_F(GphotoBackendEosTest, AHistogramBeingCountedHoldsUpNoOtherCall) {
+  ASSERT_EQ(Connect(), 0u);
+  EdsStreamRef stream = nullptr;
+  EdsEvfImageRef evf = nullptr;
+  ASSERT_EQ(LiveFrame(&stream, &evf), 0u);
+  DecodeGate& gate = Gate();
+  {
+    std::lock_guard<std::mutex> lock(gate.mutex);
+    gate.armed = true;
+    gate.open = false;
+  }
+  std::vector<uint32_t> levels(1024);
+  EdsError counted = 0xFFFF;
+  std::thread counting(
+      [&] { counted = REMOTE_EDS(EdsGetPropertyData)(evf, kPropEvfHistogram, 0, 4096, levels.data()); });
+  bool held = false;
+  {
+    std::unique_lock<std::mutex> lock(gate.mutex);
+    held = gate.changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate.holding; });
+  }
+  EXPECT_TRUE(held) << "the histogram's decode started";
+
+  std::mutex mutex;
+  std::condition_variable answered;
+  uint32_t av = 0;
+  int32_t frameSize[2] = {};
+  bool done = false;
+  std::thread other([&] {
+    const uint32_t read = Read(kPropAv);
+    REMOTE_EDS(EdsGetPropertyData)(evf, kPropEvfCoordinateSystem, 0, sizeof frameSize, frameSize);
+    std::lock_guard<std::mutex> lock(mutex);
+    av = read;
+    done = true;
+    answered.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    EXPECT_TRUE(answered.wait_for(lock, std::chrono::seconds(10), [&] { return done; }))
+        << "another call went on while the histogram was counted";
+  }
+  {
+    std::lock_guard<std::mutex> lock(gate.mutex);
+    gate.armed = false;
+    gate.open = true;
+  }
+  gate.changed.notify_all();
+  counting.join();
+  other.join();
+  EXPECT_EQ(av, 0x30u);
+  EXPECT_EQ(frameSize[0], 320);
+  EXPECT_EQ(counted, 0u);
+  EXPECT_EQ(std::accumulate(levels.begin(), levels.end(), 0ull), 4ull * 40 * 30) << "each channel counts every pixel";
+  REMOTE_EDS(EdsRelease)(evf);
+  REMOTE_EDS(EdsRelease)(stream);
 }
 
 // An EOS body without the AF drive and the depth-of-field preview.

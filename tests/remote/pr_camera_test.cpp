@@ -591,6 +591,11 @@ TEST_F(PrCameraTest, CameraSettingsAndWhatThisSdkDoesNotOffer) {
   ConnectAndStart();
   link_->SetOwnerName(QString(31, QLatin1Char('a')));
   EXPECT_TRUE(LogOf("PR_SetDevicePropValue").last().contains(QStringLiteral("0xD033, 260)")));
+  // Letters the camera would keep changed are refused, and nothing is written.
+  const qsizetype writes = LogOf("PR_SetDevicePropValue").size();
+  EXPECT_TRUE(
+      Message([&] { link_->SetOwnerName(QStringLiteral("Фото")); }).contains(QStringLiteral("«Фот» не примет")));
+  EXPECT_EQ(LogOf("PR_SetDevicePropValue").size(), writes);
   EXPECT_EQ(link_->PRSDK().CameraInfo().CameraModel, CamModType::CamModPowerShot);
   EXPECT_EQ(Message([&] { link_->SetOwnerName(QString(32, QLatin1Char('a'))); }),
             QStringLiteral("The owner name to set is too long"));

@@ -337,6 +337,50 @@ TEST_F(RealCameraEosWindowTest, OneClickIsOneShotAtMost) {
   EXPECT_EQ(form->ImageBrowser->Count(), 1);
 }
 
+// The body stamps its owner into every picture as the bytes it was given:
+// a name with a letter outside printable ASCII (Cyrillic, a Latin-1 letter
+// libgphoto2 would hand over as two UTF-8 bytes, a tab) is refused in
+// Russian and nothing is written; a plain name goes in whole.
+TEST_F(RealCameraEosWindowTest, AnOwnerNameTheBodyCannotKeepIsRefusedAndNothingIsWritten) {
+  Connect();
+  ASSERT_TRUE(Connected()) << Errors().toStdString();
+  auto ownerWrites = [&] {
+    QByteArrayList written;
+    for (const PtpIpCamera::Request& r : camera_.Requests())
+      if (r.code == ptp::kEosSetDevicePropValueEx && r.data.size() >= 8 &&
+          qFromLittleEndian<uint32_t>(r.data.constData() + 4) == ptp::kEosOwner)
+        written << r.data.mid(8);
+    return written;
+  };
+  const struct {
+    QString name, refused;
+  } refusals[] = {{QStringLiteral("Фото Studio"), QStringLiteral("Фот")},
+                  {QStringLiteral("Müller"), QStringLiteral("ü")},
+                  {QStringLiteral("Studio\tOne"), QStringLiteral("\t")}};
+  for (const auto& row : refusals) {
+    form->EditOwnerName->setText(row.name);
+    const qsizetype before = ErrorBoxes().size();
+    QTest::mouseClick(form->ButtonSetOwnerName, Qt::LeftButton);
+    ASSERT_EQ(ErrorBoxes().size(), before + 1) << row.name.toStdString();
+    EXPECT_TRUE(ErrorBoxes().last().contains(
+        QStringLiteral("камера принимает только латинские буквы, цифры, пробел и знаки препинания")))
+        << ErrorBoxes().last().toStdString();
+    EXPECT_TRUE(ErrorBoxes().last().contains(QStringLiteral("«%1»").arg(row.refused)))
+        << ErrorBoxes().last().toStdString();
+  }
+  EXPECT_EQ(ownerWrites(), QByteArrayList());
+  EXPECT_EQ(camera_.GetProperty(ptp::kEosOwner).text, QByteArray("Studio Owner"));
+
+  form->EditOwnerName->setText(QStringLiteral("Ivanov & Sons, foto-studio №1"));
+  QTest::mouseClick(form->ButtonSetOwnerName, Qt::LeftButton);
+  EXPECT_EQ(ErrorBoxes().size(), 4) << "№ is no ASCII";
+  form->EditOwnerName->setText(QStringLiteral("Ivanov & Sons, foto-studio N1"));
+  QTest::mouseClick(form->ButtonSetOwnerName, Qt::LeftButton);
+  EXPECT_EQ(ErrorBoxes().size(), 4) << Errors().toStdString();
+  EXPECT_EQ(camera_.GetProperty(ptp::kEosOwner).text, QByteArray("Ivanov & Sons, foto-studio N1"));
+  EXPECT_EQ(ownerWrites().size(), 1);
+}
+
 // A body whose live view focuses only by hand.
 class RealCameraEosWithoutAfWindowTest : public RealCameraEosWindowTest {
  protected:

@@ -174,6 +174,26 @@ TEST_F(RealCameraWindowTest, ShotsFromTheWindowAndTheBodyAreSavedUnderTheProgram
   EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
 }
 
+// A camera that lists a folder named "/" inside a folder, which libgphoto2
+// finds to be that folder again, and a chain of folders deeper than any
+// card's: the card's walk ends, and every picture a card can hold is listed
+// once.
+TEST_F(RealCameraWindowTest, TheCardWalkEndsOnAFolderListedAsItselfAndOnEndlessDepth) {
+  camera_.AddPicture(QStringLiteral("IMG_0001.JPG"), picture_);
+  camera_.AddFolder(QStringLiteral("/"), 1);  // in DCIM
+  uint32_t deep = camera_.AddFolder(QStringLiteral("DEEP"), 0);
+  for (int i = 0; i < 40; ++i) deep = camera_.AddFolder(QStringLiteral("DEEP"), deep);
+  camera_.AddPicture(QStringLiteral("IMG_0002.JPG"), picture_);
+  Connect();
+  ASSERT_TRUE(Connected()) << Errors().toStdString();
+  ImageListType images = form->Shutterlink.OpenCameraCollection(TempPath(QStringLiteral("collection")), false);
+  QStringList names;
+  for (const ImageDataType& image : images) names << image.NameOfImage;
+  EXPECT_EQ(names, (QStringList{QStringLiteral("IMG_0001.JPG"), QStringLiteral("IMG_0002.JPG")}));
+  form->Shutterlink.CloseCameraCollection(images);
+  EXPECT_TRUE(Errors().isEmpty()) << Errors().toStdString();
+}
+
 TEST_F(RealCameraWindowTest, LiveViewShowsTheCamerasFrames) {
   Connect();
   ASSERT_TRUE(Connected()) << ErrorBoxes().join('\n').toStdString();

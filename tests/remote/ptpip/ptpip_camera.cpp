@@ -149,6 +149,12 @@ uint32_t PtpIpCamera::AddPicture(const QString& name, const QByteArray& bytes, u
   return nextHandle_++;
 }
 
+uint32_t PtpIpCamera::AddFolder(const QString& name, uint32_t parent) {
+  std::lock_guard lock(mutex_);
+  objects_.push_back({nextHandle_, parent, ptp::kFormatAssociation, name, {}});
+  return nextHandle_++;
+}
+
 void PtpIpCamera::SetCaptureShots(std::vector<Shot> shots) {
   std::lock_guard lock(mutex_);
   shots_ = std::move(shots);

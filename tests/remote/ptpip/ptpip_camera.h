@@ -112,6 +112,8 @@ class PtpIpCamera {
 
   // The card: a DCIM folder with one picture folder. Returns the new handle.
   uint32_t AddPicture(const QString& name, const QByteArray& bytes, uint16_t format = ptp::kFormatExifJpeg);
+  // A folder in `parent` (0: the card's top). Returns the new handle.
+  uint32_t AddFolder(const QString& name, uint32_t parent);
   // What each capture stores on the card, in order (several: RAW and JPEG).
   struct Shot {
     QString extension;  // "JPG", "CR2"

@@ -1274,12 +1274,6 @@ static EdsError ImageProperty(const Object& o, EdsPropertyID property, EdsUInt32
       case kPropEvfCoordinateSystem:
         words = {o.frameSize[0], o.frameSize[1]};
         break;
-      case kPropEvfHistogram: {
-        const std::vector<uint32_t> levels = FrameHistogram(o.frame);
-        if (levels.empty()) return kErrPropertyUnavailable;
-        words.assign(levels.begin(), levels.end());
-        break;
-      }
       default:  // libgphoto2 reports no zoom frame: none is drawn
         return kErrPropertyUnavailable;
     }
@@ -1293,8 +1287,20 @@ static EdsError ImageProperty(const Object& o, EdsPropertyID property, EdsUInt32
 REMOTE_EXPORT EdsError EdsGetPropertyData(EdsBaseRef ref, EdsPropertyID property, EdsInt32, EdsUInt32 size,
                                           void* data) {
   {
-    std::lock_guard<std::mutex> lock(gMutex);
+    std::unique_lock<std::mutex> lock(gMutex);
     auto it = Objects().find(H(ref));
+    if (it != Objects().end() && it->second.kind == Kind::EvfImage && property == kPropEvfHistogram) {
+      if (!it->second.evfFilled) return kErrObjectNotReady;
+      const QByteArray frame = it->second.frame;  // shared, not copied
+      lock.unlock();
+      // Counted without the lock: a frame's decode must not hold up every other call.
+      const std::vector<uint32_t> levels = FrameHistogram(frame);
+      if (levels.empty()) return kErrPropertyUnavailable;
+      if (!data) return kErrInvalidPointer;
+      if (size < levels.size() * 4) return kErrInvalidLength;
+      std::memcpy(data, levels.data(), levels.size() * 4);
+      return 0;
+    }
     if (it != Objects().end() && (it->second.kind == Kind::EvfImage || it->second.kind == Kind::Image))
       return ImageProperty(it->second, property, size, data);
   }

@@ -21,7 +21,9 @@ HandedFrame HandOverFrame(QByteArray frame, QByteArray* memory, qint64* position
 
 // The SDK's histogram of a JPEG frame, level-major: the count of channel c
 // (brightness, red, green, blue) at level l is element l * 4 + c, from the
-// frame decoded at an eighth of its size. Empty when it does not decode.
+// frame decoded at an eighth of its size. Empty when it does not decode, and
+// when its header claims a side beyond the live-view decoder's or a decode
+// too costly for a live-view frame: judged before decoding.
 std::vector<uint32_t> FrameHistogram(const QByteArray& jpeg);
 
 }  // namespace remote::gphoto

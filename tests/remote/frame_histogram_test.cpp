@@ -1,0 +1,110 @@
+// The histogram the real-camera backend counts for every live-view frame: a
+// camera's preview is counted, and a frame whose header claims more than a
+// live-view frame may be, or whose decode would cost more than a frame's
+// time, is refused before it is decoded. Each frame is counted in a child
+// process, so the peak memory measured is the histogram's own.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <turbojpeg.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <numeric>
+
+#include "remote/live_view_bounds.h"
+#include "remote/sdk/gphoto2/frame_hand_over.h"
+
+namespace remote::gphoto {
+namespace {
+
+// A real TurboJPEG encode of a picture drawn by `pixel`.
+QByteArray Encode(int width, int height, int subsampling, int flags,
+                  const std::function<unsigned char(int x, int y, int channel)>& pixel) {
+  std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) rgb[(static_cast<size_t>(y) * width + x) * 3 + c] = pixel(x, y, c);
+  tjhandle handle = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  const int r = tjCompress2(handle, rgb.data(), width, 0, height, TJPF_RGB, &out, &size, subsampling, 85, flags);
+  QByteArray jpeg =
+      r == 0 ? QByteArray(reinterpret_cast<const char*>(out), static_cast<qsizetype>(size)) : QByteArray();
+  tjFree(out);
+  tjDestroy(handle);
+  return jpeg;
+}
+
+// A small flat frame, really encoded, whose frame header then claims
+// `width` × `height`: a few hundred bytes a decoder would run over a whole
+// picture of that size.
+QByteArray Claiming(int width, int height, bool progressive) {
+  QByteArray jpeg = Encode(64, 64, TJSAMP_420, progressive ? TJFLAG_PROGRESSIVE : 0, [](int, int, int) { return 128; });
+  const qsizetype sof = jpeg.indexOf(progressive ? "\xFF\xC2" : "\xFF\xC0");
+  if (sof < 0) return {};
+  jpeg[sof + 5] = static_cast<char>(height >> 8);
+  jpeg[sof + 6] = static_cast<char>(height & 0xFF);
+  jpeg[sof + 7] = static_cast<char>(width >> 8);
+  jpeg[sof + 8] = static_cast<char>(width & 0xFF);
+  return jpeg;
+}
+
+struct Counted {
+  long pixels = -1;   // each channel's count, 0 when refused
+  long grownKb = -1;  // the peak resident memory it added
+};
+
+Counted CountApart(const QByteArray& frame) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const std::vector<uint32_t> levels = FrameHistogram(frame);
+    ::getrusage(RUSAGE_SELF, &after);
+    long result[2] = {0, after.ru_maxrss - before.ru_maxrss};
+    for (size_t i = 0; i < levels.size(); i += 4) result[0] += levels[i];
+    const bool written = ::write(pipeFds[1], result, sizeof result) == static_cast<ssize_t>(sizeof result);
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(pipeFds[1]);
+  long result[2] = {-1, -1};
+  const bool read = child > 0 && ::read(pipeFds[0], result, sizeof result) == static_cast<ssize_t>(sizeof result);
+  ::close(pipeFds[0]);
+  if (child > 0) ::waitpid(child, nullptr, 0);
+  return read ? Counted{result[0], result[1]} : Counted{};
+}
+
+TEST(FrameHistogramTest, PreviewsAreCountedAndOversizedOrCostlyFramesRefusedWithinTheirMemory) {
+  auto gradient = [](int x, int y, int c) { return static_cast<unsigned char>(c == 0 ? x : c == 1 ? y : x ^ y); };
+  const struct {
+    const char* what;
+    QByteArray frame;
+    long pixels;
+  } rows[] = {
+      {"a camera's preview, 1920 x 1280", Encode(1920, 1280, TJSAMP_422, 0, gradient), 240 * 160},
+      {"a progressive preview, 1024 x 680", Encode(1024, 680, TJSAMP_420, TJFLAG_PROGRESSIVE, gradient), 128 * 85},
+      {"progressive, claiming 16384 x 16384", Claiming(16384, 16384, true), 0},
+      {"progressive, claiming the decoder's largest side", Claiming(kLiveViewFrameMaxSide, kLiveViewFrameMaxSide, true),
+       0},
+      {"baseline, claiming 16384 x 16384", Claiming(16384, 16384, false), 0},
+      {"baseline, claiming the decoder's largest side", Claiming(kLiveViewFrameMaxSide, kLiveViewFrameMaxSide, false),
+       0},
+  };
+  for (const auto& row : rows) {
+    ASSERT_FALSE(row.frame.isEmpty()) << row.what;
+    const Counted counted = CountApart(row.frame);
+    EXPECT_EQ(counted.pixels, row.pixels) << row.what;
+    EXPECT_GE(counted.grownKb, 0) << row.what;
+    EXPECT_LE(counted.grownKb, 64 * 1024) << row.what << ", " << row.frame.size() << " bytes";
+  }
+  EXPECT_LT(Claiming(16384, 16384, true).size(), 1024) << "a frame of a few hundred bytes";
+}
+
+}  // namespace
+}  // namespace remote::gphoto
