@@ -11,16 +11,7 @@
 namespace remote {
 namespace {
 
-// The frame with its first SOF's height and width replaced.
-QByteArray WithDeclaredSize(QByteArray jpeg, int width, int height) {
-  const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
-  if (sof < 0) return {};
-  jpeg[sof + 5] = static_cast<char>(height >> 8);
-  jpeg[sof + 6] = static_cast<char>(height & 0xFF);
-  jpeg[sof + 7] = static_cast<char>(width >> 8);
-  jpeg[sof + 8] = static_cast<char>(width & 0xFF);
-  return jpeg;
-}
+using idsnap::test::WithDeclaredSize;
 
 TEST(LiveViewFrameTest, DecodesFramesAndRefusesWhatIsNoneOrTooLarge) {
   const QByteArray frame = sim::LiveViewFrameJpeg(960, 640, 1);

@@ -16,6 +16,7 @@
 
 #include "remote/live_view_bounds.h"
 #include "remote/sdk/gphoto2/frame_hand_over.h"
+#include "test_support.h"
 
 namespace remote::gphoto {
 namespace {
@@ -43,13 +44,7 @@ QByteArray Encode(int width, int height, int subsampling, int flags,
 // picture of that size.
 QByteArray Claiming(int width, int height, bool progressive) {
   QByteArray jpeg = Encode(64, 64, TJSAMP_420, progressive ? TJFLAG_PROGRESSIVE : 0, [](int, int, int) { return 128; });
-  const qsizetype sof = jpeg.indexOf(progressive ? "\xFF\xC2" : "\xFF\xC0");
-  if (sof < 0) return {};
-  jpeg[sof + 5] = static_cast<char>(height >> 8);
-  jpeg[sof + 6] = static_cast<char>(height & 0xFF);
-  jpeg[sof + 7] = static_cast<char>(width >> 8);
-  jpeg[sof + 8] = static_cast<char>(width & 0xFF);
-  return jpeg;
+  return idsnap::test::WithDeclaredSize(jpeg, width, height);
 }
 
 struct Counted {

@@ -259,15 +259,7 @@ TEST_F(GphotoBackendEosTest, ARefusedPressIsToldAndTheNextOneGoes) {
 // a quick burst, the program downloading only once all have been reported:
 // every file is saved whole, in the order taken.
 TEST_F(GphotoBackendEosTest, ABurstKeptInTheBodysMemoryIsSavedWholeAndInOrder) {
-  const QByteArray raw = QByteArray("raw of the body ") + QByteArray(3000, 'r');
-  const struct {
-    int presses;
-    std::chrono::milliseconds gap;
-    std::vector<PtpIpCamera::Shot> files;
-  } bursts[] = {
-      {2, std::chrono::milliseconds(150), {{"CR2", ptp::kFormatEosCr2, raw}, {"JPG", ptp::kFormatExifJpeg, picture_}}},
-      {6, std::chrono::milliseconds(40), {{"JPG", ptp::kFormatExifJpeg, picture_}}},
-  };
+  const std::vector<PtpIpCamera::Burst> bursts = PtpIpCamera::QuickBursts(picture_);
   ASSERT_EQ(Connect(), 0u);
   ASSERT_EQ(Write(kPropSaveTo, kSaveToHost), 0u);
   ASSERT_EQ(camera_->GetProperty(ptp::kEosCaptureDestination).current, ptp::kEosToHost);

@@ -273,15 +273,7 @@ TEST_F(RealCameraEosWindowTest, ARefusedPressIsToldAndTheStatusMovesOnAfterAShot
 // the computer and lets each go once libgphoto2 took it: RAW and JPEG twice
 // 150 ms apart, six JPEGs 40 ms apart. Every file is saved whole, in order.
 TEST_F(RealCameraEosWindowTest, ABurstAtTheBodyIsSavedWholeAndInOrder) {
-  const QByteArray raw = QByteArray("raw of the body ") + QByteArray(3000, 'r');
-  const struct {
-    int presses;
-    std::chrono::milliseconds gap;
-    std::vector<PtpIpCamera::Shot> files;
-  } bursts[] = {
-      {2, std::chrono::milliseconds(150), {{"CR2", ptp::kFormatEosCr2, raw}, {"JPG", ptp::kFormatExifJpeg, picture_}}},
-      {6, std::chrono::milliseconds(40), {{"JPG", ptp::kFormatExifJpeg, picture_}}},
-  };
+  const std::vector<PtpIpCamera::Burst> bursts = PtpIpCamera::QuickBursts(picture_);
   Connect();
   ASSERT_TRUE(Connected()) << Errors().toStdString();
   ASSERT_EQ(camera_.GetProperty(ptp::kEosCaptureDestination).current, ptp::kEosToHost);

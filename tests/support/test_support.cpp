@@ -26,7 +26,8 @@ QByteArray Utf16LE(const QString& s) {
 }
 
 QByteArray WithDeclaredSize(QByteArray jpeg, int w, int h) {
-  const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+  qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+  if (sof < 0) sof = jpeg.indexOf(QByteArray("\xFF\xC2", 2));
   EXPECT_GT(sof, 0);
   if (sof <= 0 || sof + 9 > jpeg.size()) return jpeg;
   qToBigEndian<quint16>(quint16(h), jpeg.data() + sof + 5);

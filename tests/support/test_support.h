@@ -40,7 +40,8 @@ struct DamagedDataFile {
 };
 std::vector<DamagedDataFile> DamagedDataFiles(const QString& rootName);
 
-// A baseline `jpeg` whose frame header declares w × h, its data unchanged.
+// A baseline or progressive `jpeg` whose frame header declares w × h, its
+// data unchanged.
 QByteArray WithDeclaredSize(QByteArray jpeg, int w, int h);
 
 // Folder of the public-domain pictures of the test packages (astronaut.png,

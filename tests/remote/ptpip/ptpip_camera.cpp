@@ -210,6 +210,12 @@ QByteArray PtpIpCamera::Numbered(const QByteArray& bytes, int shot) {
   return bytes + QByteArrayLiteral("\nshot ") + QByteArray::number(shot);
 }
 
+std::vector<PtpIpCamera::Burst> PtpIpCamera::QuickBursts(const QByteArray& jpeg) {
+  const QByteArray raw = QByteArray("raw of the body ") + QByteArray(3000, 'r');
+  return {{2, std::chrono::milliseconds(150), {{"CR2", ptp::kFormatEosCr2, raw}, {"JPG", ptp::kFormatExifJpeg, jpeg}}},
+          {6, std::chrono::milliseconds(40), {{"JPG", ptp::kFormatExifJpeg, jpeg}}}};
+}
+
 void PtpIpCamera::MisstateSizes(qsizetype by) {
   std::lock_guard lock(mutex_);
   misstatedBy_ = by;

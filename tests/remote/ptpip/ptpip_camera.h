@@ -121,6 +121,15 @@ class PtpIpCamera {
     QByteArray bytes;
   };
   void SetCaptureShots(std::vector<Shot> shots);
+  // Presses at the body in a quick burst, each shot storing `files`.
+  struct Burst {
+    int presses;
+    std::chrono::milliseconds gap;
+    std::vector<Shot> files;
+  };
+  // The bursts a real body's memory loses files to: RAW and JPEG twice
+  // 150 ms apart, then six JPEGs 40 ms apart.
+  static std::vector<Burst> QuickBursts(const QByteArray& jpeg);
   // Each shot's files end with the shot's number, as a body's pictures
   // differ from one shot to the next.
   void NumberShots(bool on);
