@@ -44,6 +44,9 @@ QString CalibrationPicturePath() {
 bool PrintCalibrationPicture(QPrinter& printer, const QImage& picture, SaveFailure* failure) {
   if (failure) *failure = {};
   if (picture.isNull()) return false;
+  // The PDF writer has no grey mode of its own: the picture goes grey instead.
+  const bool grey = !printer.outputFileName().isEmpty() && printer.colorMode() == QPrinter::GrayScale;
+  const QImage shown = grey ? picture.convertToFormat(QImage::Format_Grayscale8) : picture;
   return PrintOnPrinter(
       printer,
       [&](QPaintDevice& device) {
@@ -52,10 +55,10 @@ bool PrintCalibrationPicture(QPrinter& printer, const QImage& picture, SaveFailu
         // The picture's natural size at 300 dots per inch, in the device's pixels.
         const double scale = double(device.logicalDpiX()) / kPrintDpi;
         const QRect page = painter.viewport();
-        const QSizeF size(picture.width() * scale, picture.height() * scale);
+        const QSizeF size(shown.width() * scale, shown.height() * scale);
         const QRectF target((page.width() - size.width()) / 2, (page.height() - size.height()) / 2, size.width(),
                             size.height());
-        painter.drawImage(target, picture);
+        painter.drawImage(target, shown);
         return painter.end();
       },
       failure);
