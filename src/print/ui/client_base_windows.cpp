@@ -51,29 +51,31 @@ QString ShortDate(const QDateTime& date) { return date.date().toString(texts::Da
 }  // namespace
 
 QString ClientPhotoNotSavedText(const SaveFailure& failure, const QString& folder) {
+  const QString again = QStringLiteral(" и нажмите \"Добавить\" ещё раз.");
   QString why;
   switch (failure.kind) {
     case WriteFailure::None:
       return kMsgClientPhotoNotSaved;
     case WriteFailure::DiskFull:
-      why = QStringLiteral("На диске не осталось свободного места. Освободите место на диске");
+      why = QStringLiteral("На диске не осталось свободного места. Освободите место на диске") + again;
       break;
     case WriteFailure::NoRights:
       why =
-          QStringLiteral("Нет прав на запись в папку базы, или диск защищён от записи. Разрешите запись в папку базы");
+          QStringLiteral("Нет прав на запись в папку базы, или диск защищён от записи. Разрешите запись в папку базы") +
+          again;
       break;
     case WriteFailure::Busy:
-      why = QStringLiteral("Файлы базы заняты другой программой. Закройте её");
+      why = QStringLiteral("Файлы базы заняты другой программой. Закройте её") + again;
       break;
     case WriteFailure::Unavailable:
-      why = QStringLiteral("Папка базы или диск недоступны. Проверьте, что диск подключён и папка базы на месте,");
+      why = QStringLiteral("Папка базы или диск недоступны. Проверьте, что диск подключён и папка базы на месте,") +
+            again;
       break;
     case WriteFailure::Other:
-      why = QStringLiteral("Файл фотографии не удалось записать. Попробуйте");
+      why = QStringLiteral("Файл фотографии не удалось записать. Нажмите \"Добавить\" ещё раз.");
       break;
   }
-  return kMsgClientPhotoNotSaved + u'\n' + why +
-         QStringLiteral(" и нажмите \"Добавить\" ещё раз.\nБаза клиентов не изменилась. Папка базы: ") +
+  return kMsgClientPhotoNotSaved + u'\n' + why + QStringLiteral("\nБаза клиентов не изменилась. Папка базы: ") +
          QDir::toNativeSeparators(folder);
 }
 
