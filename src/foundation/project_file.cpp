@@ -117,10 +117,14 @@ void TProjectFile::OpenFile(bool readOnly, int32_t offsetFromEnd) {
     ReadIndex(offsetFromEnd);
   } else {
     auto file = std::make_unique<QSaveFile>(FFileName);
-    if (!file->open(QIODevice::WriteOnly))
+    errno = 0;
+    lastFailure_ = {};
+    if (!file->open(QIODevice::WriteOnly)) {
+      lastFailure_ = {ClassifyWriteError(errno, file->error()), QStringLiteral("open: ") + file->errorString()};
       throw Exception(QStringLiteral("EFCreateError"),
                       QStringLiteral("Cannot create file \"%1\". %2")
                           .arg(QDir::toNativeSeparators(FFileName), file->errorString()));
+    }
     writer_ = std::move(file);
     flushed_ = false;
     writeFailed_ = false;

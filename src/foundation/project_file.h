@@ -65,7 +65,8 @@ class TProjectFile {
   // when not: the old file stays); drops an unflushed one. Writes nothing of
   // its own.
   void CloseFile();
-  // Why the last commit failed (kind None when it did not).
+  // Why the last write failed, at its open or its commit (kind None when
+  // it did not).
   const SaveFailure& LastWriteFailure() const { return lastFailure_; }
 
   // With root given, appends a child; with null, makes a new document root.

@@ -18,6 +18,7 @@
 #include <map>
 #include <utility>
 
+#include "foundation/file_lock.h"
 #include "foundation/paths.h"
 #include "foundation/whole_file.h"
 
@@ -618,7 +619,16 @@ struct SettingsStore::Impl {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QLockFile lock(QFileInfo(path).absolutePath() + QLatin1Char('/') + QFileInfo(path).fileName().toLower() +
                    QStringLiteral(".lock"));
-    if (!lock.tryLock(lockTimeoutMs)) return false;
+    if (!lock.tryLock(lockTimeoutMs)) {
+      // Another program's lock is no write of ours; a lock file the disk
+      // refused is one that failed.
+      const SaveFailure failure = LockFailure(lock);
+      if (failure.kind != WriteFailure::Busy) {
+        LogFailureDetail(QStringLiteral("Writing \"%1\"").arg(path), failure.detail);
+        lastFailure = SettingsStore::WriteFailed{path, failure};
+      }
+      return false;
+    }
     bool ok = false, tooBig = false;
     const QByteArray old = ReadWhole(path, ok, tooBig);
     if (!ok) return false;  // unreadable: writing would lose what it holds

@@ -31,7 +31,9 @@
 // the file atomically (QSaveFile), so two programs writing different values
 // both keep theirs and the last writer of one value wins. A new file is made
 // readable by its owner only. Reads use a cache checked against the
-// file's inode, size and modification time.
+// file's inode, size and modification time. A lock file the disk does not
+// take (full, read-only, no rights) fails the write with that cause, as the
+// file itself would; only another program's lock is waited for.
 //
 // Bad files: a line that does not parse is skipped (the rest still reads);
 // a value of another type than asked reads as absent. Reading never changes

@@ -7,7 +7,6 @@
 #include <QLockFile>
 #include <QSaveFile>
 #include <QSysInfo>
-#include <QThread>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include <limits>
 
 #include "foundation/clock.h"
+#include "foundation/file_lock.h"
 #include "foundation/paths.h"
 #include "foundation/utils.h"
 #include "foundation/whole_file.h"
@@ -309,15 +309,7 @@ WeekFileContent DecodeWeekFile(const QByteArray& bytes) {
 class WeekFolder::Lock {
  public:
   explicit Lock(const QString& path) : FFile(path) {}
-  bool Take() {
-    constexpr int kWaitMs = 10000;
-    for (int waited = 0; waited < kWaitMs; waited += 5) {
-      if (FFile.tryLock(0)) return true;
-      if (FFile.error() == QLockFile::PermissionError || FFile.error() == QLockFile::UnknownError) return false;
-      QThread::msleep(5);
-    }
-    return false;
-  }
+  bool Take(SaveFailure* failure) { return TakeFileLock(FFile, 10000, failure); }
 
  private:
   QLockFile FFile;
@@ -349,9 +341,9 @@ QStringList WeekFolder::ListFiles() const {
   return files;
 }
 
-std::unique_ptr<WeekFolder::Lock> WeekFolder::TakeLock() {
+std::unique_ptr<WeekFolder::Lock> WeekFolder::TakeLock(SaveFailure* failure) {
   auto lock = std::make_unique<Lock>(folder_ + QStringLiteral("weeks.lock"));
-  if (!lock->Take()) return nullptr;
+  if (!lock->Take(failure)) return nullptr;
   return lock;
 }
 
@@ -463,9 +455,10 @@ bool WeekFolder::AppendInWeekOf(const QDateTime& moment, const std::function<voi
     Fail(failure, WriteFailure::Unavailable, QStringLiteral("the folder \"%1\" does not exist").arg(folder_));
     return false;
   }
-  const auto lock = TakeLock();
+  SaveFailure why;
+  const auto lock = TakeLock(&why);
   if (!lock) {
-    Fail(failure, WriteFailure::Busy, QStringLiteral("the lock of \"%1\" was not taken").arg(folder_));
+    Fail(failure, why.kind, why.detail);
     return false;
   }
   Choice choice = ChooseFile(moment);

@@ -147,7 +147,9 @@ class WeekFolder {
 
  private:
   class Lock;
-  std::unique_ptr<Lock> TakeLock();
+  // Null when not taken; `failure` then says why (Busy: another program
+  // holds it).
+  std::unique_ptr<Lock> TakeLock(SaveFailure* failure = nullptr);
   // The following expect the lock to be held.
   std::optional<WeekFileData> ReadFile(const QString& path, bool repair);
   struct Choice {

@@ -6,13 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSaveFile>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include "foundation/failure_texts.h"
+#include "foundation/whole_file.h"
 #include "journal/statistic_periods.h"
 
 namespace idsnap {
@@ -24,6 +24,25 @@ namespace {
 QString ExcelFailure(const QString& target, const QString& reason, int errnum) {
   LogFailureDetail(QStringLiteral("Exporting \"%1\"").arg(target), reason);
   return WriteFailureText(ClassifyWriteError(errnum), target);
+}
+
+// The finished book into the target through the whole-file helper, which
+// checks every write and the sync before the target is replaced (the
+// library checks neither). Empty on success.
+QString CopyWhole(const QString& from, const QString& target) {
+  QFile in(from);
+  errno = 0;
+  if (!in.open(QIODevice::ReadOnly)) return ExcelFailure(target, in.errorString(), errno);
+  QSaveFile out(target);
+  errno = 0;
+  if (!out.open(QIODevice::WriteOnly)) return ExcelFailure(target, out.errorString(), errno);
+  QByteArray chunk;
+  while (!(chunk = in.read(1 << 20)).isEmpty())
+    if (!WriteChecked(out, chunk)) break;
+  if (in.error() != QFileDevice::NoError) CancelWholeFile(out, EIO);
+  SaveFailure failure;
+  if (FinishWholeFile(out, &failure)) return {};
+  return WriteFailedText(target, failure);
 }
 
 // The lines of a list text (CR LF after each), the last one without its end.
@@ -55,7 +74,8 @@ struct XlsxTableWriter::Book {
 
 XlsxTableWriter::XlsxTableWriter(const QString& fileName) : book_(std::make_unique<Book>()) {
   book_->target = fileName;
-  // A free name beside the target, so the rename stays on one file system.
+  // A free name beside the target: a disk that cannot hold the book fails
+  // here, before anything reaches the target.
   QTemporaryFile probe(QFileInfo(fileName).absoluteDir().filePath(QStringLiteral(".export-XXXXXX.xlsx")));
   errno = 0;
   if (!probe.open()) {
@@ -131,13 +151,9 @@ QString XlsxTableWriter::Close() {
     QFile::remove(book_->temp);
     return ExcelFailure(book_->target, QString::fromUtf8(lxw_strerror(rc)), closeErrno);
   }
-  // rename() replaces the target in one step.
-  if (std::rename(QFile::encodeName(book_->temp).constData(), QFile::encodeName(book_->target).constData()) != 0) {
-    const int errnum = errno;
-    QFile::remove(book_->temp);
-    return ExcelFailure(book_->target, QString::fromLocal8Bit(std::strerror(errnum)), errnum);
-  }
-  return {};
+  const QString error = CopyWhole(book_->temp, book_->target);
+  QFile::remove(book_->temp);
+  return error;
 }
 
 QString ExportExcel(const TOrderDynArray& Orders, const QString& fileName) {

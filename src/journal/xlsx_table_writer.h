@@ -13,8 +13,9 @@
 
 namespace idsnap {
 
-// One sheet of one workbook, written to a temporary name beside the target
-// and renamed over it only when the library closed it without error.
+// One sheet of one workbook, written by the library to a temporary name
+// beside the target, then into the target through the whole-file helper
+// (whole_file.h): an older file stays unless every byte reached the disk.
 class XlsxTableWriter {
  public:
   explicit XlsxTableWriter(const QString& fileName);

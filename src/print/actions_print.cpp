@@ -3,13 +3,10 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QTransform>
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <exception>
 
@@ -19,7 +16,6 @@
 #include "foundation/numerics.h"
 #include "foundation/prompt_routines.h"
 #include "foundation/utils.h"
-#include "foundation/whole_file.h"
 #include "imaging/exif_orientation.h"
 #include "imaging/picture_files.h"
 #include "journal/orders_manager.h"
@@ -926,48 +922,7 @@ bool DrawSheet(QPaintDevice& device, const QImage& sheet, int32_t dpi) {
   return painter.end();
 }
 
-// The PDF engine's output: it does not look at the answers of its writes, so
-// each goes through WriteChecked, and one the disk cuts short fails the file.
-class CheckedPdfOutput final : public QIODevice {
- public:
-  explicit CheckedPdfOutput(QSaveFile& file) : file_(file) { open(QIODevice::WriteOnly); }
-
- protected:
-  qint64 readData(char*, qint64) override { return -1; }
-  qint64 writeData(const char* data, qint64 size) override { return WriteChecked(file_, data, size) ? size : -1; }
-
- private:
-  QSaveFile& file_;
-};
-
 }  // namespace
-
-// What the printer's own PDF engine would write to its output file, written
-// whole through a save file instead: the engine writes the file itself and
-// never tells of a write the disk refused.
-bool PrintOnPrinter(QPrinter& Printer, const std::function<bool(QPaintDevice&)>& draw, SaveFailure* failure) {
-  SaveFailure local;
-  SaveFailure& why = failure ? *failure : local;
-  why = {};
-  if (Printer.outputFileName().isEmpty()) return draw(Printer) && Printer.printerState() != QPrinter::Error;
-  QSaveFile file(Printer.outputFileName());
-  errno = 0;
-  if (!file.open(QIODevice::WriteOnly)) {
-    why = {ClassifyWriteError(errno, file.error()), QStringLiteral("open: ") + file.errorString()};
-    return false;
-  }
-  CheckedPdfOutput output(file);
-  QPdfWriter pdf(&output);
-  pdf.setPdfVersion(Printer.pdfVersion());
-  pdf.setResolution(Printer.resolution());
-  pdf.setPageLayout(Printer.pageLayout());
-  pdf.setTitle(Printer.docName());
-  pdf.setCreator(Printer.creator());
-  // A picture that could not be drawn is a printing failure, not the file's;
-  // the save file goes unsaved either way.
-  if (!draw(pdf)) return false;
-  return FinishWholeFile(file, &why);
-}
 
 bool PrintSheetPicture(QPrinter& Printer, const QImage& sheet, int32_t dpi, SaveFailure* failure) {
   // The sheet carries its own margins: it is laid from the paper's corner.

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "foundation/failure_texts.h"
+#include "foundation/print_output.h"
 #include "print/page_formats.h"
 #include "print/print_sheet.h"
 #include "print/sheet_view.h"
@@ -134,11 +135,9 @@ QRectF TurnedAboutCentre(const QRectF& r);
 // when the failure was not a file's).
 bool PrintSheetPicture(QPrinter& Printer, const QImage& sheet, int32_t dpi, SaveFailure* failure = nullptr);
 
-// One print job drawn by `draw` on the printer, or, for a printer writing to
-// a file, on a PDF written whole or not at all: on a failure an older file of
-// that name stays as it was and `failure` says why (its kind stays None when
-// the failure was not a file's).
-bool PrintOnPrinter(QPrinter& Printer, const std::function<bool(QPaintDevice&)>& draw, SaveFailure* failure = nullptr);
+// One print job on the printer or written whole to its file (the road every
+// print takes, foundation/print_output.h).
+using ::idsnap::PrintOnPrinter;
 
 // A price in fixed notation with two decimals and the locale's decimal
 // separator, without group separators.

@@ -5,19 +5,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QThread>
+#include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
+#include <cerrno>
 
 #include "foundation/app_data_manager.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/clock.h"
 #include "foundation/data_files.h"
+#include "foundation/file_lock.h"
 #include "foundation/project_file.h"
 #include "foundation/prompts.h"
 #include "foundation/simplo_xml.h"
 #include "foundation/stream_records.h"
 #include "foundation/utils.h"
+#include "foundation/whole_file.h"
 #include "imaging/image_utils.h"
 #include "imaging/picture_files.h"
 #include "photo/format_manager.h"
@@ -37,14 +40,42 @@ const QString kEffectsRoot = QStringLiteral("UserBase_Effects");
 constexpr int kProcessingPage = 2;
 
 // The folder's lock, polled briefly: a second editor waits milliseconds.
-bool TakeLock(QLockFile& lock) {
-  constexpr int kWaitMs = 10000;
-  for (int waited = 0; waited < kWaitMs; waited += 5) {
-    if (lock.tryLock(0)) return true;
-    if (lock.error() == QLockFile::PermissionError || lock.error() == QLockFile::UnknownError) return false;
-    QThread::msleep(5);
+bool TakeLock(QLockFile& lock, SaveFailure* failure) { return TakeFileLock(lock, 10000, failure); }
+
+void Fail(SaveFailure* failure, WriteFailure kind, const QString& detail) {
+  if (failure) *failure = {kind, detail};
+}
+
+// Why a container file was not written; any failure but the file's is Other.
+void Fail(SaveFailure* failure, const TProjectFile& file) {
+  const SaveFailure& why = file.LastWriteFailure();
+  Fail(failure, why.kind == WriteFailure::None ? WriteFailure::Other : why.kind,
+       why.detail.isEmpty() ? QStringLiteral("\"%1\" not written").arg(file.FileName()) : why.detail);
+}
+
+// A copy of any size, streamed, written whole or not at all.
+bool CopyWhole(const QString& from, const QString& to, SaveFailure* failure) {
+  QFile in(from);
+  if (!in.open(QIODevice::ReadOnly)) {
+    Fail(failure, WriteFailure::Other, QStringLiteral("read \"%1\": %2").arg(from, in.errorString()));
+    return false;
   }
-  return false;
+  QSaveFile out(to);
+  errno = 0;
+  if (!out.open(QIODevice::WriteOnly)) {
+    Fail(failure, ClassifyWriteError(errno, out.error()), QStringLiteral("open: ") + out.errorString());
+    return false;
+  }
+  QByteArray chunk;
+  while (!(chunk = in.read(1 << 20)).isEmpty())
+    if (!WriteChecked(out, chunk)) break;
+  if (in.error() != QFileDevice::NoError) {
+    Fail(failure, WriteFailure::Other, QStringLiteral("read \"%1\": %2").arg(from, in.errorString()));
+    CancelWholeFile(out, EIO);
+    FinishWholeFile(out);
+    return false;
+  }
+  return FinishWholeFile(out, failure);
 }
 
 QString FolderOf(const QString& fileName) {
@@ -166,9 +197,9 @@ IndexRead ReadIndex(const QString& fileName, std::vector<TClients>& clients) {
   return damaged ? IndexRead::Damaged : IndexRead::Done;
 }
 
-bool WriteIndex(const QString& fileName, const std::vector<TClients>& clients) {
+bool WriteIndex(const QString& fileName, const std::vector<TClients>& clients, SaveFailure* failure) {
+  TProjectFile file;
   try {
-    TProjectFile file;
     file.SetFileName(fileName);
     file.OpenFile(false);
     file.SimploXML().CreateRoot(kRoot);
@@ -178,6 +209,7 @@ bool WriteIndex(const QString& fileName, const std::vector<TClients>& clients) {
     file.CloseFile();
     return true;
   } catch (...) {
+    Fail(failure, file);
     return false;
   }
 }
@@ -363,22 +395,29 @@ void TClientBase::LoadUserDB(const QString& FileName) {
   Filter_End_Date = FDef_EndDate;
 }
 
-bool TClientBase::SaveUserDB(const QString& FileName) {
+bool TClientBase::SaveUserDB(const QString& FileName, SaveFailure* failure) {
+  Fail(failure, WriteFailure::None, {});
   if (FileName.isEmpty()) return false;
   const QString folder = FolderOf(FileName);
-  if (!QFileInfo(folder).isDir()) return false;
+  if (!QFileInfo(folder).isDir()) {
+    Fail(failure, WriteFailure::Unavailable, QStringLiteral("the folder \"%1\" does not exist").arg(folder));
+    return false;
+  }
   QLockFile lock(folder + kClientsLockFile);
-  if (!TakeLock(lock)) return false;
+  if (!TakeLock(lock, failure)) return false;
 
   std::vector<TClients> fresh;
   if (ReadIndex(FileName, fresh) == IndexRead::Damaged) {
     // What cannot be read is kept aside before it is written over.
     const QString copy = SetAsideDamagedFile(FileName);
-    if (copy.isEmpty()) return false;
+    if (copy.isEmpty()) {
+      Fail(failure, WriteFailure::Other, QStringLiteral("the damaged \"%1\" could not be set aside").arg(FileName));
+      return false;
+    }
     damagedCopy_ = copy;
   }
   for (const Change& change : changes_) Replay(fresh, change);
-  if (!WriteIndex(FileName, fresh)) return false;
+  if (!WriteIndex(FileName, fresh, failure)) return false;
 
   Clients = std::move(fresh);
   changes_.clear();
@@ -488,6 +527,7 @@ void TClientBase::AddNewUser(const QString& UserFIO) {
 
 void TClientBase::AddNewUserPhotos(const NewClientPhoto& Photo, int UserIndex) {
   LastError = AddError::None;
+  LastFailure = {};
   if (Clients.empty()) {
     LastError = AddError::NoClient;
     return;
@@ -504,20 +544,21 @@ void TClientBase::AddNewUserPhotos(const NewClientPhoto& Photo, int UserIndex) {
   QStringList drawn;
   QStringList written;
   bool ok = !BasePath.isEmpty() && QFileInfo(BasePath).isDir();
+  if (!ok) LastFailure = {WriteFailure::Unavailable, QStringLiteral("the folder \"%1\" does not exist").arg(BasePath)};
   const QString ext =
       QFileInfo(Photo.SrcPath).suffix().isEmpty() ? QString() : QLatin1Char('.') + QFileInfo(Photo.SrcPath).suffix();
   if (ok) {
     photo.SrcPhoto = NewFileName(ext, drawn);
-    ok = QFile::copy(Photo.SrcPath, BasePath + photo.SrcPhoto);
+    ok = CopyWhole(Photo.SrcPath, BasePath + photo.SrcPhoto, &LastFailure);
     if (ok) written << photo.SrcPhoto;
   }
   if (ok) {
     // Formats we cannot write (camera RAW, PSD and the like) are kept as PNG.
     photo.ApparelIMG = NewFileName(ext, drawn);
-    ok = SavePrintBitmap32ToFile(*Photo.SrcPhoto, BasePath + photo.ApparelIMG, -1);
+    ok = SavePrintBitmap32ToFile(*Photo.SrcPhoto, BasePath + photo.ApparelIMG, -1, &LastFailure);
     if (!ok) {
       photo.ApparelIMG = NewFileName(QStringLiteral(".png"), drawn);
-      ok = SavePrintBitmap32ToFile(*Photo.SrcPhoto, BasePath + photo.ApparelIMG, -1);
+      ok = SavePrintBitmap32ToFile(*Photo.SrcPhoto, BasePath + photo.ApparelIMG, -1, &LastFailure);
     }
     if (ok) written << photo.ApparelIMG;
   }
@@ -526,7 +567,7 @@ void TClientBase::AddNewUserPhotos(const NewClientPhoto& Photo, int UserIndex) {
     const TIdsnapEffects neutral;
     const TIdsnapFinalEffects defaults;
     ok = SaveEffects(BasePath + photo.EffectsFile, Photo.Effects ? *Photo.Effects : neutral, photo.EffectsBMP,
-                     Photo.FinalEffects ? *Photo.FinalEffects : defaults);
+                     Photo.FinalEffects ? *Photo.FinalEffects : defaults, &LastFailure);
     if (!photo.EffectsBMP.isEmpty()) written << photo.EffectsBMP;
     if (ok) written << photo.EffectsFile;
   }
@@ -534,7 +575,7 @@ void TClientBase::AddNewUserPhotos(const NewClientPhoto& Photo, int UserIndex) {
     photo.SmallPreview = NewFileName(QStringLiteral(".jpg"), drawn);
     Bitmap32 small;
     ok = ResizeBitmap32To(*Photo.ResultPhoto, small, kClientPreviewSide, kClientPreviewSide, true) &&
-         SaveBitmap32ToFile(small, BasePath + photo.SmallPreview, -1);
+         SaveBitmap32ToFile(small, BasePath + photo.SmallPreview, -1, &LastFailure);
     if (ok) written << photo.SmallPreview;
   }
   if (!ok) {
@@ -553,6 +594,28 @@ void TClientBase::AddNewUserPhotos(const NewClientPhoto& Photo, int UserIndex) {
   photo.CropInfo = Photo.CropInfo;
   changes_.push_back({Change::Kind::AddPhoto, client.ID, client.UserFIO, photo});
   client.ClientPhotos.push_back(std::move(photo));
+}
+
+void TClientBase::WithdrawLastPhoto() {
+  const auto last = std::find_if(changes_.rbegin(), changes_.rend(),
+                                 [](const Change& c) { return c.kind == Change::Kind::AddPhoto; });
+  if (last == changes_.rend()) return;
+  const Change added = *last;
+  changes_.erase(std::next(last).base());
+  for (const QString& name : added.photo.FileNames())
+    if (!name.isEmpty()) QFile::remove(BasePath + name);
+  const int index = FindClient(Clients, added.clientId);
+  if (index < 0) return;
+  auto& photos = Clients[size_t(index)].ClientPhotos;
+  std::erase_if(photos, [&](const TClientPhotos& p) { return p.SrcPhoto == added.photo.SrcPhoto; });
+  // A client this base made for the photo, not yet in any index, goes too.
+  const auto made = std::find_if(changes_.begin(), changes_.end(), [&](const Change& c) {
+    return c.kind == Change::Kind::AddClient && c.clientId == added.clientId;
+  });
+  if (photos.empty() && made != changes_.end()) {
+    changes_.erase(made);
+    Clients.erase(Clients.begin() + index);
+  }
 }
 
 void TClientBase::QueueFileDeletes(const TClientPhotos& photo, bool keepOpenSource) {
@@ -597,19 +660,23 @@ void TClientBase::DropBase(bool Fast) {
 // --- Effects ---------------------------------------------------------------------------
 
 bool TClientBase::SaveEffects(const QString& SaveTo, const TIdsnapEffects& Effects, QString& BgFileName,
-                              const TIdsnapFinalEffects& FinalEffects) {
+                              const TIdsnapFinalEffects& FinalEffects, SaveFailure* failure) {
   BgFileName.clear();
-  if (SaveTo.isEmpty() || !QFileInfo(FolderOf(SaveTo)).isDir()) return false;
+  Fail(failure, WriteFailure::None, {});
+  if (SaveTo.isEmpty() || !QFileInfo(FolderOf(SaveTo)).isDir()) {
+    Fail(failure, WriteFailure::Unavailable, QStringLiteral("the folder of \"%1\" does not exist").arg(SaveTo));
+    return false;
+  }
   QString bgName;
   const Bitmap32* bg = Effects.BackgroundParams.BackgroundBitmap();
   if (bg && !bg->Empty()) {
     QStringList drawn{QFileInfo(SaveTo).fileName()};
     bgName = NewFileName(QStringLiteral(".png"), drawn);
-    if (!SaveBitmap32ToFile(*bg, BasePath + bgName, -1)) return false;
+    if (!SaveBitmap32ToFile(*bg, BasePath + bgName, -1, failure)) return false;
   }
   bool ok = true;
+  TProjectFile file;
   try {
-    TProjectFile file;
     file.SetFileName(SaveTo);
     file.OpenFile(false);
     file.SimploXML().CreateRoot(kEffectsRoot);
@@ -671,6 +738,7 @@ bool TClientBase::SaveEffects(const QString& SaveTo, const TIdsnapEffects& Effec
     file.CloseFile();
   } catch (...) {
     ok = false;
+    Fail(failure, file);
   }
   if (!ok) {
     if (!bgName.isEmpty()) QFile::remove(BasePath + bgName);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "foundation/bitmap32.h"
+#include "foundation/failure_texts.h"
 #include "photo/crop_info.h"
 #include "photo/photo_workflow_host.h"
 #include "photo/types.h"
@@ -167,14 +168,21 @@ class TClientBase {
   // lock and writes it whole; the base in memory becomes the result, and
   // the files of deleted photos go after the commit. False for an empty
   // name, a missing folder, the lock not taken or a failed write (the old
-  // file then stays and the changes are kept for the next save).
-  bool SaveUserDB(const QString& FileName);
+  // file then stays and the changes are kept for the next save), with why
+  // in `failure`.
+  bool SaveUserDB(const QString& FileName, SaveFailure* failure = nullptr);
   // BasePath + kClientsFile.
   QString IndexFileName() const;
 
   void AddNewUser(const QString& UserFIO);
   // Stores one photo for client UserIndex (-1 or beyond: the last client).
+  // A file the disk refused leaves LastError WriteFailed and why in
+  // LastFailure.
   void AddNewUserPhotos(const NewClientPhoto& Photo, int UserIndex);
+  // Takes back the photo the last AddNewUserPhotos stored while no index
+  // names it yet (its save failed): its files go, and so does a client
+  // made for it alone, so a second try adds it once.
+  void WithdrawLastPhoto();
   void DeleteUserByID(int ID);
   void DeleteUserPhotoByID(int CliID, int PhotoID);
   // Fast leaves the photos' files on disk; both save the index.
@@ -184,7 +192,7 @@ class TClientBase {
   // (BgFileName is then empty); LoadEffects keeps what was read and tells
   // the user of a file it could not read.
   bool SaveEffects(const QString& SaveTo, const TIdsnapEffects& Effects, QString& BgFileName,
-                   const TIdsnapFinalEffects& FinalEffects);
+                   const TIdsnapFinalEffects& FinalEffects, SaveFailure* failure = nullptr);
   void LoadEffects(const QString& LoadFrom, TIdsnapEffects& Effects, TIdsnapFinalEffects& FinalEffects);
 
   // Puts a stored photo back into the editor.
@@ -222,6 +230,7 @@ class TClientBase {
   QDateTime FDef_EndDate;
   QString BasePath;  // with a trailing "/"
   AddError LastError = AddError::None;
+  SaveFailure LastFailure;  // why the last AddNewUserPhotos wrote nothing
   std::vector<TClients> Clients;
   QString Filter_Format = kAnyFormat;
   QDateTime Filter_Start_Date;

@@ -1,11 +1,14 @@
 #include "foundation/application_settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <cmath>
 #include <limits>
 
 #include "fakes.h"
 #include "foundation/failure_texts.h"
+#include "foundation/paths.h"
+#include "foundation/settings_store.h"
 #include "short_writes.h"
 #include "test_support.h"
 
@@ -321,6 +324,43 @@ TEST_F(ApplicationSettingsTest, AFailedWriteAtExitIsLoggedAndToldOnce) {
   InitApplicationSettings();
   FinalizeApplicationSettings();
   EXPECT_EQ(prompts.messages.size(), 1u);
+}
+
+// The shut-down's settings writes on a settings disk with no byte free or
+// read-only, where even the lock file beside the settings cannot be
+// written: logged and told once, with the cause, and the file stays.
+TEST_F(ApplicationSettingsTest, AnExitOnADiskThatTakesNoLockFileIsToldWithTheCause) {
+  const std::pair<test::DiskRefusal, WriteFailure> cases[] = {{test::DiskRefusal::Full, WriteFailure::DiskFull},
+                                                              {test::DiskRefusal::ReadOnly, WriteFailure::NoRights}};
+  for (const auto& [how, kind] : cases) {
+    SCOPED_TRACE(test::Describe(how));
+    const QString root = TempPath(QString::fromStdString("disk-" + std::to_string(int(how))));
+    test::SmallTmpfs disk(root, 256);
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
+    PathsOverride paths(TempPath("program"), TempPath("appdata"), root + "/config", TempPath("tmp"));
+    ASSERT_TRUE(QDir().mkpath(root + "/config"));
+    test::ScopedPrompts prompts;
+    SettingsStore& store = SettingsStore::Instance();
+    InitApplicationSettings();
+    FinalizeApplicationSettings();
+    ASSERT_TRUE(prompts.messages.empty());
+    const QByteArray before = ReadBytes(ProductFile());
+    ASSERT_FALSE(before.isEmpty());
+
+    InitApplicationSettings();
+    ApplicationSettings().FaceDetect = !ApplicationSettings().FaceDetect;
+    LogLines log;
+    {
+      test::RefusingDisk refusing(disk, root, how);
+      ASSERT_TRUE(refusing.ok());
+      FinalizeApplicationSettings();
+    }
+    EXPECT_EQ(ReadBytes(ProductFile()), before);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, WriteFailureText(kind, store.FilePathForKey(kProductKey)));
+    ASSERT_FALSE(log.lines.isEmpty()) << "nothing in the program's log";
+    EXPECT_TRUE(log.lines.last().contains(store.FilePathForKey(kProductKey))) << log.lines.last().toStdString();
+  }
 }
 
 TEST_F(ApplicationSettingsTest, ProductKeyHelpers) {

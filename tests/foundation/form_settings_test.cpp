@@ -267,6 +267,46 @@ TEST_F(FormSettingsTest, SaveWritesTheSettingsAndTellsWhenTheDiskRefusesThem) {
   EXPECT_EQ(prompts.messages[0].text, WriteFailureText(WriteFailure::DiskFull, file));
 }
 
+// "Сохранить" on a settings disk with no byte free or read-only, where even
+// the lock file beside the settings cannot be written: told there, with the
+// cause, and the stored copy stays.
+TEST_F(FormSettingsTest, SaveOnADiskThatTakesNoLockFileTellsTheCause) {
+  const std::pair<test::DiskRefusal, WriteFailure> cases[] = {{test::DiskRefusal::Full, WriteFailure::DiskFull},
+                                                              {test::DiskRefusal::ReadOnly, WriteFailure::NoRights}};
+  for (const auto& [how, kind] : cases) {
+    SCOPED_TRACE(test::Describe(how));
+    const QString root = TempPath(QString::fromStdString("disk-" + std::to_string(int(how))));
+    test::SmallTmpfs disk(root, 256);
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
+    PathsOverride paths(TempPath("program"), TempPath("appdata"), root + "/config", TempPath("tmp"));
+    ASSERT_TRUE(QDir().mkpath(root + "/config"));
+    ResetApplicationSettings();
+    prompts.messages.clear();
+    SettingsStore& store = SettingsStore::Instance();
+    const bool face = ApplicationSettings().FaceDetect;
+    {
+      TFormSettings form(host, SettingsPage::Main);
+      form.show();
+      form.CheckBoxFace->setChecked(!face);
+      form.ButtonSave->click();
+    }
+    ASSERT_EQ(store.ReadBool(kProductKey, "ST_Face"), !face);
+    ASSERT_TRUE(prompts.messages.empty());
+
+    TFormSettings form(host, SettingsPage::Main);
+    form.show();
+    form.CheckBoxFace->setChecked(face);
+    {
+      test::RefusingDisk refusing(disk, root, how);
+      ASSERT_TRUE(refusing.ok());
+      form.ButtonSave->click();
+    }
+    EXPECT_EQ(store.ReadBool(kProductKey, "ST_Face"), !face) << "the stored copy stays as it was";
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, WriteFailureText(kind, store.FilePathForKey(kProductKey)));
+  }
+}
+
 TEST_F(FormSettingsTest, AccessPageFlagsAndCover) {
   // No password: the groups show the stored flags.
   StorePassFunctions("0E00000E");

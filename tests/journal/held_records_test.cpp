@@ -160,6 +160,51 @@ TEST_F(HeldRecordsTest, ARefusedRecordIsToldOnceAndWrittenWithTheNextOne) {
   }
 }
 
+// A disk with no byte free, or read-only, refuses even the lock file of the
+// week folder: the refusal is told by its cause, never as files another
+// program holds, and the record is written once the disk takes it.
+TEST_F(HeldRecordsTest, ARefusedLockFileIsToldByItsCause) {
+  const QDateTime monday = test::At(2024, 5, 13, 10, 0, 0);
+  const std::tuple<test::DiskRefusal, WriteFailure, QString> cases[] = {
+      {test::DiskRefusal::Full, WriteFailure::DiskFull, kDiskFull},
+      {test::DiskRefusal::ReadOnly, WriteFailure::NoRights, "нет прав на запись в папку, или диск защищён от записи"}};
+  for (const auto& [how, kind, cause] : cases) {
+    for (const Kind& manager : Kinds()) {
+      SCOPED_TRACE(test::Describe(how) + ", " + manager.what);
+      const QString root =
+          TempPath(QStringLiteral("disk-%1-%2").arg(int(how)).arg(QString::fromStdString(manager.what)));
+      test::SmallTmpfs disk(root, 256);
+      if (!disk.ok()) GTEST_SKIP() << disk.why();
+      test::ScopedClock clock(monday);
+      test::ScopedPrompts prompts;
+      const QString folder = root + "/records";
+      ASSERT_TRUE(QDir().mkpath(folder));
+      auto records = manager.make(folder);
+      ASSERT_TRUE(records->Add("before").Written);
+      const QByteArray before = test::FileBytes(folder + "/0001" + manager.ext);
+
+      RecordResult refused;
+      {
+        test::RefusingDisk refusing(disk, root, how);
+        ASSERT_TRUE(refusing.ok());
+        clock.Advance(60 * 1000);
+        refused = records->Add("refused");
+      }
+      EXPECT_FALSE(refused.Written);
+      EXPECT_EQ(refused.Failure.kind, kind) << refused.Failure.detail.toStdString();
+      ASSERT_EQ(prompts.messages.size(), 1u);
+      EXPECT_TRUE(prompts.messages[0].text.startsWith(manager.toldStart + cause))
+          << prompts.messages[0].text.toStdString();
+      EXPECT_EQ(test::FileBytes(folder + "/0001" + manager.ext), before);
+      EXPECT_EQ(test::FileNames(folder), QStringList{"0001" + manager.ext}) << "no lock or stray file left";
+
+      clock.Advance(60 * 1000);
+      EXPECT_TRUE(records->Add("after").Written);
+      EXPECT_EQ(Tail(records->Load(), 3), QStringList({"before", "refused", "after"}));
+    }
+  }
+}
+
 // Held records of two weeks, written at shut-down by an explicit flush or by
 // the manager's end: each goes into its own week's file, and the earlier
 // week's file keeps its week.

@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "fakes.h"
 #include "foundation/failure_texts.h"
 #include "journal/xlsx_table_writer.h"
+#include "short_writes.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -80,6 +82,58 @@ TEST_F(XlsxExportTest, JournalSheetAndAFailedExportLeavesNothing) {
   EXPECT_TRUE(QDir(TempPath("out/taken.xlsx/inside")).exists());
   EXPECT_EQ(QStringList{"taken.xlsx"},
             QDir(TempPath("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+// Both exports over an older table of the same name, each saying what the
+// user was told in `told`.
+std::vector<test::ShortWriteCase> Exports(QString* told, WriteFailure expected) {
+  static TOrderRecord order(QDateTime(QDate(2026, 5, 20), QTime(14, 35)));
+  order.IdAction = idaPrint;
+  order.Formats = "3x4";
+  static TLogRecord record(QDateTime(QDate(2026, 5, 20), QTime(8, 0)));
+  record.SetValues(LogKind::OpenFile, "photo.jpg");
+  const auto old = [](const QString& folder) {
+    const QString path = folder + "/table.xlsx";
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(3000, 'o'));
+    return path;
+  };
+  const auto toldCause = [=](const QString& folder) {
+    EXPECT_EQ(*told, WriteFailureText(expected, folder + "/table.xlsx"));
+  };
+  return {
+      {"the orders", old,
+       [=](const QString& folder) {
+         *told = ExportExcel(TOrderDynArray(50, &order), folder + "/table.xlsx");
+         return told->isEmpty();
+       },
+       toldCause},
+      {"the journal", old,
+       [=](const QString& folder) {
+         *told = ExportExcel(TLogDynArray(50, &record), folder + "/table.xlsx");
+         return told->isEmpty();
+       },
+       toldCause},
+  };
+}
+
+// A table the disk does not take whole (a write lost at the sync, a full
+// disk): the export says why, and an older table of that name stays.
+TEST_F(XlsxExportTest, AnExportTheDiskDoesNotTakeKeepsTheOlderTable) {
+  QString told;
+  const std::vector<test::ShortWriteCase> lost = Exports(&told, WriteFailure::Unavailable);
+  for (size_t i = 0; i < lost.size(); ++i) {
+    const QString folder = TempPath(QStringLiteral("sync-%1").arg(i));
+    test::ExpectOldFileKept(lost[i], folder, [&](const std::function<bool()>& save) {
+      test::ScopedSaveCommit disk;
+      disk.lostAtSync << folder + "/table.xlsx";
+      return save();
+    });
+  }
+  std::string why;
+  if (!test::ExpectOldFilesKeptOnAFullTmpfs(Exports(&told, WriteFailure::DiskFull), TempPath("disk"), &why))
+    GTEST_SKIP() << why;
 }
 
 }  // namespace

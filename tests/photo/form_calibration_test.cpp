@@ -6,13 +6,16 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include "fakes.h"
 #include "foundation/application_settings.h"
+#include "foundation/failure_texts.h"
 #include "foundation/ui/gauge.h"
 #include "journal/log_manager.h"
 #include "photo/ui/background_panel.h"
+#include "short_writes.h"
 #include "small_screen.h"
 #include "test_support.h"
 
@@ -130,7 +133,7 @@ TEST_F(FormCalibrationTest, PrintsOnePageAndSaysWhenItCannot) {
   EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 1);
   EXPECT_TRUE(prompts.messages.empty());
 
-  // Cancelled: nothing; a printer that cannot start: the message.
+  // Cancelled: nothing; a file that cannot be made: the file's message.
   QPrinter cancelled(QPrinter::HighResolution);
   form.ButtonPrintClick(cancelled);
   EXPECT_TRUE(prompts.messages.empty());
@@ -140,7 +143,43 @@ TEST_F(FormCalibrationTest, PrintsOnePageAndSaysWhenItCannot) {
   prompts.printAnswers = {PrintChoice{true, 1}};
   form.ButtonPrintClick(broken);
   ASSERT_EQ(prompts.messages.size(), 1u);
-  EXPECT_EQ(prompts.messages[0].text, "Не удалось отправить лист на печать.");
+  EXPECT_EQ(prompts.messages[0].text, WriteFailureText(WriteFailure::Unavailable, TempPath("missing/folder/out.pdf")));
+}
+
+// The test print to a PDF file the disk cuts short (a full disk, a file-size
+// limit): the file's failure is told, and an older file of that name stays.
+TEST_F(FormCalibrationTest, APrintToAFileTheDiskCutsShortIsToldAndKeepsTheOldFile) {
+  // Noise, so the page is far larger than what the disk has left.
+  QImage noise(600, 300, QImage::Format_RGB32);
+  QRandomGenerator random(7);
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, random.generate() | 0xFF000000u);
+  ASSERT_TRUE(noise.save(CalibrationPicturePath()));
+  TFormCalibration form(&log);
+  test::ShortWriteCase print{"the calibration print",
+                             [](const QString& folder) {
+                               QFile old(folder + "/calibration.pdf");
+                               EXPECT_TRUE(old.open(QIODevice::WriteOnly));
+                               old.write(QByteArray(2000, 'o'));
+                               return old.fileName();
+                             },
+                             [&](const QString& folder) {
+                               prompts.messages.clear();
+                               QPrinter printer(QPrinter::HighResolution);
+                               printer.setOutputFormat(QPrinter::PdfFormat);
+                               printer.setOutputFileName(folder + "/calibration.pdf");
+                               prompts.printAnswers = {PrintChoice{true, 1}};
+                               form.ButtonPrintClick(printer);
+                               return prompts.messages.empty();
+                             },
+                             [&](const QString& folder) {
+                               ASSERT_EQ(prompts.messages.size(), 1u);
+                               EXPECT_EQ(prompts.messages[0].text,
+                                         WriteFailureText(WriteFailure::DiskFull, folder + "/calibration.pdf"));
+                             }};
+  test::ExpectOldFilesKeptUnderAFileSizeLimit({print}, TempPath("limit"));
+  std::string why;
+  if (!test::ExpectOldFilesKeptOnAFullTmpfs({print}, TempPath("disk"), &why)) GTEST_SKIP() << why;
 }
 
 TEST_F(FormCalibrationTest, MissingPictureLeavesTheViewEmpty) {

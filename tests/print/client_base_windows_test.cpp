@@ -25,6 +25,7 @@
 #include "client_base_fixture.h"
 #include "foundation/application_settings.h"
 #include "foundation/settings_store.h"
+#include "short_writes.h"
 #include "small_screen.h"
 
 namespace idsnap::print::test {
@@ -108,9 +109,69 @@ TEST_F(ClientBaseWindowsTest, TheAddWindowRefusesBlanksAndTellsOfFailures) {
   ASSERT_TRUE(Gradient(300, 400).save(source));
   ASSERT_TRUE(QDir(folder).removeRecursively());
   QTest::mouseClick(add.BtnSave(), Qt::LeftButton);
-  EXPECT_EQ(prompts.messages.back().text, kMsgClientPhotoNotSaved);
+  EXPECT_EQ(prompts.messages.back().text, ClientPhotoNotSavedText({WriteFailure::Unavailable, {}}, folder));
   EXPECT_EQ(base.GetClientCount(), 0);
   EXPECT_TRUE(add.isVisible());
+}
+
+// A disk with no byte free, a read-only one, and one that takes the photo's
+// files but loses the index at its sync: the window says why and what to
+// do, stays open, and the base on disk and on screen is as it was; once the
+// disk takes files again, the same click adds the photo, once.
+TEST_F(ClientBaseWindowsTest, TheAddWindowTellsWhyTheDiskRefusedThePhotoAndTheBaseStaysWhole) {
+  enum class Cut { Full, ReadOnly, IndexLost };
+  const std::pair<Cut, WriteFailure> cases[] = {{Cut::Full, WriteFailure::DiskFull},
+                                                {Cut::ReadOnly, WriteFailure::NoRights},
+                                                {Cut::IndexLost, WriteFailure::DiskFull}};
+  for (const auto& [cut, kind] : cases) {
+    SCOPED_TRACE(int(cut));
+    const QString root = TempPath(QStringLiteral("disk-%1").arg(int(cut)));
+    idsnap::test::SmallTmpfs disk(root, 4096);
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
+    const QString clients = root + "/Clients/";
+    ASSERT_TRUE(QDir().mkpath(clients));
+    TClientBase onDisk;
+    onDisk.LoadUserDB(clients + kClientsFile);
+    onDisk.AddNewUser(QStringLiteral("Петрова Анна"));
+    onDisk.AddNewUserPhotos(Photo(), -1);
+    ASSERT_TRUE(onDisk.SaveUserDB(clients + kClientsFile));
+    const QByteArray index = idsnap::test::FileBytes(clients + kClientsFile);
+    const QStringList files = QDir(clients).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    prompts.messages.clear();
+
+    TFormBaseAdd add(onDisk, host->project, format);
+    add.show();
+    add.EditFIO()->setText(QStringLiteral("Иванов Иван"));
+    {
+      std::unique_ptr<idsnap::test::RefusingDisk> refusing;
+      idsnap::test::ScopedSaveCommit commits;
+      if (cut == Cut::IndexLost) {
+        commits.lostAtSync << clients + kClientsFile;
+        commits.syncErrno = ENOSPC;
+      } else {
+        refusing = std::make_unique<idsnap::test::RefusingDisk>(
+            disk, root, cut == Cut::Full ? idsnap::test::DiskRefusal::Full : idsnap::test::DiskRefusal::ReadOnly);
+        ASSERT_TRUE(refusing->ok());
+      }
+      QTest::mouseClick(add.BtnSave(), Qt::LeftButton);
+    }
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, ClientPhotoNotSavedText({kind, {}}, clients));
+    EXPECT_TRUE(add.isVisible());
+    EXPECT_EQ(idsnap::test::FileBytes(clients + kClientsFile), index) << "the index stays as it was";
+    EXPECT_EQ(QDir(clients).entryList(QDir::Files | QDir::Hidden, QDir::Name), files) << "no file of the photo left";
+    ASSERT_EQ(onDisk.GetClientCount(), 1) << "nothing new shown";
+
+    QTest::mouseClick(add.BtnSave(), Qt::LeftButton);
+    EXPECT_EQ(add.result(), QDialog::Accepted);
+    TClientBase reread;
+    reread.LoadUserDB(clients + kClientsFile);
+    ASSERT_EQ(reread.GetClientCount(), 2);
+    EXPECT_EQ(reread.Clients[1].UserFIO, QStringLiteral("Иванов Иван"));
+    EXPECT_EQ(reread.Clients[1].ClientPhotos.size(), 1u) << "added once";
+    EXPECT_EQ(QDir(clients).entryList(QDir::Files | QDir::Hidden, QDir::Name).size(), files.size() + 4)
+        << "one photo's files more";
+  }
 }
 
 // The add window names its field; the base shows its dates as the program

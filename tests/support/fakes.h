@@ -365,6 +365,18 @@ class ScopedSaveCommit : public SaveCommit {
   // written before the step under test).
   int letThrough = 0;
 
+  // Paths whose sync answers that a write was lost (errno syncErrno), as a
+  // network share or a failing disk does.
+  QStringList lostAtSync;
+  int syncErrno = EIO;
+
+  bool Sync(QSaveFile& file) override {
+    if (lostAtSync.contains(QFileInfo(file.fileName()).absoluteFilePath())) {
+      errno = syncErrno;
+      return false;
+    }
+    return SaveCommit::Sync(file);
+  }
   bool Commit(QSaveFile& file) override {
     const QString path = QFileInfo(file.fileName()).absoluteFilePath();
     committed << path;

@@ -64,10 +64,10 @@ auto WithFileSizeLimit(rlim_t bytes, Save&& save) {
 // why, for GTEST_SKIP.
 class SmallTmpfs {
  public:
-  SmallTmpfs(const QString& folder, int kilobytes) : folder_(QFile::encodeName(folder)) {
+  SmallTmpfs(const QString& folder, int kilobytes)
+      : folder_(QFile::encodeName(folder)), options_("size=" + QByteArray::number(kilobytes) + "k") {
     QDir().mkpath(folder);
-    const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k";
-    if (::mount("tmpfs", folder_.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0)
+    if (::mount("tmpfs", folder_.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options_.constData()) == 0)
       mounted_ = true;
     else
       why_ = QStringLiteral("cannot mount a tmpfs (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
@@ -79,9 +79,15 @@ class SmallTmpfs {
   SmallTmpfs& operator=(const SmallTmpfs&) = delete;
   bool ok() const { return mounted_; }
   std::string why() const { return why_.toStdString(); }
+  // Remounts it read-only, or writable again; false when that fails.
+  bool SetReadOnly(bool readOnly) {
+    const unsigned long flags = MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0);
+    return mounted_ && ::mount("tmpfs", folder_.constData(), "tmpfs", flags, options_.constData()) == 0;
+  }
 
  private:
   QByteArray folder_;
+  QByteArray options_;
   bool mounted_ = false;
   QString why_;
 };
@@ -97,6 +103,44 @@ inline void FillLeaving(const QString& folder, qint64 bytesFree) {
   filler.close();
   ASSERT_TRUE(filler.resize(std::max<qint64>(0, filler.size() - bytesFree)));
 }
+
+// The two ways a disk refuses every write, even the few bytes of a lock
+// file beside the file written: no byte free, or mounted read-only.
+enum class DiskRefusal { Full, ReadOnly };
+
+inline std::string Describe(DiskRefusal how) {
+  return how == DiskRefusal::Full ? "a disk with no byte free" : "a read-only disk";
+}
+
+// While it lives, the tmpfs `disk` mounted on `root` refuses as `how` says:
+// filled to its last byte by a file "filler" in `root`, or remounted
+// read-only. Afterwards it takes files again.
+class RefusingDisk {
+ public:
+  RefusingDisk(SmallTmpfs& disk, const QString& root, DiskRefusal how) : disk_(disk), root_(root), how_(how) {
+    if (how_ == DiskRefusal::Full) {
+      FillLeaving(root_, 0);
+      ok_ = !::testing::Test::HasFatalFailure();
+    } else {
+      ok_ = disk_.SetReadOnly(true);
+    }
+  }
+  ~RefusingDisk() {
+    if (how_ == DiskRefusal::Full)
+      QFile::remove(QDir(root_).filePath(QStringLiteral("filler")));
+    else
+      disk_.SetReadOnly(false);
+  }
+  RefusingDisk(const RefusingDisk&) = delete;
+  RefusingDisk& operator=(const RefusingDisk&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  SmallTmpfs& disk_;
+  QString root_;
+  DiskRefusal how_;
+  bool ok_ = false;
+};
 
 // One whole-file writer under a real short write: `prepare` writes the old
 // file into the folder it is given and answers its path; `save` writes the

@@ -14,7 +14,9 @@
 
 #include "foundation/application_settings.h"
 #include "foundation/bitmap32.h"
+#include "foundation/failure_texts.h"
 #include "foundation/paths.h"
+#include "foundation/print_output.h"
 #include "foundation/prompts.h"
 #include "foundation/ui/gauge.h"
 #include "imaging/photo_params_render.h"
@@ -39,17 +41,27 @@ QString CalibrationPicturePath() {
   return WithTrailingSlash(Paths::ProgramDir()) + QStringLiteral("Res/Images/Calibration.jpg");
 }
 
-bool PrintCalibrationPicture(QPrinter& printer, const QImage& picture) {
-  QPainter painter;
-  if (picture.isNull() || !painter.begin(&printer)) return false;
-  // The picture's natural size at 300 dots per inch, in the printer's pixels.
-  const double scale = double(printer.resolution()) / kPrintDpi;
-  const QRect page = painter.viewport();
-  const QSizeF size(picture.width() * scale, picture.height() * scale);
-  const QRectF target((page.width() - size.width()) / 2, (page.height() - size.height()) / 2, size.width(),
-                      size.height());
-  painter.drawImage(target, picture);
-  return painter.end();
+bool PrintCalibrationPicture(QPrinter& printer, const QImage& picture, SaveFailure* failure) {
+  if (failure) *failure = {};
+  if (picture.isNull()) return false;
+  // The PDF writer has no grey mode of its own: the picture goes grey instead.
+  const bool grey = !printer.outputFileName().isEmpty() && printer.colorMode() == QPrinter::GrayScale;
+  const QImage shown = grey ? picture.convertToFormat(QImage::Format_Grayscale8) : picture;
+  return PrintOnPrinter(
+      printer,
+      [&](QPaintDevice& device) {
+        QPainter painter;
+        if (!painter.begin(&device)) return false;
+        // The picture's natural size at 300 dots per inch, in the device's pixels.
+        const double scale = double(device.logicalDpiX()) / kPrintDpi;
+        const QRect page = painter.viewport();
+        const QSizeF size(shown.width() * scale, shown.height() * scale);
+        const QRectF target((page.width() - size.width()) / 2, (page.height() - size.height()) / 2, size.width(),
+                            size.height());
+        painter.drawImage(target, shown);
+        return painter.end();
+      },
+      failure);
 }
 
 TFormCalibration::TFormCalibration(TLogManager* log, QWidget* parent) : QDialog(parent), log_(log) {
@@ -174,7 +186,12 @@ void TFormCalibration::ButtonPrintClick(QPrinter& printer) {
   const PrintChoice choice = Prompts::Current().ChoosePrinter(printer);
   if (!choice.accepted) return;
   printer.setResolution(std::max(printer.resolution(), kPrintDpi));
-  if (!PrintCalibrationPicture(printer, QImage(CalibrationPicturePath())))
+  SaveFailure failure;
+  if (PrintCalibrationPicture(printer, QImage(CalibrationPicturePath()), &failure)) return;
+  // A file the disk did not take is told as every other file is.
+  if (failure.kind != WriteFailure::None)
+    ShowWriteFailed(printer.outputFileName(), failure);
+  else
     Prompts::Current().ShowMessageBox(kMsgCalibrationPrintFailed, {MsgButtons::OK, MsgIcon::Information});
 }
 

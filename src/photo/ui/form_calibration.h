@@ -8,6 +8,8 @@
 #include <QImage>
 #include <array>
 
+#include "foundation/failure_texts.h"
+
 class QLabel;
 class QPrinter;
 class QPushButton;
@@ -29,9 +31,11 @@ inline const QString kMsgCalibrationPrintFailed = QStringLiteral("Не удал�
 // The test picture in the program folder.
 QString CalibrationPicturePath();
 
-// Draws `picture` centred on the printer's page at 300 dots per inch; false
-// when the printer could not be started.
-bool PrintCalibrationPicture(QPrinter& printer, const QImage& picture);
+// Draws `picture` centred on the printer's page at 300 dots per inch, by the
+// road of every print (a printer's file is written whole or not at all);
+// false when the printer could not be started or its file was not written,
+// with why in `failure` (kind None when the failure was not a file's).
+bool PrintCalibrationPicture(QPrinter& printer, const QImage& picture, SaveFailure* failure = nullptr);
 
 class TFormCalibration : public QDialog {
   Q_OBJECT

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,6 +26,7 @@
 
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
+#include "foundation/failure_texts.h"
 #include "foundation/prompts.h"
 #include "foundation/settings_store.h"
 #include "foundation/user_texts.h"
@@ -47,6 +49,35 @@ bool Ask(const QString& text) {
 QString ShortDate(const QDateTime& date) { return date.date().toString(texts::DateFormat); }
 
 }  // namespace
+
+QString ClientPhotoNotSavedText(const SaveFailure& failure, const QString& folder) {
+  const QString again = QStringLiteral(" и нажмите \"Добавить\" ещё раз.");
+  QString why;
+  switch (failure.kind) {
+    case WriteFailure::None:
+      return kMsgClientPhotoNotSaved;
+    case WriteFailure::DiskFull:
+      why = QStringLiteral("На диске не осталось свободного места. Освободите место на диске") + again;
+      break;
+    case WriteFailure::NoRights:
+      why =
+          QStringLiteral("Нет прав на запись в папку базы, или диск защищён от записи. Разрешите запись в папку базы") +
+          again;
+      break;
+    case WriteFailure::Busy:
+      why = QStringLiteral("Файлы базы заняты другой программой. Закройте её") + again;
+      break;
+    case WriteFailure::Unavailable:
+      why = QStringLiteral("Папка базы или диск недоступны. Проверьте, что диск подключён и папка базы на месте,") +
+            again;
+      break;
+    case WriteFailure::Other:
+      why = QStringLiteral("Файл фотографии не удалось записать. Нажмите \"Добавить\" ещё раз.");
+      break;
+  }
+  return kMsgClientPhotoNotSaved + u'\n' + why + QStringLiteral("\nБаза клиентов не изменилась. Папка базы: ") +
+         QDir::toNativeSeparators(folder);
+}
 
 // --- "Добавление клиента" -----------------------------------------------------------
 
@@ -157,10 +188,22 @@ void TFormBaseAdd::BtnSaveClick() {
   photo.FinalEffects = &project_.FinalEffects();
   if (base_.LastError == AddError::None) base_.AddNewUserPhotos(photo, client);
   const AddError error = base_.LastError;
-  if (!base_.BasePath.isEmpty()) base_.SaveUserDB(base_.IndexFileName());
+  SaveFailure failure = base_.LastFailure;
+  if (!base_.BasePath.isEmpty()) {
+    SaveFailure indexFailure;
+    if (!base_.SaveUserDB(base_.IndexFileName(), &indexFailure) && error == AddError::None) {
+      // The photo's files are written but no index names them: taken back,
+      // so the base stays as it was and a second try adds the photo once.
+      base_.WithdrawLastPhoto();
+      failure = indexFailure;
+      if (failure.kind == WriteFailure::None) failure.kind = WriteFailure::Other;
+    }
+  }
   BtnSave_->setEnabled(true);
-  if (error != AddError::None) {
-    Tell(kMsgClientPhotoNotSaved, MsgIcon::Warning);
+  if (error != AddError::None || failure.kind != WriteFailure::None) {
+    if (failure.kind != WriteFailure::None)
+      LogFailureDetail(QStringLiteral("Adding a photo to the client base"), failure.detail);
+    Tell(ClientPhotoNotSavedText(failure, base_.BasePath), MsgIcon::Warning);
     return;
   }
   accept();

@@ -39,6 +39,11 @@ inline const QString kMsgEnterClientName = QStringLiteral("Для добавле
 inline const QString kMsgSourceMissing =
     QStringLiteral("Невозможно сохранить фотографию. Исходное изображение не найдено.");
 inline const QString kMsgClientPhotoNotSaved = QStringLiteral("Не удалось сохранить фотографию в базу клиентов.");
+// kMsgClientPhotoNotSaved with why the disk refused the photo's files or the
+// base's index and what to do; the base itself did not change. `folder`:
+// the base's folder. Only kMsgClientPhotoNotSaved when `failure` has no
+// kind (nothing was refused).
+QString ClientPhotoNotSavedText(const SaveFailure& failure, const QString& folder);
 inline const QString kMsgBaseEmpty = QStringLiteral("База клиентов пуста");
 inline const QString kMsgChoosePhoto = QStringLiteral("Для загрузки нужно выбрать фото клиента");
 inline const QString kMsgChooseOnePhoto = QStringLiteral("Для загрузки, нужно выбрать только одну фотографию");
