@@ -21,7 +21,7 @@
 
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
-#include "foundation/desktop.h"
+#include "foundation/failure_texts.h"
 #include "foundation/numerics.h"
 #include "foundation/prompts.h"
 #include "foundation/settings_store.h"
@@ -249,7 +249,7 @@ void TFormCasting::BuildControls() {
   connect(FButtonCancelLevels, &QPushButton::clicked, this, [this] { reject(); });
   connect(FButtonVideo, &QPushButton::clicked, this, [] {
     const QString page = texts::SitePage(kPageVideo);
-    if (!page.isEmpty()) Desktop::Current().Open(QUrl(page));
+    if (!page.isEmpty()) OpenPageOrTellAddress(QUrl(page));
   });
 
   connect(FImage32, &LayeredImageView::MouseDown, this,
