@@ -32,6 +32,16 @@ IRIS_SHA256=c812282271ab5c2a1e7c92a81ad61c180a4925cda86e663ae25d1ddc0af05cdb
 CONVERT="$(cd "$(dirname "$0")/.." && pwd)/src/face/model/tfjs_to_onnx.py"
 DEST="${IDSNAP_FACE_MODEL_DIR:-$HOME/.cache/idsnap/face-model}"
 
+# --made: what an earlier run left in the cache folder, one line a file
+# (size and time, or "missing"); fetches nothing. run.sh keeps it in its
+# stamp, so an emptied cache is fetched again.
+if [ "${1:-}" = "--made" ]; then
+  for f in "$MODEL" LICENSE "$MESH" "$IRIS" LICENSE-landmarks; do
+    stat -c '%n %s %Y' "$DEST/$f" 2>/dev/null || echo "$DEST/$f missing"
+  done
+  exit 0
+fi
+
 sum_ok() { [ -f "$1" ] && [ "$(sha256sum "$1" | cut -d' ' -f1)" = "$2" ]; }
 must_sum() {
   if ! sum_ok "$1" "$2"; then

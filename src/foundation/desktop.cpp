@@ -18,31 +18,45 @@ namespace {
 // file, which QDesktopServices never hears of.
 const QString kOpener = QStringLiteral("xdg-open");
 
+// Starts the opener on `target` (a path or an address, as one argument) and
+// tells `done` from the event loop whether it found a program.
+void StartOpener(const QString& target, const std::function<void(bool opened)>& done) {
+  // Without a parent: an opener that waits for the program it started may
+  // outlive every window, and must not be killed with them.
+  auto* opener = new QProcess;
+  opener->setProgram(kOpener);
+  opener->setArguments({target});
+  opener->setStandardInputFile(QProcess::nullDevice());
+  opener->setProcessChannelMode(QProcess::ForwardedChannels);
+  auto answered = std::make_shared<bool>(false);
+  auto answer = [opener, done, answered](bool opened) {
+    if (std::exchange(*answered, true)) return;
+    opener->deleteLater();
+    if (done) done(opened);
+  };
+  QObject::connect(opener, &QProcess::finished, opener, [answer](int code, QProcess::ExitStatus status) {
+    answer(status == QProcess::NormalExit && code == 0);
+  });
+  QObject::connect(opener, &QProcess::errorOccurred, opener, [answer](QProcess::ProcessError error) {
+    if (error == QProcess::FailedToStart) answer(false);
+  });
+  opener->start();
+}
+
 class QtDesktop final : public Desktop {
  public:
   bool Open(const QUrl& url) override { return url.isValid() && QDesktopServices::openUrl(url); }
   bool ShowInFolder(const QString& path) override { return ShowItemsOverDBus(QDBusConnection::sessionBus(), path); }
   void OpenLocal(const QString& path, const std::function<void(bool opened)>& done) override {
-    // Without a parent: an opener that waits for the program it started may
-    // outlive every window, and must not be killed with them.
-    auto* opener = new QProcess;
-    opener->setProgram(kOpener);
-    opener->setArguments({QFileInfo(path).absoluteFilePath()});
-    opener->setStandardInputFile(QProcess::nullDevice());
-    opener->setProcessChannelMode(QProcess::ForwardedChannels);
-    auto answered = std::make_shared<bool>(false);
-    auto answer = [opener, done, answered](bool opened) {
-      if (std::exchange(*answered, true)) return;
-      opener->deleteLater();
-      if (done) done(opened);
-    };
-    QObject::connect(opener, &QProcess::finished, opener, [answer](int code, QProcess::ExitStatus status) {
-      answer(status == QProcess::NormalExit && code == 0);
-    });
-    QObject::connect(opener, &QProcess::errorOccurred, opener, [answer](QProcess::ProcessError error) {
-      if (error == QProcess::FailedToStart) answer(false);
-    });
-    opener->start();
+    StartOpener(QFileInfo(path).absoluteFilePath(), done);
+  }
+  void OpenAddress(const QUrl& url, const std::function<void(bool opened)>& done) override {
+    if (url.isLocalFile()) return OpenLocal(url.toLocalFile(), done);
+    if (!url.isValid() || url.isEmpty()) {
+      if (done) done(false);
+      return;
+    }
+    StartOpener(url.toString(QUrl::FullyEncoded), done);
   }
 };
 
@@ -64,6 +78,11 @@ bool ShowItemsOverDBus(const QDBusConnection& bus, const QString& path) {
 
 void Desktop::OpenLocal(const QString& path, const std::function<void(bool opened)>& done) {
   const bool opened = Open(QUrl::fromLocalFile(path));
+  if (done) done(opened);
+}
+
+void Desktop::OpenAddress(const QUrl& url, const std::function<void(bool opened)>& done) {
+  const bool opened = Open(url);
   if (done) done(opened);
 }
 

@@ -23,6 +23,9 @@ class Desktop {
   // event loop, once the opener has ended (it says by its exit status
   // whether it found a program), so the window never waits for it.
   virtual void OpenLocal(const QString& path, const std::function<void(bool opened)>& done);
+  // Opens an address (a web page; a file: address as OpenLocal does) with
+  // the desktop's program for it; `done` hears as for OpenLocal.
+  virtual void OpenAddress(const QUrl& url, const std::function<void(bool opened)>& done);
 
   // The installed instance, else the production one (made on first use).
   static Desktop& Current();

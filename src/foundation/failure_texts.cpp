@@ -63,11 +63,25 @@ void LogFailureDetail(const QString& what, const QString& detail) {
 void OpenOrTellWhere(const QString& path, const QString& whatFailed) {
   Desktop::Current().OpenLocal(path, [path, whatFailed](bool opened) {
     if (opened) return;
-    ShowMessageBox(
-        whatFailed +
-            QStringLiteral("\nВ системе нет программы, которая открывает такие файлы. Файл находится здесь:\n") +
-            QDir::toNativeSeparators(path),
-        {MsgButtons::OK, MsgIcon::Information});
+    const bool folder = QFileInfo(path).isDir();
+    ShowMessageBox(whatFailed +
+                       (folder ? QStringLiteral("\nВ системе нет программы, которая открывает папки. Папка находится "
+                                                "здесь:\n")
+                               : QStringLiteral("\nВ системе нет программы, которая открывает такие файлы. Файл "
+                                                "находится здесь:\n")) +
+                       QDir::toNativeSeparators(path),
+                   {MsgButtons::OK, MsgIcon::Information});
+  });
+}
+
+void OpenPageOrTellAddress(const QUrl& page) {
+  Desktop::Current().OpenAddress(page, [page](bool opened) {
+    if (opened) return;
+    ShowMessageBox(kMsgPageNotOpened +
+                       QStringLiteral("\nВ системе не настроен браузер, который открывает веб-страницы. Откройте "
+                                      "этот адрес в браузере сами:\n") +
+                       page.toDisplayString(),
+                   {MsgButtons::OK, MsgIcon::Information});
   });
 }
 

@@ -6,6 +6,7 @@
 
 #include <QFileDevice>
 #include <QString>
+#include <QUrl>
 
 namespace idsnap {
 
@@ -46,6 +47,11 @@ void LogFailureDetail(const QString& what, const QString& detail);
 // справку."). The answer may come later, from the event loop: the window
 // goes on meanwhile.
 void OpenOrTellWhere(const QString& path, const QString& whatFailed);
+// Opens a web page in the desktop's browser; when none takes it, says the
+// address, so the user can open it by hand. Later, as OpenOrTellWhere.
+void OpenPageOrTellAddress(const QUrl& page);
+inline const QString kMsgFolderNotOpened = QStringLiteral("Не удалось открыть папку.");
+inline const QString kMsgPageNotOpened = QStringLiteral("Не удалось открыть страницу в браузере.");
 inline const QString kMsgHelpNotOpened = QStringLiteral("Не удалось открыть справку.");
 inline const QString kMsgExportNotOpened = QStringLiteral("Таблица сохранена, но открыть её не удалось.");
 

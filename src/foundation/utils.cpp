@@ -17,7 +17,7 @@
 #include <cmath>
 #include <limits>
 
-#include "foundation/desktop.h"
+#include "foundation/failure_texts.h"
 #include "foundation/numerics.h"
 #include "foundation/paths.h"
 #include "foundation/process_launcher.h"
@@ -39,7 +39,11 @@ bool ShellOpen(const QString& pathOrUrl) {
     url = QUrl(QStringLiteral("http://") + pathOrUrl, QUrl::TolerantMode);
   else
     url = QUrl::fromLocalFile(pathOrUrl);
-  return Desktop::Current().Open(url);
+  if (url.isLocalFile())
+    OpenOrTellWhere(url.toLocalFile(), QStringLiteral("Не удалось открыть файл."));
+  else
+    OpenPageOrTellAddress(url);
+  return true;
 }
 
 bool ShellOpenWithParams(const QString& program, const QString& param) {

@@ -26,7 +26,8 @@ MsgResult ShowMessageBox(const QString& text, MsgFlags flags = {});
 
 // Opens a file, folder or web address with the desktop's handler. Texts with
 // a URL scheme ("http:", "mailto:", "file:" …) go as they are, anything else
-// is a local path.
+// is a local path. False only for an empty text: when no program takes it,
+// the user is told, later, where the file is or which address to open.
 bool ShellOpen(const QString& pathOrUrl);
 
 // Starts the program with the single argument, in the program's folder.

@@ -28,8 +28,10 @@
 
 #include "editor/open_file.h"
 #include "fakes.h"
+#include "foundation/failure_texts.h"
 #include "imaging/jpeg_rotate.h"
 #include "imaging/picture_files_internal.h"
+#include "opener_on_path.h"
 #include "photo/idsnap_project.h"
 #include "picture_bytes.h"
 #include "test_support.h"
@@ -735,6 +737,28 @@ TEST_F(FileBrowserTest, PanelMenuOpenFolderAndDrag) {
   mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
   EXPECT_EQ(opened, QStringList{browser.Model().PathAt(0)});
   EXPECT_EQ(dragged.size(), 1);  // a double click arms no drag
+}
+
+// "Открыть папку" on a desktop whose opener finds no program for folders:
+// the folder goes to the real opener as one argument, and one message says
+// where the folder is.
+TEST_F(FileBrowserTest, OpenFolderTellsWhereTheFolderIsWhenNoProgramOpensIt) {
+  test::OpenerOnPath opener(TempPath("bin"));
+  opener.ExitWith("3");
+  ScopedPrompts prompts;
+  FileBrowser browser(true);
+  browser.show();
+  browser.SetRootFolder(folder);
+  WaitFill(browser.Model());
+  auto* open = browser.findChild<QAction*>("ItemPhotoFolder");
+  ASSERT_TRUE(open);
+  open->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.messages.empty(); }, 10000)) << "nothing told";
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  const QString text = prompts.messages[0].text;
+  EXPECT_TRUE(text.startsWith(kMsgFolderNotOpened)) << text.toStdString();
+  EXPECT_TRUE(text.endsWith("\n" + QDir::toNativeSeparators(folder))) << text.toStdString();
+  EXPECT_EQ(opener.Arguments(), folder + "\n");
 }
 
 // Big photos are decoded off the GUI thread: listing returns at once and the

@@ -16,12 +16,17 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpontaneKeyEvent>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
+#include <QWindow>
 #include <algorithm>
 
 #include "editor/open_file.h"
@@ -513,6 +518,43 @@ class ProcessingTest : public WorkflowPagesTest {
   TPhotoParams& Params() { return Project().Effects().PhotoParams; }
   QImage before;
 };
+
+// Scrolling "Основные параметры" with the pointer over "Улучшение": a real
+// wheel turn (spontaneous, at a point of the window) scrolls the column and
+// leaves the choice and the photo as they were.
+TEST_F(ProcessingTest, TheWheelOverAChoiceScrollsTheSettingsAndChangesNothing) {
+  Child<QPushButton>("ButtonEditor1")->click();
+  form->resize(1000, 420);  // short enough for the column to scroll
+  Settle();
+  QComboBox* autoMode = Child<QComboBox>("ComboBoxAutoMode");
+  QScrollArea* column = nullptr;
+  for (QWidget* w = autoMode->parentWidget(); w && !column; w = w->parentWidget())
+    column = qobject_cast<QScrollArea*>(w);
+  ASSERT_TRUE(column);
+  QScrollBar* bar = column->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "the column does not scroll at this height";
+  column->ensureWidgetVisible(autoMode);
+  Settle();
+  // "Авто контраст": a turn either way would change it.
+  autoMode->setCurrentIndex(1);
+  ASSERT_EQ(Params().AutoMode, 1);
+  const QImage shown = form->ImageCropProject()->Bitmap().Image();
+  const int scrolled = bar->value();
+  const int delta = scrolled > 0 ? 120 : -120;  // towards the room left
+
+  QWidget* window = autoMode->window();
+  const QPoint at = autoMode->mapTo(window, autoMode->rect().center());
+  QWheelEvent turn(QPointF(at), QPointF(window->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+  QSpontaneKeyEvent::setSpontaneous(&turn);
+  qApp->notify(window->windowHandle(), &turn);
+  Settle();
+
+  EXPECT_NE(bar->value(), scrolled) << "the column did not scroll";
+  EXPECT_EQ(autoMode->currentIndex(), 1);
+  EXPECT_EQ(Params().AutoMode, 1);
+  EXPECT_TRUE(form->ImageCropProject()->Bitmap().Image() == shown) << "the photo changed";
+}
 
 TEST_F(ProcessingTest, BasicAdjustmentWithGaugesUndoRedoAndApply) {
   Child<QPushButton>("ButtonEditor1")->click();

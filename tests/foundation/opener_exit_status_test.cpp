@@ -9,11 +9,15 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
+#include <memory>
 
 #include "fakes.h"
 #include "foundation/desktop.h"
 #include "foundation/failure_texts.h"
 #include "foundation/prompt_routines.h"
+#include "foundation/utils.h"
+#include "opener_on_path.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -23,37 +27,16 @@ class OpenerExitStatusTest : public test::TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    savedPath_ = qgetenv("PATH");
-    bin_ = TempPath("bin");
-    ASSERT_TRUE(QDir().mkpath(bin_));
-    // Writes what it was given, one argument a line, and exits with the
-    // code the test put beside it.
-    QFile opener(bin_ + "/xdg-open");
-    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
-    opener.write(
-        "#!/bin/sh\n"
-        "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/arguments\"\n"
-        "exit \"$(cat \"$(dirname \"$0\")/code\")\"\n");
-    opener.close();
-    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("PATH", QFile::encodeName(bin_) + ":" + savedPath_);
+    opener_ = std::make_unique<test::OpenerOnPath>(TempPath("bin"));
   }
   void TearDown() override {
-    qputenv("PATH", savedPath_);
+    opener_.reset();
     TempDirTest::TearDown();
   }
-  void ExitWith(const char* code) {
-    QFile file(bin_ + "/code");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(code);
-  }
-  QString Arguments() const {
-    QFile file(bin_ + "/arguments");
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-  }
+  void ExitWith(const char* code) { opener_->ExitWith(code); }
+  QString Arguments() const { return opener_->Arguments(); }
 
-  QByteArray savedPath_;
-  QString bin_;
+  std::unique_ptr<test::OpenerOnPath> opener_;
 };
 
 // Both buttons of the final save window: an opener without a program (exit
@@ -77,7 +60,6 @@ TEST_F(OpenerExitStatusTest, TheFinalSaveWindowTellsWhereTheFileIsWhenNoProgramO
     SCOPED_TRACE(std::string(c.code) + (c.button == FinalSaveChoice::OpenFile ? " file" : " folder"));
     test::ScopedPrompts prompts;
     ExitWith(c.code);
-    QFile::remove(bin_ + "/arguments");
     prompts.finalSaveAnswers = {c.button};
     EXPECT_EQ(ShowFinalSaveDialog(path), MsgResult::OK);
     if (c.start.isEmpty()) {
@@ -116,6 +98,54 @@ TEST_F(OpenerExitStatusTest, TheDesktopHearsTheOpenersExitStatus) {
   OpenOrTellWhere(path, kMsgHelpNotOpened);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.messages.empty(); }, 10000)) << "no opener: nothing told";
   EXPECT_TRUE(prompts.messages[0].text.startsWith(kMsgHelpNotOpened));
+}
+
+// Web pages go by the same road: the address is one argument, encoded as
+// the browser takes it; when nothing opens it, one message gives it whole,
+// so the user can type it into a browser. A local path given to ShellOpen
+// is told as a file, a folder as a folder.
+TEST_F(OpenerExitStatusTest, PagesAndFoldersTellTheAddressOrPlaceWhenNothingOpensThem) {
+  const QString folder = TempPath("Фото клиентов");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QUrl page(QStringLiteral("https://example.org/помощь?a=1&b=2"));
+  struct Case {
+    const char* name;
+    const char* code;
+    std::function<void()> open;
+    QString argument;
+    QString start;  // empty: nothing told
+    QString end;
+  };
+  const Case cases[] = {
+      {"page, no browser", "3", [&] { OpenPageOrTellAddress(page); }, page.toString(QUrl::FullyEncoded),
+       kMsgPageNotOpened, "\n" + page.toDisplayString()},
+      {"page opened", "0", [&] { OpenPageOrTellAddress(page); }, page.toString(QUrl::FullyEncoded), QString(), {}},
+      {"shell address, browser failed", "4", [] { ShellOpen("www.example.org"); }, "http://www.example.org",
+       kMsgPageNotOpened, "\nhttp://www.example.org"},
+      {"shell folder", "3", [&] { ShellOpen(folder); }, folder, "Не удалось открыть файл.",
+       "Папка находится здесь:\n" + QDir::toNativeSeparators(folder)},
+      {"folder", "3", [&] { OpenOrTellWhere(folder, kMsgFolderNotOpened); }, folder, kMsgFolderNotOpened,
+       "Папка находится здесь:\n" + QDir::toNativeSeparators(folder)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScopedPrompts prompts;
+    ExitWith(c.code);
+    c.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Arguments().isEmpty(); }, 10000)) << "the opener never ran";
+    if (c.start.isEmpty()) {
+      QTest::qWait(300);
+      EXPECT_TRUE(prompts.messages.empty());
+    } else {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.messages.empty(); }, 10000)) << "nothing told";
+      QTest::qWait(50);
+      ASSERT_EQ(prompts.messages.size(), 1u);
+      const QString text = prompts.messages[0].text;
+      EXPECT_TRUE(text.startsWith(c.start)) << text.toStdString();
+      EXPECT_TRUE(text.endsWith(c.end)) << text.toStdString();
+    }
+    EXPECT_EQ(Arguments(), c.argument + "\n") << "the target as one argument";
+  }
 }
 
 }  // namespace

@@ -93,8 +93,15 @@ TEST(Seams, ShellOpenSendsAddressesAsTheyAreAndPathsAsFiles) {
   EXPECT_TRUE(desktop.opened[2].isLocalFile());
   EXPECT_EQ(desktop.opened[2].toLocalFile(), "/home/user/Фото 1.jpg");
 
+  // A refusal is told: where the file is, or which address to open by hand.
+  ScopedPrompts prompts;
   desktop.result = false;
-  EXPECT_FALSE(ShellOpen("/missing")) << "the desktop's answer comes back";
+  EXPECT_TRUE(ShellOpen("/missing"));
+  EXPECT_TRUE(ShellOpen("https://example.org/help"));
+  ASSERT_EQ(prompts.messages.size(), 2u);
+  EXPECT_TRUE(prompts.messages[0].text.endsWith("\n/missing")) << prompts.messages[0].text.toStdString();
+  EXPECT_TRUE(prompts.messages[1].text.endsWith("\nhttps://example.org/help"))
+      << prompts.messages[1].text.toStdString();
 }
 
 TEST(Seams, ShellOpenWithParamsPassesOneArgumentInTheProgramsFolder) {

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <cmath>
 #include <opencv2/imgproc.hpp>
 
 #include "fakes.h"
@@ -148,14 +149,51 @@ TEST_F(LevelsPanelTest, TheGammaMarkReadsOneAtTheMiddleAndTenfoldAtTheEnds) {
   EXPECT_NEAR(Tool().prty_Levels_Gamma(), 9.9, 1e-9);
 }
 
-TEST_F(LevelsPanelTest, FieldsChangeOnlyByTheirArrowsAndInputsCannotCross) {
-  QTest::keyClicks(frame_->EditLowInput, QStringLiteral("57"));
-  QTest::keyClicks(frame_->EditGammaValue, QStringLiteral("3"));
-  EXPECT_EQ(frame_->EditLowInput->Value(), 0);
-  EXPECT_EQ(Tool().prty_Levels_Low_Input(), 0);
-  EXPECT_DOUBLE_EQ(Tool().prty_Levels_Gamma(), 1.0);
-  EXPECT_FALSE(frame_->RenderIsPending());
+// Digits typed into a field take effect, held within the field's range and,
+// for the inputs, as the marks are; the field shows the held value once the
+// user leaves it. Typed over a mark, "200" is not cut to its "2".
+TEST_F(LevelsPanelTest, TypedValuesTakeEffectWithinTheirRange) {
+  struct Case {
+    const char* field;
+    const char* typed;
+    int tool;           // the tool's value after typing
+    const char* shown;  // the field's text after Enter
+  };
+  const Case cases[] = {
+      {"EditLowInput", "57", 57, "57"},       {"EditHighInput", "200", 200, "200"},
+      {"EditLowInput", "230", 200, "200"},    {"EditLowInput", "40", 40, "40"},
+      {"EditGammaValue", "2,5", 250, "2,50"}, {"EditGammaValue", "25", 1000, "10,00"},
+      {"EditGammaValue", "0", 1, "0,01"},     {"EditLowOutput", "30", 30, "30"},
+      {"EditHighOutput", "300", 255, "255"},  {"EditHighOutput", "180", 180, "180"},
+  };
+  const auto toolValue = [&](const QString& field) {
+    if (field == "EditLowInput") return Tool().prty_Levels_Low_Input();
+    if (field == "EditHighInput") return Tool().prty_Levels_High_Input();
+    if (field == "EditLowOutput") return Tool().prty_Levels_Low_Output();
+    if (field == "EditHighOutput") return Tool().prty_Levels_High_Output();
+    return int(std::lround(Tool().prty_Levels_Gamma() * 100));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " \"" + c.typed + "\"");
+    auto* field = frame_->findChild<TsBaseSpinEdit*>(QLatin1String(c.field));
+    ASSERT_TRUE(field);
+    field->selectAll();
+    QTest::keyClicks(field, QString::fromUtf8(c.typed));
+    EXPECT_EQ(toolValue(c.field), c.tool);
+    EXPECT_TRUE(frame_->RenderIsPending());
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(field->Text(), QString::fromUtf8(c.shown));
+  }
+  // The photo is rendered with what was typed.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame_->RenderIsPending(); }, 10000));
+  EXPECT_EQ(manager_.ActiveLevels.InputMinValues[0], 40);
+  EXPECT_EQ(manager_.ActiveLevels.InputMaxValues[0], 200);
+  EXPECT_DOUBLE_EQ(manager_.ActiveLevels.InputGammaValues[0], 0.01);
+  EXPECT_EQ(manager_.ActiveLevels.OutputMinValues[0], 30);
+  EXPECT_EQ(manager_.ActiveLevels.OutputMaxValues[0], 180);
+}
 
+TEST_F(LevelsPanelTest, ArrowsStepTheFieldsAndInputsCannotCross) {
   QTest::keyClick(frame_->EditLowInput, Qt::Key_Up);
   EXPECT_EQ(Tool().prty_Levels_Low_Input(), 1);
   frame_->EditLowOutput->UpClick();
@@ -176,7 +214,7 @@ TEST_F(LevelsPanelTest, FieldsChangeOnlyByTheirArrowsAndInputsCannotCross) {
 TEST_F(LevelsPanelTest, ABurstOfChangesRendersOnce) {
   for (int i = 0; i < 5; ++i) frame_->EditLowInput->UpClick();
   EXPECT_EQ(Renders(), 0);
-  QTest::qWait(300);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame_->RenderIsPending(); }, 10000));
   EXPECT_EQ(Renders(), 1);
   EXPECT_EQ(manager_.ActiveLevels.InputMinValues[0], 5);
 
@@ -201,13 +239,16 @@ TEST_F(LevelsPanelTest, ABurstOfChangesRendersOnce) {
 }
 
 TEST_F(LevelsPanelTest, UndoAfterThreeDragsShowsTheLevelsBeforeTheThird) {
+  // Each drag is rendered (and so kept for undo) before the next begins, as
+  // a user's pauses between drags allow.
+  const auto rendered = [&] { return QTest::qWaitFor([&] { return !frame_->RenderIsPending(); }, 10000); };
   Drag(frame_->ImageInputBar, {Mark(0), Mark(0) + 30});
-  QTest::qWait(200);
+  ASSERT_TRUE(rendered());
   Drag(frame_->ImageOutputBar, {Mark(4), Mark(4) - 40});
-  QTest::qWait(200);
+  ASSERT_TRUE(rendered());
   const int lowInput = Tool().prty_Levels_Low_Input(), highOutput = Tool().prty_Levels_High_Output();
   Drag(frame_->ImageInputBar, {Mark(0), Mark(0) + 50});
-  QTest::qWait(200);
+  ASSERT_TRUE(rendered());
   ASSERT_EQ(Renders(), 3);
   EXPECT_NE(Tool().prty_Levels_Low_Input(), lowInput);
   ASSERT_TRUE(panel_.ButtonLevelsUndo->isEnabled());

@@ -31,7 +31,7 @@
 
 #include "editor/ui/open_file_widgets.h"
 #include "foundation/busy_cursor.h"
-#include "foundation/desktop.h"
+#include "foundation/failure_texts.h"
 #include "foundation/files.h"
 #include "foundation/prompts.h"
 #include "imaging/jpeg_rotate.h"
@@ -251,7 +251,7 @@ bool FileBrowserModel::DeleteFile(int row) {
 
 void FileBrowserModel::OpenFolder() const {
   if (folder_.isEmpty()) return;
-  Desktop::Current().Open(QUrl::fromLocalFile(folder_));
+  OpenOrTellWhere(folder_, kMsgFolderNotOpened);
 }
 
 int FileBrowserModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }

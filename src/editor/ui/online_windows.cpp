@@ -14,7 +14,7 @@
 
 #include "editor/ui/main_form_widgets.h"
 #include "foundation/application_settings.h"
-#include "foundation/desktop.h"
+#include "foundation/failure_texts.h"
 #include "foundation/user_texts.h"
 #include "foundation/utils.h"
 
@@ -111,7 +111,7 @@ TFormUpdate::TFormUpdate(QWidget* owner, SettingsStore& store) : QDialog(owner),
   connect(ButtonClose, &QPushButton::clicked, this, &QDialog::reject);
   connect(ButtonMiddle, &QPushButton::clicked, this, [] {
     const QString page = texts::SitePage(texts::PageDownload);
-    if (!page.isEmpty()) Desktop::Current().Open(QUrl(page));
+    if (!page.isEmpty()) OpenPageOrTellAddress(QUrl(page));
   });
   resize(577, 300);
   CentreOn(this, owner);
@@ -211,7 +211,7 @@ TFormReview::TFormReview(QWidget* owner) : QDialog(owner) {
   layout->addLayout(bottom);
   const auto openPage = [this](const QString& page) {
     const QString address = texts::SitePage(page);
-    if (!address.isEmpty()) Desktop::Current().Open(QUrl(address));
+    if (!address.isEmpty()) OpenPageOrTellAddress(QUrl(address));
     accept();
   };
   connect(ButtonReview1, &QPushButton::clicked, this, [openPage] { openPage(kPageReview); });
@@ -301,7 +301,7 @@ void TFormNews::AdjustButtonWidth() {
 
 void TFormNews::ButtonURLClick() {
   const QUrl url = NewsPageUrl(FLastShowNewsId);
-  if (!url.isEmpty()) Desktop::Current().Open(url);
+  if (!url.isEmpty()) OpenPageOrTellAddress(url);
 }
 
 // --- News fetch -------------------------------------------------------------

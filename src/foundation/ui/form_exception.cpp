@@ -10,8 +10,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "foundation/desktop.h"
 #include "foundation/exception_report.h"
+#include "foundation/failure_texts.h"
 #include "foundation/user_texts.h"
 
 namespace idsnap {
@@ -51,7 +51,7 @@ TFormException::TFormException(QWidget* parent) : QDialog(parent) {
   const QString support = texts::SitePage(QStringLiteral("support.php"));
   ButtonSupport->setEnabled(!support.isEmpty());
   // The window stays open: the user still copies the report.
-  connect(ButtonSupport, &QPushButton::clicked, this, [support] { Desktop::Current().Open(QUrl(support)); });
+  connect(ButtonSupport, &QPushButton::clicked, this, [support] { OpenPageOrTellAddress(QUrl(support)); });
   connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -103,6 +103,8 @@ TsBaseSpinEdit::TsBaseSpinEdit(QWidget* parent) : QAbstractSpinBox(parent) {
 
 QString TsBaseSpinEdit::Text() const { return lineEdit()->text(); }
 
+bool TsBaseSpinEdit::Typed() const { return lineEdit()->isModified(); }
+
 void TsBaseSpinEdit::SetText(const QString& text) {
   if (lineEdit()->text() != text) lineEdit()->setText(text);
 }
@@ -269,6 +271,7 @@ void TsVnDecimalSpinEdit::KeepSuffixWhileTyping() {
   if (text.endsWith(FAddChar)) return;
   fixingSuffix_ = true;
   edit->setText(text + FAddChar);
+  edit->setModified(true);  // still the user's text
   edit->setCursorPosition(edit->text().size() - FAddChar.size());
   fixingSuffix_ = false;
 }

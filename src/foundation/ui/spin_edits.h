@@ -28,6 +28,10 @@ class TsBaseSpinEdit : public QAbstractSpinBox {
   QString Text() const;
   void SetText(const QString& text);
 
+  // True while the text is as the user typed it: no step and no code has
+  // set it since.
+  bool Typed() const;
+
   // False: the user cannot type, only step.
   bool EditorEnabled() const { return editorEnabled_; }
   void SetEditorEnabled(bool enabled) { editorEnabled_ = enabled; }

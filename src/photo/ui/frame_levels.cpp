@@ -4,7 +4,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -57,8 +56,6 @@ TsVnSpinEdit* LevelField(const char* name, QWidget* parent) {
   e->SetMinValue(0);
   e->SetMaxValue(255);
   e->SetValue(0);
-  // Only the arrows change the value.
-  e->SetEditorEnabled(false);
   FitWidthToValues(e);
   return e;
 }
@@ -139,7 +136,6 @@ TFrameLevels::TFrameLevels(QWidget* parent) : QWidget(parent) {
   EditGammaValue->SetMaxValue(kLevelsGammaMax);
   EditGammaValue->SetIncrement(0.1L);
   EditGammaValue->SetValue(1);
-  EditGammaValue->SetEditorEnabled(false);
   FitWidthToValues(EditGammaValue);
   inputRow->addWidget(EditLowInput);
   inputRow->addStretch(1);
@@ -190,7 +186,7 @@ TFrameLevels::TFrameLevels(QWidget* parent) : QWidget(parent) {
 
   for (TsBaseSpinEdit* field : std::initializer_list<TsBaseSpinEdit*>{EditLowInput, EditHighInput, EditGammaValue,
                                                                       EditLowOutput, EditHighOutput})
-    field->installEventFilter(this);
+    connect(field, &QAbstractSpinBox::editingFinished, this, [this] { FieldLeft(); });
 
   connect(ComboBoxChannel, &QComboBox::currentIndexChanged, this, [this] { ChannelChanged(); });
   connect(ImageInputBar, &LevelsImage::Pressed, this, [this](int x) { InputPressed(x); });
@@ -222,24 +218,6 @@ TFrameLevels::TFrameLevels(QWidget* parent) : QWidget(parent) {
 }
 
 TFrameLevels::~TFrameLevels() { TimerUpdateImage.stop(); }
-
-bool TFrameLevels::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    // The arrow keys step like the arrow buttons; focus keys move on.
-    switch (static_cast<QKeyEvent*>(event)->key()) {
-      case Qt::Key_Up:
-      case Qt::Key_Down:
-      case Qt::Key_PageUp:
-      case Qt::Key_PageDown:
-      case Qt::Key_Tab:
-      case Qt::Key_Backtab:
-        break;
-      default:
-        return true;
-    }
-  }
-  return QWidget::eventFilter(watched, event);
-}
 
 void TFrameLevels::FrameShow(const Bitmap32& croppedPhoto) {
   TimerUpdateImage.stop();
@@ -426,39 +404,55 @@ void TFrameLevels::ApplyOutput(int x) {
 
 // --- The number fields
 
+// A typed value takes effect as it is typed, held within the field's range
+// and, for the inputs, as the marks are, so low input never passes high
+// input. A step shows the held value at once; typed text stays as typed
+// until the user leaves the field, so "200" can be typed over a low mark at
+// 50 without its "2" being replaced.
+
 void TFrameLevels::InputFieldChanged(TsVnSpinEdit* sender) {
   if (!CanChange || !FLevelsTool) return;
   TGimpLevelsTool32& tool = *FLevelsTool;
-  // Held as the marks are, so low input never passes high input.
   int32_t flags = lu::InputBar | lu::InputMarks;
+  const int32_t asked = sender->CheckValue(sender->Value());
+  int32_t v = 0;
   if (sender == EditLowInput) {
-    const int32_t v = std::clamp(sender->Value(), 0, tool.prty_Levels_High_Input());
+    v = std::clamp(asked, 0, tool.prty_Levels_High_Input());
     tool.Set_prty_Levels_Low_Input(v);
-    if (v != sender->Value()) flags |= lu::LowInput;
   } else {
-    const int32_t v = std::clamp(sender->Value(), tool.prty_Levels_Low_Input(), 255);
+    v = std::clamp(asked, tool.prty_Levels_Low_Input(), 255);
     tool.Set_prty_Levels_High_Input(v);
-    if (v != sender->Value()) flags |= lu::HighInput;
   }
+  if (v != sender->Value() && !sender->Typed()) flags |= sender == EditLowInput ? lu::LowInput : lu::HighInput;
   UpdateLevels(flags);
   RestartTimer();
 }
 
 void TFrameLevels::GammaFieldChanged() {
   if (!CanChange || !FLevelsTool) return;
-  FLevelsTool->Set_prty_Levels_Gamma(double(EditGammaValue->Value()));
-  UpdateLevels(lu::InputBar | lu::InputMarks);
+  const long double gamma = EditGammaValue->CheckValue(EditGammaValue->Value());
+  FLevelsTool->Set_prty_Levels_Gamma(double(gamma));
+  int32_t flags = lu::InputBar | lu::InputMarks;
+  if (gamma != EditGammaValue->Value() && !EditGammaValue->Typed()) flags |= lu::Gamma;
+  UpdateLevels(flags);
   RestartTimer();
 }
 
 void TFrameLevels::OutputFieldChanged(TsVnSpinEdit* sender) {
   if (!CanChange || !FLevelsTool) return;
+  const int32_t v = sender->CheckValue(sender->Value());
   if (sender == EditLowOutput)
-    FLevelsTool->Set_prty_Levels_Low_Output(sender->Value());
+    FLevelsTool->Set_prty_Levels_Low_Output(v);
   else
-    FLevelsTool->Set_prty_Levels_High_Output(sender->Value());
-  UpdateLevels(lu::OutputMarks);
+    FLevelsTool->Set_prty_Levels_High_Output(v);
+  int32_t flags = lu::OutputMarks;
+  if (v != sender->Value() && !sender->Typed()) flags |= sender == EditLowOutput ? lu::LowOutput : lu::HighOutput;
+  UpdateLevels(flags);
   RestartTimer();
+}
+
+void TFrameLevels::FieldLeft() {
+  UpdateLevels(lu::LowInput | lu::Gamma | lu::HighInput | lu::LowOutput | lu::HighOutput);
 }
 
 // --- Rendering

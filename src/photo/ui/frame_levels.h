@@ -121,8 +121,9 @@ class TFrameLevels : public QWidget {
   void AfterButton();
   void RestartTimer();
   void TimerFired();
-  // Typing into the number fields is discarded.
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  // The user left a number field (or pressed Enter): it shows the value
+  // the tool took from it.
+  void FieldLeft();
 
   bool Drawing = false;
   bool CanChange = true;

@@ -15,7 +15,7 @@
 
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
-#include "foundation/desktop.h"
+#include "foundation/failure_texts.h"
 #include "foundation/prompts.h"
 #include "foundation/settings_store.h"
 #include "foundation/ui/small_dialogs.h"
@@ -280,7 +280,7 @@ void TFormSaveElectron::BtnSaveClick() {
 
 void TFormSaveElectron::BtnVideoClick() {
   const QString page = texts::SitePage(QStringLiteral("video-gosuslugi.php"));
-  if (!page.isEmpty()) Desktop::Current().Open(QUrl(page));
+  if (!page.isEmpty()) OpenPageOrTellAddress(QUrl(page));
 }
 
 void TFormSaveElectron::LoadElectrolSetting() {

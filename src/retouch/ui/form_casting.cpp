@@ -21,7 +21,7 @@
 
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
-#include "foundation/desktop.h"
+#include "foundation/failure_texts.h"
 #include "foundation/numerics.h"
 #include "foundation/prompts.h"
 #include "foundation/settings_store.h"
@@ -249,7 +249,7 @@ void TFormCasting::BuildControls() {
   connect(FButtonCancelLevels, &QPushButton::clicked, this, [this] { reject(); });
   connect(FButtonVideo, &QPushButton::clicked, this, [] {
     const QString page = texts::SitePage(kPageVideo);
-    if (!page.isEmpty()) Desktop::Current().Open(QUrl(page));
+    if (!page.isEmpty()) OpenPageOrTellAddress(QUrl(page));
   });
 
   connect(FImage32, &LayeredImageView::MouseDown, this,
@@ -451,6 +451,11 @@ void TFormCasting::ButtonResetClick() {
 
 bool TFormCasting::eventFilter(QObject* watched, QEvent* event) {
   if (WheelZooms(zoomBar_, *FImage32, watched, event)) return true;
+  // A fitted photo stays fitted whenever the view gets a new size: on a
+  // busy machine the layout may size the view after the window was shown
+  // and resized.
+  if (watched == FImage32->viewport() && event->type() == QEvent::Resize && shown_ && FImage32->Tag() == 1)
+    FitToWindow();
   const bool gauge = std::find(gauges_.begin(), gauges_.end(), watched) != gauges_.end();
   if ((gauge || watched == FTrackBarAngle) && qobject_cast<QWidget*>(watched)->isEnabled()) {
     if (event->type() == QEvent::MouseButtonDblClick) return true;

@@ -20,7 +20,7 @@
 
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
-#include "foundation/desktop.h"
+#include "foundation/failure_texts.h"
 #include "foundation/numerics.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
@@ -488,7 +488,7 @@ bool TFormEditor::ButtonSaveClick() {
 
 void TFormEditor::ButtonVideoClick() {
   const QString page = texts::SitePage(kPageVideo);
-  if (!page.isEmpty()) Desktop::Current().Open(QUrl(page));
+  if (!page.isEmpty()) OpenPageOrTellAddress(QUrl(page));
 }
 
 void OpenRetouchEditor(EditorHost& host, bool linearResampler, QWidget* parent) {

@@ -16,7 +16,7 @@
 
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
-#include "foundation/desktop.h"
+#include "foundation/failure_texts.h"
 #include "foundation/numerics.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
@@ -177,7 +177,7 @@ void TFormPlasticEditor::BuildControls() {
   connect(FButtonCancelLevels, &QPushButton::clicked, this, [this] { reject(); });
   connect(FButtonVideo, &QPushButton::clicked, this, [] {
     const QString page = texts::SitePage(kPageVideo);
-    if (!page.isEmpty()) Desktop::Current().Open(QUrl(page));
+    if (!page.isEmpty()) OpenPageOrTellAddress(QUrl(page));
   });
   connect(FDstImg, &LayeredImageView::MouseDown, this, [this](const LayerMouseEvent& e, Layer*) { ImageMouseDown(e); });
   connect(FDstImg, &LayeredImageView::MouseMove, this, [this](const LayerMouseEvent& e, Layer*) { ImageMouseMove(e); });
