@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <memory>
 
 #include "costume_support.h"
@@ -120,15 +122,25 @@ TEST_F(FormCastingTest, OpensOnTheMaleCategoryWithCaptionsAndNoUndo) {
 TEST_F(FormCastingTest, OpensWithThePhotoFittedToTheShownWindow) {
   double zoom = 0, fit = 0;
   int viewWidth = 0;
-  QTimer::singleShot(300, [&] {
+  // The window runs its own loop: look at it once it is on screen with its
+  // real size (the deadline only keeps a window that never shows from
+  // holding the test).
+  QTimer look;
+  const QDeadlineTimer deadline(30000);
+  QObject::connect(&look, &QTimer::timeout, [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* form = qobject_cast<TFormCasting*>(w); form && form->isVisible()) {
+        const bool shown =
+            form->windowHandle() && form->windowHandle()->isExposed() && form->Image32()->viewport()->width() > 200;
+        if (!shown && !deadline.hasExpired()) return;
+        look.stop();
         zoom = form->Zoom();
         fit = FitZoom(*form->Image32()).value_or(-1);
         viewWidth = form->Image32()->viewport()->width();
         form->reject();
       }
   });
+  look.start(0);
   OpenClothesEditor(host_, TempPath("appdata"), false, nullptr);
   ASSERT_GT(viewWidth, 200) << "the window was never shown";
   EXPECT_DOUBLE_EQ(zoom, fit) << "fitted to the viewport's stub size before the window had its size";
