@@ -487,17 +487,10 @@ bool WriteWhole(const QString& path, const QByteArray& bytes, SaveFailure& failu
   return true;
 }
 
-// A copy of any size, streamed; written whole or not at all.
+// A copy of any size, written whole or not at all; a failure is logged.
 bool CopyWhole(const QString& from, const QString& to) {
-  QFile in(from);
-  QSaveFile out(to);
-  if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) return false;
-  QByteArray chunk;
-  while (!(chunk = in.read(1 << 20)).isEmpty())
-    if (!WriteChecked(out, chunk)) break;
-  if (in.error() != QFileDevice::NoError) CancelWholeFile(out, EIO);
   SaveFailure failure;
-  if (FinishWholeFile(out, &failure)) return true;
+  if (CopyWholeFile(from, to, &failure)) return true;
   LogFailureDetail(QStringLiteral("Copying to \"%1\"").arg(to), failure.detail);
   return false;
 }

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <QFile>
 #include <QSaveFile>
 #include <QVariant>
 #include <cerrno>
@@ -124,6 +125,30 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, SaveFailure* f
   }
   WriteChecked(file, bytes);
   return FinishWholeFile(file, failure);
+}
+
+bool CopyWholeFile(const QString& from, const QString& to, SaveFailure* failure) {
+  QFile in(from);
+  if (!in.open(QIODevice::ReadOnly)) {
+    if (failure) *failure = {WriteFailure::Other, QStringLiteral("read \"%1\": %2").arg(from, in.errorString())};
+    return false;
+  }
+  QSaveFile out(to);
+  errno = 0;
+  if (!out.open(QIODevice::WriteOnly)) {
+    Fill(failure, errno, out.error(), QStringLiteral("open"), out.errorString());
+    return false;
+  }
+  QByteArray chunk;
+  while (!(chunk = in.read(1 << 20)).isEmpty())
+    if (!WriteChecked(out, chunk)) break;
+  if (in.error() != QFileDevice::NoError) {
+    if (failure) *failure = {WriteFailure::Other, QStringLiteral("read \"%1\": %2").arg(from, in.errorString())};
+    CancelWholeFile(out, EIO);
+    FinishWholeFile(out);
+    return false;
+  }
+  return FinishWholeFile(out, failure);
 }
 
 bool SaveCommit::Sync(QSaveFile& file) {

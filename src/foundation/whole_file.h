@@ -38,4 +38,8 @@ bool FinishWholeFile(QSaveFile& file, qint64 expectedSize, SaveFailure* failure 
 // Opens `path` through a QSaveFile, writes `bytes` and finishes as above.
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, SaveFailure* failure = nullptr);
 
+// Copies the file `from` into `to`, streamed (any size), finishing as above.
+// A source that cannot be read fails as Other.
+bool CopyWholeFile(const QString& from, const QString& to, SaveFailure* failure = nullptr);
+
 }  // namespace idsnap

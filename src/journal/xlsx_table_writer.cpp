@@ -30,18 +30,8 @@ QString ExcelFailure(const QString& target, const QString& reason, int errnum) {
 // checks every write and the sync before the target is replaced (the
 // library checks neither). Empty on success.
 QString CopyWhole(const QString& from, const QString& target) {
-  QFile in(from);
-  errno = 0;
-  if (!in.open(QIODevice::ReadOnly)) return ExcelFailure(target, in.errorString(), errno);
-  QSaveFile out(target);
-  errno = 0;
-  if (!out.open(QIODevice::WriteOnly)) return ExcelFailure(target, out.errorString(), errno);
-  QByteArray chunk;
-  while (!(chunk = in.read(1 << 20)).isEmpty())
-    if (!WriteChecked(out, chunk)) break;
-  if (in.error() != QFileDevice::NoError) CancelWholeFile(out, EIO);
   SaveFailure failure;
-  if (FinishWholeFile(out, &failure)) return {};
+  if (CopyWholeFile(from, target, &failure)) return {};
   return WriteFailedText(target, failure);
 }
 

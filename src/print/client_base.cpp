@@ -53,31 +53,6 @@ void Fail(SaveFailure* failure, const TProjectFile& file) {
        why.detail.isEmpty() ? QStringLiteral("\"%1\" not written").arg(file.FileName()) : why.detail);
 }
 
-// A copy of any size, streamed, written whole or not at all.
-bool CopyWhole(const QString& from, const QString& to, SaveFailure* failure) {
-  QFile in(from);
-  if (!in.open(QIODevice::ReadOnly)) {
-    Fail(failure, WriteFailure::Other, QStringLiteral("read \"%1\": %2").arg(from, in.errorString()));
-    return false;
-  }
-  QSaveFile out(to);
-  errno = 0;
-  if (!out.open(QIODevice::WriteOnly)) {
-    Fail(failure, ClassifyWriteError(errno, out.error()), QStringLiteral("open: ") + out.errorString());
-    return false;
-  }
-  QByteArray chunk;
-  while (!(chunk = in.read(1 << 20)).isEmpty())
-    if (!WriteChecked(out, chunk)) break;
-  if (in.error() != QFileDevice::NoError) {
-    Fail(failure, WriteFailure::Other, QStringLiteral("read \"%1\": %2").arg(from, in.errorString()));
-    CancelWholeFile(out, EIO);
-    FinishWholeFile(out);
-    return false;
-  }
-  return FinishWholeFile(out, failure);
-}
-
 QString FolderOf(const QString& fileName) {
   QString folder = QFileInfo(fileName).absolutePath();
   if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
@@ -549,7 +524,7 @@ void TClientBase::AddNewUserPhotos(const NewClientPhoto& Photo, int UserIndex) {
       QFileInfo(Photo.SrcPath).suffix().isEmpty() ? QString() : QLatin1Char('.') + QFileInfo(Photo.SrcPath).suffix();
   if (ok) {
     photo.SrcPhoto = NewFileName(ext, drawn);
-    ok = CopyWhole(Photo.SrcPath, BasePath + photo.SrcPhoto, &LastFailure);
+    ok = CopyWholeFile(Photo.SrcPath, BasePath + photo.SrcPhoto, &LastFailure);
     if (ok) written << photo.SrcPhoto;
   }
   if (ok) {

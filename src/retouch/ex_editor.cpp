@@ -72,20 +72,8 @@ bool WriteHandOutFile(ExportVariant variant, const Bitmap32* picture, const QStr
                       const QString& fileName) {
   if (!QDir().mkpath(QFileInfo(fileName).absolutePath())) return false;
   if (variant == ExportVariant::SourceFile) {
-    QFile in(sourceFile);
-    if (!in.open(QIODevice::ReadOnly)) return false;
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    while (!in.atEnd()) {
-      const QByteArray chunk = in.read(1 << 20);
-      if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
-        CancelWholeFile(out, EIO);
-        break;
-      }
-      if (!WriteChecked(out, chunk)) break;
-    }
     SaveFailure failure;
-    if (FinishWholeFile(out, &failure)) return true;
+    if (CopyWholeFile(sourceFile, fileName, &failure)) return true;
     LogFailureDetail(QStringLiteral("Copying to \"%1\"").arg(fileName), failure.detail);
     return false;
   }
