@@ -477,9 +477,14 @@ TEST_F(PrCameraTest, ZoomRangeAndTheOpticalLimit) {
 TEST_F(PrCameraTest, AShotIsAnnouncedFromTheCameraThreadAndDownloadsInChunks) {
   ConnectAndStart();
   link_->RemoteTakePicture();
-  ASSERT_TRUE(WaitFor([&] { return link_->PRTakenPictureCount() == 1; }));
-  PumpAll();
+  // The record is kept before the shot is announced, so the announcement is
+  // what to wait for.
+  ASSERT_TRUE(WaitFor([&] {
+    PumpAll();
+    return !remote_.empty();
+  }));
   ASSERT_EQ(remote_, std::vector<RemoteEventCallbackType>{RemoteEventCallbackType::RemoteEventCallbackReleaseComplete});
+  ASSERT_EQ(link_->PRTakenPictureCount(), 1);
 
   // No thumbnail was asked for: a thumbnail request takes nothing, the picture waits.
   const QString thumbnail = TempPath(QStringLiteral("thumbnail.jpg"));
@@ -570,8 +575,10 @@ TEST_F(PrCameraTest, LiveViewFramesInBothThreadModels) {
     if (seen->frames++ == 0) seen->size = QImage::fromData(jpeg, "JPEG").size();
   };
   link_->RemoteStartViewfinder(false);
-  ASSERT_TRUE(WaitFor([&] { return link_->NotifyQueueCount() > 0; }));
-  PumpAll();
+  ASSERT_TRUE(WaitFor([&] {
+    PumpAll();
+    return seen->frames > 0;
+  }));
   {
     std::lock_guard<std::mutex> lock(seen->lock);
     EXPECT_EQ(seen->size, QSize(160, 120));
