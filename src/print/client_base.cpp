@@ -627,9 +627,19 @@ void TClientBase::DeleteUserByID(int ID) {
   DeleteClientFiles(ID, true);
 }
 
-void TClientBase::DropBase(bool Fast) {
+bool TClientBase::DropBase(bool Fast, SaveFailure* failure) {
   for (int i = int(Clients.size()) - 1; i >= 0; --i) DeleteClientFiles(i, !Fast);
-  SaveUserDB(IndexFileName());
+  return SaveUserDB(IndexFileName(), failure);
+}
+
+void TClientBase::DiscardChanges() {
+  changes_.clear();
+  pendingDeletes_.clear();
+  std::vector<TClients> onDisk;
+  // A damaged index is set aside by the next save; what it still reads is
+  // all there is to show.
+  ReadIndex(IndexFileName(), onDisk);
+  Clients = std::move(onDisk);
 }
 
 // --- Effects ---------------------------------------------------------------------------

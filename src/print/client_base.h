@@ -185,8 +185,12 @@ class TClientBase {
   void WithdrawLastPhoto();
   void DeleteUserByID(int ID);
   void DeleteUserPhotoByID(int CliID, int PhotoID);
-  // Fast leaves the photos' files on disk; both save the index.
-  void DropBase(bool Fast);
+  // Fast leaves the photos' files on disk; both save the index. False, with
+  // why in `failure`, as SaveUserDB.
+  bool DropBase(bool Fast, SaveFailure* failure = nullptr);
+  // Forgets the changes no save has written and shows again what the index
+  // on disk holds, for a change the disk refused: no photo's file goes.
+  void DiscardChanges();
 
   // Effects files. SaveEffects: false when a file could not be written
   // (BgFileName is then empty); LoadEffects keeps what was read and tells

@@ -302,6 +302,62 @@ TEST_F(ClientBaseWindowsTest, DeletingTheLastPhotoLeavesTheEmptyBase) {
   EXPECT_EQ(again.GetClientCount(), 0);
 }
 
+// A deletion or the clearing the disk refuses is told with its cause and
+// taken back: the window shows what the disk holds, and no file goes.
+TEST_F(ClientBaseWindowsTest, ADeletionTheDiskRefusesIsToldAndTheBaseStaysAsItWas) {
+  using idsnap::test::DiskRefusal;
+  const QString root = TempPath(QStringLiteral("disk"));
+  idsnap::test::SmallTmpfs disk(root, 4096);
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  folder = root + "/Clients/";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  base.LoadUserDB(Index());
+  AddClient(base, QStringLiteral("Петрова Анна"), 2);
+  AddClient(base, QStringLiteral("Иванов Иван"));
+  const QByteArray index = idsnap::test::FileBytes(Index());
+  const QStringList files = Files();
+  TFormUserBaseView view(base, *host, *store);
+  view.show();
+  ASSERT_EQ(view.Model()->rowCount(), 3);
+
+  const std::pair<DiskRefusal, WriteFailure> disks[] = {{DiskRefusal::Full, WriteFailure::DiskFull},
+                                                        {DiskRefusal::ReadOnly, WriteFailure::NoRights}};
+  for (const auto& [how, kind] : disks) {
+    for (const QString& head : {kMsgClientPhotosNotDeleted, kMsgClientBaseNotCleared}) {
+      SCOPED_TRACE(idsnap::test::Describe(how) + ", " + head.toStdString());
+      prompts.messages.clear();
+      prompts.messageAnswers = {MsgResult::Yes};
+      {
+        idsnap::test::RefusingDisk refusing(disk, root, how);
+        ASSERT_TRUE(refusing.ok());
+        if (head == kMsgClientBaseNotCleared)
+          view.MenuItemDropDataBaseClick();
+        else
+          view.ItemDel()->trigger();
+      }
+      ASSERT_EQ(prompts.messages.size(), 2u);
+      EXPECT_EQ(prompts.messages[1].text, ClientBaseNotChangedText(head, {kind, {}}, folder));
+      EXPECT_EQ(view.Model()->rowCount(), 3) << "the window shows what the disk holds";
+      EXPECT_EQ(base.GetClientCount(), 2);
+      EXPECT_EQ(idsnap::test::FileBytes(Index()), index);
+      EXPECT_EQ(Files(), files) << "no photo's file goes";
+    }
+  }
+
+  // Once the disk takes files, the same deletion goes through, the refused
+  // ones not with it.
+  prompts.messages.clear();
+  prompts.messageAnswers = {MsgResult::Yes};
+  view.ItemDel()->trigger();
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(view.Model()->rowCount(), 2);
+  TClientBase reread;
+  reread.LoadUserDB(Index());
+  size_t photos = 0;
+  for (const TClients& client : reread.Clients) photos += client.ClientPhotos.size();
+  EXPECT_EQ(photos, 2u);
+}
+
 TEST_F(ClientBaseWindowsTest, OnlyThumbnailsInSightAreDecoded) {
   base.AddNewUser(QStringLiteral("Много Фото"));
   for (int i = 0; i < 24; ++i) base.AddNewUserPhotos(Photo(), -1);

@@ -50,12 +50,16 @@ QString ShortDate(const QDateTime& date) { return date.date().toString(texts::Da
 
 }  // namespace
 
-QString ClientPhotoNotSavedText(const SaveFailure& failure, const QString& folder) {
-  const QString again = QStringLiteral(" и нажмите \"Добавить\" ещё раз.");
+namespace {
+
+// Why the disk refused a change of the base and what to do; `again` ends
+// the advice: what to press once the cause is gone.
+QString BaseNotChangedText(const QString& head, const QString& again, const QString& otherWhy,
+                           const SaveFailure& failure, const QString& folder) {
   QString why;
   switch (failure.kind) {
     case WriteFailure::None:
-      return kMsgClientPhotoNotSaved;
+      return head;
     case WriteFailure::DiskFull:
       why = QStringLiteral("На диске не осталось свободного места. Освободите место на диске") + again;
       break;
@@ -72,11 +76,26 @@ QString ClientPhotoNotSavedText(const SaveFailure& failure, const QString& folde
             again;
       break;
     case WriteFailure::Other:
-      why = QStringLiteral("Файл фотографии не удалось записать. Нажмите \"Добавить\" ещё раз.");
+      why = otherWhy;
       break;
   }
-  return kMsgClientPhotoNotSaved + u'\n' + why + QStringLiteral("\nБаза клиентов не изменилась. Папка базы: ") +
+  return head + u'\n' + why + QStringLiteral("\nБаза клиентов не изменилась. Папка базы: ") +
          QDir::toNativeSeparators(folder);
+}
+
+}  // namespace
+
+QString ClientPhotoNotSavedText(const SaveFailure& failure, const QString& folder) {
+  return BaseNotChangedText(kMsgClientPhotoNotSaved, QStringLiteral(" и нажмите \"Добавить\" ещё раз."),
+                            QStringLiteral("Файл фотографии не удалось записать. Нажмите \"Добавить\" ещё раз."),
+                            failure, folder);
+}
+
+QString ClientBaseNotChangedText(const QString& head, const SaveFailure& failure, const QString& folder) {
+  const QString again = head == kMsgClientBaseNotCleared ? QStringLiteral(" и очистите базу ещё раз.")
+                                                         : QStringLiteral(" и удалите фотографии ещё раз.");
+  return BaseNotChangedText(head, again, QStringLiteral("Список клиентов не удалось записать. Повторите") + again,
+                            failure, folder);
 }
 
 // --- "Добавление клиента" -----------------------------------------------------------
@@ -637,6 +656,15 @@ void TFormUserBaseView::BtnSaveClick() {
   accept();
 }
 
+void TFormUserBaseView::SaveChange(const QString& head, const std::function<bool(SaveFailure*)>& save) {
+  SaveFailure failure;
+  if (save(&failure)) return;
+  base_.DiscardChanges();
+  if (failure.kind == WriteFailure::None) failure.kind = WriteFailure::Other;
+  LogFailureDetail(QStringLiteral("Changing the client base"), failure.detail);
+  Tell(ClientBaseNotChangedText(head, failure, base_.BasePath), MsgIcon::Warning);
+}
+
 void TFormUserBaseView::MenuItemDelPhotoClick() {
   if (GetSelectedCount() == 0) return;
   if (CheckBoxTable_->isChecked()) {
@@ -645,7 +673,8 @@ void TFormUserBaseView::MenuItemDelPhotoClick() {
     if (!Ask(kAskDeletePhotos)) return;
     const ClientBaseRow hit = model_->Rows()[size_t(row)];
     base_.DeleteUserPhotoByID(hit.ClientIndex, hit.PhotoIndex);
-    base_.SaveUserDB(base_.IndexFileName());
+    SaveChange(kMsgClientPhotosNotDeleted,
+               [&](SaveFailure* failure) { return base_.SaveUserDB(base_.IndexFileName(), failure); });
     selection_->clear();
     FillData();
     SelectRow(std::min(row, model_->rowCount() - 1));
@@ -659,7 +688,8 @@ void TFormUserBaseView::MenuItemDelPhotoClick() {
       int client = -1, photo = -1;
       if (base_.FindUserPhotoBySmallPrewName(name, client, photo)) base_.DeleteUserPhotoByID(client, photo);
     }
-    base_.SaveUserDB(base_.IndexFileName());
+    SaveChange(kMsgClientPhotosNotDeleted,
+               [&](SaveFailure* failure) { return base_.SaveUserDB(base_.IndexFileName(), failure); });
     selection_->clear();
     FillData();
     setUpdatesEnabled(true);
@@ -669,10 +699,10 @@ void TFormUserBaseView::MenuItemDelPhotoClick() {
 
 void TFormUserBaseView::MenuItemDropDataBaseClick() {
   if (!Ask(kAskDropBase)) return;
-  {
+  SaveChange(kMsgClientBaseNotCleared, [&](SaveFailure* failure) {
     BusyCursor busy;
-    base_.DropBase(false);
-  }
+    return base_.DropBase(false, failure);
+  });
   selection_->clear();
   FillData();
   ShowBaseState();

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QStyledItemDelegate>
+#include <functional>
 #include <vector>
 
 #include "print/client_base.h"
@@ -44,6 +45,11 @@ inline const QString kMsgClientPhotoNotSaved = QStringLiteral("Не удалос
 // the base's folder. Only kMsgClientPhotoNotSaved when `failure` has no
 // kind (nothing was refused).
 QString ClientPhotoNotSavedText(const SaveFailure& failure, const QString& folder);
+inline const QString kMsgClientPhotosNotDeleted = QStringLiteral("Не удалось удалить фотографии из базы клиентов.");
+inline const QString kMsgClientBaseNotCleared = QStringLiteral("Не удалось очистить базу клиентов.");
+// The same for a deletion or the clearing, which the window then takes
+// back: `head` is one of the two above.
+QString ClientBaseNotChangedText(const QString& head, const SaveFailure& failure, const QString& folder);
 inline const QString kMsgBaseEmpty = QStringLiteral("База клиентов пуста");
 inline const QString kMsgChoosePhoto = QStringLiteral("Для загрузки нужно выбрать фото клиента");
 inline const QString kMsgChooseOnePhoto = QStringLiteral("Для загрузки, нужно выбрать только одну фотографию");
@@ -187,6 +193,9 @@ class TFormUserBaseView : public QDialog {
   void DateChanged();
   // Step 5 of opening, also after deleting: the search and the delete
   // button by whether any photo is left.
+  // Saves a deletion or the clearing; one the disk refused is told with its
+  // cause and taken back, so the window shows what the disk holds.
+  void SaveChange(const QString& head, const std::function<bool(SaveFailure*)>& save);
   void ShowBaseState();
   void Remember(int row);
   int CurrentRow() const;
