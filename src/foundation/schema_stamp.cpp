@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "foundation/file_lock.h"
 #include "foundation/pass_lock.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
@@ -150,6 +151,30 @@ std::optional<int> ParseSchemaStamp(QByteArrayView bytes) {
   return version;
 }
 
+namespace {
+
+// Why the folder's lock was not taken, as the message's reason.
+QString LockRefusalText(const SaveFailure& failure) {
+  LogFailureDetail(QStringLiteral("Locking the folder to update it"), failure.detail);
+  switch (failure.kind) {
+    case WriteFailure::Busy:
+      return QStringLiteral("папка занята другой программой; закройте её и запустите программу снова");
+    case WriteFailure::DiskFull:
+      return QStringLiteral("на диске не осталось свободного места; освободите место и запустите программу снова");
+    case WriteFailure::NoRights:
+      return QStringLiteral(
+          "нет прав на запись в папку, или диск защищён от записи; разрешите запись и запустите программу снова");
+    case WriteFailure::Unavailable:
+      return QStringLiteral("папка или диск недоступны; подключите диск и запустите программу снова");
+    case WriteFailure::None:
+    case WriteFailure::Other:
+      break;
+  }
+  return QStringLiteral("папка закрыта для записи");
+}
+
+}  // namespace
+
 SchemaReport MigrateFolder(const QString& folder, const std::vector<MigrationStep>& steps) {
   const int version = int(steps.size());
   if (!QFileInfo(folder).isDir()) {
@@ -166,7 +191,8 @@ SchemaReport MigrateFolder(const QString& folder, const std::vector<MigrationSte
   QLockFile lock(QDir(folder).filePath(QStringLiteral("schema.lock")));
   // A folder that cannot be locked (read-only) still gets the steps that
   // change nothing; a changing step needs the lock.
-  const bool locked = lock.tryLock(kLockTimeoutMs);
+  SaveFailure lockFailure;
+  const bool locked = TakeFileLock(lock, kLockTimeoutMs, &lockFailure);
   // Another program may have migrated it meanwhile.
   const std::optional<int> now = locked ? ReadStamp(folder) : found;
   if (!now) return {SchemaOutcome::Damaged, -1, QString(), QString()};
@@ -177,9 +203,7 @@ SchemaReport MigrateFolder(const QString& folder, const std::vector<MigrationSte
       WriteStamp(folder, from + 1);  // a folder that refuses it stays at its version: harmless
       continue;
     }
-    if (!locked)
-      return {SchemaOutcome::Failed, *found, QString(),
-              QStringLiteral("папка занята другой программой или закрыта для записи")};
+    if (!locked) return {SchemaOutcome::Failed, *found, QString(), LockRefusalText(lockFailure)};
     SchemaReport report = RunChangingStep(folder, step, from);
     if (report.outcome != SchemaOutcome::Ready) {
       report.found = *found;

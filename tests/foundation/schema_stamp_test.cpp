@@ -19,6 +19,7 @@
 #include "foundation/pass_lock.h"
 #include "foundation/paths.h"
 #include "foundation/settings_store.h"
+#include "short_writes.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -152,6 +153,39 @@ TEST_F(SchemaStampTest, AChangingStepIsCopiedFirstAndUndoneWhenItFails) {
   EXPECT_EQ(files["Data/Formats.data"], "new formats");
   EXPECT_EQ(files[kSchemaStampFile], "2\n");
   EXPECT_EQ(QDir(folder).entryList({"schema-backup-1-*"}, QDir::Dirs).size(), 2) << "each run keeps its own copy";
+}
+
+// A folder whose lock the disk refuses is not changed, and the message says
+// why.
+TEST_F(SchemaStampTest, AFolderThatCannotBeLockedIsToldByTheCause) {
+  const QString root = TempPath("disk");
+  test::SmallTmpfs disk(root, 256);
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  const QString folder = root + "/data";
+  Write(folder + "/Data/Formats.data", "old formats");
+  Write(folder + "/" + kSchemaStampFile, "1\n");
+  bool ran = false;
+  const std::vector<MigrationStep> steps{MigrationStep{},
+                                         MigrationStep{{"Data/Formats.data"}, [&](const QString&) { ran = true; }}};
+  const struct {
+    test::DiskRefusal how;
+    const char* reason;
+  } cases[] = {{test::DiskRefusal::Full, "на диске не осталось свободного места"},
+               {test::DiskRefusal::ReadOnly, "нет прав на запись в папку, или диск защищён от записи"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const Snapshot before = Files(folder);
+    SchemaReport report;
+    {
+      test::RefusingDisk refusing(disk, root, c.how);
+      ASSERT_TRUE(refusing.ok());
+      report = MigrateFolder(folder, steps);
+    }
+    EXPECT_EQ(report.outcome, SchemaOutcome::Failed);
+    EXPECT_TRUE(report.detail.startsWith(QString::fromUtf8(c.reason))) << report.detail.toStdString();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(Files(folder), before);
+  }
 }
 
 // What lies in the stamp's place may be hostile: a link to a device, a pipe,
