@@ -214,10 +214,11 @@ QByteArray RewriteExif(ExifData* exif, int op, bool dropThumbnail) {
   return segment;
 }
 
-bool WriteWhole(const QString& fileName, const QByteArray& bytes, QString& error) {
+bool WriteWhole(const QString& fileName, const QByteArray& bytes, QString& error, SaveFailure* written) {
   SaveFailure failure;
   if (WriteWholeFile(fileName, bytes, &failure)) return true;
   error = failure.detail;
+  if (written) *written = failure;
   return false;
 }
 
@@ -278,6 +279,26 @@ QString RefusalDetail(TurnRefusal refusal) {
 }
 
 }  // namespace
+
+QString TurnWriteFailureText(WriteFailure failure) {
+  const QString kept = QStringLiteral(" Файл оставлен как был; ");
+  switch (failure) {
+    case WriteFailure::DiskFull:
+      return QStringLiteral("На диске не осталось свободного места.") + kept +
+             QStringLiteral("освободите место на диске и поверните снова.");
+    case WriteFailure::NoRights:
+      return QStringLiteral("Нет прав на запись в папку файла, или диск защищён от записи.") + kept +
+             QStringLiteral("разрешите запись и поверните снова.");
+    case WriteFailure::Busy:
+      return QStringLiteral("Файл занят другой программой.") + kept + QStringLiteral("закройте её и поверните снова.");
+    case WriteFailure::Unavailable:
+      return QStringLiteral("Папка или диск недоступны. Подключите диск и поверните снова.");
+    case WriteFailure::None:
+    case WriteFailure::Other:
+      break;
+  }
+  return {};
+}
 
 QString TurnRefusalText(TurnRefusal refusal) {
   switch (refusal) {
@@ -374,8 +395,10 @@ int JpegOrientation(const QByteArray& jpeg) {
   return JpegExifOrientation(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()));
 }
 
-bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, LoadFailure* refused, TurnRefusal* why) {
+bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, LoadFailure* refused, TurnRefusal* why,
+                       SaveFailure* written) {
   error.clear();
+  if (written) *written = {};
   if (refused) *refused = LoadFailure::None;
   if (why) *why = TurnRefusal::None;
   const auto refuse = [&](TurnRefusal refusal) {
@@ -424,7 +447,7 @@ bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, L
   if (picture_files::IsJpeg(data)) {
     if (!NameFits(extension, "jpeg")) return refuse(TurnRefusal::NameMismatch);
     const QByteArray turned = RotateJpegData(data, degreesCw, error);
-    return !turned.isEmpty() && WriteWhole(fileName, turned, error);
+    return !turned.isEmpty() && WriteWhole(fileName, turned, error, written);
   }
 
   // Other pictures: decoded, turned and written in the format they came in.
@@ -471,7 +494,7 @@ bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, L
     if (refused) *refused = LoadFailure::TooLarge;
     return false;
   }
-  if (!bytes.isEmpty()) return WriteWhole(fileName, bytes, error);
+  if (!bytes.isEmpty()) return WriteWhole(fileName, bytes, error, written);
 
   // What only our loader reads: written back where the saver knows the
   // extension (it writes whole or nothing), and only under a name of the
@@ -501,6 +524,7 @@ bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, L
   SaveFailure failure;
   if (!SaveBitmap32ToFile(turned, fileName, -1, &failure)) {
     error = failure.detail;
+    if (written) *written = failure;
     return false;
   }
   return true;

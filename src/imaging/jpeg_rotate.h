@@ -27,6 +27,10 @@ enum class TurnRefusal {
 // Empty for None.
 QString TurnRefusalText(TurnRefusal refusal);
 
+// What the user is told when the disk refuses the turned file, and what to
+// do. Empty for None and Other.
+QString TurnWriteFailureText(WriteFailure failure);
+
 // degreesCw: 90, 180 or 270. JPEG (by content) through a lossless transform;
 // other pictures that Qt reads and writes are decoded, turned and written in
 // their own format, held to the picture loader's bounds first. A file is
@@ -35,10 +39,11 @@ QString TurnRefusalText(TurnRefusal refusal);
 // zero or 0xFF bytes aside), videos under any name and contents other than
 // the name says are refused. False with `error` set when nothing was
 // written; `refused`, when given, then receives the loader's kind of failure
-// for a picture the loader would refuse too (None for other failures), and
-// `why` the turn's own reason (None for other failures).
+// for a picture the loader would refuse too (None for other failures),
+// `why` the turn's own reason and `written` why the disk refused the turned
+// file (each None for other failures).
 bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, LoadFailure* refused = nullptr,
-                       TurnRefusal* why = nullptr);
+                       TurnRefusal* why = nullptr, SaveFailure* written = nullptr);
 
 // The lossless transform of JPEG bytes; partial edge blocks are trimmed.
 // Empty with `error` set on failure.

@@ -34,6 +34,7 @@
 #include "opener_on_path.h"
 #include "photo/idsnap_project.h"
 #include "picture_bytes.h"
+#include "short_writes.h"
 #include "test_support.h"
 #include "video_bytes.h"
 
@@ -415,6 +416,37 @@ TEST_F(FileBrowserTest, TurnHoldsPicturesToTheLoadersBounds) {
 // is, as its own bytes show: pages or frames it would drop, data after the
 // picture, a video under any name, and contents other than the name says are
 // refused with the reason and what to do, the file as it was.
+// A turn the disk refuses leaves the file as it was and says why, on both
+// roads of writing: the lossless JPEG turn and a decoded picture.
+TEST_F(FileBrowserTest, ATurnTheDiskRefusesSaysWhyAndKeepsTheFile) {
+  folder = TempPath("disk");
+  test::SmallTmpfs disk(folder, 1024);
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  const QImage image = Pattern(64, 48);
+  const QByteArray jpeg = EncodeJpeg(image), png = picture_bytes::Encode(image, "png");
+  Put("a.jpg", jpeg);
+  Put("b.png", png);
+  FileBrowserModel model(true);
+  model.SetFolder(folder);
+  WaitFill(model);
+  ASSERT_EQ(model.Count(), 2);
+  const std::pair<test::DiskRefusal, WriteFailure> disks[] = {{test::DiskRefusal::Full, WriteFailure::DiskFull},
+                                                              {test::DiskRefusal::ReadOnly, WriteFailure::NoRights}};
+  for (const auto& [how, kind] : disks) {
+    test::RefusingDisk refusing(disk, folder, how);
+    ASSERT_TRUE(refusing.ok());
+    for (int row = 0; row < model.Count(); ++row) {
+      SCOPED_TRACE(test::Describe(how) + ", " + model.PathAt(row).toStdString());
+      prompts.messages.clear();
+      EXPECT_FALSE(model.RotateFile(row, RotateKind::Cw90));
+      EXPECT_EQ(Read(model.PathAt(row)), row == 0 ? jpeg : png);
+      ASSERT_EQ(prompts.messages.size(), 1u);
+      EXPECT_EQ(prompts.messages[0].text, kMsgRotateFailed + ".\r\n" + TurnWriteFailureText(kind));
+    }
+  }
+  EXPECT_TRUE(TurnWriteFailureText(WriteFailure::DiskFull).contains(QStringLiteral("Файл оставлен как был")));
+}
+
 TEST_F(FileBrowserTest, TurnRefusesWhatItCannotWriteBackWhole) {
   const QImage image = Pattern(24, 16);
   const QByteArray pcx = picture_files::EncodeWithMagick(Bitmap32(image), "PCX", -1);

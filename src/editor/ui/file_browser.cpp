@@ -212,10 +212,15 @@ bool FileBrowserModel::RotateFile(int row, RotateKind kind) {
   QString error;
   LoadFailure refused = LoadFailure::None;
   TurnRefusal why = TurnRefusal::None;
-  if (!RotatePictureFile(path, int(kind), error, &refused, &why)) {
+  SaveFailure written;
+  if (!RotatePictureFile(path, int(kind), error, &refused, &why, &written)) {
     // A picture the loader refuses too is refused with the loader's reason,
-    // one the turn cannot write back whole with the turn's.
-    const QString reason = refused != LoadFailure::None ? LoadFailureText(refused) : TurnRefusalText(why);
+    // one the turn cannot write back whole with the turn's, one the disk
+    // refuses with the disk's.
+    const QString reason = refused != LoadFailure::None ? LoadFailureText(refused)
+                           : why != TurnRefusal::None   ? TurnRefusalText(why)
+                                                        : TurnWriteFailureText(written.kind);
+    if (written.kind != WriteFailure::None) LogFailureDetail(QStringLiteral("Turning \"%1\"").arg(path), error);
     const QString text = reason.isEmpty() ? kMsgRotateFailed : kMsgRotateFailed + ".\r\n" + reason;
     Prompts::Current().ShowMessageBox(text, {MsgButtons::OK, MsgIcon::Information});
     return false;
