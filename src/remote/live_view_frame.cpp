@@ -15,13 +15,18 @@ QImage DecodeLiveViewFrame(const QByteArray& bytes) {
   QImage image;
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
   const auto size = static_cast<unsigned long>(bytes.size());
+  // A progressive frame, or one of many scans, is refused before the decoder
+  // keeps its coefficients: a camera's few hundred bytes may claim a frame
+  // that would take a gigabyte and seconds, frame after frame.
+  LiveViewFrameCost cost;
   int width = 0, height = 0, subsampling = 0, colorspace = 0;
-  if (tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colorspace) == 0 && width > 0 &&
-      height > 0 && width <= kLiveViewFrameMaxSide && height <= kLiveViewFrameMaxSide) {
+  if (ReadLiveViewFrameCost(data, static_cast<size_t>(size), &cost) && LiveViewFrameWithinMemory(cost) &&
+      tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colorspace) == 0 && width == cost.width &&
+      height == cost.height) {
     image = QImage(width, height, QImage::Format_RGB32);
     // Format_RGB32 is 0xffRRGGBB in memory order B, G, R, X on little-endian machines.
     if (image.isNull() || tjDecompress2(handle, data, size, image.bits(), width, static_cast<int>(image.bytesPerLine()),
-                                        height, TJPF_BGRX, TJFLAG_FASTDCT) != 0)
+                                        height, TJPF_BGRX, TJFLAG_FASTDCT | TJFLAG_LIMITSCANS) != 0)
       image = QImage();
   }
   return image;

@@ -11,7 +11,8 @@
 namespace remote {
 
 // Format_RGB32, or a null image for bytes that are no JPEG, declare a side
-// beyond the cap, or fail to decode.
+// beyond the cap, would keep more coefficients than a frame may, or fail to
+// decode.
 QImage DecodeLiveViewFrame(const QByteArray& bytes);
 
 }  // namespace remote

@@ -1,8 +1,9 @@
-// The histogram the real-camera backend counts for every live-view frame: a
-// camera's preview is counted, and a frame whose header claims more than a
-// live-view frame may be, or whose decode would cost more than a frame's
-// time, is refused before it is decoded. Each frame is counted in a child
-// process, so the peak memory measured is the histogram's own.
+// What a live-view frame may cost: the histogram the real-camera backend
+// counts for every frame, and the window's own decode. A camera's preview is
+// taken, and a frame whose header claims more than a live-view frame may be,
+// or whose decode would cost more than a frame's time or memory, is refused
+// before it is decoded. Each frame is taken in a child process, so the peak
+// memory measured is the decode's own.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -10,11 +11,13 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <functional>
 #include <numeric>
 
 #include "remote/live_view_bounds.h"
+#include "remote/live_view_frame.h"
 #include "remote/sdk/gphoto2/frame_hand_over.h"
 #include "test_support.h"
 
@@ -52,7 +55,8 @@ struct Counted {
   long grownKb = -1;  // the peak resident memory it added
 };
 
-Counted CountApart(const QByteArray& frame) {
+// `take` runs in a child: what it answers, and the memory it added.
+Counted RunApart(const std::function<long()>& take) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return {};
   const pid_t child = ::fork();
@@ -60,10 +64,9 @@ Counted CountApart(const QByteArray& frame) {
     ::close(pipeFds[0]);
     rusage before{}, after{};
     ::getrusage(RUSAGE_SELF, &before);
-    const std::vector<uint32_t> levels = FrameHistogram(frame);
+    const long answer = take();
     ::getrusage(RUSAGE_SELF, &after);
-    long result[2] = {0, after.ru_maxrss - before.ru_maxrss};
-    for (size_t i = 0; i < levels.size(); i += 4) result[0] += levels[i];
+    long result[2] = {answer, after.ru_maxrss - before.ru_maxrss};
     const bool written = ::write(pipeFds[1], result, sizeof result) == static_cast<ssize_t>(sizeof result);
     ::_exit(written ? 0 : 1);
   }
@@ -73,6 +76,15 @@ Counted CountApart(const QByteArray& frame) {
   ::close(pipeFds[0]);
   if (child > 0) ::waitpid(child, nullptr, 0);
   return read ? Counted{result[0], result[1]} : Counted{};
+}
+
+Counted CountApart(const QByteArray& frame) {
+  return RunApart([&] {
+    const std::vector<uint32_t> levels = FrameHistogram(frame);
+    long pixels = 0;
+    for (size_t i = 0; i < levels.size(); i += 4) pixels += levels[i];
+    return pixels;
+  });
 }
 
 TEST(FrameHistogramTest, PreviewsAreCountedAndOversizedOrCostlyFramesRefusedWithinTheirMemory) {
@@ -99,6 +111,34 @@ TEST(FrameHistogramTest, PreviewsAreCountedAndOversizedOrCostlyFramesRefusedWith
     EXPECT_LE(counted.grownKb, 64 * 1024) << row.what << ", " << row.frame.size() << " bytes";
   }
   EXPECT_LT(Claiming(16384, 16384, true).size(), 1024) << "a frame of a few hundred bytes";
+}
+
+// The window shows what it decodes at full size, so a frame it may not keep
+// whole is refused before the decoder allocates for it.
+TEST(LiveViewFrameTest, ACostlyFrameIsRefusedBeforeItIsDecoded) {
+  auto gradient = [](int x, int y, int c) { return static_cast<unsigned char>(c == 0 ? x : c == 1 ? y : x ^ y); };
+  const struct {
+    const char* what;
+    QByteArray frame;
+    long pixels;
+    long limitKb;
+  } rows[] = {
+      {"a progressive preview, 1024 x 680", Encode(1024, 680, TJSAMP_420, TJFLAG_PROGRESSIVE, gradient), 1024 * 680,
+       64 * 1024},
+      {"progressive, claiming the decoder's largest side", Claiming(kLiveViewFrameMaxSide, kLiveViewFrameMaxSide, true),
+       0, 64 * 1024},
+      {"progressive, claiming 4096 x 4096", Claiming(4096, 4096, true), 0, 64 * 1024},
+  };
+  for (const auto& row : rows) {
+    ASSERT_FALSE(row.frame.isEmpty()) << row.what;
+    const Counted counted = RunApart([&] {
+      const QImage image = DecodeLiveViewFrame(row.frame);
+      return static_cast<long>(image.width()) * image.height();
+    });
+    EXPECT_EQ(counted.pixels, row.pixels) << row.what;
+    EXPECT_GE(counted.grownKb, 0) << row.what;
+    EXPECT_LE(counted.grownKb, row.limitKb) << row.what;
+  }
 }
 
 }  // namespace
