@@ -26,6 +26,7 @@
 #include "foundation/ui/layered_image_view.h"
 #include "journal/log_manager.h"
 #include "photo/idsnap_project.h"
+#include "retouch/ui/editor_view_wiring.h"
 #include "retouch/ui/form_bg_editor.h"
 #include "retouch/ui/form_ex_editor.h"
 #include "retouch/ui/form_plastic_editor.h"
@@ -72,6 +73,23 @@ class EditorWindowsTest : public test::TempDirTest {
     form.SetZoom(1, 0);
     form_view(form)->SetOffset(QPointF(0, 0));
     QApplication::processEvents();
+  }
+  // A fitted photo stays fitted when the window gets another size; a zoom
+  // the user chose stays as it is.
+  template <typename Form>
+  void ExpectStaysFitted(Form& form) {
+    Show(form);
+    form.FitToWindow();
+    const double before = form.Zoom();
+    form.resize(1400, 1000);
+    QApplication::processEvents();
+    ASSERT_TRUE(FitZoom(*form_view(form))) << "no photo shown";
+    ASSERT_NE(*FitZoom(*form_view(form)), before) << "the view kept its size";
+    EXPECT_DOUBLE_EQ(form.Zoom(), FitZoom(*form_view(form)).value_or(-1));
+    form.SetZoom(1, 0);
+    form.resize(1000, 700);
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(form.Zoom(), 1);
   }
   static LayeredImageView* form_view(TFormBgEditor& f) { return f.Image32(); }
   static LayeredImageView* form_view(TFormPlasticEditor& f) { return f.DstImg(); }
@@ -134,6 +152,11 @@ TEST_F(BgEditorTest, FirstStrokePaintsTheNewColourOnATransparentLayerAndUndoClea
   // The right button does not paint.
   Click(form.Image32(), {100, 100}, Qt::RightButton);
   EXPECT_EQ(AlphaOf(form.BackgroundLayer()->Bitmap().Pixel(100, 100)), 0u);
+}
+
+TEST_F(BgEditorTest, AFittedPhotoStaysFittedWhenTheWindowIsResized) {
+  TFormBgEditor form(host_);
+  ExpectStaysFitted(form);
 }
 
 TEST_F(BgEditorTest, ErasingLowersAlphaByTheTipWeightAndLeavesTransparentAlone) {
@@ -208,6 +231,12 @@ class PlasticWindowTest : public EditorWindowsTest {
         test::Picture(300, 200, [](int x, int) { return x >= 100 && x < 104 ? 0xFF000000u : 0xFFFFFFFFu; }));
   }
 };
+
+TEST_F(PlasticWindowTest, AFittedPhotoStaysFittedWhenTheWindowIsResized) {
+  TFormPlasticEditor form(host_);
+  form.ApplyStartParams();
+  ExpectStaysFitted(form);
+}
 
 TEST_F(PlasticWindowTest, MiddleButtonIsInertAndResetWaitsForTheNextRelease) {
   TFormPlasticEditor form(host_);

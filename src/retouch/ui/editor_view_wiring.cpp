@@ -97,6 +97,10 @@ std::optional<double> FitZoom(const LayeredImageView& view) {
   return kFitShare * std::min(double(v.width()) / b.Width(), double(v.height()) / b.Height());
 }
 
+bool ResizedWhileFitted(const LayeredImageView& view, const QObject* watched, const QEvent* event) {
+  return watched == view.viewport() && event->type() == QEvent::Resize && view.Tag() == 1;
+}
+
 void ApplyZoom(LayeredImageView& view, double zoom, int mode) {
   view.SetTag(mode);
   view.SetScale(zoom);

@@ -89,6 +89,11 @@ bool PressHistoryShortcut(const QKeyEvent& event, QPushButton* undo, QPushButton
 // the window open; false lets the window go on closing (No, or nothing changed).
 bool SettleCloseQuestion(QCloseEvent& event, bool changed, const QString& question, const std::function<bool()>& save);
 
+// True for a new size of `view`'s viewport while the photo is fitted: the
+// photo is then fitted again, whether the user resized the window or a busy
+// machine laid it out after it was shown.
+bool ResizedWhileFitted(const LayeredImageView& view, const QObject* watched, const QEvent* event);
+
 // Runs `window` modally and presses "Уместить" (`fit`) once the window has
 // its size: fitting earlier fits the picture into the viewport's stub size.
 int ExecFitted(QDialog& window, const std::function<void()>& fit);

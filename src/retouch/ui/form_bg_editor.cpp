@@ -287,6 +287,7 @@ void TFormBgEditor::Activated() {
 
 bool TFormBgEditor::eventFilter(QObject* watched, QEvent* event) {
   if (WheelZooms(zoomBar_, *FImage32, watched, event)) return true;
+  if (shown_ && ResizedWhileFitted(*FImage32, watched, event)) FitToWindow();
   return QDialog::eventFilter(watched, event);
 }
 

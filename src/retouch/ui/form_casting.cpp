@@ -451,11 +451,7 @@ void TFormCasting::ButtonResetClick() {
 
 bool TFormCasting::eventFilter(QObject* watched, QEvent* event) {
   if (WheelZooms(zoomBar_, *FImage32, watched, event)) return true;
-  // A fitted photo stays fitted whenever the view gets a new size: on a
-  // busy machine the layout may size the view after the window was shown
-  // and resized.
-  if (watched == FImage32->viewport() && event->type() == QEvent::Resize && shown_ && FImage32->Tag() == 1)
-    FitToWindow();
+  if (shown_ && ResizedWhileFitted(*FImage32, watched, event)) FitToWindow();
   const bool gauge = std::find(gauges_.begin(), gauges_.end(), watched) != gauges_.end();
   if ((gauge || watched == FTrackBarAngle) && qobject_cast<QWidget*>(watched)->isEnabled()) {
     if (event->type() == QEvent::MouseButtonDblClick) return true;

@@ -341,6 +341,7 @@ void TFormPlasticEditor::resizeEvent(QResizeEvent* event) {
 
 bool TFormPlasticEditor::eventFilter(QObject* watched, QEvent* event) {
   if (WheelZooms(zoomBar_, *FDstImg, watched, event)) return true;
+  if (shown_ && ResizedWhileFitted(*FDstImg, watched, event)) FitToWindow();
   return QDialog::eventFilter(watched, event);
 }
 
