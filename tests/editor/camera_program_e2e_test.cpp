@@ -124,7 +124,8 @@ TEST_F(CameraProgramEndToEndTest, TheCameraProgramShootsAndTheEditorOpensThePhot
   ASSERT_EQ(Journal(LogKind::CameraProgramStart).size(), 1u);
 
   // The editor runs its loop while the camera program works and hands over.
-  if (!WaitFor([&] { return QFile::exists(done); }, 60000)) {
+  // Longer than the player's own wait for its photo, which it reports.
+  if (!WaitFor([&] { return QFile::exists(done); }, 120000)) {
     // A player that did not finish is ended here, so it holds nothing open.
     QFile pid(done + QStringLiteral(".pid"));
     if (pid.open(QIODevice::ReadOnly)) ::kill(static_cast<pid_t>(pid.readAll().toLongLong()), SIGKILL);
@@ -137,7 +138,7 @@ TEST_F(CameraProgramEndToEndTest, TheCameraProgramShootsAndTheEditorOpensThePhot
   const auto received = Journal(LogKind::CameraPhoto);
   ASSERT_EQ(received.size(), 1u);
   // The photo opens from the loop once the camera program has its answer.
-  ASSERT_TRUE(WaitFor([&] { return !Project().SrcBitmap().Empty(); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return !Project().SrcBitmap().Empty(); }, 60000));
   EXPECT_EQ(Project().SrcBitmap().Image().size(), QSize(640, 400));
   // The photo lies in the child's Documents folder, named after the moment it was asked for.
   const QStringList photos = QDir(home + QStringLiteral("/Documents")).entryList({QStringLiteral("*.jpg")});

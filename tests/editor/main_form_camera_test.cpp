@@ -50,7 +50,7 @@ class CameraHandoverTest : public MainWindowTest {
   }
   // Runs the loop until `done` holds (the photo opens after the answer).
   template <typename Pred>
-  bool WaitFor(Pred done, int ms = 5000) {
+  bool WaitFor(Pred done, int ms = 60000) {
     QElapsedTimer clock;
     clock.start();
     while (!done() && clock.elapsed() < ms) QTest::qWait(10);

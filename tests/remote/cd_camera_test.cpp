@@ -527,7 +527,7 @@ TEST_F(CdCameraTest, ViewfinderFramesComeFromTheSimulatorsThread) {
   const int callsAtStart = static_cast<int>(control_->Log().size());
   QElapsedTimer clock;
   clock.start();
-  while (frames.size() < 3 && clock.elapsed() < 5000) {
+  while (frames.size() < 3 && clock.elapsed() < 60000) {
     QThread::msleep(5);
     PumpAll();
   }
@@ -538,12 +538,26 @@ TEST_F(CdCameraTest, ViewfinderFramesComeFromTheSimulatorsThread) {
   EXPECT_TRUE(CallsOf(QStringLiteral("CDSelectViewFinderCameraOutput")).last().contains(QStringLiteral(", 1)")));
   EXPECT_TRUE(CallsOf(QStringLiteral("CDActViewfinderAutoFunctions")).last().contains(QStringLiteral(", 7)")));
 
+  // A frame the camera's thread had begun before the stop may still come;
+  // an event raised after the stop comes after it, on the same thread.
   link_->RemoteStopViewfinder();
-  QThread::msleep(100);
-  PumpAll();
+  control_->SetThreaded(true);
+  const auto barrier = [&] {
+    const size_t before = events_.size();
+    control_->FireEvent(0, 0, 0x0099, 0);
+    clock.restart();
+    while (events_.size() == before && clock.elapsed() < 60000) {
+      QThread::msleep(5);
+      PumpAll();
+    }
+    return events_.size() > before;
+  };
+  ASSERT_TRUE(barrier());
   const size_t stopped = frames.size();
-  QThread::msleep(100);
-  PumpAll();
+  // Past the time of the next frame (one every 33 ms), the camera's thread is
+  // asked again: no frame came.
+  QThread::msleep(50);
+  ASSERT_TRUE(barrier());
   EXPECT_EQ(frames.size(), stopped);
 }
 

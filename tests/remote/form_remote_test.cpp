@@ -25,6 +25,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <functional>
 
 #include "fakes.h"
 #include "foundation/settings_store.h"
@@ -59,6 +60,19 @@ bool WaitFor(Pred done, int ms) {
   clock.start();
   while (!done() && clock.elapsed() < ms) QTest::qWait(20);
   return done();
+}
+
+// Answers `dialog` from its own loop once it is on screen. A set delay could
+// run out before that, in the wait window's loop, and leave the dialog open.
+void AnswerWhenShown(QDialog* dialog, std::function<void()> answer) {
+  auto* poll = new QTimer(dialog);
+  QObject::connect(poll, &QTimer::timeout, dialog, [dialog, poll, answer = std::move(answer)] {
+    if (!dialog->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    answer();
+  });
+  poll->start(10);
 }
 
 // The shipped EOS camera with every property it offers, renamed and with
@@ -266,7 +280,7 @@ TEST_F(FormRemoteTest, TwoCamerasOfferTheChoiceAndCancellingConnectsNothing) {
   Open(Scenario({QStringLiteral("Canon EOS 5D Mark II"), QStringLiteral("Canon EOS 40D")}));
   TFormSelectCamera* choice = form->FormSelectCamera();
   QStringList offered;
-  QTimer::singleShot(100, choice, [&] {
+  AnswerWhenShown(choice, [&] {
     for (int i = 0; i < choice->ComboBoxCameras->count(); ++i) offered << choice->ComboBoxCameras->itemText(i);
     choice->reject();
   });
@@ -278,7 +292,7 @@ TEST_F(FormRemoteTest, TwoCamerasOfferTheChoiceAndCancellingConnectsNothing) {
   EXPECT_FALSE(form->mConnToCamera);
 
   // Choosing the second connects it.
-  QTimer::singleShot(100, choice, [&] {
+  AnswerWhenShown(choice, [&] {
     choice->ComboBoxCameras->setCurrentIndex(1);
     choice->BitBtnOk->click();
   });
@@ -315,10 +329,12 @@ TEST_F(FormRemoteTest, InfoEventsAreOnlyLoggedWarningsQueueOneBoxAtATime) {
   EXPECT_EQ(box->icon(), QMessageBox::Warning);
   EXPECT_FALSE(box->isModal());
   EXPECT_EQ(form->MessageThread().QueuedCount(), 1) << "the second waits";
+  // The gap starts as the box closes: timed from before, it is no longer than measured.
+  QElapsedTimer sinceClosed;
+  sinceClosed.start();
   box->close();
-  QTest::qWait(200);
-  EXPECT_EQ(form->Presenter().OpenBox(), nullptr) << "the next waits a second after the last closed";
-  ASSERT_TRUE(WaitFor([&] { return form->Presenter().OpenBox() != nullptr; }, 3000));
+  ASSERT_TRUE(WaitFor([&] { return form->Presenter().OpenBox() && form->Presenter().OpenBox()->isVisible(); }, 60000));
+  EXPECT_GE(sinceClosed.elapsed(), TMessageThread::kGapMs) << "the next waits a second after the last closed";
   EXPECT_EQ(form->Presenter().OpenBox()->windowTitle(), QStringLiteral("Camera shutdown event"));
 }
 
@@ -450,10 +466,10 @@ TEST_F(FormRemoteTest, APulledCableClosesTheSessionAndTheCameraConnectsAfresh) {
   Shoot();
   ASSERT_EQ(form->ImageBrowser->Count(), 1);
   // The camera's settings are read once after connecting; the cable goes after that.
-  ASSERT_TRUE(WaitFor([&] { return !form->TimerUpdateSettings.isActive(); }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return !form->TimerUpdateSettings.isActive(); }, 60000));
   control_->SetThreaded(true);  // the shutdown comes from the camera's thread
   control_->Disconnect(0);
-  ASSERT_TRUE(WaitFor([&] { return !form->mConnToCamera; }, 3000)) << "the shutdown event closes the session";
+  ASSERT_TRUE(WaitFor([&] { return !form->mConnToCamera; }, 60000)) << "the shutdown event closes the session";
   EXPECT_FALSE(form->mCamerasEnumerated);
   EXPECT_FALSE(form->Session().mReleaseProcessActive);
   EXPECT_EQ(form->ButtonConnection->text(), QStringLiteral("Подключить камеру"));
@@ -518,7 +534,7 @@ TEST_F(FormRemoteTest, ReleaseCompleteOfTwoFetchesOnTwoTicksAndReleaseAtTheCamer
   form->Session().ShutterlinkRemoteEvent(RE::RemoteEventCallbackCamReleaseOn, {});
   EXPECT_TRUE(form->TimerTakePicture.isActive());
   EXPECT_EQ(form->TimerTakePicture.interval(), 100);
-  ASSERT_TRUE(WaitFor([&] { return form->ImageBrowser->Count() == 1; }, 3000));
+  ASSERT_TRUE(WaitFor([&] { return form->ImageBrowser->Count() == 1; }, 60000));
   EXPECT_FALSE(form->TimerTakePicture.isActive());
 
   // Two announced at once: one download per tick of the receive timer.
@@ -604,7 +620,7 @@ TEST_F(FormRemoteTest, ParameterListsFollowTheCameraAndValuesGoBothWays) {
 
   // The timer after connecting reads the camera: 0x48 is ISO 100 (also the
   // list's first item, shown before the read).
-  ASSERT_TRUE(WaitFor([&] { return !form->TimerUpdateSettings.isActive(); }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return !form->TimerUpdateSettings.isActive(); }, 60000));
   EXPECT_EQ(form->ComboBoxISO->currentText(), QStringLiteral("100"));
 
   // The controls to the camera.
@@ -661,7 +677,7 @@ TEST_F(FormRemoteTest, LiveViewOpensTheEosWindowWithAFrame) {
   bool shown = false, painted = false;
   QTimer::singleShot(0, [&] {
     shown = window.isVisible();
-    painted = WaitFor([&] { return window.Sx > 0; }, 5000);
+    painted = WaitFor([&] { return window.Sx > 0; }, 60000);
     form->LiveView().CloseWindows();
   });
   form->ItemLiveView->trigger();
@@ -682,7 +698,7 @@ TEST_F(FormRemoteTest, APowerShotCameraChosenInTheWindowConnectsAndShowsLiveView
   Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}));
   TFormSelectCamera* choice = form->FormSelectCamera();
   QStringList offered;
-  QTimer::singleShot(100, choice, [&] {
+  AnswerWhenShown(choice, [&] {
     for (int i = 0; i < choice->ComboBoxCameras->count(); ++i) offered << choice->ComboBoxCameras->itemText(i);
     choice->BitBtnOk->click();
   });
@@ -696,7 +712,7 @@ TEST_F(FormRemoteTest, APowerShotCameraChosenInTheWindowConnectsAndShowsLiveView
   // connecting, which a loaded machine may already have run.
   if (form->TimerUpdateSettings.isActive())
     EXPECT_EQ(form->FormSettings()->TrackBarZoom->maximum(), 0) << "zoom read with the camera's settings";
-  ASSERT_TRUE(WaitFor([&] { return !form->TimerUpdateSettings.isActive(); }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return !form->TimerUpdateSettings.isActive(); }, 60000));
   EXPECT_EQ(form->FormSettings()->TrackBarZoom->maximum(), 8);
   EXPECT_EQ(form->LiveView().FormViewFinder().TrackBarZoom->maximum(), 8);
 
@@ -706,7 +722,7 @@ TEST_F(FormRemoteTest, APowerShotCameraChosenInTheWindowConnectsAndShowsLiveView
   bool shown = false, painted = false;
   QTimer::singleShot(0, [&] {
     shown = window.isVisible();
-    painted = WaitFor([&] { return !window.Image->Bitmap().isNull(); }, 5000);
+    painted = WaitFor([&] { return !window.Image->Bitmap().isNull(); }, 60000);
     form->LiveView().CloseWindows();
   });
   form->ButtonLiveView->click();

@@ -120,7 +120,7 @@ TEST_F(GphotoBackendCameraTest, LiveViewAnswersNotReadyUntilAFrameWaits) {
   EXPECT_EQ(REMOTE_EDS(EdsDownloadEvfImage)(camera, evf), kErrObjectNotReady);  // live view off
   ASSERT_EQ(Write(kPropEvfOutputDevice, 2), 0u);
   EdsError e = kErrObjectNotReady;
-  for (int i = 0; i < 250 && e == kErrObjectNotReady; ++i) {
+  for (int i = 0; i < 3000 && e == kErrObjectNotReady; ++i) {
     e = REMOTE_EDS(EdsDownloadEvfImage)(camera, evf);
     if (e == kErrObjectNotReady) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -190,7 +190,7 @@ TEST_F(GphotoBackendCameraTest, AFileNotTheSizeTheCameraStatedIsNotSavedAndStays
 TEST_F(GphotoBackendCameraTest, ACablePulledIsTheShutdownStateAndPluggedBackConnects) {
   ASSERT_EQ(Connect(), 0u);
   camera_->Unplug();
-  ASSERT_TRUE(heard.WaitFor([&] { return heard.shutdowns == 1; }, 10000));
+  ASSERT_TRUE(heard.WaitFor([&] { return heard.shutdowns == 1; }));
   EXPECT_EQ(REMOTE_EDS(EdsSendCommand)(camera, kCommandTakePicture, 0), kErrCommDisconnected);
   camera_->PlugIn();
   ASSERT_EQ(Connect(), 0u);

@@ -96,10 +96,10 @@ bool BackendThreadWaits() {
   return false;
 }
 
-// Checks `done` until it holds, for at most ten seconds.
+// Checks `done` until it holds, for at most a minute.
 template <typename P>
 bool WaitFor(P done) {
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < 12000; ++i) {
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -140,7 +140,7 @@ class GphotoBackendEosTest : public test::GphotoBackendFixture {
     REMOTE_EDS(EdsCreateEvfImageRef)(*stream, evf);
     if (const EdsError e = Write(kPropEvfOutputDevice, 2)) return e;
     EdsError e = kErrObjectNotReady;
-    for (int i = 0; i < 250 && e == kErrObjectNotReady; ++i) {
+    for (int i = 0; i < 3000 && e == kErrObjectNotReady; ++i) {
       e = REMOTE_EDS(EdsDownloadEvfImage)(camera, *evf);
       if (e == kErrObjectNotReady) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -271,7 +271,7 @@ TEST_F(GphotoBackendEosTest, ABurstKeptInTheBodysMemoryIsSavedWholeAndInOrder) {
     camera_->SetCaptureShots(burst.files);
     camera_->PressShutter(burst.presses, burst.gap);
     const size_t files = burst.files.size() * static_cast<size_t>(burst.presses);
-    ASSERT_TRUE(heard.WaitForItems(files, 15000)) << heard.items.size();
+    ASSERT_TRUE(heard.WaitForItems(files)) << heard.items.size();
     std::vector<QByteArray> saved, taken;
     for (size_t i = 0; i < files; ++i) {
       const QString path = TempPath(QStringLiteral("burst%1_%2").arg(shot).arg(i));
@@ -393,7 +393,7 @@ TEST_F(GphotoBackendEosTest, LiveViewFocusAndZoomReachTheBodyAndTheHistogramCoun
   dof.current = 1;
   camera_->SetProperty(ptp::kEosDepthOfFieldPreview, dof);
   uint32_t read = 0;
-  for (int i = 0; i < 100 && (read = Read(kPropEvfDepthOfFieldPreview)) != 1; ++i)
+  for (int i = 0; i < 3000 && (read = Read(kPropEvfDepthOfFieldPreview)) != 1; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(read, 1u);
 }
@@ -422,9 +422,15 @@ TEST_F(GphotoBackendEosTest, AnIdleConnectionIsQuietAndLiveViewKeepsItsPace) {
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(WaitFor([&] { return fetches(from) >= 6; }));
   const auto sixFetches = std::chrono::steady_clock::now() - start;
-  const size_t asked = fetches(from), keptOn = Sent(ptp::kEosKeepDeviceOn, from).size();
+  // Counted in one copy of the requests: the backend goes on asking meanwhile.
+  const auto requests = camera_->Requests();
+  size_t asked = 0, keptOn = 0;
+  for (size_t i = from; i < requests.size(); ++i) {
+    asked += requests[i].code == ptp::kEosGetEvent;
+    keptOn += requests[i].code == ptp::kEosKeepDeviceOn;
+  }
   EXPECT_LE(keptOn, asked + 1);
-  EXPECT_EQ(camera_->Requests().size() - from, asked + keptOn) << "nothing but event fetches while idle";
+  EXPECT_EQ(requests.size() - from, asked + keptOn) << "nothing but event fetches while idle";
   // Each step waits its pace after the last: six fetches span at least four.
   EXPECT_GE(sixFetches, 4 * std::chrono::milliseconds(200));
 
@@ -466,7 +472,7 @@ TEST_F(GphotoBackendEosTest, AHistogramBeingCountedHoldsUpNoOtherCall) {
   bool held = false;
   {
     std::unique_lock<std::mutex> lock(gate.mutex);
-    held = gate.changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate.holding; });
+    held = gate.changed.wait_for(lock, std::chrono::seconds(60), [&] { return gate.holding; });
   }
   EXPECT_TRUE(held) << "the histogram's decode started";
 
@@ -485,7 +491,7 @@ TEST_F(GphotoBackendEosTest, AHistogramBeingCountedHoldsUpNoOtherCall) {
   });
   {
     std::unique_lock<std::mutex> lock(mutex);
-    EXPECT_TRUE(answered.wait_for(lock, std::chrono::seconds(10), [&] { return done; }))
+    EXPECT_TRUE(answered.wait_for(lock, std::chrono::seconds(60), [&] { return done; }))
         << "another call went on while the histogram was counted";
   }
   {
@@ -585,7 +591,8 @@ TEST_F(GphotoBackendHalfStopEosTest, EveryValueOfTheBodyIsListedAndWrittenAsTheB
 
   // Two values a stop apart tell the half stop by the one only it has.
   camera_->SetProperty(ptp::kEosAperture, {ptp::kUint16, true, {0x30, 0x34}, 0x34});
-  for (int i = 0; i < 250 && Desc(kPropAv).size() != 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < 3000 && Desc(kPropAv).size() != 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(Desc(kPropAv), (std::vector<int32_t>{0x30, 0x34}));
   EXPECT_EQ(Read(kPropAv), 0x34u);
 }

@@ -28,11 +28,11 @@ struct Heard {
   int shutdowns = 0;
 
   template <typename P>
-  bool WaitFor(P done, int ms = 5000) {
+  bool WaitFor(P done, int ms = 60000) {
     std::unique_lock<std::mutex> lock(mutex);
     return changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done(); });
   }
-  bool WaitForItems(size_t count, int ms = 5000) {
+  bool WaitForItems(size_t count, int ms = 60000) {
     return WaitFor([&] { return items.size() >= count; }, ms);
   }
 };

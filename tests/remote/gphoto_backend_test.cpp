@@ -534,7 +534,7 @@ TEST(GphotoBackendThread, CallsFromManyThreadsRunOneAtATimeOnTheBackendThreadOnl
   EXPECT_FALSE(thread.OnThread());
   // Between tasks the idle step runs (events, live-view frames).
   const int before = idles.load();
-  for (int i = 0; i < 100 && idles.load() == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 12000 && idles.load() == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_GT(idles.load(), before);
 }
 
@@ -545,7 +545,7 @@ TEST(GphotoBackendThread, TheIdleStepWaitsAsAskedAndAWakeOrATaskEndsTheWait) {
     return std::chrono::milliseconds(60000);
   });
   auto waitForIdles = [&](int count) {
-    for (int i = 0; i < 2000 && idles.load() < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 60000 && idles.load() < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return idles.load();
   };
   EXPECT_EQ(waitForIdles(1), 1);

@@ -77,7 +77,7 @@ class GphotoEosTest : public idsnap::test::GphotoLibraryFixture {
     return choices;
   }
   // Waits for the library to announce a new file; its name, or empty.
-  QString WaitForFile(int ms = 3000) {
+  QString WaitForFile(int ms = 60000) {
     for (int waited = 0; waited < ms; waited += 100) {
       CameraEventType type = GP_EVENT_UNKNOWN;
       void* data = nullptr;

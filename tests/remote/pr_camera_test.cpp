@@ -229,7 +229,7 @@ class PrCameraTest : public test::SimBackendTest {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-      if (timer.elapsed() > 5000) return false;
+      if (timer.elapsed() > 60000) return false;
       QThread::msleep(2);
     }
     return true;

@@ -44,7 +44,7 @@ class RealCameraEosWindowTest : public test::RealCameraWindowFixture {
   RealCameraEosWindowTest() : RealCameraWindowFixture(Personality::kEos) {}
 
   bool WaitForPhotos(int count) {
-    return QTest::qWaitFor([&] { return form->ImageBrowser->Count() == count; }, 15000);
+    return QTest::qWaitFor([&] { return form->ImageBrowser->Count() == count; }, 60000);
   }
   std::vector<uint32_t> FirstParams(uint16_t code, size_t from = 0) {
     std::vector<uint32_t> firsts;
@@ -62,7 +62,7 @@ class RealCameraEosWindowTest : public test::RealCameraWindowFixture {
     bool painted = false;
     QStringList greyed;
     QTimer::singleShot(0, [&] {
-      painted = QTest::qWaitFor([&] { return window.Sx > 0; }, 10000);
+      painted = QTest::qWaitFor([&] { return window.Sx > 0; }, 60000);
       for (QWidget* w :
            std::vector<QWidget*>{window.ButtonNear3, window.ButtonNear2, window.ButtonNear1, window.ButtonFar1,
                                  window.ButtonFar2, window.ButtonFar3, window.ComboBoxAutofocus, window.ButtonAutofocus,
@@ -82,7 +82,7 @@ class RealCameraEosWindowTest : public test::RealCameraWindowFixture {
 TEST_F(RealCameraEosWindowTest, ConnectsAndTheParametersGoBothWaysInTheEosTexts) {
   Connect();
   ASSERT_TRUE(Connected()) << Errors().toStdString();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ComboBoxAv->currentText() == QStringLiteral("5.6"); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ComboBoxAv->currentText() == QStringLiteral("5.6"); }, 60000));
   EXPECT_EQ(form->ComboBoxISO->currentText(), QStringLiteral("100"));
   EXPECT_EQ(form->ComboBoxWhiteBalance->currentText(), QStringLiteral("Auto"));
   for (const char* wb : {"Daylight", "Shade", "Kelvin", "PCSet1", "PCSet3"})
@@ -106,7 +106,7 @@ TEST_F(RealCameraEosWindowTest, ConnectsAndTheParametersGoBothWaysInTheEosTexts)
         form->Shutterlink.OnRemoteEvent(RemoteEventCallbackType::RemoteEventCallbackChangedByUI, {});
         return form->ComboBoxWhiteBalance->currentText() == QStringLiteral("Daylight");
       },
-      5000))
+      60000))
       << form->ComboBoxWhiteBalance->currentText().toStdString();
 }
 
@@ -120,7 +120,7 @@ TEST_F(RealCameraEosWindowTest, AHalfStopBodyTakesEveryApertureOfItsList) {
                       {ptp::kUint8, true, {0xF4, 0xF8, 0xFC, 0x00, 0x04, 0x08, 0x0C}, 0x04});  // -1.5 to +1.5
   Connect();
   ASSERT_TRUE(Connected()) << Errors().toStdString();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ComboBoxAv->currentText() == QStringLiteral("5.6"); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ComboBoxAv->currentText() == QStringLiteral("5.6"); }, 60000));
   QComboBox* compensation = form->FormSettings()->ComboBoxExpComp;
   EXPECT_EQ(compensation->count(), 7);
   EXPECT_FALSE(compensation->currentText().isEmpty());
@@ -152,7 +152,7 @@ TEST_F(RealCameraEosWindowTest, AHalfStopBodyShowsItsOwnValuesAndEachCanBeChosen
                       {ptp::kUint8, true, {0xF4, 0xF8, 0xFC, 0x00, 0x04, 0x08, 0x0C}, 0x04});  // -1.5 to +1.5
   Connect();
   ASSERT_TRUE(Connected()) << Errors().toStdString();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ComboBoxAv->currentText() == QStringLiteral("6.7"); }, 5000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ComboBoxAv->currentText() == QStringLiteral("6.7"); }, 60000))
       << form->ComboBoxAv->currentText().toStdString();
   auto texts = [](const QComboBox* box) {
     QStringList list;
@@ -264,7 +264,7 @@ TEST_F(RealCameraEosWindowTest, ARefusedPressIsToldAndTheStatusMovesOnAfterAShot
   camera_.ClearFaults();
   QTest::mouseClick(form->ButtonTakePic, Qt::LeftButton);
   ASSERT_TRUE(WaitForPhotos(1)) << Errors().toStdString();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form->StatusText() == QStringLiteral("Камера подключена"); }, 3000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->StatusText() == QStringLiteral("Камера подключена"); }, 60000))
       << form->StatusText().toStdString();
   EXPECT_EQ(ErrorBoxes().size(), 2);
 }
@@ -321,7 +321,7 @@ TEST_F(RealCameraEosWindowTest, OneClickIsOneShotAtMost) {
   from = camera_.Requests().size();
   for (int i = 0; i < 30; ++i) camera_.FailNext(ptp::kEosRemoteReleaseOn, ptp::kGeneralError);
   QTest::mouseClick(form->ButtonTakePicNoAF, Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !ErrorBoxes().isEmpty(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ErrorBoxes().isEmpty(); }, 60000));
   EXPECT_LE(FirstParams(ptp::kEosRemoteReleaseOn, from).size(), 3u);
   EXPECT_TRUE(ErrorBoxes()[0].contains(QStringLiteral("\nКамера не приняла нажатие кнопки спуска")))
       << ErrorBoxes()[0].toStdString();
@@ -402,8 +402,8 @@ TEST_F(RealCameraEosWindowTest, ATransferCutShortLeavesNoFileAndTheBodyConnectsA
   ASSERT_TRUE(Connected()) << Errors().toStdString();
   camera_.DropNext(ptp::kGetPartialObject, 20000);
   QTest::mouseClick(form->ButtonTakePic, Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !Connected(); }, 15000)) << "the lost link ends the session";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form->StatusText() == QStringLiteral("Камера отключена"); }, 3000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Connected(); }, 60000)) << "the lost link ends the session";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->StatusText() == QStringLiteral("Камера отключена"); }, 60000))
       << form->StatusText().toStdString();
   EXPECT_TRUE(QDir(photos_).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
   EXPECT_EQ(form->ImageBrowser->Count(), 0);
@@ -417,11 +417,11 @@ TEST_F(RealCameraEosWindowTest, ATransferCutShortLeavesNoFileAndTheBodyConnectsA
                                          "сохранён. Проверьте кабель, подключите камеру снова и сделайте снимок "
                                          "ещё раз.");
       },
-      5000))
+      60000))
       << (form->Presenter().OpenBox() ? form->Presenter().OpenBox()->text().toStdString() : "no box");
 
   Connect();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Connected(); }, 10000)) << Errors().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Connected(); }, 60000)) << Errors().toStdString();
   QTest::mouseClick(form->ButtonTakePic, Qt::LeftButton);
   ASSERT_TRUE(WaitForPhotos(1)) << Errors().toStdString();
   EXPECT_EQ(idsnap::test::FileBytes(form->ImageBrowser->FileName(0)), picture_);

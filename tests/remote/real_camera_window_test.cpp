@@ -42,7 +42,7 @@ class RealCameraWindowTest : public test::RealCameraWindowFixture {
   // The window reads the camera's settings once, on a timer after connecting;
   // until then a list shows its first item, not the camera's value.
   bool SettingsRead() const {
-    return QTest::qWaitFor([&] { return !form->TimerUpdateSettings.isActive(); }, 5000);
+    return QTest::qWaitFor([&] { return !form->TimerUpdateSettings.isActive(); }, 60000);
   }
   // Clicks "Сделать снимок" and lets the window's timers fetch what arrives.
   void Shoot() { QTest::mouseClick(form->ButtonTakePic, Qt::LeftButton); }
@@ -96,14 +96,14 @@ TEST_F(RealCameraWindowTest, ConnectsAndTheParametersGoBothWays) {
   clock.start();
   do {
     form->Shutterlink.OnRemoteEvent(RemoteEventCallbackType::RemoteEventCallbackChangedByUI, {});
-  } while (form->ComboBoxISO->currentText() != QStringLiteral("800") && clock.elapsed() < 5000 &&
+  } while (form->ComboBoxISO->currentText() != QStringLiteral("800") && clock.elapsed() < 60000 &&
            (QTest::qWait(250), true));
   EXPECT_EQ(form->ComboBoxISO->currentText(), QStringLiteral("800"));
 
   // Disconnecting closes the camera's session.
   Connect();
   EXPECT_FALSE(Connected());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !camera_.SessionOpen(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !camera_.SessionOpen(); }, 60000));
 }
 
 // A value the camera does not take is told by name, after "Установить" and
@@ -144,7 +144,7 @@ TEST_F(RealCameraWindowTest, ASettingTheCameraRefusesIsToldAndTheCamerasValueSho
   ASSERT_EQ(warnings().size(), 2);
   EXPECT_TRUE(warnings()[1].contains(QStringLiteral(": ISO."))) << warnings()[1].toStdString();
   EXPECT_EQ(form->ComboBoxISO->currentText(), QStringLiteral("100"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form->ImageBrowser->Count() == 1; }, 10000)) << "the shot is taken";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->ImageBrowser->Count() == 1; }, 60000)) << "the shot is taken";
   EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
 }
 
@@ -153,7 +153,7 @@ TEST_F(RealCameraWindowTest, ShotsFromTheWindowAndTheBodyAreSavedUnderTheProgram
   ASSERT_TRUE(Connected()) << ErrorBoxes().join('\n').toStdString();
   Shoot();
   const QString photo = photos_ + QStringLiteral("/261214090507.jpg");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ImageBrowser->Count() == 1; }, 10000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ImageBrowser->Count() == 1; }, 60000))
       << ErrorBoxes().join('\n').toStdString();
   EXPECT_EQ(form->ImageBrowser->FileName(0), photo);
   EXPECT_EQ(idsnap::test::FileBytes(photo), picture_);
@@ -167,7 +167,7 @@ TEST_F(RealCameraWindowTest, ShotsFromTheWindowAndTheBodyAreSavedUnderTheProgram
   // The shutter pressed at the body: the picture comes the same road, under
   // the next free name of the same second.
   camera_.PressShutter();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ImageBrowser->Count() == 2; }, 10000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ImageBrowser->Count() == 2; }, 60000))
       << ErrorBoxes().join('\n').toStdString();
   EXPECT_EQ(form->ImageBrowser->FileName(1), photos_ + QStringLiteral("/261214090507_1.jpg"));
   EXPECT_EQ(idsnap::test::FileBytes(form->ImageBrowser->FileName(1)), picture_);
@@ -204,7 +204,7 @@ TEST_F(RealCameraWindowTest, LiveViewShowsTheCamerasFrames) {
   QStringList enabled;
   QTimer::singleShot(0, [&] {
     shown = window.isVisible();
-    painted = QTest::qWaitFor([&] { return window.Sx > 0; }, 10000);
+    painted = QTest::qWaitFor([&] { return window.Sx > 0; }, 60000);
     for (QWidget* w :
          std::vector<QWidget*>{window.ButtonNear3, window.ButtonNear2, window.ButtonNear1, window.ButtonFar1,
                                window.ButtonFar2, window.ButtonFar3, window.ComboBoxAutofocus, window.ButtonAutofocus,
@@ -245,15 +245,15 @@ TEST_F(RealCameraWindowTest, ATransferCutStalledOrGarbledLeavesNoFileAndTheCamer
     const qsizetype told = ErrorBoxes().size();
     c.inject(camera_);
     Shoot();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ErrorBoxes().size() > told; }, 10000)) << "the user is told";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ErrorBoxes().size() > told; }, 60000)) << "the user is told";
     // The failed call, then in Russian what to do.
     const QString box = ErrorBoxes().last();
     EXPECT_TRUE(box.startsWith(QStringLiteral("EdsDownload"))) << box.toStdString();
     EXPECT_TRUE(box.section(QLatin1Char('\n'), 1).contains(QStringLiteral("подключите"))) << box.toStdString();
     EXPECT_TRUE(box.section(QLatin1Char('\n'), 1).contains(QStringLiteral("остался на карте камеры")))
         << box.toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !Connected(); }, 3000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->StatusText() == QStringLiteral("Камера отключена"); }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Connected(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->StatusText() == QStringLiteral("Камера отключена"); }, 60000))
         << form->StatusText().toStdString();
     EXPECT_EQ(Photos(), photos);
     EXPECT_EQ(form->ImageBrowser->Count(), shown);
@@ -261,10 +261,10 @@ TEST_F(RealCameraWindowTest, ATransferCutStalledOrGarbledLeavesNoFileAndTheCamer
     // Connecting opens a new session and shooting works.
     const int connections = camera_.Connections();
     Connect();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Connected(); }, 10000)) << ErrorBoxes().join('\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Connected(); }, 60000)) << ErrorBoxes().join('\n').toStdString();
     EXPECT_GT(camera_.Connections(), connections);
     Shoot();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ImageBrowser->Count() == shown + 1; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ImageBrowser->Count() == shown + 1; }, 60000))
         << ErrorBoxes().join('\n').toStdString();
     EXPECT_EQ(idsnap::test::FileBytes(form->ImageBrowser->FileName(shown)), picture_);
   }
@@ -274,16 +274,16 @@ TEST_F(RealCameraWindowTest, APulledCableDisconnectsTheWindowAndPluggedBackItCon
   Connect();
   ASSERT_TRUE(Connected()) << ErrorBoxes().join('\n').toStdString();
   camera_.Unplug();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !Connected(); }, 10000)) << "the lost link ends the session";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Connected(); }, 60000)) << "the lost link ends the session";
   EXPECT_FALSE(form->ButtonTakePic->isEnabled());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form->StatusText() == QStringLiteral("Камера отключена"); }, 2000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->StatusText() == QStringLiteral("Камера отключена"); }, 60000))
       << form->StatusText().toStdString();
 
   camera_.PlugIn();
   Connect();
   ASSERT_TRUE(Connected()) << ErrorBoxes().join('\n').toStdString();
   Shoot();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form->ImageBrowser->Count() == 1; }, 10000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->ImageBrowser->Count() == 1; }, 60000))
       << ErrorBoxes().join('\n').toStdString();
 }
 

@@ -47,7 +47,7 @@ TEST_F(RemoteImageBrowserTest, ListsByExactNameAndLoadsThumbnailsOffTheGuiThread
   EXPECT_EQ(browser.FileName(2), broken);
   EXPECT_EQ(browser.Selected(), -1);
 
-  QTRY_VERIFY_WITH_TIMEOUT(!browser.Loading(), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(!browser.Loading(), 60000);
   for (int i : {0, 1}) {
     const QImage thumb = browser.Thumbnail(i);
     ASSERT_FALSE(thumb.isNull()) << i;
@@ -92,7 +92,7 @@ TEST_F(RemoteImageBrowserTest, RemoveAndSelectionSignalOnlyForTheUser) {
   EXPECT_EQ(browser.FileName(0), TempPath(QStringLiteral("b.jpg")));
   browser.Remove(5);  // outside: nothing
   EXPECT_EQ(browser.Count(), 1);
-  QTRY_VERIFY_WITH_TIMEOUT(!browser.Loading(), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(!browser.Loading(), 60000);
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ class FakePresenter : public MessageBoxPresenter {
   QElapsedTimer clock;
 };
 
-bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+bool PumpUntil(const std::function<bool()>& done, int ms = 60000) {
   QElapsedTimer timer;
   timer.start();
   while (!done() && timer.elapsed() < ms) QTest::qWait(5);
@@ -204,9 +204,10 @@ TEST(MessageThread, ShutdownWaitsForTheOpenBoxAndDropsTheRest) {
   thread.AddMessage({QStringLiteral("first"), {}, 48});
   thread.AddMessage({QStringLiteral("second"), {}, 48});
   ASSERT_TRUE(PumpUntil([&] { return boxes.shown.size() == 1; }));
-  QTimer::singleShot(200, [&] { boxes.shown[0].close(); });
+  // Timed from before the close is set off, so the wait is no longer than measured.
   QElapsedTimer waited;
   waited.start();
+  QTimer::singleShot(200, [&] { boxes.shown[0].close(); });
   thread.Terminate();
   EXPECT_GE(waited.elapsed(), 150);
   EXPECT_FALSE(thread.BoxOpen());

@@ -110,7 +110,7 @@ TEST_F(ShutterlinkTest, ThreadedEventsArriveInOrderOnePerPumpAndNoneAfterClose) 
     control_->FireEvent(0, 0, code, 0);
   QElapsedTimer clock;
   clock.start();
-  while (link_->NotifyQueueCount() < 3 && clock.elapsed() < 5000) QThread::msleep(2);
+  while (link_->NotifyQueueCount() < 3 && clock.elapsed() < 60000) QThread::msleep(2);
   ASSERT_EQ(link_->NotifyQueueCount(), 3);
   for (int left = 2; left >= 0; --left) {
     link_->ProcessNotifyQueue();

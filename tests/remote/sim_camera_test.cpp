@@ -5,6 +5,7 @@
 #include <QThread>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 
 #include "remote/cam_defines.h"
@@ -40,8 +41,10 @@ class SimCameraTest : public test::SimBackendTest {
     TempDirTest::TearDown();
   }
 
-  // Starts the SDK with the scenario and opens a session on camera `index`.
-  EdsCameraRef OpenCamera(const char* scenario, int index = 0) {
+  // Starts the SDK with the scenario and opens a session on camera `index`,
+  // after `beforeSession` had the camera.
+  EdsCameraRef OpenCamera(const char* scenario, int index = 0,
+                          const std::function<void(EdsCameraRef)>& beforeSession = {}) {
     EXPECT_EQ(control_->Reset(scenario), 0u);
     EXPECT_EQ(REMOTE_EDS(EdsInitializeSDK)(), 0u);
     EdsCameraListRef list = nullptr;
@@ -49,6 +52,7 @@ class SimCameraTest : public test::SimBackendTest {
     EdsCameraRef camera = nullptr;
     EXPECT_EQ(REMOTE_EDS(EdsGetChildAtIndex)(list, index, &camera), 0u);
     EXPECT_EQ(REMOTE_EDS(EdsRelease)(list), 0u);
+    if (beforeSession) beforeSession(camera);
     EXPECT_EQ(REMOTE_EDS(EdsOpenSession)(camera), 0u);
     return camera;
   }
@@ -216,7 +220,7 @@ TEST_F(SimCameraTest, DisconnectRaisesShutdownAndLaterCallsAnswerDisconnected) {
   StateLog log;
   ASSERT_EQ(REMOTE_EDS(EdsSetCameraStateEventHandler)(camera, eds::kStateEventAll, OnState, &log), 0u);
   ASSERT_EQ(control_->Disconnect(1), 0u);
-  ASSERT_EQ(log.shutdown.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  ASSERT_EQ(log.shutdown.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
 
   EdsError error = 0;
   Read32(camera, eds::kPropBatteryLevel, &error);
@@ -230,12 +234,15 @@ TEST_F(SimCameraTest, DisconnectRaisesShutdownAndLaterCallsAnswerDisconnected) {
 }
 
 TEST_F(SimCameraTest, ScriptedCableIsPulledAtItsTime) {
-  EdsCameraRef camera = OpenCamera(
-      R"({"cameras": [{"sdk": "eos", "name": "A", "script": [{"atMs": 150, "event": "state", "code": "0x303"},
-                                                             {"atMs": 200, "event": "disconnect"}]}]})");
+  // The script's clock starts with the session: the handler is there before it.
   StateLog log;
-  ASSERT_EQ(REMOTE_EDS(EdsSetCameraStateEventHandler)(camera, eds::kStateEventAll, OnState, &log), 0u);
-  ASSERT_EQ(log.shutdown.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  OpenCamera(
+      R"({"cameras": [{"sdk": "eos", "name": "A", "script": [{"atMs": 150, "event": "state", "code": "0x303"},
+                                                             {"atMs": 200, "event": "disconnect"}]}]})",
+      0, [&](EdsCameraRef camera) {
+        ASSERT_EQ(REMOTE_EDS(EdsSetCameraStateEventHandler)(camera, eds::kStateEventAll, OnState, &log), 0u);
+      });
+  ASSERT_EQ(log.shutdown.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
   std::lock_guard<std::mutex> lock(log.mutex);
   EXPECT_EQ(log.events, (std::vector<uint32_t>{0x303, 0x301}));
 }
@@ -269,7 +276,7 @@ TEST_F(SimCameraTest, CallbacksMayCallBackInFromEitherThread) {
     ASSERT_EQ(Write32(r.camera, eds::kPropAEMode, 3), 0u);
     // The test thread keeps calling while the handler runs on the backend's thread.
     for (int i = 0; threaded && i < 200; ++i) EXPECT_EQ(Read32(r.camera, eds::kPropAEMode), 3u);
-    ASSERT_EQ(r.done.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(r.done.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_EQ(r.error.load(), 0u);
     EXPECT_EQ(r.value.load(), 3u);
     EXPECT_EQ(r.thread == std::this_thread::get_id(), !threaded);

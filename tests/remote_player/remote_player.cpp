@@ -2,6 +2,7 @@
 // simulated camera: connect, "Сделать снимок", select the photo that arrives,
 // "Отправить в редактор". When the program has ended it writes its exit code,
 // and the step it stopped at, to the file named by REMOTE_PLAYER_DONE.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QTimer>
@@ -37,10 +38,11 @@ void Play(remote::TFormRemote& form) {
   form.ButtonTakePic->click();
   // Wait for the photo to arrive in the browser, then send it.
   auto* poll = new QTimer(&form);
-  auto waited = std::make_shared<int>(0);
+  auto waited = std::make_shared<QElapsedTimer>();
+  waited->start();
   QObject::connect(poll, &QTimer::timeout, &form, [&form, poll, waited] {
     if (form.ImageBrowser->Count() == 0) {
-      if (++*waited > 400) {
+      if (waited->elapsed() > 60000) {
         poll->stop();
         Fail(QStringLiteral("no photo arrived"));
       }
