@@ -123,7 +123,7 @@ TEST_F(TemplateWindowsTest, DeletingAsksSavesAndTellsTheSheet) {
   // The close picture of the selected entry deletes too.
   window.resize(900, 700);
   window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, idsnap::test::kHangMs));
   const QRect entry = entries->visualItemRect(entries->item(1)).adjusted(5, 15, -10, 0);
   const QPoint spot = TFormPrintTemplates::CloseSpot(entry).center();
   prompts_.messageAnswers = {MsgResult::Yes};
