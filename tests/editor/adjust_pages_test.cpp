@@ -68,7 +68,7 @@ TEST_F(AdjustPagesTest, LevelsOpenOnTheCutRenderAfterABurstAndApplyAtOnce) {
   EXPECT_FALSE(Child<QPushButton>("ButtonLevelsUndo")->isEnabled());
 
   for (int i = 0; i < 4; ++i) frame->EditLowInput->UpClick();
-  QTest::qWait(250);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->RenderIsPending(); }, test::kHangMs));
   EXPECT_EQ(Project().Effects().PhotoLevels.InputMinValues[0], 4);
   EXPECT_NE(form->ImageCropProject()->Bitmap().Image(), before) << "the cropped view follows";
   EXPECT_TRUE(Child<QPushButton>("ButtonLevelsUndo")->isEnabled());
@@ -88,7 +88,7 @@ TEST_F(AdjustPagesTest, LevelsOpenOnTheCutRenderAfterABurstAndApplyAtOnce) {
   EXPECT_EQ(frame->EditLowInput->Value(), 4);
   frame->ButtonAllReset->click();
   Child<QPushButton>("ButtonCancelLevels")->click();
-  QTest::qWait(200);
+  EXPECT_FALSE(frame->RenderIsPending()) << "nothing left to render later";
   EXPECT_EQ(Project().Effects().PhotoLevels.InputMinValues[0], 4);
 
   // Leaving processing by a tab applies the open levels page.

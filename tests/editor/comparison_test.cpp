@@ -280,7 +280,7 @@ TEST_F(ComparisonWindowTest, ChoosingAFrameOpensItsPhotoAndEndsTheComparison) {
   FrameAt(1)->ButtonOpen->click();
   FrameAt(0)->ButtonOpen->click();
   EXPECT_EQ(Ctx().FrameFileName, TempPath("shot1.jpg"));
-  EXPECT_TRUE(WaitFor([&] { return !Toggle()->isChecked(); }, 2000));
+  EXPECT_TRUE(WaitFor([&] { return !Toggle()->isChecked(); }, test::kHangMs));
   EXPECT_EQ(Project().SrcFile(), TempPath("shot1.jpg"));
   EXPECT_EQ(Actions().FrameCount(), 0);
   EXPECT_TRUE(Child<QWidget>("PanelRight")->isVisible());
@@ -295,7 +295,7 @@ TEST_F(ComparisonWindowTest, ACancelledOpeningEndsTheComparison) {
   Actions().AddPhoto(Copy(0));
   prompts.messageAnswers = {MsgResult::Cancel};
   FrameAt(0)->ButtonOpen->click();
-  EXPECT_TRUE(WaitFor([&] { return !Toggle()->isChecked(); }, 2000));
+  EXPECT_TRUE(WaitFor([&] { return !Toggle()->isChecked(); }, test::kHangMs));
   EXPECT_EQ(Actions().FrameCount(), 0);
   EXPECT_EQ(Project().SrcFile(), photo) << "the open photo stays";
 }

@@ -669,7 +669,7 @@ TEST_F(EditorContextTest, TimerHandlersStopTheirTimerAndAct) {
 
   // The timeout itself runs the handler.
   ctx.StartTimer(EditorTimer::FormatPreview);
-  EXPECT_TRUE(test::WaitFor([&] { return host_.Count("UpdateIdsnapPreview") == 2; }, 2000));
+  EXPECT_TRUE(test::WaitFor([&] { return host_.Count("UpdateIdsnapPreview") == 2; }, test::kHangMs));
 
   // After the teardown no timer acts any more.
   ctx.FormDestroy();

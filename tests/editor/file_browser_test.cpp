@@ -663,7 +663,7 @@ TEST_F(FileBrowserTest, RefreshReadsTheTreeAgainKeepingWhatIsOpenAndChosen) {
   browser.SelectFile(chosen);
   tree->expand(shown.Index(a));
   tree->expand(shown.Index(b));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return TreeShows(tree, b, "b1"); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return TreeShows(tree, b, "b1"); }, test::kHangMs));
   tree->collapse(shown.Index(b));  // read, closed, no longer watched
 
   ASSERT_TRUE(QDir(b).mkdir("made"));
@@ -671,7 +671,7 @@ TEST_F(FileBrowserTest, RefreshReadsTheTreeAgainKeepingWhatIsOpenAndChosen) {
   browser.findChild<QAction*>("ItemPhotoF5")->trigger();
 
   tree->expand(shown.Index(b));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return TreeShows(tree, b, "made"); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return TreeShows(tree, b, "made"); }, test::kHangMs));
   EXPECT_TRUE(TreeShows(tree, b, "b1"));
   EXPECT_EQ(TreePath(tree, tree->rootIndex()), folder);
   EXPECT_TRUE(tree->isExpanded(shown.Index(a)));
@@ -696,25 +696,27 @@ TEST_F(FileBrowserTest, WatchedFoldersShowWhatIsMadeAndLetGoOfWhatIsGone) {
 
   ASSERT_TRUE(QDir(a).mkdir("Sub"));
   ASSERT_TRUE(QDir(folder).mkdir("Beside"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return TreeShows(tree, a, "Sub") && TreeShows(tree, folder, "Beside"); }, 10000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return TreeShows(tree, a, "Sub") && TreeShows(tree, folder, "Beside"); }, test::kHangMs));
   EXPECT_EQ(TreePath(tree, tree->currentIndex()), a) << "the folder in use stays chosen";
 
   // The camera program drops photos one after another.
   for (int i = 0; i < 5; ++i)
     ASSERT_TRUE(QFile::copy(test::TestPicture("rocket.jpg"), QDir(a).filePath(QString("IMG_%1.jpg").arg(i))));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return browser.Model().Count() == 5 && !browser.Model().Loading(); }, 10000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return browser.Model().Count() == 5 && !browser.Model().Loading(); }, test::kHangMs));
   for (int i = 0; i < 5; ++i) EXPECT_FALSE(browser.Model().ThumbnailAt(i).isNull());
   browser.SelectFile(QDir(a).filePath("IMG_3.jpg"));
   ASSERT_TRUE(QFile::remove(QDir(a).filePath("IMG_0.jpg")));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return browser.Model().Count() == 4; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return browser.Model().Count() == 4; }, test::kHangMs));
   EXPECT_EQ(browser.SelectedFile(), QDir(a).filePath("IMG_3.jpg")) << "the choice survives the others";
 
   // The folder in use is deleted from outside.
   ASSERT_TRUE(QDir(a).removeRecursively());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return browser.Folder() == folder; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return browser.Folder() == folder; }, test::kHangMs));
   EXPECT_EQ(browser.Model().Count(), 0);
-  EXPECT_TRUE(
-      QTest::qWaitFor([&] { return !TreeShows(tree, folder, "A") && TreeShows(tree, folder, "Beside"); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !TreeShows(tree, folder, "A") && TreeShows(tree, folder, "Beside"); },
+                              test::kHangMs));
 }
 
 TEST_F(FileBrowserTest, PanelMenuOpenFolderAndDrag) {
@@ -785,7 +787,7 @@ TEST_F(FileBrowserTest, OpenFolderTellsWhereTheFolderIsWhenNoProgramOpensIt) {
   auto* open = browser.findChild<QAction*>("ItemPhotoFolder");
   ASSERT_TRUE(open);
   open->trigger();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.messages.empty(); }, 10000)) << "nothing told";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.messages.empty(); }, test::kHangMs)) << "nothing told";
   ASSERT_EQ(prompts.messages.size(), 1u);
   const QString text = prompts.messages[0].text;
   EXPECT_TRUE(text.startsWith(kMsgFolderNotOpened)) << text.toStdString();

@@ -280,7 +280,7 @@ TEST_F(MainFormTest, StartProblemsAreShownOnceTheWindowIsUpAndClosingOnTheFormat
   TMainForm form;
   EXPECT_TRUE(prompts_.messages.empty());
   form.show();
-  ASSERT_TRUE(test::WaitFor([&] { return !prompts_.messages.empty(); }, 2000));
+  ASSERT_TRUE(test::WaitFor([&] { return !prompts_.messages.empty(); }, test::kHangMs));
   EXPECT_TRUE(prompts_.messages[0].text.contains("Formats.data"));
   EXPECT_TRUE(form.Context().IdsnapProject && form.Context().PhotoParamsManager);
 

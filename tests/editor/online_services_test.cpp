@@ -83,7 +83,7 @@ class UpdateCheckTest : public OnlineServicesTest {
   TFormUpdate* RunAuto(bool* ran) {
     *ran = CheckForUpdatesAuto(&owner_, current_, Store());
     if (*ran) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return current_->Tag() != 0; }, 5000));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return current_->Tag() != 0; }, test::kHangMs));
     }
     return current_.data();
   }
@@ -137,7 +137,8 @@ TEST_F(UpdateCheckTest, CancelDropsALateAnswer) {
   window.FormActivate();
   EXPECT_EQ(window.ButtonCancel->text(), "Отмена");
   window.ButtonCancel->click();
-  QTest::qWait(600);
+  // Whatever is still under way has ended, its answer heard or dropped.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Fetcher().IsRunning(); }, test::kHangMs));
   EXPECT_EQ(window.Tag(), 0);
   window.ShowResult({true, Utf16File("9\r\n\r\nx"), {}});  // even a delivered answer is dropped
   EXPECT_EQ(window.Tag(), 0);
@@ -324,13 +325,14 @@ TEST_F(OnlineServicesTest, NewsFetchAsksForBothFilesAndShowsOnlyWithText) {
     picture = p;
   });
   fetch.Start();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shows == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shows == 1; }, test::kHangMs));
   EXPECT_EQ(server.Requests(), QStringList({"news/news.dat", "news/news.png"}));
   EXPECT_TRUE(picture.isEmpty());  // 404: no picture, the news still comes
   server.SetRoute(texts::FileNewsText, {404, ""});
   fetch.Start();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests().size() == 4; }, 5000));
-  QTest::qWait(50);
+  // Both answers heard: the picture's asked for last.
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return server.Requests().size() == 4 && !fetch.Fetcher().IsRunning(); }, test::kHangMs));
   EXPECT_EQ(shows, 1);
 }
 

@@ -384,7 +384,7 @@ class HeldLoad {
   // Waits for the worker to finish the load.
   bool WaitEnded() {
     std::unique_lock lock(mutex_);
-    return released_.wait_for(lock, std::chrono::seconds(30), [this] { return ended_; });
+    return released_.wait_for(lock, std::chrono::milliseconds(test::kHangMs), [this] { return ended_; });
   }
 
  private:

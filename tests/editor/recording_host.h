@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editor/editor_context.h"
+#include "test_support.h"
 
 namespace idsnap::test {
 

@@ -219,10 +219,10 @@ TEST_F(WorkflowPagesTest, PreviewShowsTheFormatOnTheSampleAndBandsTheFocusedFiel
 
   TsVnDecimalSpinEdit* top = Field("EditBorderTop");
   Focus(top, true);
-  ASSERT_TRUE(test::WaitFor([&] { return BandPixels(form->ImageFormat()->Bitmap(), topLine) > 0; }, 2000))
+  ASSERT_TRUE(test::WaitFor([&] { return BandPixels(form->ImageFormat()->Bitmap(), topLine) > 0; }, test::kHangMs))
       << "TimerFormatPreview draws the band of the focused field";
   Focus(top, false);
-  ASSERT_TRUE(test::WaitFor([&] { return BandPixels(form->ImageFormat()->Bitmap(), topLine) == 0; }, 2000));
+  ASSERT_TRUE(test::WaitFor([&] { return BandPixels(form->ImageFormat()->Bitmap(), topLine) == 0; }, test::kHangMs));
 
   // Another sample number; one outside 1 … 3 shows sample 1.
   ApplicationSettings().IndexPreviewPhoto = 7;

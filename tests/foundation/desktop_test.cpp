@@ -62,8 +62,8 @@ class PrivateBus {
     file.close();
     daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                                                   QStringLiteral("--print-address")});
-    if (!daemon_.waitForStarted(5000)) return;
-    while (!daemon_.canReadLine() && daemon_.waitForReadyRead(5000)) {
+    if (!daemon_.waitForStarted(test::kHangMs)) return;
+    while (!daemon_.canReadLine() && daemon_.waitForReadyRead(test::kHangMs)) {
     }
     address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
   }

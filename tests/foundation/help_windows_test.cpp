@@ -39,7 +39,7 @@ TEST(HelpWindows, InfoLayoutShowsItsTextsAndClosesOnItsButton) {
   EXPECT_EQ(form.findChildren<QPushButton*>().size(), 1);
 
   form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, test::kHangMs));
   QTest::mouseClick(form.ButtonClose, Qt::LeftButton);
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(form.result(), static_cast<int>(MsgResult::Cancel));
@@ -65,7 +65,7 @@ TEST(HelpWindows, InstructionShowsSixNumberedRulesAndACyrillicOk) {
   EXPECT_EQ(form.findChildren<QPushButton*>().size(), 1);
 
   form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, test::kHangMs));
   QTest::keyClick(&form, Qt::Key_Return);  // the default button
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(form.result(), static_cast<int>(MsgResult::OK));
@@ -86,7 +86,7 @@ TEST(HelpWindows, HomeInstructionShowsItsThreeSections) {
   EXPECT_EQ(form.findChildren<QPushButton*>().size(), 1);
   EXPECT_TRUE(HelpPicturePath(HelpWindow::HomeInstruction).isEmpty());
   form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, test::kHangMs));
   form.ButtonOk->click();
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(form.result(), static_cast<int>(MsgResult::OK));

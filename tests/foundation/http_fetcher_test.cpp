@@ -11,6 +11,7 @@
 
 #include "foundation/user_texts.h"
 #include "loopback_http_server.h"
+#include "test_support.h"
 
 namespace idsnap {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 using test::LoopbackHttpServer;
 
 // Runs one Get and waits for its answer (or gives up after `waitMs`).
-std::optional<HttpResult> Fetch(HttpFetcher& fetcher, const QString& page, qint64 cap, int waitMs = 5000) {
+std::optional<HttpResult> Fetch(HttpFetcher& fetcher, const QString& page, qint64 cap, int waitMs = test::kHangMs) {
   std::optional<HttpResult> result;
   QEventLoop loop;
   fetcher.Get(page, cap, [&](const HttpResult& r) {
@@ -81,7 +82,7 @@ TEST_F(HttpFetcherTest, AStallEndsAtTheTimeOut) {
   fetcher_.SetTimeout(300);
   QElapsedTimer clock;
   clock.start();
-  const auto result = Fetch(fetcher_, "stall", 1000, 2300);
+  const auto result = Fetch(fetcher_, "stall", 1000);
   ASSERT_TRUE(result.has_value());
   EXPECT_FALSE(result->ok);
   EXPECT_GE(clock.elapsed(), 250);

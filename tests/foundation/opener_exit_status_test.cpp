@@ -37,6 +37,7 @@ class OpenerExitStatusTest : public test::TempDirTest {
   QString Arguments() const { return opener_->Arguments(); }
 
   std::unique_ptr<test::OpenerOnPath> opener_;
+  test::HeardOpeners openers;
 };
 
 // Both buttons of the final save window: an opener without a program (exit
@@ -60,18 +61,17 @@ TEST_F(OpenerExitStatusTest, TheFinalSaveWindowTellsWhereTheFileIsWhenNoProgramO
     SCOPED_TRACE(std::string(c.code) + (c.button == FinalSaveChoice::OpenFile ? " file" : " folder"));
     test::ScopedPrompts prompts;
     ExitWith(c.code);
+    const int heard = openers.Heard();
     prompts.finalSaveAnswers = {c.button};
     EXPECT_EQ(ShowFinalSaveDialog(path), MsgResult::OK);
+    // The window goes on; the message comes when the opener has ended.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openers.Heard() > heard; }, test::kHangMs)) << "the opener never ended";
+    EXPECT_EQ(openers.Heard(), heard + 1);
     if (c.start.isEmpty()) {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return !Arguments().isEmpty(); }, 10000)) << "the opener never ran";
-      QTest::qWait(300);
       EXPECT_TRUE(prompts.messages.empty());
       EXPECT_EQ(Arguments(), c.where + "\n");
       continue;
     }
-    // The window goes on; the message comes when the opener has ended.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.messages.empty(); }, 10000)) << "nothing told";
-    QTest::qWait(50);
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_TRUE(prompts.messages[0].text.startsWith(c.start)) << prompts.messages[0].text.toStdString();
     EXPECT_TRUE(prompts.messages[0].text.endsWith("\n" + QDir::toNativeSeparators(c.where)))
@@ -89,14 +89,14 @@ TEST_F(OpenerExitStatusTest, TheDesktopHearsTheOpenersExitStatus) {
     ExitWith(code);
     std::optional<bool> opened;
     Desktop::Current().OpenLocal(path, [&](bool answer) { opened = answer; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.has_value(); }, test::kHangMs));
     EXPECT_EQ(*opened, expected);
   }
 
   test::ScopedPrompts prompts;
   qputenv("PATH", QFile::encodeName(TempPath("nothing here")));
   OpenOrTellWhere(path, kMsgHelpNotOpened);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.messages.empty(); }, 10000)) << "no opener: nothing told";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.messages.empty(); }, test::kHangMs)) << "no opener: nothing told";
   EXPECT_TRUE(prompts.messages[0].text.startsWith(kMsgHelpNotOpened));
 }
 
@@ -131,14 +131,13 @@ TEST_F(OpenerExitStatusTest, PagesAndFoldersTellTheAddressOrPlaceWhenNothingOpen
     SCOPED_TRACE(c.name);
     test::ScopedPrompts prompts;
     ExitWith(c.code);
+    const int heard = openers.Heard();
     c.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Arguments().isEmpty(); }, 10000)) << "the opener never ran";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openers.Heard() > heard; }, test::kHangMs)) << "the opener never ended";
+    EXPECT_EQ(openers.Heard(), heard + 1);
     if (c.start.isEmpty()) {
-      QTest::qWait(300);
       EXPECT_TRUE(prompts.messages.empty());
     } else {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.messages.empty(); }, 10000)) << "nothing told";
-      QTest::qWait(50);
       ASSERT_EQ(prompts.messages.size(), 1u);
       const QString text = prompts.messages[0].text;
       EXPECT_TRUE(text.startsWith(c.start)) << text.toStdString();

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QThreadPool>
 
@@ -207,14 +206,16 @@ TEST_F(PassLockTest, BadDigestsNeverMatchAndNeverRunLong) {
       QString("p2$1000$") + QChar(0) + "$" + key,
       "0123456789abcdef0123456789abcdef",  // an old-style hex digest
   };
-  QElapsedTimer timer;
-  timer.start();
+  // Refused on their form, before any key is derived: a derivation at a
+  // digest's own count could take seconds.
+  QThreadPool::globalInstance()->waitForDone();
+  const int derivations = PasswordDerivationsForTests();
   for (const QString& digest : bad) {
     SCOPED_TRACE(digest.toStdString());
     EXPECT_FALSE(VerifyPassword("x", digest));
     EXPECT_FALSE(VerifyPassword("", digest));
   }
-  EXPECT_LT(timer.elapsed(), 5000);
+  EXPECT_EQ(PasswordDerivationsForTests(), derivations);
 
   // A garbled stored digest locks, and no password opens it.
   SettingsStore::Instance().WriteString(kPassHashKey1, kPassHashName1, QString(QChar(0)) + "junk");

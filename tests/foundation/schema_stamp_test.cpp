@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <functional>
 #include <map>
@@ -217,10 +216,9 @@ TEST_F(SchemaStampTest, AStampThatIsNoPlainSmallFileIsUnreadableAndNeverFollowed
     QDir(data).removeRecursively();
     Write(data + "/Data/Formats.data", "formats");
     c.make(data + "/" + kSchemaStampFile);
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 readBefore = test::BytesReadSoFar();
     EXPECT_EQ(MigrateFolder(data, DataFolderSteps()).outcome, SchemaOutcome::Damaged);
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(test::BytesReadSoFar() - readBefore, 1 << 20) << "read on past a stamp's few bytes";
     EXPECT_EQ(test::FileBytes(outside), "0\n");
     EXPECT_EQ(QDir(data).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(), 2);
   }

@@ -131,7 +131,7 @@ struct CancellingJob {
 
 TEST(ProgressWindow, JobStartsAfterTheDelayAndStopsOnCancel) {
   TFormProgress form;
-  QTimer::singleShot(5000, &form, [&] { form.SetModalResult(MsgResult::Abort); });  // never hang the suite
+  QTimer::singleShot(test::kHangMs, &form, [&] { form.SetModalResult(MsgResult::Abort); });  // never hang the suite
   CancellingJob job(30);
   job.shown.start();
   const MsgResult result = form.ShowModalEx("Печать блоков", "Подготовка...", [&](ProgressHost& h) { job(h); });

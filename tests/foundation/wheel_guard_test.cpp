@@ -17,6 +17,8 @@
 #include <QWindow>
 #include <functional>
 
+#include "test_support.h"
+
 namespace idsnap {
 namespace {
 
@@ -54,7 +56,7 @@ class WheelGuardTest : public ::testing::Test {
     panel_.resize(260, 240);
     panel_.show();
     panel_.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel_));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel_, test::kHangMs));
   }
   int Scrolled() const { return panel_.verticalScrollBar()->value(); }
 
@@ -107,7 +109,7 @@ TEST_F(WheelGuardTest, OutsideAScrolledPanelTheWheelStillTurnsTheChoice) {
   box->addWidget(combo);
   window.show();
   window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window, test::kHangMs));
   Turn(combo, -120);
   EXPECT_EQ(combo->currentIndex(), 1);
 }

@@ -11,6 +11,7 @@
 
 #include "foundation/ui/image_button.h"
 #include "foundation/ui/spin_edits.h"
+#include "test_support.h"
 
 namespace idsnap {
 namespace {
@@ -63,7 +64,8 @@ void Focus(QWidget* box) {
   box->activateWindow();
   QElapsedTimer waited;
   waited.start();
-  while (!box->isActiveWindow() && waited.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  while (!box->isActiveWindow() && waited.elapsed() < test::kHangMs)
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
   box->setFocus();
   ASSERT_TRUE(box->hasFocus());
 }

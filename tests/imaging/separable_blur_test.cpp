@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <cstdlib>
 
 #include "imaging/filters.h"
+#include "test_support.h"
 
 namespace idsnap {
 namespace {
@@ -61,10 +61,10 @@ TEST(SelectiveGaussianBlurSeparable, ASoftLargeBrushTipTakesMilliseconds) {
   // The softest tip of the largest brush: 180 px at radius 100 × 180 / 270.
   const Bitmap32 tip = Noise(180, 180, 9);
   Bitmap32 out;
-  QElapsedTimer timer;
-  timer.start();
+  // Processor time, not the clock's: a busy machine stretches the one, not the other.
+  const qint64 before = test::ProcessorMsSoFar();
   SelectiveGaussianBlurSeparable(tip, out, 100.0f * 180 / 270);
-  EXPECT_LT(timer.elapsed(), 500) << "the two-dimensional blur takes seconds here";
+  EXPECT_LT(test::ProcessorMsSoFar() - before, 500) << "the two-dimensional blur takes seconds here";
 }
 
 }  // namespace

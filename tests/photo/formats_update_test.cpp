@@ -145,7 +145,7 @@ class FormatsUpdateWindowTest : public FormatsUpdateTest {
   // Runs the window's download to its answer.
   void Run(TFormUpdateFormat& window) {
     window.FormActivate();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Fetcher().IsRunning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Fetcher().IsRunning(); }, test::kHangMs));
   }
   LoopbackHttpServer server_;
   texts::SiteUrlOverride site_{server_.BaseUrl()};
@@ -186,7 +186,7 @@ TEST_F(FormatsUpdateWindowTest, FailuresAreSilentAutomaticallyAndSaidWhenShown) 
     EXPECT_FALSE(hidden.isVisible());
     TFormUpdateFormat shown(&owner_, user_, data_);
     shown.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.Fetcher().IsRunning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.Fetcher().IsRunning(); }, test::kHangMs));
     EXPECT_EQ(shown.InfoLabel->text(), "Не удалось проверить обновления...");
     EXPECT_EQ(ReadProductString(kCRCFormatsValue), crc);
     EXPECT_FALSE(QFile::exists(data_ + kNewFormatsFileName));
@@ -200,7 +200,7 @@ TEST_F(FormatsUpdateWindowTest, UpdatingTakesOverTheTickedEntries) {
                   }));
   TFormUpdateFormat window(&owner_, user_, data_);
   window.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window.MainPanelShown(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.MainPanelShown(); }, test::kHangMs));
   window.CHListChangedFormats->item(0)->setCheckState(Qt::Unchecked);
   window.ButtonUpdate->click();
   EXPECT_EQ(window.ButtonCancel->text(), "Закрыть");  // the unticked change is still offered
@@ -224,7 +224,8 @@ TEST_F(FormatsUpdateWindowTest, ClosingTheLoadingPanelDropsTheAnswer) {
   TFormUpdateFormat window(&owner_, user_, data_);
   window.show();
   window.ButtonClose->click();
-  QTest::qWait(400);
+  // Whatever is still under way has ended, its answer heard or dropped.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Fetcher().IsRunning(); }, test::kHangMs));
   EXPECT_FALSE(window.MainPanelShown());
   EXPECT_FALSE(QFile::exists(data_ + kNewFormatsFileName));
 }

@@ -185,7 +185,7 @@ TEST_F(LevelsPanelTest, TypedValuesTakeEffectWithinTheirRange) {
     EXPECT_EQ(field->Text(), QString::fromUtf8(c.shown));
   }
   // The photo is rendered with what was typed.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame_->RenderIsPending(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame_->RenderIsPending(); }, test::kHangMs));
   EXPECT_EQ(manager_.ActiveLevels.InputMinValues[0], 40);
   EXPECT_EQ(manager_.ActiveLevels.InputMaxValues[0], 200);
   EXPECT_DOUBLE_EQ(manager_.ActiveLevels.InputGammaValues[0], 0.01);
@@ -214,7 +214,7 @@ TEST_F(LevelsPanelTest, ArrowsStepTheFieldsAndInputsCannotCross) {
 TEST_F(LevelsPanelTest, ABurstOfChangesRendersOnce) {
   for (int i = 0; i < 5; ++i) frame_->EditLowInput->UpClick();
   EXPECT_EQ(Renders(), 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame_->RenderIsPending(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame_->RenderIsPending(); }, test::kHangMs));
   EXPECT_EQ(Renders(), 1);
   EXPECT_EQ(manager_.ActiveLevels.InputMinValues[0], 5);
 
@@ -224,13 +224,13 @@ TEST_F(LevelsPanelTest, ABurstOfChangesRendersOnce) {
   EXPECT_EQ(Renders(), 2);
   frame_->EditLowInput->UpClick();
   frame_->DropPending();
-  QTest::qWait(200);
+  EXPECT_FALSE(frame_->RenderIsPending()) << "nothing left to render later";
   EXPECT_EQ(Renders(), 2);
 
   // A closed panel never renders again.
   frame_->EditLowInput->UpClick();
   frame_->FrameClose();
-  QTest::qWait(200);
+  EXPECT_FALSE(frame_->RenderIsPending()) << "nothing left to render later";
   EXPECT_EQ(Renders(), 2);
   EXPECT_EQ(frame_->LevelsTool(), nullptr);
   frame_->EditLowInput->UpClick();  // ignored without a tool
@@ -241,7 +241,7 @@ TEST_F(LevelsPanelTest, ABurstOfChangesRendersOnce) {
 TEST_F(LevelsPanelTest, UndoAfterThreeDragsShowsTheLevelsBeforeTheThird) {
   // Each drag is rendered (and so kept for undo) before the next begins, as
   // a user's pauses between drags allow.
-  const auto rendered = [&] { return QTest::qWaitFor([&] { return !frame_->RenderIsPending(); }, 10000); };
+  const auto rendered = [&] { return QTest::qWaitFor([&] { return !frame_->RenderIsPending(); }, test::kHangMs); };
   Drag(frame_->ImageInputBar, {Mark(0), Mark(0) + 30});
   ASSERT_TRUE(rendered());
   Drag(frame_->ImageOutputBar, {Mark(4), Mark(4) - 40});

@@ -214,13 +214,18 @@ TEST_F(ClientBaseWindowsTest, SearchesOnce250msAfterTheLastChange) {
   EXPECT_FALSE(view.PanelFindResults()->isVisible());
   EXPECT_EQ(view.Model()->rowCount(), 3);
   const int before = view.SearchCount();
-  for (QChar c : QStringLiteral("иван")) {
-    Type(view.EditSearch(), QString(c));
-    QTest::qWait(100);
-  }
+  EXPECT_EQ(view.TimerSearch()->interval(), kSearchDelayMs);
+  Type(view.EditSearch(), QStringLiteral("ива"));
+  EXPECT_TRUE(view.TimerSearch()->isActive());
+  // The wait is over before the last key (no events are handled meanwhile,
+  // so it cannot search yet): the key starts it anew.
+  QTest::qSleep(kSearchDelayMs);
+  Type(view.EditSearch(), QStringLiteral("н"));
+  EXPECT_GT(view.TimerSearch()->remainingTime(), 0) << "the wait starts again at each change";
   EXPECT_EQ(view.SearchCount(), before);
-  QTest::qWait(400);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.SearchCount() != before; }, idsnap::test::kHangMs));
   EXPECT_EQ(view.SearchCount(), before + 1);
+  EXPECT_FALSE(view.TimerSearch()->isActive()) << "no second search to come";
   EXPECT_TRUE(view.PanelFindResults()->isVisible());
   EXPECT_EQ(view.LabelSearchResult()->text(), QStringLiteral("Результаты поиска: 2 фото"));
   EXPECT_EQ(view.Model()->rowCount(), 2);
@@ -365,8 +370,7 @@ TEST_F(ClientBaseWindowsTest, OnlyThumbnailsInSightAreDecoded) {
   TFormUserBaseView view(base, *host, *store);
   view.resize(700, 500);
   view.show();
-  QTest::qWait(50);
-  EXPECT_GT(view.Model()->DecodeCount(), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.Model()->DecodeCount() > 0; }, idsnap::test::kHangMs));
   EXPECT_LT(view.Model()->DecodeCount(), 24);
 }
 

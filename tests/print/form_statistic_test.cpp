@@ -186,14 +186,14 @@ TEST_F(StatisticWindowTest, MenusOpenAboveTheirButtonsAndTheSumKeepsClearOfTheSc
   w->resize(900, 500);
   w->move(0, 60);
   w->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get(), idsnap::test::kHangMs));
   const struct {
     QPushButton* button;
     QMenu* menu;
   } cases[] = {{w->ButtonClear(), w->ClearMenu()}, {w->ButtonExport(), w->ExportMenu()}};
   for (const auto& c : cases) {
     c.button->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.menu->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.menu->isVisible(); }, idsnap::test::kHangMs));
     const QPoint top = c.button->mapToGlobal(QPoint(0, 0));
     EXPECT_EQ(c.menu->geometry().left(), top.x());
     EXPECT_LE(c.menu->geometry().bottom(), top.y());
@@ -278,7 +278,7 @@ TEST_F(StatisticWindowTest, RowsArePaintedWhiteYellowOrMarkedWithLinesBetweenCol
   auto w = Open();
   w->resize(900, 500);
   w->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get(), idsnap::test::kHangMs));
   QTableView* grid = w->GridOrders();
   grid->clearFocus();
   grid->selectRow(2);
@@ -308,7 +308,7 @@ TEST_F(StatisticWindowTest, ClicksMarkTheRowsThatAreDeleted) {
   auto w = Open();
   w->resize(900, 500);
   w->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get(), idsnap::test::kHangMs));
   QTableView* grid = w->GridOrders();
   auto click = [&](int row, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, mods, grid->visualRect(grid->model()->index(row, 3)).center());
@@ -425,18 +425,21 @@ TEST_F(StatisticWindowTest, OnARussianDesktopTheTableHoldsFileNumbersAndTheWindo
   EXPECT_EQ(w->LabelSumm()->text(), "Итого: 1234,50");
 
   w->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get(), idsnap::test::kHangMs));
   w->ShowPage(TFormStatictic::Page::Chart);
   QStringList axisNumbers;
   const QRegularExpression number(QStringLiteral(R"(^\d+[.,]\d+$)"));
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    axisNumbers.clear();
-    for (int c = 0; c < 3; ++c)
-      for (QGraphicsItem* item : w->ChartOrders(c)->scene()->items())
-        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && number.match(text->toPlainText()).hasMatch())
-          axisNumbers << text->toPlainText();
-    return !axisNumbers.isEmpty();
-  }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        axisNumbers.clear();
+        for (int c = 0; c < 3; ++c)
+          for (QGraphicsItem* item : w->ChartOrders(c)->scene()->items())
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+                text && number.match(text->toPlainText()).hasMatch())
+              axisNumbers << text->toPlainText();
+        return !axisNumbers.isEmpty();
+      },
+      idsnap::test::kHangMs));
   for (const QString& n : axisNumbers) EXPECT_TRUE(n.contains(',')) << n.toStdString();
 
   const QString path = TempPath("orders.xlsx");

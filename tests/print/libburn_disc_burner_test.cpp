@@ -72,7 +72,7 @@ class LibburnTest : public test::TempDirTest {
       failed = f;
     };
     ASSERT_TRUE(burner.Start(folder, files)) << burner.LastError().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, idsnap::test::kHangMs));
     EXPECT_FALSE(failed) << burner.LastError().toStdString();
   }
   QStringList Prepare(const QString& sub, const std::array<bool, kDiscItems>& chosen) {
@@ -181,7 +181,7 @@ TEST_F(LibburnTest, TheWindowBurnsItemsOneAndThreeToAPseudoDriveAndRecordsOneOrd
     form.ButtonBurn()->click();
     ASSERT_EQ(2, form.FilesForBurn().size()) << prompts.messages.size();
     final = Bytes(form.FilesForBurn()[1]);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, idsnap::test::kHangMs));
     ASSERT_FALSE(prompts.messages.empty());
     EXPECT_EQ("Диск с фотографиями успешно создан.", prompts.messages.back().text);
   }

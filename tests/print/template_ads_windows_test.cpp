@@ -123,10 +123,13 @@ TEST_F(TemplateWindowsTest, DeletingAsksSavesAndTellsTheSheet) {
   // The close picture of the selected entry deletes too.
   window.resize(900, 700);
   window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, idsnap::test::kHangMs));
   const QRect entry = entries->visualItemRect(entries->item(1)).adjusted(5, 15, -10, 0);
   const QPoint spot = TFormPrintTemplates::CloseSpot(entry).center();
   prompts_.messageAnswers = {MsgResult::Yes};
+  // From elsewhere: a move to where the pointer already is (a run before
+  // this one in the same program) is no move at all.
+  QTest::mouseMove(entries->viewport(), spot + QPoint(0, entries->viewport()->height()));
   QTest::mouseMove(entries->viewport(), spot);
   EXPECT_EQ(entries->viewport()->cursor().shape(), Qt::PointingHandCursor);
   QTest::mouseClick(entries->viewport(), Qt::LeftButton, {}, spot);

@@ -366,7 +366,7 @@ class ExEditorTest : public EditorWindowsTest {
   QStringList WaitForRecord() {
     QElapsedTimer t;
     t.start();
-    while (!QFile::exists(record_) && t.elapsed() < 10000) QTest::qWait(20);
+    while (!QFile::exists(record_) && t.elapsed() < idsnap::test::kHangMs) QTest::qWait(20);
     QFile f(record_);
     if (!f.open(QIODevice::ReadOnly)) return {};
     QStringList lines = QString::fromUtf8(f.readAll()).split('\n');

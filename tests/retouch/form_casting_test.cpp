@@ -239,8 +239,7 @@ TEST_F(FormCastingTest, TheAngleBarShowsTheNegativeAngle) {
   Choose(*form, wide_);
   form->EditAngle()->SetValue(5.0L);
   EXPECT_TRUE(form->TimerUpdate()->isActive());
-  QTest::qWait(300);
-  EXPECT_FALSE(form->TimerUpdate()->isActive());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->TimerUpdate()->isActive(); }, idsnap::test::kHangMs));
   EXPECT_EQ(form->TrackBarAngle()->value(), -5);
   EXPECT_FLOAT_EQ(form->CastingParams().Angle, 5.0f);
   EXPECT_FLOAT_EQ(form->CastingLayer()->Angle(), 5.0f);

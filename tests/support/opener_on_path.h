@@ -9,6 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+#include "foundation/desktop.h"
 
 namespace idsnap::test {
 
@@ -51,6 +56,41 @@ class OpenerOnPath {
  private:
   QString bin_;
   QByteArray savedPath_;
+};
+
+// The desktop in use, with every answer of an opener counted once its
+// caller has heard it: a test waits for the opener to have ended and been
+// told, not for a time. Installed while it lives.
+class HeardOpeners final : public Desktop {
+ public:
+  HeardOpeners() : inner_(Desktop::Current()), previous_(Desktop::Install(this)) {}
+  ~HeardOpeners() override { Desktop::Install(previous_); }
+  HeardOpeners(const HeardOpeners&) = delete;
+  HeardOpeners& operator=(const HeardOpeners&) = delete;
+
+  bool Open(const QUrl& url) override { return inner_.Open(url); }
+  bool ShowInFolder(const QString& path) override { return inner_.ShowInFolder(path); }
+  void OpenLocal(const QString& path, const std::function<void(bool opened)>& done) override {
+    inner_.OpenLocal(path, Counted(done));
+  }
+  void OpenAddress(const QUrl& url, const std::function<void(bool opened)>& done) override {
+    inner_.OpenAddress(url, Counted(done));
+  }
+  // Answers heard so far.
+  int Heard() const { return *heard_; }
+
+ private:
+  // The count outlives this object: an opener may end after a failed test.
+  std::function<void(bool)> Counted(const std::function<void(bool opened)>& done) {
+    return [heard = heard_, done](bool opened) {
+      if (done) done(opened);
+      ++*heard;
+    };
+  }
+
+  Desktop& inner_;
+  Desktop* previous_;
+  std::shared_ptr<int> heard_ = std::make_shared<int>(0);
 };
 
 }  // namespace idsnap::test

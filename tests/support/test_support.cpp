@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <ctime>
 
 namespace idsnap::test {
 
@@ -53,6 +54,20 @@ QString TestPicture(const QString& name) { return QStringLiteral(IDSNAP_TEST_DAT
 QByteArray FileBytes(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+qint64 BytesReadSoFar() {
+  const QByteArray io = FileBytes(QStringLiteral("/proc/self/io"));
+  for (const QByteArray& line : io.split('\n'))
+    if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+  ADD_FAILURE() << "/proc/self/io gives no rchar";
+  return 0;
+}
+
+qint64 ProcessorMsSoFar() {
+  timespec used{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+  return qint64(used.tv_sec) * 1000 + used.tv_nsec / 1000000;
 }
 
 QByteArray TiffOfPages(const QList<QImage>& pages) {

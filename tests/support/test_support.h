@@ -19,6 +19,12 @@
 
 namespace idsnap::test {
 
+// How long a test waits for a condition before it calls the wait a hang. It
+// only bounds a hang: every wait ends as soon as its condition holds, so a
+// quiet machine never waits longer and a busy one (every core taken by
+// something else) never turns a green test red.
+inline constexpr int kHangMs = 60000;
+
 // Bytes of outside formats, built by hand: little-endian integers and UTF-16
 // text without terminator.
 QByteArray Int32LE(qint32 v);
@@ -50,6 +56,15 @@ QString TestPicture(const QString& name);
 
 // The whole content of a file; empty when it cannot be read.
 QByteArray FileBytes(const QString& path);
+
+// Bytes this process has read so far (the kernel's count, files and devices
+// alike): what a reader takes in, whatever the machine's load.
+qint64 BytesReadSoFar();
+
+// Processor time this process (all its threads) has used so far, in
+// milliseconds: the cost of work, which other programs on a busy machine do
+// not stretch as they stretch the time on the clock.
+qint64 ProcessorMsSoFar();
 
 // A TIFF of one page per picture, joined by libtiff's own tiffcp (Qt writes
 // one page only); empty, with a test failure, when that fails.
