@@ -101,7 +101,7 @@ const char* MagickWriterFor(const QString& extension);
 // by their signature in the first kFileHeadBytes.
 bool IsVideo(const QByteArray& head);
 inline constexpr int kTransportPacketBytes = 188;
-// Time a video may take to give its first frame.
+// Processor time a video may take to give its first frame.
 inline constexpr int kVideoDecodeMs = 5000;
 // The largest video picture: the largest frame the levels of H.264 and
 // H.265 allow (139,264 blocks of 16 x 16, 8192 x 4352), more than any camera

@@ -13,9 +13,9 @@ extern "C" {
 }
 
 #include <malloc.h>
+#include <time.h>
 
 #include <QBuffer>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <algorithm>
 #include <condition_variable>
@@ -49,6 +49,23 @@ constexpr int64_t kTrimPixels = int64_t(4) << 20;
 constexpr int kReadBytes = 64 << 10;
 
 const QString kVideoError = QStringLiteral("EVideoError");
+
+// The decode's bound on its own work: the processor time of the thread that
+// demuxes and decodes (the decoder runs on it alone). A busy machine only
+// stretches the clock, so it refuses no video that a quiet one opens.
+class WorkDeadline {
+ public:
+  explicit WorkDeadline(int milliseconds) : end_(Now() + int64_t(milliseconds) * 1'000'000) {}
+  bool hasExpired() const { return Now() >= end_; }
+
+ private:
+  static int64_t Now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+  }
+  int64_t end_;
+};
 
 // The demuxer for a signature, or nullptr for anything else.
 const char* DemuxerFor(const QByteArray& head) {
@@ -90,13 +107,12 @@ void CheckVideoSize(int64_t width, int64_t height) {
 class PixelBudget {
  public:
   explicit PixelBudget(int64_t pixels) : capacity_(pixels) {}
-  // Waits until `pixels` fit beside those taken. True when it had to wait.
-  bool Take(int64_t pixels) {
+  // Waits until `pixels` fit beside those taken. The wait costs the decode
+  // no processor time, so its deadline does not run meanwhile.
+  void Take(int64_t pixels) {
     std::unique_lock lock(mutex_);
-    const bool waits = used_ + pixels > capacity_;
     room_.wait(lock, [&] { return used_ + pixels <= capacity_; });
     used_ += pixels;
-    return waits;
   }
   void Give(int64_t pixels) {
     {
@@ -143,7 +159,7 @@ struct IoFree {
 // gigabyte nor a parser gathering a frame without end reads on.
 struct Input {
   QIODevice* device;
-  QDeadlineTimer* deadline;
+  WorkDeadline* deadline;
   int64_t runBound;  // bytes that may be read without a packet coming out
   int64_t run = 0;
   enum class Stop { None, Late, Long } stop = Stop::None;
@@ -190,12 +206,10 @@ int64_t MaxPixels(int64_t fileBytes) {
 // checked only there), and the decode holds its share of the budget from
 // the first size known, the container's or the stream's, until it ends.
 struct Decode {
-  QDeadlineTimer* deadline;
-  int milliseconds;
   int64_t held = 0;              // pixels taken from the budget
   std::optional<QSize> refused;  // a picture size above the cap
 
-  Decode(QDeadlineTimer* deadline, int milliseconds) : deadline(deadline), milliseconds(milliseconds) {}
+  Decode() = default;
   Decode(const Decode&) = delete;
   Decode& operator=(const Decode&) = delete;
   ~Decode() {
@@ -222,8 +236,7 @@ struct Decode {
   // allocates for the picture.
   void Hold(int64_t pixels) {
     if (held > 0 || pixels <= 0) return;
-    // Time spent waiting for other decodes is not this video's.
-    if (DecodeBudget().Take(pixels)) *deadline = QDeadlineTimer(milliseconds);
+    DecodeBudget().Take(pixels);
     held = pixels;
   }
 
@@ -233,7 +246,7 @@ struct Decode {
   }
 };
 
-int Interrupted(void* opaque) { return static_cast<QDeadlineTimer*>(opaque)->hasExpired() ? 1 : 0; }
+int Interrupted(void* opaque) { return static_cast<WorkDeadline*>(opaque)->hasExpired() ? 1 : 0; }
 
 // The decoder of the best video stream, once the demuxer knows one; the
 // other streams are then skipped unread. Null while there is none yet
@@ -363,7 +376,7 @@ Bitmap32 Convert(const AVFrame& frame, QSize size) {
 // first key frame, since a picture coded against earlier ones shows only
 // grey without them. No packet above the bound reaches the decoder.
 Bitmap32 FirstFrame(AVFormatContext* format, Input& in, int64_t fileBytes, const VideoBounds& bounds, QSize box) {
-  Decode decode(in.deadline, bounds.milliseconds);
+  Decode decode;
   int stream = -1;
   std::unique_ptr<AVCodecContext, CodecFree> codec = OpenDecoder(format, fileBytes, decode, stream);
   std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
@@ -435,7 +448,7 @@ Bitmap32 DecodeContainer(const char* demuxer, QIODevice& device, const VideoBoun
     return true;
   }();
   (void)quiet;
-  QDeadlineTimer deadline(bounds.milliseconds);
+  WorkDeadline deadline(bounds.milliseconds);
   Input in{&device, &deadline, bounds.packetBytes + kReadBytes};
   auto* buffer = static_cast<uint8_t*>(av_malloc(kReadBytes));
   if (!buffer) throw OutOfMemory();

@@ -2,16 +2,22 @@
 // from a file or from bytes; damaged and hostile videos are refused within
 // the loader's bounds with the user's message.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QSignalSpy>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "imaging/picture_files.h"
 #include "imaging/picture_files_internal.h"
@@ -305,6 +311,50 @@ TEST_F(PictureVideoTest, AFrameAboveTheVideoCapIsRefusedAsTooLarge) {
     EXPECT_FALSE(error.isEmpty());
     EXPECT_LT(rise.Mb(), 600u);
   }
+}
+
+// Runs `work` on the calling thread with the processor it runs on shared
+// by `spinners` busy threads, as on a machine with every core busy: the
+// work then takes many times its own processor time on the clock.
+template <typename Work>
+void Crowded(int spinners, Work work) {
+  cpu_set_t before;
+  ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof before, &before), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> busy;
+  for (int i = 0; i < spinners; ++i)
+    busy.emplace_back([&] {
+      pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+      while (!stop.load(std::memory_order_relaxed)) {
+      }
+    });
+  work();
+  stop = true;
+  for (std::thread& t : busy) t.join();
+  pthread_setaffinity_np(pthread_self(), sizeof before, &before);
+}
+
+// A busy machine stretches a decode on the clock, not its own work: a
+// video that opens on a quiet machine opens on a busy one.
+TEST_F(PictureVideoTest, ABusyMachineRefusesNoVideoAQuietOneOpens) {
+  // Noise, so the decoder has work to do.
+  QImage noise(1920, 1088, QImage::Format_ARGB32);
+  QRandomGenerator random(7);
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, 0xFF000000u | random.bounded(0x1000000u));
+  const QByteArray video = video_bytes::Encode({noise}, "mpeg", "mpeg1video");
+  ASSERT_GT(video.size(), 100);
+  const picture_files::VideoBounds bounds{.milliseconds = 200};
+  ASSERT_FALSE(picture_files::DecodeVideo(video, bounds).Empty()) << "opens on a quiet machine";
+  Crowded(15, [&] {
+    Bitmap32 frame;
+    EXPECT_NO_THROW(frame = picture_files::DecodeVideo(video, bounds));
+    EXPECT_EQ(frame.Width(), 1920);
+  });
 }
 
 // The largest frame the cap allows still opens whole and as a thumbnail,
