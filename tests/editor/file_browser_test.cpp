@@ -430,9 +430,7 @@ TEST_F(FileBrowserTest, ATurnTheDiskRefusesSaysWhyAndKeepsTheFile) {
   model.SetFolder(folder);
   WaitFill(model);
   ASSERT_EQ(model.Count(), 2);
-  const std::pair<test::DiskRefusal, WriteFailure> disks[] = {{test::DiskRefusal::Full, WriteFailure::DiskFull},
-                                                              {test::DiskRefusal::ReadOnly, WriteFailure::NoRights}};
-  for (const auto& [how, kind] : disks) {
+  for (const auto& [how, kind] : test::kDiskRefusals) {
     test::RefusingDisk refusing(disk, folder, how);
     ASSERT_TRUE(refusing.ok());
     for (int row = 0; row < model.Count(); ++row) {
@@ -493,8 +491,9 @@ TEST_F(FileBrowserTest, TurnRefusesWhatItCannotWriteBackWhole) {
     EXPECT_FALSE(model.RotateFile(row, RotateKind::Cw90));
     EXPECT_EQ(Read(model.PathAt(row)), c.bytes);
     EXPECT_EQ(prompts.messages.size(), 1u);
-    if (!prompts.messages.empty())
+    if (!prompts.messages.empty()) {
       EXPECT_EQ(prompts.messages[0].text, kMsgRotateFailed + ".\r\n" + TurnRefusalText(c.why));
+    }
   }
   for (const TurnRefusal why : {TurnRefusal::SeveralPictures, TurnRefusal::Video, TurnRefusal::DataAfter,
                                 TurnRefusal::NameMismatch, TurnRefusal::KindNotWritten})

@@ -330,9 +330,7 @@ TEST_F(ApplicationSettingsTest, AFailedWriteAtExitIsLoggedAndToldOnce) {
 // read-only, where even the lock file beside the settings cannot be
 // written: logged and told once, with the cause, and the file stays.
 TEST_F(ApplicationSettingsTest, AnExitOnADiskThatTakesNoLockFileIsToldWithTheCause) {
-  const std::pair<test::DiskRefusal, WriteFailure> cases[] = {{test::DiskRefusal::Full, WriteFailure::DiskFull},
-                                                              {test::DiskRefusal::ReadOnly, WriteFailure::NoRights}};
-  for (const auto& [how, kind] : cases) {
+  for (const auto& [how, kind] : test::kDiskRefusals) {
     SCOPED_TRACE(test::Describe(how));
     const QString root = TempPath(QString::fromStdString("disk-" + std::to_string(int(how))));
     test::SmallTmpfs disk(root, 256);

@@ -271,9 +271,7 @@ TEST_F(FormSettingsTest, SaveWritesTheSettingsAndTellsWhenTheDiskRefusesThem) {
 // the lock file beside the settings cannot be written: told there, with the
 // cause, and the stored copy stays.
 TEST_F(FormSettingsTest, SaveOnADiskThatTakesNoLockFileTellsTheCause) {
-  const std::pair<test::DiskRefusal, WriteFailure> cases[] = {{test::DiskRefusal::Full, WriteFailure::DiskFull},
-                                                              {test::DiskRefusal::ReadOnly, WriteFailure::NoRights}};
-  for (const auto& [how, kind] : cases) {
+  for (const auto& [how, kind] : test::kDiskRefusals) {
     SCOPED_TRACE(test::Describe(how));
     const QString root = TempPath(QString::fromStdString("disk-" + std::to_string(int(how))));
     test::SmallTmpfs disk(root, 256);

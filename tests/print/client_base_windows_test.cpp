@@ -310,7 +310,6 @@ TEST_F(ClientBaseWindowsTest, DeletingTheLastPhotoLeavesTheEmptyBase) {
 // A deletion or the clearing the disk refuses is told with its cause and
 // taken back: the window shows what the disk holds, and no file goes.
 TEST_F(ClientBaseWindowsTest, ADeletionTheDiskRefusesIsToldAndTheBaseStaysAsItWas) {
-  using idsnap::test::DiskRefusal;
   const QString root = TempPath(QStringLiteral("disk"));
   idsnap::test::SmallTmpfs disk(root, 4096);
   if (!disk.ok()) GTEST_SKIP() << disk.why();
@@ -325,9 +324,7 @@ TEST_F(ClientBaseWindowsTest, ADeletionTheDiskRefusesIsToldAndTheBaseStaysAsItWa
   view.show();
   ASSERT_EQ(view.Model()->rowCount(), 3);
 
-  const std::pair<DiskRefusal, WriteFailure> disks[] = {{DiskRefusal::Full, WriteFailure::DiskFull},
-                                                        {DiskRefusal::ReadOnly, WriteFailure::NoRights}};
-  for (const auto& [how, kind] : disks) {
+  for (const auto& [how, kind] : idsnap::test::kDiskRefusals) {
     for (const QString& head : {kMsgClientPhotosNotDeleted, kMsgClientBaseNotCleared}) {
       SCOPED_TRACE(idsnap::test::Describe(how) + ", " + head.toStdString());
       prompts.messages.clear();

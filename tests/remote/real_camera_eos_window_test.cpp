@@ -54,6 +54,17 @@ class RealCameraEosWindowTest : public test::RealCameraWindowFixture {
     return firsts;
   }
   static void Choose(QComboBox* box, const QString& text) { box->setCurrentIndex(box->findText(text)); }
+  // Sets each aperture of the window's list on the body in turn: what the
+  // body took each time.
+  std::vector<int64_t> SetEveryAperture() {
+    std::vector<int64_t> taken;
+    for (int i = 0; i < form->ComboBoxAv->count(); ++i) {
+      form->ComboBoxAv->setCurrentIndex(i);
+      form->ButtonSetCameraSettings->click();
+      taken.push_back(camera_.GetProperty(ptp::kEosAperture).current);
+    }
+    return taken;
+  }
   // Opens live view, runs `use` on its window once a frame is painted, and
   // closes it. Answers the live-view controls that were greyed out.
   QStringList InLiveView(const std::function<void(TFormViewFinderEOS&)>& use) {
@@ -130,13 +141,7 @@ TEST_F(RealCameraEosWindowTest, AHalfStopBodyTakesEveryApertureOfItsList) {
       if (m.flags.icon == idsnap::MsgIcon::Warning) texts << m.text;
     return texts;
   };
-  std::vector<int64_t> taken;
-  for (int i = 0; i < form->ComboBoxAv->count(); ++i) {
-    form->ComboBoxAv->setCurrentIndex(i);
-    form->ButtonSetCameraSettings->click();
-    taken.push_back(camera_.GetProperty(ptp::kEosAperture).current);
-  }
-  EXPECT_EQ(taken, apertures);
+  EXPECT_EQ(SetEveryAperture(), apertures);
   EXPECT_EQ(warnings(), QStringList());
   EXPECT_TRUE(Errors().isEmpty()) << Errors().toStdString();
 }
@@ -166,13 +171,7 @@ TEST_F(RealCameraEosWindowTest, AHalfStopBodyShowsItsOwnValuesAndEachCanBeChosen
   EXPECT_EQ(texts(compensation), QString("+1.50 +1.00 +0.50 0 -0.50 -1.00 -1.50").split(u' '));
   EXPECT_EQ(compensation->currentText(), QStringLiteral("+0.50"));
 
-  std::vector<int64_t> taken;
-  for (int i = 0; i < form->ComboBoxAv->count(); ++i) {
-    form->ComboBoxAv->setCurrentIndex(i);
-    form->ButtonSetCameraSettings->click();
-    taken.push_back(camera_.GetProperty(ptp::kEosAperture).current);
-  }
-  EXPECT_EQ(taken, apertures);
+  EXPECT_EQ(SetEveryAperture(), apertures);
   Choose(form->ComboBoxTv, QStringLiteral("1/45"));
   form->ButtonSetCameraSettings->click();
   EXPECT_EQ(camera_.GetProperty(ptp::kEosShutterSpeed).current, 0x64);

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/failure_texts.h"
+
 namespace idsnap::test {
 
 // Lowers the soft RLIMIT_FSIZE to `bytes` with SIGXFSZ ignored (so a write
@@ -107,6 +109,10 @@ inline void FillLeaving(const QString& folder, qint64 bytesFree) {
 // The two ways a disk refuses every write, even the few bytes of a lock
 // file beside the file written: no byte free, or mounted read-only.
 enum class DiskRefusal { Full, ReadOnly };
+
+// Each way a disk refuses, with the failure the program must name for it.
+inline constexpr std::pair<DiskRefusal, WriteFailure> kDiskRefusals[] = {
+    {DiskRefusal::Full, WriteFailure::DiskFull}, {DiskRefusal::ReadOnly, WriteFailure::NoRights}};
 
 inline std::string Describe(DiskRefusal how) {
   return how == DiskRefusal::Full ? "a disk with no byte free" : "a read-only disk";

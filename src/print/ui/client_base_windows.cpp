@@ -48,10 +48,6 @@ bool Ask(const QString& text) {
 
 QString ShortDate(const QDateTime& date) { return date.date().toString(texts::DateFormat); }
 
-}  // namespace
-
-namespace {
-
 // Why the disk refused a change of the base and what to do; `again` ends
 // the advice: what to press once the cause is gone.
 QString BaseNotChangedText(const QString& head, const QString& again, const QString& otherWhy,
