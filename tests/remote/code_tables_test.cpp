@@ -214,5 +214,24 @@ TEST(CodeTablesTest, EveryPairRoundTripsTheOrdinalsItWrites) {
   }
 }
 
+// A body's code is four bytes of the camera's: one at the top of the range
+// reads as a third stop within the range, never wrapped to a negative one.
+TEST(ThirdStopsTest, CodesAtTheTopOfTheRangeReadAsStopsWithinIt) {
+  using eds::StopScale;
+  for (const int32_t code : {INT32_MAX, INT32_MAX - 1, INT32_MAX - 2, INT32_MAX - 3}) {
+    for (const StopScale scale : {StopScale::Aperture, StopScale::ShutterSpeed}) {
+      int32_t lower = 0, upper = 0;
+      eds::ThirdStopsAround(scale, code, &lower, &upper);
+      EXPECT_GE(upper, lower) << std::hex << code;
+      EXPECT_TRUE(eds::IsThirdStop(scale, upper)) << std::hex << code;
+      // With the stop below taken, the code still reads as one within the range.
+      for (const int32_t third : eds::ThirdStopsOf(scale, {lower, code})) {
+        EXPECT_GT(third, code - 8) << std::hex << code;
+        EXPECT_TRUE(eds::IsThirdStop(scale, third)) << std::hex << code;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace remote

@@ -20,9 +20,13 @@ inline int32_t Lower(int32_t c) {
   const int32_t step = c & 7;
   return (c & ~7) + (step < 3 ? 0 : step < 5 ? 3 : 5);
 }
+// Widened: the next stop above the last eighths of the range lies beyond
+// it, and there the lower stop stands in.
 inline int32_t Upper(int32_t c) {
   const int32_t step = c & 7;
-  return step == 0 ? c : (c & ~7) + (step <= 3 ? 3 : step <= 5 ? 5 : 8);
+  if (step == 0) return c;
+  const int64_t upper = int64_t{c & ~7} + (step <= 3 ? 3 : step <= 5 ? 5 : 8);
+  return upper > INT32_MAX ? Lower(c) : static_cast<int32_t>(upper);
 }
 inline bool OnThirds(int32_t c) {
   const int32_t step = c & 7;
