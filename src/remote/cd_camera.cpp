@@ -316,7 +316,7 @@ void TCDSDK::SetOwnerName(const QString& OwnerName) {
   QString refused;
   QByteArray bytes = OwnerNameBytes(OwnerName, &refused);
   if (!refused.isEmpty()) throw ECamException(texts::OwnerNameLetters.arg(refused));
-  if (bytes.size() >= 32) throw ECamException(QStringLiteral("The owner name to set is too long"));
+  if (bytes.size() > kOwnerNameMaxBytes) throw OwnerNameTooLong();
   bytes.append('\0');
   try {
     WriteDeviceProperty(kCDPropOwnerName, bytes);

@@ -84,6 +84,8 @@ QByteArray OwnerNameBytes(const QString& text, QString* refused) {
   return bytes;
 }
 
+ECamException OwnerNameTooLong() { return ECamException(texts::OwnerNameTooLong.arg(kOwnerNameMaxBytes)); }
+
 TEDSDK::TEDSDK() = default;
 
 TEDSDK::~TEDSDK() {
@@ -206,13 +208,13 @@ void TEDSDK::SetOwnerName(const QString& NameOfOwner) {
   QString refused;
   const QByteArray ansi = OwnerNameBytes(NameOfOwner, &refused);
   if (!refused.isEmpty()) throw ECamException(texts::OwnerNameLetters.arg(refused));
-  if (ansi.size() > 254) throw ECamException(QStringLiteral("The owner name to set is too long"));
+  if (ansi.size() > 254) throw OwnerNameTooLong();
   EdsDataType type = 0;
   EdsUInt32 size = 0;
   EDSDKCheck(REMOTE_EDS(EdsGetPropertySize)(mCameraDevice, kPropOwnerName, 0, &type, &size),
              QStringLiteral("EdsGetPropertySize"));
   if (type != kDataTypeString) throw ECamException(QStringLiteral("SetOwnerName : Owner name is of incorrect type"));
-  if (ansi.size() > 31) throw ECamException(QStringLiteral("The owner name to set is too long"));
+  if (ansi.size() > kOwnerNameMaxBytes) throw OwnerNameTooLong();
   EDSDKCheck(REMOTE_EDS(EdsSetPropertyData)(mCameraDevice, kPropOwnerName, 0, static_cast<EdsUInt32>(ansi.size() + 1),
                                             ansi.constData()),
              QStringLiteral("EdsSetPropertyData, kEdsPropID_OwnerName"));

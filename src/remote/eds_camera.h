@@ -50,6 +50,11 @@ AFFocusInfoType FocusInfoFromBytes(const QByteArray& bytes);
 // An owner name as the body keeps it: the printable ASCII bytes of the
 // text, or empty with the characters a body does not take in *refused.
 QByteArray OwnerNameBytes(const QString& text, QString* refused);
+// The longest owner name a body keeps, in bytes: its field holds 32 with the
+// closing zero.
+constexpr qsizetype kOwnerNameMaxBytes = 31;
+// The refusal of a longer name, with the limit.
+ECamException OwnerNameTooLong();
 
 class TEDSDK {
  public:

@@ -488,7 +488,7 @@ void TPRSDK::SetOwnerName(const QString& OwnerName) {
   QString refused;
   const QByteArray bytes = OwnerNameBytes(OwnerName, &refused);
   if (!refused.isEmpty()) throw ECamException(texts::OwnerNameLetters.arg(refused));
-  if (bytes.size() >= 32) throw ECamException(QStringLiteral("The owner name to set is too long"));
+  if (bytes.size() > kOwnerNameMaxBytes) throw OwnerNameTooLong();
   char buffer[kOwnerBufferSize] = {};
   std::memcpy(buffer, bytes.constData(), static_cast<size_t>(bytes.size()));
   try {

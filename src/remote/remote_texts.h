@@ -48,6 +48,9 @@ inline const QString AlreadyDisconnected = QStringLiteral("Камера уже �
 inline const QString OwnerNameLetters = QStringLiteral(
     "Имя владельца не записано в камеру: камера принимает только латинские буквы, цифры, пробел и знаки "
     "препинания (печатные знаки ASCII), а знаки «%1» не примет. Напишите имя латиницей, например «Ivanov Studio».");
+// Takes the longest name the body keeps.
+inline const QString OwnerNameTooLong =
+    QStringLiteral("Имя владельца не записано в камеру: камера принимает имя не длиннее %1 знака. Сократите имя.");
 inline const QString NoAfLock = QStringLiteral("Камера не поддерживает функцию блокировки автофокуса");
 // Takes the names of the settings the camera did not take.
 inline const QString CameraKeptItsValues =

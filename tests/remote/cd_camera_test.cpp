@@ -391,8 +391,9 @@ TEST_F(CdCameraTest, OwnerNameAndTime) {
       Message([&] { link_->SetOwnerName(QStringLiteral("Фото")); }).contains(QStringLiteral("«Фот» не примет")));
   EXPECT_EQ(CallsOf(QStringLiteral("CDSetDevicePropertyData")).size(), 1);
 
-  EXPECT_EQ(Message([&] { link_->SetOwnerName(QString(32, QLatin1Char('b'))); }),
-            QStringLiteral("The owner name to set is too long"));
+  EXPECT_EQ(
+      Message([&] { link_->SetOwnerName(QString(32, QLatin1Char('b'))); }),
+      QStringLiteral("Имя владельца не записано в камеру: камера принимает имя не длиннее 31 знака. Сократите имя."));
   control_->FailCall("CDSetDevicePropertyData", 0, 0x81);
   EXPECT_EQ(Message([&] { link_->SetOwnerName(QStringLiteral("X")); }),
             QStringLiteral("It is not possible to set owner name in the current connected camera"));

@@ -378,8 +378,9 @@ TEST_F(EdsCameraTest, AnOwnerNameIsPrintableAsciiCountedInBytes) {
                 wrapper_->SetOwnerName(QStringLiteral("Фото Müller"));
               }).contains(QStringLiteral("а знаки «Фотü» не примет")));
   EXPECT_EQ(owner(), held);
-  EXPECT_EQ(Message([&] { wrapper_->SetOwnerName(QString(32, QLatin1Char('a'))); }),
-            QStringLiteral("The owner name to set is too long"));
+  EXPECT_EQ(
+      Message([&] { wrapper_->SetOwnerName(QString(32, QLatin1Char('a'))); }),
+      QStringLiteral("Имя владельца не записано в камеру: камера принимает имя не длиннее 31 знака. Сократите имя."));
   wrapper_->SetOwnerName(QStringLiteral("Foto ~ Mueller {31 characters!}"));
   EXPECT_EQ(owner(), QByteArray("Foto ~ Mueller {31 characters!}"));
   EXPECT_EQ(wrapper_->GetFirmwareVersion(), QStringLiteral("2.1.2"));

@@ -604,8 +604,9 @@ TEST_F(PrCameraTest, CameraSettingsAndWhatThisSdkDoesNotOffer) {
       Message([&] { link_->SetOwnerName(QStringLiteral("Фото")); }).contains(QStringLiteral("«Фот» не примет")));
   EXPECT_EQ(LogOf("PR_SetDevicePropValue").size(), writes);
   EXPECT_EQ(link_->PRSDK().CameraInfo().CameraModel, CamModType::CamModPowerShot);
-  EXPECT_EQ(Message([&] { link_->SetOwnerName(QString(32, QLatin1Char('a'))); }),
-            QStringLiteral("The owner name to set is too long"));
+  EXPECT_EQ(
+      Message([&] { link_->SetOwnerName(QString(32, QLatin1Char('a'))); }),
+      QStringLiteral("Имя владельца не записано в камеру: камера принимает имя не длиннее 31 знака. Сократите имя."));
   control_->FailCall("PR_SetDevicePropValue", 1, 0x2003);
   EXPECT_EQ(Message([&] { link_->SetOwnerName(QStringLiteral("Studio")); }),
             QStringLiteral("It is not possible to set owner name in the current connected camera"));

@@ -330,8 +330,9 @@ TEST_F(RealCameraEosWindowTest, OneClickIsOneShotAtMost) {
 
 // The body stamps its owner into every picture as the bytes it was given:
 // a name with a letter outside printable ASCII (Cyrillic, a Latin-1 letter
-// libgphoto2 would hand over as two UTF-8 bytes, a tab) is refused in
-// Russian and nothing is written; a plain name goes in whole.
+// libgphoto2 would hand over as two UTF-8 bytes, a tab) or a name longer
+// than the body keeps is refused in Russian and nothing is written; a plain
+// name goes in whole.
 TEST_F(RealCameraEosWindowTest, AnOwnerNameTheBodyCannotKeepIsRefusedAndNothingIsWritten) {
   Connect();
   ASSERT_TRUE(Connected()) << Errors().toStdString();
@@ -359,15 +360,21 @@ TEST_F(RealCameraEosWindowTest, AnOwnerNameTheBodyCannotKeepIsRefusedAndNothingI
     EXPECT_TRUE(ErrorBoxes().last().contains(QStringLiteral("«%1»").arg(row.refused)))
         << ErrorBoxes().last().toStdString();
   }
+  // A name longer than the body keeps is refused with the limit.
+  form->EditOwnerName->setText(QStringLiteral("Ivanov & Sons, foto-studio No. 1"));
+  QTest::mouseClick(form->ButtonSetOwnerName, Qt::LeftButton);
+  ASSERT_EQ(ErrorBoxes().size(), 4);
+  EXPECT_TRUE(ErrorBoxes().last().contains(QStringLiteral("камера принимает имя не длиннее 31 знака")))
+      << ErrorBoxes().last().toStdString();
   EXPECT_EQ(ownerWrites(), QByteArrayList());
   EXPECT_EQ(camera_.GetProperty(ptp::kEosOwner).text, QByteArray("Studio Owner"));
 
   form->EditOwnerName->setText(QStringLiteral("Ivanov & Sons, foto-studio №1"));
   QTest::mouseClick(form->ButtonSetOwnerName, Qt::LeftButton);
-  EXPECT_EQ(ErrorBoxes().size(), 4) << "№ is no ASCII";
+  EXPECT_EQ(ErrorBoxes().size(), 5) << "№ is no ASCII";
   form->EditOwnerName->setText(QStringLiteral("Ivanov & Sons, foto-studio N1"));
   QTest::mouseClick(form->ButtonSetOwnerName, Qt::LeftButton);
-  EXPECT_EQ(ErrorBoxes().size(), 4) << Errors().toStdString();
+  EXPECT_EQ(ErrorBoxes().size(), 5) << Errors().toStdString();
   EXPECT_EQ(camera_.GetProperty(ptp::kEosOwner).text, QByteArray("Ivanov & Sons, foto-studio N1"));
   EXPECT_EQ(ownerWrites().size(), 1);
 }
