@@ -13,6 +13,11 @@ namespace remote {
 // Largest side of a frame we decode; frames are at most a few thousand wide.
 constexpr int kLiveViewFrameMaxSide = 8192;
 
+// Pixels of a picture the window decodes at full size (four bytes each): four
+// times a camera's largest preview. The cost bound alone lets a grey frame
+// claim the largest side, a quarter of a gigabyte as a picture.
+constexpr uint64_t kLiveViewPictureMaxPixels = 3840ull * 2560;
+
 // Coefficients a decoder may keep whole for one frame: a camera's
 // progressive preview needs a few megabytes.
 constexpr uint64_t kLiveViewFrameMaxWholeBytes = 24ull << 20;
@@ -78,6 +83,22 @@ inline bool LiveViewFrameWithinMemory(const LiveViewFrameCost& cost) {
   if (cost.width <= 0 || cost.height <= 0 || cost.width > kLiveViewFrameMaxSide || cost.height > kLiveViewFrameMaxSide)
     return false;
   return !cost.whole || cost.blocks * 128 <= kLiveViewFrameMaxWholeBytes;
+}
+
+// Within memory, and a decode of a few tens of milliseconds: the cost, in
+// nanoseconds of a desktop core, is bounded from the blocks each scan reads
+// and the bytes the decoder takes (a progressive frame's bytes cost four to
+// five times a baseline one's). A camera's preview, a baseline frame of some
+// hundred thousand blocks and a few hundred kilobytes, costs a fifth of the
+// bound.
+inline bool LiveViewFrameWithinCost(const LiveViewFrameCost& cost, uint64_t bytes) {
+  constexpr uint64_t kCostPerBlockRead = 20, kCostPerByte = 10, kCostPerWholeByte = 45;
+  constexpr uint64_t kMaxCost = 25'000'000;
+  if (!LiveViewFrameWithinMemory(cost)) return false;
+  constexpr uint64_t kMaxReads = kMaxCost / kCostPerBlockRead;
+  if (cost.blocks > kMaxReads || cost.scans > kMaxReads || cost.blocks * cost.scans > kMaxReads) return false;
+  return cost.blocks * cost.scans * kCostPerBlockRead + bytes * (cost.whole ? kCostPerWholeByte : kCostPerByte) <=
+         kMaxCost;
 }
 
 }  // namespace remote

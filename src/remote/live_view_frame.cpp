@@ -15,12 +15,13 @@ QImage DecodeLiveViewFrame(const QByteArray& bytes) {
   QImage image;
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
   const auto size = static_cast<unsigned long>(bytes.size());
-  // A progressive frame, or one of many scans, is refused before the decoder
-  // keeps its coefficients: a camera's few hundred bytes may claim a frame
-  // that would take a gigabyte and seconds, frame after frame.
+  // A frame whose decode would cost more than a frame may is refused before
+  // the decoder allocates for it: a camera's few hundred bytes may claim a
+  // frame that would take a gigabyte and seconds, frame after frame.
   LiveViewFrameCost cost;
   int width = 0, height = 0, subsampling = 0, colorspace = 0;
-  if (ReadLiveViewFrameCost(data, static_cast<size_t>(size), &cost) && LiveViewFrameWithinMemory(cost) &&
+  if (ReadLiveViewFrameCost(data, static_cast<size_t>(size), &cost) && LiveViewFrameWithinCost(cost, size) &&
+      uint64_t(cost.width) * uint64_t(cost.height) <= kLiveViewPictureMaxPixels &&
       tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colorspace) == 0 && width == cost.width &&
       height == cost.height) {
     image = QImage(width, height, QImage::Format_RGB32);

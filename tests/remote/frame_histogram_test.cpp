@@ -128,6 +128,13 @@ TEST(LiveViewFrameTest, ACostlyFrameIsRefusedBeforeItIsDecoded) {
       {"progressive, claiming the decoder's largest side", Claiming(kLiveViewFrameMaxSide, kLiveViewFrameMaxSide, true),
        0, 64 * 1024},
       {"progressive, claiming 4096 x 4096", Claiming(4096, 4096, true), 0, 64 * 1024},
+      {"a camera's preview, 1920 x 1280", Encode(1920, 1280, TJSAMP_422, 0, gradient), 1920 * 1280, 64 * 1024},
+      {"baseline, claiming the decoder's largest side", Claiming(kLiveViewFrameMaxSide, kLiveViewFrameMaxSide, false),
+       0, 64 * 1024},
+      {"grey baseline, claiming the decoder's largest side",
+       idsnap::test::WithDeclaredSize(Encode(64, 64, TJSAMP_GRAY, 0, [](int, int, int) { return 128; }),
+                                      kLiveViewFrameMaxSide, kLiveViewFrameMaxSide),
+       0, 64 * 1024},
   };
   for (const auto& row : rows) {
     ASSERT_FALSE(row.frame.isEmpty()) << row.what;

@@ -18,6 +18,7 @@
 #include "fakes.h"
 #include "foundation/ui/skin_manager.h"
 #include "remote/drivers/pr_driver.h"
+#include "remote/live_view_bounds.h"
 #include "remote/shutterlink.h"
 #include "remote/ui/form_view_finder.h"
 #include "remote/ui/form_view_finder_eos.h"
@@ -25,6 +26,7 @@
 #include "remote/ui/live_view_picture.h"
 #include "sim_fixture.h"
 #include "small_screen.h"
+#include "test_support.h"
 
 namespace remote {
 namespace {
@@ -203,6 +205,10 @@ TEST_F(LiveViewWindowsTest, EosWindowPaintsFramesWithZoomFrameHistogramAndFocusF
   // A frame that does not decode leaves the last one.
   const QImage before = lcd.copy();
   live_->ShutterlinkViewfinderEvent(QByteArray("no jpeg"), w.mVFPosition);
+  EXPECT_EQ(lcd, before);
+  // So does one whose decode would cost more than a frame may.
+  live_->ShutterlinkViewfinderEvent(
+      idsnap::test::WithDeclaredSize(Jpeg(64, 64), kLiveViewFrameMaxSide, kLiveViewFrameMaxSide), w.mVFPosition);
   EXPECT_EQ(lcd, before);
 
   w.reject();

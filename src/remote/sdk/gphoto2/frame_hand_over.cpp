@@ -9,27 +9,6 @@
 
 namespace remote::gphoto {
 
-namespace {
-
-// One frame's histogram stays within a few tens of milliseconds and well
-// under 64 MB: its decode's cost, in nanoseconds of a desktop core, is
-// bounded from the blocks each scan reads and the bytes the decoder takes
-// (a progressive frame's bytes cost four to five times a baseline one's).
-// A camera's preview, a baseline frame of some hundred thousand blocks and
-// a few hundred kilobytes, costs a fifth of the bound.
-constexpr uint64_t kCostPerBlockRead = 20, kCostPerByte = 10, kCostPerWholeByte = 45;
-constexpr uint64_t kMaxCost = 25'000'000;
-
-bool WithinBounds(const LiveViewFrameCost& cost, uint64_t bytes) {
-  if (!LiveViewFrameWithinMemory(cost)) return false;
-  constexpr uint64_t kMaxReads = kMaxCost / kCostPerBlockRead;
-  if (cost.blocks > kMaxReads || cost.scans > kMaxReads || cost.blocks * cost.scans > kMaxReads) return false;
-  return cost.blocks * cost.scans * kCostPerBlockRead + bytes * (cost.whole ? kCostPerWholeByte : kCostPerByte) <=
-         kMaxCost;
-}
-
-}  // namespace
-
 HandedFrame HandOverFrame(QByteArray frame, QByteArray* memory, qint64* position) {
   HandedFrame handed;
   if (tjhandle handle = tjInitDecompress()) {
@@ -58,7 +37,8 @@ std::vector<uint32_t> FrameHistogram(const QByteArray& jpeg) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.constData());
   const auto size = static_cast<unsigned long>(jpeg.size());
   LiveViewFrameCost cost;
-  if (!ReadLiveViewFrameCost(bytes, static_cast<size_t>(size), &cost) || !WithinBounds(cost, size)) return levels;
+  if (!ReadLiveViewFrameCost(bytes, static_cast<size_t>(size), &cost) || !LiveViewFrameWithinCost(cost, size))
+    return levels;
   const std::unique_ptr<void, int (*)(tjhandle)> decoder(tjInitDecompress(), tjDestroy);
   tjhandle handle = decoder.get();
   int width = 0, height = 0, sub = 0, space = 0;
