@@ -432,6 +432,23 @@ void TEDSDK::MarkStopLists(RemoteReleaseAvailParametersType& a) const {
     Mark(a.ExposureCompensation, EdsExposureCompToRemoteFormat(third));
 }
 
+void TEDSDK::RemoteReadStopLists(RemoteFuncType& capability) {
+  capability.OwnValueTexts = ReadStopLists();
+  RemoteReleaseAvailParametersType& a = capability.RemoteParamSupported;
+  RemoteReleaseAvailParametersType read;
+  MarkStopLists(read);
+  // Flags nothing probed stay empty (every value offered); probed ones
+  // follow the lists, element 0 when a list is empty, as the probe leaves it.
+  auto follow = [](auto& flags, auto listed) {
+    if (!AnyMarked(flags)) return;
+    if (!AnyMarked(listed)) listed[0] = 1;
+    flags = listed;
+  };
+  follow(a.Av, read.Av);
+  follow(a.Tv, read.Tv);
+  follow(a.ExposureCompensation, read.ExposureCompensation);
+}
+
 void TEDSDK::ReportProbeProgress(int32_t Percent) {
   if (onProbeProgress_) onProbeProgress_(Percent);
 }

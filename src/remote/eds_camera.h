@@ -96,6 +96,10 @@ class TEDSDK {
   void RemoteEndMovieRecording();
   RemoteReleaseParametersType RemoteGetRemoteParams();
   void RemoteSetRemoteParams(const RemoteReleaseParametersType& RemoteParam);
+  // Reads the body's aperture, shutter and compensation lists again (a new
+  // lens offers others): its own texts in `capability`, and its supported
+  // flags of the three where the remote start probed them.
+  void RemoteReadStopLists(RemoteFuncType& capability);
   int32_t RemoteGetZoomPos();
   void RemoteSetZoomPos(int32_t ZoomPos);
   void RemoteAFLock(bool AFLock);
@@ -178,7 +182,8 @@ class TEDSDK {
   std::vector<EdsRef> mPicList, mMovieList, mPicCFList;
   std::vector<EdsRef> mPicOnCamList;
   bool mSupportViewfinder = false;
-  std::vector<int32_t> mAvCodes, mTvCodes, mExpCompCodes;  // the body's own lists, read at the remote start
+  // The body's own lists, read at the remote start and again when they change.
+  std::vector<int32_t> mAvCodes, mTvCodes, mExpCompCodes;
   EdsStreamRef mRAWFileStream = nullptr;
   EdsImageRef mRAWFileImageRef = nullptr;
 };

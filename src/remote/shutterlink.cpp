@@ -411,6 +411,14 @@ void TShutterlink::RemoteSetRemoteParams(const RemoteReleaseParametersType& Remo
   Driver()->RemoteSetRemoteParams(RemoteParam);
 }
 
+bool TShutterlink::RemoteReadStopLists(RemoteFuncType& capability) {
+  Checks({R, C});
+  ExtendedControls* controls = Extended();
+  if (!controls) return false;
+  controls->RemoteReadStopLists(capability);
+  return true;
+}
+
 void TShutterlink::RemoteLoadCameraRemoteParams(const QString& FileName) {
   Checks({R});
   RemoteSetRemoteParams(ReadRemoteParamsFile(FileName));

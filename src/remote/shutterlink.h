@@ -110,6 +110,9 @@ class TShutterlink : public QObject, public DriverSink {
   void RemoteGetCFPicture(const QString& FileName, bool DeleteFromCameraAfterTransfer);
   RemoteReleaseParametersType RemoteGetRemoteParams();
   void RemoteSetRemoteParams(const RemoteReleaseParametersType& RemoteParam);
+  // A body with lists of its own (EOS) reads its aperture, shutter and
+  // compensation lists again into `capability`; false for a camera without.
+  bool RemoteReadStopLists(RemoteFuncType& capability);
   void RemoteLoadCameraRemoteParams(const QString& FileName);
   void RemoteSaveCameraRemoteParams(const QString& FileName);
   RemoteZoomCapabilityType RemoteGetZoomPos();

@@ -462,6 +462,28 @@ TEST(GphotoVocabulary, BatteryTextsGiveTheLevelsTheWrapperReads) {
   for (const auto& c : cases) EXPECT_EQ(BatteryCodeOfText(QString::fromUtf8(c.text)), c.code) << c.text;
 }
 
+// libgphoto2 tells a property a body changed as a text: the stepped ones
+// by an EOS body's or a generic camera's code, with or without the values.
+TEST(GphotoVocabulary, PropertyEventsNameTheSteppedProperties) {
+  const struct {
+    const char* text;
+    std::optional<uint32_t> property;
+  } rows[] = {
+      {"PTP Property d101 changed", kPropAv},
+      {"PTP Property D102 changed, \"Shutter Speed\" to \"1/125\"", kPropTv},
+      {"PTP Property d104 changed", kPropExposureCompensation},
+      {"PTP Property 5007 changed", kPropAv},
+      {"PTP Property 5010 changed", kPropExposureCompensation},
+      {"PTP Property d103 changed", std::nullopt},  // ISO: no list of stops
+      {"PTP Property d101", std::nullopt},
+      {"PTP Property xd10 changed", std::nullopt},
+      {"PTP Event c18a, Param1 0000d101", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(SteppedPropertyOfEvent(QString::fromLatin1(row.text)), row.property) << row.text;
+}
+
 TEST(GphotoErrors, EveryResultHasTheSdkCodeAndAMessageSayingWhatToDo) {
   const struct {
     int gp;

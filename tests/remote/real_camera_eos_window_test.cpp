@@ -54,6 +54,11 @@ class RealCameraEosWindowTest : public test::RealCameraWindowFixture {
     return firsts;
   }
   static void Choose(QComboBox* box, const QString& text) { box->setCurrentIndex(box->findText(text)); }
+  static QStringList ItemTexts(const QComboBox* box) {
+    QStringList list;
+    for (int i = 0; i < box->count(); ++i) list << box->itemText(i);
+    return list;
+  }
   // Sets each aperture of the window's list on the body in turn: what the
   // body took each time.
   std::vector<int64_t> SetEveryAperture() {
@@ -159,16 +164,11 @@ TEST_F(RealCameraEosWindowTest, AHalfStopBodyShowsItsOwnValuesAndEachCanBeChosen
   ASSERT_TRUE(Connected()) << Errors().toStdString();
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->ComboBoxAv->currentText() == QStringLiteral("6.7"); }, 60000))
       << form->ComboBoxAv->currentText().toStdString();
-  auto texts = [](const QComboBox* box) {
-    QStringList list;
-    for (int i = 0; i < box->count(); ++i) list << box->itemText(i);
-    return list;
-  };
-  EXPECT_EQ(texts(form->ComboBoxAv), QString("6.3 6.7 8.0 9.5 11 13 16").split(u' '));
-  EXPECT_EQ(texts(form->ComboBoxTv), QString("1/30 1/45 1/60 1/90 1/125").split(u' '));
+  EXPECT_EQ(ItemTexts(form->ComboBoxAv), QString("6.3 6.7 8.0 9.5 11 13 16").split(u' '));
+  EXPECT_EQ(ItemTexts(form->ComboBoxTv), QString("1/30 1/45 1/60 1/90 1/125").split(u' '));
   EXPECT_EQ(form->ComboBoxTv->currentText(), QStringLiteral("1/90"));
   QComboBox* compensation = form->FormSettings()->ComboBoxExpComp;
-  EXPECT_EQ(texts(compensation), QString("+1.50 +1.00 +0.50 0 -0.50 -1.00 -1.50").split(u' '));
+  EXPECT_EQ(ItemTexts(compensation), QString("+1.50 +1.00 +0.50 0 -0.50 -1.00 -1.50").split(u' '));
   EXPECT_EQ(compensation->currentText(), QStringLiteral("+0.50"));
 
   EXPECT_EQ(SetEveryAperture(), apertures);
@@ -176,6 +176,65 @@ TEST_F(RealCameraEosWindowTest, AHalfStopBodyShowsItsOwnValuesAndEachCanBeChosen
   form->ButtonSetCameraSettings->click();
   EXPECT_EQ(camera_.GetProperty(ptp::kEosShutterSpeed).current, 0x64);
   for (const auto& m : prompts_.messages) EXPECT_NE(m.flags.icon, idsnap::MsgIcon::Warning) << m.text.toStdString();
+  EXPECT_TRUE(Errors().isEmpty()) << Errors().toStdString();
+}
+
+// A lens changed on a half-stop body: the body tells its new aperture list,
+// the window reads it, and each value chosen is the body's value of that
+// name, shown as the body holds it. With the old list, "6.7" was the stop
+// beside f/6.3 and set f/6.3 on the new lens.
+TEST_F(RealCameraEosWindowTest, ALensChangedOnAHalfStopBodyBringsItsApertures) {
+  camera_.SetProperty(ptp::kEosAperture, {ptp::kUint16, true, {0x28, 0x2C, 0x30, 0x34, 0x38, 0x3C, 0x40}, 0x30});
+  Connect();
+  ASSERT_TRUE(Connected()) << Errors().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ComboBoxAv->currentText() == QStringLiteral("5.6"); }, 60000));
+  EXPECT_EQ(ItemTexts(form->ComboBoxAv), QString("4.0 4.5 5.6 6.7 8.0 9.5 11").split(u' '));
+
+  // A lens opening at f/6.3, at f/8.
+  camera_.SetProperty(ptp::kEosAperture, {ptp::kUint16, true, {0x33, 0x34, 0x38, 0x3C, 0x40, 0x44, 0x48}, 0x38});
+  const QStringList lens = QString("6.3 6.7 8.0 9.5 11 13 16").split(u' ');
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ItemTexts(form->ComboBoxAv) == lens; }, 60000))
+      << ItemTexts(form->ComboBoxAv).join(u' ').toStdString();
+  EXPECT_EQ(form->ComboBoxAv->currentText(), QStringLiteral("8.0"));
+
+  const struct {
+    const char* chosen;
+    int64_t code;
+  } rows[] = {{"6.7", 0x34}, {"6.3", 0x33}, {"16", 0x48}};
+  for (const auto& row : rows) {
+    Choose(form->ComboBoxAv, QLatin1String(row.chosen));
+    form->ButtonSetCameraSettings->click();
+    EXPECT_EQ(camera_.GetProperty(ptp::kEosAperture).current, row.code) << row.chosen;
+    EXPECT_EQ(form->ComboBoxAv->currentText(), QLatin1String(row.chosen));
+  }
+  EXPECT_TRUE(Errors().isEmpty()) << Errors().toStdString();
+}
+
+// A lens changed on a third-stop body that tells only its new list: "Get
+// camera settings" reads it, the value the body holds is shown, and a value
+// only the new lens has is taken.
+TEST_F(RealCameraEosWindowTest, GetCameraSettingsReadsTheListOfANewLens) {
+  Connect();
+  ASSERT_TRUE(Connected()) << Errors().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ComboBoxAv->currentText() == QStringLiteral("5.6"); }, 60000));
+  ASSERT_EQ(form->ComboBoxAv->findText(QStringLiteral("14")), -1);
+
+  // f/5.6 to f/16, the body still at f/5.6.
+  camera_.SetPropertyList(ptp::kEosAperture, {0x30, 0x33, 0x35, 0x38, 0x3B, 0x3D, 0x40, 0x43, 0x45, 0x48});
+  const QStringList lens = QString("5.6 6.3 7.1 8.0 9.0 10 11 13 14 16").split(u' ');
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        form->ButtonGetCamSet->click();
+        return ItemTexts(form->ComboBoxAv) == lens;
+      },
+      60000))
+      << ItemTexts(form->ComboBoxAv).join(u' ').toStdString();
+  EXPECT_EQ(form->ComboBoxAv->currentText(), QStringLiteral("5.6"));
+
+  Choose(form->ComboBoxAv, QStringLiteral("14"));
+  form->ButtonSetCameraSettings->click();
+  EXPECT_EQ(camera_.GetProperty(ptp::kEosAperture).current, 0x45);
+  EXPECT_EQ(form->ComboBoxAv->currentText(), QStringLiteral("14"));
   EXPECT_TRUE(Errors().isEmpty()) << Errors().toStdString();
 }
 

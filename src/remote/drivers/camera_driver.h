@@ -37,6 +37,9 @@ class ExtendedControls {
   virtual void RemoteSetViewfinderDepthOfFieldPreview(bool activate) = 0;
   virtual bool RemoteGetViewfinderDepthOfFieldPreview() = 0;
   virtual ViewfinderControlsType RemoteGetViewfinderControls() = 0;
+  // The body's aperture, shutter and compensation lists read again into
+  // `capability` (a lens changed).
+  virtual void RemoteReadStopLists(RemoteFuncType& capability) = 0;
   // Fetches one live-view frame: fills `metadata` and hands the JPEG bytes to
   // `show` while they are the camera's; a frame not ready yet shows nothing.
   virtual Pull PullFrame(ViewfinderPositionType& metadata, const std::function<void(const QByteArray&)>& show) = 0;

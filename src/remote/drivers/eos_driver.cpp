@@ -73,10 +73,17 @@ ExtendedControls::Pull EosDriver::PullFrame(ViewfinderPositionType& metadata,
   return pull;
 }
 
-EdsError EosDriver::EDPropertyEventCallback(EdsPropertyEvent event, EdsPropertyID, EdsUInt32, void* context) {
+EdsError EosDriver::EDPropertyEventCallback(EdsPropertyEvent event, EdsPropertyID property, EdsUInt32, void* context) {
   if (!context) return 0;
   WithFacade(*static_cast<const uint32_t*>(context), [&](const RegisteredFacade& f) {
     DriverSink& t = *f.sink;
+    // A new lens offers other apertures (and the body other steps): the
+    // window reads the lists again, live view or not, or a value chosen
+    // would be read on the old list.
+    if (event == kPropertyEventPropertyDescChanged &&
+        (property == kPropAv || property == kPropTv || property == kPropExposureCompensation) &&
+        t.Listens(NotifyKind::Remote))
+      t.RemoteEvent(RemoteEventCallbackType::RemoteEventCallbackChangedByUI);
     // Property changes matter only while live view runs.
     if (!t.Listens(NotifyKind::Event) || !t.PullingFrames()) return;
     EventEnumType e;

@@ -87,6 +87,7 @@ class EosDriver : public CameraDriver, public ExtendedControls {
   }
   bool RemoteGetViewfinderDepthOfFieldPreview() override { return eds_.RemoteGetViewfinderDepthOfFieldPreview(); }
   ViewfinderControlsType RemoteGetViewfinderControls() override { return eds_.RemoteGetViewfinderControls(); }
+  void RemoteReadStopLists(RemoteFuncType& capability) override { eds_.RemoteReadStopLists(capability); }
   Pull PullFrame(ViewfinderPositionType& metadata, const std::function<void(const QByteArray&)>& show) override;
 
  private:

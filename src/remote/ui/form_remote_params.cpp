@@ -204,6 +204,8 @@ void TFormRemote::ShowCameraParams(const RemoteReleaseParametersType& params) {
 }
 
 void TFormRemote::ButtonGetCamSetClick() {
+  // The body's lists first (a lens may have changed): its values read on them.
+  if (Shutterlink.RemoteReadStopLists(session_.mCameraCapability)) FillParameterLists();
   ShowCameraParams(Shutterlink.RemoteGetRemoteParams());
   if (session_.mCameraCapability.DoSupportZoom) {
     const ZoomBarState bar = ZoomBarFromCapability(Shutterlink.RemoteGetZoomPos());

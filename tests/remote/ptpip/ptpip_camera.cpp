@@ -191,6 +191,13 @@ void PtpIpCamera::SetProperty(uint16_t code, const Property& property) {
   if (personality_ == Personality::kEos && eosPropertiesReported_) eosEvents_ += EosPropertyRecords(code, property);
 }
 
+void PtpIpCamera::SetPropertyList(uint16_t code, std::vector<int64_t> values) {
+  std::lock_guard lock(mutex_);
+  Property& p = properties_[code];
+  p.values = std::move(values);
+  if (personality_ == Personality::kEos && eosPropertiesReported_) eosEvents_ += EosListRecord(code, p);
+}
+
 void PtpIpCamera::RemoveProperty(uint16_t code) {
   std::lock_guard lock(mutex_);
   properties_.erase(code);

@@ -145,6 +145,10 @@ class PtpIpCamera {
   Property GetProperty(uint16_t code) const;
   // As if turned at the camera (an EOS body reports it in its next event fetch).
   void SetProperty(uint16_t code, const Property& property);
+  // A list changed with its value kept (a lens changed on an EOS body that
+  // tells only the list): the body reports the list alone in its next event
+  // fetch, which the camera library takes without an event of its own.
+  void SetPropertyList(uint16_t code, std::vector<int64_t> values);
   // Removes a property from the device's list, as a camera without it.
   void RemoveProperty(uint16_t code);
   // Leaves an operation out of the device information and refuses it, as a
@@ -232,6 +236,7 @@ class PtpIpCamera {
   void InitEosProperties();
   QByteArray EosDeviceInfoEx() const;
   QByteArray EosPropertyRecords(uint16_t code, const Property& property) const;
+  QByteArray EosListRecord(uint16_t code, const Property& property) const;
   QByteArray TakeEosEvents();
   void QueueEosShot(const Object& object);
 

@@ -95,28 +95,35 @@ uint32_t PtpIpCamera::HeldButtons() const {
   return eosHeld_;
 }
 
+namespace {
+
+// A value as an EOS body's records carry it.
+QByteArray EosValue(const PtpIpCamera::Property& p, int64_t v) {
+  if (p.type == ptp::kString) return p.text + QByteArray(1, '\0');
+  if (p.type == ptp::kEosImageFormatType) return PackImageFormat(static_cast<uint16_t>(v));
+  QByteArray out;
+  Put32(out, static_cast<uint32_t>(v) & (p.type == ptp::kUint8 ? 0xFF : p.type == ptp::kUint16 ? 0xFFFF : ~0u));
+  return out;
+}
+
+}  // namespace
+
+QByteArray PtpIpCamera::EosListRecord(uint16_t code, const Property& p) const {
+  if (p.values.empty()) return {};
+  QByteArray list;
+  Put32(list, code);
+  Put32(list, 3);  // an enumeration
+  Put32(list, static_cast<uint32_t>(p.values.size()));
+  for (int64_t v : p.values) list += EosValue(p, v);
+  return Record(ptp::kEosAvailListChanged, list);
+}
+
 QByteArray PtpIpCamera::EosPropertyRecords(uint16_t code, const Property& p) const {
-  auto value = [&](int64_t v) {
-    if (p.type == ptp::kString) return p.text + QByteArray(1, '\0');
-    if (p.type == ptp::kEosImageFormatType) return PackImageFormat(static_cast<uint16_t>(v));
-    QByteArray out;
-    Put32(out, static_cast<uint32_t>(v) & (p.type == ptp::kUint8 ? 0xFF : p.type == ptp::kUint16 ? 0xFFFF : ~0u));
-    return out;
-  };
   QByteArray body;
   Put32(body, code);
-  QByteArray out = Record(ptp::kEosPropValueChanged, body + value(p.current));
-  if (!p.values.empty()) {
-    // The list after the value: the camera library keeps a list only for a
-    // property whose value it has.
-    QByteArray list;
-    Put32(list, code);
-    Put32(list, 3);  // an enumeration
-    Put32(list, static_cast<uint32_t>(p.values.size()));
-    for (int64_t v : p.values) list += value(v);
-    out += Record(ptp::kEosAvailListChanged, list);
-  }
-  return out;
+  // The list after the value: the camera library keeps a list only for a
+  // property whose value it has.
+  return Record(ptp::kEosPropValueChanged, body + EosValue(p, p.current)) + EosListRecord(code, p);
 }
 
 QByteArray PtpIpCamera::EosDeviceInfoEx() const {

@@ -75,6 +75,9 @@ struct Device {
     void* function = nullptr;
     void* context = nullptr;
   } handlers[3];  // state, property, object
+  // Backend thread only: the lists of stepped values last handed to the
+  // wrapper, by property, so a change the body reports is told.
+  std::map<uint32_t, QList<int32_t>> stepLists;
 };
 enum Family { kState = 0, kProperty = 1, kObject = 2 };
 
@@ -302,8 +305,26 @@ void Announce(const std::shared_ptr<Device>& d, const CameraFilePath& path) {
   Fire<EdsObjectEventHandler>(*d, kObject, event, Ref(item));
 }
 
+CameraWidget* Widget(::Camera* camera, std::span<const char* const> names, int* result = nullptr);
+
+// On the backend thread: a stepped property the body reports changed. When
+// its list is no longer the one the wrapper was handed (a new lens), the
+// wrapper is told.
+void CheckStepList(const std::shared_ptr<Device>& d, uint32_t property) {
+  const auto known = d->stepLists.find(property);
+  const SettingRow* row = RowOf(property);
+  if (known == d->stepLists.end() || !row || !d->camera) return;
+  CameraWidget* widget = Widget(d->camera, row->names);
+  if (!widget) return;
+  QList<int32_t> codes = OfferedCodes(*row, widget);
+  gp_widget_free(widget);
+  if (codes == known->second) return;
+  known->second = std::move(codes);
+  Fire<EdsPropertyEventHandler>(*d, kProperty, kPropertyEventPropertyDescChanged, property, EdsUInt32{0});
+}
+
 // Drains the camera's events: new files (ours or the shutter pressed at the
-// body), and a broken link.
+// body), a list of stepped values the body changed, and a broken link.
 // True when the camera may have more to tell at once.
 bool PollEvents(const std::shared_ptr<Device>& d, int timeoutMs) {
   for (int n = 0; n < 16 && d->camera; ++n) {
@@ -317,6 +338,9 @@ bool PollEvents(const std::shared_ptr<Device>& d, int timeoutMs) {
     }
     d->eventFailures = 0;
     if (type == GP_EVENT_FILE_ADDED && data) Announce(d, *static_cast<CameraFilePath*>(data));
+    if (type == GP_EVENT_UNKNOWN && data)
+      if (const auto stepped = SteppedPropertyOfEvent(QString::fromUtf8(static_cast<const char*>(data))))
+        CheckStepList(d, *stepped);
     free(data);
     if (type == GP_EVENT_TIMEOUT) return false;
     if (type == GP_EVENT_CAPTURE_COMPLETE) return true;
@@ -392,7 +416,7 @@ uint32_t NeedSession(const std::shared_ptr<Device>& d) {
 }
 
 // The first widget of the names the camera has, with its name.
-CameraWidget* Widget(::Camera* camera, std::span<const char* const> names, int* result = nullptr) {
+CameraWidget* Widget(::Camera* camera, std::span<const char* const> names, int* result) {
   int last = GP_ERROR_NOT_SUPPORTED;
   for (const char* name : names) {
     CameraWidget* widget = nullptr;
@@ -1386,6 +1410,9 @@ REMOTE_EXPORT EdsError EdsGetPropertyDesc(EdsBaseRef ref, EdsPropertyID property
     if (!widget) return MeansConnectionLost(r) ? CameraFailed(d, r, "setting") : 0u;
     codes = OfferedCodes(*row, widget);
     gp_widget_free(widget);
+    if (row->kind == ValueKind::Aperture || row->kind == ValueKind::ShutterSpeed ||
+        row->kind == ValueKind::ExposureCompensation)
+      d->stepLists[property] = codes;
     return 0u;
   });
   if (e) return e;

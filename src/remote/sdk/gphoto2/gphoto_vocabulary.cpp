@@ -411,6 +411,24 @@ QList<int32_t> CodesOfChoices(const SettingRow& row, const QStringList& choices)
   return codes;
 }
 
+std::optional<uint32_t> SteppedPropertyOfEvent(QStringView text) {
+  static constexpr QLatin1StringView kBefore("PTP Property "), kAfter(" changed");
+  if (!text.startsWith(kBefore) || text.size() < kBefore.size() + 4 + kAfter.size() ||
+      text.mid(kBefore.size() + 4, kAfter.size()) != kAfter)
+    return std::nullopt;
+  bool ok = false;
+  const uint32_t code = text.mid(kBefore.size(), 4).toUInt(&ok, 16);
+  if (!ok) return std::nullopt;
+  // An EOS body's codes, then a generic PTP camera's.
+  static constexpr struct {
+    uint32_t ptp, property;
+  } kStepped[] = {{0xD101, kPropAv}, {0xD102, kPropTv}, {0xD104, kPropExposureCompensation},
+                  {0x5007, kPropAv}, {0x500D, kPropTv}, {0x5010, kPropExposureCompensation}};
+  for (const auto& s : kStepped)
+    if (s.ptp == code) return s.property;
+  return std::nullopt;
+}
+
 QString PressChoice(const QStringList& choices, Press press) {
   // By meaning: half or full, with AF or without, let go of the half press
   // or of everything. "Release Full" lets go of everything in the older

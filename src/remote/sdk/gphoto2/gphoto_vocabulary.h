@@ -61,6 +61,12 @@ QString ChoiceForCode(const SettingRow& row, int32_t code, const QStringList& ch
 // The EOS codes of the camera's choices, in its order, each once.
 QList<int32_t> CodesOfChoices(const SettingRow& row, const QStringList& choices);
 
+// The stepped property (aperture, shutter, compensation) an event text of
+// libgphoto2 names as changed ("PTP Property d101 changed", an EOS body's or
+// a generic PTP camera's code, with or without the values after it); none
+// for any other text.
+std::optional<uint32_t> SteppedPropertyOfEvent(QStringView text);
+
 // The presses of an EOS body's remote release, by what they do.
 enum class Press { HalfAF, HalfMF, FullAF, FullMF, LetGoHalf, LetGoAll };
 
