@@ -23,6 +23,7 @@
 #include "foundation/whole_file.h"
 #include "imaging/exif_orientation.h"
 #include "imaging/jpeg_exif.h"
+#include "imaging/jpeg_turn_decoded.h"
 #include "imaging/picture_files.h"
 #include "imaging/picture_files_internal.h"
 #include "imaging/picture_parts.h"
@@ -100,7 +101,7 @@ bool SwapsAxes(int op) {
   return op == TJXOP_TRANSPOSE || op == TJXOP_TRANSVERSE || op == TJXOP_ROT90 || op == TJXOP_ROT270;
 }
 
-QByteArray TransformJpeg(const QByteArray& jpeg, int op, QString& error, int options = TJXOPT_TRIM) {
+QByteArray TransformJpeg(const QByteArray& jpeg, int op, QString& error, int options) {
   tjhandle handle = tjInitTransform();
   if (!handle) {
     error = QString::fromUtf8(tjGetErrorStr2(nullptr));
@@ -353,8 +354,12 @@ QByteArray RotateJpegData(const QByteArray& jpeg, int degreesCw, QString& error)
   // The user turns what is shown: the picture made upright first.
   const int op = OpOf(Mul(MatOf(turn), MatOf(UprightOp(orientation))));
 
-  // Edge blocks that cannot move whole are dropped, as jpegtran -trim does.
-  QByteArray out = TransformJpeg(jpeg, op, error, TJXOPT_TRIM);
+  // The coefficients move whole when every edge block does; otherwise the
+  // partial edge would land where whole blocks belong, and the samples are
+  // turned and coded again at the file's own tables: no pixel is lost.
+  QString notWhole;
+  QByteArray out = TransformJpeg(jpeg, op, notWhole, TJXOPT_PERFECT);
+  if (out.isEmpty()) out = TurnJpegThroughSamples(jpeg, op, error);
   if (out.isEmpty()) {
     if (error.isEmpty()) error = QStringLiteral("Transform failed");
     return {};

@@ -1,6 +1,7 @@
 // Turning picture files on disk by quarter turns, and the EXIF thumbnail of
 // a JPEG. A JPEG turns losslessly (its coefficients are moved, not
-// re-encoded), its EXIF thumbnail turns with it and its orientation tag
+// re-encoded) where its edge blocks allow, else once more at its own tables;
+// every pixel stays, its EXIF thumbnail turns with it and its orientation tag
 // becomes 1, so no viewer turns it a second time. Every write is whole or
 // nothing.
 #pragma once
@@ -45,8 +46,9 @@ QString TurnWriteFailureText(WriteFailure failure);
 bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, LoadFailure* refused = nullptr,
                        TurnRefusal* why = nullptr, SaveFailure* written = nullptr);
 
-// The lossless transform of JPEG bytes; partial edge blocks are trimmed.
-// Empty with `error` set on failure.
+// JPEG bytes turned with every pixel: losslessly when the edge blocks move
+// whole, else through the samples at the file's own tables, its segments
+// kept either way. Empty with `error` set on failure.
 QByteArray RotateJpegData(const QByteArray& jpeg, int degreesCw, QString& error);
 
 // The EXIF thumbnail bytes (a small JPEG) of a JPEG file's data; empty when

@@ -9,12 +9,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QColorSpace>
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
@@ -284,6 +286,101 @@ TEST_F(FileBrowserTest, RotationStartsFromWhatIsShown) {
   EXPECT_EQ(JpegOrientation(turned), 1);
   EXPECT_EQ(Decode(turned, true), Decode(jpeg, false));
   EXPECT_EQ(Decode(ExifThumbnail(turned)), Decode(RedBlueThumbnail(32, 24)));
+}
+
+// The segments between the start marker and the frame, in their order.
+QList<QByteArray> Segments(const QByteArray& jpeg) {
+  QList<QByteArray> segments;
+  for (qsizetype at = 2; at + 4 <= jpeg.size() && uchar(jpeg[at]) == 0xFF;) {
+    const uchar marker = uchar(jpeg[at + 1]);
+    if (marker == 0xDA || (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xCC)) break;
+    const qsizetype length = qFromBigEndian<quint16>(jpeg.constData() + at + 2);
+    if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE) segments << jpeg.mid(at, length + 2);
+    at += length + 2;
+  }
+  return segments;
+}
+
+QByteArray Segment(uchar marker, const QByteArray& body) {
+  QByteArray s;
+  s.append(char(0xFF)).append(char(marker)).append(char((body.size() + 2) >> 8)).append(char((body.size() + 2) & 0xFF));
+  return s + body;
+}
+
+// The segments after the start marker (or after the EXIF block there).
+QByteArray WithSegments(const QByteArray& jpeg, const QList<QByteArray>& segments) {
+  qsizetype at = 2;
+  if (uchar(jpeg[3]) == 0xE1) at += qFromBigEndian<quint16>(jpeg.constData() + 4) + 2;
+  return jpeg.left(at) + segments.join() + jpeg.mid(at);
+}
+
+double MeanDiff(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return 999;
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+    }
+  return sum / (3.0 * a.width() * a.height());
+}
+
+// A side that is not whole blocks keeps every pixel: a phone photo, an ID
+// photo and odd sizes turn whole, once and four times, their colour
+// profile (over two segments), XMP, comment and EXIF with them; where the
+// blocks move whole the turn stays lossless.
+TEST_F(FileBrowserTest, JpegTurnKeepsEveryPixelAndSegment) {
+  const QByteArray icc = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+  ASSERT_GT(icc.size(), 100);
+  const auto iccChunk = [&](int seq, const QByteArray& part) {
+    return Segment(0xE2, QByteArray("ICC_PROFILE", 12) + char(seq) + char(2) + part);
+  };
+  const QList<QByteArray> extra = {
+      iccChunk(1, icc.left(200)), iccChunk(2, icc.mid(200)),
+      Segment(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/", 29) + "<x:xmpmeta>studio</x:xmpmeta>"),
+      Segment(0xFE, "made for a passport")};
+  struct Case {
+    QSize size;
+    bool gray, progressive;
+    int orientation;
+  } const cases[] = {
+      {{826, 1062}, false, false, 1}, {{4032, 2268}, false, false, 1}, {{99, 77}, true, true, 1},
+      {{150, 101}, false, true, 6},   {{64, 48}, false, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height());
+    QImage picture = Pattern(c.size.width(), c.size.height());
+    if (c.gray) picture = picture.convertToFormat(QImage::Format_Grayscale8);
+    QByteArray coded;
+    {
+      QBuffer buffer(&coded);
+      buffer.open(QIODevice::WriteOnly);
+      QImageWriter writer(&buffer, "jpeg");
+      writer.setQuality(90);
+      writer.setProgressiveScanWrite(c.progressive);
+      ASSERT_TRUE(writer.write(picture));
+    }
+    const QByteArray jpeg = WithSegments(test::JpegWithExif(coded, c.orientation, RedBlueThumbnail(32, 24)), extra);
+    const QString path = Put("photo.jpg", jpeg);
+    const QImage shown = Decode(jpeg, true);
+    QString error;
+    ASSERT_TRUE(RotatePictureFile(path, 90, error)) << error.toStdString();
+    QByteArray turned = Read(path);
+    const QImage once = Decode(turned, true);
+    ASSERT_EQ(once.size(), shown.size().transposed());
+    EXPECT_LE(MeanDiff(once, shown.transformed(QTransform().rotate(90))), 2.0);
+    EXPECT_EQ(JpegOrientation(turned), 1);
+    const QList<QByteArray> kept = Segments(turned);
+    for (const QByteArray& segment : extra) EXPECT_TRUE(kept.contains(segment));
+    EXPECT_EQ(Decode(ExifThumbnail(turned)).size(), c.orientation == 6 ? QSize(32, 24) : QSize(24, 32));
+    for (int turn = 0; turn < 3; ++turn) ASSERT_TRUE(RotatePictureFile(path, 90, error)) << error.toStdString();
+    turned = Read(path);
+    const QImage back = Decode(turned, true);
+    ASSERT_EQ(back.size(), shown.size());
+    EXPECT_LE(MeanDiff(back, shown), 3.0);
+    EXPECT_EQ(Segments(turned).mid(1), Segments(jpeg).mid(1));  // all but the EXIF block, as they were
+    if (c.size == QSize(64, 48)) EXPECT_EQ(back, shown) << "whole blocks move losslessly";
+  }
 }
 
 // The frame header's size is checked against the data before anything is
