@@ -22,6 +22,7 @@ enum class TurnRefusal {
   DataAfter,        // data after the picture (a second JPEG, a video clip)
   NameMismatch,     // contents of another format than the name says
   KindNotWritten,   // a format the program reads but does not write (RAW, metafiles, PSD)
+  DataDropped,      // data besides the pixels that writing it again would drop (a colour profile, an editor's data)
 };
 
 // What the user is told of a refusal: what is in the file and what to do.
@@ -38,7 +39,10 @@ QString TurnWriteFailureText(WriteFailure failure);
 // written back only when the turn holds all of it, as its own bytes show:
 // pictures of several pages or frames, data after the picture (padding of
 // zero or 0xFF bytes aside), videos under any name and contents other than
-// the name says are refused. False with `error` set when nothing was
+// the name says are refused, and so is a picture holding anything besides
+// its pixels that writing it again would drop (its colour profile and a
+// PNG's colour chunks are carried, a TIFF keeps its compression or gets
+// LZW). False with `error` set when nothing was
 // written; `refused`, when given, then receives the loader's kind of failure
 // for a picture the loader would refuse too (None for other failures),
 // `why` the turn's own reason and `written` why the disk refused the turned

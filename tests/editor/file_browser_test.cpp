@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -629,6 +631,168 @@ TEST_F(FileBrowserTest, TurnRefusesWhatItCannotWriteBackWhole) {
   const PictureLoadResult loaded = LoadPictureToBitmap32({.source = dcx});
   ASSERT_TRUE(loaded.Ok()) << loaded.error.toStdString();
   EXPECT_EQ(loaded.bitmap.Image().size(), QSize(16, 24));
+}
+
+QByteArray PngChunk(const char* type, const QByteArray& data) {
+  QByteArray chunk(4, '\0');
+  qToBigEndian<quint32>(quint32(data.size()), chunk.data());
+  chunk += QByteArray(type, 4) + data;
+  QByteArray crc(4, '\0');
+  qToBigEndian<quint32>(
+      quint32(crc32(0, reinterpret_cast<const Bytef*>(chunk.constData() + 4), uInt(chunk.size() - 4))), crc.data());
+  return chunk + crc;
+}
+
+// The chunks right after the header.
+QByteArray WithPngChunks(const QByteArray& png, const QByteArray& chunks) {
+  return png.left(33) + chunks + png.mid(33);
+}
+
+// A classic little-endian TIFF with one more tag of UNDEFINED bytes: the
+// first directory copied to the end with the entry among the others.
+QByteArray WithTiffTag(const QByteArray& tiff, quint16 id, const QByteArray& value) {
+  const quint32 ifd = qFromLittleEndian<quint32>(tiff.constData() + 4);
+  const quint16 count = qFromLittleEndian<quint16>(tiff.constData() + ifd);
+  QList<QByteArray> entries;
+  for (int i = 0; i < count; ++i) entries << tiff.mid(ifd + 2 + i * 12, 12);
+  QByteArray out = tiff;
+  const quint32 valueAt = quint32(out.size());
+  out += value;
+  if (out.size() % 2) out += '\0';
+  QByteArray entry(12, '\0');
+  qToLittleEndian<quint16>(id, entry.data());
+  qToLittleEndian<quint16>(7, entry.data() + 2);
+  qToLittleEndian<quint32>(quint32(value.size()), entry.data() + 4);
+  qToLittleEndian<quint32>(valueAt, entry.data() + 8);
+  entries << entry;
+  std::sort(entries.begin(), entries.end(), [](const QByteArray& a, const QByteArray& b) {
+    return qFromLittleEndian<quint16>(a.constData()) < qFromLittleEndian<quint16>(b.constData());
+  });
+  const quint32 newIfd = quint32(out.size());
+  QByteArray directory(2, '\0');
+  qToLittleEndian<quint16>(quint16(entries.size()), directory.data());
+  directory += entries.join() + QByteArray(4, '\0');
+  out += directory;
+  qToLittleEndian<quint32>(newIfd, out.data() + 4);
+  return out;
+}
+
+// What a tool of libtiff-tools prints; fails the test when it does not run.
+QString RunTool(const QString& program, const QStringList& arguments) {
+  QProcess p;
+  p.start(program, arguments);
+  EXPECT_TRUE(p.waitForFinished(20000)) << program.toStdString() << " (package libtiff-tools) did not run";
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QByteArray IccOf(const QString& path) {
+  QImageReader reader(path);
+  return reader.read().colorSpace().iccProfile();
+}
+
+// A decoded turn carries the colour profile (a PNG's colour chunks byte for
+// byte) and a TIFF's compression, once and over four turns; a file holding
+// anything else the writer would drop is refused with the reason, its bytes
+// as they were.
+TEST_F(FileBrowserTest, DecodedTurnCarriesTheProfileAndRefusesWhatTheWriterWouldDrop) {
+  const QImage picture = Pattern(40, 30);
+  QImage adobe = picture;
+  adobe.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+  adobe.setText("Title", QStringLiteral("Иванов"));
+  const QByteArray icc = adobe.colorSpace().iccProfile();
+  const QByteArray plainPng = picture_bytes::Encode(picture, "png");
+  const QByteArray colourChunks = PngChunk("sRGB", QByteArray(1, '\0')) +
+                                  PngChunk("gAMA", QByteArray::fromHex("0000b18f")) +
+                                  PngChunk("cHRM", QByteArray::fromHex("00007a26000080840000fa00000080e8"
+                                                                       "000075300000ea6000003a98000017"
+                                                                       "70"));
+  const QString adobePng = Put("a_adobe.png", picture_bytes::Encode(adobe, "png"));
+  const QString gammaPng = Put("b_gamma.png", WithPngChunks(plainPng, colourChunks));
+  const QString adobeTif = folder + "/c_adobe.tif";
+  {
+    QImageWriter writer(adobeTif, "tiff");
+    writer.setCompression(1);
+    ASSERT_TRUE(writer.write(adobe));
+  }
+  const QString zipTif = folder + "/d_zip.tif";
+  RunTool("tiffcp", {"-c", "zip", adobeTif, zipTif});
+  const auto compression = [](const QString& path) {
+    const QString dump = RunTool("tiffdump", {path});
+    const qsizetype at = dump.indexOf("Compression (259) SHORT (3) 1<");
+    return at < 0 ? -1 : dump.mid(at + 30).section('>', 0, 0).toInt();
+  };
+  ASSERT_EQ(compression(zipTif), 8);
+  const auto pngChunk = [](const QByteArray& png, const char* type) {
+    const qsizetype at = png.indexOf(type);
+    return at < 4 ? QByteArray() : png.mid(at - 4, qFromBigEndian<quint32>(png.constData() + at - 4) + 12);
+  };
+  for (const QString& path : {adobePng, gammaPng, adobeTif, zipTif}) {
+    SCOPED_TRACE(path.toStdString());
+    const QByteArray before = Read(path);
+    const auto pixels = [](const QString& file) {
+      QImage image = QImage(file).convertToFormat(QImage::Format_RGB32);
+      image.setColorSpace(QColorSpace());
+      return image;
+    };
+    const QImage original = pixels(path);
+    QString error;
+    for (int turn = 1; turn <= 4; ++turn) {
+      ASSERT_TRUE(RotatePictureFile(path, 90, error)) << error.toStdString();
+      if (turn != 1 && turn != 4) continue;
+      const QByteArray after = Read(path);
+      EXPECT_EQ(pixels(path), original.transformed(QTransform().rotate(90 * turn)));
+      if (path == gammaPng) {
+        EXPECT_TRUE(after.contains(colourChunks));
+      } else {
+        EXPECT_EQ(IccOf(path), icc);
+      }
+      if (path == adobePng) {
+        EXPECT_EQ(pngChunk(after, "iCCP"), pngChunk(before, "iCCP"));
+        EXPECT_EQ(QImage(path).text("Title"), QStringLiteral("Иванов"));
+      }
+      if (path == adobeTif || path == zipTif) EXPECT_EQ(compression(path), 5) << "LZW, not none";
+    }
+  }
+
+  // An editor's layers in a TIFF, the software that made it, a PNG's
+  // background, time, EXIF and a private chunk: refused.
+  const QString software = folder + "/e_software.tif";
+  ASSERT_TRUE(QFile::copy(adobeTif, software));
+  RunTool("tiffset", {"-s", "305", "GIMP 2.10", software});
+  QByteArray layers(1412, '\0');
+  for (int i = 0; i < layers.size(); ++i) layers[i] = char(i * 7);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } refused[] = {
+      {"f_layers.tif", WithTiffTag(Read(adobeTif), 37724, layers)},
+      {"g_background.png", WithPngChunks(plainPng, PngChunk("bKGD", QByteArray::fromHex("00ff00ff00ff")))},
+      {"h_time.png", WithPngChunks(plainPng, PngChunk("tIME", QByteArray::fromHex("07ea0c0f0c0000")))},
+      {"i_exif.png", WithPngChunks(plainPng, PngChunk("eXIf", test::JpegWithExif(EncodeJpeg(picture), 6).mid(12, 40)))},
+      {"j_private.png", WithPngChunks(plainPng, PngChunk("prVt", "studio data"))},
+  };
+  QStringList paths = {software};
+  for (const auto& r : refused) paths << Put(r.name, r.bytes);
+  for (const QString& path : paths) {
+    SCOPED_TRACE(path.toStdString());
+    const QByteArray before = Read(path);
+    ASSERT_FALSE(QImage(path).isNull());
+    QString error;
+    TurnRefusal why = TurnRefusal::None;
+    EXPECT_FALSE(RotatePictureFile(path, 90, error, nullptr, &why));
+    EXPECT_EQ(why, TurnRefusal::DataDropped);
+    EXPECT_EQ(Read(path), before);
+  }
+  FileBrowserModel model(true);
+  model.SetFolder(folder);
+  WaitFill(model);
+  const int row = model.RowOf(folder + "/f_layers.tif");
+  ASSERT_GE(row, 0);
+  EXPECT_FALSE(model.RotateFile(row, RotateKind::Cw90));
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].text, kMsgRotateFailed + ".\r\n" + TurnRefusalText(TurnRefusal::DataDropped));
+  EXPECT_TRUE(TurnRefusalText(TurnRefusal::DataDropped).contains(QStringLiteral("Файл оставлен как был")));
 }
 
 // A link named as a picture that leads to a pipe holds neither the browser's
