@@ -29,6 +29,8 @@
 #include <QTreeView>
 #include <QtEndian>
 #include <algorithm>
+#include <chrono>
+#include <semaphore>
 
 #include "editor/open_file.h"
 #include "fakes.h"
@@ -977,6 +979,71 @@ TEST_F(FileBrowserTest, WatchedFoldersShowWhatIsMadeAndLetGoOfWhatIsGone) {
   EXPECT_EQ(browser.Model().Count(), 0);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !TreeShows(tree, folder, "A") && TreeShows(tree, folder, "Beside"); },
                               test::kHangMs));
+}
+
+// Counts the paints of the widgets it watches.
+struct PaintCounter : QObject {
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+// The menu's turn runs beside the window: while it is held on its thread
+// the window handles events and paints under the hourglass, and a second
+// turn of the same file asked meanwhile waits for the first, so the file
+// ends turned twice, whole.
+TEST_F(FileBrowserTest, MenuTurnsRunOffTheWindowOneAfterAnother) {
+  test::ScopedBusyCursor busy;
+  const QImage picture = Pattern(40, 30);
+  const QString path = Put("p.png", picture_bytes::Encode(picture, "png"));
+  FileBrowser browser(true);
+  browser.resize(300, 700);
+  browser.show();
+  browser.SetRootFolder(folder);
+  WaitFill(browser.Model());
+  ASSERT_EQ(browser.Model().Count(), 1);
+  browser.SelectFile(path);
+  std::counting_semaphore<8> entered(0), go(0);
+  QStringList gated;
+  browser.Model().SetTurnGate([&](const QString& file) {
+    gated << file;
+    entered.release();
+    EXPECT_TRUE(go.try_acquire_for(std::chrono::milliseconds(test::kHangMs)));
+  });
+  QStringList finished;
+  QObject::connect(&browser.Model(), &FileBrowserModel::TurnFinished,
+                   [&](const QString& file, bool turned) { finished << file + (turned ? "" : " failed"); });
+  auto* rotate = browser.findChild<QAction*>("ItemRotatePhoto3");
+  ASSERT_TRUE(rotate);
+  rotate->trigger();
+  ASSERT_TRUE(entered.try_acquire_for(std::chrono::milliseconds(test::kHangMs))) << "the turn never started";
+  EXPECT_TRUE(browser.Model().Turning());
+  EXPECT_EQ(busy.depth, 1);
+
+  // Held on its thread, the turn leaves the window its events and paints.
+  auto* view = browser.findChild<QListView*>("ImageBrowser");
+  ASSERT_TRUE(view);
+  PaintCounter paints;
+  view->viewport()->installEventFilter(&paints);
+  bool posted = false;
+  QTimer::singleShot(0, &browser, [&] { posted = true; });
+  view->viewport()->update();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return posted && paints.count > 0; }, test::kHangMs));
+  EXPECT_TRUE(finished.isEmpty());
+
+  rotate->trigger();  // the same file again, while the first turn runs
+  go.release(2);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return finished.size() == 2; }, test::kHangMs));
+  EXPECT_EQ(finished, QStringList({path, path}));
+  EXPECT_EQ(gated, QStringList({path, path}));
+  EXPECT_FALSE(browser.Model().Turning());
+  EXPECT_EQ(busy.depth, 0);
+  EXPECT_TRUE(prompts.messages.empty());
+  QImage turned = QImage(path).convertToFormat(QImage::Format_RGB32);
+  turned.setColorSpace(QColorSpace());
+  EXPECT_EQ(turned, picture.convertToFormat(QImage::Format_RGB32).transformed(QTransform().rotate(180)));
 }
 
 TEST_F(FileBrowserTest, PanelMenuOpenFolderAndDrag) {
