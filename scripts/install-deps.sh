@@ -12,7 +12,7 @@ PACKAGES=(
   qt6-multimedia-dev
   libopencv-dev opencv-data
   qt6-image-formats-plugins qt6-svg-dev
-  libturbojpeg0-dev libexif-dev libraw-dev libopenjp2-7-dev libgphoto2-dev
+  libturbojpeg0-dev libjpeg62-turbo-dev libexif-dev libraw-dev libopenjp2-7-dev libgphoto2-dev
   libgraphicsmagick++1-dev libemf2svg-dev
   libavformat-dev libavcodec-dev libswscale-dev
   libgphoto2-l10n locales

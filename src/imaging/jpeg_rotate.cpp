@@ -5,6 +5,7 @@
 #include <turbojpeg.h>
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -23,9 +24,11 @@
 #include "foundation/whole_file.h"
 #include "imaging/exif_orientation.h"
 #include "imaging/jpeg_exif.h"
+#include "imaging/jpeg_turn_decoded.h"
 #include "imaging/picture_files.h"
 #include "imaging/picture_files_internal.h"
 #include "imaging/picture_parts.h"
+#include "imaging/turn_extras.h"
 
 namespace idsnap {
 
@@ -100,7 +103,7 @@ bool SwapsAxes(int op) {
   return op == TJXOP_TRANSPOSE || op == TJXOP_TRANSVERSE || op == TJXOP_ROT90 || op == TJXOP_ROT270;
 }
 
-QByteArray TransformJpeg(const QByteArray& jpeg, int op, QString& error, int options = TJXOPT_TRIM) {
+QByteArray TransformJpeg(const QByteArray& jpeg, int op, QString& error, int options) {
   tjhandle handle = tjInitTransform();
   if (!handle) {
     error = QString::fromUtf8(tjGetErrorStr2(nullptr));
@@ -272,6 +275,8 @@ QString RefusalDetail(TurnRefusal refusal) {
       return QStringLiteral("The file's contents do not match its name");
     case TurnRefusal::KindNotWritten:
       return QStringLiteral("Cannot write this kind of picture");
+    case TurnRefusal::DataDropped:
+      return QStringLiteral("Writing the picture again would drop data the file holds");
     case TurnRefusal::None:
       break;
   }
@@ -322,6 +327,11 @@ QString TurnRefusalText(TurnRefusal refusal) {
       return QStringLiteral(
           "Файлы этого вида (снимки RAW, метафайлы, PSD и другие) программа читает, но не записывает. Файл "
           "оставлен как был; откройте фото, поверните его и сохраните в другом формате.");
+    case TurnRefusal::DataDropped:
+      return QStringLiteral(
+          "Кроме изображения в файле записаны сведения, которые поворот удалил бы (цветовой профиль, данные "
+          "графического редактора, дата или другие). Файл оставлен как был; поверните его в программе, которая "
+          "сохраняет эти сведения.");
     case TurnRefusal::None:
       break;
   }
@@ -353,8 +363,12 @@ QByteArray RotateJpegData(const QByteArray& jpeg, int degreesCw, QString& error)
   // The user turns what is shown: the picture made upright first.
   const int op = OpOf(Mul(MatOf(turn), MatOf(UprightOp(orientation))));
 
-  // Edge blocks that cannot move whole are dropped, as jpegtran -trim does.
-  QByteArray out = TransformJpeg(jpeg, op, error, TJXOPT_TRIM);
+  // The coefficients move whole when every edge block does; otherwise the
+  // partial edge would land where whole blocks belong, and the samples are
+  // turned and coded again at the file's own tables: no pixel is lost.
+  QString notWhole;
+  QByteArray out = TransformJpeg(jpeg, op, notWhole, TJXOPT_PERFECT);
+  if (out.isEmpty()) out = TurnJpegThroughSamples(jpeg, op, error);
   if (out.isEmpty()) {
     if (error.isEmpty()) error = QStringLiteral("Transform failed");
     return {};
@@ -475,15 +489,23 @@ bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, L
         if (image.isNull()) throw Exception(picture_files::kGraphicError, reader.errorString());
         picture_files::CheckPictureSize(image.width(), image.height());
         turned = image.transformed(QTransform().rotate(degreesCw));
+        // The turn drops the profile; a PNG gets its own colour chunks back
+        // byte for byte instead.
+        if (format != "png") turned.setColorSpace(image.colorSpace());
       }
       if (turned.isNull()) throw OutOfMemory();
       QBuffer buffer(&bytes);
       buffer.open(QIODevice::WriteOnly);
       QImageWriter writer(&buffer, format);
+      // LZW is the compression Qt's TIFF writer has.
+      if (format == "tiff" && turn_extras::TiffCompression(data) > 1) writer.setCompression(1);
       if (!writer.write(turned)) {
         error = writer.errorString();
         return false;
       }
+      buffer.close();
+      if (format == "png") bytes = turn_extras::WithPngColour(data, bytes);
+      if (!turn_extras::KeepsAll(format, data, bytes)) return refuse(TurnRefusal::DataDropped);
     }
   } catch (const Exception& e) {
     error = e.Message();

@@ -1,6 +1,7 @@
 // Turning picture files on disk by quarter turns, and the EXIF thumbnail of
 // a JPEG. A JPEG turns losslessly (its coefficients are moved, not
-// re-encoded), its EXIF thumbnail turns with it and its orientation tag
+// re-encoded) where its edge blocks allow, else once more at its own tables;
+// every pixel stays, its EXIF thumbnail turns with it and its orientation tag
 // becomes 1, so no viewer turns it a second time. Every write is whole or
 // nothing.
 #pragma once
@@ -21,6 +22,7 @@ enum class TurnRefusal {
   DataAfter,        // data after the picture (a second JPEG, a video clip)
   NameMismatch,     // contents of another format than the name says
   KindNotWritten,   // a format the program reads but does not write (RAW, metafiles, PSD)
+  DataDropped,      // data besides the pixels that writing it again would drop (a colour profile, an editor's data)
 };
 
 // What the user is told of a refusal: what is in the file and what to do.
@@ -37,7 +39,10 @@ QString TurnWriteFailureText(WriteFailure failure);
 // written back only when the turn holds all of it, as its own bytes show:
 // pictures of several pages or frames, data after the picture (padding of
 // zero or 0xFF bytes aside), videos under any name and contents other than
-// the name says are refused. False with `error` set when nothing was
+// the name says are refused, and so is a picture holding anything besides
+// its pixels that writing it again would drop (its colour profile and a
+// PNG's colour chunks are carried, a TIFF keeps its compression or gets
+// LZW). False with `error` set when nothing was
 // written; `refused`, when given, then receives the loader's kind of failure
 // for a picture the loader would refuse too (None for other failures),
 // `why` the turn's own reason and `written` why the disk refused the turned
@@ -45,8 +50,9 @@ QString TurnWriteFailureText(WriteFailure failure);
 bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, LoadFailure* refused = nullptr,
                        TurnRefusal* why = nullptr, SaveFailure* written = nullptr);
 
-// The lossless transform of JPEG bytes; partial edge blocks are trimmed.
-// Empty with `error` set on failure.
+// JPEG bytes turned with every pixel: losslessly when the edge blocks move
+// whole, else through the samples at the file's own tables, its segments
+// kept either way. Empty with `error` set on failure.
 QByteArray RotateJpegData(const QByteArray& jpeg, int degreesCw, QString& error);
 
 // The EXIF thumbnail bytes (a small JPEG) of a JPEG file's data; empty when

@@ -5,26 +5,32 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QColorSpace>
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <QtEndian>
 #include <algorithm>
+#include <chrono>
+#include <semaphore>
 
 #include "editor/open_file.h"
 #include "fakes.h"
@@ -286,6 +292,101 @@ TEST_F(FileBrowserTest, RotationStartsFromWhatIsShown) {
   EXPECT_EQ(Decode(ExifThumbnail(turned)), Decode(RedBlueThumbnail(32, 24)));
 }
 
+// The segments between the start marker and the frame, in their order.
+QList<QByteArray> Segments(const QByteArray& jpeg) {
+  QList<QByteArray> segments;
+  for (qsizetype at = 2; at + 4 <= jpeg.size() && uchar(jpeg[at]) == 0xFF;) {
+    const uchar marker = uchar(jpeg[at + 1]);
+    if (marker == 0xDA || (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xCC)) break;
+    const qsizetype length = qFromBigEndian<quint16>(jpeg.constData() + at + 2);
+    if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE) segments << jpeg.mid(at, length + 2);
+    at += length + 2;
+  }
+  return segments;
+}
+
+QByteArray Segment(uchar marker, const QByteArray& body) {
+  QByteArray s;
+  s.append(char(0xFF)).append(char(marker)).append(char((body.size() + 2) >> 8)).append(char((body.size() + 2) & 0xFF));
+  return s + body;
+}
+
+// The segments after the start marker (or after the EXIF block there).
+QByteArray WithSegments(const QByteArray& jpeg, const QList<QByteArray>& segments) {
+  qsizetype at = 2;
+  if (uchar(jpeg[3]) == 0xE1) at += qFromBigEndian<quint16>(jpeg.constData() + 4) + 2;
+  return jpeg.left(at) + segments.join() + jpeg.mid(at);
+}
+
+double MeanDiff(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return 999;
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+    }
+  return sum / (3.0 * a.width() * a.height());
+}
+
+// A side that is not whole blocks keeps every pixel: a phone photo, an ID
+// photo and odd sizes turn whole, once and four times, their colour
+// profile (over two segments), XMP, comment and EXIF with them; where the
+// blocks move whole the turn stays lossless.
+TEST_F(FileBrowserTest, JpegTurnKeepsEveryPixelAndSegment) {
+  const QByteArray icc = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+  ASSERT_GT(icc.size(), 100);
+  const auto iccChunk = [&](int seq, const QByteArray& part) {
+    return Segment(0xE2, QByteArray("ICC_PROFILE", 12) + char(seq) + char(2) + part);
+  };
+  const QList<QByteArray> extra = {
+      iccChunk(1, icc.left(200)), iccChunk(2, icc.mid(200)),
+      Segment(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/", 29) + "<x:xmpmeta>studio</x:xmpmeta>"),
+      Segment(0xFE, "made for a passport")};
+  struct Case {
+    QSize size;
+    bool gray, progressive;
+    int orientation;
+  } const cases[] = {
+      {{826, 1062}, false, false, 1}, {{4032, 2268}, false, false, 1}, {{99, 77}, true, true, 1},
+      {{150, 101}, false, true, 6},   {{64, 48}, false, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height());
+    QImage picture = Pattern(c.size.width(), c.size.height());
+    if (c.gray) picture = picture.convertToFormat(QImage::Format_Grayscale8);
+    QByteArray coded;
+    {
+      QBuffer buffer(&coded);
+      buffer.open(QIODevice::WriteOnly);
+      QImageWriter writer(&buffer, "jpeg");
+      writer.setQuality(90);
+      writer.setProgressiveScanWrite(c.progressive);
+      ASSERT_TRUE(writer.write(picture));
+    }
+    const QByteArray jpeg = WithSegments(test::JpegWithExif(coded, c.orientation, RedBlueThumbnail(32, 24)), extra);
+    const QString path = Put("photo.jpg", jpeg);
+    const QImage shown = Decode(jpeg, true);
+    QString error;
+    ASSERT_TRUE(RotatePictureFile(path, 90, error)) << error.toStdString();
+    QByteArray turned = Read(path);
+    const QImage once = Decode(turned, true);
+    ASSERT_EQ(once.size(), shown.size().transposed());
+    EXPECT_LE(MeanDiff(once, shown.transformed(QTransform().rotate(90))), 2.0);
+    EXPECT_EQ(JpegOrientation(turned), 1);
+    const QList<QByteArray> kept = Segments(turned);
+    for (const QByteArray& segment : extra) EXPECT_TRUE(kept.contains(segment));
+    EXPECT_EQ(Decode(ExifThumbnail(turned)).size(), c.orientation == 6 ? QSize(32, 24) : QSize(24, 32));
+    for (int turn = 0; turn < 3; ++turn) ASSERT_TRUE(RotatePictureFile(path, 90, error)) << error.toStdString();
+    turned = Read(path);
+    const QImage back = Decode(turned, true);
+    ASSERT_EQ(back.size(), shown.size());
+    EXPECT_LE(MeanDiff(back, shown), 3.0);
+    EXPECT_EQ(Segments(turned).mid(1), Segments(jpeg).mid(1));  // all but the EXIF block, as they were
+    if (c.size == QSize(64, 48)) EXPECT_EQ(back, shown) << "whole blocks move losslessly";
+  }
+}
+
 // The frame header's size is checked against the data before anything is
 // allocated: a JPEG declaring more than its bytes can hold gets no thumbnail
 // and no turn, and an EXIF thumbnail doing so is passed over (the photo is
@@ -534,6 +635,168 @@ TEST_F(FileBrowserTest, TurnRefusesWhatItCannotWriteBackWhole) {
   EXPECT_EQ(loaded.bitmap.Image().size(), QSize(16, 24));
 }
 
+QByteArray PngChunk(const char* type, const QByteArray& data) {
+  QByteArray chunk(4, '\0');
+  qToBigEndian<quint32>(quint32(data.size()), chunk.data());
+  chunk += QByteArray(type, 4) + data;
+  QByteArray crc(4, '\0');
+  qToBigEndian<quint32>(
+      quint32(crc32(0, reinterpret_cast<const Bytef*>(chunk.constData() + 4), uInt(chunk.size() - 4))), crc.data());
+  return chunk + crc;
+}
+
+// The chunks right after the header.
+QByteArray WithPngChunks(const QByteArray& png, const QByteArray& chunks) {
+  return png.left(33) + chunks + png.mid(33);
+}
+
+// A classic little-endian TIFF with one more tag of UNDEFINED bytes: the
+// first directory copied to the end with the entry among the others.
+QByteArray WithTiffTag(const QByteArray& tiff, quint16 id, const QByteArray& value) {
+  const quint32 ifd = qFromLittleEndian<quint32>(tiff.constData() + 4);
+  const quint16 count = qFromLittleEndian<quint16>(tiff.constData() + ifd);
+  QList<QByteArray> entries;
+  for (int i = 0; i < count; ++i) entries << tiff.mid(ifd + 2 + i * 12, 12);
+  QByteArray out = tiff;
+  const quint32 valueAt = quint32(out.size());
+  out += value;
+  if (out.size() % 2) out += '\0';
+  QByteArray entry(12, '\0');
+  qToLittleEndian<quint16>(id, entry.data());
+  qToLittleEndian<quint16>(7, entry.data() + 2);
+  qToLittleEndian<quint32>(quint32(value.size()), entry.data() + 4);
+  qToLittleEndian<quint32>(valueAt, entry.data() + 8);
+  entries << entry;
+  std::sort(entries.begin(), entries.end(), [](const QByteArray& a, const QByteArray& b) {
+    return qFromLittleEndian<quint16>(a.constData()) < qFromLittleEndian<quint16>(b.constData());
+  });
+  const quint32 newIfd = quint32(out.size());
+  QByteArray directory(2, '\0');
+  qToLittleEndian<quint16>(quint16(entries.size()), directory.data());
+  directory += entries.join() + QByteArray(4, '\0');
+  out += directory;
+  qToLittleEndian<quint32>(newIfd, out.data() + 4);
+  return out;
+}
+
+// What a tool of libtiff-tools prints; fails the test when it does not run.
+QString RunTool(const QString& program, const QStringList& arguments) {
+  QProcess p;
+  p.start(program, arguments);
+  EXPECT_TRUE(p.waitForFinished(20000)) << program.toStdString() << " (package libtiff-tools) did not run";
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QByteArray IccOf(const QString& path) {
+  QImageReader reader(path);
+  return reader.read().colorSpace().iccProfile();
+}
+
+// A decoded turn carries the colour profile (a PNG's colour chunks byte for
+// byte) and a TIFF's compression, once and over four turns; a file holding
+// anything else the writer would drop is refused with the reason, its bytes
+// as they were.
+TEST_F(FileBrowserTest, DecodedTurnCarriesTheProfileAndRefusesWhatTheWriterWouldDrop) {
+  const QImage picture = Pattern(40, 30);
+  QImage adobe = picture;
+  adobe.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+  adobe.setText("Title", QStringLiteral("Иванов"));
+  const QByteArray icc = adobe.colorSpace().iccProfile();
+  const QByteArray plainPng = picture_bytes::Encode(picture, "png");
+  const QByteArray colourChunks = PngChunk("sRGB", QByteArray(1, '\0')) +
+                                  PngChunk("gAMA", QByteArray::fromHex("0000b18f")) +
+                                  PngChunk("cHRM", QByteArray::fromHex("00007a26000080840000fa00000080e8"
+                                                                       "000075300000ea6000003a98000017"
+                                                                       "70"));
+  const QString adobePng = Put("a_adobe.png", picture_bytes::Encode(adobe, "png"));
+  const QString gammaPng = Put("b_gamma.png", WithPngChunks(plainPng, colourChunks));
+  const QString adobeTif = folder + "/c_adobe.tif";
+  {
+    QImageWriter writer(adobeTif, "tiff");
+    writer.setCompression(1);
+    ASSERT_TRUE(writer.write(adobe));
+  }
+  const QString zipTif = folder + "/d_zip.tif";
+  RunTool("tiffcp", {"-c", "zip", adobeTif, zipTif});
+  const auto compression = [](const QString& path) {
+    const QString dump = RunTool("tiffdump", {path});
+    const qsizetype at = dump.indexOf("Compression (259) SHORT (3) 1<");
+    return at < 0 ? -1 : dump.mid(at + 30).section('>', 0, 0).toInt();
+  };
+  ASSERT_EQ(compression(zipTif), 8);
+  const auto pngChunk = [](const QByteArray& png, const char* type) {
+    const qsizetype at = png.indexOf(type);
+    return at < 4 ? QByteArray() : png.mid(at - 4, qFromBigEndian<quint32>(png.constData() + at - 4) + 12);
+  };
+  for (const QString& path : {adobePng, gammaPng, adobeTif, zipTif}) {
+    SCOPED_TRACE(path.toStdString());
+    const QByteArray before = Read(path);
+    const auto pixels = [](const QString& file) {
+      QImage image = QImage(file).convertToFormat(QImage::Format_RGB32);
+      image.setColorSpace(QColorSpace());
+      return image;
+    };
+    const QImage original = pixels(path);
+    QString error;
+    for (int turn = 1; turn <= 4; ++turn) {
+      ASSERT_TRUE(RotatePictureFile(path, 90, error)) << error.toStdString();
+      if (turn != 1 && turn != 4) continue;
+      const QByteArray after = Read(path);
+      EXPECT_EQ(pixels(path), original.transformed(QTransform().rotate(90 * turn)));
+      if (path == gammaPng) {
+        EXPECT_TRUE(after.contains(colourChunks));
+      } else {
+        EXPECT_EQ(IccOf(path), icc);
+      }
+      if (path == adobePng) {
+        EXPECT_EQ(pngChunk(after, "iCCP"), pngChunk(before, "iCCP"));
+        EXPECT_EQ(QImage(path).text("Title"), QStringLiteral("Иванов"));
+      }
+      if (path == adobeTif || path == zipTif) EXPECT_EQ(compression(path), 5) << "LZW, not none";
+    }
+  }
+
+  // An editor's layers in a TIFF, the software that made it, a PNG's
+  // background, time, EXIF and a private chunk: refused.
+  const QString software = folder + "/e_software.tif";
+  ASSERT_TRUE(QFile::copy(adobeTif, software));
+  RunTool("tiffset", {"-s", "305", "GIMP 2.10", software});
+  QByteArray layers(1412, '\0');
+  for (int i = 0; i < layers.size(); ++i) layers[i] = char(i * 7);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } refused[] = {
+      {"f_layers.tif", WithTiffTag(Read(adobeTif), 37724, layers)},
+      {"g_background.png", WithPngChunks(plainPng, PngChunk("bKGD", QByteArray::fromHex("00ff00ff00ff")))},
+      {"h_time.png", WithPngChunks(plainPng, PngChunk("tIME", QByteArray::fromHex("07ea0c0f0c0000")))},
+      {"i_exif.png", WithPngChunks(plainPng, PngChunk("eXIf", test::JpegWithExif(EncodeJpeg(picture), 6).mid(12, 40)))},
+      {"j_private.png", WithPngChunks(plainPng, PngChunk("prVt", "studio data"))},
+  };
+  QStringList paths = {software};
+  for (const auto& r : refused) paths << Put(r.name, r.bytes);
+  for (const QString& path : paths) {
+    SCOPED_TRACE(path.toStdString());
+    const QByteArray before = Read(path);
+    ASSERT_FALSE(QImage(path).isNull());
+    QString error;
+    TurnRefusal why = TurnRefusal::None;
+    EXPECT_FALSE(RotatePictureFile(path, 90, error, nullptr, &why));
+    EXPECT_EQ(why, TurnRefusal::DataDropped);
+    EXPECT_EQ(Read(path), before);
+  }
+  FileBrowserModel model(true);
+  model.SetFolder(folder);
+  WaitFill(model);
+  const int row = model.RowOf(folder + "/f_layers.tif");
+  ASSERT_GE(row, 0);
+  EXPECT_FALSE(model.RotateFile(row, RotateKind::Cw90));
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_EQ(prompts.messages[0].text, kMsgRotateFailed + ".\r\n" + TurnRefusalText(TurnRefusal::DataDropped));
+  EXPECT_TRUE(TurnRefusalText(TurnRefusal::DataDropped).contains(QStringLiteral("Файл оставлен как был")));
+}
+
 // A link named as a picture that leads to a pipe holds neither the browser's
 // fill nor its closing: it is no file to show, and no reader waits on it.
 TEST_F(FileBrowserTest, ALinkToAPipeHoldsNeitherTheFillNorTheClosing) {
@@ -716,6 +979,71 @@ TEST_F(FileBrowserTest, WatchedFoldersShowWhatIsMadeAndLetGoOfWhatIsGone) {
   EXPECT_EQ(browser.Model().Count(), 0);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !TreeShows(tree, folder, "A") && TreeShows(tree, folder, "Beside"); },
                               test::kHangMs));
+}
+
+// Counts the paints of the widgets it watches.
+struct PaintCounter : QObject {
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+// The menu's turn runs beside the window: while it is held on its thread
+// the window handles events and paints under the hourglass, and a second
+// turn of the same file asked meanwhile waits for the first, so the file
+// ends turned twice, whole.
+TEST_F(FileBrowserTest, MenuTurnsRunOffTheWindowOneAfterAnother) {
+  test::ScopedBusyCursor busy;
+  const QImage picture = Pattern(40, 30);
+  const QString path = Put("p.png", picture_bytes::Encode(picture, "png"));
+  FileBrowser browser(true);
+  browser.resize(300, 700);
+  browser.show();
+  browser.SetRootFolder(folder);
+  WaitFill(browser.Model());
+  ASSERT_EQ(browser.Model().Count(), 1);
+  browser.SelectFile(path);
+  std::counting_semaphore<8> entered(0), go(0);
+  QStringList gated;
+  browser.Model().SetTurnGate([&](const QString& file) {
+    gated << file;
+    entered.release();
+    EXPECT_TRUE(go.try_acquire_for(std::chrono::milliseconds(test::kHangMs)));
+  });
+  QStringList finished;
+  QObject::connect(&browser.Model(), &FileBrowserModel::TurnFinished,
+                   [&](const QString& file, bool turned) { finished << file + (turned ? "" : " failed"); });
+  auto* rotate = browser.findChild<QAction*>("ItemRotatePhoto3");
+  ASSERT_TRUE(rotate);
+  rotate->trigger();
+  ASSERT_TRUE(entered.try_acquire_for(std::chrono::milliseconds(test::kHangMs))) << "the turn never started";
+  EXPECT_TRUE(browser.Model().Turning());
+  EXPECT_EQ(busy.depth, 1);
+
+  // Held on its thread, the turn leaves the window its events and paints.
+  auto* view = browser.findChild<QListView*>("ImageBrowser");
+  ASSERT_TRUE(view);
+  PaintCounter paints;
+  view->viewport()->installEventFilter(&paints);
+  bool posted = false;
+  QTimer::singleShot(0, &browser, [&] { posted = true; });
+  view->viewport()->update();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return posted && paints.count > 0; }, test::kHangMs));
+  EXPECT_TRUE(finished.isEmpty());
+
+  rotate->trigger();  // the same file again, while the first turn runs
+  go.release(2);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return finished.size() == 2; }, test::kHangMs));
+  EXPECT_EQ(finished, QStringList({path, path}));
+  EXPECT_EQ(gated, QStringList({path, path}));
+  EXPECT_FALSE(browser.Model().Turning());
+  EXPECT_EQ(busy.depth, 0);
+  EXPECT_TRUE(prompts.messages.empty());
+  QImage turned = QImage(path).convertToFormat(QImage::Format_RGB32);
+  turned.setColorSpace(QColorSpace());
+  EXPECT_EQ(turned, picture.convertToFormat(QImage::Format_RGB32).transformed(QTransform().rotate(180)));
 }
 
 TEST_F(FileBrowserTest, PanelMenuOpenFolderAndDrag) {

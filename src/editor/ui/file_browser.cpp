@@ -22,6 +22,7 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QStyledItemDelegate>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -100,7 +101,11 @@ FileBrowserModel::FileBrowserModel(bool autoRotatePhoto, QObject* parent)
   connect(&loader_, &ThumbnailLoader::BatchFinished, this, &FileBrowserModel::FillFinished);
 }
 
-FileBrowserModel::~FileBrowserModel() { loader_.Cancel(); }
+FileBrowserModel::~FileBrowserModel() {
+  loader_.Cancel();
+  // A turn under way ends whole; those waiting are not started.
+  if (turnThread_) turnThread_->wait();
+}
 
 QFileInfoList FileBrowserModel::Listing() const {
   QFileInfoList pictures;
@@ -205,22 +210,22 @@ void FileBrowserModel::OnThumbnail(const QString& fileName, const QImage& thumbn
   emit dataChanged(i, i, {Qt::DecorationRole, ThumbnailRole});
 }
 
-bool FileBrowserModel::RotateFile(int row, RotateKind kind) {
-  const QString path = PathAt(row);
-  if (path.isEmpty()) return false;
-  BusyCursor busy;
-  QString error;
-  LoadFailure refused = LoadFailure::None;
-  TurnRefusal why = TurnRefusal::None;
-  SaveFailure written;
-  if (!RotatePictureFile(path, int(kind), error, &refused, &why, &written)) {
+FileBrowserModel::TurnOutcome FileBrowserModel::TurnFile(const QString& path, RotateKind kind) {
+  TurnOutcome outcome;
+  outcome.turned = RotatePictureFile(path, int(kind), outcome.error, &outcome.refused, &outcome.why, &outcome.written);
+  return outcome;
+}
+
+bool FileBrowserModel::ReportTurn(const QString& path, const TurnOutcome& outcome) {
+  if (!outcome.turned) {
     // A picture the loader refuses too is refused with the loader's reason,
     // one the turn cannot write back whole with the turn's, one the disk
     // refuses with the disk's.
-    const QString reason = refused != LoadFailure::None ? LoadFailureText(refused)
-                           : why != TurnRefusal::None   ? TurnRefusalText(why)
-                                                        : TurnWriteFailureText(written.kind);
-    if (written.kind != WriteFailure::None) LogFailureDetail(QStringLiteral("Turning \"%1\"").arg(path), error);
+    const QString reason = outcome.refused != LoadFailure::None ? LoadFailureText(outcome.refused)
+                           : outcome.why != TurnRefusal::None   ? TurnRefusalText(outcome.why)
+                                                                : TurnWriteFailureText(outcome.written.kind);
+    if (outcome.written.kind != WriteFailure::None)
+      LogFailureDetail(QStringLiteral("Turning \"%1\"").arg(path), outcome.error);
     const QString text = reason.isEmpty() ? kMsgRotateFailed : kMsgRotateFailed + ".\r\n" + reason;
     Prompts::Current().ShowMessageBox(text, {MsgButtons::OK, MsgIcon::Information});
     return false;
@@ -231,6 +236,48 @@ bool FileBrowserModel::RotateFile(int row, RotateKind kind) {
     OnThumbnail(path, thumbnail);
   }
   return true;
+}
+
+bool FileBrowserModel::RotateFile(int row, RotateKind kind) {
+  const QString path = PathAt(row);
+  if (path.isEmpty()) return false;
+  BusyCursor busy;
+  // Never beside a turn of StartRotate (quarter turns add up in any order).
+  if (turnThread_) turnThread_->wait();
+  return ReportTurn(path, TurnFile(path, kind));
+}
+
+void FileBrowserModel::StartRotate(int row, RotateKind kind) {
+  const QString path = PathAt(row);
+  if (path.isEmpty()) return;
+  if (!turnBusy_) turnBusy_.emplace();
+  turns_.push_back({path, kind});
+  if (!turnThread_) RunNextTurn();
+}
+
+void FileBrowserModel::RunNextTurn() {
+  const Turn turn = turns_.front();
+  const auto gate = turnGate_;
+  turnThread_.reset(QThread::create([this, turn, gate] {
+    if (gate) gate(turn.path);
+    const TurnOutcome outcome = TurnFile(turn.path, turn.kind);
+    QMetaObject::invokeMethod(
+        this,
+        [this, turn, outcome] {
+          turnThread_->wait();
+          turnThread_.reset();
+          turns_.pop_front();
+          // The next turn runs while this one's message is read.
+          if (!turns_.empty())
+            RunNextTurn();
+          else
+            turnBusy_.reset();
+          const bool turned = ReportTurn(turn.path, outcome);
+          emit TurnFinished(turn.path, turned);
+        },
+        Qt::QueuedConnection);
+  }));
+  turnThread_->start();
 }
 
 bool FileBrowserModel::DeleteFile(int row) {
@@ -495,11 +542,11 @@ FileBrowser::FileBrowser(bool autoRotatePhoto, QWidget* parent) : QWidget(parent
     return imageBrowser_->selectionModel()->isSelected(i) ? i.row() : -1;
   };
   connect(itemRotatePhoto3_, &QAction::triggered, this,
-          [=, this] { model_->RotateFile(selectedRow(), RotateKind::Cw90); });
+          [=, this] { model_->StartRotate(selectedRow(), RotateKind::Cw90); });
   connect(itemRotatePhoto2_, &QAction::triggered, this,
-          [=, this] { model_->RotateFile(selectedRow(), RotateKind::Ccw90); });
+          [=, this] { model_->StartRotate(selectedRow(), RotateKind::Ccw90); });
   connect(itemRotatePhoto1_, &QAction::triggered, this,
-          [=, this] { model_->RotateFile(selectedRow(), RotateKind::Turn180); });
+          [=, this] { model_->StartRotate(selectedRow(), RotateKind::Turn180); });
   connect(itemDelPhoto_, &QAction::triggered, this, [=, this] { model_->DeleteFile(selectedRow()); });
   connect(itemPhotoFolder_, &QAction::triggered, this, [this] { model_->OpenFolder(); });
   connect(itemPhotoF5_, &QAction::triggered, this, &FileBrowser::Refresh);

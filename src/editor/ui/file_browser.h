@@ -16,9 +16,14 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
+#include "foundation/busy_cursor.h"
+#include "imaging/jpeg_rotate.h"
 #include "imaging/thumbnail_loader.h"
 
 class QAction;
@@ -26,6 +31,7 @@ class QComboBox;
 class QFileSystemModel;
 class QFileSystemWatcher;
 class QTimer;
+class QThread;
 class QMenu;
 class QPushButton;
 class QToolButton;
@@ -89,14 +95,25 @@ class FileBrowserModel : public QAbstractListModel {
   bool Loading() const { return loader_.Busy(); }
   ThumbnailLoader& Loader() { return loader_; }
 
-  // The menu's actions on one row. Rotate: the file turned on disk (JPEG
-  // losslessly, written whole) and its thumbnail reloaded; on failure
+  // The menu's actions on one row. Rotate: the file turned on disk with
+  // every pixel (JPEG losslessly where its blocks allow), written whole, and
+  // its thumbnail reloaded; on failure
   // kMsgRotateFailed, followed by the loader's text for a picture the loader
   // refuses too, or by TurnRefusalText for one the turn cannot write back
   // whole. Delete: asks kAskDeletePhoto, deletes from the disk
   // and removes the row; a failed delete reports kMsgDeleteFailed and keeps
   // the row. True when the file changed.
   bool RotateFile(int row, RotateKind kind);
+  // The menu's turn: RotateFile's work on a thread of its own under the
+  // hourglass, so the window keeps drawing; turns asked meanwhile wait their
+  // turn in order (two turns of one file give both), and each ends as
+  // RotateFile does, then TurnFinished.
+  void StartRotate(int row, RotateKind kind);
+  // A turn running or waiting.
+  bool Turning() const { return !turns_.empty(); }
+  // Called on the turn's thread before each turn of StartRotate; tests hold
+  // a turn there.
+  void SetTurnGate(std::function<void(const QString&)> gate) { turnGate_ = std::move(gate); }
   bool DeleteFile(int row);
   // The folder in the desktop's file manager.
   void OpenFolder() const;
@@ -110,6 +127,8 @@ class FileBrowserModel : public QAbstractListModel {
  signals:
   // Every thumbnail of the folder has arrived (or its file was dropped).
   void FillFinished();
+  // A turn of StartRotate ended; `turned`: the file changed.
+  void TurnFinished(const QString& path, bool turned);
 
  private:
   struct Item {
@@ -120,6 +139,22 @@ class FileBrowserModel : public QAbstractListModel {
     QDateTime modified;
     bool pending = true;  // asked of the loader, not reported yet
   };
+  // What the turn of one file came to, made without a widget on any thread.
+  struct TurnOutcome {
+    bool turned = false;
+    QString error;
+    LoadFailure refused = LoadFailure::None;
+    TurnRefusal why = TurnRefusal::None;
+    SaveFailure written;
+  };
+  static TurnOutcome TurnFile(const QString& path, RotateKind kind);
+  // The user told of a failure, or the thumbnail read again (GUI thread).
+  bool ReportTurn(const QString& path, const TurnOutcome& outcome);
+  struct Turn {
+    QString path;
+    RotateKind kind;
+  };
+  void RunNextTurn();
   void OnThumbnail(const QString& fileName, const QImage& thumbnail);
   // The folder's picture files, sorted as the list is.
   QFileInfoList Listing() const;
@@ -127,6 +162,11 @@ class FileBrowserModel : public QAbstractListModel {
   QString folder_;
   std::vector<Item> items_;
   ThumbnailLoader loader_;
+  // StartRotate's turns in order, the first one running on turnThread_.
+  std::deque<Turn> turns_;
+  std::unique_ptr<QThread> turnThread_;
+  std::optional<BusyCursor> turnBusy_;
+  std::function<void(const QString&)> turnGate_;
 };
 
 class ThumbnailView;

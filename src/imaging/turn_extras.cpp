@@ -1,0 +1,268 @@
+#include "imaging/turn_extras.h"
+
+#include <zlib.h>
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QtEndian>
+#include <algorithm>
+
+namespace idsnap::turn_extras {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// PNG
+
+const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
+
+struct Chunk {
+  QByteArray type;
+  QByteArray data;
+  QByteArray whole;  // length, type, data and CRC as in the file
+};
+
+// The chunks up to IEND; false when a length runs past the data.
+bool PngChunks(const QByteArray& png, QList<Chunk>& chunks) {
+  if (!png.startsWith(kPngSignature)) return false;
+  for (qsizetype at = kPngSignature.size(); at + 12 <= png.size();) {
+    const quint32 length = qFromBigEndian<quint32>(png.constData() + at);
+    if (length > quint32(png.size() - at - 12)) return false;
+    const Chunk chunk{png.mid(at + 4, 4), png.mid(at + 8, length), png.mid(at, qsizetype(length) + 12)};
+    chunks << chunk;
+    at += qsizetype(length) + 12;
+    if (chunk.type == "IEND") return true;
+  }
+  return false;
+}
+
+bool IsColourChunk(const QByteArray& type) {
+  return type == "iCCP" || type == "sRGB" || type == "gAMA" || type == "cHRM";
+}
+
+// The pixels, their layout and what the writer makes of the pixels anew.
+bool IsPixelChunk(const QByteArray& type) {
+  return type == "IHDR" || type == "PLTE" || type == "IDAT" || type == "IEND" || type == "tRNS" || type == "pHYs";
+}
+
+// zlib data of at most `cap` bytes once inflated; false when damaged or more.
+bool Inflate(const QByteArray& data, QByteArray& out, qsizetype cap = 16 << 20) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+  z.avail_in = uInt(data.size());
+  out.clear();
+  int status = Z_OK;
+  char buffer[16384];
+  while (status == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(buffer);
+    z.avail_out = sizeof(buffer);
+    status = inflate(&z, Z_NO_FLUSH);
+    out.append(buffer, qsizetype(sizeof(buffer) - z.avail_out));
+    if (out.size() > cap) break;
+  }
+  inflateEnd(&z);
+  return status == Z_STREAM_END;
+}
+
+// A text chunk as what it says: keyword, language, translated keyword and
+// text, whichever of the three chunks holds it. Empty when damaged.
+QString TextOf(const Chunk& chunk) {
+  const QByteArray& d = chunk.data;
+  const qsizetype keyEnd = d.indexOf('\0');
+  if (keyEnd < 0) return {};
+  const QString keyword = QString::fromLatin1(d.left(keyEnd));
+  QString language, translated, text;
+  if (chunk.type == "tEXt") {
+    text = QString::fromLatin1(d.mid(keyEnd + 1));
+  } else if (chunk.type == "zTXt") {
+    QByteArray inflated;
+    if (keyEnd + 2 > d.size() || !Inflate(d.mid(keyEnd + 2), inflated)) return {};
+    text = QString::fromLatin1(inflated);
+  } else {
+    if (keyEnd + 3 > d.size()) return {};
+    const bool compressed = d[keyEnd + 1] != 0;
+    const qsizetype langEnd = d.indexOf('\0', keyEnd + 3);
+    const qsizetype transEnd = langEnd < 0 ? -1 : d.indexOf('\0', langEnd + 1);
+    if (transEnd < 0) return {};
+    language = QString::fromLatin1(d.mid(keyEnd + 3, langEnd - keyEnd - 3));
+    translated = QString::fromUtf8(d.mid(langEnd + 1, transEnd - langEnd - 1));
+    QByteArray body = d.mid(transEnd + 1);
+    if (compressed) {
+      QByteArray inflated;
+      if (!Inflate(body, inflated)) return {};
+      body = inflated;
+    }
+    text = QString::fromUtf8(body);
+  }
+  return keyword + QChar(0) + language + QChar(0) + translated + QChar(0) + text;
+}
+
+bool IsTextChunk(const QByteArray& type) { return type == "tEXt" || type == "zTXt" || type == "iTXt"; }
+
+bool PngKeepsAll(const QByteArray& original, const QByteArray& written) {
+  QList<Chunk> before, after;
+  if (!PngChunks(original, before) || !PngChunks(written, after)) return false;
+  QSet<QString> texts;
+  QList<QByteArray> others;
+  for (const Chunk& chunk : after) {
+    if (IsTextChunk(chunk.type))
+      texts.insert(TextOf(chunk));
+    else
+      others << chunk.type + chunk.data;
+  }
+  for (const Chunk& chunk : before) {
+    if (IsPixelChunk(chunk.type)) continue;
+    if (IsTextChunk(chunk.type) ? !texts.contains(TextOf(chunk)) : !others.contains(chunk.type + chunk.data))
+      return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// TIFF
+
+// One entry of the first directory, its value read out whole.
+struct Tag {
+  quint16 id;
+  quint16 type;
+  QByteArray value;  // elements little endian whatever the file's order
+};
+
+int ElementSize(quint16 type) {
+  switch (type) {
+    case 1:
+    case 2:
+    case 6:
+    case 7:
+      return 1;
+    case 3:
+    case 8:
+      return 2;
+    case 4:
+    case 9:
+    case 11:
+    case 13:
+      return 4;
+    case 5:
+    case 10:
+    case 12:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+// The first directory's entries of a classic TIFF; false when unreadable.
+bool TiffTags(const QByteArray& tiff, QList<Tag>& tags) {
+  if (tiff.size() < 8) return false;
+  const bool big = tiff.startsWith("MM");
+  if (!big && !tiff.startsWith("II")) return false;
+  const auto u16 = [&](qsizetype at) {
+    return big ? qFromBigEndian<quint16>(tiff.constData() + at) : qFromLittleEndian<quint16>(tiff.constData() + at);
+  };
+  const auto u32 = [&](qsizetype at) {
+    return big ? qFromBigEndian<quint32>(tiff.constData() + at) : qFromLittleEndian<quint32>(tiff.constData() + at);
+  };
+  if (u16(2) != 42) return false;
+  const qsizetype ifd = u32(4);
+  if (ifd < 8 || ifd + 2 > tiff.size()) return false;
+  const int count = u16(ifd);
+  if (ifd + 2 + qsizetype(count) * 12 > tiff.size()) return false;
+  for (int i = 0; i < count; ++i) {
+    const qsizetype entry = ifd + 2 + qsizetype(i) * 12;
+    const quint16 type = u16(entry + 2);
+    const int size = ElementSize(type);
+    const qint64 n = u32(entry + 4);
+    const qint64 bytes = n * std::max(size, 1);
+    qsizetype at = entry + 8;
+    if (bytes > 4) at = u32(entry + 8);
+    if (bytes > tiff.size() || at < 0 || at + bytes > tiff.size()) return false;
+    QByteArray value = tiff.mid(at, qsizetype(bytes));
+    if (big && size > 1) {
+      // Rationals are two longs; every element turned to little endian.
+      const int part = (type == 5 || type == 10) ? 4 : size;
+      for (qsizetype k = 0; k + part <= value.size(); k += part)
+        std::reverse(value.data() + k, value.data() + k + part);
+    }
+    tags << Tag{u16(entry), type, value};
+  }
+  return true;
+}
+
+// What the writer makes anew from the pixels: sizes, sample layout, strips
+// and tiles, compression (asked of the writer), resolution and orientation.
+bool IsLayoutTag(quint16 id) {
+  static const QSet<quint16> kLayout = {254, 255, 256, 257, 258, 259, 262, 266, 273, 274, 277, 278, 279, 280,
+                                        281, 282, 283, 284, 296, 317, 320, 322, 323, 324, 325, 338, 339};
+  return kLayout.contains(id);
+}
+
+bool TiffKeepsAll(const QByteArray& original, const QByteArray& written) {
+  QList<Tag> before, after;
+  if (!TiffTags(original, before) || !TiffTags(written, after)) return false;
+  for (const Tag& tag : before) {
+    if (IsLayoutTag(tag.id)) continue;
+    const bool kept = std::any_of(after.begin(), after.end(), [&](const Tag& t) {
+      return t.id == tag.id && t.value == tag.value && ElementSize(t.type) == ElementSize(tag.type);
+    });
+    if (!kept) return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// WebP
+
+// The RIFF chunks besides the picture's own (colour profile, EXIF, XMP and
+// any other), each as its FourCC and bytes.
+bool WebpExtras(const QByteArray& webp, QList<QByteArray>& extras) {
+  if (webp.size() < 12 || !webp.startsWith("RIFF") || webp.mid(8, 4) != "WEBP") return false;
+  // A single frame of an animation is a picture too (more are refused before).
+  static const QSet<QByteArray> kPicture = {"VP8 ", "VP8L", "VP8X", "ALPH", "ANIM", "ANMF"};
+  for (qsizetype at = 12; at + 8 <= webp.size();) {
+    const quint32 length = qFromLittleEndian<quint32>(webp.constData() + at + 4);
+    if (length > quint32(webp.size() - at - 8)) return false;
+    const QByteArray fourcc = webp.mid(at, 4);
+    if (!kPicture.contains(fourcc)) extras << fourcc + webp.mid(at + 8, length);
+    at += 8 + qsizetype(length) + (length & 1);
+  }
+  return true;
+}
+
+bool WebpKeepsAll(const QByteArray& original, const QByteArray& written) {
+  QList<QByteArray> before, after;
+  if (!WebpExtras(original, before) || !WebpExtras(written, after)) return false;
+  return std::all_of(before.begin(), before.end(), [&](const QByteArray& e) { return after.contains(e); });
+}
+
+}  // namespace
+
+QByteArray WithPngColour(const QByteArray& original, const QByteArray& written) {
+  QList<Chunk> before, after;
+  if (!PngChunks(original, before) || !PngChunks(written, after) || after.isEmpty()) return written;
+  QByteArray out = kPngSignature + after.front().whole;  // IHDR comes first
+  for (const Chunk& chunk : before)
+    if (IsColourChunk(chunk.type)) out += chunk.whole;
+  for (qsizetype i = 1; i < after.size(); ++i)
+    if (!IsColourChunk(after[i].type)) out += after[i].whole;
+  return out;
+}
+
+int TiffCompression(const QByteArray& tiff) {
+  QList<Tag> tags;
+  if (!TiffTags(tiff, tags)) return 0;
+  for (const Tag& tag : tags)
+    if (tag.id == 259 && tag.value.size() >= 2) return qFromLittleEndian<quint16>(tag.value.constData());
+  return 1;
+}
+
+bool KeepsAll(const QByteArray& format, const QByteArray& original, const QByteArray& written) {
+  if (format == "png") return PngKeepsAll(original, written);
+  if (format == "tiff") return TiffKeepsAll(original, written);
+  if (format == "webp") return WebpKeepsAll(original, written);
+  return true;
+}
+
+}  // namespace idsnap::turn_extras
