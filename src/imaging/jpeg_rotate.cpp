@@ -490,7 +490,7 @@ bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, L
         picture_files::CheckPictureSize(image.width(), image.height());
         turned = image.transformed(QTransform().rotate(degreesCw));
         // The turn drops the profile; a PNG gets its own colour chunks back
-        // byte for byte instead.
+        // byte for byte instead (and its background, and the turn's time).
         if (format != "png") turned.setColorSpace(image.colorSpace());
       }
       if (turned.isNull()) throw OutOfMemory();
@@ -504,7 +504,7 @@ bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, L
         return false;
       }
       buffer.close();
-      if (format == "png") bytes = turn_extras::WithPngColour(data, bytes);
+      if (format == "png") bytes = turn_extras::WithPngCarried(data, bytes, QDateTime::currentDateTimeUtc());
       if (!turn_extras::KeepsAll(format, data, bytes)) return refuse(TurnRefusal::DataDropped);
     }
   } catch (const Exception& e) {

@@ -41,6 +41,72 @@ bool IsColourChunk(const QByteArray& type) {
   return type == "iCCP" || type == "sRGB" || type == "gAMA" || type == "cHRM";
 }
 
+// A whole chunk of `type` holding `data`, its CRC made.
+QByteArray MakeChunk(const QByteArray& type, const QByteArray& data) {
+  QByteArray out(4, '\0');
+  qToBigEndian<quint32>(quint32(data.size()), out.data());
+  out += type + data;
+  QByteArray crc(4, '\0');
+  qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef*>(out.constData() + 4), uInt(out.size() - 4))),
+                        crc.data());
+  return out + crc;
+}
+
+bool IsTime(const Chunk& chunk) { return chunk.type == "tIME" && chunk.data.size() == 7; }
+
+const Chunk* Find(const QList<Chunk>& chunks, const char* type) {
+  const auto at = std::find_if(chunks.begin(), chunks.end(), [&](const Chunk& c) { return c.type == type; });
+  return at == chunks.end() ? nullptr : &*at;
+}
+
+// The length a bKGD has under a colour type: a grey level, three samples or
+// a palette index; 0 for no valid type.
+qsizetype BackgroundLength(char colourType) {
+  switch (colourType) {
+    case 0:
+    case 4:
+      return 2;
+    case 2:
+    case 6:
+      return 6;
+    case 3:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+// True when the original's background means the same colour in the written
+// file: a sample of the same form and bit depth, or an index into the same
+// palette.
+bool BackgroundFits(const QList<Chunk>& before, const QList<Chunk>& after, const QByteArray& background) {
+  const Chunk* fromHeader = Find(before, "IHDR");
+  const Chunk* toHeader = Find(after, "IHDR");
+  if (!fromHeader || !toHeader || fromHeader->data.size() < 10 || toHeader->data.size() < 10) return false;
+  const QByteArray& from = fromHeader->data;
+  const QByteArray& to = toHeader->data;
+  const qsizetype length = BackgroundLength(to[9]);
+  if (length == 0 || background.size() != length || BackgroundLength(from[9]) != length) return false;
+  if (to[9] != 3) return from[8] == to[8];
+  const Chunk* palette = Find(before, "PLTE");
+  const Chunk* written = Find(after, "PLTE");
+  return from[9] == 3 && palette && written && palette->data == written->data &&
+         quint8(background[0]) < written->data.size() / 3;
+}
+
+// A tIME of the moment, in UTC as the format has it.
+QByteArray TimeChunk(const QDateTime& moment) {
+  const QDateTime utc = moment.toUTC();
+  QByteArray data(7, '\0');
+  qToBigEndian<quint16>(quint16(utc.date().year()), data.data());
+  data[2] = char(utc.date().month());
+  data[3] = char(utc.date().day());
+  data[4] = char(utc.time().hour());
+  data[5] = char(utc.time().minute());
+  data[6] = char(utc.time().second());
+  return MakeChunk("tIME", data);
+}
+
 // The pixels, their layout and what the writer makes of the pixels anew.
 bool IsPixelChunk(const QByteArray& type) {
   return type == "IHDR" || type == "PLTE" || type == "IDAT" || type == "IEND" || type == "tRNS" || type == "pHYs";
@@ -112,8 +178,14 @@ bool PngKeepsAll(const QByteArray& original, const QByteArray& written) {
     else
       others << chunk.type + chunk.data;
   }
+  const bool timed = std::any_of(after.begin(), after.end(), [](const Chunk& c) { return IsTime(c); });
   for (const Chunk& chunk : before) {
     if (IsPixelChunk(chunk.type)) continue;
+    // The turn is a change: the written time is the turn's, not the original's.
+    if (chunk.type == "tIME") {
+      if (!timed) return false;
+      continue;
+    }
     if (IsTextChunk(chunk.type) ? !texts.contains(TextOf(chunk)) : !others.contains(chunk.type + chunk.data))
       return false;
   }
@@ -239,14 +311,27 @@ bool WebpKeepsAll(const QByteArray& original, const QByteArray& written) {
 
 }  // namespace
 
-QByteArray WithPngColour(const QByteArray& original, const QByteArray& written) {
+QByteArray WithPngCarried(const QByteArray& original, const QByteArray& written, const QDateTime& changed) {
   QList<Chunk> before, after;
   if (!PngChunks(original, before) || !PngChunks(written, after) || after.isEmpty()) return written;
+  // Ancillary chunks before the pixel data: the background after a palette.
+  QByteArray beforeData;
+  for (const Chunk& chunk : before)
+    if (chunk.type == "bKGD" && BackgroundFits(before, after, chunk.data)) beforeData += chunk.whole;
+  if (std::any_of(before.begin(), before.end(), [](const Chunk& c) { return c.type == "tIME"; }))
+    beforeData += TimeChunk(changed);
+  const auto carried = [](const QByteArray& type) { return IsColourChunk(type) || type == "bKGD" || type == "tIME"; };
   QByteArray out = kPngSignature + after.front().whole;  // IHDR comes first
   for (const Chunk& chunk : before)
     if (IsColourChunk(chunk.type)) out += chunk.whole;
-  for (qsizetype i = 1; i < after.size(); ++i)
-    if (!IsColourChunk(after[i].type)) out += after[i].whole;
+  for (qsizetype i = 1; i < after.size(); ++i) {
+    if (carried(after[i].type)) continue;
+    if (after[i].type == "IDAT" && !beforeData.isEmpty()) {
+      out += beforeData;
+      beforeData.clear();
+    }
+    out += after[i].whole;
+  }
   return out;
 }
 

@@ -1,19 +1,25 @@
 // What a PNG, TIFF or WebP file holds besides its pixels, for the turn that
 // decodes a picture and writes it again through Qt's writer: the PNG's
-// colour chunks carried over byte for byte, the TIFF's compression asked of
+// colour chunks and background carried over byte for byte and its time of
+// change made the turn's, the TIFF's compression asked of
 // the writer, and the check that the written file still holds everything
 // else the original held (text, colour profile, tags, chunks), read from both
 // files' own bytes. Every length and offset read is checked.
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 
 namespace idsnap::turn_extras {
 
-// A PNG as written, its colour chunks (iCCP, sRGB, gAMA, cHRM) replaced by
-// the original's, right after the header where the format wants them.
-// `written` unchanged when either is no PNG.
-QByteArray WithPngColour(const QByteArray& original, const QByteArray& written);
+// A PNG as written with what the original holds that does not depend on
+// the pixels' geometry: its colour chunks (iCCP, sRGB, gAMA, cHRM) right
+// after the header, its background (bKGD) before the pixel data where it
+// still fits the written colour type, bit depth and palette, and, when it
+// held a time of change (tIME), `changed` (taken as UTC) in its place. What
+// the writer made of these itself is left out. `written` unchanged when
+// either is no PNG.
+QByteArray WithPngCarried(const QByteArray& original, const QByteArray& written, const QDateTime& changed);
 
 // The TIFF compression of the first image (1 none); 0 when unreadable.
 int TiffCompression(const QByteArray& tiff);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +31,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <semaphore>
 
 #include "editor/open_file.h"
@@ -688,15 +690,83 @@ QString RunTool(const QString& program, const QStringList& arguments) {
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// A PNG written through libpng as GIMP exports one: resolution, background
+// (bKGD, after the palette) and time of change (tIME) before the pixels.
+// Rows of 8-bit samples of the colour type; palette entries for type 3.
+QByteArray GimpPng(int width, int colourType, const std::vector<std::vector<png_byte>>& rows,
+                   const std::vector<png_color>& palette, const png_color_16& background) {
+  QByteArray out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        static_cast<QByteArray*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), qsizetype(n));
+      },
+      [](png_structp) {});
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(rows.size()), 8, colourType, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!palette.empty()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
+  png_set_bKGD(png, info, &background);
+  png_set_pHYs(png, info, 11811, 11811, PNG_RESOLUTION_METER);
+  png_time changed;
+  png_convert_from_time_t(&changed, 1700000000);
+  png_set_tIME(png, info, &changed);
+  png_write_info(png, info);
+  for (const auto& row : rows) png_write_row(png, row.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// What libpng itself reads of a PNG's background and time of change; a
+// chunk it finds damaged, misplaced or out of range it leaves out.
+struct PngExtras {
+  bool read = false;
+  std::optional<png_color_16> background;
+  QDateTime changed;
+};
+
+PngExtras ReadPngExtras(QByteArray bytes) {
+  PngExtras extras;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return extras;
+  }
+  png_set_read_fn(png, &buffer, [](png_structp p, png_bytep data, png_size_t n) {
+    if (static_cast<QBuffer*>(png_get_io_ptr(p))->read(reinterpret_cast<char*>(data), qint64(n)) != qint64(n))
+      png_error(p, "short");
+  });
+  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  extras.read = true;
+  png_color_16p bkgd = nullptr;
+  if (png_get_bKGD(png, info, &bkgd)) extras.background = *bkgd;
+  png_timep time = nullptr;
+  if (png_get_tIME(png, info, &time))
+    extras.changed =
+        QDateTime(QDate(time->year, time->month, time->day), QTime(time->hour, time->minute, time->second), Qt::UTC);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return extras;
+}
+
 QByteArray IccOf(const QString& path) {
   QImageReader reader(path);
   return reader.read().colorSpace().iccProfile();
 }
 
 // A decoded turn carries the colour profile (a PNG's colour chunks byte for
-// byte) and a TIFF's compression, once and over four turns; a file holding
-// anything else the writer would drop is refused with the reason, its bytes
-// as they were.
+// byte) and a TIFF's compression, once and over four turns, and a PNG's
+// background, its time of change made the turn's; a file holding anything
+// else the writer would drop is refused with the reason, its bytes as they
+// were.
 TEST_F(FileBrowserTest, DecodedTurnCarriesTheProfileAndRefusesWhatTheWriterWouldDrop) {
   const QImage picture = Pattern(40, 30);
   QImage adobe = picture;
@@ -757,8 +827,53 @@ TEST_F(FileBrowserTest, DecodedTurnCarriesTheProfileAndRefusesWhatTheWriterWould
     }
   }
 
+  // PNGs as GIMP exports them, of RGB and of a palette: the background is
+  // kept byte for byte where libpng takes it, the time of change becomes
+  // the turn's.
+  std::vector<std::vector<png_byte>> rgbRows, paletteRows, greyAlphaRows;
+  const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+  for (int y = 0; y < rgb.height(); ++y) {
+    rgbRows.emplace_back(rgb.constScanLine(y), rgb.constScanLine(y) + rgb.width() * 3);
+    paletteRows.emplace_back();
+    greyAlphaRows.emplace_back();
+    for (int x = 0; x < rgb.width(); ++x) {
+      paletteRows.back().push_back(png_byte((x / 8 + y / 8) % 4));
+      greyAlphaRows.back().push_back(png_byte(qGray(rgb.pixel(x, y))));
+      greyAlphaRows.back().push_back(png_byte(100 + x));
+    }
+  }
+  png_color_16 background{};
+  background.index = 2;
+  background.red = 0x12;
+  background.green = 0x34;
+  background.blue = 0x56;
+  background.gray = 0x78;
+  const QByteArray gimpRgb = GimpPng(rgb.width(), PNG_COLOR_TYPE_RGB, rgbRows, {}, background);
+  const QByteArray gimpPalette = GimpPng(rgb.width(), PNG_COLOR_TYPE_PALETTE, paletteRows,
+                                         {{0, 0, 0}, {200, 30, 30}, {30, 200, 30}, {240, 240, 240}}, background);
+  for (const auto& [name, bytes] :
+       {std::pair{"k_gimp_rgb.png", gimpRgb}, std::pair{"l_gimp_palette.png", gimpPalette}}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(ReadPngExtras(bytes).background);
+    ASSERT_EQ(ReadPngExtras(bytes).changed, QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
+    const QString path = Put(name, bytes);
+    const QImage original = QImage(path).convertToFormat(QImage::Format_RGB32);
+    const QDateTime turnStart = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+    QString error;
+    ASSERT_TRUE(RotatePictureFile(path, 90, error)) << error.toStdString();
+    const QByteArray after = Read(path);
+    EXPECT_EQ(pngChunk(after, "bKGD"), pngChunk(bytes, "bKGD"));
+    const PngExtras extras = ReadPngExtras(after);
+    ASSERT_TRUE(extras.read);
+    EXPECT_TRUE(extras.background);
+    ASSERT_TRUE(extras.changed.isValid());
+    EXPECT_GE(extras.changed, turnStart);
+    EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_RGB32), original.transformed(QTransform().rotate(90)));
+  }
+
   // An editor's layers in a TIFF, the software that made it, a PNG's
-  // background, time, EXIF and a private chunk: refused.
+  // background the written colour type cannot hold (a grey level where the
+  // writer writes RGBA), EXIF and a private chunk: refused.
   const QString software = folder + "/e_software.tif";
   ASSERT_TRUE(QFile::copy(adobeTif, software));
   RunTool("tiffset", {"-s", "305", "GIMP 2.10", software});
@@ -769,8 +884,7 @@ TEST_F(FileBrowserTest, DecodedTurnCarriesTheProfileAndRefusesWhatTheWriterWould
     QByteArray bytes;
   } refused[] = {
       {"f_layers.tif", WithTiffTag(Read(adobeTif), 37724, layers)},
-      {"g_background.png", WithPngChunks(plainPng, PngChunk("bKGD", QByteArray::fromHex("00ff00ff00ff")))},
-      {"h_time.png", WithPngChunks(plainPng, PngChunk("tIME", QByteArray::fromHex("07ea0c0f0c0000")))},
+      {"g_grey_background.png", GimpPng(rgb.width(), PNG_COLOR_TYPE_GRAY_ALPHA, greyAlphaRows, {}, background)},
       {"i_exif.png", WithPngChunks(plainPng, PngChunk("eXIf", test::JpegWithExif(EncodeJpeg(picture), 6).mid(12, 40)))},
       {"j_private.png", WithPngChunks(plainPng, PngChunk("prVt", "studio data"))},
   };
