@@ -44,17 +44,25 @@ bool QtReaderAllowed(const QByteArray& format) {
   return allowed.contains(format.toLower());
 }
 
-Bitmap32 ReadWithQt(QImageReader& reader, qsizetype bytes) {
+// A large picture is decoded in its turn among the process's large decodes,
+// and a preview (a box) leaves that turn already reduced to cover the box:
+// a browser's workers never each hold a whole scan.
+Bitmap32 ReadWithQt(QImageReader& reader, qsizetype bytes, QSize box) {
   if (!QtReaderAllowed(reader.format())) return {};
   const QSize size = reader.size();
   if (size.isValid()) CheckDescribes(reader.format(), size.width(), size.height(), bytes);
+  DecodeShare share;
+  if (const int64_t pixels = int64_t(size.width()) * size.height(); size.isValid() && pixels >= kLargeDecodePixels)
+    share.Hold(pixels);
   QImage image;
   if (!reader.read(&image) || image.isNull()) throw Exception(kGraphicError, reader.errorString());
   CheckPictureSize(image.width(), image.height());
+  if (const QSize reduced = OutputSize(image.width(), image.height(), box); reduced != image.size())
+    image = image.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   return Bitmap32(image);
 }
 
-Bitmap32 DecodeWithQt(const QByteArray& data, const QString& formatHint) {
+Bitmap32 DecodeWithQt(const QByteArray& data, const QString& formatHint, QSize box) {
   CheckDeclaredCanvas(data);
   QBuffer buffer;
   buffer.setData(data);
@@ -63,7 +71,7 @@ Bitmap32 DecodeWithQt(const QByteArray& data, const QString& formatHint) {
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
-    if (reader.canRead()) return ReadWithQt(reader, data.size());
+    if (reader.canRead()) return ReadWithQt(reader, data.size(), box);
   }
   // Formats without a signature (TGA) are recognised by their name only.
   const QByteArray format = formatHint.toLatin1();
@@ -71,7 +79,7 @@ Bitmap32 DecodeWithQt(const QByteArray& data, const QString& formatHint) {
   buffer.seek(0);
   QImageReader reader(&buffer, format);
   reader.setAutoTransform(false);
-  if (reader.canRead()) return ReadWithQt(reader, data.size());
+  if (reader.canRead()) return ReadWithQt(reader, data.size(), box);
   return {};
 }
 
@@ -92,7 +100,7 @@ Bitmap32 DecodeByContent(const QByteArray& data, int width, int height, bool aut
   CheckBmpComplete(data);
   Bitmap32 bitmap;
   try {
-    bitmap = DecodeWithQt(data, formatHint);
+    bitmap = DecodeWithQt(data, formatHint, QSize(width, height));
   } catch (const Exception&) {
     // Variants a Qt reader claims but cannot read (some TGA and BMP
     // flavours) get a second chance; Qt's reason stands otherwise.

@@ -35,9 +35,9 @@ struct TLoadCorrections {
 // metafiles, ".mask") and otherwise by content; bytes always by content.
 struct PictureLoadRequest {
   std::variant<QString, QByteArray> source;  // file name, or the picture's bytes
-  // −1 for the natural size; both above 0 let JPEG decode at a reduced scale
-  // and a video's frame convert at a reduced size that still cover the
-  // target, and size metafiles.
+  // −1 for the natural size; both above 0 let JPEG decode at a reduced scale,
+  // and a video's frame and a picture of the Qt readers (PNG, TIFF...) come
+  // reduced to a size, that still cover the target, and size metafiles.
   int width = -1;
   int height = -1;
   // JPEG pictures are turned by their EXIF orientation: the program setting

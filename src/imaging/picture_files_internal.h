@@ -108,6 +108,30 @@ inline constexpr int kVideoDecodeMs = 5000;
 // records. Decoding one costs its planes and its bitmap, about 5.5 bytes a
 // pixel; the picture cap would let one frame of a small file take gigabytes.
 inline constexpr int64_t kMaxVideoPixels = int64_t(139264) * 256;
+// The pixels of the large pictures, video frames and still pictures alike,
+// decoded at once in this process: a browser's thumbnail workers take turns
+// instead of each holding a whole picture. Two of the largest video frames fit.
+inline constexpr int64_t kDecodeBudgetPixels = 2 * kMaxVideoPixels;
+// Still pictures from this size on take their share; smaller ones never wait.
+inline constexpr int64_t kLargeDecodePixels = int64_t(4) << 20;
+// One decode's share of that budget: taken once, from the first size known
+// and before the decoder allocates for it (waiting while the others hold
+// too much), and given back when the decode ends. A picture above the whole
+// budget decodes alone.
+class DecodeShare {
+ public:
+  DecodeShare() = default;
+  DecodeShare(const DecodeShare&) = delete;
+  DecodeShare& operator=(const DecodeShare&) = delete;
+  ~DecodeShare();
+  void Hold(int64_t pixels);  // once; later calls keep the first share
+
+ private:
+  int64_t held_ = 0;
+};
+// The size a picture of width x height is reduced to for a preview of `box`:
+// whole, or the smallest that still covers the box.
+QSize OutputSize(int width, int height, QSize box);
 // What reading one video may cost.
 struct VideoBounds {
   // Bytes of one packet: a bit for every four pixels of the largest
