@@ -87,6 +87,10 @@ Bitmap32 DecodeJpegData(const QByteArray& data, int width, int height, bool auto
   return DecodeJpeg(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), width, height, autoRotate);
 }
 
+void RefuseUnreadVideo(const QByteArray& head) {
+  if (IsUnreadVideo(head)) throw Exception(kUnreadVideoError, QStringLiteral("MP4 and MOV videos are not read"));
+}
+
 // The general loader: the format comes from the content, the extension only
 // names formats that carry no signature.
 Bitmap32 DecodeByContent(const QByteArray& data, int width, int height, bool autoRotate, const QString& formatHint) {
@@ -97,6 +101,7 @@ Bitmap32 DecodeByContent(const QByteArray& data, int width, int height, bool aut
   if (IsEmf(data)) return RenderEmf(data, -1, -1);
   if (IsWmf(data)) return RenderWmf(data, -1, -1);
   if (IsVideo(data)) return DecodeVideo(data, VideoBounds(), QSize(width, height));
+  RefuseUnreadVideo(data);
   CheckBmpComplete(data);
   Bitmap32 bitmap;
   try {
@@ -132,8 +137,9 @@ Bitmap32 DecodeFile(const QString& fileName, int width, int height, bool autoRot
   const QString ext = QFileInfo(fileName).suffix().toLower();
   if (GetRawFileKind(ext) != 0) return LoadRawPicture(fileName);
   // A video is read by FFmpeg from the file, not whole into memory.
-  if (const QByteArray head = ReadFileHead(fileName); IsVideo(head))
-    return DecodeVideoFile(fileName, head, QSize(width, height));
+  const QByteArray head = ReadFileHead(fileName);
+  if (IsVideo(head)) return DecodeVideoFile(fileName, head, QSize(width, height));
+  RefuseUnreadVideo(head);  // before a phone's long video is read whole
   const QByteArray data = ReadWholeFile(fileName);
   if (ext == QLatin1String("wmf")) return RenderWmf(data, width, height);
   if (ext == QLatin1String("emf")) return RenderEmf(data, width, height);
@@ -365,6 +371,7 @@ LoadFailure FailureOf(const Exception& e) {
   const QString& kind = e.ClassName();
   if (kind == QLatin1String("EFOpenError") || kind == QLatin1String("EReadError")) return LoadFailure::Unreadable;
   if (kind == kTooLargeError || kind == OutOfMemory().ClassName()) return LoadFailure::TooLarge;
+  if (kind == kUnreadVideoError) return LoadFailure::VideoNotRead;
   return LoadFailure::NotAPicture;
 }
 
@@ -396,6 +403,11 @@ QString LoadFailureText(LoadFailure failure) {
       return QStringLiteral(
           "Изображение слишком большое: для него не хватает памяти. Уменьшите снимок в другой "
           "программе или закройте лишние программы и повторите.");
+    case LoadFailure::VideoNotRead:
+      return QStringLiteral(
+          "Это видео MP4 или MOV (так снимают телефоны): такие видео не открываются. Первый кадр "
+          "открывается только из видео AVI, ASF/WMV и MPEG. Сохраните нужный кадр как картинку в "
+          "другой программе и откройте его.");
     case LoadFailure::NotAPicture:
       break;
   }

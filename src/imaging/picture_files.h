@@ -52,10 +52,11 @@ struct PictureLoadRequest {
 // Why a picture could not be loaded, as far as the user can act on it.
 enum class LoadFailure {
   None,
-  NotFound,     // no such file
-  Unreadable,   // no right to read it, or the disk failed
-  NotAPicture,  // damaged, cut short, or no picture format we read
-  TooLarge,     // above the caps, or no memory for it
+  NotFound,      // no such file
+  Unreadable,    // no right to read it, or the disk failed
+  NotAPicture,   // damaged, cut short, or no picture format we read
+  TooLarge,      // above the caps, or no memory for it
+  VideoNotRead,  // a video of a kind not read (MP4, MOV)
 };
 
 // What the user is told about a picture that could not be loaded: what

@@ -21,6 +21,9 @@ namespace idsnap::picture_files {
 // The class of the exceptions for a picture or file above the caps: the
 // loader tells the user it is too large rather than damaged.
 inline const QString kTooLargeError = QStringLiteral("ETooLarge");
+// The class of the exceptions for a video in a container the loader does
+// not read (MP4, MOV): the user is told which videos open.
+inline const QString kUnreadVideoError = QStringLiteral("EVideoNotRead");
 // The class of the exceptions for a damaged or unreadable picture.
 inline const QString kGraphicError = QStringLiteral("EInvalidGraphic");
 
@@ -100,6 +103,9 @@ const char* MagickWriterFor(const QString& extension);
 // Video files (AVI, MPEG program, transport or video stream, Windows Media)
 // by their signature in the first kFileHeadBytes.
 bool IsVideo(const QByteArray& head);
+// A video in the ISO and QuickTime containers (MP4, MOV, 3GP, M4V), which
+// the loader does not read; pictures in the same boxes (HEIF, AVIF) are not.
+bool IsUnreadVideo(const QByteArray& head);
 inline constexpr int kTransportPacketBytes = 188;
 // Processor time a video may take to give its first frame.
 inline constexpr int kVideoDecodeMs = 5000;

@@ -417,6 +417,19 @@ Bitmap32 DecodeContainer(const char* demuxer, QIODevice& device, const VideoBoun
 
 bool IsVideo(const QByteArray& head) { return DemuxerFor(head) != nullptr; }
 
+bool IsUnreadVideo(const QByteArray& head) {
+  if (head.size() < 12) return false;
+  const QByteArray box = head.mid(4, 4);
+  if (box == "ftyp") {
+    // The major brand: still pictures in the same boxes are read elsewhere.
+    static const QList<QByteArray> pictures = {"heic", "heix", "heim", "heis", "hevc", "hevx",
+                                               "mif1", "msf1", "avif", "avis", "crx "};
+    return !pictures.contains(head.mid(8, 4));
+  }
+  // Older QuickTime files start with another top-level box.
+  return box == "moov" || box == "mdat" || box == "wide" || box == "pnot";
+}
+
 Bitmap32 DecodeVideo(const QByteArray& data, const VideoBounds& bounds, QSize box) {
   const char* demuxer = DemuxerFor(data);
   if (!demuxer) return {};

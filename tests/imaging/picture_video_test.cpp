@@ -93,6 +93,47 @@ TEST_F(PictureVideoTest, EachContainerOpensAsItsFirstFrame) {
   }
 }
 
+// Phone videos (MP4, MOV, and QuickTime files without a type box) are
+// not read: they are refused as videos of a kind not read, naming the kinds
+// that are, not as damaged files. Pictures in the same boxes (HEIF) are not
+// called videos.
+TEST_F(PictureVideoTest, PhoneVideosAreRefusedAsVideosWeDoNotRead) {
+  const QImage image = Quadrants(64, 48);
+  const QByteArray mp4 = video_bytes::Encode({image, image}, "mp4", "mpeg4");
+  const QByteArray mov = video_bytes::Encode({image, image}, "mov", "mpeg4");
+  ASSERT_EQ(mov.mid(4, 4), "ftyp");
+  const QByteArray bareMov = mov.mid(qFromBigEndian<quint32>(mov.constData()));
+  QByteArray heif = QByteArray(
+                        "\0\0\0\x18"
+                        "ftypheic\0\0\0\0mif1heic",
+                        24) +
+                    QByteArray(200, '\x11');
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    LoadFailure failure;
+  } cases[] = {
+      {"phone.mp4", mp4, LoadFailure::VideoNotRead},
+      {"phone.mov", mov, LoadFailure::VideoNotRead},
+      {"old.mov", bareMov, LoadFailure::VideoNotRead},
+      {"photo.heic", heif, LoadFailure::NotAPicture},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.bytes.size(), 100);
+    for (const PictureLoadRequest& request :
+         {PictureLoadRequest{.source = Put(c.name, c.bytes)}, PictureLoadRequest{.source = c.bytes}}) {
+      const PictureLoadResult r = LoadPictureToBitmap32(request);
+      EXPECT_FALSE(r.Ok());
+      EXPECT_EQ(r.failure, c.failure) << r.error.toStdString();
+    }
+  }
+  const QString told = LoadFailureText(LoadFailure::VideoNotRead);
+  for (const char* named : {"MP4", "MOV", "не открываются", "AVI", "ASF/WMV", "MPEG"})
+    EXPECT_TRUE(told.contains(QString::fromUtf8(named))) << named;
+  EXPECT_FALSE(told.contains(QStringLiteral("повреждён")));
+}
+
 size_t PeakRssKb() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
