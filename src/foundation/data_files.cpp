@@ -9,6 +9,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/exception.h"
+#include "foundation/failure_texts.h"
 #include "foundation/prompts.h"
 #include "foundation/user_texts.h"
 
@@ -127,11 +128,15 @@ FileOutcome WriteDataFile(const QString& fileName, const QString& rootName, cons
     file.CloseFile();
   } catch (const std::exception& e) {
     if (error) *error = ErrorText(e);
-    // A full disk is named, so the user knows what to free.
-    if (file.LastWriteFailure().kind == WriteFailure::DiskFull)
-      ShowWriteFailed(fileName, file.LastWriteFailure());
-    else
+    // The disk's cause is named (a full disk, a read-only folder...), so the
+    // user knows what to do; the library's words go to the log.
+    const WriteFailure kind = file.LastWriteFailure().kind;
+    if (kind != WriteFailure::None && kind != WriteFailure::Other) {
+      ShowWriteFailed(fileName, {kind, ErrorText(e)});
+    } else {
+      LogFailureDetail(QStringLiteral("Writing \"%1\"").arg(fileName), ErrorText(e));
       ReportFileNotWritten(fileName);
+    }
     return FileOutcome::Failed;
   }
   return FileOutcome::Done;

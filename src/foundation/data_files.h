@@ -36,8 +36,9 @@ FileOutcome ReadDataFile(const QString& fileName, const DataFileReader& read, QS
 // exist. A file already there that did not read whole (now or when
 // ReadDataFile read it) is first copied aside (SetAsideDamagedFile) and the
 // user told where the copy is; when no copy can be made nothing is written.
-// A write that cannot be made is told to the user, naming the file and its
-// folder, and gives Failed.
+// A write that cannot be made is told to the user, naming the file, its
+// folder and the disk's cause when it gives one (WriteFailureText), logged
+// with the library's words, and gives Failed.
 FileOutcome WriteDataFile(const QString& fileName, const QString& rootName, const DataFileFiller& fill,
                           QString* error = nullptr);
 

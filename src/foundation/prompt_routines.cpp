@@ -10,6 +10,7 @@
 
 #include "foundation/desktop.h"
 #include "foundation/failure_texts.h"
+#include "foundation/file_lock.h"
 #include "foundation/paths.h"
 #include "foundation/user_texts.h"
 #include "foundation/utils.h"
@@ -98,15 +99,25 @@ std::optional<int32_t> ReadIniInteger(const QString& path, const QString& sectio
 
 // Sets one key and keeps every other line; under a lock, re-read, replaced
 // whole. A file that is there but cannot be read as ours is left alone.
-bool WriteIniInteger(const QString& path, const QString& section, const QString& key, int32_t value) {
+// False with the cause, for the log, in `why`.
+bool WriteIniInteger(const QString& path, const QString& section, const QString& key, int32_t value, QString& why) {
   const QFileInfo info(path);
-  if (!QDir().mkpath(info.path())) return false;
+  if (!QDir().mkpath(info.path())) {
+    why = QStringLiteral("Cannot make the folder \"%1\"").arg(info.path());
+    return false;
+  }
   QLockFile lock(path + QStringLiteral(".lock"));
   lock.setStaleLockTime(10000);
-  if (!lock.tryLock(2000)) return false;
+  if (SaveFailure failure; !TakeFileLock(lock, 2000, &failure)) {
+    why = QStringLiteral("lock: ") + failure.detail;
+    return false;
+  }
   bool missing = false;
   const std::optional<QString> text = ReadIniText(path, &missing);
-  if (!text && !missing) return false;
+  if (!text && !missing) {
+    why = QStringLiteral("The file is there but cannot be read as ours");
+    return false;
+  }
   QStringList lines = text ? SplitLines(*text) : QStringList();
   const QString entry = key + QLatin1Char('=') + QString::number(value);
   qsizetype sectionEnd = 0;
@@ -124,7 +135,7 @@ bool WriteIniInteger(const QString& path, const QString& section, const QString&
   SaveFailure failure;
   if (WriteWholeFile(path, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(), &failure))
     return true;
-  LogFailureDetail(QStringLiteral("Writing \"%1\"").arg(path), failure.detail);
+  why = failure.detail;
   return false;
 }
 
@@ -145,8 +156,12 @@ MsgResult AskYesNo(const QString& Msg, int32_t Id) {
   const MsgResult remembered = RememberedAnswer(Id);
   if (remembered != MsgResult::None) return remembered;
   const YesNoAnswer answer = Prompts::Current().AskYesNo(Msg);
-  if (answer.dontShowAgain && answer.result == MsgResult::Yes)
-    WriteIniInteger(ModalsIniPath(), kDialogsSection, IdKey(Id), 1);
+  // The answer holds for now; one the file does not take is asked again
+  // next time, and the log says why.
+  if (QString why; answer.dontShowAgain && answer.result == MsgResult::Yes &&
+                   !WriteIniInteger(ModalsIniPath(), kDialogsSection, IdKey(Id), 1, why))
+    LogFailureDetail(
+        QStringLiteral("Remembering the answer \"Yes\" to question %1 in \"%2\"").arg(Id).arg(ModalsIniPath()), why);
   return answer.result;
 }
 

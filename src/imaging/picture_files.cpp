@@ -44,17 +44,25 @@ bool QtReaderAllowed(const QByteArray& format) {
   return allowed.contains(format.toLower());
 }
 
-Bitmap32 ReadWithQt(QImageReader& reader, qsizetype bytes) {
+// A large picture is decoded in its turn among the process's large decodes,
+// and a preview (a box) leaves that turn already reduced to cover the box:
+// a browser's workers never each hold a whole scan.
+Bitmap32 ReadWithQt(QImageReader& reader, qsizetype bytes, QSize box) {
   if (!QtReaderAllowed(reader.format())) return {};
   const QSize size = reader.size();
   if (size.isValid()) CheckDescribes(reader.format(), size.width(), size.height(), bytes);
+  DecodeShare share;
+  if (const int64_t pixels = int64_t(size.width()) * size.height(); size.isValid() && pixels >= kLargeDecodePixels)
+    share.Hold(pixels);
   QImage image;
   if (!reader.read(&image) || image.isNull()) throw Exception(kGraphicError, reader.errorString());
   CheckPictureSize(image.width(), image.height());
+  if (const QSize reduced = OutputSize(image.width(), image.height(), box); reduced != image.size())
+    image = image.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   return Bitmap32(image);
 }
 
-Bitmap32 DecodeWithQt(const QByteArray& data, const QString& formatHint) {
+Bitmap32 DecodeWithQt(const QByteArray& data, const QString& formatHint, QSize box) {
   CheckDeclaredCanvas(data);
   QBuffer buffer;
   buffer.setData(data);
@@ -63,7 +71,7 @@ Bitmap32 DecodeWithQt(const QByteArray& data, const QString& formatHint) {
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
-    if (reader.canRead()) return ReadWithQt(reader, data.size());
+    if (reader.canRead()) return ReadWithQt(reader, data.size(), box);
   }
   // Formats without a signature (TGA) are recognised by their name only.
   const QByteArray format = formatHint.toLatin1();
@@ -71,12 +79,16 @@ Bitmap32 DecodeWithQt(const QByteArray& data, const QString& formatHint) {
   buffer.seek(0);
   QImageReader reader(&buffer, format);
   reader.setAutoTransform(false);
-  if (reader.canRead()) return ReadWithQt(reader, data.size());
+  if (reader.canRead()) return ReadWithQt(reader, data.size(), box);
   return {};
 }
 
 Bitmap32 DecodeJpegData(const QByteArray& data, int width, int height, bool autoRotate) {
   return DecodeJpeg(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), width, height, autoRotate);
+}
+
+void RefuseUnreadVideo(const QByteArray& head) {
+  if (IsUnreadVideo(head)) throw Exception(kUnreadVideoError, QStringLiteral("MP4 and MOV videos are not read"));
 }
 
 // The general loader: the format comes from the content, the extension only
@@ -89,10 +101,11 @@ Bitmap32 DecodeByContent(const QByteArray& data, int width, int height, bool aut
   if (IsEmf(data)) return RenderEmf(data, -1, -1);
   if (IsWmf(data)) return RenderWmf(data, -1, -1);
   if (IsVideo(data)) return DecodeVideo(data, VideoBounds(), QSize(width, height));
+  RefuseUnreadVideo(data);
   CheckBmpComplete(data);
   Bitmap32 bitmap;
   try {
-    bitmap = DecodeWithQt(data, formatHint);
+    bitmap = DecodeWithQt(data, formatHint, QSize(width, height));
   } catch (const Exception&) {
     // Variants a Qt reader claims but cannot read (some TGA and BMP
     // flavours) get a second chance; Qt's reason stands otherwise.
@@ -124,8 +137,9 @@ Bitmap32 DecodeFile(const QString& fileName, int width, int height, bool autoRot
   const QString ext = QFileInfo(fileName).suffix().toLower();
   if (GetRawFileKind(ext) != 0) return LoadRawPicture(fileName);
   // A video is read by FFmpeg from the file, not whole into memory.
-  if (const QByteArray head = ReadFileHead(fileName); IsVideo(head))
-    return DecodeVideoFile(fileName, head, QSize(width, height));
+  const QByteArray head = ReadFileHead(fileName);
+  if (IsVideo(head)) return DecodeVideoFile(fileName, head, QSize(width, height));
+  RefuseUnreadVideo(head);  // before a phone's long video is read whole
   const QByteArray data = ReadWholeFile(fileName);
   if (ext == QLatin1String("wmf")) return RenderWmf(data, width, height);
   if (ext == QLatin1String("emf")) return RenderEmf(data, width, height);
@@ -357,6 +371,7 @@ LoadFailure FailureOf(const Exception& e) {
   const QString& kind = e.ClassName();
   if (kind == QLatin1String("EFOpenError") || kind == QLatin1String("EReadError")) return LoadFailure::Unreadable;
   if (kind == kTooLargeError || kind == OutOfMemory().ClassName()) return LoadFailure::TooLarge;
+  if (kind == kUnreadVideoError) return LoadFailure::VideoNotRead;
   return LoadFailure::NotAPicture;
 }
 
@@ -388,6 +403,11 @@ QString LoadFailureText(LoadFailure failure) {
       return QStringLiteral(
           "Изображение слишком большое: для него не хватает памяти. Уменьшите снимок в другой "
           "программе или закройте лишние программы и повторите.");
+    case LoadFailure::VideoNotRead:
+      return QStringLiteral(
+          "Это видео MP4 или MOV (так снимают телефоны): такие видео не открываются. Первый кадр "
+          "открывается только из видео AVI, ASF/WMV и MPEG. Сохраните нужный кадр как картинку в "
+          "другой программе и откройте его.");
     case LoadFailure::NotAPicture:
       break;
   }

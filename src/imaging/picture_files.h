@@ -35,9 +35,9 @@ struct TLoadCorrections {
 // metafiles, ".mask") and otherwise by content; bytes always by content.
 struct PictureLoadRequest {
   std::variant<QString, QByteArray> source;  // file name, or the picture's bytes
-  // −1 for the natural size; both above 0 let JPEG decode at a reduced scale
-  // and a video's frame convert at a reduced size that still cover the
-  // target, and size metafiles.
+  // −1 for the natural size; both above 0 let JPEG decode at a reduced scale,
+  // and a video's frame and a picture of the Qt readers (PNG, TIFF...) come
+  // reduced to a size, that still cover the target, and size metafiles.
   int width = -1;
   int height = -1;
   // JPEG pictures are turned by their EXIF orientation: the program setting
@@ -52,10 +52,11 @@ struct PictureLoadRequest {
 // Why a picture could not be loaded, as far as the user can act on it.
 enum class LoadFailure {
   None,
-  NotFound,     // no such file
-  Unreadable,   // no right to read it, or the disk failed
-  NotAPicture,  // damaged, cut short, or no picture format we read
-  TooLarge,     // above the caps, or no memory for it
+  NotFound,      // no such file
+  Unreadable,    // no right to read it, or the disk failed
+  NotAPicture,   // damaged, cut short, or no picture format we read
+  TooLarge,      // above the caps, or no memory for it
+  VideoNotRead,  // a video of a kind not read (MP4, MOV)
 };
 
 // What the user is told about a picture that could not be loaded: what

@@ -21,6 +21,9 @@ namespace idsnap::picture_files {
 // The class of the exceptions for a picture or file above the caps: the
 // loader tells the user it is too large rather than damaged.
 inline const QString kTooLargeError = QStringLiteral("ETooLarge");
+// The class of the exceptions for a video in a container the loader does
+// not read (MP4, MOV): the user is told which videos open.
+inline const QString kUnreadVideoError = QStringLiteral("EVideoNotRead");
 // The class of the exceptions for a damaged or unreadable picture.
 inline const QString kGraphicError = QStringLiteral("EInvalidGraphic");
 
@@ -100,6 +103,9 @@ const char* MagickWriterFor(const QString& extension);
 // Video files (AVI, MPEG program, transport or video stream, Windows Media)
 // by their signature in the first kFileHeadBytes.
 bool IsVideo(const QByteArray& head);
+// A video in the ISO and QuickTime containers (MP4, MOV, 3GP, M4V), which
+// the loader does not read; pictures in the same boxes (HEIF, AVIF) are not.
+bool IsUnreadVideo(const QByteArray& head);
 inline constexpr int kTransportPacketBytes = 188;
 // Processor time a video may take to give its first frame.
 inline constexpr int kVideoDecodeMs = 5000;
@@ -108,6 +114,30 @@ inline constexpr int kVideoDecodeMs = 5000;
 // records. Decoding one costs its planes and its bitmap, about 5.5 bytes a
 // pixel; the picture cap would let one frame of a small file take gigabytes.
 inline constexpr int64_t kMaxVideoPixels = int64_t(139264) * 256;
+// The pixels of the large pictures, video frames and still pictures alike,
+// decoded at once in this process: a browser's thumbnail workers take turns
+// instead of each holding a whole picture. Two of the largest video frames fit.
+inline constexpr int64_t kDecodeBudgetPixels = 2 * kMaxVideoPixels;
+// Still pictures from this size on take their share; smaller ones never wait.
+inline constexpr int64_t kLargeDecodePixels = int64_t(4) << 20;
+// One decode's share of that budget: taken once, from the first size known
+// and before the decoder allocates for it (waiting while the others hold
+// too much), and given back when the decode ends. A picture above the whole
+// budget decodes alone.
+class DecodeShare {
+ public:
+  DecodeShare() = default;
+  DecodeShare(const DecodeShare&) = delete;
+  DecodeShare& operator=(const DecodeShare&) = delete;
+  ~DecodeShare();
+  void Hold(int64_t pixels);  // once; later calls keep the first share
+
+ private:
+  int64_t held_ = 0;
+};
+// The size a picture of width x height is reduced to for a preview of `box`:
+// whole, or the smallest that still covers the box.
+QSize OutputSize(int width, int height, QSize box);
 // What reading one video may cost.
 struct VideoBounds {
   // Bytes of one packet: a bit for every four pixels of the largest

@@ -12,17 +12,14 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <malloc.h>
 #include <time.h>
 
 #include <QBuffer>
 #include <QFile>
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "foundation/exception.h"
@@ -42,8 +39,6 @@ constexpr int kMaxPackets = 2000;
 // Pixels one byte of a video may describe: the loader's bound for formats
 // without one of their own.
 constexpr int64_t kVideoPixelsPerByte = 8300;
-// Pictures from this size on leave enough behind to hand back at once.
-constexpr int64_t kTrimPixels = int64_t(4) << 20;
 // The most the demuxer reads at once: every read is short, so the deadline
 // is asked often.
 constexpr int kReadBytes = 64 << 10;
@@ -99,39 +94,6 @@ void CheckVideoSize(int64_t width, int64_t height) {
   CheckPictureSize(width, height);
   if (width * height > kMaxVideoPixels)
     throw Exception(kTooLargeError, QStringLiteral("Video picture is too large (%1 x %2)").arg(width).arg(height));
-}
-
-// The pixels of the video pictures being decoded at once in this process:
-// the thumbnail workers of a folder of large videos take turns instead of
-// each holding a decoder's planes and a bitmap. Two of the largest fit.
-class PixelBudget {
- public:
-  explicit PixelBudget(int64_t pixels) : capacity_(pixels) {}
-  // Waits until `pixels` fit beside those taken. The wait costs the decode
-  // no processor time, so its deadline does not run meanwhile.
-  void Take(int64_t pixels) {
-    std::unique_lock lock(mutex_);
-    room_.wait(lock, [&] { return used_ + pixels <= capacity_; });
-    used_ += pixels;
-  }
-  void Give(int64_t pixels) {
-    {
-      std::lock_guard lock(mutex_);
-      used_ -= pixels;
-    }
-    room_.notify_all();
-  }
-
- private:
-  const int64_t capacity_;
-  int64_t used_ = 0;
-  std::mutex mutex_;
-  std::condition_variable room_;
-};
-
-PixelBudget& DecodeBudget() {
-  static PixelBudget budget(2 * kMaxVideoPixels);
-  return budget;
 }
 
 struct FormatClose {
@@ -206,20 +168,8 @@ int64_t MaxPixels(int64_t fileBytes) {
 // checked only there), and the decode holds its share of the budget from
 // the first size known, the container's or the stream's, until it ends.
 struct Decode {
-  int64_t held = 0;              // pixels taken from the budget
+  DecodeShare share;
   std::optional<QSize> refused;  // a picture size above the cap
-
-  Decode() = default;
-  Decode(const Decode&) = delete;
-  Decode& operator=(const Decode&) = delete;
-  ~Decode() {
-    if (held <= 0) return;
-    // The decoder's planes of a large picture went back to this thread's
-    // heap, where they would stay: a browser's every worker would keep
-    // its own. They go back to the system before the next decode starts.
-    if (held >= kTrimPixels) malloc_trim(0);
-    DecodeBudget().Give(held);
-  }
 
   static int GetBuffer(AVCodecContext* codec, AVFrame* frame, int flags) {
     auto* decode = static_cast<Decode*>(codec->opaque);
@@ -228,16 +178,8 @@ struct Decode {
       decode->refused = QSize(codec->width, codec->height);
       return AVERROR(EINVAL);
     }
-    decode->Hold(pixels);
+    decode->share.Hold(pixels);
     return avcodec_default_get_buffer2(codec, frame, flags);
-  }
-
-  // Takes the decode's share of the budget, once, before the decoder
-  // allocates for the picture.
-  void Hold(int64_t pixels) {
-    if (held > 0 || pixels <= 0) return;
-    DecodeBudget().Take(pixels);
-    held = pixels;
   }
 
   // Throws when the decoder stopped on a refused size.
@@ -262,7 +204,7 @@ std::unique_ptr<AVCodecContext, CodecFree> OpenDecoder(AVFormatContext* format, 
   if (params->width > 0 && params->height > 0) {
     CheckDescribes("video", params->width, params->height, fileBytes);
     CheckVideoSize(params->width, params->height);
-    decode.Hold(int64_t(params->width) * params->height);
+    decode.share.Hold(int64_t(params->width) * params->height);
   }
 
   std::unique_ptr<AVCodecContext, CodecFree> codec(avcodec_alloc_context3(decoder));
@@ -322,16 +264,6 @@ class SizeParser {
   AVCodecParserContext* parser_ = nullptr;
   AVCodecContext* context_ = nullptr;
 };
-
-// The size the picture is converted to: whole, or for a preview the
-// smallest that still covers the box.
-QSize OutputSize(int width, int height, QSize box) {
-  const int64_t w = width, h = height, bw = box.width(), bh = box.height();
-  if (bw <= 0 || bh <= 0) return {width, height};
-  if (bw * h >= bh * w)  // the box's width decides
-    return bw >= w ? QSize(width, height) : QSize(int(bw), int((h * bw + w - 1) / w));
-  return bh >= h ? QSize(width, height) : QSize(int((w * bh + h - 1) / h), int(bh));
-}
 
 // The decoded frame as a bitmap of `size`, converted in place: the
 // converter writes whole blocks of pixels past a row's end, so it gets rows
@@ -403,7 +335,7 @@ Bitmap32 FirstFrame(AVFormatContext* format, Input& in, int64_t fileBytes, const
       keySeen = true;
       if (const QSize declared = sizes->Feed(*packet); declared.isValid()) {
         CheckVideoSize(declared.width(), declared.height());
-        decode.Hold(int64_t(declared.width()) * declared.height());
+        decode.share.Hold(int64_t(declared.width()) * declared.height());
       }
       sent = avcodec_send_packet(codec.get(), packet.get());
       av_packet_unref(packet.get());
@@ -484,6 +416,19 @@ Bitmap32 DecodeContainer(const char* demuxer, QIODevice& device, const VideoBoun
 }  // namespace
 
 bool IsVideo(const QByteArray& head) { return DemuxerFor(head) != nullptr; }
+
+bool IsUnreadVideo(const QByteArray& head) {
+  if (head.size() < 12) return false;
+  const QByteArray box = head.mid(4, 4);
+  if (box == "ftyp") {
+    // The major brand: still pictures in the same boxes are read elsewhere.
+    static const QList<QByteArray> pictures = {"heic", "heix", "heim", "heis", "hevc", "hevx",
+                                               "mif1", "msf1", "avif", "avis", "crx "};
+    return !pictures.contains(head.mid(8, 4));
+  }
+  // Older QuickTime files start with another top-level box.
+  return box == "moov" || box == "mdat" || box == "wide" || box == "pnot";
+}
 
 Bitmap32 DecodeVideo(const QByteArray& data, const VideoBounds& bounds, QSize box) {
   const char* demuxer = DemuxerFor(data);

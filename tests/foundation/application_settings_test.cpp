@@ -9,6 +9,7 @@
 #include "foundation/failure_texts.h"
 #include "foundation/paths.h"
 #include "foundation/settings_store.h"
+#include "log_lines.h"
 #include "short_writes.h"
 #include "test_support.h"
 
@@ -280,23 +281,7 @@ TEST_F(ApplicationSettingsTest, TheGlobalObjectLoadsAtStartAndSavesAtExit) {
   EXPECT_TRUE(ApplicationSettings().FaceDetect) << "made and loaded again on next use";
 }
 
-// Warnings of the program's log while it is in scope.
-class LogLines {
- public:
-  LogLines() : previous_(qInstallMessageHandler(Collect)) { gLines = &lines; }
-  ~LogLines() {
-    qInstallMessageHandler(previous_);
-    gLines = nullptr;
-  }
-  QStringList lines;
-
- private:
-  static void Collect(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (gLines && type != QtDebugMsg) gLines->append(message);
-  }
-  static inline QStringList* gLines = nullptr;
-  QtMessageHandler previous_;
-};
+using test::LogLines;
 
 // The shut-down's settings writes on a disk that refuses them (a real short
 // write): logged, and told in one message, not one per file or value.

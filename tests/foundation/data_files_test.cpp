@@ -6,7 +6,10 @@
 
 #include "fakes.h"
 #include "foundation/exception.h"
+#include "foundation/failure_texts.h"
 #include "foundation/user_texts.h"
+#include "log_lines.h"
+#include "short_writes.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -115,7 +118,7 @@ TEST_F(DataFilesTest, AWriteThatCannotBeMadeSaysSoAndLeavesTheOldFile) {
   EXPECT_EQ(ReadBytes(path_), before);
   ASSERT_EQ(prompts_.messages.size(), 1u);
   const QString text = prompts_.messages[0].text;
-  EXPECT_EQ(text, FileNotWrittenText(path_));
+  EXPECT_EQ(text, WriteFailureText(WriteFailure::NoRights, path_)) << "the refusal's cause (EACCES)";
   EXPECT_TRUE(text.contains("Things.data")) << text.toStdString();
   EXPECT_TRUE(text.contains(QDir::toNativeSeparators(TempRoot()))) << text.toStdString();
 
@@ -124,6 +127,32 @@ TEST_F(DataFilesTest, AWriteThatCannotBeMadeSaysSoAndLeavesTheOldFile) {
   EXPECT_EQ(WriteDataFile(TempPath("none/Things.data"), "DataBase", [](TProjectFile&, TElementDocXML*) {}),
             FileOutcome::Missing);
   EXPECT_TRUE(prompts_.messages.empty());
+}
+
+// On a disk with no byte free or a read-only one the user is told the
+// disk's cause, the library's words go to the log, and the old file stays.
+TEST_F(DataFilesTest, AWriteTheDiskRefusesIsToldWithTheCauseAndLogged) {
+  for (const auto& [how, kind] : test::kDiskRefusals) {
+    SCOPED_TRACE(test::Describe(how));
+    const QString root = TempPath(QString::fromStdString("disk-" + std::to_string(int(how))));
+    test::SmallTmpfs disk(root, 256);
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
+    path_ = root + "/Things.data";
+    ASSERT_EQ(Write({"old"}), FileOutcome::Done);
+    const QByteArray before = ReadBytes(path_);
+    prompts_.messages.clear();
+    test::LogLines log;
+    {
+      test::RefusingDisk refusing(disk, root, how);
+      ASSERT_TRUE(refusing.ok());
+      EXPECT_EQ(Write({"new", QString(20000, u'x')}), FileOutcome::Failed);
+    }
+    EXPECT_EQ(ReadBytes(path_), before);
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text, WriteFailureText(kind, path_));
+    ASSERT_EQ(log.lines.size(), 1);
+    EXPECT_TRUE(log.lines[0].contains(path_)) << log.lines[0].toStdString();
+  }
 }
 
 }  // namespace

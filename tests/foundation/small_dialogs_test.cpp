@@ -18,9 +18,12 @@
 #include <QTimer>
 
 #include "fakes.h"
+#include "foundation/paths.h"
 #include "foundation/ui/form_sel_ex_editor.h"
 #include "foundation/ui/skin_manager.h"
 #include "foundation/user_texts.h"
+#include "log_lines.h"
+#include "short_writes.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -106,6 +109,35 @@ TEST_F(ModalsIniTest, RememberingKeepsTheRestOfTheFile) {
   WriteIni(QByteArray(300 * 1024, 'x'));
   AskYesNo(texts::AskDisableTemplate, 3);
   EXPECT_EQ(ReadIni().size(), 300 * 1024) << "a file that is not ours is left alone";
+}
+
+// A ticked Yes that a disk with no byte free or a read-only one does not
+// take: the answer holds now, the file stays as it was, the question comes
+// again next time, and the program's log says which answer was lost and why.
+TEST_F(ModalsIniTest, AnAnswerTheDiskDoesNotTakeIsLogged) {
+  for (const auto& [how, kind] : test::kDiskRefusals) {
+    SCOPED_TRACE(test::Describe(how));
+    const QString root = TempPath(QString::fromStdString("disk-" + std::to_string(int(how))));
+    test::SmallTmpfs disk(root, 256);
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
+    PathsOverride paths(TempPath("program"), root + "/", TempPath("config"), TempPath("tmp"));
+    WriteIni("[Dialogs]\r\nId1=2\r\n");
+    ScopedPrompts prompts;
+    prompts.yesNoAnswers = {{MsgResult::Yes, true}, {MsgResult::Yes, false}};
+    test::LogLines log;
+    {
+      test::RefusingDisk refusing(disk, root, how);
+      ASSERT_TRUE(refusing.ok());
+      EXPECT_EQ(AskYesNo(texts::AskDisableTemplate, 3), MsgResult::Yes);
+    }
+    EXPECT_EQ(ReadIni(), "[Dialogs]\r\nId1=2\r\n");
+    ASSERT_EQ(log.lines.size(), 1);
+    EXPECT_TRUE(log.lines[0].contains(ModalsIniPath())) << log.lines[0].toStdString();
+    EXPECT_TRUE(log.lines[0].contains("question 3")) << log.lines[0].toStdString();
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_EQ(AskYesNo(texts::AskDisableTemplate, 3), MsgResult::Yes);
+    EXPECT_EQ(prompts.yesNoQuestions.size(), 2u) << "asked again";
+  }
 }
 
 // Clicks Cancel once the job has reached `at`, as a user would.

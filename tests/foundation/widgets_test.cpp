@@ -4,9 +4,12 @@
 #include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include "foundation/ui/image_button.h"
@@ -85,7 +88,7 @@ TEST(SpinEdit, IntegerReadsTolerantlyAndClampsOnLeaving) {
       {"the suffix is dropped", 1, 99, "42%", 10, 42, "42%"},
       {"only one trailing character is dropped", 1, 99, "42%%", 10, 10, "10%"},
       {"letters only give the last good value", 1, 99, "abc", 7, 7, "7%"},
-      {"empty text gives MinValue", 5, 99, "", 7, 5, ""},
+      {"empty text gives MinValue, shown on leaving", 5, 99, "", 7, 5, "5%"},
       {"no range when min equals max", 0, 0, "-500", 7, -500, "-500"},
       {"beyond 32 bits does not parse", 0, 0, "99999999999", 3, 3, "3%"},
   };
@@ -101,6 +104,49 @@ TEST(SpinEdit, IntegerReadsTolerantlyAndClampsOnLeaving) {
     LeaveBox(&box);
     EXPECT_EQ(box.Text(), c.shown);
   }
+}
+
+void Key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers);
+  QApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+  QApplication::sendEvent(widget, &release);
+}
+
+// A box emptied by the user and left by Tab shows the value then in effect
+// (its minimum), not a blank: a levels field read 0 while it showed nothing.
+TEST(SpinEdit, AnEmptiedBoxLeftByTabShowsTheValueInEffect) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* levels = new TsVnSpinEdit(&window);
+  levels->SetMaxValue(255);
+  levels->SetValue(128);
+  auto* gamma = new TsVnDecimalSpinEdit(&window);
+  gamma->SetAddChar("°");
+  gamma->SetMinValue(0.1L);
+  gamma->SetMaxValue(10);
+  gamma->SetValue(2);
+  auto* next = new QLineEdit(&window);
+  layout->addWidget(levels);
+  layout->addWidget(gamma);
+  layout->addWidget(next);
+  window.show();
+  const struct {
+    TsBaseSpinEdit* box;
+    QString shown;
+  } cases[] = {{levels, "0"}, {gamma, "0,10°"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown.toStdString());
+    Focus(c.box);
+    Key(c.box, Qt::Key_A, Qt::ControlModifier);
+    Key(c.box, Qt::Key_Backspace);
+    ASSERT_FALSE(c.box->Text().contains(QRegularExpression("[0-9]"))) << c.box->Text().toStdString();
+    Key(c.box, Qt::Key_Tab);
+    ASSERT_FALSE(c.box->hasFocus());
+    EXPECT_EQ(c.box->Text(), c.shown);
+  }
+  EXPECT_EQ(levels->Value(), 0);
+  EXPECT_DOUBLE_EQ(double(gamma->Value()), 0.1);
 }
 
 TEST(SpinEdit, IntegerSettingSuffixAndSteps) {

@@ -22,6 +22,7 @@
 #include "imaging/picture_files.h"
 #include "imaging/picture_files_internal.h"
 #include "imaging/thumbnail_loader.h"
+#include "peak_memory.h"
 #include "test_support.h"
 #include "video_bytes.h"
 
@@ -90,6 +91,47 @@ TEST_F(PictureVideoTest, EachContainerOpensAsItsFirstFrame) {
       EXPECT_EQ(AlphaOf(r.bitmap.Pixel(30, 20)), 255u);
     }
   }
+}
+
+// Phone videos (MP4, MOV, and QuickTime files without a type box) are
+// not read: they are refused as videos of a kind not read, naming the kinds
+// that are, not as damaged files. Pictures in the same boxes (HEIF) are not
+// called videos.
+TEST_F(PictureVideoTest, PhoneVideosAreRefusedAsVideosWeDoNotRead) {
+  const QImage image = Quadrants(64, 48);
+  const QByteArray mp4 = video_bytes::Encode({image, image}, "mp4", "mpeg4");
+  const QByteArray mov = video_bytes::Encode({image, image}, "mov", "mpeg4");
+  ASSERT_EQ(mov.mid(4, 4), "ftyp");
+  const QByteArray bareMov = mov.mid(qFromBigEndian<quint32>(mov.constData()));
+  QByteArray heif = QByteArray(
+                        "\0\0\0\x18"
+                        "ftypheic\0\0\0\0mif1heic",
+                        24) +
+                    QByteArray(200, '\x11');
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    LoadFailure failure;
+  } cases[] = {
+      {"phone.mp4", mp4, LoadFailure::VideoNotRead},
+      {"phone.mov", mov, LoadFailure::VideoNotRead},
+      {"old.mov", bareMov, LoadFailure::VideoNotRead},
+      {"photo.heic", heif, LoadFailure::NotAPicture},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.bytes.size(), 100);
+    for (const PictureLoadRequest& request :
+         {PictureLoadRequest{.source = Put(c.name, c.bytes)}, PictureLoadRequest{.source = c.bytes}}) {
+      const PictureLoadResult r = LoadPictureToBitmap32(request);
+      EXPECT_FALSE(r.Ok());
+      EXPECT_EQ(r.failure, c.failure) << r.error.toStdString();
+    }
+  }
+  const QString told = LoadFailureText(LoadFailure::VideoNotRead);
+  for (const char* named : {"MP4", "MOV", "не открываются", "AVI", "ASF/WMV", "MPEG"})
+    EXPECT_TRUE(told.contains(QString::fromUtf8(named))) << named;
+  EXPECT_FALSE(told.contains(QStringLiteral("повреждён")));
 }
 
 size_t PeakRssKb() {
@@ -261,30 +303,7 @@ TEST_F(PictureVideoTest, WidthsOfNoWholeBlockConvertWithinThePicture) {
 QString Fixture(const char* name) { return QStringLiteral(IDSNAP_SOURCE_DIR "/tests/imaging/fixtures/") + name; }
 constexpr uint32_t kFlat = 0xFF4060A0;
 
-// Resident memory of this process now, and at its peak since ResetPeak, in KB.
-size_t StatusKb(const char* field) {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith(field)) return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ')[0].toULongLong();
-  return 0;
-}
-// The peak starts again from what is resident now.
-bool ResetPeak() {
-  QFile refs(QStringLiteral("/proc/self/clear_refs"));
-  return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
-// How far the peak rose above what was resident when it was reset.
-class PeakRise {
- public:
-  PeakRise() : ok_(ResetPeak()), base_(StatusKb("VmRSS:")) {}
-  bool Ok() const { return ok_; }
-  size_t Mb() const { return (std::max(StatusKb("VmHWM:"), base_) - base_) / 1024; }
-
- private:
-  bool ok_;
-  size_t base_;
-};
+using test::PeakRise;
 
 // A frame above the video cap is refused as too large from its declared
 // size, whether the container declares it (AVI) or only the coded stream
@@ -383,14 +402,15 @@ TEST_F(PictureVideoTest, AFrameAtTheVideoCapOpensWithinItsBound) {
 
 // A browsed folder of large videos: the thumbnail workers take turns with
 // the large decodes, so the browser stays within its bound however many
-// workers it runs, and every good video gets its picture. Six copies
-// above the cap took 5.8 GB.
+// workers it runs, and every good video gets its picture. Two decodes of
+// the largest frame take about 180 MB; seven at once took over 540 MB. A
+// copy above the cap gets the broken tile.
 TEST_F(PictureVideoTest, AFolderOfLargeVideosBrowsesWithinItsBound) {
   QStringList files;
   QSet<QString> aboveCap;
-  for (int i = 0; i < 24; ++i) {
+  for (int i = 0; i < 8; ++i) {
     const QString path = TempPath(QStringLiteral("clip%1.avi").arg(i));
-    const bool above = i % 6 == 5;
+    const bool above = i == 7;
     ASSERT_TRUE(QFile::copy(Fixture(above ? "flat_16000x12000.avi" : "flat_8192x4352.avi"), path));
     files << path;
     if (above) aboveCap << path;
@@ -405,7 +425,7 @@ TEST_F(PictureVideoTest, AFolderOfLargeVideosBrowsesWithinItsBound) {
   ASSERT_TRUE(rise.Ok());
   loader.Load(files);
   ASSERT_TRUE(finished.wait(120000));
-  EXPECT_LT(rise.Mb(), 1536u);
+  EXPECT_LT(rise.Mb(), 384u);
   ASSERT_EQ(ready.size(), files.size());
   for (const QList<QVariant>& tile : ready) {
     const QImage image = tile[1].value<QImage>();

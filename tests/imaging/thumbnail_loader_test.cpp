@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QImageWriter>
 #include <QSignalSpy>
 #include <cerrno>
 
+#include "peak_memory.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -54,6 +56,50 @@ TEST_F(ThumbnailLoaderTest, ALinkToAPipeIsReportedUnreadAndHoldsNothing) {
     loader.Load({link, link, link});
   }
   EXPECT_TRUE(NobodyReads(pipe));
+}
+
+// A browsed folder of large scans read by the Qt readers (PNG, TIFF): the
+// workers take turns with the large decodes and each leaves its turn with
+// the picture reduced, so eight workers stay within their bound, and every
+// scan still shows. Decoded whole on every worker, it took 2.9 GB.
+TEST_F(ThumbnailLoaderTest, AFolderOfLargeScansBrowsesWithinItsBound) {
+  const QImage scan = picture_bytes::Quadrants(7000, 5000).convertToFormat(QImage::Format_RGB32);
+  const QString png = TempPath("scan.png"), tiff = TempPath("scan.tif");
+  {
+    QImageWriter writer(png, "png");
+    ASSERT_TRUE(writer.write(scan)) << writer.errorString().toStdString();
+  }
+  {
+    QImageWriter writer(tiff, "tiff");
+    writer.setCompression(1);  // LZW: the scan's file stays small
+    ASSERT_TRUE(writer.write(scan)) << writer.errorString().toStdString();
+  }
+  QStringList files;
+  for (int i = 0; i < 8; ++i) {
+    const QString path = TempPath(QStringLiteral("scan%1.%2").arg(i).arg(i % 2 ? "tif" : "png"));
+    ASSERT_TRUE(QFile::copy(i % 2 ? tiff : png, path));
+    files << path;
+  }
+  ThumbnailLoader loader(true);
+  loader.SetMaxThreads(8);
+  QSignalSpy ready(&loader, &ThumbnailLoader::ThumbnailReady);
+  QSignalSpy finished(&loader, &ThumbnailLoader::BatchFinished);
+  const test::PeakRise rise;
+  ASSERT_TRUE(rise.Ok());
+  loader.Load(files);
+  ASSERT_TRUE(finished.wait(120000));
+  EXPECT_LT(rise.Mb(), 1024u);
+  ASSERT_EQ(ready.size(), files.size());
+  for (const QList<QVariant>& tile : ready) {
+    SCOPED_TRACE(tile[0].toString().toStdString());
+    const QImage image = tile[1].value<QImage>();
+    ASSERT_EQ(image.size(), QSize(80, 57));
+    // Each quadrant's colour, away from the edges between them.
+    EXPECT_EQ(image.pixel(10, 10), picture_bytes::kRed);
+    EXPECT_EQ(image.pixel(70, 10), picture_bytes::kGreen);
+    EXPECT_EQ(image.pixel(10, 47), picture_bytes::kBlue);
+    EXPECT_EQ(image.pixel(70, 47), picture_bytes::kWhite);
+  }
 }
 
 }  // namespace

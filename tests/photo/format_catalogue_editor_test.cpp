@@ -21,6 +21,7 @@
 
 #include "fakes.h"
 #include "foundation/data_files.h"
+#include "foundation/failure_texts.h"
 #include "foundation/paths.h"
 #include "journal/log_manager.h"
 #include "small_screen.h"
@@ -437,8 +438,10 @@ TEST_F(FormatCatalogueEditorTest, AFailedSaveIsSaidAndKeepsTheWindowOpen) {
     test::ScopedSaveCommit commit;
     commit.refused << QFileInfo(folder + kFormatsFileName).absoluteFilePath();
     EXPECT_FALSE(editor.SaveFormats());
-    ASSERT_EQ(prompts_.messages.size(), 1u) << "one message, naming the file and its folder";
-    EXPECT_EQ(prompts_.messages[0].text, FileNotWrittenText(folder + kFormatsFileName));
+    ASSERT_EQ(prompts_.messages.size(), 1u) << "one message, naming the file, its folder and the cause";
+    // The folder gone, or the refusal's cause (EACCES).
+    const WriteFailure cause = QFileInfo(folder).isDir() ? WriteFailure::NoRights : WriteFailure::Unavailable;
+    EXPECT_EQ(prompts_.messages[0].text, WriteFailureText(cause, folder + kFormatsFileName));
     EXPECT_TRUE(editor.isVisible());
     EXPECT_EQ(host_.reloads, 0);
     EXPECT_FALSE(host_.format);

@@ -11,7 +11,9 @@
 
 #include "fakes.h"
 #include "foundation/data_files.h"
+#include "foundation/failure_texts.h"
 #include "foundation/user_texts.h"
+#include "log_lines.h"
 #include "photo/background_params_manager.h"
 #include "photo/format_manager.h"
 #include "photo/photo_light_params_manager.h"
@@ -19,6 +21,7 @@
 #include "print/ads_design.h"
 #include "print/page_formats.h"
 #include "print/template_list.h"
+#include "short_writes.h"
 #include "test_support.h"
 
 namespace idsnap::print {
@@ -131,7 +134,39 @@ TEST_F(DataFilesDamageTest, ASaveThatCannotBeWrittenSaysSoNamingTheFileAndFolder
     EXPECT_FALSE(c.loadThenSave(folder_));
     EXPECT_FALSE(QFileInfo::exists(path));
     ASSERT_EQ(prompts_.messages.size(), 1u);
-    EXPECT_EQ(prompts_.messages[0].text, FileNotWrittenText(path));
+    EXPECT_EQ(prompts_.messages[0].text, WriteFailureText(WriteFailure::NoRights, path)) << "the refusal's cause";
+  }
+}
+
+// On a disk with no byte free or a read-only one, each save names the
+// file, its folder and the disk's cause, logs the library's words, and the
+// old file stays.
+TEST_F(DataFilesDamageTest, ASaveTheDiskRefusesNamesTheCauseAndIsLogged) {
+  for (const auto& [how, kind] : test::kDiskRefusals) {
+    SCOPED_TRACE(test::Describe(how));
+    const QString root = TempPath(QString::fromStdString("disk-" + std::to_string(int(how))));
+    test::SmallTmpfs disk(root, 512);
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
+    const QString folder = root + "/";
+    for (const DataFileCase& c : Cases()) {
+      SCOPED_TRACE(c.name.toStdString());
+      const QString path = folder + c.name;
+      ASSERT_TRUE(c.loadThenSave(folder));
+      const QByteArray before = ReadBytes(path);
+      ASSERT_FALSE(before.isEmpty());
+      prompts_.messages.clear();
+      test::LogLines log;
+      {
+        test::RefusingDisk refusing(disk, root, how);
+        ASSERT_TRUE(refusing.ok());
+        EXPECT_FALSE(c.loadThenSave(folder));
+      }
+      EXPECT_EQ(ReadBytes(path), before);
+      ASSERT_EQ(prompts_.messages.size(), 1u);
+      EXPECT_EQ(prompts_.messages[0].text, WriteFailureText(kind, path));
+      ASSERT_FALSE(log.lines.isEmpty());
+      EXPECT_TRUE(log.lines.last().contains(path)) << log.lines.last().toStdString();
+    }
   }
 }
 

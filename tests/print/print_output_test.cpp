@@ -96,10 +96,11 @@ class PrintOutputTest : public test::PrintPageTest {
   std::unique_ptr<QPrinter> printer_;
 };
 
+// The turn's direction shows as well at 300 dpi as at 600.
 TEST_F(PrintOutputTest, APortraitSheetOnALandscapePrinterIsTurnedCounterClockwise) {
-  StartAt(600);
-  SelectPaper(1);  // A4 at 600 dpi: 4961 × 7016
-  ASSERT_EQ(View().Size(), QSize(4961, 7016));
+  StartAt(300);
+  SelectPaper(1);  // A4 at 300 dpi: 2480 × 3508
+  ASSERT_EQ(View().Size(), QSize(2480, 3508));
   const QString path = TempPath("sheet.pdf");
   ASSERT_TRUE(actions_->PrintPage(PdfPrinter(path, QPageLayout::Landscape)));
   EXPECT_TRUE(prompts_.messages.empty());
@@ -109,27 +110,27 @@ TEST_F(PrintOutputTest, APortraitSheetOnALandscapePrinterIsTurnedCounterClockwis
   EXPECT_EQ(pdf.Number("/Count"), 1) << "one page";
   EXPECT_TRUE(pdf.Has("/MediaBox [0 0 842.000000 595.000000]")) << "landscape A4";
   EXPECT_EQ(pdf.Count("/Subtype /Image"), 1);
-  EXPECT_EQ(pdf.Number("/Width"), 7016);
-  EXPECT_EQ(pdf.Number("/Height"), 4961);
+  EXPECT_EQ(pdf.Number("/Width"), 3508);
+  EXPECT_EQ(pdf.Number("/Height"), 2480);
   EXPECT_TRUE(pdf.Has("/Filter /FlateDecode")) << "lossless";
   EXPECT_FALSE(pdf.Has("/DCTDecode"));
   // From the paper's corner (device pixels of 1/1200 inch turned into points
-  // with no margin), at twice its size: 1200 printer dots per 600 sheet pixels.
+  // with no margin), at four times its size: 1200 printer dots per 300 sheet pixels.
   const QByteArray contents = pdf.Contents();
   EXPECT_TRUE(contents.contains("0.060000000 0 0 -0.060000000 0 595 cm")) << contents.toStdString();
-  EXPECT_TRUE(contents.contains("2 0 0 2 0 0 cm")) << contents.toStdString();
+  EXPECT_TRUE(contents.contains("4 0 0 4 0 0 cm")) << contents.toStdString();
 
-  // Counter-clockwise: the sheet's point (x, y) lands at (y, 4961 − 1 − x).
-  const QByteArray rgb = pdf.ImagePixels(7016, 4961);
-  ASSERT_EQ(rgb.size(), qsizetype(7016) * 4961 * 3);
+  // Counter-clockwise: the sheet's point (x, y) lands at (y, 2480 − 1 − x).
+  const QByteArray rgb = pdf.ImagePixels(3508, 2480);
+  ASSERT_EQ(rgb.size(), qsizetype(3508) * 2480 * 3);
   auto at = [&](int x, int y) {
-    const qsizetype i = (qsizetype(y) * 7016 + x) * 3;
+    const qsizetype i = (qsizetype(y) * 3508 + x) * 3;
     return qRgb(uchar(rgb[i]), uchar(rgb[i + 1]), uchar(rgb[i + 2]));
   };
   const TPoint p = Manager().GetImage(0)->Position();
   const int x = p.X + 10, y = p.Y + 10;  // inside the first photo, near its top-left
-  EXPECT_EQ(at(y, 4961 - 1 - x), kPhotoColour | 0xFF000000u);
-  EXPECT_EQ(at(7016 - 1 - y, x), qRgb(255, 255, 255)) << "not turned clockwise";
+  EXPECT_EQ(at(y, 2480 - 1 - x), kPhotoColour | 0xFF000000u);
+  EXPECT_EQ(at(3508 - 1 - y, x), qRgb(255, 255, 255)) << "not turned clockwise";
 }
 
 TEST_F(PrintOutputTest, AfterTheResolutionChangesWithoutRestartPhotosKeepTheirSizeOnPaper) {

@@ -192,7 +192,11 @@ void TsVnSpinEdit::StepValue(int count) {
 
 void TsVnSpinEdit::ClampOnExit() {
   const int32_t value = Value();
-  if (CheckValue(value) != value) SetValue(CheckValue(value));
+  // An emptied box shows the value in effect rather than nothing.
+  if (Text().isEmpty())
+    Show(CheckValue(value));
+  else if (CheckValue(value) != value)
+    SetValue(CheckValue(value));
 }
 
 QSize TsVnSpinEdit::sizeHint() const {
@@ -261,7 +265,11 @@ void TsVnDecimalSpinEdit::StepValue(int count) { SetValue(Value() + count * FInc
 
 void TsVnDecimalSpinEdit::ClampOnExit() {
   const long double value = Value();
-  if (CheckValue(value) != value) SetValue(value);
+  // A box emptied of its number (the suffix may stay) shows the value in
+  // effect rather than nothing.
+  const QString text = Text();
+  const bool noNumber = std::none_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+  if (noNumber || CheckValue(value) != value) SetValue(value);
 }
 
 void TsVnDecimalSpinEdit::KeepSuffixWhileTyping() {

@@ -29,6 +29,7 @@
 
 #include "foundation/application_settings.h"
 #include "foundation/data_files.h"
+#include "foundation/failure_texts.h"
 #include "foundation/ui/price_entry.h"
 #include "foundation/user_texts.h"
 #include "foundation/utils.h"
@@ -940,10 +941,11 @@ bool TFormFormats::SaveFormats() {
   FFormatsManager->Sort();
   const QString folder = host_.DataFolder();
   if (!FFormatsManager->SaveToFolder(folder)) {
-    // A write that failed was told already, naming the file; a missing
-    // folder is the one case left to say here.
+    // A write that failed was told already, naming the file and the cause;
+    // a missing folder is the one case left to say here.
     if (!QFileInfo(folder).isDir())
-      ShowMessageBox(FileNotWrittenText(folder + kFormatsFileName), {MsgButtons::OK, MsgIcon::Error});
+      ShowWriteFailed(folder + kFormatsFileName,
+                      {WriteFailure::Unavailable, QStringLiteral("The data folder \"%1\" is missing").arg(folder)});
     return false;
   }
   host_.UpdateFormatManager();
