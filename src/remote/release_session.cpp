@@ -92,9 +92,9 @@ void ReleaseSession::PreparePhotoFolder() {
   const qint64 needed = ExpectedShotBytes();
   if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < needed) {
     const auto room = [](qint64 bytes) {
-      return bytes < (1 << 20) ? QStringLiteral("%1 КБ").arg(bytes / 1024)
-                               : QLocale().toString(static_cast<double>(bytes) / 1048576.0, 'f', 1) +
-                                     QStringLiteral(" МБ");
+      return bytes < (1 << 20)
+                 ? QStringLiteral("%1 КБ").arg(bytes / 1024)
+                 : QLocale().toString(static_cast<double>(bytes) / 1048576.0, 'f', 1) + QStringLiteral(" МБ");
     };
     Log(QStringLiteral("No room for a shot: %1 bytes free, %2 needed").arg(disk.bytesAvailable()).arg(needed));
     throw EInOutError(
@@ -107,16 +107,18 @@ qint64 ReleaseSession::ExpectedShotBytes() const {
   return *std::max_element(lastShotBytes_.begin(), lastShotBytes_.end());
 }
 
-void ReleaseSession::CountShotBytes(const QString& itemName, qint64 bytes) {
-  // The RAW and JPEG of one shot share the camera's base name.
-  const QString base = QFileInfo(itemName).completeBaseName();
-  if (!base.isEmpty() && base == lastShotBase_ && !lastShotBytes_.empty()) {
+void ReleaseSession::CountShotBytes(bool jpeg, qint64 bytes) {
+  // A shot is at most one JPEG and one RAW, which come one after the other;
+  // the cameras' names do not pair them (libgphoto2 numbers each file).
+  const int kind = jpeg ? 1 : 2;
+  if (!lastShotBytes_.empty() && (lastShotKinds_ & kind) == 0) {
     lastShotBytes_.back() += bytes;
+    lastShotKinds_ |= kind;
   } else {
     lastShotBytes_.push_back(bytes);
     if (lastShotBytes_.size() > 4) lastShotBytes_.pop_front();
+    lastShotKinds_ = kind;
   }
-  lastShotBase_ = base;
 }
 
 bool ReleaseSession::SaveHeldShots(const QString& folder, idsnap::SaveFailure* failure) {
@@ -233,11 +235,12 @@ void ReleaseSession::PictureTaken() {
         link_.RemoteGetPicture(name, PictureTypeType::PictureTypeFull);
         const QString saved = KeepCameraExtension(name, link_.LastPictureItemName());
         TakePicFiles.append(saved);
-        CountShotBytes(link_.LastPictureItemName(), QFileInfo(saved).size());
+        CountShotBytes(QFileInfo(saved).suffix().compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0,
+                       QFileInfo(saved).size());
         Log(QStringLiteral("Remote: Picture received. Time = ") + SecondsSinceRequest());
       } catch (EShotNotSaved& e) {
         e.shot.requested = requested;
-        CountShotBytes(e.shot.itemName, e.shot.bytes.size());
+        CountShotBytes(e.shot.bytes.startsWith(QByteArray("\xFF\xD8", 2)), e.shot.bytes.size());
         if (e.cut) {
           tell = CutText(e.shot);
         } else {

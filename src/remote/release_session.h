@@ -100,15 +100,16 @@ class ReleaseSession {
   // A cut shot goes aside, never under a shot's name.
   QString CutText(const HeldShot& shot) const;
   void HoldShot(HeldShot shot);
-  void CountShotBytes(const QString& itemName, qint64 bytes);
+  void CountShotBytes(bool jpeg, qint64 bytes);
 
   TShutterlink& link_;
   ReleaseSessionHooks hooks_;
   // Oldest first.
   std::deque<HeldShot> heldShots_;
-  // The sizes of the last shots, and the camera's base name of the last file.
+  // The sizes of the last shots, and the kinds of file the last one holds
+  // (1 JPEG, 2 RAW).
   std::deque<qint64> lastShotBytes_;
-  QString lastShotBase_;
+  int lastShotKinds_ = 0;
 };
 
 // Raised when the photo folder cannot be made.

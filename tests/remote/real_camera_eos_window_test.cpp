@@ -411,6 +411,13 @@ TEST_F(RealCameraEosWindowTest, AFullPhotoDiskLosesNoShot) {
   EXPECT_EQ(QDir(photos_).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("filler")});
   EXPECT_TRUE(camera_.Files().empty()) << "the body let its shots go";
 
+  // Closing with shots held asks first; "Нет" keeps the window.
+  prompts_.messageAnswers.push_back(idsnap::MsgResult::No);
+  EXPECT_FALSE(form->close());
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(prompts_.messages.back().text,
+            QStringLiteral("Снимки, не записанные на диск (3), пропадут при закрытии программы. Закрыть программу?"));
+
   // Still full: told again, nothing lost.
   QTest::mouseClick(form->ButtonSaveHeld, Qt::LeftButton);
   ASSERT_EQ(ErrorBoxes().size(), 3);
@@ -429,6 +436,13 @@ TEST_F(RealCameraEosWindowTest, AFullPhotoDiskLosesNoShot) {
   EXPECT_TRUE(idsnap::test::FileBytes(form->ImageBrowser->FileName(3)) == PtpIpCamera::Numbered(picture_, 4));
   EXPECT_EQ(QDir(photos_).entryList(QDir::Files | QDir::Hidden).size(), 4);
   EXPECT_EQ(ErrorBoxes().size(), 3) << Errors().toStdString();
+
+  // A RAW and JPEG shot: the room of both is asked before the next one.
+  camera_.SetCaptureShots(PtpIpCamera::QuickBursts(picture_)[0].files);
+  camera_.PressShutter();
+  ASSERT_TRUE(WaitForPhotos(6)) << Errors().toStdString();
+  EXPECT_EQ(form->Session().ExpectedShotBytes(),
+            QFileInfo(form->ImageBrowser->FileName(4)).size() + QFileInfo(form->ImageBrowser->FileName(5)).size());
 }
 
 // "На компьютер и камеру" on a read-only photo disk: the shot is held, the
