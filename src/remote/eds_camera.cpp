@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/whole_file.h"
 #include "remote/camera_registry.h"
 #include "remote/code_tables.h"
 #include "remote/eds_ref.h"
+#include "remote/held_shot.h"
 #include "remote/remote_texts.h"
 #include "remote/sdk/sdk_loader.h"
 #include "remote/sleeper.h"
@@ -815,9 +817,76 @@ void TEDSDK::DownloadFromList(List list, const QString& FileName, bool full, boo
   EDSDKCheck(entry.Release(), QStringLiteral("EdsRelease"));
 }
 
+void TEDSDK::DownloadShot(const QString& FileName, bool full) {
+  EdsDirectoryItemRef item = FirstOf(kPictures, "There are no pictures to download");
+  lastItemName_.clear();
+  QByteArray bytes;
+  EdsRef stream;
+  try {
+    EDSDKCheck(REMOTE_EDS(EdsCreateMemoryStream)(0, stream.put()), QStringLiteral("EdsCreateMemoryStream"));
+    if (!full) {
+      EDSDKCheck(REMOTE_EDS(EdsDownloadThumbnail)(item, stream.get()), QStringLiteral("EdsDownloadThumbnail"));
+    } else {
+      EdsDirectoryItemInfo info{};
+      EDSDKCheck(REMOTE_EDS(EdsGetDirectoryItemInfo)(item, &info), QStringLiteral("EdsGetDirectoryItemInfo"));
+      lastItemName_ = TextOf(info.szFileName, sizeof info.szFileName);
+      EDSDKCheck(REMOTE_EDS(EdsSetProgressCallback)(stream.get(), Handlers().progress, kProgressPeriodically,
+                                                    &mInstanceNumber),
+                 QStringLiteral("EdsSetProgressCallback"));
+      mTypeOfFileTransfer = FileTransferType::FileTransferFromCameraMemory;
+      EDSDKCheck(REMOTE_EDS(EdsDownload)(item, info.size, stream.get()), QStringLiteral("EdsDownload"));
+    }
+    mTypeOfFileTransfer = FileTransferType::FileTransferNotUsed;
+    EdsUInt64 length = 0;
+    void* data = nullptr;
+    EDSDKCheck(REMOTE_EDS(EdsGetLength)(stream.get(), &length), QStringLiteral("EdsGetLength"));
+    EDSDKCheck(REMOTE_EDS(EdsGetPointer)(stream.get(), &data), QStringLiteral("EdsGetPointer"));
+    if (length > (1u << 30) || (length > 0 && !data)) EDSDKCheck(kErrInvalidLength, QStringLiteral("EdsGetLength"));
+    bytes = QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(length));
+    EDSDKCheck(stream.Release(), QStringLiteral("EdsRelease"));
+  } catch (...) {
+    // A failed transfer ends this picture's road, a thumbnail's too: its
+    // entry leaves the list, or the next shot would save this picture. The
+    // camera keeps its copy: it is the only one left.
+    mTypeOfFileTransfer = FileTransferType::FileTransferNotUsed;
+    lastItemName_.clear();
+    stream.Reset();
+    CleanUp(REMOTE_EDS(EdsDownloadComplete)(item), "EdsDownloadComplete", true);
+    TakeFirst(kPictures).Reset();
+    throw;
+  }
+  if (!full) {
+    // A thumbnail is a nicety: a disk that refuses it costs the preview only.
+    idsnap::SaveFailure failure;
+    if (!idsnap::WriteWholeFile(FileName, bytes, &failure)) {
+      QFile::remove(FileName);
+      qCWarning(lcEds) << "The thumbnail was not written:" << failure.detail;
+    }
+    return;
+  }
+  // The entry leaves the list whatever the clean-ups answer.
+  EdsRef entry = TakeFirst(kPictures);
+  // Bytes cut short are no shot: the camera is not told the download is
+  // done, so a copy on its card stays.
+  if (!ShotLooksWhole(bytes)) {
+    entry.Reset();
+    throw EShotNotSaved(bytes, lastItemName_, true, {});
+  }
+  idsnap::SaveFailure failure;
+  const bool saved = !FileName.isEmpty() && idsnap::WriteWholeFile(FileName, bytes, &failure);
+  if (!saved) {
+    // The transfer itself is done and the bytes are in hand: the body may
+    // free its buffer (a card copy stays: only a saved shot leaves the card).
+    CleanUp(REMOTE_EDS(EdsDownloadComplete)(item), "EdsDownloadComplete", true);
+    entry.Reset();
+    throw EShotNotSaved(bytes, lastItemName_, false, failure);
+  }
+  EDSDKCheck(REMOTE_EDS(EdsDownloadComplete)(item), QStringLiteral("EdsDownloadComplete"));
+  EDSDKCheck(entry.Release(), QStringLiteral("EdsRelease"));
+}
+
 void TEDSDK::RemoteGetPicture(const QString& FileName, PictureTypeType PictureType, int32_t) {
-  DownloadFromList(kPictures, FileName, PictureType == PictureTypeType::PictureTypeFull, false,
-                   "There are no pictures to download");
+  DownloadShot(FileName, PictureType == PictureTypeType::PictureTypeFull);
 }
 
 void TEDSDK::RemoteGetMovie(const QString& FileName, bool DeleteFromCameraAfterTransfer, int32_t) {

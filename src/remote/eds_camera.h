@@ -109,6 +109,9 @@ class TEDSDK {
   void AddPictureToDownload(EdsDirectoryItemRef Picture);
   void AddMovieToDownload(EdsDirectoryItemRef Movie);
   void AddCFPictureToDownload(EdsDirectoryItemRef Picture);
+  // A full picture is saved whole under FileName, or EShotNotSaved carries
+  // its bytes: the disk refused them, they came cut, or FileName is empty
+  // (the caller holds earlier shots and keeps their order).
   void RemoteGetPicture(const QString& FileName, PictureTypeType PictureType, int32_t InstanceNumber = 0);
   // The camera's own name of the last full picture downloaded ("IMG_0001.CR2").
   QString LastItemName() const { return lastItemName_; }
@@ -168,6 +171,9 @@ class TEDSDK {
   // Releases and empties the three download lists.
   void ReleaseDownloadLists();
   void DownloadFromList(List list, const QString& FileName, bool full, bool deleteAfter, const char* emptyMessage);
+  // A shot (or its thumbnail) comes into memory whole before it is written,
+  // so a disk that refuses it loses nothing: EShotNotSaved carries it on.
+  void DownloadShot(const QString& FileName, bool full);
   void ReleaseCollection();
   // Reads the body's aperture, shutter and compensation lists, by which its
   // values read as third stops, and answers its own texts of the values

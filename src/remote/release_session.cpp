@@ -2,9 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
+#include <QStorageInfo>
 #include <QTemporaryFile>
+#include <algorithm>
 
 #include "foundation/clock.h"
+#include "foundation/whole_file.h"
 #include "remote/photo_names.h"
 #include "remote/remote_texts.h"
 #include "remote/shutterlink.h"
@@ -70,13 +74,101 @@ void ReleaseSession::StopReleasePic() {
   if (hooks_.Initvar) hooks_.Initvar();
 }
 
-void ReleaseSession::PreparePhotoFolder() const {
+void ReleaseSession::PreparePhotoFolder() {
   QDir().mkpath(photoFolder_);
   if (!QFileInfo(photoFolder_).isDir()) throw EInOutError(texts::PhotoFolderUnusable);
   // A picture that cannot be saved must not be taken. A byte really written
   // finds what permission bits miss for root: a read-only or full disk.
-  QTemporaryFile probe(QDir(photoFolder_).filePath(QStringLiteral(".write-test-XXXXXX")));
-  if (!probe.open() || probe.write("0", 1) != 1 || !probe.flush()) throw EInOutError(texts::PhotoFolderUnusable);
+  {
+    QTemporaryFile probe(QDir(photoFolder_).filePath(QStringLiteral(".write-test-XXXXXX")));
+    if (!probe.open() || probe.write("0", 1) != 1 || !probe.flush()) throw EInOutError(texts::PhotoFolderUnusable);
+  }
+  // Shots held earlier are saved first, in order; a disk that still refuses
+  // them would refuse the new one too.
+  if (!heldShots_.empty() && !SaveHeldShots(photoFolder_))
+    throw EInOutError(texts::HeldShotsStillNotSaved.arg(HeldShotCount()).arg(QDir::toNativeSeparators(photoFolder_)));
+  // A byte is not a shot: the disk must have the room of one.
+  const QStorageInfo disk(photoFolder_);
+  const qint64 needed = ExpectedShotBytes();
+  if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < needed) {
+    const auto room = [](qint64 bytes) {
+      return bytes < (1 << 20)
+                 ? QStringLiteral("%1 КБ").arg(bytes / 1024)
+                 : QLocale().toString(static_cast<double>(bytes) / 1048576.0, 'f', 1) + QStringLiteral(" МБ");
+    };
+    Log(QStringLiteral("No room for a shot: %1 bytes free, %2 needed").arg(disk.bytesAvailable()).arg(needed));
+    throw EInOutError(
+        texts::NoRoomForShot.arg(QDir::toNativeSeparators(photoFolder_), room(disk.bytesAvailable()), room(needed)));
+  }
+}
+
+qint64 ReleaseSession::ExpectedShotBytes() const {
+  if (lastShotBytes_.empty()) return kFirstShotBytes;
+  return *std::max_element(lastShotBytes_.begin(), lastShotBytes_.end());
+}
+
+void ReleaseSession::CountShotBytes(bool jpeg, qint64 bytes) {
+  // A shot is at most one JPEG and one RAW, which come one after the other;
+  // the cameras' names do not pair them (libgphoto2 numbers each file).
+  const int kind = jpeg ? 1 : 2;
+  if (!lastShotBytes_.empty() && (lastShotKinds_ & kind) == 0) {
+    lastShotBytes_.back() += bytes;
+    lastShotKinds_ |= kind;
+  } else {
+    lastShotBytes_.push_back(bytes);
+    if (lastShotBytes_.size() > 4) lastShotBytes_.pop_front();
+    lastShotKinds_ = kind;
+  }
+}
+
+bool ReleaseSession::SaveHeldShots(const QString& folder, idsnap::SaveFailure* failure) {
+  const int before = HeldShotCount();
+  QDir().mkpath(folder);
+  while (!heldShots_.empty()) {
+    const QString name = HeldShotName(folder, heldShots_.front());
+    idsnap::SaveFailure refused;
+    if (!idsnap::WriteWholeFile(name, heldShots_.front().bytes, &refused)) {
+      Log(QStringLiteral("A held shot was not written to ") + name + QStringLiteral(": ") + refused.detail);
+      if (failure) *failure = refused;
+      break;
+    }
+    Log(QStringLiteral("A held shot was written to ") + name);
+    TakePicFiles.append(name);
+    heldShots_.pop_front();
+  }
+  if (HeldShotCount() != before) {
+    Status(heldShots_.empty() ? texts::ShotsSaved : texts::ShotsHeldStatus.arg(HeldShotCount()));
+    if (hooks_.HeldShotsChanged) hooks_.HeldShotsChanged(HeldShotCount());
+  }
+  return heldShots_.empty();
+}
+
+void ReleaseSession::HoldShot(HeldShot shot) {
+  heldShots_.push_back(std::move(shot));
+  Status(texts::ShotsHeldStatus.arg(HeldShotCount()));
+  if (hooks_.HeldShotsChanged) hooks_.HeldShotsChanged(HeldShotCount());
+}
+
+QString ReleaseSession::HeldText(const idsnap::SaveFailure& failure) const {
+  Log(QStringLiteral("A shot is held: ") + failure.detail);
+  const QString folder = QDir::toNativeSeparators(photoFolder_);
+  const QString cause = failure.kind == idsnap::WriteFailure::DiskFull   ? texts::ShotNotSavedDiskFull.arg(folder)
+                        : failure.kind == idsnap::WriteFailure::NoRights ? texts::ShotNotSavedReadOnly.arg(folder)
+                                                                         : texts::ShotNotSavedOther.arg(folder);
+  QString text = cause + QLatin1Char(' ') + texts::ShotHeld;
+  if (mReleaseMode == ReleaseModeType::ReleaseModeBothPCAndCamera) text += QLatin1Char(' ') + texts::ShotStillOnCard;
+  return text;
+}
+
+QString ReleaseSession::CutText(const HeldShot& shot) const {
+  const QString aside = HeldShotName(photoFolder_, shot) + QStringLiteral(".part");
+  idsnap::SaveFailure failure;
+  const bool kept = idsnap::WriteWholeFile(aside, shot.bytes, &failure);
+  Log(QStringLiteral("A shot came cut short (") + QString::number(shot.bytes.size()) + QStringLiteral(" bytes), ") +
+      (kept ? QStringLiteral("kept aside as ") + aside : QStringLiteral("not kept: ") + failure.detail));
+  QString text = kept ? texts::ShotCut.arg(QDir::toNativeSeparators(aside)) : texts::ShotCutNotKept;
+  if (mReleaseMode == ReleaseModeType::ReleaseModeBothPCAndCamera) text += QLatin1Char(' ') + texts::CutShotOnCard;
+  return text;
 }
 
 void ReleaseSession::TakePicture() {
@@ -119,6 +211,7 @@ void ReleaseSession::TimerReceivePicturesTimer() {
 
 void ReleaseSession::PictureTaken() {
   Log(QStringLiteral("Enters PictureTaken"));
+  QString tell;  // about a shot the disk did not take or that came cut; the session goes on
   try {
     if (!mReleaseProcessActive || mReleaseMode == ReleaseModeType::ReleaseModeOnlyToCamera) {
       Log(QStringLiteral("Exception, nearly. mReleaseProcessActive"));
@@ -132,11 +225,30 @@ void ReleaseSession::PictureTaken() {
       }
       // A shot pressed at the body may be the first of the session.
       QDir().mkpath(photoFolder_);
-      const QString name = NextPhotoName(photoFolder_, idsnap::Clock::Current().Now());
+      // Shots held earlier go first; while they stay, a new one is held
+      // behind them (no name asked), so they are saved in order.
+      if (!heldShots_.empty()) SaveHeldShots(photoFolder_);
+      const QDateTime requested = idsnap::Clock::Current().Now();
+      const QString name = heldShots_.empty() ? NextPhotoName(photoFolder_, requested) : QString();
       Log(QStringLiteral("Remote: Picture receive request. Time = ") + SecondsSinceRequest());
-      link_.RemoteGetPicture(name, PictureTypeType::PictureTypeFull);
-      TakePicFiles.append(KeepCameraExtension(name, link_.LastPictureItemName()));
-      Log(QStringLiteral("Remote: Picture received. Time = ") + SecondsSinceRequest());
+      try {
+        link_.RemoteGetPicture(name, PictureTypeType::PictureTypeFull);
+        const QString saved = KeepCameraExtension(name, link_.LastPictureItemName());
+        TakePicFiles.append(saved);
+        CountShotBytes(QFileInfo(saved).suffix().compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0,
+                       QFileInfo(saved).size());
+        Log(QStringLiteral("Remote: Picture received. Time = ") + SecondsSinceRequest());
+      } catch (EShotNotSaved& e) {
+        e.shot.requested = requested;
+        CountShotBytes(e.shot.bytes.startsWith(QByteArray("\xFF\xD8", 2)), e.shot.bytes.size());
+        if (e.cut) {
+          tell = CutText(e.shot);
+        } else {
+          const bool first = heldShots_.empty();
+          HoldShot(std::move(e.shot));
+          if (first) tell = HeldText(e.failure);
+        }
+      }
     }
     if (hooks_.SetProgress) hooks_.SetProgress(0);
   } catch (const idsnap::Exception& e) {
@@ -153,6 +265,7 @@ void ReleaseSession::PictureTaken() {
     if (hooks_.DownloadFailed) hooks_.DownloadFailed();
     throw;
   }
+  if (!tell.isEmpty()) throw ECamException(tell);
 }
 
 }  // namespace remote

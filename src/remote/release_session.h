@@ -8,9 +8,11 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <functional>
 
 #include "remote/cam_defines.h"
+#include "remote/held_shot.h"
 
 namespace remote {
 
@@ -38,6 +40,8 @@ struct ReleaseSessionHooks {
   // A failed download ended release mode: the window closes the camera, so
   // the next connection starts afresh.
   std::function<void()> DownloadFailed;
+  // The number of shots held in memory changed (the disk did not take them).
+  std::function<void(int)> HeldShotsChanged;
 };
 
 class ReleaseSession {
@@ -47,13 +51,25 @@ class ReleaseSession {
   // Enters release mode; raises ECamException when the camera has no remote control.
   void StartReleasePic(bool probeRemoteParameters, const QString& cacheFolder);
   void StopReleasePic();
-  // Creates the photo folder; raises when it still does not exist or cannot be written.
-  void PreparePhotoFolder() const;
+  // Creates the photo folder; raises when it still does not exist or cannot
+  // be written, when shots held earlier still cannot be saved there, or when
+  // its disk lacks the room of a shot as large as the camera's last ones.
+  void PreparePhotoFolder();
   void TakePicture();
   void ShutterlinkRemoteEvent(RemoteEventCallbackType event, const AdditionNotifyRemoteEventType& data);
   // One picture per tick.
   void TimerReceivePicturesTimer();
   void PictureTaken();
+
+  // Saves the held shots into `folder` oldest first, each once, stopping at
+  // the first the disk refuses (its cause in *failure). True when none is left.
+  bool SaveHeldShots(const QString& folder, idsnap::SaveFailure* failure = nullptr);
+  int HeldShotCount() const { return static_cast<int>(heldShots_.size()); }
+  // The room a shot is expected to take: the largest of the last shots (the
+  // files of one shot, RAW and JPEG, together); before the first, a large
+  // JPEG of a studio body.
+  qint64 ExpectedShotBytes() const;
+  static constexpr qint64 kFirstShotBytes = 12ll << 20;
 
   // Seconds since the last picture request, as logged.
   QString SecondsSinceRequest() const;
@@ -79,8 +95,21 @@ class ReleaseSession {
     if (hooks_.Status) hooks_.Status(text);
   }
 
+  // What the user reads about a shot the disk did not take.
+  QString HeldText(const idsnap::SaveFailure& failure) const;
+  // A cut shot goes aside, never under a shot's name.
+  QString CutText(const HeldShot& shot) const;
+  void HoldShot(HeldShot shot);
+  void CountShotBytes(bool jpeg, qint64 bytes);
+
   TShutterlink& link_;
   ReleaseSessionHooks hooks_;
+  // Oldest first.
+  std::deque<HeldShot> heldShots_;
+  // The sizes of the last shots, and the kinds of file the last one holds
+  // (1 JPEG, 2 RAW).
+  std::deque<qint64> lastShotBytes_;
+  int lastShotKinds_ = 0;
 };
 
 // Raised when the photo folder cannot be made.

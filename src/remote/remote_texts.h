@@ -30,6 +30,43 @@ inline const QString AskOutsideEditorPath =
     QStringLiteral("Необходимо указать путь к внешнему редактору, сделать это сейчас?");
 inline const QString PhotoFolderUnusable = QStringLiteral(
     "Неверно указана папка для сохранения, возможно она недоступна для записи или была удалена, перемещена.");
+// A shot the photo disk did not take, by the cause; each takes the photo folder.
+inline const QString ShotNotSavedDiskFull = QStringLiteral(
+    "Снимок не записан: на диске с папкой снимков «%1» нет свободного места. Освободите место на диске и нажмите "
+    "«Сохранить снимки снова».");
+inline const QString ShotNotSavedReadOnly = QStringLiteral(
+    "Снимок не записан: диск с папкой снимков «%1» доступен только для чтения. Сделайте его доступным для записи и "
+    "нажмите «Сохранить снимки снова».");
+inline const QString ShotNotSavedOther =
+    QStringLiteral("Снимок не записан в папку снимков «%1». Проверьте папку и нажмите «Сохранить снимки снова».");
+inline const QString ShotHeld = QStringLiteral(
+    "Снимок не потерян: программа хранит его в памяти и запишет, когда вы нажмёте «Сохранить снимки снова» или "
+    "сделаете следующий снимок; можно также выбрать другую папку кнопкой «Сохранить в другую папку...». Не "
+    "закрывайте программу, пока снимки не записаны.");
+inline const QString ShotStillOnCard = QStringLiteral("Снимок также остаётся на карте памяти камеры.");
+// Takes the number of shots held.
+inline const QString ShotsHeldStatus = QStringLiteral("Не записано снимков: %1");
+inline const QString ShotsSaved = QStringLiteral("Снимки записаны");
+inline const QString SaveHeldAgain = QStringLiteral("Сохранить снимки снова");
+inline const QString SaveHeldElsewhere = QStringLiteral("Сохранить в другую папку...");
+// Takes the photo folder, the room free and the room a shot takes ("640 КБ", "12,0 МБ").
+inline const QString NoRoomForShot = QStringLiteral(
+    "На диске с папкой снимков «%1» свободно %2, а снимок займёт около %3. Освободите место на диске или "
+    "выберите другую папку для снимков, затем сделайте снимок.");
+// Takes the number of shots held and the folder.
+inline const QString HeldShotsStillNotSaved = QStringLiteral(
+    "Не записанные ранее снимки (%1) по-прежнему не удаётся записать в папку «%2». Освободите место на диске или "
+    "сохраните их кнопкой «Сохранить в другую папку...», затем сделайте снимок.");
+// Takes the file the received part went to.
+inline const QString ShotCut = QStringLiteral(
+    "Снимок пришёл с камеры не целиком и не сохранён как снимок. Полученная часть отложена в файл «%1». Сделайте "
+    "снимок ещё раз.");
+inline const QString ShotCutNotKept =
+    QStringLiteral("Снимок пришёл с камеры не целиком и не сохранён. Сделайте снимок ещё раз.");
+inline const QString CutShotOnCard = QStringLiteral("Целый снимок остаётся на карте памяти камеры.");
+// Takes the number of shots held.
+inline const QString AskCloseWithHeldShots =
+    QStringLiteral("Снимки, не записанные на диск (%1), пропадут при закрытии программы. Закрыть программу?");
 inline const QString CameraDisconnected = QStringLiteral("Камера отключена");
 inline const QString PreparingCamera = QStringLiteral("Подготовка к запуску камеры");
 inline const QString CameraConnected = QStringLiteral("Камера подключена");

@@ -10,6 +10,7 @@
 #include <numeric>
 
 #include "remote/code_tables.h"
+#include "remote/held_shot.h"
 #include "remote/live_view_frame.h"
 #include "remote/sdk/sim/sim_picture.h"
 #include "remote/supported_param_cache.h"
@@ -269,9 +270,21 @@ TEST_F(EdsCameraTest, AnnouncedPictureDownloadsThumbnailThenFull) {
   EXPECT_EQ(wrapper_->mTypeOfFileTransfer, FileTransferType::FileTransferNotUsed);
   EXPECT_EQ(Calls("EdsDownloadComplete").size(), 1);
 
+  // A name the disk refuses: the picture's bytes travel on whole, and its
+  // download is done.
+  wrapper_->RemoteTakePicture();
   const QString tooLong = TempPath(QString(260, QLatin1Char('n')));
-  EXPECT_EQ(Message([&] { wrapper_->RemoteGetPicture(tooLong, PictureTypeType::PictureTypeFull); }),
-            QStringLiteral("Filename ") + tooLong + QStringLiteral(" too long"));
+  try {
+    wrapper_->RemoteGetPicture(tooLong, PictureTypeType::PictureTypeFull);
+    ADD_FAILURE() << "a name the disk refuses must not pass as saved";
+  } catch (const EShotNotSaved& e) {
+    EXPECT_FALSE(e.cut);
+    EXPECT_EQ(QImage::fromData(e.shot.bytes).size(), QSize(5616, 3744));
+    EXPECT_TRUE(e.shot.itemName.endsWith(QLatin1String(".JPG"))) << e.shot.itemName.toStdString();
+  }
+  EXPECT_FALSE(QFileInfo::exists(tooLong));
+  EXPECT_EQ(wrapper_->PendingDownloads(0), 0);
+  EXPECT_EQ(Calls("EdsDownloadComplete").size(), 2);
 }
 
 TEST_F(EdsCameraTest, AFailedDownloadKeepsItsFirstErrorAndLeavesTheList) {

@@ -30,6 +30,7 @@
 #include "remote/ui/form_view_finder_eos.h"
 #include "remote/ui/message_box_presenter.h"
 #include "remote/ui/remote_image_browser.h"
+#include "short_writes.h"
 #include "sim_fixture.h"
 
 namespace remote {
@@ -436,6 +437,135 @@ TEST_F(RealCameraEosWindowTest, AnOwnerNameTheBodyCannotKeepIsRefusedAndNothingI
   EXPECT_EQ(ErrorBoxes().size(), 5) << Errors().toStdString();
   EXPECT_EQ(camera_.GetProperty(ptp::kEosOwner).text, QByteArray("Ivanov & Sons, foto-studio N1"));
   EXPECT_EQ(ownerWrites().size(), 1);
+}
+
+// The photo disk fills while the body keeps its shots in its memory for the
+// computer: a click without the room of a shot is refused before the body
+// shoots; shots pressed at the body are held, the user reads why in
+// Russian and the session stays; once space is freed "Сохранить снимки
+// снова" saves each held shot in order, once, and the next shot follows.
+TEST_F(RealCameraEosWindowTest, AFullPhotoDiskLosesNoShot) {
+  idsnap::test::SmallTmpfs disk(photos_, 700);
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  Connect();
+  ASSERT_TRUE(Connected()) << Errors().toStdString();
+  ASSERT_EQ(camera_.GetProperty(ptp::kEosCaptureDestination).current, ptp::kEosToHost);
+  camera_.NumberShots(true);
+  idsnap::test::FillLeaving(photos_, 64 * 1024);
+  const QString filler = QDir(photos_).filePath(QStringLiteral("filler"));
+
+  const size_t from = camera_.Requests().size();
+  QTest::mouseClick(form->ButtonTakePic, Qt::LeftButton);
+  ASSERT_EQ(ErrorBoxes().size(), 1);
+  EXPECT_TRUE(ErrorBoxes()[0].startsWith(QStringLiteral("На диске с папкой снимков «") + photos_ +
+                                         QStringLiteral("» свободно 64 КБ, а снимок займёт около ")))
+      << ErrorBoxes()[0].toStdString();
+  EXPECT_TRUE(FirstParams(ptp::kEosRemoteReleaseOn, from).empty()) << "the body did not shoot";
+
+  camera_.PressShutter(3, std::chrono::milliseconds(150));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Session().HeldShotCount() == 3; }, 60000))
+      << form->Session().HeldShotCount() << " " << Errors().toStdString();
+  ASSERT_EQ(ErrorBoxes().size(), 2) << Errors().toStdString();
+  EXPECT_TRUE(ErrorBoxes()[1].startsWith(QStringLiteral("Снимок не записан: на диске с папкой снимков «") + photos_ +
+                                         QStringLiteral("» нет свободного места.")))
+      << ErrorBoxes()[1].toStdString();
+  EXPECT_TRUE(ErrorBoxes()[1].contains(QStringLiteral("Снимок не потерян")));
+  EXPECT_FALSE(ErrorBoxes()[1].contains(QStringLiteral("карте")));
+  EXPECT_TRUE(Connected());
+  EXPECT_TRUE(form->ButtonSaveHeld->isVisible());
+  EXPECT_EQ(form->ImageBrowser->Count(), 0);
+  EXPECT_EQ(QDir(photos_).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("filler")});
+  EXPECT_TRUE(camera_.Files().empty()) << "the body let its shots go";
+
+  // Closing with shots held asks first; "Нет" keeps the window.
+  prompts_.messageAnswers.push_back(idsnap::MsgResult::No);
+  EXPECT_FALSE(form->close());
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(prompts_.messages.back().text,
+            QStringLiteral("Снимки, не записанные на диск (3), пропадут при закрытии программы. Закрыть программу?"));
+
+  // Still full: told again, nothing lost.
+  QTest::mouseClick(form->ButtonSaveHeld, Qt::LeftButton);
+  ASSERT_EQ(ErrorBoxes().size(), 3);
+  EXPECT_TRUE(ErrorBoxes()[2].startsWith(QStringLiteral("Не записанные ранее снимки (3)")))
+      << ErrorBoxes()[2].toStdString();
+
+  ASSERT_TRUE(QFile::remove(filler));
+  QTest::mouseClick(form->ButtonSaveHeld, Qt::LeftButton);
+  ASSERT_TRUE(WaitForPhotos(3)) << Errors().toStdString();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(idsnap::test::FileBytes(form->ImageBrowser->FileName(i)) == PtpIpCamera::Numbered(picture_, i + 1))
+        << i;
+  EXPECT_FALSE(form->ButtonSaveHeld->isVisible());
+  camera_.PressShutter();
+  ASSERT_TRUE(WaitForPhotos(4)) << Errors().toStdString();
+  EXPECT_TRUE(idsnap::test::FileBytes(form->ImageBrowser->FileName(3)) == PtpIpCamera::Numbered(picture_, 4));
+  EXPECT_EQ(QDir(photos_).entryList(QDir::Files | QDir::Hidden).size(), 4);
+  EXPECT_EQ(ErrorBoxes().size(), 3) << Errors().toStdString();
+
+  // A RAW and JPEG shot: the room of both is asked before the next one.
+  camera_.SetCaptureShots(PtpIpCamera::QuickBursts(picture_)[0].files);
+  camera_.PressShutter();
+  ASSERT_TRUE(WaitForPhotos(6)) << Errors().toStdString();
+  EXPECT_EQ(form->Session().ExpectedShotBytes(),
+            QFileInfo(form->ImageBrowser->FileName(4)).size() + QFileInfo(form->ImageBrowser->FileName(5)).size());
+}
+
+// "На компьютер и камеру" on a read-only photo disk: the shot is held, the
+// user reads it is still on the card, and it is saved into another folder
+// the user chooses; the card keeps its copy.
+TEST_F(RealCameraEosWindowTest, AShotHeldInBothModesIsOnTheCardAndGoesToAnotherFolder) {
+  idsnap::test::SmallTmpfs disk(photos_, 700);
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  form->ComboBoxTransferMode->setCurrentIndex(1);
+  Connect();
+  ASSERT_TRUE(Connected()) << Errors().toStdString();
+  {
+    idsnap::test::RefusingDisk refusing(disk, photos_, idsnap::test::DiskRefusal::ReadOnly);
+    ASSERT_TRUE(refusing.ok());
+    camera_.PressShutter();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Session().HeldShotCount() == 1; }, 60000)) << Errors().toStdString();
+    ASSERT_EQ(ErrorBoxes().size(), 1);
+    EXPECT_TRUE(ErrorBoxes()[0].startsWith(QStringLiteral("Снимок не записан: диск с папкой снимков «") + photos_ +
+                                           QStringLiteral("» доступен только для чтения.")))
+        << ErrorBoxes()[0].toStdString();
+    EXPECT_TRUE(ErrorBoxes()[0].endsWith(QStringLiteral("Снимок также остаётся на карте памяти камеры.")))
+        << ErrorBoxes()[0].toStdString();
+    const QString other = TempPath(QStringLiteral("other"));
+    prompts_.folderAnswers.push_back(other);
+    QTest::mouseClick(form->ButtonSaveHeldElsewhere, Qt::LeftButton);
+    ASSERT_TRUE(WaitForPhotos(1)) << Errors().toStdString();
+    EXPECT_EQ(QFileInfo(form->ImageBrowser->FileName(0)).path(), other);
+    EXPECT_EQ(idsnap::test::FileBytes(form->ImageBrowser->FileName(0)), picture_);
+  }
+  EXPECT_EQ(form->Session().HeldShotCount(), 0);
+  EXPECT_EQ(camera_.Files().size(), 1u) << "the card keeps its copy";
+  EXPECT_EQ(ErrorBoxes().size(), 1) << Errors().toStdString();
+}
+
+// A shot held in the body's memory whose stated size is smaller than the
+// shot comes cut: it is not saved under a shot's name but kept aside, and
+// the user reads so in Russian; the session goes on.
+TEST_F(RealCameraEosWindowTest, AShotThatCameCutIsKeptAsideAndTold) {
+  Connect();
+  ASSERT_TRUE(Connected()) << Errors().toStdString();
+  camera_.MisstateSizes(-1000);
+  camera_.PressShutter();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ErrorBoxes().isEmpty(); }, 60000));
+  const QString aside = QDir(photos_).filePath(QStringLiteral("261214090507.jpg.part"));
+  EXPECT_EQ(ErrorBoxes()[0],
+            QStringLiteral("Снимок пришёл с камеры не целиком и не сохранён как снимок. Полученная часть отложена в "
+                           "файл «") +
+                aside + QStringLiteral("». Сделайте снимок ещё раз."));
+  EXPECT_EQ(QDir(photos_).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("261214090507.jpg.part")});
+  EXPECT_EQ(idsnap::test::FileBytes(aside), picture_.left(picture_.size() - 1000));
+  EXPECT_EQ(form->ImageBrowser->Count(), 0);
+  EXPECT_TRUE(Connected());
+
+  camera_.MisstateSizes(0);
+  camera_.PressShutter();
+  ASSERT_TRUE(WaitForPhotos(1)) << Errors().toStdString();
+  EXPECT_EQ(idsnap::test::FileBytes(form->ImageBrowser->FileName(0)), picture_);
 }
 
 // A body whose live view focuses only by hand.

@@ -10,8 +10,10 @@
 #include <QRegularExpression>
 
 #include "fakes.h"
+#include "remote/held_shot.h"
 #include "remote/sdk/sim/sim_picture.h"
 #include "remote/shutterlink.h"
+#include "short_writes.h"
 #include "sim_fixture.h"
 
 namespace remote {
@@ -226,8 +228,8 @@ TEST_F(ReleaseSessionTest, AFailedDownloadDropsItsPictureAndTheNextShotIsRight) 
     bool thumbnail;  // a thumbnail is counted, so its step comes first
     const char* message;
   } cases[] = {
-      {"folder not writable", "EdsCreateFileStream", 0x23, false,
-       "EdsCreateFileStream errorcode 0x00000023, File open error"},
+      {"no memory for the transfer", "EdsCreateMemoryStream", 0x03, false,
+       "EdsCreateMemoryStream errorcode 0x00000003, Memory allocation failed"},
       {"disk full", "EdsDownload", 0x28, false, "EdsDownload errorcode 0x00000028, File write error"},
       {"cable pulled", "EdsDownload", 0xC1, false, "EdsDownload errorcode 0x000000C1, Communication disconnected"},
       {"thumbnail not written", "EdsDownloadThumbnail", 0x28, true,
@@ -298,16 +300,117 @@ TEST_F(ReleaseSessionTest, AReadOnlyPhotoFolderStopsTheShotBeforeTheCamera) {
   EXPECT_TRUE(Bytes(photo) == ShotBytes(1));
 }
 
-// A disk that fills up during the download keeps no partial file.
-TEST_F(ReleaseSessionTest, AFullDiskKeepsNoPartialFile) {
-  ASSERT_GT(ShotBytes(1).size(), 8 * 1024);
-  ScopedTmpfs disk(session_->photoFolder_, 0, "size=8k");
-  if (!disk.mounted()) GTEST_SKIP() << "mounting is not allowed here; the injected failures cover the download";
+// A disk that refuses a shot loses none: the shot is held, the user reads
+// why in Russian, the session goes on, later shots wait behind it, and once
+// the disk takes files again every held shot is saved in order, once,
+// before the next one.
+TEST_F(ReleaseSessionTest, ADiskThatRefusesAShotLosesNoneAndSavesThemInOrderLater) {
+  const QString folder = session_->photoFolder_;
+  idsnap::test::SmallTmpfs disk(folder, 1024);
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
   session_->StartReleasePic(false, QString());
-  EXPECT_EQ(test::ExceptionMessage([&] { ShootAndFetch(); }),
-            QStringLiteral("EdsDownload errorcode 0x00000028, File write error"));
-  EXPECT_TRUE(PhotoFiles().isEmpty());
-  EXPECT_EQ(link_->EDSDK().PendingDownloads(0), 0);
+  int shot = 0;
+  for (const auto& [how, failure] : idsnap::test::kDiskRefusals) {
+    SCOPED_TRACE(idsnap::test::Describe(how));
+    const int first = shot + 1;
+    {
+      idsnap::test::RefusingDisk refusing(disk, folder, how);
+      ASSERT_TRUE(refusing.ok());
+      const QStringList before = PhotoFiles();
+      // Pressed at the body: nothing is checked before it.
+      session_->TakePicture();
+      ++shot;
+      PumpAll();
+      const QString told = test::ExceptionMessage([&] { session_->TimerReceivePicturesTimer(); });
+      EXPECT_TRUE(told.startsWith(how == idsnap::test::DiskRefusal::Full
+                                      ? QStringLiteral("Снимок не записан: на диске с папкой снимков «") + folder +
+                                            QStringLiteral("» нет свободного места.")
+                                      : QStringLiteral("Снимок не записан: диск с папкой снимков «") + folder +
+                                            QStringLiteral("» доступен только для чтения.")))
+          << told.toStdString();
+      EXPECT_TRUE(told.contains(QStringLiteral("Снимок не потерян"))) << told.toStdString();
+      EXPECT_TRUE(session_->mReleaseProcessActive);
+      EXPECT_EQ(session_->HeldShotCount(), 1);
+      // The next one waits behind it, untold again.
+      session_->TakePicture();
+      ++shot;
+      PumpAll();
+      EXPECT_EQ(test::ExceptionMessage([&] { session_->TimerReceivePicturesTimer(); }), QStringLiteral("no exception"));
+      EXPECT_EQ(session_->HeldShotCount(), 2);
+      EXPECT_EQ(PhotoFiles(), before);
+      EXPECT_EQ(link_->EDSDK().PendingDownloads(0), 0);
+    }
+    // Room again: the next shot saves the held ones first.
+    session_->TakePicFiles.clear();
+    session_->TakePicture();
+    ++shot;
+    PumpAll();
+    session_->TimerReceivePicturesTimer();
+    EXPECT_EQ(session_->HeldShotCount(), 0);
+    ASSERT_EQ(session_->TakePicFiles.size(), 3);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_TRUE(Bytes(session_->TakePicFiles[i]) == ShotBytes(first + i)) << session_->TakePicFiles[i].toStdString();
+  }
+  EXPECT_EQ(PhotoFiles().size(), 6);
+}
+
+// Before a shot the disk must have the room of one as large as the last
+// shots, not just a byte; the shot is not taken.
+TEST_F(ReleaseSessionTest, TheCheckBeforeAShotAsksForTheRoomOfTheLastShots) {
+  const QString folder = session_->photoFolder_;
+  idsnap::test::SmallTmpfs disk(folder, 1024);
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  session_->StartReleasePic(false, QString());
+  // Before any shot a large studio JPEG is expected, more than this disk holds.
+  EXPECT_TRUE(test::ExceptionMessage([&] {
+                session_->PreparePhotoFolder();
+              }).startsWith(QStringLiteral("На диске с папкой снимков «") + folder + QStringLiteral("» свободно ")));
+  session_->TakePicture();
+  PumpAll();
+  session_->TimerReceivePicturesTimer();
+  ASSERT_EQ(session_->TakePicFiles.size(), 1);
+  const qint64 shotBytes = QFileInfo(session_->TakePicFiles[0]).size();
+  EXPECT_EQ(session_->ExpectedShotBytes(), shotBytes);
+  ASSERT_NO_THROW(session_->PreparePhotoFolder());
+
+  idsnap::test::FillLeaving(folder, shotBytes / 2);
+  const qsizetype mark = control_->Log().size();
+  const QString told = test::ExceptionMessage([&] { session_->PreparePhotoFolder(); });
+  EXPECT_TRUE(told.startsWith(QStringLiteral("На диске с папкой снимков «") + folder + QStringLiteral("» свободно ")))
+      << told.toStdString();
+  EXPECT_TRUE(told.contains(QStringLiteral(" КБ, а снимок займёт около %1 КБ.").arg(shotBytes / 1024)))
+      << told.toStdString();
+  EXPECT_TRUE(control_->Log().mid(mark).filter(QStringLiteral("EdsSendCommand")).isEmpty());
+}
+
+// What a shot's bytes tell of their wholeness: a JPEG without its end
+// marker, a CR2 whose picture strip runs past the end.
+TEST(ShotLooksWholeTest, JpegEndMarkerAndTiffStrips) {
+  const QByteArray jpeg = sim::ShotPicture({}, 64, 48, 1, QStringLiteral("x"));
+  ASSERT_TRUE(jpeg.startsWith(QByteArray("\xFF\xD8", 2)));
+  // A little-endian TIFF: one directory naming one strip of 6 bytes at 38.
+  QByteArray tiff("II*\0\x08\0\0\0", 8);
+  const auto put16 = [&](quint16 v) { tiff.append(static_cast<char>(v & 0xFF)).append(static_cast<char>(v >> 8)); };
+  const auto put32 = [&](quint32 v) { put16(v & 0xFFFF), put16(v >> 16); };
+  put16(2);
+  put16(0x111), put16(4), put32(1), put32(38);
+  put16(0x117), put16(4), put32(1), put32(6);
+  put32(0);
+  tiff += QByteArray("strip!", 6);
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    bool whole;
+  } cases[] = {
+      {"whole JPEG", jpeg, true},
+      {"JPEG padded after its end", jpeg + QByteArray(16, '\0'), true},
+      {"JPEG cut short", jpeg.left(jpeg.size() - 100), false},
+      {"whole TIFF", tiff, true},
+      {"TIFF whose strip is cut", tiff.left(tiff.size() - 1), false},
+      {"TIFF whose directory is cut", tiff.left(20), false},
+      {"bytes of no known kind", QByteArray("raw of the body"), true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShotLooksWhole(c.bytes), c.whole) << c.what;
 }
 
 }  // namespace

@@ -140,6 +140,7 @@ ReleaseSessionHooks TFormRemote::MakeSessionHooks() {
   hooks.CameraSettingsChanged = [this] { ButtonGetCamSetClick(); };
   hooks.StartTakePictureTimer = [this] { TimerTakePicture.start(); };
   hooks.DownloadFailed = [this] { CloseFaultedSession(); };
+  hooks.HeldShotsChanged = [this](int count) { ShowHeldShots(count); };
   hooks.TakingPicture = [this] {
     Log(QStringLiteral("Takes a remote pic. Zoom = ") + QString::number(formSettings_->TrackBarZoom->value()) +
         QStringLiteral(", maxZoom = ") + QString::number(formSettings_->TrackBarZoom->maximum()));
@@ -304,6 +305,13 @@ void TFormRemote::BuildWindow() {
   buttons->addWidget(ButtonTakePic);
   buttons->addWidget(ButtonTakePicNoAF);
   buttons->addWidget(ButtonLiveView);
+  // Shown while shots the photo disk did not take are held.
+  ButtonSaveHeld = Button(PanelButtons, "ButtonSaveHeld", texts::SaveHeldAgain);
+  ButtonSaveHeldElsewhere = Button(PanelButtons, "ButtonSaveHeldElsewhere", texts::SaveHeldElsewhere);
+  ButtonSaveHeld->hide();
+  ButtonSaveHeldElsewhere->hide();
+  buttons->addWidget(ButtonSaveHeld);
+  buttons->addWidget(ButtonSaveHeldElsewhere);
   buttons->addStretch(1);
   client->addWidget(PanelButtons);
 
@@ -468,6 +476,11 @@ void TFormRemote::WireHandlers() {
   on(ButtonConnection, &QPushButton::clicked, [this] { ButtonConnectionClick(); });
   on(ItemConnect, &QAction::triggered, [this] { ButtonStartRemoteProcessClick(); });
   on(ButtonTakePic, &QPushButton::clicked, [this] { ButtonTakePicClick(); });
+  on(ButtonSaveHeld, &QPushButton::clicked, [this] { SaveHeldShots(EditPCDirectory->text()); });
+  on(ButtonSaveHeldElsewhere, &QPushButton::clicked, [this] {
+    const QString folder = idsnap::Prompts::Current().ChooseFolder(QString(), EditPCDirectory->text());
+    if (!folder.isEmpty()) SaveHeldShots(folder);
+  });
   on(ItemTakePic, &QAction::triggered, [this] { ButtonTakePicClick(); });
   on(ButtonTakePicNoAF, &QPushButton::clicked, [this] { ButtonTakePicNoAFClick(); });
   on(ItemTakePicNoAF, &QAction::triggered, [this] { ButtonTakePicNoAFClick(); });
@@ -992,6 +1005,23 @@ void TFormRemote::TimerReceivePicturesTimer() {
   session_.TimerReceivePicturesTimer();
 }
 
+void TFormRemote::ShowHeldShots(int count) {
+  ButtonSaveHeld->setVisible(count > 0);
+  ButtonSaveHeldElsewhere->setVisible(count > 0);
+}
+
+void TFormRemote::SaveHeldShots(const QString& folder) {
+  if (!session_.SaveHeldShots(folder))
+    throw EInOutError(
+        texts::HeldShotsStillNotSaved.arg(session_.HeldShotCount()).arg(QDir::toNativeSeparators(folder)));
+}
+
+bool TFormRemote::HeldShotsLetClose() {
+  if (session_.HeldShotCount() == 0) return true;
+  return idsnap::ShowMessageBox(texts::AskCloseWithHeldShots.arg(session_.HeldShotCount()),
+                                {idsnap::MsgButtons::YesNo, idsnap::MsgIcon::Warning}) == idsnap::MsgResult::Yes;
+}
+
 void TFormRemote::TimerFileListTimer() {
   TimerFileList.stop();
   struct Restart {
@@ -1112,6 +1142,10 @@ void TFormRemote::FormResize() {
 }
 
 void TFormRemote::closeEvent(QCloseEvent* event) {
+  if (!HeldShotsLetClose()) {
+    event->ignore();
+    return;
+  }
   Guarded([this] { FormClose(); });
   QMainWindow::closeEvent(event);
 }

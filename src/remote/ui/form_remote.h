@@ -106,6 +106,9 @@ class TFormRemote : public QMainWindow, public LiveViewHost {
   void ItemHelpClick();
   void ButtonTakePicClick();
   void ButtonTakePicNoAFClick();
+  // Saves the shots held in memory into `folder`, in order; raises, in
+  // Russian, when the disk still refuses one.
+  void SaveHeldShots(const QString& folder);
   void TimerTakePictureTimer();
   void TimerReceivePicturesTimer();
   void TimerFileListTimer();
@@ -211,6 +214,8 @@ class TFormRemote : public QMainWindow, public LiveViewHost {
   QWidget* PanelButtons;
   QPushButton* ButtonTakePic;
   QPushButton* ButtonTakePicNoAF;
+  QPushButton* ButtonSaveHeld;
+  QPushButton* ButtonSaveHeldElsewhere;
   QPushButton* ButtonLiveView;
   QLineEdit* EditPCDirectory;
   QToolButton* ButtonPCDirectory;
@@ -312,6 +317,9 @@ class TFormRemote : public QMainWindow, public LiveViewHost {
   void ClearPreview();
   QString SelectedFile() const;
   void FormClose();
+  void ShowHeldShots(int count);
+  // Asks before closing while shots are held in memory only: true to close.
+  bool HeldShotsLetClose();
   void BuildSettingsPanel();
   // The parameter controls' states to and from the view.
   void ReadParamControls();

@@ -214,7 +214,15 @@ void PtpIpCamera::NumberShots(bool on) {
 }
 
 QByteArray PtpIpCamera::Numbered(const QByteArray& bytes, int shot) {
-  return bytes + QByteArrayLiteral("\nshot ") + QByteArray::number(shot);
+  const QByteArray number = QByteArrayLiteral("shot ") + QByteArray::number(shot);
+  // A JPEG keeps its end marker last: the number goes into a comment
+  // segment after its start marker.
+  if (bytes.startsWith(QByteArray("\xFF\xD8", 2))) {
+    QByteArray comment("\xFF\xFE", 2);
+    comment.append(static_cast<char>(0)).append(static_cast<char>(number.size() + 2)).append(number);
+    return bytes.left(2) + comment + bytes.mid(2);
+  }
+  return bytes + '\n' + number;
 }
 
 std::vector<PtpIpCamera::Burst> PtpIpCamera::QuickBursts(const QByteArray& jpeg) {

@@ -130,8 +130,8 @@ class PtpIpCamera {
   // The bursts a real body's memory loses files to: RAW and JPEG twice
   // 150 ms apart, then six JPEGs 40 ms apart.
   static std::vector<Burst> QuickBursts(const QByteArray& jpeg);
-  // Each shot's files end with the shot's number, as a body's pictures
-  // differ from one shot to the next.
+  // Each shot's files hold the shot's number (a JPEG in a comment, others
+  // at their end), as a body's pictures differ from one shot to the next.
   void NumberShots(bool on);
   // What a numbered shot's file holds.
   static QByteArray Numbered(const QByteArray& bytes, int shot);
