@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QSet>
 #include <new>
+#include <utility>
 
 #include "foundation/clock.h"
 #include "foundation/exception.h"
@@ -59,7 +60,13 @@ bool ReadsWhole(const QString& fileName) {
 
 void Tell(const QString& text) { Prompts::Current().ShowMessageBox(text, {MsgButtons::OK, MsgIcon::Warning}); }
 
+CollectDataFileRefusals* gCollector = nullptr;
+
 }  // namespace
+
+CollectDataFileRefusals::CollectDataFileRefusals() : previous_(std::exchange(gCollector, this)) {}
+
+CollectDataFileRefusals::~CollectDataFileRefusals() { gCollector = previous_; }
 
 QString ErrorText(const std::exception& e) {
   if (const auto* ours = dynamic_cast<const Exception*>(&e))
@@ -127,6 +134,12 @@ FileOutcome WriteDataFile(const QString& fileName, const QString& rootName, cons
     file.CloseFile();
   } catch (const std::exception& e) {
     if (error) *error = ErrorText(e);
+    if (gCollector) {
+      const WriteFailure kind = file.LastWriteFailure().kind;
+      LogFailureDetail(QStringLiteral("Saving \"%1\"").arg(fileName), file.LastWriteFailure().detail);
+      gCollector->refused_.push_back({fileName, kind == WriteFailure::None ? WriteFailure::Other : kind});
+      return FileOutcome::Failed;
+    }
     // A full disk is named, so the user knows what to free.
     if (file.LastWriteFailure().kind == WriteFailure::DiskFull)
       ShowWriteFailed(fileName, file.LastWriteFailure());

@@ -129,7 +129,7 @@ QString JournalNotWrittenText(const RecordResult& result, const QString& folder)
          QDir::toNativeSeparators(folder);
 }
 
-RecordResult TLogManager::AddRecord(LogKind IdAction, const QString& Msg) {
+RecordResult TLogManager::AddRecord(LogKind IdAction, const QString& Msg, bool tell) {
   if (IdAction == LogKind::None || Msg.isEmpty()) return {};
   RecordResult result;
   try {
@@ -147,7 +147,7 @@ RecordResult TLogManager::AddRecord(LogKind IdAction, const QString& Msg) {
     // Only an allocation fails here (week files answer by result), so the files stay whole.
     result.Written = false;
   }
-  if (result.FirstOfRun)
+  if (result.FirstOfRun && tell)
     ShowMessageBox(JournalNotWrittenText(result, FFiles.Folder()), {MsgButtons::OK, MsgIcon::Warning});
   return result;
 }

@@ -127,7 +127,8 @@ class TLogManager {
   // A record the disk refuses is held and written, in its time order, with
   // the next record that goes through or by Flush; the first refusal of a
   // run is told to the user.
-  RecordResult AddRecord(LogKind IdAction, const QString& Msg);
+  // `tell` false: a refusal is only answered (a caller that tells itself).
+  RecordResult AddRecord(LogKind IdAction, const QString& Msg, bool tell = true);
   // Writes the held records (at shut-down; the destructor does it too).
   RecordResult Flush();
   size_t HeldCount() const { return FHeld.Count(); }

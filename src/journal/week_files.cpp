@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "foundation/clock.h"
+#include "foundation/exit_writes.h"
 #include "foundation/file_lock.h"
 #include "foundation/paths.h"
 #include "foundation/utils.h"
@@ -477,22 +478,7 @@ bool WeekFolder::AppendInWeekOf(const QDateTime& moment, const std::function<voi
 
 // --- Records held back -----------------------------------------------------
 
-QString RecordFailureCause(WriteFailure failure) {
-  switch (failure) {
-    case WriteFailure::DiskFull:
-      return QStringLiteral("на диске не осталось свободного места");
-    case WriteFailure::NoRights:
-      return QStringLiteral("нет прав на запись в папку, или диск защищён от записи");
-    case WriteFailure::Busy:
-      return QStringLiteral("файлы заняты другой программой");
-    case WriteFailure::Unavailable:
-      return QStringLiteral("папка или диск недоступны");
-    case WriteFailure::None:
-    case WriteFailure::Other:
-      break;
-  }
-  return QStringLiteral("файл не удалось записать");
-}
+QString RecordFailureCause(WriteFailure failure) { return WriteFailureCause(failure); }
 
 namespace {
 
