@@ -550,7 +550,7 @@ ExitWrites EditorContext::TryExitWrites() {
     if (!manager || manager->HeldCount() == 0) return;
     const RecordResult flushed = manager->Flush();
     if (flushed.Written) return;
-    writes.Failures.push_back({what, manager->Folder(), flushed.Failure.kind});
+    writes.Failures.push_back({what, manager->Folder(), flushed.Failure.kind, !manager->Held().KeptFile().isEmpty()});
     writes.Notes << KeptNote(manager->Held(), note);
   };
   held(OrdersManager.get(), OrdersManager ? HeldOrdersWhat(OrdersManager->HeldCount()) : QString(),
@@ -590,8 +590,13 @@ ExitWrites EditorContext::TryExitWrites() {
 
 void EditorContext::FormCloseWrites() {
   if (destroyed_) return;
-  MakeExitWrites([this] { return TryExitWrites(); });
-  exitWritesMade_ = true;
+  try {
+    MakeExitWrites([this] { return TryExitWrites(); });
+    exitWritesMade_ = true;
+  } catch (...) {
+    // Reported as any other error; FormDestroy then makes the writes again.
+    ReportCurrentException(report_);
+  }
 }
 
 void EditorContext::Teardown(const QString& name, const std::function<void()>& step) {

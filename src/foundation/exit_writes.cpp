@@ -1,6 +1,7 @@
 #include "foundation/exit_writes.h"
 
 #include <QDir>
+#include <algorithm>
 
 #include "foundation/prompt_routines.h"
 #include "foundation/settings_store.h"
@@ -30,9 +31,16 @@ QString ExitWritesFailedText(const ExitWrites& writes) {
     text += QStringLiteral("\n• ") + f.What + QStringLiteral(": ") + WriteFailureCause(f.Kind) + QStringLiteral(" (") +
             QDir::toNativeSeparators(f.Path) + QStringLiteral(").");
   for (const QString& note : writes.Notes) text += QStringLiteral("\n\n") + note;
-  return text + QStringLiteral(
-                    "\n\nОсвободите место на диске или разрешите запись и нажмите «Повторить». «Выйти» закрывает "
-                    "программу без этих записей.");
+  const auto lost =
+      std::count_if(writes.Failures.begin(), writes.Failures.end(), [](const ExitWriteFailure& f) { return !f.Kept; });
+  text += QStringLiteral(
+      "\n\nОсвободите место на диске или разрешите запись и нажмите «Повторить», или нажмите «Выйти», чтобы закрыть "
+      "программу.");
+  if (lost == qsizetype(writes.Failures.size()))
+    text += QStringLiteral(" Если выйти сейчас, это не будет сохранено.");
+  else if (lost > 0)
+    text += QStringLiteral(" Если выйти сейчас, остальное из этого списка не будет сохранено.");
+  return text;
 }
 
 void MakeExitWrites(const std::function<ExitWrites()>& attempt) {

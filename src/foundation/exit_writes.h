@@ -22,6 +22,9 @@ struct ExitWriteFailure {
   QString What;
   QString Path;
   WriteFailure Kind = WriteFailure::Other;
+  // The data waits elsewhere for the next start (a note says where), so
+  // leaving loses none of it.
+  bool Kept = false;
 };
 
 struct ExitWrites {

@@ -295,6 +295,7 @@ TEST_F(HeldRecordsTest, RecordsRefusedAtTheExitAreWrittenOnceAtTheNextStart) {
         ASSERT_FALSE(kept.isEmpty()) << records->Held().KeepFailure().detail.toStdString();
         EXPECT_TRUE(kept.startsWith(keep[1] + "/")) << kept.toStdString();
         EXPECT_TRUE(kept.endsWith(kind.ext + ".held")) << kept.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(kept)) << "kept as soon as held: a kill loses nothing told";
         EXPECT_FALSE(records->Flush().Written) << "the exit, the disk still refusing";
         records.reset();
       }
