@@ -50,7 +50,8 @@
   X(code_page, FuzzCodePage)                        \
   X(video_source, FuzzVideoSource)                  \
   X(gphoto_reports, FuzzGphotoReports)              \
-  X(frame_histogram, FuzzFrameHistogram)
+  X(frame_histogram, FuzzFrameHistogram)            \
+  X(held_records, FuzzHeldRecords)
 
 namespace idsnap::fuzz {
 

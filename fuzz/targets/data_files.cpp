@@ -101,6 +101,14 @@ int FuzzXml(const uint8_t* data, size_t size) {
   return 0;
 }
 
+int FuzzHeldRecords(const uint8_t* data, size_t size) {
+  const auto records = DecodeHeldRecords(Bytes(data, size));
+  if (!records) return 0;
+  // What is read is written back byte for byte.
+  if (EncodeHeldRecords(*records) != Bytes(data, size)) Violated("held records do not write back as read");
+  return 0;
+}
+
 int FuzzWeekFile(const uint8_t* data, size_t size) {
   const WeekFileContent content = DecodeWeekFile(Bytes(data, size));
   if (content.Shape == WeekFileShape::Corrupt) return 0;

@@ -45,12 +45,13 @@ QStringList ReadList(const QString& path) {
   return list;
 }
 
-bool WriteList(const QString& path, const QStringList& list) {
+bool WriteList(const QString& path, const QStringList& list, SaveFailure* failed) {
   QByteArray bytes("\xEF\xBB\xBF");
   for (const QString& line : list) bytes += line.toUtf8() + "\r\n";
   SaveFailure failure;
   if (WriteWholeFile(path, bytes, &failure)) return true;
   LogFailureDetail(QStringLiteral("Writing \"%1\"").arg(path), failure.detail);
+  if (failed && failed->kind == WriteFailure::None) *failed = failure;
   return false;
 }
 
@@ -68,11 +69,11 @@ void TActionsRecents::LoadRecents(const QString& Folder) {
   }
 }
 
-bool TActionsRecents::SaveRecents(const QString& Folder) const {
+bool TActionsRecents::SaveRecents(const QString& Folder, SaveFailure* failure) const {
   if (Folder.isEmpty() || !QFileInfo(Folder).isDir()) return false;
   try {
-    const bool photos = WriteList(InFolder(Folder, kRecentPhotosFile), FRecentPhotos);
-    const bool makets = WriteList(InFolder(Folder, kRecentMaketsFile), FRecentMakets);
+    const bool photos = WriteList(InFolder(Folder, kRecentPhotosFile), FRecentPhotos, failure);
+    const bool makets = WriteList(InFolder(Folder, kRecentMaketsFile), FRecentMakets, failure);
     return photos && makets;
   } catch (...) {
     return false;

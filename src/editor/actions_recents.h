@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "foundation/failure_texts.h"
+
 namespace idsnap {
 
 inline const QString kRecentPhotosFile = QStringLiteral("RecPhotos.data");
@@ -27,7 +29,7 @@ class TActionsRecents {
   void LoadRecents(const QString& Folder);
   // When `Folder` exists: both files written whole, also an empty list.
   // False when a file could not be written (nothing else happens).
-  bool SaveRecents(const QString& Folder) const;
+  bool SaveRecents(const QString& Folder, SaveFailure* failure = nullptr) const;
 
   // An existing file goes to the top of its list (an entry equal to it
   // moves there instead); a list that grew is cut to kMaxRecents.

@@ -258,6 +258,7 @@ void EditorContext::FormCreate() {
   // The statistics come before the journal.
   OrdersManager = std::make_unique<TOrdersManager>(AppDirectory() + QStringLiteral("Data/Stat/"));
   LogManager = std::make_unique<TLogManager>(AppDirectory() + QStringLiteral("Data/Log/"));
+  RestoreHeldRecords();
 
   Format = std::make_unique<TFormatInfo>();
   FormatManager = std::make_unique<TFormatManager>();
@@ -456,6 +457,148 @@ bool EditorContext::FormCloseQuery() {
   }
 }
 
+QStringList EditorContext::HeldRecordFolders() const {
+  const QString held = QStringLiteral("Held/");
+  QStringList folders{WithTrailingSlash(SettingsStore::Instance().Folder()) + held};
+  if (!AppDirectory().isEmpty()) folders << AppDirectory() + held;
+  folders << Paths::RuntimeRoot() + QStringLiteral("Orvel Software/") + kProductName + QLatin1Char('/') + held;
+  return folders;
+}
+
+namespace {
+
+QString HeldOrdersWhat(size_t count) {
+  return PluralForm(QString::number(count) + QStringLiteral(" оплаченн"), int64_t(count),
+                    QStringLiteral("ый заказ не записан"), QStringLiteral("ых заказа не записаны"),
+                    QStringLiteral("ых заказов не записаны")) +
+         QStringLiteral(" в статистику заказов");
+}
+
+QString HeldJournalWhat(size_t count) {
+  return PluralForm(QString::number(count) + QStringLiteral(" запис"), int64_t(count),
+                    QStringLiteral("ь журнала действий не записана"), QStringLiteral("и журнала действий не записаны"),
+                    QStringLiteral("ей журнала действий не записаны"));
+}
+
+// What becomes of held records (`what`: "Заказы") when the user leaves.
+QString KeptNote(const HeldWeekRecords& held, const QString& what) {
+  const QString kept = held.KeptFile();
+  if (!kept.isEmpty())
+    return what + QStringLiteral(" сохранены в файле «") + QDir::toNativeSeparators(kept) +
+           QStringLiteral("» и будут записаны при следующем запуске программы.");
+  return what + QStringLiteral(" не удалось сохранить и до следующего запуска: ") +
+         WriteFailureCause(held.KeepFailure().kind) + QStringLiteral(". Если выйти сейчас, они будут потеряны.");
+}
+
+}  // namespace
+
+void EditorContext::RestoreHeldRecords() {
+  const QStringList folders = HeldRecordFolders();
+  const auto restore = [&](auto& manager, const QString& what) {
+    manager.KeepHeldIn(folders);
+    const HeldWeekRecords::Restored restored = manager.RestoreHeld();
+    for (const QString& path : restored.Damaged)
+      startupProblems_ << QStringLiteral("Held: файл с записями прошлого запуска повреждён и отложен как ") +
+                              QDir::toNativeSeparators(path) + QStringLiteral(".bad");
+    if (restored.Count > 0 && !restored.Result.Written)
+      startupProblems_ << QStringLiteral("Held: ") + what + QStringLiteral(" прошлого запуска ещё не записаны: ") +
+                              WriteFailureCause(restored.Result.Failure.kind) +
+                              QStringLiteral(". Они будут записаны, когда диск снова примет запись.");
+  };
+  RunStep(QStringLiteral("Held"), [&] {
+    // The statistics come before the journal.
+    restore(*OrdersManager, QStringLiteral("Заказы"));
+    restore(*LogManager, QStringLiteral("Записи журнала"));
+  });
+}
+
+void EditorContext::WriteJournalAtExit(bool tell) {
+  // Records the disk refused earlier go first, in their time order.
+  if (OrdersManager) OrdersManager->Flush();
+  if (!LogManager) return;
+  if (endRecorded_) {
+    LogManager->Flush();
+  } else {
+    endRecorded_ = true;
+    LogManager->AddRecord(LogKind::ProgramEnd, LogText::ProgramFinished(), tell);
+  }
+}
+
+void EditorContext::SavePresets() {
+  if (PhotoParamsManager) PhotoParamsManager->SaveToFolder(DataFolder());
+  if (PhotoLightParamsManager) PhotoLightParamsManager->SaveToFolder(DataFolder());
+  if (AutoBgManager) AutoBgManager->SaveToFolder(DataFolder());
+}
+
+void EditorContext::SavePages() {
+  const QString data = DataFolder();
+  if (data.isEmpty()) return;
+  if (PageManager) PageManager->SaveToFile(data + print::kPageFormatsFile);
+  if (ActionsPrint) ActionsPrint->PrintManager()->PageSettings().SaveToFile(data + print::kPageSettingsFile);
+}
+
+void EditorContext::SaveAllSettings() {
+  SaveSettings();
+  SaveAppSettings(this);
+  if (AppSkinManager) AppSkinManager->SaveSkin();
+}
+
+ExitWrites EditorContext::TryExitWrites() {
+  ExitWrites writes;
+  WriteJournalAtExit(false);  // a refusal is in the question below
+  const auto held = [&](auto* manager, const QString& what, const QString& note) {
+    if (!manager || manager->HeldCount() == 0) return;
+    const RecordResult flushed = manager->Flush();
+    if (flushed.Written) return;
+    writes.Failures.push_back({what, manager->Folder(), flushed.Failure.kind, !manager->Held().KeptFile().isEmpty()});
+    writes.Notes << KeptNote(manager->Held(), note);
+  };
+  held(OrdersManager.get(), OrdersManager ? HeldOrdersWhat(OrdersManager->HeldCount()) : QString(),
+       QStringLiteral("Заказы"));
+  held(LogManager.get(), LogManager ? HeldJournalWhat(LogManager->HeldCount()) : QString(),
+       QStringLiteral("Записи журнала"));
+
+  SettingsStore& store = SettingsStore::Instance();
+  store.TakeWriteFailure();  // only this attempt's refusals
+  SaveAllSettings();
+  ApplicationSettings().SaveAppSettings();
+  if (const auto failed = TakeSettingsWriteFailure(store, kWhatSettings)) writes.Failures.push_back(*failed);
+
+  {
+    // The data files tell of their refusals here, in the one question.
+    CollectDataFileRefusals refusals;
+    SavePresets();
+    SavePages();
+    for (const auto& refused : refusals.Refusals())
+      writes.Failures.push_back({QStringLiteral("файл «") + QFileInfo(refused.path).fileName() + QStringLiteral("»"),
+                                 refused.path, refused.kind});
+  }
+
+  const QString data = DataFolder();
+  SaveFailure why;
+  if (FormatManager && QFileInfo(data).isDir() && !FormatManager->SaveRecents(data, &why))
+    writes.Failures.push_back({QStringLiteral("список последних форматов"), data + kRecentsFileName, why.kind});
+  why = {};
+  if (ActionsRecents && !dataFolderMissing_ && !ActionsRecents->SaveRecents(data, &why))
+    writes.Failures.push_back({QStringLiteral("списки последних фото и листов"), data, why.kind});
+  why = {};
+  if (AppDataManager && !AppDataManager->SaveDeletingFiles(&why))
+    writes.Failures.push_back(
+        {QStringLiteral("список удалённых файлов базы клиентов"), AppDataManager->DeletingFilesPath(), why.kind});
+  return writes;
+}
+
+void EditorContext::FormCloseWrites() {
+  if (destroyed_) return;
+  try {
+    MakeExitWrites([this] { return TryExitWrites(); });
+    exitWritesMade_ = true;
+  } catch (...) {
+    // Reported as any other error; FormDestroy then makes the writes again.
+    ReportCurrentException(report_);
+  }
+}
+
 void EditorContext::Teardown(const QString& name, const std::function<void()>& step) {
   try {
     step();
@@ -475,47 +618,42 @@ void EditorContext::FormDestroy() {
 
   // No photo arrives while the rest goes.
   handover_.reset();
+  // After FormCloseWrites the journal, the settings and the lists are
+  // written and their refusals told already.
   Teardown(QStringLiteral("journal"), [this] {
-    // Records the disk refused earlier go first, in their time order.
-    if (OrdersManager) OrdersManager->Flush();
-    if (LogManager) LogManager->AddRecord(LogKind::ProgramEnd, LogText::ProgramFinished());
+    if (!exitWritesMade_) WriteJournalAtExit(true);
   });
   Teardown(QStringLiteral("settings"), [this] {
+    if (exitWritesMade_) return;
     // The shut-down's own refusals are told once, when the last settings
     // are written (FinalizeApplicationSettings), not older ones.
     SettingsStore::Instance().TakeWriteFailure();
-    SaveSettings();
-    SaveAppSettings(this);
-    if (AppSkinManager) AppSkinManager->SaveSkin();
+    SaveAllSettings();
   });
   Teardown(QStringLiteral("preview"), [this] {
     previewFormat_.reset();
     IdsnapPreview.reset();
   });
   Teardown(QStringLiteral("presets"), [this] {
-    if (PhotoParamsManager) PhotoParamsManager->SaveToFolder(DataFolder());
+    if (!exitWritesMade_) SavePresets();
     PhotoParamsManager.reset();
-    if (PhotoLightParamsManager) PhotoLightParamsManager->SaveToFolder(DataFolder());
     PhotoLightParamsManager.reset();
     GimpLevelsManager.reset();
-    if (AutoBgManager) AutoBgManager->SaveToFolder(DataFolder());
     AutoBgManager.reset();
   });
   Teardown(QStringLiteral("formats"), [this] {
     // The data files tell of their own failed writes; these lists say so here.
-    if (FormatManager && !FormatManager->SaveRecents(DataFolder()) && QFileInfo(DataFolder()).isDir())
+    if (FormatManager && !exitWritesMade_ && !FormatManager->SaveRecents(DataFolder()) &&
+        QFileInfo(DataFolder()).isDir())
       ReportFileNotWritten(DataFolder() + kRecentsFileName);
     FormatManager.reset();
   });
   Teardown(QStringLiteral("pages"), [this] {
-    const QString data = DataFolder();
-    if (PageManager && !data.isEmpty()) PageManager->SaveToFile(data + print::kPageFormatsFile);
+    if (!exitWritesMade_) SavePages();
     PageManager.reset();
-    if (ActionsPrint && !data.isEmpty())
-      ActionsPrint->PrintManager()->PageSettings().SaveToFile(data + print::kPageSettingsFile);
   });
   Teardown(QStringLiteral("recents"), [this] {
-    if (ActionsRecents && !dataFolderMissing_ && !ActionsRecents->SaveRecents(DataFolder()))
+    if (ActionsRecents && !exitWritesMade_ && !dataFolderMissing_ && !ActionsRecents->SaveRecents(DataFolder()))
       ReportFileNotWritten(DataFolder() + kRecentPhotosFile);
   });
   Teardown(QStringLiteral("objects"), [this] {

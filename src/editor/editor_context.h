@@ -23,6 +23,7 @@
 
 #include "foundation/app_data_manager.h"
 #include "foundation/exception_report.h"
+#include "foundation/exit_writes.h"
 #include "photo/photo_workflow.h"
 
 class QTimer;
@@ -189,6 +190,15 @@ class EditorContext : public QObject {
   // or print page asks whether to save it (Yes saves and closes only when
   // the save cleared ModifiedProject).
   bool FormCloseQuery();
+  // The writes of the exit while the window is still up (its close event,
+  // once FormCloseQuery let it close): the held orders and journal records
+  // with the journal's end record, the settings, the recent lists and the
+  // list of deleted files. What the disk refuses is told in one question
+  // with its cause, and the user tries again or leaves; held records then
+  // wait in their kept file for the next start. FormDestroy makes none of
+  // these writes again.
+  void FormCloseWrites();
+  bool ExitWritesMade() const { return exitWritesMade_; }
   // The journal's end record, then everything saved and freed in order.
   // Runs once; the objects are gone afterwards.
   void FormDestroy();
@@ -210,6 +220,11 @@ class EditorContext : public QObject {
   // Makes PageManager when missing and loads the paper formats; an empty
   // list gets the starting ones.
   void InitPageManager();
+
+  // Where held orders and journal records are kept for the next start, in
+  // the order tried: the settings folder, the data folder, the runtime
+  // folder.
+  QStringList HeldRecordFolders() const;
 
   // The start's failures ("<object>: <class>: <message>"), reported once.
   const QStringList& StartupProblems() const { return startupProblems_; }
@@ -308,6 +323,16 @@ class EditorContext : public QObject {
   void PrepareDataFolder();
   void ResetPageFormatFiles();
   void Teardown(const QString& name, const std::function<void()>& step);
+  // Writes what earlier runs kept of their held records.
+  void RestoreHeldRecords();
+  // Held records first, then the journal's end record (once).
+  void WriteJournalAtExit(bool tell);
+  void SaveAllSettings();
+  void SavePresets();
+  void SavePages();
+  ExitWrites TryExitWrites();
+  bool exitWritesMade_ = false;
+  bool endRecorded_ = false;
 
   MainFormHost* host_;
   SkinSwitch* skinManager_;

@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
   idsnap::BindFaceLibrary();
 
   int result = 0;
+  bool exitWritesTold = false;
   {
     auto mainForm = std::make_unique<idsnap::TMainForm>();
     auto formPageFormats = std::make_unique<idsnap::print::TFormPageFormats>();
@@ -40,13 +41,15 @@ int main(int argc, char** argv) {
     mainForm->SetFormatPicker(formSelectFormats.get());
     mainForm->show();
     result = app.exec();
+    // Its close event wrote the settings and told what the disk refused.
+    exitWritesTold = mainForm->Context().ExitWritesMade();
     // The main window goes first: its teardown saves while the picker and
     // every global service still exist.
     mainForm.reset();
   }
 
   idsnap::ReleaseFaceLibrary();
-  idsnap::FinalizeApplicationSettings();
+  idsnap::FinalizeApplicationSettings(!exitWritesTold);
   idsnap::ResetTempManager();
   return result;
 }

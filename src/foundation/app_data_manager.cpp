@@ -47,15 +47,21 @@ QStringList LoadDelList(const QString& fileName) {
   return list;
 }
 
-void SaveDelList(const QString& fileName, const QStringList& list) {
+}  // namespace
+
+bool TAppDataManager::SaveDeletingFiles(SaveFailure* failed) const {
+  if (!QFileInfo(FAppDirectory).isDir()) return true;
+  const QString fileName = FAppDirectory + kDelListName;
   QByteArray bytes;
-  for (const QString& path : list) bytes += path.toUtf8() + "\r\n";
+  for (const QString& path : FDeletingFiles) bytes += path.toUtf8() + "\r\n";
   SaveFailure failure;
-  if (!WriteWholeFile(fileName, bytes, &failure))
-    LogFailureDetail(QStringLiteral("Writing \"%1\"").arg(fileName), failure.detail);
+  if (WriteWholeFile(fileName, bytes, &failure)) return true;
+  LogFailureDetail(QStringLiteral("Writing \"%1\"").arg(fileName), failure.detail);
+  if (failed) *failed = failure;
+  return false;
 }
 
-}  // namespace
+QString TAppDataManager::DeletingFilesPath() const { return FAppDirectory + kDelListName; }
 
 QString GetAppDataFolder() {
   const QString root = Paths::AppDataRoot();
@@ -90,9 +96,7 @@ TAppDataManager::TAppDataManager(const QString& ProductName)
   UpdateAppDirectory();
 }
 
-TAppDataManager::~TAppDataManager() {
-  if (QFileInfo(FAppDirectory).isDir()) SaveDelList(FAppDirectory + kDelListName, FDeletingFiles);
-}
+TAppDataManager::~TAppDataManager() { SaveDeletingFiles(); }
 
 QString ProductDataFolder(const QString& product) {
   return GetAppDataFolder() + QStringLiteral("Orvel Software/") + product + QLatin1Char('/');

@@ -53,6 +53,10 @@ class TAppDataManager {
   // The data folder existed or was made by the last UpdateAppDirectory.
   bool FolderMade() const { return folderMade_; }
   const QStringList& DeletingFiles() const { return FDeletingFiles; }
+  // Writes the list of deleted files into the data folder (the destructor
+  // does it too); true when there is no folder to write it to.
+  bool SaveDeletingFiles(SaveFailure* failure = nullptr) const;
+  QString DeletingFilesPath() const;
 
  private:
   void CopyFolder(const QString& AppPath, const QString& Path, bool CheckInDeletingFiles, int depth,

@@ -209,7 +209,7 @@ void InitApplicationSettings() {
   g.instance = std::move(fresh);
 }
 
-void FinalizeApplicationSettings() {
+void FinalizeApplicationSettings(bool tellFailure) {
   std::unique_ptr<TApplicationSettings> last;
   {
     GlobalSettings& g = Global();
@@ -217,7 +217,8 @@ void FinalizeApplicationSettings() {
     last = std::move(g.instance);
   }
   if (last) last->SaveAppSettings();
-  if (const auto failed = SettingsStore::Instance().TakeWriteFailure()) ShowWriteFailed(failed->path, failed->failure);
+  const auto failed = SettingsStore::Instance().TakeWriteFailure();
+  if (failed && tellFailure) ShowWriteFailed(failed->path, failed->failure);
 }
 
 void ResetApplicationSettings() {

@@ -95,8 +95,10 @@ TApplicationSettings& ApplicationSettings();
 void InitApplicationSettings();
 // End of a program: saves the global object (when one exists) and frees it.
 // A settings write of the shut-down the disk refused (this one or any since
-// the last one told) is logged and told in one message.
-void FinalizeApplicationSettings();
+// the last one told) is logged and told in one message; not told with
+// tellFailure false (the main window told the exit's refusals while it was
+// up).
+void FinalizeApplicationSettings(bool tellFailure = true);
 // Frees the global object without saving (tests); the next use loads anew.
 void ResetApplicationSettings();
 

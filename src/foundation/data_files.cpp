@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QSet>
 #include <new>
+#include <utility>
 
 #include "foundation/clock.h"
 #include "foundation/exception.h"
@@ -60,7 +61,13 @@ bool ReadsWhole(const QString& fileName) {
 
 void Tell(const QString& text) { Prompts::Current().ShowMessageBox(text, {MsgButtons::OK, MsgIcon::Warning}); }
 
+CollectDataFileRefusals* gCollector = nullptr;
+
 }  // namespace
+
+CollectDataFileRefusals::CollectDataFileRefusals() : previous_(std::exchange(gCollector, this)) {}
+
+CollectDataFileRefusals::~CollectDataFileRefusals() { gCollector = previous_; }
 
 QString ErrorText(const std::exception& e) {
   if (const auto* ours = dynamic_cast<const Exception*>(&e))
@@ -128,9 +135,14 @@ FileOutcome WriteDataFile(const QString& fileName, const QString& rootName, cons
     file.CloseFile();
   } catch (const std::exception& e) {
     if (error) *error = ErrorText(e);
+    const WriteFailure kind = file.LastWriteFailure().kind;
+    if (gCollector) {
+      LogFailureDetail(QStringLiteral("Saving \"%1\"").arg(fileName), file.LastWriteFailure().detail);
+      gCollector->refused_.push_back({fileName, kind == WriteFailure::None ? WriteFailure::Other : kind});
+      return FileOutcome::Failed;
+    }
     // The disk's cause is named (a full disk, a read-only folder...), so the
     // user knows what to do; the library's words go to the log.
-    const WriteFailure kind = file.LastWriteFailure().kind;
     if (kind != WriteFailure::None && kind != WriteFailure::Other) {
       ShowWriteFailed(fileName, {kind, ErrorText(e)});
     } else {

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 #include "foundation/project_file.h"
 
@@ -53,6 +54,27 @@ QString SetAsideDamagedFile(const QString& fileName);
 QString FileNotWrittenText(const QString& fileName);
 // Tells the user that fileName could not be written (FileNotWrittenText).
 void ReportFileNotWritten(const QString& fileName);
+
+// While one lives (on the main thread), a write WriteDataFile cannot make is
+// collected here instead of told: a caller that tells them together (the
+// exit, while the window is still up).
+class CollectDataFileRefusals {
+ public:
+  struct Refused {
+    QString path;
+    WriteFailure kind = WriteFailure::Other;
+  };
+  CollectDataFileRefusals();
+  ~CollectDataFileRefusals();
+  CollectDataFileRefusals(const CollectDataFileRefusals&) = delete;
+  CollectDataFileRefusals& operator=(const CollectDataFileRefusals&) = delete;
+  const std::vector<Refused>& Refusals() const { return refused_; }
+
+ private:
+  friend FileOutcome WriteDataFile(const QString&, const QString&, const DataFileFiller&, QString*);
+  std::vector<Refused> refused_;
+  CollectDataFileRefusals* previous_;
+};
 
 // "<class>: <message>" of an error our code or the library raised.
 QString ErrorText(const std::exception& e);

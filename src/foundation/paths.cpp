@@ -50,6 +50,14 @@ QString Paths::TempRoot() {
   return WithTrailingSlash(p);
 }
 
+QString Paths::RuntimeRoot() {
+  const QString temp = Overridden(kTemp);
+  if (!temp.isEmpty()) return WithTrailingSlash(temp) + QStringLiteral("runtime/");
+  QString p = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (p.isEmpty()) p = QDir::tempPath();
+  return WithTrailingSlash(p);
+}
+
 PathsOverride::PathsOverride(const QString& programDir, const QString& appDataRoot, const QString& configRoot,
                              const QString& tempRoot) {
   QMutexLocker lock(&gMutex);

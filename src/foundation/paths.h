@@ -19,6 +19,9 @@ class Paths {
   static QString ConfigRoot();
   // The system's temporary folder.
   static QString TempRoot();
+  // The user's runtime folder ($XDG_RUNTIME_DIR); with the temporary root
+  // redirected, "runtime/" below it.
+  static QString RuntimeRoot();
 };
 
 // Redirects the roots for its lifetime; an empty field keeps the real root.

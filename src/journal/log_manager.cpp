@@ -116,7 +116,7 @@ TLogManager::TLogManager(const QString& AFolder) : FFiles(AFolder, QStringLitera
 
 TLogManager::~TLogManager() {
   try {
-    Flush();  // a failure is in the program's log; nobody is left to tell
+    Flush();  // what the disk still refuses stays in its kept file for the next start
   } catch (...) {
   }
 }
@@ -129,7 +129,7 @@ QString JournalNotWrittenText(const RecordResult& result, const QString& folder)
          QDir::toNativeSeparators(folder);
 }
 
-RecordResult TLogManager::AddRecord(LogKind IdAction, const QString& Msg) {
+RecordResult TLogManager::AddRecord(LogKind IdAction, const QString& Msg, bool tell) {
   if (IdAction == LogKind::None || Msg.isEmpty()) return {};
   RecordResult result;
   try {
@@ -137,18 +137,17 @@ RecordResult TLogManager::AddRecord(LogKind IdAction, const QString& Msg) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     // Dated when it happened, even when written later.
     const QDateTime moment = Clock::Current().Now();
-    result = FHeld.Add(FFiles, moment, [moment, IdAction, text](TElementDocXML& root) {
-      TElementDocXML* lr = root.AddElement(QStringLiteral("LR"));
-      // Signed 32 bits, as the format has it: negative from 2044 on.
-      lr->AddElement(QStringLiteral("D"))->SetText(QString::number(qint32(DateTimeToFileDate(moment))));
-      lr->AddElement(QStringLiteral("A"))->SetText(QString::number(static_cast<int32_t>(IdAction)));
-      lr->AddElement(QStringLiteral("M"))->SetText(text);
-    });
+    // Signed 32 bits, as the format has it: negative from 2044 on.
+    result = FHeld.Add(FFiles, moment,
+                       {QStringLiteral("LR"),
+                        {{QStringLiteral("D"), QString::number(qint32(DateTimeToFileDate(moment)))},
+                         {QStringLiteral("A"), QString::number(static_cast<int32_t>(IdAction))},
+                         {QStringLiteral("M"), text}}});
   } catch (...) {
     // Only an allocation fails here (week files answer by result), so the files stay whole.
     result.Written = false;
   }
-  if (result.FirstOfRun)
+  if (result.FirstOfRun && tell)
     ShowMessageBox(JournalNotWrittenText(result, FFiles.Folder()), {MsgButtons::OK, MsgIcon::Warning});
   return result;
 }

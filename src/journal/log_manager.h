@@ -127,10 +127,16 @@ class TLogManager {
   // A record the disk refuses is held and written, in its time order, with
   // the next record that goes through or by Flush; the first refusal of a
   // run is told to the user.
-  RecordResult AddRecord(LogKind IdAction, const QString& Msg);
+  // `tell` false: a refusal is only answered (a caller that tells itself).
+  RecordResult AddRecord(LogKind IdAction, const QString& Msg, bool tell = true);
   // Writes the held records (at shut-down; the destructor does it too).
   RecordResult Flush();
   size_t HeldCount() const { return FHeld.Count(); }
+  // Held records are also kept in a file in the first of `folders` that takes
+  // it, read back by RestoreHeld at the next start.
+  void KeepHeldIn(const QStringList& folders) { FHeld.KeepIn(folders, FFiles.Ext()); }
+  HeldWeekRecords::Restored RestoreHeld() { return FHeld.Restore(FFiles); }
+  const HeldWeekRecords& Held() const { return FHeld; }
   // The file the next record goes to; empty when the folder does not exist.
   QString FindXML();
   // Repairs damaged week files; sets aside the unreadable ones.

@@ -116,7 +116,7 @@ TOrdersManager::TOrdersManager(const QString& AFolder) : FFiles(AFolder, QString
 
 TOrdersManager::~TOrdersManager() {
   try {
-    Flush();  // a failure is in the program's log; nobody is left to tell
+    Flush();  // what the disk still refuses stays in its kept file for the next start
   } catch (...) {
   }
 }
@@ -164,11 +164,10 @@ RecordResult TOrdersManager::AddRecord(const TOrderRecord* Record) {
         QString::number(Record->CopyCount),
         FloatToXMLText(Record->TotalPrice),
     };
-    result = FHeld.Add(FFiles, Clock::Current().Now(), [fields](TElementDocXML& root) {
-      static const char* const kNames[] = {"DT", "AC", "FL", "FM", "PC", "PP", "PF", "CC", "TP"};
-      TElementDocXML* e = root.AddElement(QStringLiteral("Record"));
-      for (qsizetype i = 0; i < fields.size(); ++i) e->AddElement(QString::fromLatin1(kNames[i]))->SetText(fields[i]);
-    });
+    static const char* const kNames[] = {"DT", "AC", "FL", "FM", "PC", "PP", "PF", "CC", "TP"};
+    WeekRecord record{QStringLiteral("Record"), {}};
+    for (qsizetype i = 0; i < fields.size(); ++i) record.Fields.emplace_back(QString::fromLatin1(kNames[i]), fields[i]);
+    result = FHeld.Add(FFiles, Clock::Current().Now(), std::move(record));
   } catch (...) {
     // Only an allocation fails here (week files answer by result), so the files stay whole.
     result.Written = false;

@@ -69,6 +69,11 @@ class TOrdersManager {
   // Writes the held orders (at shut-down; the destructor does it too).
   RecordResult Flush();
   size_t HeldCount() const { return FHeld.Count(); }
+  // Held orders are also kept in a file in the first of `folders` that takes
+  // it, read back by RestoreHeld at the next start.
+  void KeepHeldIn(const QStringList& folders) { FHeld.KeepIn(folders, FFiles.Ext()); }
+  HeldWeekRecords::Restored RestoreHeld() { return FHeld.Restore(FFiles); }
+  const HeldWeekRecords& Held() const { return FHeld; }
   QString FindXML();
   void MedicFiles();
   // Replaces the list by the orders of all readable week files.

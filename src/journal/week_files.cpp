@@ -7,6 +7,7 @@
 #include <QLockFile>
 #include <QSaveFile>
 #include <QSysInfo>
+#include <QUuid>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <limits>
 
 #include "foundation/clock.h"
+#include "foundation/exit_writes.h"
 #include "foundation/file_lock.h"
 #include "foundation/paths.h"
 #include "foundation/utils.h"
@@ -476,24 +478,42 @@ bool WeekFolder::AppendInWeekOf(const QDateTime& moment, const std::function<voi
 
 // --- Records held back -----------------------------------------------------
 
-QString RecordFailureCause(WriteFailure failure) {
-  switch (failure) {
-    case WriteFailure::DiskFull:
-      return QStringLiteral("на диске не осталось свободного места");
-    case WriteFailure::NoRights:
-      return QStringLiteral("нет прав на запись в папку, или диск защищён от записи");
-    case WriteFailure::Busy:
-      return QStringLiteral("файлы заняты другой программой");
-    case WriteFailure::Unavailable:
-      return QStringLiteral("папка или диск недоступны");
-    case WriteFailure::None:
-    case WriteFailure::Other:
-      break;
+QString RecordFailureCause(WriteFailure failure) { return WriteFailureCause(failure); }
+
+namespace {
+
+// The record's element in the root whose id child says `id`; it is in the
+// file already.
+bool HoldsId(const TElementDocXML& root, const QString& element, const QString& id) {
+  for (qsizetype i = 0; i < root.Count(); ++i) {
+    const TElementDocXML* e = root.Element(i);
+    if (e->Name().compare(element, Qt::CaseInsensitive) != 0) continue;
+    for (qsizetype f = e->Count() - 1; f >= 0; --f)
+      if (e->Element(f)->Name().compare(kHeldIdField, Qt::CaseInsensitive) == 0 && e->Element(f)->Text() == id)
+        return true;
   }
-  return QStringLiteral("файл не удалось записать");
+  return false;
 }
 
-RecordResult HeldWeekRecords::Add(WeekFolder& folder, const QDateTime& moment, Fill fill) {
+void AddTo(TElementDocXML& root, const HeldRecord& record, bool withId) {
+  const QString id = record.Id.toString(QUuid::WithoutBraces);
+  if (withId && HoldsId(root, record.Record.Element, id)) return;
+  TElementDocXML* e = root.AddElement(record.Record.Element);
+  for (const auto& [name, text] : record.Record.Fields) e->AddElement(name)->SetText(text);
+  if (withId) e->AddElement(kHeldIdField)->SetText(id);
+}
+
+}  // namespace
+
+void HeldWeekRecords::Insert(Held held) {
+  // Earliest first; records of one moment in the order they came.
+  const QDateTime moment = held.Record.Moment;
+  const auto at = std::upper_bound(held_.begin(), held_.end(), moment,
+                                   [](const QDateTime& m, const Held& h) { return m < h.Record.Moment; });
+  held_.insert(at, std::move(held));
+}
+
+RecordResult HeldWeekRecords::Add(WeekFolder& folder, const QDateTime& moment, WeekRecord record) {
   // No folder (a program without its data folder) never kept records: as
   // before, nothing is written, and nothing is held for later.
   if (held_.empty() && !folder.Exists()) {
@@ -502,10 +522,7 @@ RecordResult HeldWeekRecords::Add(WeekFolder& folder, const QDateTime& moment, F
     dropped.Failure.kind = WriteFailure::Unavailable;
     return dropped;
   }
-  // Earliest first; records of one moment in the order they came.
-  const auto at = std::upper_bound(held_.begin(), held_.end(), moment,
-                                   [](const QDateTime& m, const Held& h) { return m < h.Moment; });
-  held_.insert(at, {moment, std::move(fill)});
+  Insert({{QUuid::createUuid(), moment, std::move(record)}, false});
   return Flush(folder);
 }
 
@@ -514,24 +531,108 @@ RecordResult HeldWeekRecords::Flush(WeekFolder& folder) {
   while (!held_.empty()) {
     // One write for each run of records of one week.
     auto end = held_.begin() + 1;
-    while (end != held_.end() && SameWeek(end->Moment, held_.front().Moment)) ++end;
-    const QDateTime last = (end - 1)->Moment;
+    while (end != held_.end() && SameWeek(end->Record.Moment, held_.front().Record.Moment)) ++end;
+    const QDateTime last = (end - 1)->Record.Moment;
     const bool written = folder.AppendInWeekOf(
         last,
         [&](TElementDocXML& root) {
-          for (auto h = held_.begin(); h != end; ++h) h->Add(root);
+          for (auto h = held_.begin(); h != end; ++h) AddTo(root, h->Record, h->Kept);
         },
         &result.Failure);
     if (!written) {
       result.Written = false;
       result.FirstOfRun = !failing_;
       failing_ = true;
+      Keep();
       return result;
     }
     held_.erase(held_.begin(), end);
   }
   failing_ = false;
+  Keep();
   return result;
+}
+
+void HeldWeekRecords::KeepIn(const QStringList& folders, const QString& ext) {
+  keepFolders_ = folders;
+  keepFolders_.removeAll(QString());
+  keepName_ = QUuid::createUuid().toString(QUuid::WithoutBraces) + ext + kHeldFileSuffix;
+  Keep();
+}
+
+void HeldWeekRecords::Keep() {
+  if (keepFolders_.isEmpty()) return;
+  if (held_.empty()) {
+    // Every record is in its week file: the files that kept them go.
+    if (!keptFile_.isEmpty()) QFile::remove(keptFile_);
+    for (const QString& path : std::as_const(adopted_)) QFile::remove(path);
+    keptFile_.clear();
+    adopted_.clear();
+    kept_ = false;
+    keepFailure_ = {};
+    return;
+  }
+  std::vector<HeldRecord> records;
+  records.reserve(held_.size());
+  for (Held& h : held_) {
+    h.Kept = true;
+    records.push_back(h.Record);
+  }
+  const QByteArray bytes = EncodeHeldRecords(records);
+  SaveFailure first;
+  for (const QString& folder : std::as_const(keepFolders_)) {
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(keepName_);
+    SaveFailure why;
+    if (WriteWholeFile(path, bytes, &why)) {
+      if (!keptFile_.isEmpty() && keptFile_ != path) QFile::remove(keptFile_);
+      keptFile_ = path;
+      kept_ = true;
+      keepFailure_ = {};
+      return;
+    }
+    if (first.kind == WriteFailure::None) first = why;
+  }
+  // An older file stays: it still holds what it held.
+  kept_ = false;
+  keepFailure_ = first;
+}
+
+HeldWeekRecords::Restored HeldWeekRecords::Restore(WeekFolder& folder) {
+  Restored restored;
+  const QString ext = keepName_.mid(keepName_.indexOf(u'.'));
+  for (const QString& dir : std::as_const(keepFolders_)) {
+    const QFileInfoList files =
+        QDir(dir).entryInfoList({QStringLiteral("*") + ext}, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo& info : files) {
+      const QString path = info.absoluteFilePath();
+      if (path == QFileInfo(keptFile_).absoluteFilePath() || adopted_.contains(path)) continue;
+      std::optional<std::vector<HeldRecord>> records;
+      QFile file(path);
+      if (info.size() <= kMaxHeldFileBytes && file.open(QIODevice::ReadOnly))
+        records = DecodeHeldRecords(file.read(kMaxHeldFileBytes + 1));
+      else if (info.size() <= kMaxHeldFileBytes)
+        continue;  // unreadable now (rights): left for a later start
+      file.close();
+      if (!records) {
+        WeekFolder::SetAside(path);
+        restored.Damaged << path;
+        continue;
+      }
+      for (HeldRecord& r : *records) {
+        const bool known = std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.Record.Id == r.Id; });
+        if (known) continue;
+        Insert({std::move(r), true});
+        ++restored.Count;
+      }
+      adopted_ << path;
+    }
+  }
+  if (adopted_.isEmpty()) return restored;
+  restored.Result = Flush(folder);
+  // Told when the next record is refused, as any run of refusals.
+  failing_ = false;
+  return restored;
 }
 
 void WeekFolder::ForEachFile(const std::function<void(const WeekFileData& file)>& visit) {

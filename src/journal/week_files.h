@@ -22,6 +22,7 @@
 
 #include "foundation/failure_texts.h"
 #include "foundation/simplo_xml.h"
+#include "journal/held_records_file.h"
 
 namespace idsnap {
 
@@ -178,24 +179,57 @@ QString RecordFailureCause(WriteFailure failure);
 
 // The records a folder's disk refused, held in time order and written with
 // the next record that goes through, or by Flush (at exit). A folder that
-// does not exist holds nothing: the record is dropped as before.
+// does not exist holds nothing: the record is dropped as before. Once told
+// where (KeepIn), what is held is also kept in a file of this run's own, so
+// neither an exit nor a kill with the disk still refusing loses it; the next
+// start takes it back (Restore).
 class HeldWeekRecords {
  public:
-  using Fill = std::function<void(TElementDocXML& root)>;
-  // Holds the record made at `moment` (fill adds it to its week's root) and
-  // writes every held record, earliest first, each into its own week's file.
-  RecordResult Add(WeekFolder& folder, const QDateTime& moment, Fill fill);
+  // Holds the record made at `moment` and writes every held record,
+  // earliest first, each into its own week's file.
+  RecordResult Add(WeekFolder& folder, const QDateTime& moment, WeekRecord record);
   // Writes what is held; Written when nothing stays held.
   RecordResult Flush(WeekFolder& folder);
   size_t Count() const { return held_.size(); }
 
+  // Keeps what is held in "<id><ext>.held" in the first of `folders` that
+  // takes the write (made when missing); the file goes once nothing is held.
+  void KeepIn(const QStringList& folders, const QString& ext);
+  // The file that holds every record held now; empty when there is none
+  // (nothing held, no folder given, or no folder took the write: then
+  // KeepFailure says why).
+  QString KeptFile() const { return kept_ ? keptFile_ : QString(); }
+  const SaveFailure& KeepFailure() const { return keepFailure_; }
+
+  struct Restored {
+    size_t Count = 0;     // records taken back from earlier runs
+    RecordResult Result;  // of writing them
+    QStringList Damaged;  // files set aside as "<name>.bad"
+  };
+  // Takes back the records earlier runs kept in the KeepIn folders and
+  // writes them. A record already in its week file (by its id) is not
+  // written again; a file is removed once its records are written.
+  Restored Restore(WeekFolder& folder);
+
  private:
   struct Held {
-    QDateTime Moment;
-    Fill Add;
+    HeldRecord Record;
+    // Kept in a file at some time: written with its id, and only when its
+    // week file does not hold that id yet.
+    bool Kept = false;
   };
+  void Insert(Held held);
+  // Brings the kept file in line with what is held.
+  void Keep();
+
   std::vector<Held> held_;
   bool failing_ = false;
+  QStringList keepFolders_;
+  QString keepName_;
+  QString keptFile_;   // the last file written
+  bool kept_ = false;  // keptFile_ holds everything held now
+  SaveFailure keepFailure_;
+  QStringList adopted_;  // earlier runs' files whose records are here
 };
 
 // Deletes loaded records (anything with IndexInXML and FileNameXML) from

@@ -600,7 +600,7 @@ void TFormatManager::Reload(const QString& Folder) {
   LoadRecents(Folder);
 }
 
-bool TFormatManager::SaveRecents(const QString& Folder) const {
+bool TFormatManager::SaveRecents(const QString& Folder, SaveFailure* failed) const {
   if (!FolderExists(Folder)) return false;
   QByteArray bytes;
   for (const FormatEntry& entry : FRecentFormats) {
@@ -612,6 +612,7 @@ bool TFormatManager::SaveRecents(const QString& Folder) const {
   SaveFailure failure;
   if (WriteWholeFile(path, bytes, &failure)) return true;
   LogFailureDetail(QStringLiteral("Writing \"%1\"").arg(path), failure.detail);
+  if (failed) *failed = failure;
   return false;
 }
 

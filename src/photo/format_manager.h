@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/failure_texts.h"
 #include "photo/types.h"
 
 namespace idsnap {
@@ -114,7 +115,7 @@ class TFormatManager {
   void LoadRecents(const QString& Folder);
   // Writes the recent Ids when Folder exists, whole or not at all; false
   // when nothing was written.
-  bool SaveRecents(const QString& Folder) const;
+  bool SaveRecents(const QString& Folder, SaveFailure* failure = nullptr) const;
   // Reads "Formats.data" and the recent list of Folder again. The recent
   // formats chosen since the last save are saved first, so a reload keeps
   // them.

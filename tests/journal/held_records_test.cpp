@@ -27,6 +27,9 @@ class Records {
   virtual RecordResult Add(const QString& name) = 0;
   virtual RecordResult Flush() = 0;
   virtual std::vector<Loaded> Load() = 0;
+  virtual void KeepIn(const QStringList& folders) = 0;
+  virtual HeldWeekRecords::Restored Restore() = 0;
+  virtual const HeldWeekRecords& Held() const = 0;
 };
 
 class Orders : public Records {
@@ -46,6 +49,9 @@ class Orders : public Records {
       loaded.push_back({o->Files, o->DateTime, QFileInfo(o->FileNameXML).fileName()});
     return loaded;
   }
+  void KeepIn(const QStringList& folders) override { orders_.KeepHeldIn(folders); }
+  HeldWeekRecords::Restored Restore() override { return orders_.RestoreHeld(); }
+  const HeldWeekRecords& Held() const override { return orders_.Held(); }
 
  private:
   TOrdersManager orders_;
@@ -62,6 +68,9 @@ class Journal : public Records {
     for (const auto& r : log_.List()) loaded.push_back({r->Msg, r->DateTime, QFileInfo(r->FileNameXML).fileName()});
     return loaded;
   }
+  void KeepIn(const QStringList& folders) override { log_.KeepHeldIn(folders); }
+  HeldWeekRecords::Restored Restore() override { return log_.RestoreHeld(); }
+  const HeldWeekRecords& Held() const override { return log_.Held(); }
 
  private:
   TLogManager log_;
@@ -84,6 +93,11 @@ std::vector<Kind> Kinds() {
 }
 
 const QString kDiskFull = "на диске не осталось свободного места";
+
+bool PutBytes(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
 
 class HeldRecordsTest : public test::TempDirTest {
  protected:
@@ -246,6 +260,117 @@ TEST_F(HeldRecordsTest, HeldRecordsReachTheirOwnWeekFilesAtShutDown) {
       EXPECT_EQ(prompts.messages.size(), 1u);
     }
   }
+}
+
+// Records still refused at the exit are kept in a file beside them and
+// written at the next start once the disk takes them, each exactly once:
+// also when the next start finds them written already (a crash between the
+// week file and the removal of the kept file) or two programs take them.
+TEST_F(HeldRecordsTest, RecordsRefusedAtTheExitAreWrittenOnceAtTheNextStart) {
+  const QDateTime monday = test::At(2024, 5, 13, 10, 0, 0);
+  for (const auto& [how, cause] : test::kDiskRefusals) {
+    for (const Kind& kind : Kinds()) {
+      SCOPED_TRACE(test::Describe(how) + ", " + kind.what);
+      const QString root = TempPath(QStringLiteral("kept-%1-%2").arg(int(how)).arg(QString::fromStdString(kind.what)));
+      test::SmallTmpfs disk(root, 256);
+      if (!disk.ok()) GTEST_SKIP() << disk.why();
+      test::ScopedClock clock(monday);
+      test::ScopedPrompts prompts;
+      const QString folder = root + "/records";
+      ASSERT_TRUE(QDir().mkpath(folder));
+      // The settings folder shares the refusing disk; the next place takes it.
+      const QStringList keep = {root + "/settings", TempPath("data-" + QString::number(++folders_))};
+      QString kept;
+      {
+        auto records = kind.make(folder);
+        records->KeepIn(keep);
+        ASSERT_TRUE(records->Add("before").Written);
+        test::RefusingDisk refusing(disk, root, how);
+        ASSERT_TRUE(refusing.ok());
+        clock.Advance(60 * 1000);
+        EXPECT_FALSE(records->Add("refused 1").Written);
+        clock.Advance(60 * 1000);
+        EXPECT_FALSE(records->Add("refused 2").Written);
+        kept = records->Held().KeptFile();
+        ASSERT_FALSE(kept.isEmpty()) << records->Held().KeepFailure().detail.toStdString();
+        EXPECT_TRUE(kept.startsWith(keep[1] + "/")) << kept.toStdString();
+        EXPECT_TRUE(kept.endsWith(kind.ext + ".held")) << kept.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(kept)) << "kept as soon as held: a kill loses nothing told";
+        EXPECT_FALSE(records->Flush().Written) << "the exit, the disk still refusing";
+        records.reset();
+      }
+      ASSERT_TRUE(QFileInfo::exists(kept)) << "kept past the exit";
+      const QByteArray keptBytes = test::FileBytes(kept);
+
+      clock.Advance(3600 * 1000);
+      auto next = kind.make(folder);
+      next->KeepIn(keep);
+      const HeldWeekRecords::Restored restored = next->Restore();
+      EXPECT_EQ(restored.Count, 2u);
+      EXPECT_TRUE(restored.Result.Written);
+      EXPECT_TRUE(restored.Damaged.isEmpty());
+      EXPECT_FALSE(QFileInfo::exists(kept)) << "removed once written";
+      auto loaded = next->Load();
+      EXPECT_EQ(Tail(loaded, 3), QStringList({"before", "refused 1", "refused 2"}));
+      ASSERT_EQ(loaded.size(), 3u);
+      EXPECT_EQ(loaded[1].when, monday.addSecs(60)) << "dated when it happened";
+
+      // The kept file back as a crash before its removal would leave it, and
+      // two programs taking it: nothing is written twice.
+      ASSERT_TRUE(PutBytes(kept, keptBytes));
+      auto first = kind.make(folder);
+      auto second = kind.make(folder);
+      first->KeepIn(keep);
+      second->KeepIn(keep);
+      EXPECT_EQ(first->Restore().Count, 2u);
+      EXPECT_TRUE(second->Restore().Result.Written);
+      EXPECT_EQ(Tail(kind.make(folder)->Load(), 4), QStringList({"before", "refused 1", "refused 2"}));
+      EXPECT_FALSE(QFileInfo::exists(kept));
+      EXPECT_EQ(prompts.messages.size(), 1u) << "told once, at the first refusal";
+    }
+  }
+}
+
+// A kept file damaged on disk is outside input at the next start: set
+// aside, named to the caller, never read as records or a crash.
+TEST_F(HeldRecordsTest, ADamagedKeptFileIsSetAside) {
+  const QString folder = TempPath("records");
+  const QString keep = TempPath("settings");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(QDir().mkpath(keep));
+  const QString good = keep + "/x.stat.held";
+  const QDateTime monday = test::At(2024, 5, 13, 10, 0, 0);
+  const HeldRecord kept{QUuid::createUuid(),
+                        monday,
+                        {"Record", {{"DT", QString::number(DateTimeToFileDate(monday))}, {"AC", "1"}, {"FL", "kept"}}}};
+  ASSERT_TRUE(PutBytes(good, EncodeHeldRecords({kept})));
+  const QByteArray bytes = test::FileBytes(good);
+  ASSERT_FALSE(bytes.isEmpty());
+  const std::pair<std::string, QByteArray> damages[] = {
+      {"empty", {}},
+      {"cut short", bytes.left(bytes.size() - 1)},
+      {"one byte changed", QByteArray(bytes).replace(20, 1, "\x7f")},
+      {"another head", "IDSHELD2" + bytes.mid(8)},
+      {"bytes added", bytes + "x"},
+  };
+  for (const auto& [what, damaged] : damages) {
+    SCOPED_TRACE(what);
+    const QString path = keep + "/damaged.stat.held";
+    ASSERT_TRUE(PutBytes(path, damaged));
+    TOrdersManager orders(folder);
+    orders.KeepHeldIn({keep});
+    // The good file is taken again each time: it is put back below.
+    const HeldWeekRecords::Restored restored = orders.RestoreHeld();
+    EXPECT_EQ(restored.Damaged, QStringList{path});
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(QFileInfo::exists(path + ".bad"));
+    EXPECT_EQ(restored.Count, 1u) << "the sound file beside it is still read";
+    QFile::remove(path + ".bad");
+    ASSERT_TRUE(PutBytes(good, bytes));
+  }
+  TOrdersManager orders(folder);
+  orders.LoadAllOrders();
+  EXPECT_EQ(orders.List().size(), 1u) << "the kept order, once";
 }
 
 }  // namespace

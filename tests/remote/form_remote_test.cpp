@@ -28,6 +28,7 @@
 #include <functional>
 
 #include "fakes.h"
+#include "foundation/exit_writes.h"
 #include "foundation/settings_store.h"
 #include "foundation/ui/skin_manager.h"
 #include "remote/cd_camera.h"
@@ -43,6 +44,7 @@
 #include "remote/ui/live_view_picture.h"
 #include "remote/ui/message_box_presenter.h"
 #include "remote/ui/remote_image_browser.h"
+#include "short_writes.h"
 #include "sim_fixture.h"
 #include "small_screen.h"
 
@@ -267,6 +269,46 @@ TEST_F(FormRemoteTest, ClosingWhileConnectedEndsReleaseAndTheEnumeration) {
   EXPECT_FALSE(form->mConnToCamera);
   EXPECT_FALSE(form->mCamerasEnumerated);
   EXPECT_TRUE(ErrorBoxes().isEmpty()) << ErrorBoxes().join('\n').toStdString();
+}
+
+// The settings folder's disk refuses as the program closes (no byte free, or
+// read-only): the changed photo folder is told lost with the cause while the
+// window is still up; trying again once the disk takes writes keeps it.
+TEST_F(FormRemoteTest, SettingsTheDiskRefusesAtTheCloseAreToldWhileTheWindowIsUp) {
+  for (const auto& [how, failure] : idsnap::test::kDiskRefusals) {
+    for (const bool retry : {false, true}) {
+      SCOPED_TRACE(idsnap::test::Describe(how) + (retry ? ", tried again" : ", left"));
+      const QString config = TempPath(QStringLiteral("config"));
+      idsnap::test::SmallTmpfs disk(config, 256);
+      if (!disk.ok()) GTEST_SKIP() << disk.why();
+      Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}));
+      const QString changed = TempPath(QStringLiteral("changed photos/"));
+      form->EditPCDirectory->setText(changed);
+      auto refusing = std::make_unique<idsnap::test::RefusingDisk>(disk, config, how);
+      ASSERT_TRUE(refusing->ok());
+      prompts_.confirms.clear();
+      bool upWhenAsked = false;
+      prompts_.onConfirm = [&](const idsnap::ConfirmRequest&) {
+        upWhenAsked = form->isVisible();
+        if (!retry || prompts_.confirms.size() > 1) return;  // left: "Выйти"
+        refusing.reset();
+        prompts_.confirmAnswers.push_back(idsnap::MsgResult::Yes);
+      };
+      form->close();
+      ASSERT_EQ(prompts_.confirms.size(), 1u);
+      EXPECT_TRUE(upWhenAsked);
+      const QString question = prompts_.confirms[0].text;
+      EXPECT_TRUE(question.contains(idsnap::kWhatSettings + ": " + idsnap::WriteFailureCause(failure)))
+          << question.toStdString();
+      const size_t told = prompts_.messages.size();
+      form.reset();
+      prompts_.onConfirm = nullptr;
+      EXPECT_EQ(prompts_.messages.size(), told) << "nothing told after the window has gone";
+      refusing.reset();
+      idsnap::SettingsStore reread(config);
+      EXPECT_EQ(LoadRemoteSettings(reread).EditPCDirectory == changed, retry);
+    }
+  }
 }
 
 TEST_F(FormRemoteTest, TheEntryModelHasNoShotWithoutAutofocus) {

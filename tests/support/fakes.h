@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -159,8 +160,12 @@ class FakePrompts : public Prompts {
     yesNoQuestions.push_back(text);
     return Take(yesNoAnswers, YesNoAnswer{MsgResult::Cancel, false});
   }
+  // Runs as a confirmation is asked, before it is answered (the user acts
+  // while it is on screen; may script the answer).
+  std::function<void(const ConfirmRequest& request)> onConfirm;
   MsgResult Confirm(const ConfirmRequest& request) override {
     confirms.push_back(request);
+    if (onConfirm) onConfirm(request);
     return Take(confirmAnswers, MsgResult::Cancel);
   }
   FinalSaveChoice FinalSave(const QString& path) override {

@@ -1367,10 +1367,14 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (context_->FormCloseQuery())
-    event->accept();
-  else
+  if (!context_->FormCloseQuery()) {
     event->ignore();
+    return;
+  }
+  // While the window is up, so what the disk refuses can be told and tried
+  // again.
+  context_->FormCloseWrites();
+  event->accept();
 }
 
 bool TMainForm::IsSizeField(const QObject* object) const {

@@ -28,6 +28,7 @@
 #include "foundation/application_settings.h"
 #include "foundation/busy_cursor.h"
 #include "foundation/clock.h"
+#include "foundation/exit_writes.h"
 #include "foundation/failure_texts.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
@@ -204,11 +205,12 @@ TFormRemote::~TFormRemote() {
   Shutterlink.OnViewfinderEvent = nullptr;
   liveView_.reset();
   Log(QStringLiteral("Enters TForm_Remote.FormDestroy"));
-  SaveParams();
+  // Saved (and its refusals told) as the window closed; else here.
+  if (!settingsSaved_) SaveParams();
   mLogFile.Close();
   // A box still open keeps the end waiting until the user closes it.
   mMessageThread->Terminate();
-  appSkinManager_->SaveSkin();
+  if (!settingsSaved_) appSkinManager_->SaveSkin();
   if (auto* app = qobject_cast<RemoteApp*>(QCoreApplication::instance())) app->SetExceptionHandler(nullptr);
 }
 
@@ -1147,7 +1149,24 @@ void TFormRemote::closeEvent(QCloseEvent* event) {
     return;
   }
   Guarded([this] { FormClose(); });
+  // While the window is still up, so what the disk refuses is told and can
+  // be tried again.
+  Guarded([this] { SaveSettingsAtClose(); });
   QMainWindow::closeEvent(event);
+}
+
+void TFormRemote::SaveSettingsAtClose() {
+  idsnap::MakeExitWrites([this] {
+    idsnap::SettingsStore& store = idsnap::SettingsStore::Instance();
+    store.TakeWriteFailure();  // only this attempt's refusals
+    SaveParams();
+    appSkinManager_->SaveSkin();
+    idsnap::ExitWrites writes;
+    if (auto failed = idsnap::TakeSettingsWriteFailure(store, idsnap::kWhatSettings))
+      writes.Failures.push_back(*failed);
+    return writes;
+  });
+  settingsSaved_ = true;
 }
 
 void TFormRemote::FormClose() {

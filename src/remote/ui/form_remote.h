@@ -320,6 +320,9 @@ class TFormRemote : public QMainWindow, public LiveViewHost {
   void ShowHeldShots(int count);
   // Asks before closing while shots are held in memory only: true to close.
   bool HeldShotsLetClose();
+  // Writes the settings; a refusal is told with its cause and can be tried
+  // again (after freeing space) before the window goes.
+  void SaveSettingsAtClose();
   void BuildSettingsPanel();
   // The parameter controls' states to and from the view.
   void ReadParamControls();
@@ -338,6 +341,8 @@ class TFormRemote : public QMainWindow, public LiveViewHost {
   std::unique_ptr<idsnap::TAppSkinManager> appSkinManager_;
   std::array<QPushButton*, kShutterButtons> shutterButtons_{};
   bool closed_ = false;
+  // The settings were written as the window closed (SaveSettingsAtClose).
+  bool settingsSaved_ = false;
   // Between a connection and its end; the connection button's caption shows it.
   bool sessionActive_ = false;
   // The focus lock asked for last; ButtonLockAF's caption shows it.
