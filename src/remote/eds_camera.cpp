@@ -769,6 +769,22 @@ EdsRef TEDSDK::TakeFirst(List list) {
   return first;
 }
 
+void TEDSDK::Transfer(List list, EdsDirectoryItemRef item, EdsStreamRef stream, bool full) {
+  if (!full) {
+    EDSDKCheck(REMOTE_EDS(EdsDownloadThumbnail)(item, stream), QStringLiteral("EdsDownloadThumbnail"));
+  } else {
+    EdsDirectoryItemInfo info{};
+    EDSDKCheck(REMOTE_EDS(EdsGetDirectoryItemInfo)(item, &info), QStringLiteral("EdsGetDirectoryItemInfo"));
+    lastItemName_ = TextOf(info.szFileName, sizeof info.szFileName);
+    EDSDKCheck(REMOTE_EDS(EdsSetProgressCallback)(stream, Handlers().progress, kProgressPeriodically, &mInstanceNumber),
+               QStringLiteral("EdsSetProgressCallback"));
+    mTypeOfFileTransfer = list == kPictures ? FileTransferType::FileTransferFromCameraMemory
+                                            : FileTransferType::FileTransferFromCameraCard;
+    EDSDKCheck(REMOTE_EDS(EdsDownload)(item, info.size, stream), QStringLiteral("EdsDownload"));
+  }
+  mTypeOfFileTransfer = FileTransferType::FileTransferNotUsed;
+}
+
 void TEDSDK::DownloadFromList(List list, const QString& FileName, bool full, bool deleteAfter,
                               const char* emptyMessage) {
   const QByteArray name = SdkFileName(FileName);
@@ -780,20 +796,7 @@ void TEDSDK::DownloadFromList(List list, const QString& FileName, bool full, boo
     EDSDKCheck(REMOTE_EDS(EdsCreateFileStream)(name.constData(), kFileCreateAlways, kAccessWrite, stream.put()),
                QStringLiteral("EdsCreateFileStream"));
     created = true;
-    if (!full) {
-      EDSDKCheck(REMOTE_EDS(EdsDownloadThumbnail)(item, stream.get()), QStringLiteral("EdsDownloadThumbnail"));
-    } else {
-      EdsDirectoryItemInfo info{};
-      EDSDKCheck(REMOTE_EDS(EdsGetDirectoryItemInfo)(item, &info), QStringLiteral("EdsGetDirectoryItemInfo"));
-      lastItemName_ = TextOf(info.szFileName, sizeof info.szFileName);
-      EDSDKCheck(REMOTE_EDS(EdsSetProgressCallback)(stream.get(), Handlers().progress, kProgressPeriodically,
-                                                    &mInstanceNumber),
-                 QStringLiteral("EdsSetProgressCallback"));
-      mTypeOfFileTransfer = list == kPictures ? FileTransferType::FileTransferFromCameraMemory
-                                              : FileTransferType::FileTransferFromCameraCard;
-      EDSDKCheck(REMOTE_EDS(EdsDownload)(item, info.size, stream.get()), QStringLiteral("EdsDownload"));
-    }
-    mTypeOfFileTransfer = FileTransferType::FileTransferNotUsed;
+    Transfer(list, item, stream.get(), full);
     // The file is whole only once its stream is closed.
     EDSDKCheck(stream.Release(), QStringLiteral("EdsRelease"));
   } catch (...) {
@@ -824,19 +827,7 @@ void TEDSDK::DownloadShot(const QString& FileName, bool full) {
   EdsRef stream;
   try {
     EDSDKCheck(REMOTE_EDS(EdsCreateMemoryStream)(0, stream.put()), QStringLiteral("EdsCreateMemoryStream"));
-    if (!full) {
-      EDSDKCheck(REMOTE_EDS(EdsDownloadThumbnail)(item, stream.get()), QStringLiteral("EdsDownloadThumbnail"));
-    } else {
-      EdsDirectoryItemInfo info{};
-      EDSDKCheck(REMOTE_EDS(EdsGetDirectoryItemInfo)(item, &info), QStringLiteral("EdsGetDirectoryItemInfo"));
-      lastItemName_ = TextOf(info.szFileName, sizeof info.szFileName);
-      EDSDKCheck(REMOTE_EDS(EdsSetProgressCallback)(stream.get(), Handlers().progress, kProgressPeriodically,
-                                                    &mInstanceNumber),
-                 QStringLiteral("EdsSetProgressCallback"));
-      mTypeOfFileTransfer = FileTransferType::FileTransferFromCameraMemory;
-      EDSDKCheck(REMOTE_EDS(EdsDownload)(item, info.size, stream.get()), QStringLiteral("EdsDownload"));
-    }
-    mTypeOfFileTransfer = FileTransferType::FileTransferNotUsed;
+    Transfer(kPictures, item, stream.get(), full);
     EdsUInt64 length = 0;
     void* data = nullptr;
     EDSDKCheck(REMOTE_EDS(EdsGetLength)(stream.get(), &length), QStringLiteral("EdsGetLength"));

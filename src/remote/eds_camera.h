@@ -170,6 +170,8 @@ class TEDSDK {
   EdsRef TakeFirst(List list);
   // Releases and empties the three download lists.
   void ReleaseDownloadLists();
+  // One item's bytes (its thumbnail, or the whole file) into a stream.
+  void Transfer(List list, EdsDirectoryItemRef item, EdsStreamRef stream, bool full);
   void DownloadFromList(List list, const QString& FileName, bool full, bool deleteAfter, const char* emptyMessage);
   // A shot (or its thumbnail) comes into memory whole before it is written,
   // so a disk that refuses it loses nothing: EShotNotSaved carries it on.
