@@ -512,16 +512,18 @@ void EditorContext::RestoreHeldRecords() {
   });
 }
 
-void EditorContext::WriteJournalAtExit(bool tell) {
+EditorContext::JournalAtExit EditorContext::WriteJournalAtExit(bool tell) {
+  JournalAtExit answers;
   // Records the disk refused earlier go first, in their time order.
-  if (OrdersManager) OrdersManager->Flush();
-  if (!LogManager) return;
+  if (OrdersManager) answers.Orders = OrdersManager->Flush();
+  if (!LogManager) return answers;
   if (endRecorded_) {
-    LogManager->Flush();
+    answers.Journal = LogManager->Flush();
   } else {
     endRecorded_ = true;
-    LogManager->AddRecord(LogKind::ProgramEnd, LogText::ProgramFinished(), tell);
+    answers.Journal = LogManager->AddRecord(LogKind::ProgramEnd, LogText::ProgramFinished(), tell);
   }
+  return answers;
 }
 
 void EditorContext::SavePresets() {
@@ -545,18 +547,15 @@ void EditorContext::SaveAllSettings() {
 
 ExitWrites EditorContext::TryExitWrites() {
   ExitWrites writes;
-  WriteJournalAtExit(false);  // a refusal is in the question below
-  const auto held = [&](auto* manager, const QString& what, const QString& note) {
-    if (!manager || manager->HeldCount() == 0) return;
-    const RecordResult flushed = manager->Flush();
-    if (flushed.Written) return;
-    writes.Failures.push_back({what, manager->Folder(), flushed.Failure.kind, !manager->Held().KeptFile().isEmpty()});
+  const JournalAtExit journal = WriteJournalAtExit(false);  // a refusal is in the question below
+  const auto held = [&](auto* manager, const RecordResult& answer, QString (*what)(size_t), const QString& note) {
+    if (!manager || answer.Written || manager->HeldCount() == 0) return;
+    writes.Failures.push_back(
+        {what(manager->HeldCount()), manager->Folder(), answer.Failure.kind, !manager->Held().KeptFile().isEmpty()});
     writes.Notes << KeptNote(manager->Held(), note);
   };
-  held(OrdersManager.get(), OrdersManager ? HeldOrdersWhat(OrdersManager->HeldCount()) : QString(),
-       QStringLiteral("Заказы"));
-  held(LogManager.get(), LogManager ? HeldJournalWhat(LogManager->HeldCount()) : QString(),
-       QStringLiteral("Записи журнала"));
+  held(OrdersManager.get(), journal.Orders, HeldOrdersWhat, QStringLiteral("Заказы"));
+  held(LogManager.get(), journal.Journal, HeldJournalWhat, QStringLiteral("Записи журнала"));
 
   SettingsStore& store = SettingsStore::Instance();
   store.TakeWriteFailure();  // only this attempt's refusals

@@ -24,6 +24,7 @@
 #include "foundation/app_data_manager.h"
 #include "foundation/exception_report.h"
 #include "foundation/exit_writes.h"
+#include "journal/week_files.h"
 #include "photo/photo_workflow.h"
 
 class QTimer;
@@ -325,8 +326,12 @@ class EditorContext : public QObject {
   void Teardown(const QString& name, const std::function<void()>& step);
   // Writes what earlier runs kept of their held records.
   void RestoreHeldRecords();
-  // Held records first, then the journal's end record (once).
-  void WriteJournalAtExit(bool tell);
+  // Held records first, then the journal's end record (once); what the
+  // statistics and the journal answered.
+  struct JournalAtExit {
+    RecordResult Orders, Journal;
+  };
+  JournalAtExit WriteJournalAtExit(bool tell);
   void SaveAllSettings();
   void SavePresets();
   void SavePages();

@@ -8,23 +8,6 @@
 
 namespace idsnap {
 
-QString WriteFailureCause(WriteFailure failure) {
-  switch (failure) {
-    case WriteFailure::DiskFull:
-      return QStringLiteral("на диске не осталось свободного места");
-    case WriteFailure::NoRights:
-      return QStringLiteral("нет прав на запись в папку, или диск защищён от записи");
-    case WriteFailure::Busy:
-      return QStringLiteral("файлы заняты другой программой");
-    case WriteFailure::Unavailable:
-      return QStringLiteral("папка или диск недоступны");
-    case WriteFailure::None:
-    case WriteFailure::Other:
-      break;
-  }
-  return QStringLiteral("файл не удалось записать");
-}
-
 QString ExitWritesFailedText(const ExitWrites& writes) {
   QString text = QStringLiteral("При закрытии программы не удалось сохранить:");
   for (const ExitWriteFailure& f : writes.Failures)

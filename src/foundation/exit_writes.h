@@ -34,10 +34,6 @@ struct ExitWrites {
   QStringList Notes;
 };
 
-// Why a write failed, as the end of a Russian sentence ("на диске не
-// осталось свободного места").
-QString WriteFailureCause(WriteFailure failure);
-
 // The question: the refused writes, the notes, and what the two buttons do.
 QString ExitWritesFailedText(const ExitWrites& writes);
 inline const QString kExitWritesCaption = QStringLiteral("Закрытие программы");

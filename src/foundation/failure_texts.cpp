@@ -18,6 +18,23 @@ Q_LOGGING_CATEGORY(lcFailures, "idsnap.failures")
 
 // ClassifyWriteError lives in whole_file.cpp.
 
+QString WriteFailureCause(WriteFailure failure) {
+  switch (failure) {
+    case WriteFailure::DiskFull:
+      return QStringLiteral("на диске не осталось свободного места");
+    case WriteFailure::NoRights:
+      return QStringLiteral("нет прав на запись в папку, или диск защищён от записи");
+    case WriteFailure::Busy:
+      return QStringLiteral("файлы заняты другой программой");
+    case WriteFailure::Unavailable:
+      return QStringLiteral("папка или диск недоступны");
+    case WriteFailure::None:
+    case WriteFailure::Other:
+      break;
+  }
+  return QStringLiteral("файл не удалось записать");
+}
+
 QString WriteFailureText(WriteFailure failure, const QString& path) {
   const QFileInfo info(path);
   const QString file = QDir::toNativeSeparators(info.fileName());

@@ -30,6 +30,10 @@ struct SaveFailure {
   QString detail;
 };
 
+// Why a write failed, as the end of a Russian sentence ("на диске не
+// осталось свободного места").
+QString WriteFailureCause(WriteFailure failure);
+
 // The message for a failed save of `path`: the file, what happened, what to
 // do.
 QString WriteFailureText(WriteFailure failure, const QString& path);

@@ -122,7 +122,7 @@ TLogManager::~TLogManager() {
 }
 
 QString JournalNotWrittenText(const RecordResult& result, const QString& folder) {
-  return QStringLiteral("Запись журнала действий не сохранена: ") + RecordFailureCause(result.Failure.kind) +
+  return QStringLiteral("Запись журнала действий не сохранена: ") + WriteFailureCause(result.Failure.kind) +
          QStringLiteral(
              ".\nОна будет записана вместе со следующей записью или при закрытии программы, когда диск снова "
              "примет запись.\nПапка журнала: ") +

@@ -140,7 +140,7 @@ QString OrderNotWrittenText(const TOrderRecord& order, const RecordResult& resul
       break;
   }
   return QStringLiteral("Заказ ") + done + QStringLiteral(", но не записан в статистику заказов: ") +
-         RecordFailureCause(result.Failure.kind) +
+         WriteFailureCause(result.Failure.kind) +
          QStringLiteral(
              ".\nОн будет записан вместе со следующим заказом или при закрытии программы, когда диск снова примет "
              "запись.\nПапка статистики: ") +

@@ -15,7 +15,6 @@
 #include <limits>
 
 #include "foundation/clock.h"
-#include "foundation/exit_writes.h"
 #include "foundation/file_lock.h"
 #include "foundation/paths.h"
 #include "foundation/utils.h"
@@ -477,8 +476,6 @@ bool WeekFolder::AppendInWeekOf(const QDateTime& moment, const std::function<voi
 }
 
 // --- Records held back -----------------------------------------------------
-
-QString RecordFailureCause(WriteFailure failure) { return WriteFailureCause(failure); }
 
 namespace {
 

@@ -173,10 +173,6 @@ struct RecordResult {
   SaveFailure Failure;  // why it was not written
 };
 
-// Why a record was not written, as the end of a Russian sentence
-// ("на диске не осталось свободного места").
-QString RecordFailureCause(WriteFailure failure);
-
 // The records a folder's disk refused, held in time order and written with
 // the next record that goes through, or by Flush (at exit). A folder that
 // does not exist holds nothing: the record is dropped as before. Once told
