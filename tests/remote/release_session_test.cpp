@@ -354,6 +354,30 @@ TEST_F(ReleaseSessionTest, ADiskThatRefusesAShotLosesNoneAndSavesThemInOrderLate
   EXPECT_EQ(PhotoFiles().size(), 6);
 }
 
+// A write cut short (a quota, the file-size limit) holds the shot as a full
+// disk does: no part of it under its name, and saved whole once writes go
+// through again.
+TEST_F(ReleaseSessionTest, AShortWriteHoldsTheShotAndLeavesNoPartOfIt) {
+  session_->StartReleasePic(false, QString());
+  const QStringList before = PhotoFiles();
+  QString told;
+  {
+    idsnap::test::FileSizeLimit limit(rlim_t(ShotBytes(1).size() / 2));
+    ASSERT_TRUE(limit.ok());
+    session_->TakePicture();
+    PumpAll();
+    told = test::ExceptionMessage([&] { session_->TimerReceivePicturesTimer(); });
+  }
+  EXPECT_TRUE(told.contains(QStringLiteral("Снимок не потерян"))) << told.toStdString();
+  EXPECT_TRUE(session_->mReleaseProcessActive);
+  EXPECT_EQ(session_->HeldShotCount(), 1);
+  EXPECT_EQ(PhotoFiles(), before) << "no partial file";
+  session_->TakePicFiles.clear();
+  ASSERT_TRUE(session_->SaveHeldShots(session_->photoFolder_));
+  ASSERT_EQ(session_->TakePicFiles.size(), 1);
+  EXPECT_TRUE(Bytes(session_->TakePicFiles[0]) == ShotBytes(1));
+}
+
 // Before a shot the disk must have the room of one as large as the last
 // shots, not just a byte; the shot is not taken.
 TEST_F(ReleaseSessionTest, TheCheckBeforeAShotAsksForTheRoomOfTheLastShots) {
