@@ -51,7 +51,8 @@
   X(video_source, FuzzVideoSource)                  \
   X(gphoto_reports, FuzzGphotoReports)              \
   X(frame_histogram, FuzzFrameHistogram)            \
-  X(held_records, FuzzHeldRecords)
+  X(held_records, FuzzHeldRecords)                  \
+  X(turn_walks, FuzzTurnWalks)
 
 namespace idsnap::fuzz {
 

@@ -7,6 +7,7 @@
 #include <turbojpeg.h>
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -576,6 +577,33 @@ void TurnInputs() {
   put(QStringLiteral("video_named.png"), video_bytes::Encode({Quadrants(32, 16)}, "mpeg", "mpeg1video"));
 }
 
+// The turn's own walks, the first byte picking one: a PNG with text and a
+// colour profile, a WebP, a TIFF with its profile, and one of two pages.
+void TurnWalkInputs() {
+  QImage image = Quadrants(24, 16);
+  image.setText(QStringLiteral("Title"), QStringLiteral("Passport"));
+  image.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+  const auto put = [](const char* name, char walk, const QByteArray& bytes) {
+    Put(QStringLiteral("turn_walks"), QString::fromLatin1(name), QByteArray(1, walk) + bytes);
+  };
+  put("text_and_profile.png", 0, Encode(image, "png"));
+  put("quadrants.webp", 1, Encode(image, "webp"));
+  const QByteArray tiff = Encode(image, "tiff");
+  put("profile.tif", 2, tiff);
+  // A second directory: the first's entries again, chained from the first.
+  QByteArray twoPages = tiff;
+  const quint32 first = qFromLittleEndian<quint32>(tiff.constData() + 4);
+  const quint16 entries = qFromLittleEndian<quint16>(tiff.constData() + first);
+  const qsizetype next = qsizetype(first) + 2 + 12 * qsizetype(entries);
+  if (tiff.startsWith("II") && next + 4 <= tiff.size()) {
+    QByteArray at(4, '\0');
+    qToLittleEndian<quint32>(quint32(twoPages.size()), at.data());
+    twoPages.replace(next, 4, at);
+    twoPages += tiff.mid(first, 2 + 12 * qsizetype(entries)) + QByteArray(4, '\0');
+  }
+  put("two_pages.tif", 2, twoPages);
+}
+
 // Three frames of each container the loader opens as its first frame.
 void Videos() {
   const QList<QImage> frames = {Quadrants(32, 16), Quadrants(32, 16).mirrored(true, false), Quadrants(32, 16)};
@@ -616,6 +644,7 @@ int main(int argc, char** argv) {
   DocumentFiles(scratch.path());
   Videos();
   TurnInputs();
+  TurnWalkInputs();
   ResetTempManager();
   return 0;
 }

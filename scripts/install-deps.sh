@@ -16,7 +16,7 @@ PACKAGES=(
   libgraphicsmagick++1-dev libemf2svg-dev
   libavformat-dev libavcodec-dev libswscale-dev
   libgphoto2-l10n locales
-  zlib1g-dev libpng-dev libxlsxwriter-dev libisofs-dev libburn-dev
+  zlib1g-dev libpng-dev libtiff-dev libxlsxwriter-dev libisofs-dev libburn-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-skimage python3-imageio
   fonts-dejavu-core unzip libtiff-tools

@@ -28,6 +28,7 @@
 #include "imaging/picture_files.h"
 #include "imaging/picture_files_internal.h"
 #include "imaging/picture_parts.h"
+#include "imaging/tiff_turn.h"
 #include "imaging/turn_extras.h"
 
 namespace idsnap {
@@ -305,7 +306,18 @@ QString TurnWriteFailureText(WriteFailure failure) {
   return {};
 }
 
-QString TurnRefusalText(TurnRefusal refusal) {
+QString TurnRefusalText(TurnRefusal refusal, const QStringList& held) {
+  const QString list = held.join(QStringLiteral(", "));
+  if (!held.isEmpty() && refusal == TurnRefusal::DataDropped)
+    return QStringLiteral(
+               "Кроме изображения в файле записаны сведения, которые поворот удалил бы: %1. Файл оставлен как "
+               "был; поверните его в программе, которая сохраняет эти сведения.")
+        .arg(list);
+  if (!held.isEmpty() && refusal == TurnRefusal::SeveralPictures)
+    return QStringLiteral(
+               "В файле %1, а поворот сохранил бы только одну из них. Файл оставлен как был; поверните его в "
+               "программе, которая сохраняет все страницы.")
+        .arg(list);
   switch (refusal) {
     case TurnRefusal::SeveralPictures:
       return QStringLiteral(
@@ -339,8 +351,9 @@ QString TurnRefusalText(TurnRefusal refusal) {
   return {};
 }
 
-QByteArray RotateJpegData(const QByteArray& jpeg, int degreesCw, QString& error) {
+QByteArray RotateJpegData(const QByteArray& jpeg, int degreesCw, QString& error, LoadFailure* refused) {
   error.clear();
+  if (refused) *refused = LoadFailure::None;
   const int turn = TurnOp(degreesCw);
   if (turn < 0) {
     error = QStringLiteral("Invalid angle");
@@ -356,6 +369,7 @@ QByteArray RotateJpegData(const QByteArray& jpeg, int degreesCw, QString& error)
     picture_files::CheckJpegDescribes(reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()));
   } catch (const Exception& e) {
     error = e.Message();
+    if (refused) *refused = picture_files::FailureOf(e);
     return {};
   }
   const ExifSegment seg = FindExifSegment(jpeg);
@@ -369,8 +383,10 @@ QByteArray RotateJpegData(const QByteArray& jpeg, int degreesCw, QString& error)
   // turned and coded again at the file's own tables: no pixel is lost.
   QString notWhole;
   QByteArray out = TransformJpeg(jpeg, op, notWhole, TJXOPT_PERFECT);
-  if (out.isEmpty()) out = TurnJpegThroughSamples(jpeg, op, error);
+  bool tooLarge = false;
+  if (out.isEmpty()) out = TurnJpegThroughSamples(jpeg, op, error, &tooLarge);
   if (out.isEmpty()) {
+    if (tooLarge && refused) *refused = LoadFailure::TooLarge;
     if (error.isEmpty()) error = QStringLiteral("Transform failed");
     return {};
   }
@@ -411,9 +427,10 @@ int JpegOrientation(const QByteArray& jpeg) {
 }
 
 bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, LoadFailure* refused, TurnRefusal* why,
-                       SaveFailure* written) {
+                       SaveFailure* written, QStringList* held) {
   error.clear();
   if (written) *written = {};
+  if (held) held->clear();
   if (refused) *refused = LoadFailure::None;
   if (why) *why = TurnRefusal::None;
   const auto refuse = [&](TurnRefusal refusal) {
@@ -453,6 +470,7 @@ bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, L
   if (GetRawFileKind(extension) != 0) return refuse(TurnRefusal::KindNotWritten);
   switch (picture_files::PictureExtraOf(data)) {
     case picture_files::PictureExtra::MorePictures:
+      if (held) *held = tiff_turn::PagesHeld(data);
       return refuse(TurnRefusal::SeveralPictures);
     case picture_files::PictureExtra::DataAfter:
       return refuse(TurnRefusal::DataAfter);
@@ -461,7 +479,7 @@ bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, L
   }
   if (picture_files::IsJpeg(data)) {
     if (!NameFits(extension, "jpeg")) return refuse(TurnRefusal::NameMismatch);
-    const QByteArray turned = RotateJpegData(data, degreesCw, error);
+    const QByteArray turned = RotateJpegData(data, degreesCw, error, refused);
     return !turned.isEmpty() && WriteWhole(fileName, turned, error, written);
   }
 
@@ -470,12 +488,31 @@ bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, L
   QByteArray format;
   try {
     picture_files::CheckDeclaredCanvas(data);
+    // A chunk's length is trusted by the PNG library, which allocates and
+    // clears that much before it finds the data short.
+    if (data.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)) && !turn_extras::PngChunksWhole(data))
+      throw Exception(picture_files::kGraphicError, QStringLiteral("A PNG chunk runs past the data"));
     QBuffer input(&data);
     input.open(QIODevice::ReadOnly);
     QImageReader reader(&input);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
     format = reader.format();
+    if (format == "tiff") {
+      // Through libtiff, which carries what Qt's writer would drop.
+      if (!NameFits(extension, format)) return refuse(TurnRefusal::NameMismatch);
+      tiff_turn::Turned tiff = tiff_turn::TurnTiff(data, degreesCw);
+      if (tiff.bytes.isEmpty()) {
+        if (tiff.refusal != TurnRefusal::None) {
+          if (held) *held = tiff.held;
+          return refuse(tiff.refusal);
+        }
+        error = tiff.error;
+        if (refused) *refused = tiff.failure;
+        return false;
+      }
+      return WriteWhole(fileName, tiff.bytes, error, written);
+    }
     if (!format.isEmpty()) {
       // Asked before the size: Qt's TIFF reader counts one image after it.
       if (reader.imageCount() > 1) return refuse(TurnRefusal::SeveralPictures);
@@ -498,8 +535,6 @@ bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, L
       QBuffer buffer(&bytes);
       buffer.open(QIODevice::WriteOnly);
       QImageWriter writer(&buffer, format);
-      // LZW is the compression Qt's TIFF writer has.
-      if (format == "tiff" && turn_extras::TiffCompression(data) > 1) writer.setCompression(1);
       if (!writer.write(turned)) {
         error = writer.errorString();
         return false;

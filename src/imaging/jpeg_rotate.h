@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include "imaging/picture_files.h"
 
@@ -26,8 +27,9 @@ enum class TurnRefusal {
 };
 
 // What the user is told of a refusal: what is in the file and what to do.
-// Empty for None.
-QString TurnRefusalText(TurnRefusal refusal);
+// `held` names what this file holds, when the turn could tell. Empty for
+// None.
+QString TurnRefusalText(TurnRefusal refusal, const QStringList& held = {});
 
 // What the user is told when the disk refuses the turned file, and what to
 // do. Empty for None and Other.
@@ -35,25 +37,28 @@ QString TurnWriteFailureText(WriteFailure failure);
 
 // degreesCw: 90, 180 or 270. JPEG (by content) through a lossless transform;
 // other pictures that Qt reads and writes are decoded, turned and written in
-// their own format, held to the picture loader's bounds first. A file is
+// their own format, held to the picture loader's bounds first; a TIFF
+// through libtiff, with its compression and the tags libtiff carries. A file is
 // written back only when the turn holds all of it, as its own bytes show:
 // pictures of several pages or frames, data after the picture (padding of
 // zero or 0xFF bytes aside), videos under any name and contents other than
 // the name says are refused, and so is a picture holding anything besides
 // its pixels that writing it again would drop (its colour profile and a
-// PNG's colour chunks are carried, a TIFF keeps its compression or gets
-// LZW). False with `error` set when nothing was
+// PNG's colour chunks are carried). False with `error` set when nothing was
 // written; `refused`, when given, then receives the loader's kind of failure
 // for a picture the loader would refuse too (None for other failures),
 // `why` the turn's own reason and `written` why the disk refused the turned
-// file (each None for other failures).
+// file (each None for other failures), and `held` what the file holds that
+// the turn refused for (empty when it cannot tell).
 bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, LoadFailure* refused = nullptr,
-                       TurnRefusal* why = nullptr, SaveFailure* written = nullptr);
+                       TurnRefusal* why = nullptr, SaveFailure* written = nullptr, QStringList* held = nullptr);
 
 // JPEG bytes turned with every pixel: losslessly when the edge blocks move
 // whole, else through the samples at the file's own tables, its segments
-// kept either way. Empty with `error` set on failure.
-QByteArray RotateJpegData(const QByteArray& jpeg, int degreesCw, QString& error);
+// kept either way. Empty with `error` set on failure; `refused`, when
+// given, then receives the loader's kind of failure for a picture the loader
+// would refuse too (None for other failures).
+QByteArray RotateJpegData(const QByteArray& jpeg, int degreesCw, QString& error, LoadFailure* refused = nullptr);
 
 // The EXIF thumbnail bytes (a small JPEG) of a JPEG file's data; empty when
 // there is none. `orientation` receives the EXIF orientation (1 without).

@@ -6,12 +6,15 @@
 // clang-format on
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#include "imaging/picture_files_internal.h"
 
 namespace idsnap {
 
@@ -60,11 +63,65 @@ struct Coded {
   bool progressive = false, arithmetic = false;
   unsigned restart = 0;
   std::vector<Segment> segments;
-  std::vector<JSAMPLE> samples;  // rows of width * components
+  std::vector<JSAMPLE> samples;  // the turned rows, of width * components
+  std::vector<JSAMPLE> row;      // one decoded row
+  picture_files::DecodeShare share;
 };
 
-// Decoded into its own colour space: no conversion either way.
-bool Decode(const QByteArray& jpeg, Coded& coded, QString& error) {
+bool SwapsAxes(int op) {
+  return op == TJXOP_TRANSPOSE || op == TJXOP_TRANSVERSE || op == TJXOP_ROT90 || op == TJXOP_ROT270;
+}
+
+// Where each turned sample comes from: source x = a x' + b y' + c (w - 1)
+// and source y = d x' + e y' + f (h - 1), as the lossless transform moves
+// its blocks.
+struct Source {
+  int a, b, c, d, e, f;
+};
+
+Source SourceOf(int op) {
+  switch (op) {
+    case TJXOP_HFLIP:
+      return {-1, 0, 1, 0, 1, 0};
+    case TJXOP_VFLIP:
+      return {1, 0, 0, 0, -1, 1};
+    case TJXOP_TRANSPOSE:
+      return {0, 1, 0, 1, 0, 0};
+    case TJXOP_TRANSVERSE:
+      return {0, -1, 1, -1, 0, 1};
+    case TJXOP_ROT90:
+      return {0, 1, 0, -1, 0, 1};
+    case TJXOP_ROT180:
+      return {-1, 0, 1, 0, -1, 1};
+    case TJXOP_ROT270:
+      return {0, -1, 1, 1, 0, 0};
+    default:
+      return {1, 0, 0, 0, 1, 0};
+  }
+}
+
+// One decoded row put where the turn takes it. The mapping is a signed
+// permutation, so its inverse is its transpose: x' = a (x - c (w - 1)) +
+// d (y - f (h - 1)), y' = b (x - c (w - 1)) + e (y - f (h - 1)).
+void PlaceRow(const Coded& coded, const Source& s, int y, const JSAMPLE* row, JSAMPLE* turned) {
+  const ptrdiff_t n = coded.components;
+  const ptrdiff_t w = coded.width, h = coded.height;
+  const bool swap = s.a == 0;
+  const ptrdiff_t outStride = (swap ? h : w) * n;
+  const ptrdiff_t ry = y - ptrdiff_t(s.f) * (h - 1);
+  const ptrdiff_t x0 = -ptrdiff_t(s.c) * (w - 1);
+  ptrdiff_t tx = ptrdiff_t(s.a) * x0 + ptrdiff_t(s.d) * ry;
+  ptrdiff_t ty = ptrdiff_t(s.b) * x0 + ptrdiff_t(s.e) * ry;
+  JSAMPLE* to = turned + ty * outStride + tx * n;
+  // Moving one source sample to the right moves this far in the turned rows.
+  const ptrdiff_t step = ptrdiff_t(s.a) * n + ptrdiff_t(s.b) * outStride;
+  for (ptrdiff_t x = 0; x < w; ++x, to += step, row += n)
+    for (ptrdiff_t k = 0; k < n; ++k) to[k] = row[k];
+}
+
+// Decoded into its own colour space (no conversion either way), each row
+// put straight where the turn takes it: the samples are held once.
+bool Decode(const QByteArray& jpeg, int op, Coded& coded, QString& error, bool& tooLarge) {
   jpeg_decompress_struct info;
   ErrorTrap trap;
   info.err = &trap.pub;
@@ -101,76 +158,40 @@ bool Decode(const QByteArray& jpeg, Coded& coded, QString& error) {
   coded.arithmetic = info.arith_code;
   coded.restart = info.restart_interval;
   try {
+    // The loader's bounds, and the share of the decode budget a picture of
+    // this size takes there, before anything is allocated for the samples.
+    picture_files::CheckPictureSize(coded.width, coded.height);
+    const int64_t pixels = int64_t(coded.width) * coded.height;
+    if (pixels >= picture_files::kLargeDecodePixels) coded.share.Hold(pixels);
     for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next)
       coded.segments.push_back({m->marker, std::vector<JOCTET>(m->data, m->data + m->data_length)});
-    coded.samples.resize(size_t(coded.width) * size_t(coded.height) * size_t(coded.components));
+    coded.samples.resize(size_t(pixels) * size_t(coded.components));
+    coded.row.resize(size_t(coded.width) * size_t(coded.components));
+  } catch (const Exception& e) {
+    jpeg_destroy_decompress(&info);
+    error = e.Message();
+    tooLarge = picture_files::FailureOf(e) == LoadFailure::TooLarge;
+    return false;
   } catch (const std::bad_alloc&) {
     jpeg_destroy_decompress(&info);
     error = QStringLiteral("Out of memory");
+    tooLarge = true;
     return false;
   }
   jpeg_start_decompress(&info);
-  const size_t stride = size_t(coded.width) * size_t(coded.components);
+  const Source source = SourceOf(op);
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = coded.samples.data() + size_t(info.output_scanline) * stride;
-    jpeg_read_scanlines(&info, &row, 1);
+    const int y = int(info.output_scanline);
+    JSAMPROW at = coded.row.data();
+    if (jpeg_read_scanlines(&info, &at, 1) != 1) break;
+    PlaceRow(coded, source, y, coded.row.data(), coded.samples.data());
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
   return true;
 }
 
-bool SwapsAxes(int op) {
-  return op == TJXOP_TRANSPOSE || op == TJXOP_TRANSVERSE || op == TJXOP_ROT90 || op == TJXOP_ROT270;
-}
-
-// Where each turned sample comes from: source x = a x' + b y' + c (w - 1)
-// and source y = d x' + e y' + f (h - 1), as the lossless transform moves
-// its blocks.
-struct Source {
-  int a, b, c, d, e, f;
-};
-
-Source SourceOf(int op) {
-  switch (op) {
-    case TJXOP_HFLIP:
-      return {-1, 0, 1, 0, 1, 0};
-    case TJXOP_VFLIP:
-      return {1, 0, 0, 0, -1, 1};
-    case TJXOP_TRANSPOSE:
-      return {0, 1, 0, 1, 0, 0};
-    case TJXOP_TRANSVERSE:
-      return {0, -1, 1, -1, 0, 1};
-    case TJXOP_ROT90:
-      return {0, 1, 0, -1, 0, 1};
-    case TJXOP_ROT180:
-      return {-1, 0, 1, 0, -1, 1};
-    case TJXOP_ROT270:
-      return {0, -1, 1, 1, 0, 0};
-    default:
-      return {1, 0, 0, 0, 1, 0};
-  }
-}
-
-std::vector<JSAMPLE> Turn(const Coded& coded, int op, int outW, int outH) {
-  const Source s = SourceOf(op);
-  const ptrdiff_t n = coded.components;
-  const ptrdiff_t stride = ptrdiff_t(coded.width) * n;
-  // Moving one turned sample to the right moves this far in the source.
-  const ptrdiff_t step = s.a * n + s.d * stride;
-  std::vector<JSAMPLE> out(coded.samples.size());
-  JSAMPLE* to = out.data();
-  for (int y = 0; y < outH; ++y) {
-    const ptrdiff_t sx = ptrdiff_t(s.b) * y + ptrdiff_t(s.c) * (coded.width - 1);
-    const ptrdiff_t sy = ptrdiff_t(s.e) * y + ptrdiff_t(s.f) * (coded.height - 1);
-    const JSAMPLE* from = coded.samples.data() + sy * stride + sx * n;
-    for (int x = 0; x < outW; ++x, from += step)
-      for (ptrdiff_t k = 0; k < n; ++k) *to++ = from[k];
-  }
-  return out;
-}
-
-bool Encode(const Coded& coded, const std::vector<JSAMPLE>& samples, bool swap, QByteArray& out, QString& error) {
+bool Encode(const Coded& coded, bool swap, QByteArray& out, QString& error) {
   jpeg_compress_struct info;
   ErrorTrap trap;
   info.err = &trap.pub;
@@ -202,7 +223,11 @@ bool Encode(const Coded& coded, const std::vector<JSAMPLE>& samples, bool swap, 
   for (int t = 0; t < NUM_QUANT_TBLS; ++t) {
     if (!coded.hasTable[size_t(t)]) continue;
     if (!info.quant_tbl_ptrs[t]) info.quant_tbl_ptrs[t] = jpeg_alloc_quant_table(reinterpret_cast<j_common_ptr>(&info));
-    std::memcpy(info.quant_tbl_ptrs[t]->quantval, coded.tables[size_t(t)].data(), sizeof(UINT16) * DCTSIZE2);
+    // A 0 in a table divides by zero in the encoder. The decoder took that
+    // frequency as absent; the turned samples are coded at the finest step
+    // there instead, so nothing of them is lost.
+    for (int k = 0; k < DCTSIZE2; ++k)
+      info.quant_tbl_ptrs[t]->quantval[k] = std::max<UINT16>(1, coded.tables[size_t(t)][size_t(k)]);
     info.quant_tbl_ptrs[t]->sent_table = FALSE;
   }
   if (coded.arithmetic) {
@@ -217,7 +242,7 @@ bool Encode(const Coded& coded, const std::vector<JSAMPLE>& samples, bool swap, 
     jpeg_write_marker(&info, segment.marker, segment.data.data(), unsigned(segment.data.size()));
   const size_t stride = size_t(info.image_width) * size_t(coded.components);
   while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPLE*>(samples.data()) + size_t(info.next_scanline) * stride;
+    JSAMPROW row = const_cast<JSAMPLE*>(coded.samples.data()) + size_t(info.next_scanline) * stride;
     jpeg_write_scanlines(&info, &row, 1);
   }
   jpeg_finish_compress(&info);
@@ -233,20 +258,14 @@ bool Encode(const Coded& coded, const std::vector<JSAMPLE>& samples, bool swap, 
 
 }  // namespace
 
-QByteArray TurnJpegThroughSamples(const QByteArray& jpeg, int op, QString& error) {
+QByteArray TurnJpegThroughSamples(const QByteArray& jpeg, int op, QString& error, bool* tooLarge) {
+  bool large = false;
   Coded coded;
-  if (!Decode(jpeg, coded, error)) return {};
-  const bool swap = SwapsAxes(op);
-  std::vector<JSAMPLE> turned;
-  try {
-    turned = Turn(coded, op, swap ? coded.height : coded.width, swap ? coded.width : coded.height);
-  } catch (const std::bad_alloc&) {
-    error = QStringLiteral("Out of memory");
+  QByteArray out;
+  if (!Decode(jpeg, op, coded, error, large) || !Encode(coded, SwapsAxes(op), out, error)) {
+    if (tooLarge) *tooLarge = large;
     return {};
   }
-  coded.samples = {};
-  QByteArray out;
-  if (!Encode(coded, turned, swap, out, error)) return {};
   return out;
 }
 

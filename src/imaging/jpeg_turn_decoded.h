@@ -11,8 +11,10 @@
 
 namespace idsnap {
 
-// op: a TurboJPEG transform (TJXOP_*). Empty with `error` set on failure.
-// The caller checks the declared size against the data first.
-QByteArray TurnJpegThroughSamples(const QByteArray& jpeg, int op, QString& error);
+// op: a TurboJPEG transform (TJXOP_*). Empty with `error` set on failure,
+// `tooLarge` then telling a picture above the loader's bounds or the memory.
+// The caller checks the declared size against the data first. A large
+// picture waits for its share of the decode budget, as the loader's do.
+QByteArray TurnJpegThroughSamples(const QByteArray& jpeg, int op, QString& error, bool* tooLarge = nullptr);
 
 }  // namespace idsnap

@@ -76,22 +76,31 @@ qsizetype BackgroundLength(char colourType) {
   }
 }
 
+// The chunks a background is judged against, found once.
+struct Headers {
+  const Chunk* fromHeader;
+  const Chunk* toHeader;
+  const Chunk* palette;
+  const Chunk* written;
+  Headers(const QList<Chunk>& before, const QList<Chunk>& after)
+      : fromHeader(Find(before, "IHDR")),
+        toHeader(Find(after, "IHDR")),
+        palette(Find(before, "PLTE")),
+        written(Find(after, "PLTE")) {}
+};
+
 // True when the original's background means the same colour in the written
 // file: a sample of the same form and bit depth, or an index into the same
 // palette.
-bool BackgroundFits(const QList<Chunk>& before, const QList<Chunk>& after, const QByteArray& background) {
-  const Chunk* fromHeader = Find(before, "IHDR");
-  const Chunk* toHeader = Find(after, "IHDR");
-  if (!fromHeader || !toHeader || fromHeader->data.size() < 10 || toHeader->data.size() < 10) return false;
-  const QByteArray& from = fromHeader->data;
-  const QByteArray& to = toHeader->data;
+bool BackgroundFits(const Headers& h, const QByteArray& background) {
+  if (!h.fromHeader || !h.toHeader || h.fromHeader->data.size() < 10 || h.toHeader->data.size() < 10) return false;
+  const QByteArray& from = h.fromHeader->data;
+  const QByteArray& to = h.toHeader->data;
   const qsizetype length = BackgroundLength(to[9]);
   if (length == 0 || background.size() != length || BackgroundLength(from[9]) != length) return false;
   if (to[9] != 3) return from[8] == to[8];
-  const Chunk* palette = Find(before, "PLTE");
-  const Chunk* written = Find(after, "PLTE");
-  return from[9] == 3 && palette && written && palette->data == written->data &&
-         quint8(background[0]) < written->data.size() / 3;
+  return from[9] == 3 && h.palette && h.written && h.palette->data == h.written->data &&
+         quint8(background[0]) < h.written->data.size() / 3;
 }
 
 // A tIME of the moment, in UTC as the format has it.
@@ -112,8 +121,13 @@ bool IsPixelChunk(const QByteArray& type) {
   return type == "IHDR" || type == "PLTE" || type == "IDAT" || type == "IEND" || type == "tRNS" || type == "pHYs";
 }
 
-// zlib data of at most `cap` bytes once inflated; false when damaged or more.
-bool Inflate(const QByteArray& data, QByteArray& out, qsizetype cap = 16 << 20) {
+// What one comparison inflates at most, over all its text chunks: a file of
+// many small chunks that each inflate far costs no more than one large one.
+constexpr qsizetype kInflateBudget = 64 << 20;
+
+// zlib data of at most `budget` bytes once inflated, taken from `budget`;
+// false when damaged or more.
+bool Inflate(const QByteArray& data, QByteArray& out, qsizetype& budget) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return false;
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
@@ -125,8 +139,10 @@ bool Inflate(const QByteArray& data, QByteArray& out, qsizetype cap = 16 << 20) 
     z.next_out = reinterpret_cast<Bytef*>(buffer);
     z.avail_out = sizeof(buffer);
     status = inflate(&z, Z_NO_FLUSH);
-    out.append(buffer, qsizetype(sizeof(buffer) - z.avail_out));
-    if (out.size() > cap) break;
+    const qsizetype made = qsizetype(sizeof(buffer) - z.avail_out);
+    budget -= made;
+    if (budget < 0) break;
+    out.append(buffer, made);
   }
   inflateEnd(&z);
   return status == Z_STREAM_END;
@@ -134,7 +150,7 @@ bool Inflate(const QByteArray& data, QByteArray& out, qsizetype cap = 16 << 20) 
 
 // A text chunk as what it says: keyword, language, translated keyword and
 // text, whichever of the three chunks holds it. Empty when damaged.
-QString TextOf(const Chunk& chunk) {
+QString TextOf(const Chunk& chunk, qsizetype& budget) {
   const QByteArray& d = chunk.data;
   const qsizetype keyEnd = d.indexOf('\0');
   if (keyEnd < 0) return {};
@@ -144,7 +160,7 @@ QString TextOf(const Chunk& chunk) {
     text = QString::fromLatin1(d.mid(keyEnd + 1));
   } else if (chunk.type == "zTXt") {
     QByteArray inflated;
-    if (keyEnd + 2 > d.size() || !Inflate(d.mid(keyEnd + 2), inflated)) return {};
+    if (keyEnd + 2 > d.size() || !Inflate(d.mid(keyEnd + 2), inflated, budget)) return {};
     text = QString::fromLatin1(inflated);
   } else {
     if (keyEnd + 3 > d.size()) return {};
@@ -157,7 +173,7 @@ QString TextOf(const Chunk& chunk) {
     QByteArray body = d.mid(transEnd + 1);
     if (compressed) {
       QByteArray inflated;
-      if (!Inflate(body, inflated)) return {};
+      if (!Inflate(body, inflated, budget)) return {};
       body = inflated;
     }
     text = QString::fromUtf8(body);
@@ -170,13 +186,15 @@ bool IsTextChunk(const QByteArray& type) { return type == "tEXt" || type == "zTX
 bool PngKeepsAll(const QByteArray& original, const QByteArray& written) {
   QList<Chunk> before, after;
   if (!PngChunks(original, before) || !PngChunks(written, after)) return false;
+  // Looked up by value: a file of many chunks costs a pass, not a pass per chunk.
+  qsizetype budget = kInflateBudget;
   QSet<QString> texts;
-  QList<QByteArray> others;
+  QSet<QByteArray> others;
   for (const Chunk& chunk : after) {
     if (IsTextChunk(chunk.type))
-      texts.insert(TextOf(chunk));
+      texts.insert(TextOf(chunk, budget));
     else
-      others << chunk.type + chunk.data;
+      others.insert(chunk.type + chunk.data);
   }
   const bool timed = std::any_of(after.begin(), after.end(), [](const Chunk& c) { return IsTime(c); });
   for (const Chunk& chunk : before) {
@@ -186,100 +204,9 @@ bool PngKeepsAll(const QByteArray& original, const QByteArray& written) {
       if (!timed) return false;
       continue;
     }
-    if (IsTextChunk(chunk.type) ? !texts.contains(TextOf(chunk)) : !others.contains(chunk.type + chunk.data))
+    if (IsTextChunk(chunk.type) ? !texts.contains(TextOf(chunk, budget)) : !others.contains(chunk.type + chunk.data))
       return false;
-  }
-  return true;
-}
-
-// ---------------------------------------------------------------------------
-// TIFF
-
-// One entry of the first directory, its value read out whole.
-struct Tag {
-  quint16 id;
-  quint16 type;
-  QByteArray value;  // elements little endian whatever the file's order
-};
-
-int ElementSize(quint16 type) {
-  switch (type) {
-    case 1:
-    case 2:
-    case 6:
-    case 7:
-      return 1;
-    case 3:
-    case 8:
-      return 2;
-    case 4:
-    case 9:
-    case 11:
-    case 13:
-      return 4;
-    case 5:
-    case 10:
-    case 12:
-      return 8;
-    default:
-      return 0;
-  }
-}
-
-// The first directory's entries of a classic TIFF; false when unreadable.
-bool TiffTags(const QByteArray& tiff, QList<Tag>& tags) {
-  if (tiff.size() < 8) return false;
-  const bool big = tiff.startsWith("MM");
-  if (!big && !tiff.startsWith("II")) return false;
-  const auto u16 = [&](qsizetype at) {
-    return big ? qFromBigEndian<quint16>(tiff.constData() + at) : qFromLittleEndian<quint16>(tiff.constData() + at);
-  };
-  const auto u32 = [&](qsizetype at) {
-    return big ? qFromBigEndian<quint32>(tiff.constData() + at) : qFromLittleEndian<quint32>(tiff.constData() + at);
-  };
-  if (u16(2) != 42) return false;
-  const qsizetype ifd = u32(4);
-  if (ifd < 8 || ifd + 2 > tiff.size()) return false;
-  const int count = u16(ifd);
-  if (ifd + 2 + qsizetype(count) * 12 > tiff.size()) return false;
-  for (int i = 0; i < count; ++i) {
-    const qsizetype entry = ifd + 2 + qsizetype(i) * 12;
-    const quint16 type = u16(entry + 2);
-    const int size = ElementSize(type);
-    const qint64 n = u32(entry + 4);
-    const qint64 bytes = n * std::max(size, 1);
-    qsizetype at = entry + 8;
-    if (bytes > 4) at = u32(entry + 8);
-    if (bytes > tiff.size() || at < 0 || at + bytes > tiff.size()) return false;
-    QByteArray value = tiff.mid(at, qsizetype(bytes));
-    if (big && size > 1) {
-      // Rationals are two longs; every element turned to little endian.
-      const int part = (type == 5 || type == 10) ? 4 : size;
-      for (qsizetype k = 0; k + part <= value.size(); k += part)
-        std::reverse(value.data() + k, value.data() + k + part);
-    }
-    tags << Tag{u16(entry), type, value};
-  }
-  return true;
-}
-
-// What the writer makes anew from the pixels: sizes, sample layout, strips
-// and tiles, compression (asked of the writer), resolution and orientation.
-bool IsLayoutTag(quint16 id) {
-  static const QSet<quint16> kLayout = {254, 255, 256, 257, 258, 259, 262, 266, 273, 274, 277, 278, 279, 280,
-                                        281, 282, 283, 284, 296, 317, 320, 322, 323, 324, 325, 338, 339};
-  return kLayout.contains(id);
-}
-
-bool TiffKeepsAll(const QByteArray& original, const QByteArray& written) {
-  QList<Tag> before, after;
-  if (!TiffTags(original, before) || !TiffTags(written, after)) return false;
-  for (const Tag& tag : before) {
-    if (IsLayoutTag(tag.id)) continue;
-    const bool kept = std::any_of(after.begin(), after.end(), [&](const Tag& t) {
-      return t.id == tag.id && t.value == tag.value && ElementSize(t.type) == ElementSize(tag.type);
-    });
-    if (!kept) return false;
+    if (budget < 0) return false;
   }
   return true;
 }
@@ -316,8 +243,9 @@ QByteArray WithPngCarried(const QByteArray& original, const QByteArray& written,
   if (!PngChunks(original, before) || !PngChunks(written, after) || after.isEmpty()) return written;
   // Ancillary chunks before the pixel data: the background after a palette.
   QByteArray beforeData;
+  const Headers headers(before, after);
   for (const Chunk& chunk : before)
-    if (chunk.type == "bKGD" && BackgroundFits(before, after, chunk.data)) beforeData += chunk.whole;
+    if (chunk.type == "bKGD" && BackgroundFits(headers, chunk.data)) beforeData += chunk.whole;
   if (std::any_of(before.begin(), before.end(), [](const Chunk& c) { return c.type == "tIME"; }))
     beforeData += TimeChunk(changed);
   const auto carried = [](const QByteArray& type) { return IsColourChunk(type) || type == "bKGD" || type == "tIME"; };
@@ -335,17 +263,13 @@ QByteArray WithPngCarried(const QByteArray& original, const QByteArray& written,
   return out;
 }
 
-int TiffCompression(const QByteArray& tiff) {
-  QList<Tag> tags;
-  if (!TiffTags(tiff, tags)) return 0;
-  for (const Tag& tag : tags)
-    if (tag.id == 259 && tag.value.size() >= 2) return qFromLittleEndian<quint16>(tag.value.constData());
-  return 1;
+bool PngChunksWhole(const QByteArray& png) {
+  QList<Chunk> chunks;
+  return PngChunks(png, chunks);
 }
 
 bool KeepsAll(const QByteArray& format, const QByteArray& original, const QByteArray& written) {
   if (format == "png") return PngKeepsAll(original, written);
-  if (format == "tiff") return TiffKeepsAll(original, written);
   if (format == "webp") return WebpKeepsAll(original, written);
   return true;
 }

@@ -1,10 +1,10 @@
-// What a PNG, TIFF or WebP file holds besides its pixels, for the turn that
+// What a PNG or WebP file holds besides its pixels, for the turn that
 // decodes a picture and writes it again through Qt's writer: the PNG's
 // colour chunks and background carried over byte for byte and its time of
-// change made the turn's, the TIFF's compression asked of
-// the writer, and the check that the written file still holds everything
-// else the original held (text, colour profile, tags, chunks), read from both
-// files' own bytes. Every length and offset read is checked.
+// change made the turn's, and the check that the written file still holds
+// everything else the original held (text, colour profile, chunks), read
+// from both files' own bytes. Every length and offset read is checked, and
+// each walk costs a pass over the chunks.
 #pragma once
 
 #include <QByteArray>
@@ -21,8 +21,9 @@ namespace idsnap::turn_extras {
 // either is no PNG.
 QByteArray WithPngCarried(const QByteArray& original, const QByteArray& written, const QDateTime& changed);
 
-// The TIFF compression of the first image (1 none); 0 when unreadable.
-int TiffCompression(const QByteArray& tiff);
+// True when every chunk of a PNG up to IEND lies within the data: checked
+// before a decoder trusts a chunk's length and allocates for it.
+bool PngChunksWhole(const QByteArray& png);
 
 // True when `written` holds everything `original` holds besides its pixels
 // and their layout; format as Qt names it. Formats not looked into: true.

@@ -563,6 +563,7 @@ TEST_F(FileBrowserTest, TurnRefusesWhatItCannotWriteBackWhole) {
     const char* name;
     QByteArray bytes;
     TurnRefusal why;
+    QStringList held = {};  // what the refusal names, where the turn can tell
   } cases[] = {
       {"a_two_pages.dcx", picture_bytes::Dcx({pcx, pcx}), TurnRefusal::SeveralPictures},
       {"b_animated.png", picture_bytes::AnimatedPng({image, image.mirrored(true, false)}),
@@ -573,7 +574,7 @@ TEST_F(FileBrowserTest, TurnRefusesWhatItCannotWriteBackWhole) {
       {"f_png.bmp", png, TurnRefusal::NameMismatch},
       {"g_jpeg.png", jpeg, TurnRefusal::NameMismatch},
       {"h_pcx.dcx", pcx, TurnRefusal::NameMismatch},
-      {"i_three_pages.tif", tiff, TurnRefusal::SeveralPictures},
+      {"i_three_pages.tif", tiff, TurnRefusal::SeveralPictures, {QStringLiteral("3 страницы")}},
       // A second picture after the first, as in MPO files and camera previews.
       {"j_two_pictures.jpg", jpeg + EncodeJpeg(image.mirrored()), TurnRefusal::DataAfter},
       // A phone's motion photo: the clip follows the picture.
@@ -595,7 +596,7 @@ TEST_F(FileBrowserTest, TurnRefusesWhatItCannotWriteBackWhole) {
     EXPECT_EQ(Read(model.PathAt(row)), c.bytes);
     EXPECT_EQ(prompts.messages.size(), 1u);
     if (!prompts.messages.empty()) {
-      EXPECT_EQ(prompts.messages[0].text, kMsgRotateFailed + ".\r\n" + TurnRefusalText(c.why));
+      EXPECT_EQ(prompts.messages[0].text, kMsgRotateFailed + ".\r\n" + TurnRefusalText(c.why, c.held));
     }
   }
   for (const TurnRefusal why : {TurnRefusal::SeveralPictures, TurnRefusal::Video, TurnRefusal::DataAfter,
@@ -823,7 +824,7 @@ TEST_F(FileBrowserTest, DecodedTurnCarriesTheProfileAndRefusesWhatTheWriterWould
         EXPECT_EQ(pngChunk(after, "iCCP"), pngChunk(before, "iCCP"));
         EXPECT_EQ(QImage(path).text("Title"), QStringLiteral("Иванов"));
       }
-      if (path == adobeTif || path == zipTif) EXPECT_EQ(compression(path), 5) << "LZW, not none";
+      if (path == adobeTif || path == zipTif) EXPECT_EQ(compression(path), path == zipTif ? 8 : 5) << "its own";
     }
   }
 
@@ -871,12 +872,18 @@ TEST_F(FileBrowserTest, DecodedTurnCarriesTheProfileAndRefusesWhatTheWriterWould
     EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_RGB32), original.transformed(QTransform().rotate(90)));
   }
 
-  // An editor's layers in a TIFF, the software that made it, a PNG's
-  // background the written colour type cannot hold (a grey level where the
-  // writer writes RGBA), EXIF and a private chunk: refused.
+  // The software that made a TIFF is carried.
   const QString software = folder + "/e_software.tif";
   ASSERT_TRUE(QFile::copy(adobeTif, software));
   RunTool("tiffset", {"-s", "305", "GIMP 2.10", software});
+  {
+    QString error;
+    ASSERT_TRUE(RotatePictureFile(software, 90, error)) << error.toStdString();
+    EXPECT_TRUE(RunTool("tiffdump", {software}).contains("GIMP 2.10"));
+  }
+  // An editor's layers in a TIFF, a PNG's background the written colour type
+  // cannot hold (a grey level where the writer writes RGBA), EXIF and a
+  // private chunk: refused.
   QByteArray layers(1412, '\0');
   for (int i = 0; i < layers.size(); ++i) layers[i] = char(i * 7);
   const struct {
@@ -888,7 +895,7 @@ TEST_F(FileBrowserTest, DecodedTurnCarriesTheProfileAndRefusesWhatTheWriterWould
       {"i_exif.png", WithPngChunks(plainPng, PngChunk("eXIf", test::JpegWithExif(EncodeJpeg(picture), 6).mid(12, 40)))},
       {"j_private.png", WithPngChunks(plainPng, PngChunk("prVt", "studio data"))},
   };
-  QStringList paths = {software};
+  QStringList paths;
   for (const auto& r : refused) paths << Put(r.name, r.bytes);
   for (const QString& path : paths) {
     SCOPED_TRACE(path.toStdString());
@@ -907,7 +914,11 @@ TEST_F(FileBrowserTest, DecodedTurnCarriesTheProfileAndRefusesWhatTheWriterWould
   ASSERT_GE(row, 0);
   EXPECT_FALSE(model.RotateFile(row, RotateKind::Cw90));
   ASSERT_EQ(prompts.messages.size(), 1u);
-  EXPECT_EQ(prompts.messages[0].text, kMsgRotateFailed + ".\r\n" + TurnRefusalText(TurnRefusal::DataDropped));
+  // The refusal names what the file holds.
+  EXPECT_EQ(prompts.messages[0].text,
+            kMsgRotateFailed + ".\r\n" +
+                TurnRefusalText(TurnRefusal::DataDropped, {QStringLiteral("слои и данные Photoshop")}));
+  EXPECT_TRUE(prompts.messages[0].text.contains(QStringLiteral("слои и данные Photoshop")));
   EXPECT_TRUE(TurnRefusalText(TurnRefusal::DataDropped).contains(QStringLiteral("Файл оставлен как был")));
 }
 

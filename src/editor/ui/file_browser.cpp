@@ -212,7 +212,8 @@ void FileBrowserModel::OnThumbnail(const QString& fileName, const QImage& thumbn
 
 FileBrowserModel::TurnOutcome FileBrowserModel::TurnFile(const QString& path, RotateKind kind) {
   TurnOutcome outcome;
-  outcome.turned = RotatePictureFile(path, int(kind), outcome.error, &outcome.refused, &outcome.why, &outcome.written);
+  outcome.turned = RotatePictureFile(path, int(kind), outcome.error, &outcome.refused, &outcome.why, &outcome.written,
+                                     &outcome.held);
   return outcome;
 }
 
@@ -222,7 +223,7 @@ bool FileBrowserModel::ReportTurn(const QString& path, const TurnOutcome& outcom
     // one the turn cannot write back whole with the turn's, one the disk
     // refuses with the disk's.
     const QString reason = outcome.refused != LoadFailure::None ? LoadFailureText(outcome.refused)
-                           : outcome.why != TurnRefusal::None   ? TurnRefusalText(outcome.why)
+                           : outcome.why != TurnRefusal::None   ? TurnRefusalText(outcome.why, outcome.held)
                                                                 : TurnWriteFailureText(outcome.written.kind);
     if (outcome.written.kind != WriteFailure::None)
       LogFailureDetail(QStringLiteral("Turning \"%1\"").arg(path), outcome.error);

@@ -146,6 +146,7 @@ class FileBrowserModel : public QAbstractListModel {
     LoadFailure refused = LoadFailure::None;
     TurnRefusal why = TurnRefusal::None;
     SaveFailure written;
+    QStringList held;  // what the file holds that the turn refused for
   };
   static TurnOutcome TurnFile(const QString& path, RotateKind kind);
   // The user told of a failure, or the thumbnail read again (GUI thread).
