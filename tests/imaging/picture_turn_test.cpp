@@ -257,7 +257,12 @@ Apart RunApart(const std::function<int()>& take) {
 TEST_F(PictureTurnTest, ManyChunksOrTagsCostTheTurnAPassEach) {
   const QByteArray plain = Encode(Pattern(64, 48), "png");
   QByteArray gammas;
-  for (int i = 0; i < 100000; ++i) gammas += PngChunk("gAMA", QByteArray::fromHex("0000b18f"), 4);
+  // Each of its own value: none is found at the head of the written file's.
+  for (quint32 i = 0; i < 100000; ++i) {
+    QByteArray gamma(4, '\0');
+    qToBigEndian<quint32>(45455 + i, gamma.data());
+    gammas += PngChunk("gAMA", gamma, 4);
+  }
   const QByteArray manyGammas = plain.left(33) + gammas + plain.mid(33);
   QList<Entry> privateTags;
   for (int i = 0; i < 4000; ++i) privateTags.append({quint16(40000 + i), 7, 250000, {}, 8});
