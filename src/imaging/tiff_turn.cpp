@@ -424,7 +424,7 @@ Turned TurnTiff(const QByteArray& tiff, int degreesCw) {
   TIFFGetFieldDefaulted(in.get(), TIFFTAG_SAMPLESPERPIXEL, &layout.samples);
   TIFFGetFieldDefaulted(in.get(), TIFFTAG_PLANARCONFIG, &layout.planar);
   TIFFGetFieldDefaulted(in.get(), TIFFTAG_COMPRESSION, &compression);
-  TIFFGetFieldDefaulted(in.get(), TIFFTAG_SAMPLEFORMAT, &format);
+  const bool hasFormat = TIFFGetField(in.get(), TIFFTAG_SAMPLEFORMAT, &format);
   const bool hasPhotometric = TIFFGetField(in.get(), TIFFTAG_PHOTOMETRIC, &photometric);
   try {
     picture_files::CheckPictureSize(layout.width, layout.height);
@@ -504,6 +504,8 @@ Turned TurnTiff(const QByteArray& tiff, int degreesCw) {
 
   // Written in the file's own byte order and form (classic or BigTIFF).
   Memory target;
+  // Written again in the same compression, it comes to about the same size.
+  target.out.reserve(tiff.size() + (64 << 10));
   const bool bigTiff = tiff.size() >= 4 && (tiff[2] == 43 || tiff[3] == 43);
   const char* mode = TIFFIsBigEndian(in.get()) ? (bigTiff ? "wb8" : "wb") : (bigTiff ? "wl8" : "wl");
   QString writeError;
@@ -516,7 +518,7 @@ Turned TurnTiff(const QByteArray& tiff, int degreesCw) {
     TIFFSetField(o, TIFFTAG_BITSPERSAMPLE, layout.bits);
     TIFFSetField(o, TIFFTAG_SAMPLESPERPIXEL, layout.samples);
     TIFFSetField(o, TIFFTAG_PLANARCONFIG, layout.planar);
-    TIFFSetField(o, TIFFTAG_SAMPLEFORMAT, format);
+    if (hasFormat) TIFFSetField(o, TIFFTAG_SAMPLEFORMAT, format);
     if (hasPhotometric) TIFFSetField(o, TIFFTAG_PHOTOMETRIC, photometric);
     uint16_t fillOrder = FILLORDER_MSB2LSB;
     if (TIFFGetField(in.get(), TIFFTAG_FILLORDER, &fillOrder)) TIFFSetField(o, TIFFTAG_FILLORDER, fillOrder);

@@ -125,6 +125,25 @@ TEST_F(PictureTurnTest, AJpegWithAZeroInItsTablesTurnsWithEveryPixel) {
   EXPECT_LE(MeanDiff(QImage(path), shown), 3.0);
 }
 
+// The samples are put straight where the turn takes them: every way a
+// picture can be stored (its EXIF orientation) turns to what is shown.
+TEST_F(PictureTurnTest, ADecodedJpegTurnStartsFromWhatIsShownInEveryOrientation) {
+  const QByteArray coded = Encode(Pattern(37, 29), "jpeg", 95);
+  const auto shown = [](const QString& path) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    return reader.read();
+  };
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    SCOPED_TRACE(orientation);
+    const QString path = Put("oriented.jpg", test::JpegWithExif(coded, orientation));
+    const QImage before = shown(path);
+    QString error;
+    ASSERT_TRUE(RotatePictureFile(path, 270, error)) << error.toStdString();
+    EXPECT_LE(MeanDiff(shown(path), before.transformed(QTransform().rotate(270))), 2.0);
+  }
+}
+
 // The loader's reasons reach the user from the JPEG turn too.
 TEST_F(PictureTurnTest, AJpegTheLoaderRefusesIsRefusedWithTheLoadersReason) {
   const QByteArray small = Encode(Pattern(64, 48), "jpeg", 60);
