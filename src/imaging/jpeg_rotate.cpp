@@ -313,6 +313,11 @@ QString TurnRefusalText(TurnRefusal refusal, const QStringList& held) {
                "Кроме изображения в файле записаны сведения, которые поворот удалил бы: %1. Файл оставлен как "
                "был; поверните его в программе, которая сохраняет эти сведения.")
         .arg(list);
+  if (!held.isEmpty() && refusal == TurnRefusal::KindNotWritten)
+    return QStringLiteral(
+               "Файлы такого вида (%1) программа читает, но не записывает. Файл оставлен как был; откройте фото, "
+               "поверните его и сохраните в другом формате.")
+        .arg(list);
   if (!held.isEmpty() && refusal == TurnRefusal::SeveralPictures)
     return QStringLiteral(
                "В файле %1, а поворот сохранил бы только одну из них. Файл оставлен как был; поверните его в "

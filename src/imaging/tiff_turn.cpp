@@ -440,9 +440,15 @@ Turned TurnTiff(const QByteArray& tiff, int degreesCw) {
   const bool jpeg = compression == COMPRESSION_JPEG;
   // Sub-sampled colour is read back whole only through the JPEG codec.
   const bool ycbcr = photometric == PHOTOMETRIC_YCBCR;
-  if (!bitsFit || layout.samples < 1 || !WritableCompression(compression) || (ycbcr && !jpeg) ||
-      (jpeg && layout.bits != 8))
-    return Refuse(TurnRefusal::KindNotWritten, {}, QStringLiteral("A TIFF layout the turn does not write"));
+  QStringList layoutHeld;
+  if (!bitsFit || layout.samples < 1 || (jpeg && layout.bits != 8))
+    layoutHeld << QStringLiteral("%1 бит на канал").arg(layout.bits);
+  if (!WritableCompression(compression))
+    layoutHeld << (compression == COMPRESSION_OJPEG ? QStringLiteral("сжатие JPEG старого вида")
+                                                    : QStringLiteral("сжатие %1").arg(compression));
+  if (ycbcr && !jpeg) layoutHeld << QStringLiteral("цвет YCbCr без сжатия JPEG");
+  if (!layoutHeld.isEmpty())
+    return Refuse(TurnRefusal::KindNotWritten, layoutHeld, QStringLiteral("A TIFF layout the turn does not write"));
   if (jpeg && ycbcr) TIFFSetField(in.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
 
   const bool swap = degreesCw != 180;

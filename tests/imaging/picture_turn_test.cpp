@@ -192,9 +192,10 @@ struct Entry {
   qint64 pointAt = -1;  // else: the value said to lie here
 };
 
-// A little-endian grey TIFF of w x h with `extra` entries beside its own,
+// A little-endian grey TIFF of w x h with `extra` entries beside its own
+// (or in place of those of the same tag), of `samples` bytes a pixel,
 // padded to at least `size` bytes.
-QByteArray GreyTiff(int w, int h, QList<Entry> extra, qsizetype size = 0) {
+QByteArray GreyTiff(int w, int h, QList<Entry> extra, qsizetype size = 0, int samples = 1) {
   const auto u16 = [](quint16 v) {
     QByteArray b(2, '\0');
     qToLittleEndian(v, b.data());
@@ -208,11 +209,14 @@ QByteArray GreyTiff(int w, int h, QList<Entry> extra, qsizetype size = 0) {
   QList<Entry> entries = {{256, 3, 1, u16(quint16(w))}, {257, 3, 1, u16(quint16(h))}, {258, 3, 1, u16(8)},
                           {259, 3, 1, u16(1)},          {262, 3, 1, u16(1)},          {273, 4, 1, {}},
                           {277, 3, 1, u16(1)},          {278, 3, 1, u16(quint16(h))}, {279, 4, 1, u32(quint32(w * h))}};
+  entries.removeIf([&](const Entry& e) {
+    return std::any_of(extra.begin(), extra.end(), [&](const Entry& x) { return x.tag == e.tag; });
+  });
   entries += extra;
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
   const quint32 dataAt = quint32(8 + 2 + 12 * entries.size() + 4);
   QByteArray data;
-  for (int i = 0; i < w * h; ++i) data += char(i * 7);
+  for (int i = 0; i < w * h * samples; ++i) data += char(i * 7);
   QByteArray out = QByteArray("II*\0", 4) + u32(8) + u16(quint16(entries.size()));
   for (const Entry& e : entries) {
     out += u16(e.tag) + u16(e.type) + u32(e.count);
@@ -416,8 +420,9 @@ TEST_F(PictureTurnTest, AScannersTiffTurnsWithEveryPixelAndTag) {
   }
 }
 
-// Pages, sub-images, an editor's layers, EXIF and private tags are what the
-// turn cannot carry: refused, the file as it was, and named to the user.
+// Pages, sub-images, an editor's layers, EXIF, private tags and a layout
+// libtiff cannot write again are what the turn cannot carry: refused, the
+// file as it was, and named to the user.
 TEST_F(PictureTurnTest, ATiffTheTurnCannotCarryIsRefusedNamingWhatItHolds) {
   const QImage image = Pattern(12, 8);
   const QList<QImage> pages = {image, image.mirrored(), image.mirrored(true, false)};
@@ -433,6 +438,16 @@ TEST_F(PictureTurnTest, ATiffTheTurnCannotCarryIsRefusedNamingWhatItHolds) {
        QStringLiteral("слои и данные Photoshop")},
       {"exif.tif", GreyTiff(4, 4, {{34665, 4, 1, QByteArray(4, '\0')}}), TurnRefusal::DataDropped,
        QStringLiteral("сведения EXIF")},
+      // Colour as YCbCr samples, which only the JPEG codec gives back whole.
+      {"ycbcr.tif",
+       GreyTiff(4, 4,
+                {{258, 3, 3, QByteArray::fromHex("080008000800")},
+                 {262, 3, 1, QByteArray::fromHex("0600")},
+                 {277, 3, 1, QByteArray::fromHex("0300")},
+                 {279, 4, 1, QByteArray::fromHex("30000000")},
+                 {530, 3, 2, QByteArray::fromHex("01000100")}},
+                0, 3),
+       TurnRefusal::KindNotWritten, QStringLiteral("цвет YCbCr без сжатия JPEG")},
       {"private.tif", GreyTiff(4, 4, {{65000, 2, 7, QByteArray("studio", 7)}, {49999, 7, 5, "12345"}}),
        TurnRefusal::DataDropped, QStringLiteral("частные или неизвестные теги 49999, 65000")},
   };
