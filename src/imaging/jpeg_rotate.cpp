@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "foundation/bitmap32.h"
 #include "foundation/exception.h"
@@ -506,7 +507,7 @@ bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, L
     if (format == "tiff") {
       // Through libtiff, which carries what Qt's writer would drop.
       if (!NameFits(extension, format)) return refuse(TurnRefusal::NameMismatch);
-      tiff_turn::Turned tiff = tiff_turn::TurnTiff(data, degreesCw);
+      tiff_turn::Turned tiff = tiff_turn::TurnTiff(std::move(data), degreesCw);
       if (tiff.bytes.isEmpty()) {
         if (tiff.refusal != TurnRefusal::None) {
           if (held) *held = tiff.held;

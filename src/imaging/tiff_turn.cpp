@@ -392,7 +392,7 @@ QStringList PagesHeld(const QByteArray& tiff) {
   return {Pages(pages)};
 }
 
-Turned TurnTiff(const QByteArray& tiff, int degreesCw) {
+Turned TurnTiff(QByteArray tiff, int degreesCw) {
   if (degreesCw != 90 && degreesCw != 180 && degreesCw != 270) return Fail(QStringLiteral("Invalid angle"));
   // What the file holds is judged from its own bytes first: libtiff reads
   // every tag's value whole, and a crafted file has thousands.
@@ -507,12 +507,13 @@ Turned TurnTiff(const QByteArray& tiff, int degreesCw) {
     return t;
   }
   piece = {};
-
-  // Written in the file's own byte order and form (classic or BigTIFF).
-  Memory target;
-  // Written again in the same compression, it comes to about the same size.
-  target.out.reserve(tiff.size() + (64 << 10));
+  // Every pixel and tag is read: the file's bytes give way to the written
+  // ones, which in the same compression come to about the same size.
   const bool bigTiff = tiff.size() >= 4 && (tiff[2] == 43 || tiff[3] == 43);
+  const qsizetype size = tiff.size();
+  tiff = QByteArray();
+  Memory target;
+  target.out.reserve(size + (64 << 10));
   const char* mode = TIFFIsBigEndian(in.get()) ? (bigTiff ? "wb8" : "wb") : (bigTiff ? "wl8" : "wl");
   QString writeError;
   {

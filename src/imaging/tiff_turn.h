@@ -26,8 +26,9 @@ struct Turned {
   QString error;                            // for the log
 };
 
-// degreesCw: 90, 180 or 270.
-Turned TurnTiff(const QByteArray& tiff, int degreesCw);
+// degreesCw: 90, 180 or 270. The file's bytes are let go once read, so
+// the caller hands them over.
+Turned TurnTiff(QByteArray tiff, int degreesCw);
 
 // The tag numbers of the first directory, read from the file's own bytes
 // (classic and BigTIFF), and with `pages` the directories in the file's
