@@ -363,16 +363,25 @@ TEST_F(PictureTurnTest, AScannersTiffTurnsWithEveryPixelAndTag) {
     QImage image;
     const char* compression;  // as tiffcp names it
     bool lossy;
+    bool tiles = false;  // else strips
   } cases[] = {
-      {"rgb8_none", rgb, "none", false},      {"rgb8_lzw", rgb, "lzw:2", false},
-      {"rgb8_zip", rgb, "zip", false},        {"rgb8_packbits", rgb, "packbits", false},
-      {"rgb8_jpeg", rgb, "jpeg", true},       {"rgb16_zip", deep, "zip:2", false},
-      {"rgb16_none", deep, "none", false},    {"grey8_lzw", grey, "lzw", false},
-      {"bilevel_g4", bilevel, "g4", false},   {"bilevel_packbits", bilevel, "packbits", false},
+      {"rgb8_none", rgb, "none", false},
+      {"rgb8_lzw", rgb, "lzw:2", false},
+      {"rgb8_zip", rgb, "zip", false},
+      {"rgb8_packbits", rgb, "packbits", false},
+      {"rgb8_jpeg", rgb, "jpeg", true},
+      {"rgb16_zip", deep, "zip:2", false},
+      {"rgb16_none", deep, "none", false},
+      {"grey8_lzw", grey, "lzw", false},
+      {"bilevel_g4", bilevel, "g4", false},
+      {"bilevel_packbits", bilevel, "packbits", false},
       {"palette_lzw", palette, "lzw", false},
+      {"rgb8_tiles_lzw", rgb, "lzw:2", false, true},
+      {"grey8_tiles_zip", grey, "zip", false, true},
   };
-  // Layout and what the writer makes anew; every other tag is compared.
-  const QSet<int> anew = {273, 278, 279};
+  // Where the pixels lie, which the writer makes anew (in strips); every
+  // other tag is compared.
+  const QSet<int> anew = {273, 278, 279, 322, 323, 324, 325};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QString made = TempPath(QString("%1_made.tif").arg(c.name));
@@ -381,7 +390,7 @@ TEST_F(PictureTurnTest, AScannersTiffTurnsWithEveryPixelAndTag) {
       ASSERT_TRUE(writer.write(c.image)) << writer.errorString().toStdString();
     }
     const QString path = TempPath(QString("%1.tif").arg(c.name));
-    RunTool("tiffcp", {"-c", c.compression, made, path});
+    RunTool("tiffcp", (c.tiles ? QStringList{"-t"} : QStringList{}) + QStringList{"-c", c.compression, made, path});
     for (const QStringList& set :
          {QStringList{"305", "EPSON Scan 4.0"}, QStringList{"306", "2026:12:15 10:20:30"}, QStringList{"282", "300"},
           QStringList{"283", "300"}, QStringList{"296", "2"}, QStringList{"318", "0.3127", "0.329"},
@@ -389,9 +398,11 @@ TEST_F(PictureTurnTest, AScannersTiffTurnsWithEveryPixelAndTag) {
       RunTool("tiffset", QStringList{"-s"} + set + QStringList{path});
     const QMap<int, QString> tags = TagLines(path);
     for (const int tag : {305, 306, 282, 296, 297, 318, 319}) ASSERT_TRUE(tags.contains(tag)) << tag;
-    const QImage original = Pixels(path);
+    // Qt's reader takes strips only: tiles are compared with the strips
+    // they were copied from.
+    const QImage original = Pixels(c.tiles ? made : path);
     ASSERT_FALSE(original.isNull());
-    const QByteArray icc = QImageReader(path).read().colorSpace().iccProfile();
+    const QByteArray icc = QImageReader(made).read().colorSpace().iccProfile();
     if (c.image.format() == QImage::Format_RGB888) ASSERT_FALSE(icc.isEmpty());
 
     QString error;
