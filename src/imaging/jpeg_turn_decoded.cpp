@@ -52,6 +52,8 @@ struct Segment {
 
 // What the file is coded with, so the encoder repeats it, and its samples.
 struct Coded {
+  // First, so it is given back after the samples are freed.
+  picture_files::DecodeShare share;
   int width = 0, height = 0, components = 0;
   J_COLOR_SPACE space = JCS_UNKNOWN;
   struct Component {
@@ -65,7 +67,6 @@ struct Coded {
   std::vector<Segment> segments;
   std::vector<JSAMPLE> samples;  // the turned rows, of width * components
   std::vector<JSAMPLE> row;      // one decoded row
-  picture_files::DecodeShare share;
 };
 
 bool SwapsAxes(int op) {
