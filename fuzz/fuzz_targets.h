@@ -51,7 +51,9 @@
   X(video_source, FuzzVideoSource)                  \
   X(gphoto_reports, FuzzGphotoReports)              \
   X(frame_histogram, FuzzFrameHistogram)            \
-  X(held_records, FuzzHeldRecords)
+  X(held_records, FuzzHeldRecords)                  \
+  X(shot_whole, FuzzShotWhole)                      \
+  X(gphoto_property_event, FuzzGphotoPropertyEvent)
 
 namespace idsnap::fuzz {
 
