@@ -986,8 +986,9 @@ void TFormRemote::PreparePhotoFolder() {
   try {
     session_.PreparePhotoFolder();
   } catch (...) {
-    // No shot is on its way: the last shot's "Получение снимка..." goes.
-    SetStatus(session_.mReleaseProcessActive ? kConnected : kDisconnected);
+    // No shot is on its way: the last shot's "Получение снимка..." goes (a
+    // count of held shots the session showed stays).
+    if (StatusText() == texts::TakingPicture) SetStatus(session_.mReleaseProcessActive ? kConnected : kDisconnected);
     throw;
   }
 }
