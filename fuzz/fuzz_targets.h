@@ -52,7 +52,9 @@
   X(gphoto_reports, FuzzGphotoReports)              \
   X(frame_histogram, FuzzFrameHistogram)            \
   X(held_records, FuzzHeldRecords)                  \
-  X(turn_walks, FuzzTurnWalks)
+  X(turn_walks, FuzzTurnWalks)                      \
+  X(shot_whole, FuzzShotWhole)                      \
+  X(gphoto_property_event, FuzzGphotoPropertyEvent)
 
 namespace idsnap::fuzz {
 

@@ -617,6 +617,21 @@ void Videos() {
       video_bytes::Encode(frames, "avi", "mpeg4", {.keyEvery = 2, .dropPackets = 1}));
 }
 
+// Shots as a camera sends them: a JPEG with its thumbnail and data after
+// its end marker, a progressive one, one cut in its scan, a TIFF-based RAW;
+// and libgphoto2's event texts of a changed property in both its forms.
+void CameraShots() {
+  const QByteArray plain = Encode(Quadrants(48, 32), "jpeg", 80);
+  const QByteArray exif = JpegWithExif(plain, 1, Encode(Quadrants(12, 8), "jpeg", 60));
+  Put(QStringLiteral("shot_whole"), QStringLiteral("exif_thumbnail_trailer.jpg"), exif + QByteArray("BODY\0\1", 6));
+  Put(QStringLiteral("shot_whole"), QStringLiteral("progressive.jpg"), Encode(Quadrants(40, 24), "jpeg", 70, true));
+  Put(QStringLiteral("shot_whole"), QStringLiteral("cut_in_scan.jpg"), exif.left(exif.size() - 40));
+  Put(QStringLiteral("shot_whole"), QStringLiteral("mosaic.dng"), Dng(16, 12));
+  for (const char* text : {"PTP Property d101 changed", "PTP Property 00005007 changed, \"F-Number\" to \"f/5.6\"",
+                           "PTP Property 500d changed", "PTP Property 0000D104 changed"})
+    Put(QStringLiteral("gphoto_property_event"), QString::fromLatin1(text).section(' ', 2, 2), text);
+}
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
@@ -645,6 +660,7 @@ int main(int argc, char** argv) {
   Videos();
   TurnInputs();
   TurnWalkInputs();
+  CameraShots();
   ResetTempManager();
   return 0;
 }

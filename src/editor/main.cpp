@@ -8,6 +8,7 @@
 #include "foundation/app_data_manager.h"
 #include "foundation/application_settings.h"
 #include "foundation/bitmap32.h"
+#include "foundation/file_size_limit.h"
 #include "foundation/numeric_locale.h"
 #include "foundation/pass_lock.h"
 #include "foundation/qt_translations.h"
@@ -21,6 +22,7 @@
 int main(int argc, char** argv) {
   idsnap::EditorApp app(argc, argv);
   idsnap::KeepCNumbersForCLibraries();
+  idsnap::FailWritesPastTheFileSizeLimit();
   idsnap::InstallQtTranslations(app);
   idsnap::RaiseImageAllocationLimit();
   idsnap::ApplyConcurrencyBudget(idsnap::ConcurrencyBudget::ForMachine());

@@ -3,18 +3,60 @@
 
 #include <QFileInfo>
 #include <QtEndian>
+#include <algorithm>
+#include <cstring>
 #include <optional>
-#include <vector>
 
 namespace remote {
 
 namespace {
 
+quint64 BigEndian16(const QByteArray& bytes, qsizetype at) {
+  return (quint64(uchar(bytes[at])) << 8) | uchar(bytes[at + 1]);
+}
+
+// A JPEG is whole when its markers lead from the start, through its scans,
+// to its end marker: each marker segment's length is followed, each scan's
+// entropy-coded data runs to the next marker other than a restart. An end
+// marker inside a segment (an embedded thumbnail's) is skipped with it.
+// What follows the end marker is the camera's and not judged.
 bool JpegLooksWhole(const QByteArray& bytes) {
-  qsizetype end = bytes.size();
-  // Some bodies pad a JPEG after its end marker.
-  while (end > 2 && (bytes[end - 1] == '\0' || bytes[end - 1] == '\xFF')) --end;
-  return end >= 4 && bytes[end - 2] == '\xFF' && bytes[end - 1] == '\xD9';
+  const qsizetype size = bytes.size();
+  const char* data = bytes.constData();
+  qsizetype at = 2;  // past the start marker
+  bool scanned = false;
+  for (;;) {
+    if (at >= size || uchar(data[at]) != 0xFF) return false;
+    while (at < size && uchar(data[at]) == 0xFF) ++at;  // fill bytes before a marker
+    if (at >= size) return false;
+    const uchar marker = uchar(data[at++]);
+    if (marker == 0xD9) return scanned;
+    if (marker == 0x00 || marker == 0xD8) return false;
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+    if (size - at < 2) return false;
+    const quint64 length = BigEndian16(bytes, at);
+    if (length < 2 || length > quint64(size - at)) return false;
+    at += qsizetype(length);
+    if (marker != 0xDA) continue;
+    // The scan's data: a 0xFF in it is followed by 0x00 (stuffed) or a
+    // restart marker; any other marker ends it.
+    scanned = true;
+    for (;;) {
+      const void* ff = std::memchr(data + at, 0xFF, size_t(size - at));
+      if (!ff) return false;
+      at = static_cast<const char*>(ff) - data;
+      qsizetype next = at + 1;
+      while (next < size && uchar(data[next]) == 0xFF) ++next;
+      if (next >= size) return false;
+      const uchar after = uchar(data[next]);
+      if (after == 0x00 || (after >= 0xD0 && after <= 0xD7)) {
+        at = next + 1;
+        continue;
+      }
+      at = next - 1;  // the marker's own 0xFF
+      break;
+    }
+  }
 }
 
 // A TIFF's numbers in its own byte order, each read checked against the end.
@@ -22,65 +64,88 @@ class TiffReader {
  public:
   TiffReader(const QByteArray& bytes, bool little) : bytes_(bytes), little_(little) {}
   std::optional<quint64> U16(quint64 at) const {
-    if (at + 2 > Size()) return std::nullopt;
+    if (at > Size() || Size() - at < 2) return std::nullopt;
     const auto* p = reinterpret_cast<const uchar*>(bytes_.constData() + at);
     return little_ ? qFromLittleEndian<quint16>(p) : qFromBigEndian<quint16>(p);
   }
   std::optional<quint64> U32(quint64 at) const {
-    if (at + 4 > Size()) return std::nullopt;
+    if (at > Size() || Size() - at < 4) return std::nullopt;
     const auto* p = reinterpret_cast<const uchar*>(bytes_.constData() + at);
     return little_ ? qFromLittleEndian<quint32>(p) : qFromBigEndian<quint32>(p);
   }
   quint64 Size() const { return static_cast<quint64>(bytes_.size()); }
-
-  // The values of a SHORT or LONG entry at `entry`; none when they lie
-  // outside the bytes.
-  std::optional<std::vector<quint64>> Values(quint64 entry) const {
-    const auto type = U16(entry + 2), count = U32(entry + 4);
-    if (!type || !count || (*type != 3 && *type != 4) || *count > 65536) return std::nullopt;
-    const quint64 width = *type == 3 ? 2 : 4;
-    quint64 at = entry + 8;
-    if (width * *count > 4) {
-      const auto offset = U32(entry + 8);
-      if (!offset) return std::nullopt;
-      at = *offset;
-    }
-    std::vector<quint64> values;
-    for (quint64 i = 0; i < *count; ++i) {
-      const auto v = width == 2 ? U16(at + 2 * i) : U32(at + 4 * i);
-      if (!v) return std::nullopt;
-      values.push_back(*v);
-    }
-    return values;
-  }
 
  private:
   const QByteArray& bytes_;
   bool little_;
 };
 
+// The values of a SHORT or LONG directory entry, read where they lie and
+// never copied; their count is bounded by the bytes they must lie in.
+class TiffValues {
+ public:
+  // None when the entry is of another type or its values lie outside the bytes.
+  static std::optional<TiffValues> At(const TiffReader& tiff, quint64 entry) {
+    const auto type = tiff.U16(entry + 2), count = tiff.U32(entry + 4);
+    if (!type || !count || (*type != 3 && *type != 4)) return std::nullopt;
+    const quint64 width = *type == 3 ? 2 : 4;
+    if (*count > tiff.Size() / width) return std::nullopt;
+    quint64 at = entry + 8;
+    if (width * *count > 4) {
+      const auto offset = tiff.U32(entry + 8);
+      if (!offset) return std::nullopt;
+      at = *offset;
+    }
+    if (at > tiff.Size() || tiff.Size() - at < width * *count) return std::nullopt;
+    return TiffValues(tiff, at, width, *count);
+  }
+  quint64 Count() const { return count_; }
+  quint64 operator[](quint64 i) const { return *(width_ == 2 ? tiff_->U16(at_ + 2 * i) : tiff_->U32(at_ + 4 * i)); }
+
+ private:
+  TiffValues(const TiffReader& tiff, quint64 at, quint64 width, quint64 count)
+      : tiff_(&tiff), at_(at), width_(width), count_(count) {}
+  const TiffReader* tiff_;
+  quint64 at_, width_, count_;
+};
+
 // Every directory of the chain and every strip (and embedded JPEG) it
-// names must lie within the bytes.
+// names must lie within the bytes. Each directory is visited once, a
+// camera's file has a handful, and of each pair of tags only its first
+// entry is read: the work is linear in the bytes, the memory constant.
 bool TiffLooksWhole(const QByteArray& bytes, bool little) {
+  constexpr int kDirectories = 16;  // more, or a loop: not a camera's file
   const TiffReader tiff(bytes, little);
+  quint64 visited[kDirectories] = {};
   auto next = tiff.U32(4);
   for (int directories = 0; next && *next != 0; ++directories) {
-    if (directories >= 16) return false;  // a loop, or not a camera's file
     const quint64 at = *next;
+    if (directories >= kDirectories || std::find(visited, visited + directories, at) != visited + directories)
+      return false;
+    visited[directories] = at;
     const auto count = tiff.U16(at);
     if (!count || at + 2 + 12 * *count + 4 > tiff.Size()) return false;
-    std::vector<quint64> offsets, lengths;
+    // Strip offsets and their lengths; the embedded JPEG's offset and length.
+    struct Pair {
+      quint16 offsets, lengths;
+      std::optional<quint64> offsetsEntry, lengthsEntry;
+    } pairs[] = {{0x111, 0x117, {}, {}}, {0x201, 0x202, {}, {}}};
     for (quint64 i = 0; i < *count; ++i) {
       const quint64 entry = at + 2 + 12 * i;
       const quint64 tag = *tiff.U16(entry);
-      if (tag != 0x111 && tag != 0x117 && tag != 0x201 && tag != 0x202) continue;
-      const auto values = tiff.Values(entry);
-      if (!values) return false;
-      auto& into = tag == 0x111 || tag == 0x201 ? offsets : lengths;
-      into.insert(into.end(), values->begin(), values->end());
+      for (Pair& pair : pairs) {
+        if (tag == pair.offsets && !pair.offsetsEntry) pair.offsetsEntry = entry;
+        if (tag == pair.lengths && !pair.lengthsEntry) pair.lengthsEntry = entry;
+      }
     }
-    for (size_t i = 0; i < offsets.size() && i < lengths.size(); ++i)
-      if (offsets[i] + lengths[i] > tiff.Size()) return false;
+    for (const Pair& pair : pairs) {
+      std::optional<TiffValues> offsets, lengths;
+      if (pair.offsetsEntry && !(offsets = TiffValues::At(tiff, *pair.offsetsEntry))) return false;
+      if (pair.lengthsEntry && !(lengths = TiffValues::At(tiff, *pair.lengthsEntry))) return false;
+      if (!offsets || !lengths) continue;
+      for (quint64 i = 0; i < offsets->Count() && i < lengths->Count(); ++i)
+        if ((*offsets)[i] > tiff.Size() || (*lengths)[i] > tiff.Size() - (*offsets)[i]) return false;
+    }
     next = tiff.U32(at + 2 + 12 * *count);
   }
   return next.has_value();

@@ -35,10 +35,12 @@ class EShotNotSaved : public ECamException {
   idsnap::SaveFailure failure;
 };
 
-// Whether a shot's bytes are whole as far as a cheap look tells: a JPEG
-// ends with its end-of-image marker (zero or 0xFF padding after it
-// allowed); a TIFF-based RAW (CR2) has its header, its chain of directories
-// and the strips they name within the bytes. Other bytes are not judged.
+// Whether a shot's bytes are whole as far as their structure tells: a
+// JPEG's markers lead from its start, through its scans, to its end marker
+// (what follows it, padding or a body's own data, is allowed); a
+// TIFF-based RAW (CR2) has its header, its chain of directories and the
+// strips they name within the bytes. Other bytes are not judged. Time
+// linear in the bytes, memory constant: it runs on every shot.
 bool ShotLooksWhole(const QByteArray& bytes);
 
 // The program's name for a held shot in `folder`: the moment of its request

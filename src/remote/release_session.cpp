@@ -1,11 +1,16 @@
 #include "remote/release_session.h"
 
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStorageInfo>
-#include <QTemporaryFile>
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "foundation/clock.h"
 #include "foundation/whole_file.h"
@@ -19,6 +24,19 @@ namespace {
 
 // Booleans are logged as the original platform wrote them.
 QString BoolText(bool value) { return value ? QStringLiteral("-1") : QStringLiteral("0"); }
+
+// Writes one byte into a new file in `folder` and removes it: 0, or the
+// error of the step that failed.
+int ProbeWrite(const QString& folder) {
+  QByteArray path = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".write-test-XXXXXX")));
+  const int fd = ::mkstemp(path.data());
+  if (fd < 0) return errno;
+  errno = 0;
+  int refused = ::write(fd, "0", 1) == 1 ? 0 : (errno != 0 ? errno : EIO);
+  if (::close(fd) != 0 && refused == 0) refused = errno;
+  ::unlink(path.constData());
+  return refused;
+}
 
 }  // namespace
 
@@ -75,31 +93,48 @@ void ReleaseSession::StopReleasePic() {
 }
 
 void ReleaseSession::PreparePhotoFolder() {
-  QDir().mkpath(photoFolder_);
-  if (!QFileInfo(photoFolder_).isDir()) throw EInOutError(texts::PhotoFolderUnusable);
-  // A picture that cannot be saved must not be taken. A byte really written
-  // finds what permission bits miss for root: a read-only or full disk.
-  {
-    QTemporaryFile probe(QDir(photoFolder_).filePath(QStringLiteral(".write-test-XXXXXX")));
-    if (!probe.open() || probe.write("0", 1) != 1 || !probe.flush()) throw EInOutError(texts::PhotoFolderUnusable);
+  const QString shown = QDir::toNativeSeparators(photoFolder_);
+  if (!QDir().mkpath(photoFolder_) || !QFileInfo(photoFolder_).isDir()) {
+    Log(QStringLiteral("The photo folder is missing and cannot be made: ") + photoFolder_);
+    throw EInOutError(texts::PhotoFolderMissing.arg(shown));
   }
-  // Shots held earlier are saved first, in order; a disk that still refuses
-  // them would refuse the new one too.
-  if (!heldShots_.empty() && !SaveHeldShots(photoFolder_))
-    throw EInOutError(texts::HeldShotsStillNotSaved.arg(HeldShotCount()).arg(QDir::toNativeSeparators(photoFolder_)));
-  // A byte is not a shot: the disk must have the room of one.
-  const QStorageInfo disk(photoFolder_);
   const qint64 needed = ExpectedShotBytes();
-  if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < needed) {
+  const auto noRoom = [&](qint64 available) {
     const auto room = [](qint64 bytes) {
       return bytes < (1 << 20)
                  ? QStringLiteral("%1 КБ").arg(bytes / 1024)
                  : QLocale().toString(static_cast<double>(bytes) / 1048576.0, 'f', 1) + QStringLiteral(" МБ");
     };
-    Log(QStringLiteral("No room for a shot: %1 bytes free, %2 needed").arg(disk.bytesAvailable()).arg(needed));
-    throw EInOutError(
-        texts::NoRoomForShot.arg(QDir::toNativeSeparators(photoFolder_), room(disk.bytesAvailable()), room(needed)));
+    Log(QStringLiteral("No room for a shot: %1 bytes free, %2 needed").arg(available).arg(needed));
+    return EInOutError(texts::NoRoomForShot.arg(shown, room(available), room(needed)));
+  };
+  const auto available = [&] {
+    const QStorageInfo disk(photoFolder_);
+    return disk.isValid() ? std::max<qint64>(0, disk.bytesAvailable()) : qint64(0);
+  };
+  // A picture that cannot be saved must not be taken. A byte really written
+  // finds what permission bits miss for root, and its error names the cause.
+  if (const int refused = ProbeWrite(photoFolder_)) {
+    Log(QStringLiteral("The photo folder refused a byte: ") + QString::fromLocal8Bit(std::strerror(refused)));
+    switch (idsnap::ClassifyWriteError(refused)) {
+      case idsnap::WriteFailure::DiskFull:
+        throw noRoom(available());
+      case idsnap::WriteFailure::NoRights:
+        throw EInOutError(texts::PhotoFolderNoRights.arg(shown));
+      case idsnap::WriteFailure::Unavailable:
+        throw EInOutError(texts::PhotoFolderMissing.arg(shown));
+      default:
+        throw EInOutError(texts::PhotoFolderUnusable);
+    }
   }
+  // Shots held earlier are saved first, in order; a disk that still refuses
+  // them would refuse the new one too.
+  if (!heldShots_.empty() && !SaveHeldShots(photoFolder_))
+    throw EInOutError(texts::HeldShotsStillNotSaved.arg(HeldShotCount()).arg(shown));
+  // A byte is not a shot: the disk must have the room of one.
+  const QStorageInfo disk(photoFolder_);
+  if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < needed)
+    throw noRoom(disk.bytesAvailable());
 }
 
 qint64 ReleaseSession::ExpectedShotBytes() const {

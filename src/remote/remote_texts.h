@@ -30,6 +30,13 @@ inline const QString AskOutsideEditorPath =
     QStringLiteral("Необходимо указать путь к внешнему редактору, сделать это сейчас?");
 inline const QString PhotoFolderUnusable = QStringLiteral(
     "Неверно указана папка для сохранения, возможно она недоступна для записи или была удалена, перемещена.");
+// Why the photo folder cannot take a shot; each takes the folder.
+inline const QString PhotoFolderMissing = QStringLiteral(
+    "Папки для снимков «%1» нет, и создать её не удалось. Проверьте, подключён ли диск и верно ли указан путь, или "
+    "выберите другую папку для снимков, затем сделайте снимок.");
+inline const QString PhotoFolderNoRights = QStringLiteral(
+    "В папку для снимков «%1» нельзя записывать: нет прав на запись в папку, или диск доступен только для чтения. "
+    "Сделайте папку доступной для записи или выберите другую папку для снимков, затем сделайте снимок.");
 // A shot the photo disk did not take, by the cause; each takes the photo folder.
 inline const QString ShotNotSavedDiskFull = QStringLiteral(
     "Снимок не записан: на диске с папкой снимков «%1» нет свободного места. Освободите место на диске и нажмите "

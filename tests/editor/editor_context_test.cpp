@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
-#include <csignal>
 
 #include "editor/main_window_settings.h"
 #include "editor/open_file.h"
@@ -423,7 +422,6 @@ TEST_F(EditorContextTest, FormatResetThatCannotWriteKeepsTheUsersCatalogue) {
 
   CopyFailure failed;
   {
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     rlimit small = old;
@@ -431,7 +429,6 @@ TEST_F(EditorContextTest, FormatResetThatCannotWriteKeepsTheUsersCatalogue) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     failed = ctx->ResetFormatDatabase();
     setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
   }
   EXPECT_EQ(failed.path, DataFolder() + "Formats.data");
   EXPECT_NE(failed.failure.kind, WriteFailure::None);

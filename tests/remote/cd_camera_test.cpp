@@ -4,7 +4,6 @@
 // and that no SDK handle is left behind when a call fails half-way.
 #include "remote/cd_camera.h"
 
-#include <signal.h>
 #include <sys/resource.h>
 
 #include <QElapsedTimer>
@@ -464,11 +463,8 @@ TEST_F(CdCameraTest, APictureTheDiskCannotTakeWholeLeavesNoFile) {
     const QString file = TempPath(QStringLiteral("cut.jpg"));
     QString message;
     {
-      // Beyond the limit a write fails with EFBIG once the signal is ignored.
-      struct sigaction ignore {
-      }, saved{};
-      ignore.sa_handler = SIG_IGN;
-      ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &saved), 0);
+      // Beyond the limit a write fails with EFBIG: the test main, as the
+      // program's, ignores the signal.
       rlimit limit{}, before{};
       ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
       limit = before;
@@ -476,7 +472,6 @@ TEST_F(CdCameraTest, APictureTheDiskCannotTakeWholeLeavesNoFile) {
       ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
       message = Message([&] { c.download(file); });
       ::setrlimit(RLIMIT_FSIZE, &before);
-      ::sigaction(SIGXFSZ, &saved, nullptr);
     }
     EXPECT_TRUE(message.endsWith(QStringLiteral("errorcode 0x00000028, File write error"))) << message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(file));

@@ -452,16 +452,26 @@ TEST_F(FormRemoteTest, AShotArrivesInTheBrowserAndIsPreviewed) {
   EXPECT_FALSE(form->ButtonSend->isEnabled());
 }
 
+// The refusal names its cause, and the status no longer tells of the last
+// shot: no shot is on its way.
 TEST_F(FormRemoteTest, AnUnusablePhotoFolderStopsTheShot) {
   Open(Scenario({QStringLiteral("Canon EOS 5D Mark II")}));
   Connect();
+  form->TimerReceivePictures.stop();
+  QTest::mouseClick(form->ButtonTakePic, Qt::LeftButton);
+  ASSERT_EQ(form->StatusText(), QStringLiteral("Получение снимка..."));
   QFile blocker(TempPath(QStringLiteral("file")));
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-  form->EditPCDirectory->setText(TempPath(QStringLiteral("file/photos")));
+  const QString folder = TempPath(QStringLiteral("file/photos"));
+  form->EditPCDirectory->setText(folder);
   QTest::mouseClick(form->ButtonTakePic, Qt::LeftButton);
-  EXPECT_EQ(ErrorBoxes(),
-            QStringList{QStringLiteral("Неверно указана папка для сохранения, возможно она недоступна для "
-                                       "записи или была удалена, перемещена.")});
+  EXPECT_EQ(ErrorBoxes().join('\n').toStdString(),
+            (QStringLiteral("Папки для снимков «") + folder +
+             QStringLiteral("» нет, и создать её не удалось. Проверьте, подключён ли диск "
+                            "и верно ли указан путь, или выберите другую папку для "
+                            "снимков, затем сделайте снимок."))
+                .toStdString());
+  EXPECT_EQ(form->StatusText().toStdString(), "Камера подключена");
   EXPECT_TRUE(form->ButtonTakePic->isEnabled());
 }
 
@@ -484,8 +494,11 @@ TEST_F(FormRemoteTest, AnUnusablePhotoFolderStopsTheShotWithoutAutofocus) {
     form->EditPCDirectory->setText(folder);
     form->ButtonTakePicNoAF->click();
     ASSERT_EQ(ErrorBoxes().size(), told + 1);
-    EXPECT_EQ(ErrorBoxes().last(), QStringLiteral("Неверно указана папка для сохранения, возможно она недоступна для "
-                                                  "записи или была удалена, перемещена."));
+    EXPECT_TRUE(ErrorBoxes().last().startsWith(
+        folder == readOnly ? QStringLiteral("В папку для снимков «") + folder + QStringLiteral("» нельзя записывать")
+                           : QStringLiteral("Папки для снимков «") + folder + QStringLiteral("» нет")))
+        << ErrorBoxes().last().toStdString();
+    EXPECT_EQ(form->StatusText().toStdString(), "Камера подключена");
     EXPECT_EQ(control_->Log().filter(QStringLiteral("EdsSendCommand(")).size(), sent) << "no press, no release";
     EXPECT_TRUE(form->ButtonTakePicNoAF->isEnabled());
   }

@@ -463,7 +463,8 @@ TEST(GphotoVocabulary, BatteryTextsGiveTheLevelsTheWrapperReads) {
 }
 
 // libgphoto2 tells a property a body changed as a text: the stepped ones
-// by an EOS body's or a generic camera's code, with or without the values.
+// by an EOS body's or a generic camera's code, in four hex digits (2.5.30,
+// 2.5.31) or eight (2.5.32 on), with or without the values.
 TEST(GphotoVocabulary, PropertyEventsNameTheSteppedProperties) {
   const struct {
     const char* text;
@@ -474,6 +475,16 @@ TEST(GphotoVocabulary, PropertyEventsNameTheSteppedProperties) {
       {"PTP Property d104 changed", kPropExposureCompensation},
       {"PTP Property 5007 changed", kPropAv},
       {"PTP Property 5010 changed", kPropExposureCompensation},
+      {"PTP Property 00005007 changed", kPropAv},
+      {"PTP Property 0000500d changed, \"Exposure Time\" to \"0.0080s\"", kPropTv},
+      {"PTP Property 00005010 changed", kPropExposureCompensation},
+      {"PTP Property 0000D101 changed", kPropAv},
+      {"PTP Property 00015007 changed", std::nullopt},   // another code
+      {"PTP Property 005007 changed", std::nullopt},     // six digits
+      {"PTP Property 000005007 changed", std::nullopt},  // nine
+      {"PTP Property 00005007", std::nullopt},
+      {"PTP Property 0x5007 changed", std::nullopt},
+      {"PTP Property  5007 changed", std::nullopt},
       {"PTP Property d103 changed", std::nullopt},  // ISO: no list of stops
       {"PTP Property d101", std::nullopt},
       {"PTP Property xd10 changed", std::nullopt},

@@ -569,6 +569,20 @@ TEST_F(RealCameraEosWindowTest, AShotThatCameCutIsKeptAsideAndTold) {
 }
 
 // A body whose live view focuses only by hand.
+// A whole JPEG with data after its end marker, as some bodies record it,
+// is a shot: saved byte for byte as the camera sent it, listed, not told.
+TEST_F(RealCameraEosWindowTest, AWholeJpegWithDataAfterItsEndIsSavedAsSent) {
+  const QByteArray shot = picture_ + QByteArray("\x01\x02BODY-RECORD\xFF\xD8", 15) + QByteArray(2000, '\x5A');
+  camera_.SetCaptureShots({{QStringLiteral("JPG"), ptp::kFormatExifJpeg, shot}});
+  Connect();
+  ASSERT_TRUE(Connected()) << Errors().toStdString();
+  camera_.PressShutter();
+  ASSERT_TRUE(WaitForPhotos(1)) << Errors().toStdString();
+  EXPECT_EQ(idsnap::test::FileBytes(form->ImageBrowser->FileName(0)), shot);
+  EXPECT_EQ(QDir(photos_).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("261214090507.jpg")});
+  EXPECT_TRUE(ErrorBoxes().isEmpty()) << Errors().toStdString();
+}
+
 class RealCameraEosWithoutAfWindowTest : public RealCameraEosWindowTest {
  protected:
   RealCameraEosWithoutAfWindowTest() {

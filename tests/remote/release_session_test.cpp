@@ -2,14 +2,22 @@
 // announcements counted, downloads one per tick into stamped names.
 #include "remote/release_session.h"
 
-#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
+#include <csignal>
+#include <optional>
 
 #include "fakes.h"
+#include "peak_memory.h"
+#include "picture_bytes.h"
 #include "remote/held_shot.h"
 #include "remote/sdk/sim/sim_picture.h"
 #include "remote/shutterlink.h"
@@ -194,29 +202,11 @@ TEST_F(ReleaseSessionTest, CameraReleaseAndFailuresFollowTheirRoads) {
     session_->PreparePhotoFolder();
     ADD_FAILURE() << "no error";
   } catch (const EInOutError& e) {
-    EXPECT_EQ(e.Message(),
-              QStringLiteral("Неверно указана папка для сохранения, возможно она недоступна для записи или "
-                             "была удалена, перемещена."));
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Папки для снимков «") + session_->photoFolder_ +
+                                       QStringLiteral("» нет, и создать её не удалось.")))
+        << e.Message().toStdString();
   }
 }
-
-// A tmpfs mounted over a folder of the test, for disks a root test cannot
-// make unwritable with permissions; empty when mounting is not allowed here.
-class ScopedTmpfs {
- public:
-  ScopedTmpfs(const QString& folder, unsigned long flags, const char* options) : folder_(folder) {
-    QDir().mkpath(folder);
-    mounted_ = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", flags, options) == 0;
-  }
-  ~ScopedTmpfs() {
-    if (mounted_) ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-
- private:
-  QString folder_;
-  bool mounted_ = false;
-};
 
 // Every failed step of a download drops its picture, leaves no file, and
 // after reconnecting the next shot saves that shot, not the failed one.
@@ -283,17 +273,53 @@ TEST_F(ReleaseSessionTest, ADisconnectWithAPictureWaitingKeepsItOutOfTheNextSess
   EXPECT_EQ(PhotoFiles().size(), 1);
 }
 
-// A read-only photo folder is found before the camera shoots, so no picture
-// is taken that cannot be saved.
-TEST_F(ReleaseSessionTest, AReadOnlyPhotoFolderStopsTheShotBeforeTheCamera) {
-  ScopedTmpfs disk(session_->photoFolder_, MS_RDONLY, "size=1m");
-  if (!disk.mounted()) GTEST_SKIP() << "mounting is not allowed here; the injected failures cover the download";
+// A photo folder that cannot take a shot is found before the camera
+// shoots, so no picture is taken that cannot be saved, and the user reads
+// the cause: a disk with no byte free, a read-only disk, a folder missing.
+TEST_F(ReleaseSessionTest, APhotoFolderThatCannotTakeAShotStopsItBeforeTheCameraWithTheCause) {
+  const QString folder = session_->photoFolder_;
+  idsnap::test::SmallTmpfs disk(folder, 1024);
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  QFile blocker(TempPath(QStringLiteral("file")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  const QString missing = TempPath(QStringLiteral("file/photos"));
   session_->StartReleasePic(false, QString());
-  const qsizetype mark = control_->Log().size();
-  EXPECT_EQ(test::ExceptionMessage([&] { session_->PreparePhotoFolder(); }),
-            QStringLiteral("Неверно указана папка для сохранения, возможно она недоступна для записи или была "
-                           "удалена, перемещена."));
-  EXPECT_TRUE(control_->Log().mid(mark).filter(QStringLiteral("EdsSendCommand")).isEmpty());
+  const struct {
+    std::optional<idsnap::test::DiskRefusal> how;  // none: the folder is missing
+    QString told;
+  } cases[] = {
+      {idsnap::test::DiskRefusal::Full, QStringLiteral("На диске с папкой снимков «") + folder +
+                                            QStringLiteral("» свободно 0 КБ, а снимок займёт около 12,0 МБ. "
+                                                           "Освободите место на диске или выберите другую папку для "
+                                                           "снимков, затем сделайте снимок.")},
+      {idsnap::test::DiskRefusal::ReadOnly,
+       QStringLiteral("В папку для снимков «") + folder +
+           QStringLiteral("» нельзя записывать: нет прав на запись в папку, или диск доступен только для чтения. "
+                          "Сделайте папку доступной для записи или выберите другую папку для снимков, затем "
+                          "сделайте снимок.")},
+      {std::nullopt, QStringLiteral("Папки для снимков «") + missing +
+                         QStringLiteral("» нет, и создать её не удалось. Проверьте, подключён ли диск и верно ли "
+                                        "указан путь, или выберите другую папку для снимков, затем сделайте "
+                                        "снимок.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how ? idsnap::test::Describe(*c.how) : std::string("a missing folder"));
+    session_->photoFolder_ = c.how ? folder : missing;
+    std::optional<idsnap::test::RefusingDisk> refusing;
+    if (c.how) {
+      refusing.emplace(disk, folder, *c.how);
+      ASSERT_TRUE(refusing->ok());
+    }
+    const qsizetype mark = control_->Log().size();
+    try {
+      session_->PreparePhotoFolder();
+      ADD_FAILURE() << "no refusal";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.Message().toStdString(), c.told.toStdString());
+    }
+    EXPECT_TRUE(control_->Log().mid(mark).filter(QStringLiteral("EdsSendCommand")).isEmpty());
+  }
 
   session_->photoFolder_ = TempPath(QStringLiteral("writable"));
   const QString photo = ShootAndFetch();
@@ -378,6 +404,24 @@ TEST_F(ReleaseSessionTest, AShortWriteHoldsTheShotAndLeavesNoPartOfIt) {
   EXPECT_TRUE(Bytes(session_->TakePicFiles[0]) == ShotBytes(1));
 }
 
+// A program started with the file-size signal at its default, as a shell
+// starts it: the short write above, run in a process of its own started
+// so, holds the shot; the signal does not end the process. Its start-up is
+// the programs' own (the test main calls what each main calls).
+TEST(FileSizeLimitTest, AShotPastTheLimitIsHeldInAProgramStartedWithTheSignalAtItsDefault) {
+  QProcess child;
+  child.setProgram(QCoreApplication::applicationFilePath());
+  child.setArguments({QStringLiteral("--gtest_filter=ReleaseSessionTest.AShortWriteHoldsTheShotAndLeavesNoPartOfIt")});
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.setChildProcessModifier([] { ::signal(SIGXFSZ, SIG_DFL); });
+  child.start();
+  ASSERT_TRUE(child.waitForFinished(-1));
+  const std::string output = child.readAll().toStdString();
+  ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << "ended by a signal\n" << output;
+  EXPECT_EQ(child.exitCode(), 0) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
 // Before a shot the disk must have the room of one as large as the last
 // shots, not just a byte; the shot is not taken.
 TEST_F(ReleaseSessionTest, TheCheckBeforeAShotAsksForTheRoomOfTheLastShots) {
@@ -407,11 +451,26 @@ TEST_F(ReleaseSessionTest, TheCheckBeforeAShotAsksForTheRoomOfTheLastShots) {
   EXPECT_TRUE(control_->Log().mid(mark).filter(QStringLiteral("EdsSendCommand")).isEmpty());
 }
 
-// What a shot's bytes tell of their wholeness: a JPEG without its end
-// marker, a CR2 whose picture strip runs past the end.
-TEST(ShotLooksWholeTest, JpegEndMarkerAndTiffStrips) {
+// What a shot's bytes tell of their wholeness: a JPEG is whole when its
+// markers lead through its scans to its end marker, whatever follows it; a
+// CR2 is cut when a picture strip runs past the end.
+TEST(ShotLooksWholeTest, JpegMarkersAndTiffStrips) {
   const QByteArray jpeg = sim::ShotPicture({}, 64, 48, 1, QStringLiteral("x"));
   ASSERT_TRUE(jpeg.startsWith(QByteArray("\xFF\xD8", 2)));
+  // The shot with an Exif block holding a thumbnail, whose end marker is
+  // the last in the bytes once the shot is cut right after the block.
+  const QByteArray thumbnail = sim::ShotPicture({}, 16, 12, 2, QStringLiteral("t"));
+  const QByteArray withThumbnail = idsnap::test::JpegWithExif(jpeg, 1, thumbnail);
+  const qsizetype app1 = withThumbnail.indexOf(QByteArray("\xFF\xE1", 2));
+  ASSERT_EQ(app1, 2);
+  const qsizetype afterApp1 = app1 + 2 + ((uchar(withThumbnail[app1 + 2]) << 8) | uchar(withThumbnail[app1 + 3]));
+  ASSERT_TRUE(withThumbnail.left(afterApp1).endsWith(QByteArray("\xFF\xD9", 2))) << "the thumbnail ends the block";
+  // A progressive JPEG: many scans, tables between them.
+  const QByteArray progressive =
+      idsnap::picture_bytes::Encode(idsnap::picture_bytes::Quadrants(64, 48), "jpeg", 80, true);
+  const qsizetype secondScan =
+      progressive.indexOf(QByteArray("\xFF\xDA", 2), progressive.indexOf(QByteArray("\xFF\xDA", 2)) + 2);
+  ASSERT_GT(secondScan, 0);
   // A little-endian TIFF: one directory naming one strip of 6 bytes at 38.
   QByteArray tiff("II*\0\x08\0\0\0", 8);
   const auto put16 = [&](quint16 v) { tiff.append(static_cast<char>(v & 0xFF)).append(static_cast<char>(v >> 8)); };
@@ -421,6 +480,8 @@ TEST(ShotLooksWholeTest, JpegEndMarkerAndTiffStrips) {
   put16(0x117), put16(4), put32(1), put32(6);
   put32(0);
   tiff += QByteArray("strip!", 6);
+  QByteArray looped = tiff;
+  looped[34] = 8;  // the directory names itself as the next one
   const struct {
     const char* what;
     QByteArray bytes;
@@ -428,13 +489,52 @@ TEST(ShotLooksWholeTest, JpegEndMarkerAndTiffStrips) {
   } cases[] = {
       {"whole JPEG", jpeg, true},
       {"JPEG padded after its end", jpeg + QByteArray(16, '\0'), true},
-      {"JPEG cut short", jpeg.left(jpeg.size() - 100), false},
+      {"JPEG with a body's data after its end", jpeg + QByteArray("\x01\x02BODY DATA\xFF\xD8\x7F", 14), true},
+      {"JPEG with a thumbnail and data after its end", withThumbnail + QByteArray(300, '\x5A'), true},
+      {"JPEG cut in its scan", jpeg.left(jpeg.size() - 100), false},
+      {"JPEG cut right after the thumbnail's end marker", withThumbnail.left(afterApp1), false},
+      {"JPEG cut inside its first segment", withThumbnail.left(app1 + 40), false},
+      {"whole progressive JPEG", progressive, true},
+      {"progressive JPEG cut between its scans", progressive.left(secondScan), false},
       {"whole TIFF", tiff, true},
       {"TIFF whose strip is cut", tiff.left(tiff.size() - 1), false},
       {"TIFF whose directory is cut", tiff.left(20), false},
+      {"TIFF whose directories loop", looped, false},
       {"bytes of no known kind", QByteArray("raw of the body"), true},
   };
   for (const auto& c : cases) EXPECT_EQ(ShotLooksWhole(c.bytes), c.whole) << c.what;
+}
+
+// A crafted TIFF of about 300 KB whose one directory repeats the strip tag
+// twenty thousand times, each naming sixteen thousand strips: the check
+// stays within a small memory bound (a child under an address-space limit
+// of 256 MB above what it holds finishes), however many values it names.
+TEST(ShotLooksWholeTest, ACraftedTiffIsJudgedWithinASmallMemoryBound) {
+  constexpr quint32 kEntries = 20000, kStrips = 16384;
+  QByteArray tiff("II*\0\x08\0\0\0", 8);
+  const auto put16 = [&](quint16 v) { tiff.append(static_cast<char>(v & 0xFF)).append(static_cast<char>(v >> 8)); };
+  const auto put32 = [&](quint32 v) { put16(v & 0xFFFF), put16(v >> 16); };
+  const quint32 values = 8 + 2 + 12 * kEntries + 4;  // the values follow the directory
+  put16(kEntries);
+  for (quint32 i = 0; i + 1 < kEntries; ++i) put16(0x111), put16(4), put32(kStrips), put32(values);
+  put16(0x117), put16(4), put32(kStrips), put32(values);
+  put32(0);
+  tiff += QByteArray(4 * kStrips, '\0');
+  ASSERT_LT(tiff.size(), 400 * 1024);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = rlim_t(idsnap::test::StatusKb("VmSize:")) * 1024 + (256u << 20);
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+    ::_exit(ShotLooksWhole(tiff) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the check died (signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "every strip (all empty, at 0) lies within the bytes";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "fakes.h"
+#include "foundation/file_size_limit.h"
 #include "foundation/numeric_locale.h"
 #include "remote/ui/form_remote.h"
 #include "remote/ui/remote_app.h"
@@ -74,6 +75,7 @@ class PlayerPrompts : public idsnap::test::ScopedPrompts {
 int main(int argc, char** argv) {
   remote::RemoteApp app(argc, argv);
   idsnap::KeepCNumbersForCLibraries();
+  idsnap::FailWritesPastTheFileSizeLimit();
   PlayerPrompts prompts;
   // The test ends a player that does not finish.
   QFile pid(qEnvironmentVariable("REMOTE_PLAYER_DONE") + QStringLiteral(".pid"));

@@ -14,7 +14,6 @@
 #include <QString>
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -24,33 +23,27 @@
 
 namespace idsnap::test {
 
-// Lowers the soft RLIMIT_FSIZE to `bytes` with SIGXFSZ ignored (so a write
-// past it fails with EFBIG instead of killing the process); both are
-// restored when it goes. Keep it around the save alone: every file of the
-// process is limited meanwhile, test output included, so assert afterwards.
+// Lowers the soft RLIMIT_FSIZE to `bytes`, restored when it goes. A write
+// past it fails with EFBIG only because the test main, as every program's
+// main, ignores SIGXFSZ at start (foundation/file_size_limit.h); nothing
+// here does it on the program's behalf. Keep it around the save alone: every
+// file of the process is limited meanwhile, test output included, so assert
+// afterwards.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
     getrlimit(RLIMIT_FSIZE, &saved_);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGXFSZ, &ignore, &savedAction_);
     rlimit lowered = saved_;
     lowered.rlim_cur = bytes;
     ok_ = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
   }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    sigaction(SIGXFSZ, &savedAction_, nullptr);
-  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
   FileSizeLimit(const FileSizeLimit&) = delete;
   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
   bool ok() const { return ok_; }
 
  private:
   rlimit saved_{};
-  struct sigaction savedAction_ {};
   bool ok_ = false;
 };
 

@@ -1,5 +1,6 @@
 // Test entry: offscreen Qt, a home of its own so no test touches the real
-// user folders, pinned locale, and the raised image allocation limit.
+// user folders, pinned locale, the raised image allocation limit, and
+// writes past the file-size limit failing as in the programs.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "foundation/bitmap32.h"
+#include "foundation/file_size_limit.h"
 #include "foundation/numeric_locale.h"
 #include "foundation/user_texts.h"
 
@@ -21,6 +23,8 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   idsnap::KeepCNumbersForCLibraries();
+  // As each program starts: the short-write tests take the road a program takes.
+  idsnap::FailWritesPastTheFileSizeLimit();
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   idsnap::RaiseImageAllocationLimit();
   // No test reaches the maker's site, whatever the build names; the tests of

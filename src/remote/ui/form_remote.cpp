@@ -960,8 +960,7 @@ void TFormRemote::ButtonTakePicClick() {
     // window's shutter buttons shoot with what the camera holds.
     if (QApplication::activeWindow() == this && session_.mReleaseProcessActive) ButtonSetCameraSettingsClick();
     Log(QStringLiteral("Enters ButtonTakePicClick"));
-    session_.photoFolder_ = EditPCDirectory->text();
-    session_.PreparePhotoFolder();
+    PreparePhotoFolder();
     Initvar();
     EnableButtons(false, true);
     SetStatus(texts::TakingPicture);
@@ -982,10 +981,21 @@ void TFormRemote::ButtonTakePicClick() {
 
 void TFormRemote::TakePicture() { session_.TakePicture(); }
 
+void TFormRemote::PreparePhotoFolder() {
+  session_.photoFolder_ = EditPCDirectory->text();
+  try {
+    session_.PreparePhotoFolder();
+  } catch (...) {
+    // No shot is on its way: the last shot's "Получение снимка..." goes (a
+    // count of held shots the session showed stays).
+    if (StatusText() == texts::TakingPicture) SetStatus(session_.mReleaseProcessActive ? kConnected : kDisconnected);
+    throw;
+  }
+}
+
 void TFormRemote::ButtonTakePicNoAFClick() {
   // A picture that cannot be saved is not taken, as for "Сделать снимок".
-  session_.photoFolder_ = EditPCDirectory->text();
-  session_.PreparePhotoFolder();
+  PreparePhotoFolder();
   // The controls go to the camera first, as for "Сделать снимок".
   if (QApplication::activeWindow() == this && session_.mReleaseProcessActive) ButtonSetCameraSettingsClick();
   try {

@@ -314,6 +314,9 @@ class TFormRemote : public QMainWindow, public LiveViewHost {
   // The options fixed while a camera is connected.
   void EnableConnectionOptions();
   void TakePicture();
+  // The session's check of the photo folder for the folder shown; a refusal
+  // leaves the status on the connection, not on a shot.
+  void PreparePhotoFolder();
   void ClearPreview();
   QString SelectedFile() const;
   void FormClose();

@@ -413,12 +413,22 @@ QList<int32_t> CodesOfChoices(const SettingRow& row, const QStringList& choices)
 
 std::optional<uint32_t> SteppedPropertyOfEvent(QStringView text) {
   static constexpr QLatin1StringView kBefore("PTP Property "), kAfter(" changed");
-  if (!text.startsWith(kBefore) || text.size() < kBefore.size() + 4 + kAfter.size() ||
-      text.mid(kBefore.size() + 4, kAfter.size()) != kAfter)
-    return std::nullopt;
-  bool ok = false;
-  const uint32_t code = text.mid(kBefore.size(), 4).toUInt(&ok, 16);
-  if (!ok) return std::nullopt;
+  if (!text.startsWith(kBefore)) return std::nullopt;
+  // libgphoto2 writes the code in four hex digits up to 2.5.31, in eight
+  // from 2.5.32 on.
+  uint32_t code = 0;
+  qsizetype digits = 0;
+  for (const QChar c : text.mid(kBefore.size())) {
+    const char16_t u = c.unicode();
+    const int value = u >= u'0' && u <= u'9'   ? u - u'0'
+                      : u >= u'a' && u <= u'f' ? u - u'a' + 10
+                      : u >= u'A' && u <= u'F' ? u - u'A' + 10
+                                               : -1;
+    if (value < 0 || digits == 8) break;
+    code = code << 4 | uint32_t(value);
+    ++digits;
+  }
+  if ((digits != 4 && digits != 8) || text.mid(kBefore.size() + digits, kAfter.size()) != kAfter) return std::nullopt;
   // An EOS body's codes, then a generic PTP camera's.
   static constexpr struct {
     uint32_t ptp, property;

@@ -63,8 +63,9 @@ QList<int32_t> CodesOfChoices(const SettingRow& row, const QStringList& choices)
 
 // The stepped property (aperture, shutter, compensation) an event text of
 // libgphoto2 names as changed ("PTP Property d101 changed", an EOS body's or
-// a generic PTP camera's code, with or without the values after it); none
-// for any other text.
+// a generic PTP camera's code in four hex digits or, from libgphoto2 2.5.32
+// on, eight: "PTP Property 00005007 changed"; with or without the values
+// after it); none for any other text.
 std::optional<uint32_t> SteppedPropertyOfEvent(QStringView text);
 
 // The presses of an EOS body's remote release, by what they do.
