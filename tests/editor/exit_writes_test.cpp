@@ -300,10 +300,6 @@ TEST_F(FullHomeTest, HeldRecordsSurviveARestartOfTheComputer) {
   EXPECT_TRUE(asked.text.contains("Заказы сохранены в файле «" + QDir::toNativeSeparators(LastingFolder())))
       << asked.text.toStdString();
   EXPECT_FALSE(asked.text.contains("до выключения компьютера")) << asked.text.toStdString();
-  struct stat st {};
-  ASSERT_EQ(::lstat(QFile::encodeName(LastingFolder()).constData(), &st), 0);
-  EXPECT_TRUE(S_ISDIR(st.st_mode));
-  EXPECT_EQ(st.st_mode & 0777, 0700u) << "the user's alone";
 
   ASSERT_TRUE(QDir(Paths::RuntimeRoot()).removeRecursively());
   FreeHome();
@@ -313,6 +309,10 @@ TEST_F(FullHomeTest, HeldRecordsSurviveARestartOfTheComputer) {
   EXPECT_TRUE(KeptFiles().isEmpty()) << KeptFiles().join(", ").toStdString();
   StartEditor().reset();
   ExpectOnDisk(1);
+  struct stat st {};
+  ASSERT_EQ(::lstat(QFile::encodeName(LastingFolder()).constData(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u) << "the user's alone";
 }
 
 // Where the folder that survives a restart takes nothing, the runtime
