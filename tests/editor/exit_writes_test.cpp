@@ -165,7 +165,7 @@ class FullHomeTest : public ExitWritesTest {
   }
 
   // Each of the two orders and journal records on disk `times` times more
-  // than the rounds before wrote (`rounds`).
+  // than the rounds before wrote (`rounds_`).
   void ExpectOnDisk(int times) const {
     for (const QString& file : kFiles) EXPECT_EQ(OrdersOnDisk(file), rounds_ + times) << file.toStdString();
     for (const QString& text : kTexts) EXPECT_EQ(JournalOnDisk(text), rounds_ + times) << text.toStdString();
