@@ -1,5 +1,7 @@
 #include "editor/editor_context.h"
 
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -457,11 +459,32 @@ bool EditorContext::FormCloseQuery() {
   }
 }
 
+namespace {
+
+const QString kHeldFolder = QStringLiteral("Held/");
+
+// The runtime folder's: emptied when the user logs out or the computer is
+// switched off.
+QString RuntimeHeldFolder() {
+  return Paths::RuntimeRoot() + QStringLiteral("Orvel Software/") + kProductName + QLatin1Char('/') + kHeldFolder;
+}
+
+bool KeptUntilSwitchOff(const HeldWeekRecords& held) {
+  const QString kept = held.KeptFile();
+  return !kept.isEmpty() && QFileInfo(kept).absolutePath() == QDir(RuntimeHeldFolder()).absolutePath();
+}
+
+}  // namespace
+
 QStringList EditorContext::HeldRecordFolders() const {
-  const QString held = QStringLiteral("Held/");
-  QStringList folders{WithTrailingSlash(SettingsStore::Instance().Folder()) + held};
-  if (!AppDirectory().isEmpty()) folders << AppDirectory() + held;
-  folders << Paths::RuntimeRoot() + QStringLiteral("Orvel Software/") + kProductName + QLatin1Char('/') + held;
+  QStringList folders{WithTrailingSlash(SettingsStore::Instance().Folder()) + kHeldFolder};
+  if (!AppDirectory().isEmpty()) folders << AppDirectory() + kHeldFolder;
+  // Home is often one disk: when it is full, a folder of the user's own in
+  // the temporary folder that survives a restart, before the runtime one.
+  const QString lasting =
+      UserPrivateFolder(Paths::LastingTempRoot(), kProductName + QLatin1Char('-') + QString::number(::geteuid()));
+  if (!lasting.isEmpty()) folders << lasting + kHeldFolder;
+  folders << RuntimeHeldFolder();
   return folders;
 }
 
@@ -480,14 +503,26 @@ QString HeldJournalWhat(size_t count) {
                     QStringLiteral("ей журнала действий не записаны"));
 }
 
-// What becomes of held records (`what`: "Заказы") when the user leaves.
-QString KeptNote(const HeldWeekRecords& held, const QString& what) {
+// What becomes of held records (`what`: "Заказы") when the user leaves, into
+// the question's warnings or notes.
+void TellKept(const HeldWeekRecords& held, const QString& what, ExitWrites& writes) {
   const QString kept = held.KeptFile();
-  if (!kept.isEmpty())
-    return what + QStringLiteral(" сохранены в файле «") + QDir::toNativeSeparators(kept) +
-           QStringLiteral("» и будут записаны при следующем запуске программы.");
-  return what + QStringLiteral(" не удалось сохранить и до следующего запуска: ") +
-         WriteFailureCause(held.KeepFailure().kind) + QStringLiteral(". Если выйти сейчас, они будут потеряны.");
+  if (kept.isEmpty()) {
+    writes.Warnings << what + QStringLiteral(" не удалось сохранить и до следующего запуска: ") +
+                           WriteFailureCause(held.KeepFailure().kind) +
+                           QStringLiteral(". Если выйти сейчас, они будут потеряны.");
+  } else if (KeptUntilSwitchOff(held)) {
+    writes.Warnings << what +
+                           QStringLiteral(
+                               " сохранены только до выключения компьютера или выхода из системы (в файле «") +
+                           QDir::toNativeSeparators(kept) +
+                           QStringLiteral(
+                               "»). Освободите место на диске или разрешите запись и нажмите «Повторить», "
+                               "чтобы записать их.");
+  } else {
+    writes.Notes << what + QStringLiteral(" сохранены в файле «") + QDir::toNativeSeparators(kept) +
+                        QStringLiteral("» и будут записаны при следующем запуске программы.");
+  }
 }
 
 }  // namespace
@@ -548,11 +583,11 @@ void EditorContext::SaveAllSettings() {
 ExitWrites EditorContext::TryExitWrites() {
   ExitWrites writes;
   const JournalAtExit journal = WriteJournalAtExit(false);  // a refusal is in the question below
-  const auto held = [&](auto* manager, const RecordResult& answer, QString (*what)(size_t), const QString& note) {
+  const auto held = [&](auto* manager, const RecordResult& answer, QString (*what)(size_t), const QString& kind) {
     if (!manager || answer.Written || manager->HeldCount() == 0) return;
-    writes.Failures.push_back(
-        {what(manager->HeldCount()), manager->Folder(), answer.Failure.kind, !manager->Held().KeptFile().isEmpty()});
-    writes.Notes << KeptNote(manager->Held(), note);
+    writes.Failures.push_back({what(manager->HeldCount()), manager->Folder(), answer.Failure.kind,
+                               !manager->Held().KeptFile().isEmpty(), true});
+    TellKept(manager->Held(), kind, writes);
   };
   held(OrdersManager.get(), journal.Orders, HeldOrdersWhat, QStringLiteral("Заказы"));
   held(LogManager.get(), journal.Journal, HeldJournalWhat, QStringLiteral("Записи журнала"));
@@ -570,7 +605,7 @@ ExitWrites EditorContext::TryExitWrites() {
     SavePages();
     for (const auto& refused : refusals.Refusals())
       writes.Failures.push_back({QStringLiteral("файл «") + QFileInfo(refused.path).fileName() + QStringLiteral("»"),
-                                 refused.path, refused.kind});
+                                 refused.path, refused.kind, false, false, true});
   }
 
   const QString data = DataFolder();

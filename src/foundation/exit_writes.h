@@ -25,17 +25,34 @@ struct ExitWriteFailure {
   // The data waits elsewhere for the next start (a note says where), so
   // leaving loses none of it.
   bool Kept = false;
+  // What the user must not miss (paid orders, journal records): said at the
+  // head of the question, before the other refused writes.
+  bool First = false;
+  // One of the program's data files (What is "файл «…»"): those of one
+  // folder refused for one cause are said on one line.
+  bool DataFile = false;
 };
 
 struct ExitWrites {
   std::vector<ExitWriteFailure> Failures;
+  // What the user must read before anything else (records kept only until
+  // the computer is switched off, or lost on leaving), one sentence or two
+  // each, said first.
+  QStringList Warnings;
   // What becomes of the refused data when the user leaves, one sentence
-  // each (said after the list).
+  // each (said after the failures that come first).
   QStringList Notes;
 };
 
-// The question: the refused writes, the notes, and what the two buttons do.
-QString ExitWritesFailedText(const ExitWrites& writes);
+// The question in two parts: Text is what must be read (the warnings, the
+// failures that come first, where their data waits and what the two buttons
+// do); Details the other refused writes, one line each, which may be long
+// and is shown below it, scrolled. A short list is all in Text.
+struct ExitQuestion {
+  QString Text;
+  QString Details;
+};
+ExitQuestion ExitWritesQuestion(const ExitWrites& writes);
 inline const QString kExitWritesCaption = QStringLiteral("Закрытие программы");
 inline const QString kExitRetry = QStringLiteral("Повторить");
 inline const QString kExitLeave = QStringLiteral("Выйти");

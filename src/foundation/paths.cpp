@@ -1,9 +1,15 @@
 #include "foundation/paths.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QStandardPaths>
+#include <cerrno>
 
 namespace idsnap {
 
@@ -56,6 +62,28 @@ QString Paths::RuntimeRoot() {
   QString p = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   if (p.isEmpty()) p = QDir::tempPath();
   return WithTrailingSlash(p);
+}
+
+QString Paths::LastingTempRoot() {
+  const QString temp = Overridden(kTemp);
+  if (!temp.isEmpty()) return WithTrailingSlash(temp) + QStringLiteral("lasting/");
+  return QStringLiteral("/var/tmp/");
+}
+
+QString UserPrivateFolder(const QString& root, const QString& name) {
+  if (root.isEmpty() || name.isEmpty() || name.contains(QLatin1Char('/'))) return {};
+  const QString path = WithTrailingSlash(root) + name;
+  const QByteArray native = QFile::encodeName(path);
+  if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return {};
+  // In a folder every user writes to, someone else may have made it first,
+  // or left a link there: checked on the folder opened, not on the name.
+  const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return {};
+  struct stat st {};
+  const bool own = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+                   ((st.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
+  ::close(fd);
+  return own ? WithTrailingSlash(path) : QString();
 }
 
 PathsOverride::PathsOverride(const QString& programDir, const QString& appDataRoot, const QString& configRoot,

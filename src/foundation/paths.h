@@ -22,6 +22,10 @@ class Paths {
   // The user's runtime folder ($XDG_RUNTIME_DIR); with the temporary root
   // redirected, "runtime/" below it.
   static QString RuntimeRoot();
+  // The system's folder for temporary files that survive a restart
+  // ("/var/tmp", often on another disk than home); with the temporary root
+  // redirected, "lasting/" below it.
+  static QString LastingTempRoot();
 };
 
 // Redirects the roots for its lifetime; an empty field keeps the real root.
@@ -36,6 +40,12 @@ class PathsOverride {
  private:
   QString saved_[4];
 };
+
+// The folder `name` in `root` as this user's own: made with rights for the
+// user alone when missing; one that is there already is taken only when it
+// is a folder (not a link) owned by the user, and then kept to the user
+// alone. Its path with a trailing "/", or empty when it cannot be had.
+QString UserPrivateFolder(const QString& root, const QString& name);
 
 // path with a trailing "/" (empty stays empty).
 QString WithTrailingSlash(const QString& path);

@@ -69,6 +69,9 @@ struct ConfirmRequest {
   QString caption;
   QString text;
   QString yes, no, cancel;
+  // A list below the text that may be long: shown in a scrolled box, so
+  // the text and the buttons stay in view.
+  QString details;
 };
 
 // What the "file saved" window was closed with.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -9,6 +10,8 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -44,12 +47,15 @@ QLabel* MakeTextLabel(const QString& name, QWidget* parent, int minimumWidth) {
   return label;
 }
 
-// The question icon beside its text.
-QHBoxLayout* QuestionRow(QWidget* parent, QLabel* text) {
+// The question icon beside its text (a label, or a column of them).
+QHBoxLayout* QuestionRow(QWidget* parent, QLabel* text, QLayout* column = nullptr) {
   auto* row = new QHBoxLayout;
   row->setSpacing(16);
   row->addWidget(QuestionIcon(parent));
-  row->addWidget(text, 1);
+  if (column)
+    row->addLayout(column, 1);
+  else
+    row->addWidget(text, 1);
   return row;
 }
 
@@ -63,11 +69,11 @@ QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> buttons, QWidget* leading
 }
 
 // A question dialog: the icon and text above, the buttons below.
-void LayOutQuestion(QDialog* dialog, QLabel* text, QHBoxLayout* buttons) {
+void LayOutQuestion(QDialog* dialog, QLabel* text, QHBoxLayout* buttons, QLayout* column = nullptr) {
   auto* layout = new QVBoxLayout(dialog);
   layout->setContentsMargins(20, 20, 20, 16);
   layout->setSpacing(18);
-  layout->addLayout(QuestionRow(dialog, text));
+  layout->addLayout(QuestionRow(dialog, text, column), 1);
   layout->addLayout(buttons);
 }
 
@@ -117,11 +123,26 @@ void TFormYesNo::keyPressEvent(QKeyEvent* event) {
 TFormConfirm::TFormConfirm(QWidget* parent) : ModalForm(parent) {
   setObjectName(QStringLiteral("FormConfirm"));
   LabelText = MakeTextLabel(QStringLiteral("LabelText"), this, 320);
+  LabelDetails = MakeTextLabel(QStringLiteral("LabelDetails"), this, 0);
+  LabelDetails->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  LabelDetails->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  LabelDetails->setContentsMargins(6, 4, 6, 4);
+  ScrollDetails = new QScrollArea(this);
+  ScrollDetails->setObjectName(QStringLiteral("ScrollDetails"));
+  ScrollDetails->setWidgetResizable(true);
+  ScrollDetails->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ScrollDetails->setWidget(LabelDetails);
+  ScrollDetails->hide();
   Button1 = MakeButton(QStringLiteral("Button1"), QString(), this);
   Button2 = MakeButton(QStringLiteral("Button2"), QString(), this);
   Button3 = MakeButton(QStringLiteral("Button3"), QString(), this);
   Button1->setDefault(true);
-  LayOutQuestion(this, LabelText, ButtonRow({Button1, Button2, Button3}));
+  // The list under the text, between it and the buttons.
+  auto* column = new QVBoxLayout;
+  column->setSpacing(12);
+  column->addWidget(LabelText);
+  column->addWidget(ScrollDetails, 1);
+  LayOutQuestion(this, LabelText, ButtonRow({Button1, Button2, Button3}), column);
   connect(Button1, &QPushButton::clicked, this, [this] { Close(MsgResult::Yes); });
   connect(Button2, &QPushButton::clicked, this, [this] { Close(MsgResult::No); });
   connect(Button3, &QPushButton::clicked, this, [this] { Close(MsgResult::Cancel); });
@@ -129,13 +150,40 @@ TFormConfirm::TFormConfirm(QWidget* parent) : ModalForm(parent) {
 
 void TFormConfirm::Setup(const QString& caption, const QString& text, const QString& yes, const QString& no,
                          const QString& cancel) {
-  setWindowTitle(caption);
-  LabelText->setText(Display(text));
-  const std::pair<QPushButton*, QString> buttons[] = {{Button1, yes}, {Button2, no}, {Button3, cancel}};
+  Setup(ConfirmRequest{caption, text, yes, no, cancel, QString()});
+}
+
+void TFormConfirm::Setup(const ConfirmRequest& request) {
+  setWindowTitle(request.caption);
+  LabelText->setText(Display(request.text));
+  const std::pair<QPushButton*, QString> buttons[] = {
+      {Button1, request.yes}, {Button2, request.no}, {Button3, request.cancel}};
   for (const auto& [button, label] : buttons) {
     button->setText(label);
     button->setHidden(label.trimmed().isEmpty());
   }
+  LabelDetails->setText(Display(request.details));
+  ScrollDetails->setHidden(request.details.isEmpty());
+  // A few lines of the list at least; the rest scrolls.
+  ScrollDetails->setMinimumHeight(3 * LabelDetails->fontMetrics().lineSpacing() + 2 * ScrollDetails->frameWidth() + 8);
+  FitToScreen();
+}
+
+void TFormConfirm::FitToScreen() {
+  // As large as the text asks, within the screen: a window's own first
+  // size stops at two thirds of it, which cuts a long text short.
+  QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!on || !layout()) return;
+  constexpr int kTitleBar = 40;
+  const QRect room = on->availableGeometry();
+  layout()->activate();
+  // A long text reads in wide lines rather than in a tall narrow window.
+  constexpr qsizetype kLongText = 400;
+  const bool long_text = !ScrollDetails->isHidden() || LabelText->text().size() > kLongText;
+  const int wide = long_text ? 90 * fontMetrics().averageCharWidth() : 0;
+  const int width = std::min(std::max(sizeHint().width(), wide), room.width());
+  const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+  resize(width, std::min(height, room.height() - kTitleBar));
 }
 
 TFormFinalSave::TFormFinalSave(QWidget* parent) : ModalForm(parent) {

@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 
 namespace idsnap {
 
@@ -65,11 +66,20 @@ class TFormConfirm : public ModalForm {
  public:
   explicit TFormConfirm(QWidget* parent = nullptr);
   void Setup(const QString& caption, const QString& text, const QString& yes, const QString& no, const QString& cancel);
+  // As above, with the request's list (when it has one) below the text.
+  void Setup(const ConfirmRequest& request);
 
   QLabel* LabelText;
+  // The list, scrolled when long: the text above and the buttons stay in
+  // view; hidden when there is none.
+  QScrollArea* ScrollDetails;
+  QLabel* LabelDetails;
   QPushButton* Button1;  // Yes
   QPushButton* Button2;  // No
   QPushButton* Button3;  // Cancel
+
+ private:
+  void FitToScreen();
 };
 
 class TFormFinalSave : public ModalForm {

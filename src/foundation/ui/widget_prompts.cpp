@@ -227,7 +227,7 @@ class QtPrompts final : public Prompts {
   MsgResult Confirm(const ConfirmRequest& request) override {
     if (!HaveWidgets()) return MsgResult::None;
     TFormConfirm form(Owner());
-    form.Setup(request.caption, request.text, request.yes, request.no, request.cancel);
+    form.Setup(request);
     return Result(form.exec());
   }
 
