@@ -103,6 +103,9 @@ struct Object {
   QByteArray folder, name;                      // a folder or a file on the camera
   bool announced = false;                       // a new picture, not a card file
   bool downloaded = false;
+  // A new picture on the card meant for the computer alone: it leaves the
+  // card once the computer saved it, as the mode at its shot asked.
+  bool leavesCardOnceSaved = false;
   QByteArray bytes;  // the file, once fetched
   // A new file libgphoto2 took off the body's memory: `bytes`, or the
   // failure that kept them, are all there is of it.
@@ -174,6 +177,71 @@ void EndSession(Device& d) {
   KeepDescriptorZeroTaken();
 }
 
+// A transfer libgphoto2 runs for us. A body that states more bytes than it
+// sends has libgphoto2 ask for the rest again and again, each answer empty:
+// the transfer never ends by itself. libgphoto2 reports a transfer's
+// progress and asks whether to cancel it through the context, on the thread
+// that runs it: a transfer whose progress stands still for the stall limit
+// is cancelled, and so is every transfer while the session closes.
+struct TransferWatch {
+  // Backend thread only.
+  bool running = false;
+  bool stalled = false;
+  float done = -1;
+  std::chrono::steady_clock::time_point moved;
+  std::chrono::milliseconds limit{0};
+};
+TransferWatch gWatch;
+// Sessions closing or the library unloading: any transfer ends now.
+std::atomic<int> gClosing{0};
+struct Closing {
+  Closing() { ++gClosing; }
+  ~Closing() { --gClosing; }
+  Closing(const Closing&) = delete;
+  Closing& operator=(const Closing&) = delete;
+};
+
+// How long a transfer may stand still: IDSNAP_GPHOTO_STALL_MS, else 15 s (a
+// body on a slow link still moves every few blocks).
+std::chrono::milliseconds StallLimit() {
+  bool ok = false;
+  const int ms = qEnvironmentVariableIntValue("IDSNAP_GPHOTO_STALL_MS", &ok);
+  return std::chrono::milliseconds(ok && ms > 0 ? ms : 15000);
+}
+
+// On the backend thread: the watch over one transfer, ended with the scope.
+struct Watched {
+  Watched() {
+    gWatch.running = true;
+    gWatch.stalled = false;
+    gWatch.done = -1;
+    gWatch.moved = std::chrono::steady_clock::now();
+    gWatch.limit = StallLimit();
+  }
+  ~Watched() { gWatch.running = false; }
+  Watched(const Watched&) = delete;
+  Watched& operator=(const Watched&) = delete;
+};
+
+unsigned int OnProgressStart(GPContext*, float, const char*, void*) {
+  gWatch.moved = std::chrono::steady_clock::now();
+  gWatch.done = 0;
+  return 1;
+}
+void OnProgressUpdate(GPContext*, unsigned int, float current, void*) {
+  if (current == gWatch.done) return;
+  gWatch.done = current;
+  gWatch.moved = std::chrono::steady_clock::now();
+}
+void OnProgressStop(GPContext*, unsigned int, void*) {}
+GPContextFeedback OnCancelAsked(GPContext*, void*) {
+  if (gClosing.load() > 0) return GP_CONTEXT_FEEDBACK_CANCEL;
+  if (!gWatch.running) return GP_CONTEXT_FEEDBACK_OK;
+  if (std::chrono::steady_clock::now() - gWatch.moved < gWatch.limit) return GP_CONTEXT_FEEDBACK_OK;
+  gWatch.stalled = true;
+  return GP_CONTEXT_FEEDBACK_CANCEL;
+}
+
 GPContext* Context() {
   static GPContext* context = [] {
     // libgphoto2 translates its choice texts into the desktop's language,
@@ -182,7 +250,10 @@ GPContext* Context() {
     // no catalogue, its texts stay untranslated.
     gp_port_init_localedir("/dev/null");
     gp_init_localedir("/dev/null");
-    return gp_context_new();
+    GPContext* made = gp_context_new();
+    gp_context_set_progress_funcs(made, OnProgressStart, OnProgressUpdate, OnProgressStop, nullptr);
+    gp_context_set_cancel_func(made, OnCancelAsked, nullptr);
+    return made;
   }();
   return context;
 }
@@ -193,7 +264,10 @@ std::chrono::milliseconds Idle();
 struct ThreadOwner {
   std::once_flag once;
   BackendThread* thread = nullptr;
-  ~ThreadOwner() { delete thread; }
+  ~ThreadOwner() {
+    Closing closing;  // a transfer still running ends, so the thread joins
+    delete thread;
+  }
 } gThreadOwner;
 BackendThread& Thread() {
   std::call_once(gThreadOwner.once, [] { gThreadOwner.thread = new BackendThread(Idle); });
@@ -296,6 +370,7 @@ void Announce(const std::shared_ptr<Device>& d, const CameraFilePath& path) {
     o.name = QByteArray(path.name);
     o.announced = true;
     o.inMemory = inMemory;
+    o.leavesCardOnceSaved = !inMemory && d->saveTo == kSaveToHost;
     o.bytes = std::move(bytes);
     o.failure = failure;
     o.failureAdvice = advice;
@@ -920,6 +995,7 @@ uint32_t Fetch(const std::shared_ptr<Device>& d, const QByteArray& folder, const
   if (const uint32_t e = NeedSession(d)) return e;
   CameraFile* file = nullptr;
   gp_file_new(&file);
+  const Watched watched;
   int r = gp_camera_file_get(d->camera, folder.constData(), name.constData(), type, file, Context());
   if (r >= GP_OK) {
     const char* data = nullptr;
@@ -934,11 +1010,16 @@ uint32_t Fetch(const std::shared_ptr<Device>& d, const QByteArray& folder, const
   }
   gp_file_unref(file);
   if (r >= GP_OK) return 0;
+  const bool stalled = gWatch.stalled && r == GP_ERROR_CANCEL;
+  if (stalled)
+    qCWarning(lcGphoto).noquote() << "file_get:" << name << "stood still for" << gWatch.limit.count()
+                                  << "ms: cancelled";
   const uint32_t e = CameraFailed(d, r, "file_get");
   // The user is told whether the camera still has the file that did not come whole.
   if (type == GP_FILE_TYPE_NORMAL) {
+    const QString message = stalled ? StalledTransferMessage(onCard) : DownloadFailedMessage(r, onCard);
     std::lock_guard<std::mutex> lock(gMutex);
-    gAdvice = {e, DownloadFailedMessage(r, onCard).toUtf8()};
+    gAdvice = {e, message.toUtf8()};
   }
   return e;
 }
@@ -1001,6 +1082,7 @@ REMOTE_EXPORT EdsError EdsTerminateSDK() {
     std::lock_guard<std::mutex> lock(gMutex);
     devices = Devices();
   }
+  const Closing closing;
   Thread().Run([&] {
     for (const auto& d : devices) EndSession(*d);
   });
@@ -1254,6 +1336,7 @@ REMOTE_EXPORT EdsError EdsCloseSession(EdsCameraRef camera) {
     if (!o) return kErrInvalidHandle;
     d = o->device;
   }
+  const Closing closing;  // a transfer that stands still does not hold the close up
   return OnThread([&]() -> uint32_t {
     if (!d->camera) return d->connected ? kErrSessionNotOpen : kErrCommDisconnected;
     EndSession(*d);
@@ -1636,7 +1719,8 @@ REMOTE_EXPORT EdsError EdsDownloadThumbnail(EdsDirectoryItemRef ref, EdsStreamRe
 }
 
 // A shot meant for the computer only leaves the camera once it is saved
-// whole; a failed download keeps the camera's copy, the only one left.
+// whole: the wrapper tells its download done only then. A failed download or
+// a shot held in memory keeps the camera's copy, the only one on a disk.
 REMOTE_EXPORT EdsError EdsDownloadComplete(EdsDirectoryItemRef ref) {
   std::shared_ptr<Device> d;
   QByteArray folder, name;
@@ -1648,12 +1732,12 @@ REMOTE_EXPORT EdsError EdsDownloadComplete(EdsDirectoryItemRef ref) {
     d = o->device;
     folder = o->folder;
     name = o->name;
-    remove = o->announced && o->downloaded && d->saveTo == kSaveToHost;
+    // A body that kept it in its memory has let it go already.
+    remove = o->announced && o->downloaded && o->leavesCardOnceSaved;
     o->bytes.clear();
   }
   if (!remove) return 0;
   OnThread([&] {
-    // Cameras that kept it in their memory have let it go already.
     if (d->camera) gp_camera_file_delete(d->camera, folder.constData(), name.constData(), Context());
     return 0;
   });
