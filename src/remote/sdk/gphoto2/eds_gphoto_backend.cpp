@@ -5,8 +5,13 @@
 // object events, the shutter pressed at the body, the cable pulled, live
 // view from libgphoto2's preview, downloads written whole or not at all.
 // Every libgphoto2 call runs on the backend's one thread.
+#include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <gphoto2/gphoto2.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <sys/socket.h>
 
 #include <QByteArray>
 #include <QFile>
@@ -15,11 +20,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -177,69 +184,166 @@ void EndSession(Device& d) {
   KeepDescriptorZeroTaken();
 }
 
-// A transfer libgphoto2 runs for us. A body that states more bytes than it
-// sends has libgphoto2 ask for the rest again and again, each answer empty:
-// the transfer never ends by itself. libgphoto2 reports a transfer's
-// progress and asks whether to cancel it through the context, on the thread
-// that runs it: a transfer whose progress stands still for the stall limit
-// is cancelled, and so is every transfer while the session closes.
-struct TransferWatch {
-  // Backend thread only.
-  bool running = false;
-  bool stalled = false;
-  float done = -1;
-  std::chrono::steady_clock::time_point moved;
-  std::chrono::milliseconds limit{0};
-};
-TransferWatch gWatch;
-// Sessions closing or the library unloading: any transfer ends now.
+// Sessions closing or the library unloading: a call still carrying a shot ends now.
 std::atomic<int> gClosing{0};
+
+// How long a call carrying a shot may go without progress:
+// IDSNAP_GPHOTO_STALL_MS, else a minute (libgphoto2 reports no progress
+// while it takes a shot off a body's memory, and a large RAW file over a slow
+// wireless link takes a while).
+std::chrono::milliseconds StallLimit() {
+  bool ok = false;
+  const int ms = qEnvironmentVariableIntValue("IDSNAP_GPHOTO_STALL_MS", &ok);
+  return std::chrono::milliseconds(ok && ms > 0 ? ms : 60000);
+}
+
+// Cuts a network camera's link under libgphoto2: its sockets to the camera
+// are shut down (not closed: libgphoto2 still owns them), so whatever it
+// reads or writes there fails at once. A camera on USB has no such link.
+void CutLink(const QByteArray& port) {
+  const QList<QByteArray> parts = port.split(':');
+  if (parts.size() < 3 || parts[0] != "ptpip") return;
+  in_addr host{};
+  if (::inet_pton(AF_INET, parts[1].constData(), &host) != 1) return;
+  QList<uint16_t> ports;
+  for (qsizetype i = 2; i < parts.size(); ++i) ports << static_cast<uint16_t>(parts[i].toUShort());
+  DIR* fds = ::opendir("/proc/self/fd");
+  if (!fds) return;
+  while (const dirent* entry = ::readdir(fds)) {
+    bool number = false;
+    const int fd = QByteArray(entry->d_name).toInt(&number);
+    if (!number || fd == ::dirfd(fds)) continue;
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 || peer.sin_family != AF_INET) continue;
+    if (peer.sin_addr.s_addr == host.s_addr && ports.contains(ntohs(peer.sin_port))) ::shutdown(fd, SHUT_RDWR);
+  }
+  ::closedir(fds);
+}
+
+// The watch over the libgphoto2 call that may carry a shot: a file's
+// download, or the event poll in which libgphoto2 takes a shot off a body's
+// memory. A body that states more bytes than it sends has libgphoto2 ask for
+// the rest again and again, each answer empty, so the call never ends by
+// itself; on that road libgphoto2 neither reports progress nor asks whether
+// to cancel. The watchdog ends a call whose progress stood still for the
+// stall limit, and any call while sessions close: libgphoto2's cancel
+// question is answered yes where it asks, and a network camera's link is cut.
+enum class Ended { No, Stalled, Closing };
+class Watchdog {
+ public:
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // On the backend thread, around the call.
+  void Begin(const std::shared_ptr<Device>& d) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
+    port_ = d->port;
+    running_ = true;
+    ended_ = Ended::No;
+    moved_ = std::chrono::steady_clock::now();
+    limit_ = StallLimit();
+    changed_.notify_all();
+  }
+  // Whether the call was ended, and why.
+  Ended End() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    running_ = false;
+    return ended_;
+  }
+  // libgphoto2 reported progress.
+  void Moved() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    moved_ = std::chrono::steady_clock::now();
+  }
+  bool CancelWanted() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return gClosing.load() > 0 || (running_ && ended_ != Ended::No);
+  }
+  std::chrono::milliseconds Limit() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return limit_;
+  }
+  void Wake() { changed_.notify_all(); }
+
+ private:
+  void Loop() {
+    pthread_setname_np(pthread_self(), "idsnap-gp-watch");
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stop_) {
+      if (!running_ || ended_ != Ended::No) {
+        changed_.wait(lock);
+        continue;
+      }
+      const bool closing = gClosing.load() > 0;
+      if (!closing && std::chrono::steady_clock::now() - moved_ < limit_) {
+        changed_.wait_until(lock, moved_ + limit_);
+        continue;
+      }
+      ended_ = closing ? Ended::Closing : Ended::Stalled;
+      const QByteArray port = port_;
+      lock.unlock();
+      CutLink(port);
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread thread_;
+  bool stop_ = false;
+  bool running_ = false;
+  Ended ended_ = Ended::No;
+  QByteArray port_;
+  std::chrono::steady_clock::time_point moved_;
+  std::chrono::milliseconds limit_{0};
+};
+Watchdog gWatchdog;  // destroyed after the backend thread, which it may have to free
+
 struct Closing {
-  Closing() { ++gClosing; }
+  Closing() {
+    ++gClosing;
+    gWatchdog.Wake();
+  }
   ~Closing() { --gClosing; }
   Closing(const Closing&) = delete;
   Closing& operator=(const Closing&) = delete;
 };
 
-// How long a transfer may stand still: IDSNAP_GPHOTO_STALL_MS, else 15 s (a
-// body on a slow link still moves every few blocks).
-std::chrono::milliseconds StallLimit() {
-  bool ok = false;
-  const int ms = qEnvironmentVariableIntValue("IDSNAP_GPHOTO_STALL_MS", &ok);
-  return std::chrono::milliseconds(ok && ms > 0 ? ms : 15000);
-}
-
-// On the backend thread: the watch over one transfer, ended with the scope.
-struct Watched {
-  Watched() {
-    gWatch.running = true;
-    gWatch.stalled = false;
-    gWatch.done = -1;
-    gWatch.moved = std::chrono::steady_clock::now();
-    gWatch.limit = StallLimit();
+// On the backend thread: the watch over one call, ended with the scope.
+class Watched {
+ public:
+  explicit Watched(const std::shared_ptr<Device>& d) { gWatchdog.Begin(d); }
+  ~Watched() { End(); }
+  // Whether the watchdog ended the call, and why.
+  Ended End() {
+    if (!done_) ended_ = gWatchdog.End();
+    done_ = true;
+    return ended_;
   }
-  ~Watched() { gWatch.running = false; }
   Watched(const Watched&) = delete;
   Watched& operator=(const Watched&) = delete;
+
+ private:
+  bool done_ = false;
+  Ended ended_ = Ended::No;
 };
 
 unsigned int OnProgressStart(GPContext*, float, const char*, void*) {
-  gWatch.moved = std::chrono::steady_clock::now();
-  gWatch.done = 0;
+  gWatchdog.Moved();
   return 1;
 }
-void OnProgressUpdate(GPContext*, unsigned int, float current, void*) {
-  if (current == gWatch.done) return;
-  gWatch.done = current;
-  gWatch.moved = std::chrono::steady_clock::now();
-}
+void OnProgressUpdate(GPContext*, unsigned int, float, void*) { gWatchdog.Moved(); }
 void OnProgressStop(GPContext*, unsigned int, void*) {}
 GPContextFeedback OnCancelAsked(GPContext*, void*) {
-  if (gClosing.load() > 0) return GP_CONTEXT_FEEDBACK_CANCEL;
-  if (!gWatch.running) return GP_CONTEXT_FEEDBACK_OK;
-  if (std::chrono::steady_clock::now() - gWatch.moved < gWatch.limit) return GP_CONTEXT_FEEDBACK_OK;
-  gWatch.stalled = true;
-  return GP_CONTEXT_FEEDBACK_CANCEL;
+  return gWatchdog.CancelWanted() ? GP_CONTEXT_FEEDBACK_CANCEL : GP_CONTEXT_FEEDBACK_OK;
 }
 
 GPContext* Context() {
@@ -312,10 +416,12 @@ void Fire(Device& d, Family family, A... args) {
 
 // On the backend thread: the session ends, the camera is gone until listed
 // again. The user is told, and told of a shot of ours that was on its way.
-void LoseConnection(const std::shared_ptr<Device>& d) {
+void LoseConnection(const std::shared_ptr<Device>& d, bool stalled = false) {
   EndSession(*d);
-  const QString message =
-      d->shotOnItsWay ? ShotLostMessage((d->saveTo & kSaveToCamera) != 0) : UserMessageOf(GP_ERROR_IO);
+  const bool onCard = (d->saveTo & kSaveToCamera) != 0;
+  const QString message = stalled           ? StalledTransferMessage(onCard)
+                          : d->shotOnItsWay ? ShotLostMessage(onCard)
+                                            : UserMessageOf(GP_ERROR_IO);
   d->shotOnItsWay = false;
   d->held = 0;
   {
@@ -405,7 +511,17 @@ bool PollEvents(const std::shared_ptr<Device>& d, int timeoutMs) {
   for (int n = 0; n < 16 && d->camera; ++n) {
     CameraEventType type = GP_EVENT_UNKNOWN;
     void* data = nullptr;
+    Watched watched(d);
     const int r = gp_camera_wait_for_event(d->camera, timeoutMs, &type, &data, Context());
+    if (const Ended ended = watched.End(); ended != Ended::No) {
+      if (r >= GP_OK) free(data);
+      // Ended for the close: the closing ends the session.
+      if (ended == Ended::Closing) return false;
+      // A shot the body stopped feeding: the link was cut under it.
+      qCWarning(lcGphoto).noquote() << "wait_for_event stood still for" << gWatchdog.Limit().count() << "ms: ended";
+      LoseConnection(d, true);
+      return false;
+    }
     if (r < GP_OK) {
       // Over PTP/IP a closed link answers a plain error, again and again.
       if (MeansConnectionLost(r) || ++d->eventFailures >= 3) LoseConnection(d);
@@ -995,8 +1111,9 @@ uint32_t Fetch(const std::shared_ptr<Device>& d, const QByteArray& folder, const
   if (const uint32_t e = NeedSession(d)) return e;
   CameraFile* file = nullptr;
   gp_file_new(&file);
-  const Watched watched;
+  Watched watched(d);
   int r = gp_camera_file_get(d->camera, folder.constData(), name.constData(), type, file, Context());
+  const Ended ended = watched.End();
   if (r >= GP_OK) {
     const char* data = nullptr;
     unsigned long size = 0;
@@ -1010,11 +1127,13 @@ uint32_t Fetch(const std::shared_ptr<Device>& d, const QByteArray& folder, const
   }
   gp_file_unref(file);
   if (r >= GP_OK) return 0;
-  const bool stalled = gWatch.stalled && r == GP_ERROR_CANCEL;
+  // Ended for the close: the session ends with it, nobody is to be told.
+  if (ended == Ended::Closing) return Fail(GP_ERROR_CANCEL, "file_get");
+  const bool stalled = ended == Ended::Stalled;
   if (stalled)
-    qCWarning(lcGphoto).noquote() << "file_get:" << name << "stood still for" << gWatch.limit.count()
-                                  << "ms: cancelled";
-  const uint32_t e = CameraFailed(d, r, "file_get");
+    qCWarning(lcGphoto).noquote() << "file_get:" << name << "stood still for" << gWatchdog.Limit().count()
+                                  << "ms: ended";
+  const uint32_t e = CameraFailed(d, stalled ? GP_ERROR_IO : r, "file_get");
   // The user is told whether the camera still has the file that did not come whole.
   if (type == GP_FILE_TYPE_NORMAL) {
     const QString message = stalled ? StalledTransferMessage(onCard) : DownloadFailedMessage(r, onCard);
