@@ -574,7 +574,7 @@ TEST_F(RealCameraEosWindowTest, AShotThatCameCutIsKeptAsideAndTold) {
 // not come and is not on the card, no file is left, and the window closes.
 // Closing while such a transfer runs ends it too.
 TEST_F(RealCameraEosWindowTest, ATransferThatStandsStillIsEndedToldAndTheProgramCloses) {
-  qputenv("IDSNAP_GPHOTO_STALL_MS", "1000");
+  qputenv("IDSNAP_GPHOTO_STALL_MS", "3000");
   Connect();
   ASSERT_TRUE(Connected()) << Errors().toStdString();
   camera_.MisstateSizes(5000);

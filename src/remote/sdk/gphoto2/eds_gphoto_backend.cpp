@@ -202,11 +202,12 @@ std::chrono::milliseconds StallLimit() {
 // reads or writes there fails at once. A camera on USB has no such link.
 void CutLink(const QByteArray& port) {
   const QList<QByteArray> parts = port.split(':');
-  if (parts.size() < 3 || parts[0] != "ptpip") return;
+  if (parts.size() < 2 || parts[0] != "ptpip") return;
   in_addr host{};
   if (::inet_pton(AF_INET, parts[1].constData(), &host) != 1) return;
   QList<uint16_t> ports;
   for (qsizetype i = 2; i < parts.size(); ++i) ports << static_cast<uint16_t>(parts[i].toUShort());
+  if (ports.isEmpty()) ports << 15740;  // PTP/IP's own port, for both channels
   DIR* fds = ::opendir("/proc/self/fd");
   if (!fds) return;
   while (const dirent* entry = ::readdir(fds)) {
@@ -265,7 +266,7 @@ class Watchdog {
   }
   bool CancelWanted() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return gClosing.load() > 0 || (running_ && ended_ != Ended::No);
+    return running_ && (gClosing.load() > 0 || ended_ != Ended::No);
   }
   std::chrono::milliseconds Limit() {
     std::lock_guard<std::mutex> lock(mutex_);
