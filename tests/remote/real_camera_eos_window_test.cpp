@@ -601,6 +601,9 @@ TEST_F(RealCameraEosWindowTest, ATransferThatStandsStillIsEndedToldAndTheProgram
   }
   Connect();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Connected(); }, 60000)) << Errors().toStdString();
+  // The settings are read once after connecting: a read queued behind the
+  // transfer would wait for the stall limit before the close is even asked.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->TimerUpdateSettings.isActive(); }, 60000));
   const size_t from = camera_.Requests().size();
   camera_.PressShutter();
   ASSERT_TRUE(QTest::qWaitFor([&] { return FirstParams(ptp::kGetPartialObject, from).size() >= 100; }, 60000))

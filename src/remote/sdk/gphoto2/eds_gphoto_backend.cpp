@@ -188,13 +188,14 @@ void EndSession(Device& d) {
 std::atomic<int> gClosing{0};
 
 // How long a call carrying a shot may go without progress:
-// IDSNAP_GPHOTO_STALL_MS, else a minute (libgphoto2 reports no progress
-// while it takes a shot off a body's memory, and a large RAW file over a slow
-// wireless link takes a while).
+// IDSNAP_GPHOTO_STALL_MS, else 30 s. libgphoto2 reports no progress while it
+// takes a shot off a body's memory, so that time bounds the whole transfer
+// (a large RAW file over a wireless link takes some 15 s), and a call of the
+// window queued behind a stalled transfer waits as long.
 std::chrono::milliseconds StallLimit() {
   bool ok = false;
   const int ms = qEnvironmentVariableIntValue("IDSNAP_GPHOTO_STALL_MS", &ok);
-  return std::chrono::milliseconds(ok && ms > 0 ? ms : 60000);
+  return std::chrono::milliseconds(ok && ms > 0 ? ms : 30000);
 }
 
 // Cuts a network camera's link under libgphoto2: its sockets to the camera
