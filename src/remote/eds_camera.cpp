@@ -92,7 +92,10 @@ TEDSDK::TEDSDK() = default;
 
 TEDSDK::~TEDSDK() {
   // References still waiting for a download go with the wrapper.
-  if (sdk::IsLoaded(sdk::SdkKind::EDS)) ReleaseDownloadLists();
+  if (sdk::IsLoaded(sdk::SdkKind::EDS)) {
+    ReleaseDownloadLists();
+    ReleaseHeldEntries();
+  }
 }
 
 void TEDSDK::InitCommunications() {
@@ -183,6 +186,7 @@ void TEDSDK::Disconnect() {
   // The lists hold this session's items: released while the session is
   // still open, and emptied, so the next session starts from its own shots.
   ReleaseDownloadLists();
+  ReleaseHeldEntries();
   REMOTE_EDS(EdsCloseSession)(mCameraDevice);
 }
 
@@ -197,6 +201,29 @@ void TEDSDK::ReleaseDownloadLists() {
   }
   // Let go outside the lock, in the lists' order.
   for (EdsRef& item : items) item.Reset();
+}
+
+std::function<void()> TEDSDK::CompleteOnceSaved(EdsRef entry) {
+  const quint64 key = ++heldEntries_->next;
+  heldEntries_->entries.emplace(key, std::move(entry));
+  return [held = std::weak_ptr<HeldEntries>(heldEntries_), key] {
+    const std::shared_ptr<HeldEntries> entries = held.lock();
+    if (!entries) return;
+    const auto it = entries->entries.find(key);
+    if (it == entries->entries.end()) return;
+    EdsRef entry = std::move(it->second);
+    entries->entries.erase(it);
+    if (!sdk::IsLoaded(sdk::SdkKind::EDS)) return;
+    CleanUp(REMOTE_EDS(EdsDownloadComplete)(entry.get()), "EdsDownloadComplete", true);
+    entry.Reset();
+  };
+}
+
+void TEDSDK::ReleaseHeldEntries() {
+  // Not told done: the camera keeps what it still has of these shots.
+  std::map<quint64, EdsRef> entries;
+  entries.swap(heldEntries_->entries);
+  for (auto& [key, entry] : entries) entry.Reset();
 }
 
 void TEDSDK::FinilizeCommunications() { REMOTE_EDS(EdsTerminateSDK)(); }
@@ -866,11 +893,11 @@ void TEDSDK::DownloadShot(const QString& FileName, bool full) {
   idsnap::SaveFailure failure;
   const bool saved = !FileName.isEmpty() && idsnap::WriteWholeFile(FileName, bytes, &failure);
   if (!saved) {
-    // The transfer itself is done and the bytes are in hand: the body may
-    // free its buffer (a card copy stays: only a saved shot leaves the card).
-    CleanUp(REMOTE_EDS(EdsDownloadComplete)(item), "EdsDownloadComplete", true);
-    entry.Reset();
-    throw EShotNotSaved(bytes, lastItemName_, false, failure);
+    // The shot lives in memory alone: the camera hears its download is done
+    // only once the shot is saved, so a copy on its card stays until then.
+    EShotNotSaved notSaved(bytes, lastItemName_, false, failure);
+    notSaved.shot.letCameraCopyGo = CompleteOnceSaved(std::move(entry));
+    throw notSaved;
   }
   EDSDKCheck(REMOTE_EDS(EdsDownloadComplete)(item), QStringLiteral("EdsDownloadComplete"));
   EDSDKCheck(entry.Release(), QStringLiteral("EdsRelease"));

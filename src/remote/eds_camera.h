@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -170,6 +172,12 @@ class TEDSDK {
   EdsRef TakeFirst(List list);
   // Releases and empties the three download lists.
   void ReleaseDownloadLists();
+  // Keeps a shot's entry until the shot it stands for is saved: the answer
+  // tells the camera then that its download is done (so a copy meant for the
+  // computer alone leaves the card), once. Without the wrapper or its
+  // session it does nothing, and the camera keeps its copy.
+  std::function<void()> CompleteOnceSaved(EdsRef entry);
+  void ReleaseHeldEntries();
   // One item's bytes (its thumbnail, or the whole file) into a stream.
   void Transfer(List list, EdsDirectoryItemRef item, EdsStreamRef stream, bool full);
   void DownloadFromList(List list, const QString& FileName, bool full, bool deleteAfter, const char* emptyMessage);
@@ -189,6 +197,12 @@ class TEDSDK {
   mutable std::mutex listsLock_;  // the three download lists, shared with SDK threads
   std::vector<EdsRef> mPicList, mMovieList, mPicCFList;
   std::vector<EdsRef> mPicOnCamList;
+  // The entries of shots held in memory, by key, waiting for their save.
+  struct HeldEntries {
+    std::map<quint64, EdsRef> entries;
+    quint64 next = 0;
+  };
+  std::shared_ptr<HeldEntries> heldEntries_ = std::make_shared<HeldEntries>();
   bool mSupportViewfinder = false;
   // The body's own lists, read at the remote start and again when they change.
   std::vector<int32_t> mAvCodes, mTvCodes, mExpCompCodes;

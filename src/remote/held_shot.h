@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
 #include "foundation/failure_texts.h"
 #include "remote/cam_defines.h"
@@ -16,6 +17,9 @@ struct HeldShot {
   QByteArray bytes;
   QString itemName;  // the camera's own name ("IMG_0001.CR2"), for the extension
   QDateTime requested;
+  // Tells the camera the shot is safe once it is saved whole, so its copy
+  // goes where the mode asks for it; empty when the camera holds nothing.
+  std::function<void()> letCameraCopyGo;
 };
 
 // Raised by a download that has the shot's bytes but did not save it under
@@ -27,7 +31,7 @@ class EShotNotSaved : public ECamException {
   EShotNotSaved(QByteArray bytes, QString itemName, bool cut, idsnap::SaveFailure failure)
       : ECamException(cut ? QStringLiteral("The picture came from the camera cut short")
                           : QStringLiteral("The picture was not written: ") + failure.detail),
-        shot{std::move(bytes), std::move(itemName), {}},
+        shot{std::move(bytes), std::move(itemName), {}, {}},
         cut(cut),
         failure(std::move(failure)) {}
   HeldShot shot;

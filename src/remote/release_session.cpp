@@ -169,7 +169,10 @@ bool ReleaseSession::SaveHeldShots(const QString& folder, idsnap::SaveFailure* f
     }
     Log(QStringLiteral("A held shot was written to ") + name);
     TakePicFiles.append(name);
+    // Saved whole: only now may the camera's copy go.
+    const std::function<void()> letGo = std::move(heldShots_.front().letCameraCopyGo);
     heldShots_.pop_front();
+    if (letGo) letGo();
   }
   if (HeldShotCount() != before) {
     Status(heldShots_.empty() ? texts::ShotsSaved : texts::ShotsHeldStatus.arg(HeldShotCount()));

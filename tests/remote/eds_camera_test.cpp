@@ -270,10 +270,11 @@ TEST_F(EdsCameraTest, AnnouncedPictureDownloadsThumbnailThenFull) {
   EXPECT_EQ(wrapper_->mTypeOfFileTransfer, FileTransferType::FileTransferNotUsed);
   EXPECT_EQ(Calls("EdsDownloadComplete").size(), 1);
 
-  // A name the disk refuses: the picture's bytes travel on whole, and its
-  // download is done.
+  // A name the disk refuses: the picture's bytes travel on whole, and the
+  // camera hears its download is done only once the held shot is saved, once.
   wrapper_->RemoteTakePicture();
   const QString tooLong = TempPath(QString(260, QLatin1Char('n')));
+  HeldShot held;
   try {
     wrapper_->RemoteGetPicture(tooLong, PictureTypeType::PictureTypeFull);
     ADD_FAILURE() << "a name the disk refuses must not pass as saved";
@@ -281,9 +282,14 @@ TEST_F(EdsCameraTest, AnnouncedPictureDownloadsThumbnailThenFull) {
     EXPECT_FALSE(e.cut);
     EXPECT_EQ(QImage::fromData(e.shot.bytes).size(), QSize(5616, 3744));
     EXPECT_TRUE(e.shot.itemName.endsWith(QLatin1String(".JPG"))) << e.shot.itemName.toStdString();
+    held = e.shot;
   }
   EXPECT_FALSE(QFileInfo::exists(tooLong));
   EXPECT_EQ(wrapper_->PendingDownloads(0), 0);
+  EXPECT_EQ(Calls("EdsDownloadComplete").size(), 1);
+  ASSERT_TRUE(held.letCameraCopyGo);
+  held.letCameraCopyGo();
+  held.letCameraCopyGo();
   EXPECT_EQ(Calls("EdsDownloadComplete").size(), 2);
 }
 

@@ -568,6 +568,52 @@ TEST_F(RealCameraEosWindowTest, AShotThatCameCutIsKeptAsideAndTold) {
   EXPECT_EQ(idsnap::test::FileBytes(form->ImageBrowser->FileName(0)), picture_);
 }
 
+// A body that states more bytes than it sends for a shot in its memory:
+// libgphoto2 asks for the rest again and again without end. The transfer
+// that stands still is ended, the user reads in Russian that the shot did
+// not come and is not on the card, no file is left, and the window closes.
+// Closing while such a transfer runs ends it too.
+TEST_F(RealCameraEosWindowTest, ATransferThatStandsStillIsEndedToldAndTheProgramCloses) {
+  qputenv("IDSNAP_GPHOTO_STALL_MS", "3000");
+  Connect();
+  ASSERT_TRUE(Connected()) << Errors().toStdString();
+  camera_.MisstateSizes(5000);
+  camera_.PressShutter();
+  const QString told = QStringLiteral(
+      "Камера перестала передавать снимок, и передача остановлена: снимок не получен. На карте камеры снимка нет: "
+      "сделайте снимок ещё раз.");
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QMessageBox* box = form->Presenter().OpenBox();
+        return box && box->text().endsWith(told);
+      },
+      60000))
+      << (form->Presenter().OpenBox() ? form->Presenter().OpenBox()->text().toStdString() : "no box");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !Connected(); }, 60000));
+  EXPECT_TRUE(QDir(photos_).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+  qunsetenv("IDSNAP_GPHOTO_STALL_MS");
+
+  // Again, closed while the body keeps libgphoto2 asking (the stall limit
+  // far off): the close ends the transfer.
+  while (QMessageBox* box = form->Presenter().OpenBox()) {
+    box->close();
+    QApplication::processEvents();
+  }
+  Connect();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Connected(); }, 60000)) << Errors().toStdString();
+  // The settings are read once after connecting: a read queued behind the
+  // transfer would wait for the stall limit before the close is even asked.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->TimerUpdateSettings.isActive(); }, 60000));
+  const size_t from = camera_.Requests().size();
+  camera_.PressShutter();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return FirstParams(ptp::kGetPartialObject, from).size() >= 100; }, 60000))
+      << "libgphoto2 asks for the missing bytes again and again";
+  EXPECT_TRUE(form->close());
+  form.reset();
+  TShutterlink::ResetForTests();
+  sdk::ResetLoadersForTests();
+}
+
 // A body whose live view focuses only by hand.
 // A whole JPEG with data after its end marker, as some bodies record it,
 // is a shot: saved byte for byte as the camera sent it, listed, not told.

@@ -1,7 +1,8 @@
 // The camera program's window over the real-camera backend and the real
 // camera library, against the loopback PTP/IP camera: connecting, the
 // shooting parameters both ways, a shot downloaded into the photo folder, live
-// view, a connection lost mid-transfer and connecting again.
+// view, a connection lost mid-transfer and connecting again, a full photo
+// disk that holds a shot while the card keeps its copy.
 #include <fcntl.h>
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStorageInfo>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <algorithm>
@@ -29,6 +31,7 @@
 #include "remote/ui/form_view_finder_eos.h"
 #include "remote/ui/message_box_presenter.h"
 #include "remote/ui/remote_image_browser.h"
+#include "short_writes.h"
 #include "sim_fixture.h"
 
 namespace remote {
@@ -268,6 +271,58 @@ TEST_F(RealCameraWindowTest, ATransferCutStalledOrGarbledLeavesNoFileAndTheCamer
         << ErrorBoxes().join('\n').toStdString();
     EXPECT_EQ(idsnap::test::FileBytes(form->ImageBrowser->FileName(shown)), picture_);
   }
+}
+
+// "Только на компьютер" on a full photo disk, with a body that keeps its shots
+// on its card: the shot is held in memory and the card keeps its copy, the
+// only one on a disk; closing asks with "Нет" the answer of Enter and Escape;
+// once the disk takes the shot whole, the card's copy goes.
+TEST_F(RealCameraWindowTest, AShotTheFullDiskHeldStaysOnTheCardUntilItIsSaved) {
+  idsnap::test::SmallTmpfs disk(photos_, 600);
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  ASSERT_EQ(form->ComboBoxTransferMode->currentText(), QStringLiteral("Только на компьютер"));
+  Connect();
+  ASSERT_TRUE(Connected()) << Errors().toStdString();
+  idsnap::test::FillLeaving(photos_, 56 * 1024);
+  ASSERT_LT(QStorageInfo(photos_).bytesAvailable(), picture_.size());
+
+  camera_.PressShutter();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Session().HeldShotCount() == 1; }, 60000)) << Errors().toStdString();
+  ASSERT_EQ(ErrorBoxes().size(), 1) << Errors().toStdString();
+  EXPECT_TRUE(ErrorBoxes()[0].contains(QStringLiteral("нет свободного места"))) << Errors().toStdString();
+  EXPECT_EQ(camera_.Files().size(), 1u) << "the card keeps the copy of a shot held in memory";
+  const std::vector<uint16_t> codes = camera_.RequestCodes();
+  EXPECT_EQ(std::find(codes.begin(), codes.end(), ptp::kDeleteObject), codes.end());
+
+  // Enter answers the question's default, and Escape its escape: both keep the window.
+  const QString question =
+      QStringLiteral("Снимки, не записанные на диск (1), пропадут при закрытии программы. Закрыть программу?");
+  EXPECT_FALSE(form->close());
+  ASSERT_EQ(prompts_.messages.back().text, question);
+  EXPECT_EQ(idsnap::MsgDefaultResult(prompts_.messages.back().flags), idsnap::MsgResult::No);
+  idsnap::Prompts* scripted = idsnap::Prompts::Install(nullptr);  // the real box
+  QString asked;
+  QTimer::singleShot(0, [&] {
+    QMessageBox* box = nullptr;
+    QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr; },
+                    60000);
+    if (!box) return;
+    asked = box->text();
+    QTest::keyClick(box, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(form->close());
+  idsnap::Prompts::Install(scripted);
+  EXPECT_EQ(asked, question);
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(camera_.Files().size(), 1u);
+
+  ASSERT_TRUE(QFile::remove(QDir(photos_).filePath(QStringLiteral("filler"))));
+  QTest::mouseClick(form->ButtonSaveHeld, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->ImageBrowser->Count() == 1; }, 60000)) << Errors().toStdString();
+  EXPECT_EQ(idsnap::test::FileBytes(form->ImageBrowser->FileName(0)), picture_);
+  EXPECT_EQ(form->Session().HeldShotCount(), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return camera_.Files().empty(); }, 60000)) << "saved whole, the card's copy goes";
+  EXPECT_EQ(ErrorBoxes().size(), 1) << Errors().toStdString();
 }
 
 TEST_F(RealCameraWindowTest, APulledCableDisconnectsTheWindowAndPluggedBackItConnects) {

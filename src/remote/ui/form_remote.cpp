@@ -1030,8 +1030,9 @@ void TFormRemote::SaveHeldShots(const QString& folder) {
 
 bool TFormRemote::HeldShotsLetClose() {
   if (session_.HeldShotCount() == 0) return true;
+  // Closing loses them: only a deliberate "Да" does it, never Enter or Escape.
   return idsnap::ShowMessageBox(texts::AskCloseWithHeldShots.arg(session_.HeldShotCount()),
-                                {idsnap::MsgButtons::YesNo, idsnap::MsgIcon::Warning}) == idsnap::MsgResult::Yes;
+                                {idsnap::MsgButtons::YesNo, idsnap::MsgIcon::Warning, 2}) == idsnap::MsgResult::Yes;
 }
 
 void TFormRemote::TimerFileListTimer() {

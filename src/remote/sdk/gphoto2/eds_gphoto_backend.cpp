@@ -5,8 +5,13 @@
 // object events, the shutter pressed at the body, the cable pulled, live
 // view from libgphoto2's preview, downloads written whole or not at all.
 // Every libgphoto2 call runs on the backend's one thread.
+#include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <gphoto2/gphoto2.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <sys/socket.h>
 
 #include <QByteArray>
 #include <QFile>
@@ -15,11 +20,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -103,6 +110,9 @@ struct Object {
   QByteArray folder, name;                      // a folder or a file on the camera
   bool announced = false;                       // a new picture, not a card file
   bool downloaded = false;
+  // A new picture on the card meant for the computer alone: it leaves the
+  // card once the computer saved it, as the mode at its shot asked.
+  bool leavesCardOnceSaved = false;
   QByteArray bytes;  // the file, once fetched
   // A new file libgphoto2 took off the body's memory: `bytes`, or the
   // failure that kept them, are all there is of it.
@@ -174,6 +184,170 @@ void EndSession(Device& d) {
   KeepDescriptorZeroTaken();
 }
 
+// Sessions closing or the library unloading: a call still carrying a shot ends now.
+std::atomic<int> gClosing{0};
+
+// How long a call carrying a shot may go without progress:
+// IDSNAP_GPHOTO_STALL_MS, else 30 s. libgphoto2 reports no progress while it
+// takes a shot off a body's memory, so that time bounds the whole transfer
+// (a large RAW file over a wireless link takes some 15 s), and a call of the
+// window queued behind a stalled transfer waits as long.
+std::chrono::milliseconds StallLimit() {
+  bool ok = false;
+  const int ms = qEnvironmentVariableIntValue("IDSNAP_GPHOTO_STALL_MS", &ok);
+  return std::chrono::milliseconds(ok && ms > 0 ? ms : 30000);
+}
+
+// Cuts a network camera's link under libgphoto2: its sockets to the camera
+// are shut down (not closed: libgphoto2 still owns them), so whatever it
+// reads or writes there fails at once. A camera on USB has no such link.
+void CutLink(const QByteArray& port) {
+  const QList<QByteArray> parts = port.split(':');
+  if (parts.size() < 2 || parts[0] != "ptpip") return;
+  in_addr host{};
+  if (::inet_pton(AF_INET, parts[1].constData(), &host) != 1) return;
+  QList<uint16_t> ports;
+  for (qsizetype i = 2; i < parts.size(); ++i) ports << static_cast<uint16_t>(parts[i].toUShort());
+  if (ports.isEmpty()) ports << 15740;  // PTP/IP's own port, for both channels
+  DIR* fds = ::opendir("/proc/self/fd");
+  if (!fds) return;
+  while (const dirent* entry = ::readdir(fds)) {
+    bool number = false;
+    const int fd = QByteArray(entry->d_name).toInt(&number);
+    if (!number || fd == ::dirfd(fds)) continue;
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 || peer.sin_family != AF_INET) continue;
+    if (peer.sin_addr.s_addr == host.s_addr && ports.contains(ntohs(peer.sin_port))) ::shutdown(fd, SHUT_RDWR);
+  }
+  ::closedir(fds);
+}
+
+// The watch over the libgphoto2 call that may carry a shot: a file's
+// download, or the event poll in which libgphoto2 takes a shot off a body's
+// memory. A body that states more bytes than it sends has libgphoto2 ask for
+// the rest again and again, each answer empty, so the call never ends by
+// itself; on that road libgphoto2 neither reports progress nor asks whether
+// to cancel. The watchdog ends a call whose progress stood still for the
+// stall limit, and any call while sessions close: libgphoto2's cancel
+// question is answered yes where it asks, and a network camera's link is cut.
+enum class Ended { No, Stalled, Closing };
+class Watchdog {
+ public:
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // On the backend thread, around the call.
+  void Begin(const std::shared_ptr<Device>& d) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
+    port_ = d->port;
+    running_ = true;
+    ended_ = Ended::No;
+    moved_ = std::chrono::steady_clock::now();
+    limit_ = StallLimit();
+    changed_.notify_all();
+  }
+  // Whether the call was ended, and why.
+  Ended End() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    running_ = false;
+    return ended_;
+  }
+  // libgphoto2 reported progress.
+  void Moved() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    moved_ = std::chrono::steady_clock::now();
+  }
+  bool CancelWanted() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return running_ && (gClosing.load() > 0 || ended_ != Ended::No);
+  }
+  std::chrono::milliseconds Limit() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return limit_;
+  }
+  void Wake() { changed_.notify_all(); }
+
+ private:
+  void Loop() {
+    pthread_setname_np(pthread_self(), "idsnap-gp-watch");
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stop_) {
+      if (!running_ || ended_ != Ended::No) {
+        changed_.wait(lock);
+        continue;
+      }
+      const bool closing = gClosing.load() > 0;
+      if (!closing && std::chrono::steady_clock::now() - moved_ < limit_) {
+        changed_.wait_until(lock, moved_ + limit_);
+        continue;
+      }
+      ended_ = closing ? Ended::Closing : Ended::Stalled;
+      const QByteArray port = port_;
+      lock.unlock();
+      CutLink(port);
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread thread_;
+  bool stop_ = false;
+  bool running_ = false;
+  Ended ended_ = Ended::No;
+  QByteArray port_;
+  std::chrono::steady_clock::time_point moved_;
+  std::chrono::milliseconds limit_{0};
+};
+Watchdog gWatchdog;  // destroyed after the backend thread, which it may have to free
+
+struct Closing {
+  Closing() {
+    ++gClosing;
+    gWatchdog.Wake();
+  }
+  ~Closing() { --gClosing; }
+  Closing(const Closing&) = delete;
+  Closing& operator=(const Closing&) = delete;
+};
+
+// On the backend thread: the watch over one call, ended with the scope.
+class Watched {
+ public:
+  explicit Watched(const std::shared_ptr<Device>& d) { gWatchdog.Begin(d); }
+  ~Watched() { End(); }
+  // Whether the watchdog ended the call, and why.
+  Ended End() {
+    if (!done_) ended_ = gWatchdog.End();
+    done_ = true;
+    return ended_;
+  }
+  Watched(const Watched&) = delete;
+  Watched& operator=(const Watched&) = delete;
+
+ private:
+  bool done_ = false;
+  Ended ended_ = Ended::No;
+};
+
+unsigned int OnProgressStart(GPContext*, float, const char*, void*) {
+  gWatchdog.Moved();
+  return 1;
+}
+void OnProgressUpdate(GPContext*, unsigned int, float, void*) { gWatchdog.Moved(); }
+void OnProgressStop(GPContext*, unsigned int, void*) {}
+GPContextFeedback OnCancelAsked(GPContext*, void*) {
+  return gWatchdog.CancelWanted() ? GP_CONTEXT_FEEDBACK_CANCEL : GP_CONTEXT_FEEDBACK_OK;
+}
+
 GPContext* Context() {
   static GPContext* context = [] {
     // libgphoto2 translates its choice texts into the desktop's language,
@@ -182,7 +356,10 @@ GPContext* Context() {
     // no catalogue, its texts stay untranslated.
     gp_port_init_localedir("/dev/null");
     gp_init_localedir("/dev/null");
-    return gp_context_new();
+    GPContext* made = gp_context_new();
+    gp_context_set_progress_funcs(made, OnProgressStart, OnProgressUpdate, OnProgressStop, nullptr);
+    gp_context_set_cancel_func(made, OnCancelAsked, nullptr);
+    return made;
   }();
   return context;
 }
@@ -193,7 +370,10 @@ std::chrono::milliseconds Idle();
 struct ThreadOwner {
   std::once_flag once;
   BackendThread* thread = nullptr;
-  ~ThreadOwner() { delete thread; }
+  ~ThreadOwner() {
+    Closing closing;  // a transfer still running ends, so the thread joins
+    delete thread;
+  }
 } gThreadOwner;
 BackendThread& Thread() {
   std::call_once(gThreadOwner.once, [] { gThreadOwner.thread = new BackendThread(Idle); });
@@ -238,10 +418,12 @@ void Fire(Device& d, Family family, A... args) {
 
 // On the backend thread: the session ends, the camera is gone until listed
 // again. The user is told, and told of a shot of ours that was on its way.
-void LoseConnection(const std::shared_ptr<Device>& d) {
+void LoseConnection(const std::shared_ptr<Device>& d, bool stalled = false) {
   EndSession(*d);
-  const QString message =
-      d->shotOnItsWay ? ShotLostMessage((d->saveTo & kSaveToCamera) != 0) : UserMessageOf(GP_ERROR_IO);
+  const bool onCard = (d->saveTo & kSaveToCamera) != 0;
+  const QString message = stalled           ? StalledTransferMessage(onCard)
+                          : d->shotOnItsWay ? ShotLostMessage(onCard)
+                                            : UserMessageOf(GP_ERROR_IO);
   d->shotOnItsWay = false;
   d->held = 0;
   {
@@ -296,6 +478,7 @@ void Announce(const std::shared_ptr<Device>& d, const CameraFilePath& path) {
     o.name = QByteArray(path.name);
     o.announced = true;
     o.inMemory = inMemory;
+    o.leavesCardOnceSaved = !inMemory && d->saveTo == kSaveToHost;
     o.bytes = std::move(bytes);
     o.failure = failure;
     o.failureAdvice = advice;
@@ -330,7 +513,17 @@ bool PollEvents(const std::shared_ptr<Device>& d, int timeoutMs) {
   for (int n = 0; n < 16 && d->camera; ++n) {
     CameraEventType type = GP_EVENT_UNKNOWN;
     void* data = nullptr;
+    Watched watched(d);
     const int r = gp_camera_wait_for_event(d->camera, timeoutMs, &type, &data, Context());
+    if (const Ended ended = watched.End(); ended != Ended::No) {
+      if (r >= GP_OK) free(data);
+      // Ended for the close: the closing ends the session.
+      if (ended == Ended::Closing) return false;
+      // A shot the body stopped feeding: the link was cut under it.
+      qCWarning(lcGphoto).noquote() << "wait_for_event stood still for" << gWatchdog.Limit().count() << "ms: ended";
+      LoseConnection(d, true);
+      return false;
+    }
     if (r < GP_OK) {
       // Over PTP/IP a closed link answers a plain error, again and again.
       if (MeansConnectionLost(r) || ++d->eventFailures >= 3) LoseConnection(d);
@@ -920,7 +1113,9 @@ uint32_t Fetch(const std::shared_ptr<Device>& d, const QByteArray& folder, const
   if (const uint32_t e = NeedSession(d)) return e;
   CameraFile* file = nullptr;
   gp_file_new(&file);
+  Watched watched(d);
   int r = gp_camera_file_get(d->camera, folder.constData(), name.constData(), type, file, Context());
+  const Ended ended = watched.End();
   if (r >= GP_OK) {
     const char* data = nullptr;
     unsigned long size = 0;
@@ -934,11 +1129,18 @@ uint32_t Fetch(const std::shared_ptr<Device>& d, const QByteArray& folder, const
   }
   gp_file_unref(file);
   if (r >= GP_OK) return 0;
-  const uint32_t e = CameraFailed(d, r, "file_get");
+  // Ended for the close: the session ends with it, nobody is to be told.
+  if (ended == Ended::Closing) return Fail(GP_ERROR_CANCEL, "file_get");
+  const bool stalled = ended == Ended::Stalled;
+  if (stalled)
+    qCWarning(lcGphoto).noquote() << "file_get:" << name << "stood still for" << gWatchdog.Limit().count()
+                                  << "ms: ended";
+  const uint32_t e = CameraFailed(d, stalled ? GP_ERROR_IO : r, "file_get");
   // The user is told whether the camera still has the file that did not come whole.
   if (type == GP_FILE_TYPE_NORMAL) {
+    const QString message = stalled ? StalledTransferMessage(onCard) : DownloadFailedMessage(r, onCard);
     std::lock_guard<std::mutex> lock(gMutex);
-    gAdvice = {e, DownloadFailedMessage(r, onCard).toUtf8()};
+    gAdvice = {e, message.toUtf8()};
   }
   return e;
 }
@@ -1001,6 +1203,7 @@ REMOTE_EXPORT EdsError EdsTerminateSDK() {
     std::lock_guard<std::mutex> lock(gMutex);
     devices = Devices();
   }
+  const Closing closing;
   Thread().Run([&] {
     for (const auto& d : devices) EndSession(*d);
   });
@@ -1254,6 +1457,7 @@ REMOTE_EXPORT EdsError EdsCloseSession(EdsCameraRef camera) {
     if (!o) return kErrInvalidHandle;
     d = o->device;
   }
+  const Closing closing;  // a transfer that stands still does not hold the close up
   return OnThread([&]() -> uint32_t {
     if (!d->camera) return d->connected ? kErrSessionNotOpen : kErrCommDisconnected;
     EndSession(*d);
@@ -1636,7 +1840,8 @@ REMOTE_EXPORT EdsError EdsDownloadThumbnail(EdsDirectoryItemRef ref, EdsStreamRe
 }
 
 // A shot meant for the computer only leaves the camera once it is saved
-// whole; a failed download keeps the camera's copy, the only one left.
+// whole: the wrapper tells its download done only then. A failed download or
+// a shot held in memory keeps the camera's copy, the only one on a disk.
 REMOTE_EXPORT EdsError EdsDownloadComplete(EdsDirectoryItemRef ref) {
   std::shared_ptr<Device> d;
   QByteArray folder, name;
@@ -1648,12 +1853,12 @@ REMOTE_EXPORT EdsError EdsDownloadComplete(EdsDirectoryItemRef ref) {
     d = o->device;
     folder = o->folder;
     name = o->name;
-    remove = o->announced && o->downloaded && d->saveTo == kSaveToHost;
+    // A body that kept it in its memory has let it go already.
+    remove = o->announced && o->downloaded && o->leavesCardOnceSaved;
     o->bytes.clear();
   }
   if (!remove) return 0;
   OnThread([&] {
-    // Cameras that kept it in their memory have let it go already.
     if (d->camera) gp_camera_file_delete(d->camera, folder.constData(), name.constData(), Context());
     return 0;
   });

@@ -153,6 +153,15 @@ QString DownloadFailedMessage(int r, bool onCard) {
   return UserMessageOf(r) + QStringLiteral(" Снимок не получен, но остался на карте камеры: его можно взять с карты.");
 }
 
+QString StalledTransferMessage(bool onCard) {
+  const QString what = QStringLiteral("Камера перестала передавать снимок, и передача остановлена: снимок не получен.");
+  if (!onCard) return what + QStringLiteral(" На карте камеры снимка нет: сделайте снимок ещё раз.");
+  return what +
+         QStringLiteral(
+             " Снимок остался на карте камеры: подключите камеру снова и возьмите его, а если ошибка повторится, "
+             "перепишите его с карты через картридер.");
+}
+
 QString SizeMismatchMessage(quint64 stated, quint64 received, bool onCard) {
   const QString what = QStringLiteral("Камера сообщила размер файла %1 байт, а передала %2 байт: файл не сохранён.")
                            .arg(stated)

@@ -35,6 +35,10 @@ QString ShotLostMessage(bool onCard);
 // the shot is lost.
 QString DownloadFailedMessage(int gpResult, bool onCard = true);
 
+// The user's message for a download the camera stopped feeding, which was
+// cancelled; `onCard`: the camera still lists the file on its card.
+QString StalledTransferMessage(bool onCard);
+
 // The user's message for a file whose bytes differ from the size the camera
 // stated for it: nothing is saved, the camera's copy stays.
 QString SizeMismatchMessage(quint64 stated, quint64 received, bool onCard);
