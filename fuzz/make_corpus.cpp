@@ -144,6 +144,11 @@ void QtPictures() {
       Encode(image.convertToFormat(QImage::Format_Indexed8), "bmp"));
   Put(QStringLiteral("picture_qt"), QStringLiteral("quadrants.gif"),
       picture_files::EncodeWithMagick(Bitmap32(image), "GIF", -1));
+  // Lengths stated beyond the file: a chunk of 2 GB, one value stated by many tags.
+  for (const QString& target : {QStringLiteral("picture_qt"), QStringLiteral("thumbnail")}) {
+    Put(target, QStringLiteral("huge_text_chunk.png"), picture_bytes::PngStatingAHugeChunk());
+    Put(target, QStringLiteral("large_private_tags.tif"), picture_bytes::TiffWithLargePrivateTags(40, 4000));
+  }
 }
 
 // The face networks' reader: a network replaced by a few bytes, and the

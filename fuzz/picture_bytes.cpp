@@ -370,4 +370,40 @@ QByteArray AnimatedPng(const QList<QImage>& frames) {
   return out.d;
 }
 
+QByteArray PngStatingAHugeChunk(const QByteArray& type) {
+  Bytes out;
+  out.Str("\x89PNG\r\n\x1a\n");
+  PngChunk(out, "IHDR", Bytes().U32BE(1).U32BE(1).U8(8).U8(0).U8(0).U8(0).U8(0).d);
+  // Stated 2 GB, holding 16 bytes and no CRC: the file ends there.
+  out.U32BE(0x7FFFFFF0u);
+  out.Str(type + QByteArray("Comment\0cut here", 16));
+  return out.d;
+}
+
+QByteArray TiffWithLargePrivateTags(int tags, int valueBytes) {
+  // Header, the directory, then the 8 × 8 grey pixels and the one value all
+  // private tags point at.
+  const int entries = 9 + tags;
+  const uint32_t pixels = 8 + 2 + 12 * uint32_t(entries) + 4, value = pixels + 64;
+  Bytes b;
+  b.Str("II").U16(42).U32(8).U16(entries);
+  const auto entry = [&](int tag, int type, uint32_t count, uint32_t field) {
+    b.U16(tag).U16(type).U32(count).U32(field);
+  };
+  entry(256, 3, 1, 8);                                                              // width
+  entry(257, 3, 1, 8);                                                              // height
+  entry(258, 3, 1, 8);                                                              // bits per sample
+  entry(259, 3, 1, 1);                                                              // no compression
+  entry(262, 3, 1, 1);                                                              // black is zero
+  entry(273, 4, 1, pixels);                                                         // the strip
+  entry(277, 3, 1, 1);                                                              // one sample
+  entry(278, 3, 1, 8);                                                              // rows per strip
+  entry(279, 4, 1, 64);                                                             // strip bytes
+  for (int i = 0; i < tags; ++i) entry(60000 + i, 7, uint32_t(valueBytes), value);  // UNDEFINED bytes
+  b.U32(0);                                                                         // no next directory
+  for (int i = 0; i < 64; ++i) b.U8(i * 4);
+  b.d.append(QByteArray(valueBytes, '\x5A'));
+  return b.d;
+}
+
 }  // namespace idsnap::picture_bytes

@@ -81,4 +81,14 @@ QByteArray Dcx(const QList<QByteArray>& pages);
 // reader sees the first only.
 QByteArray AnimatedPng(const QList<QImage>& frames);
 
+// A 57-byte PNG of 1 × 1 whose second chunk (of the four-letter `type`, a
+// text chunk by default) states 2 GB and holds 16 bytes before the file ends.
+QByteArray PngStatingAHugeChunk(const QByteArray& type = "tEXt");
+
+// A little-endian TIFF of 8 × 8 grey pixels whose first directory also
+// holds `tags` private tags (60000 on), each stating `valueBytes` bytes of
+// UNDEFINED data at the same place in the file: the file holds the value
+// once, the tags state it `tags` times.
+QByteArray TiffWithLargePrivateTags(int tags, int valueBytes);
+
 }  // namespace idsnap::picture_bytes

@@ -16,6 +16,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <new>
@@ -88,7 +89,18 @@ Bitmap32 DecodeJpegData(const QByteArray& data, int width, int height, bool auto
 }
 
 void RefuseUnreadVideo(const QByteArray& head) {
-  if (IsUnreadVideo(head)) throw Exception(kUnreadVideoError, QStringLiteral("MP4 and MOV videos are not read"));
+  if (IsUnreadVideo(head))
+    throw Exception(kUnreadVideoError, QStringLiteral("MP4, MOV, MKV and WebM videos are not read"));
+}
+
+// What the Qt readers' libraries would take from the bytes before decoding
+// a pixel is checked first: chunk and tag lengths against the data.
+void CheckStatedSizes(const QByteArray& data) {
+  CheckPngChunks(data);
+  QBuffer buffer;
+  buffer.setData(data);
+  buffer.open(QIODevice::ReadOnly);
+  CheckTiffDirectory(buffer);
 }
 
 // The general loader: the format comes from the content, the extension only
@@ -103,6 +115,7 @@ Bitmap32 DecodeByContent(const QByteArray& data, int width, int height, bool aut
   if (IsVideo(data)) return DecodeVideo(data, VideoBounds(), QSize(width, height));
   RefuseUnreadVideo(data);
   CheckBmpComplete(data);
+  CheckStatedSizes(data);
   Bitmap32 bitmap;
   try {
     bitmap = DecodeWithQt(data, formatHint, QSize(width, height));
@@ -133,6 +146,35 @@ bool PngCarriesTransparency(const QByteArray& data) {
   return colourType == 4 || colourType == 6 || PngHasChunkBeforeImage(data, "tRNS");
 }
 
+// The picture's pixels as the header in a file's first bytes states them
+// (PNG, BMP) or its first directory (TIFF, read from the file); 0 when
+// neither tells or the size will be refused anyway.
+int64_t StatedPixels(const QString& fileName, const QByteArray& head) {
+  int64_t width = 0, height = 0;
+  if (head.size() >= 24 && head.startsWith("\x89PNG\r\n\x1a\n") && head.mid(12, 4) == "IHDR") {
+    width = BigEndian32(head.constData() + 16);
+    height = BigEndian32(head.constData() + 20);
+  } else if (head.size() >= 26 && head.startsWith("BM")) {
+    if (qFromLittleEndian<uint32_t>(head.constData() + 14) == 12) {
+      width = qFromLittleEndian<uint16_t>(head.constData() + 18);
+      height = qFromLittleEndian<uint16_t>(head.constData() + 20);
+    } else {
+      width = qFromLittleEndian<int32_t>(head.constData() + 18);
+      height = std::abs(int64_t(qFromLittleEndian<int32_t>(head.constData() + 22)));
+    }
+  } else if (head.startsWith("II") || head.startsWith("MM")) {
+    QFile file;
+    if (!OpenRegularFile(file, fileName)) return 0;  // the read says why
+    const TiffSides sides = CheckTiffDirectory(file);
+    width = sides.width;
+    height = sides.height;
+  }
+  if (width <= 0 || height <= 0 || width > kMaxBitmapPixels || height > kMaxBitmapPixels ||
+      width * height > kMaxBitmapPixels)
+    return 0;
+  return width * height;
+}
+
 Bitmap32 DecodeFile(const QString& fileName, int width, int height, bool autoRotate, bool& hasAlpha) {
   const QString ext = QFileInfo(fileName).suffix().toLower();
   if (GetRawFileKind(ext) != 0) return LoadRawPicture(fileName);
@@ -140,6 +182,10 @@ Bitmap32 DecodeFile(const QString& fileName, int width, int height, bool autoRot
   const QByteArray head = ReadFileHead(fileName);
   if (IsVideo(head)) return DecodeVideoFile(fileName, head, QSize(width, height));
   RefuseUnreadVideo(head);  // before a phone's long video is read whole
+  // A large file's bytes wait their turn with its picture: eight workers
+  // each holding a scan's bytes while two decode would pass the bound.
+  DecodeShare share;
+  share.HoldFile(QFileInfo(fileName).size(), StatedPixels(fileName, head));
   const QByteArray data = ReadWholeFile(fileName);
   if (ext == QLatin1String("wmf")) return RenderWmf(data, width, height);
   if (ext == QLatin1String("emf")) return RenderEmf(data, width, height);
@@ -405,7 +451,7 @@ QString LoadFailureText(LoadFailure failure) {
           "программе или закройте лишние программы и повторите.");
     case LoadFailure::VideoNotRead:
       return QStringLiteral(
-          "Это видео MP4 или MOV (так снимают телефоны): такие видео не открываются. Первый кадр "
+          "Это видео MP4 или MOV (так снимают телефоны), MKV или WebM: такие видео не открываются. Первый кадр "
           "открывается только из видео AVI, ASF/WMV и MPEG. Сохраните нужный кадр как картинку в "
           "другой программе и откройте его.");
     case LoadFailure::NotAPicture:

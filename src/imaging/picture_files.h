@@ -56,7 +56,7 @@ enum class LoadFailure {
   Unreadable,    // no right to read it, or the disk failed
   NotAPicture,   // damaged, cut short, or no picture format we read
   TooLarge,      // above the caps, or no memory for it
-  VideoNotRead,  // a video of a kind not read (MP4, MOV)
+  VideoNotRead,  // a video of a kind not read (MP4, MOV, MKV, WebM)
 };
 
 // What the user is told about a picture that could not be loaded: what

@@ -1,6 +1,7 @@
 // What a picture's header promises, checked against its data before a
 // decoder runs: decoders that fill what is missing with black or grey would
 // otherwise hand back a picture cut short as if it were whole.
+#include <QIODevice>
 #include <QtEndian>
 #include <cstdlib>
 #include <cstring>
@@ -135,6 +136,117 @@ void CheckPcxComplete(const QByteArray& d, qsizetype at) {
       ++decoded;
     }
   }
+}
+
+}  // namespace idsnap::picture_files
+
+namespace idsnap::picture_files {
+
+namespace {
+
+[[noreturn]] void StatesTooMuch(const char* format, const QString& what) {
+  throw Exception(kGraphicError, QStringLiteral("The %1 file states %2").arg(QLatin1String(format), what));
+}
+
+// Bytes of one value of a TIFF field type; 0 for types libtiff ignores.
+int64_t TiffTypeBytes(uint16_t type) {
+  switch (type) {
+    case 1:  // BYTE
+    case 2:  // ASCII
+    case 6:  // SBYTE
+    case 7:  // UNDEFINED
+      return 1;
+    case 3:  // SHORT
+    case 8:  // SSHORT
+      return 2;
+    case 4:   // LONG
+    case 9:   // SLONG
+    case 11:  // FLOAT
+    case 13:  // IFD
+      return 4;
+    case 5:   // RATIONAL
+    case 10:  // SRATIONAL
+    case 12:  // DOUBLE
+    case 16:  // LONG8
+    case 17:  // SLONG8
+    case 18:  // IFD8
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void CheckPngChunks(const QByteArray& data) {
+  static const char kSignature[] = "\x89PNG\r\n\x1a\n";
+  if (data.size() < 8 || std::memcmp(data.constData(), kSignature, 8) != 0) return;
+  qsizetype at = 8;
+  // Each chunk: its length, type, data and CRC; bytes after the end chunk
+  // are no concern of the reader.
+  while (data.size() - at >= 8) {
+    const uint32_t length = qFromBigEndian<uint32_t>(data.constData() + at);
+    if (data.size() - at < 12 || length > uint64_t(data.size() - at - 12))
+      StatesTooMuch("PNG", QStringLiteral("a chunk of %1 bytes beyond its end").arg(length));
+    if (std::memcmp(data.constData() + at + 4, "IEND", 4) == 0) return;
+    at += 12 + qsizetype(length);
+  }
+}
+
+TiffSides CheckTiffDirectory(QIODevice& device) {
+  TiffSides sides;
+  const qint64 size = device.size();
+  const auto readAt = [&](qint64 offset, qint64 length) {
+    QByteArray bytes;
+    if (offset >= 0 && offset <= size && length <= size - offset && device.seek(offset)) bytes = device.read(length);
+    if (bytes.size() != length) StatesTooMuch("TIFF", QStringLiteral("a directory beyond its end"));
+    return bytes;
+  };
+  if (!device.seek(0)) return sides;
+  const QByteArray header = device.read(16);
+  if (header.size() < 8) return sides;
+  const bool little = header.startsWith("II");
+  if (!little && !header.startsWith("MM")) return sides;
+  const auto u16 = [&](const char* p) { return little ? qFromLittleEndian<uint16_t>(p) : qFromBigEndian<uint16_t>(p); };
+  const auto u32 = [&](const char* p) { return little ? qFromLittleEndian<uint32_t>(p) : qFromBigEndian<uint32_t>(p); };
+  const auto u64 = [&](const char* p) { return little ? qFromLittleEndian<uint64_t>(p) : qFromBigEndian<uint64_t>(p); };
+  const uint16_t version = u16(header.constData() + 2);
+  if (version != 42 && version != 43) return sides;
+  const bool big = version == 43;
+  if (big && header.size() < 16) return sides;
+  // Big TIFF: 8-byte counts and offsets, 20-byte entries holding 8 bytes inline.
+  const uint64_t first = big ? u64(header.constData() + 8) : u32(header.constData() + 4);
+  const int entryBytes = big ? 20 : 12, inlineBytes = big ? 8 : 4, countBytes = big ? 8 : 2;
+  if (first > uint64_t(size)) StatesTooMuch("TIFF", QStringLiteral("a directory beyond its end"));
+  const QByteArray countField = readAt(qint64(first), countBytes);
+  const uint64_t entries = big ? u64(countField.constData()) : u16(countField.constData());
+  if (entries > uint64_t(kMaxTiffEntries))
+    StatesTooMuch("TIFF", QStringLiteral("%1 tags in its first directory").arg(entries));
+  const QByteArray directory = readAt(qint64(first) + countBytes, qint64(entries) * entryBytes);
+  // Values of more than the inline bytes lie elsewhere in the file; all of
+  // them together cannot be more than the file.
+  int64_t stated = 0;
+  for (uint64_t i = 0; i < entries; ++i) {
+    const char* e = directory.constData() + i * entryBytes;
+    const uint16_t tag = u16(e), type = u16(e + 2);
+    const uint64_t count = big ? u64(e + 4) : u32(e + 4);
+    const char* value = e + (big ? 12 : 8);
+    const int64_t unit = TiffTypeBytes(type);
+    if (unit == 0) continue;
+    if (count > uint64_t(size)) StatesTooMuch("TIFF", QStringLiteral("tag %1 of %2 values").arg(tag).arg(count));
+    const int64_t bytes = int64_t(count) * unit;
+    if (bytes > inlineBytes) {
+      const uint64_t offset = big ? u64(value) : u32(value);
+      if (offset > uint64_t(size) || bytes > size - int64_t(offset))
+        StatesTooMuch("TIFF", QStringLiteral("tag %1 beyond its end").arg(tag));
+      stated += bytes;
+      if (stated > size) StatesTooMuch("TIFF", QStringLiteral("more tag values than it holds"));
+    } else if ((tag == 256 || tag == 257) && count == 1 && (type == 3 || type == 4)) {
+      const int64_t side = type == 3 ? u16(value) : u32(value);
+      (tag == 256 ? sides.width : sides.height) = side;
+    }
+  }
+  return sides;
 }
 
 }  // namespace idsnap::picture_files

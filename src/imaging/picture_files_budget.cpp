@@ -21,6 +21,11 @@ class PixelBudget {
     room_.wait(lock, [&] { return used_ + pixels <= kDecodeBudgetPixels; });
     used_ += pixels;
   }
+  // Adds without waiting: for a share that grows while it is held.
+  void Add(int64_t pixels) {
+    std::lock_guard lock(mutex_);
+    used_ += pixels;
+  }
   void Give(int64_t pixels) {
     {
       std::lock_guard lock(mutex_);
@@ -40,9 +45,13 @@ PixelBudget& Budget() {
   return budget;
 }
 
+// The file's share this thread holds, which covers its decodes.
+thread_local DecodeShare* tFileShare = nullptr;
+
 }  // namespace
 
 DecodeShare::~DecodeShare() {
+  if (file_ && tFileShare == this) tFileShare = nullptr;
   if (held_ <= 0) return;
   // The decoder's memory for a large picture went back to this thread's
   // heap, where it would stay: a browser's every worker would keep its own.
@@ -53,8 +62,31 @@ DecodeShare::~DecodeShare() {
 
 void DecodeShare::Hold(int64_t pixels) {
   if (held_ > 0 || pixels <= 0) return;
+  if (tFileShare && tFileShare != this) {
+    tFileShare->Cover(pixels);
+    return;
+  }
   held_ = std::min(pixels, kDecodeBudgetPixels);
   Budget().Take(held_);
+}
+
+void DecodeShare::HoldFile(int64_t bytes, int64_t pixels) {
+  if (held_ > 0 || tFileShare || bytes < 0 || pixels < 0) return;
+  const int64_t need = bytes / 4 + pixels;
+  if (need < kLargeDecodePixels) return;
+  held_ = std::min(need, kDecodeBudgetPixels);
+  picture_ = pixels;
+  Budget().Take(held_);
+  file_ = true;
+  tFileShare = this;
+}
+
+void DecodeShare::Cover(int64_t pixels) {
+  if (pixels <= picture_) return;
+  const int64_t more = pixels - picture_;
+  Budget().Add(more);
+  held_ += more;
+  picture_ = pixels;
 }
 
 QSize OutputSize(int width, int height, QSize box) {

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QIODevice>
 #include <QSize>
 #include <QString>
 #include <cstddef>
@@ -67,6 +68,24 @@ void CheckDescribes(const QByteArray& format, int64_t width, int64_t height, int
 void CheckBmpComplete(const QByteArray& data);
 void CheckPcxComplete(const QByteArray& data, qsizetype at);
 
+// A PNG whose chunks do not each lie within the data is refused (throws)
+// before the PNG library sees it: it allocates and clears whatever length a
+// chunk states. Other data pass.
+void CheckPngChunks(const QByteArray& data);
+// The first directory of a TIFF (classic or big), read from `device` with
+// seeks: refused (throws) when its entries do not fit in the device, when it
+// states more entries than any picture needs, or when its values together
+// state more bytes than the device holds. libtiff reads every tag's values
+// whole and sorts its fields again for each unknown tag, so a small file of
+// many large private tags would cost gigabytes and minutes. The picture's
+// sides as the directory states them (0 when it does not, or for other data).
+struct TiffSides {
+  int64_t width = 0;
+  int64_t height = 0;
+};
+TiffSides CheckTiffDirectory(QIODevice& device);
+inline constexpr int kMaxTiffEntries = 1024;
+
 // The size a JPEG's frame header declares, checked against the picture cap
 // and against what the data can describe: every block of a component that is
 // coded at all costs at least one bit in Huffman coding (an eighth of a bit
@@ -103,8 +122,9 @@ const char* MagickWriterFor(const QString& extension);
 // Video files (AVI, MPEG program, transport or video stream, Windows Media)
 // by their signature in the first kFileHeadBytes.
 bool IsVideo(const QByteArray& head);
-// A video in the ISO and QuickTime containers (MP4, MOV, 3GP, M4V), which
-// the loader does not read; pictures in the same boxes (HEIF, AVIF) are not.
+// A video in the ISO and QuickTime containers (MP4, MOV, 3GP, M4V) or in
+// Matroska (MKV, WebM), which the loader does not read; pictures in the ISO
+// boxes (HEIF, AVIF) are not.
 bool IsUnreadVideo(const QByteArray& head);
 inline constexpr int kTransportPacketBytes = 188;
 // Processor time a video may take to give its first frame.
@@ -130,10 +150,24 @@ class DecodeShare {
   DecodeShare(const DecodeShare&) = delete;
   DecodeShare& operator=(const DecodeShare&) = delete;
   ~DecodeShare();
-  void Hold(int64_t pixels);  // once; later calls keep the first share
+  // Once; later calls keep the first share. Inside a file's share on the
+  // same thread (HoldFile), that share covers the decode instead.
+  void Hold(int64_t pixels);
+  // A file of `bytes` read whole and decoded to a picture of `pixels` (0
+  // when its header does not tell): taken before the file is read, when the
+  // two come to kLargeDecodePixels (four bytes counting as one pixel), so a
+  // browser's workers do not each hold a large file while they wait their
+  // turn. Until this share ends, the decodes on its thread are covered by
+  // it; a picture larger than `pixels` adds the rest without waiting, as
+  // waiting with a share held could wait for ever.
+  void HoldFile(int64_t bytes, int64_t pixels);
 
  private:
+  void Cover(int64_t pixels);
+
   int64_t held_ = 0;
+  int64_t picture_ = 0;  // the pixels of the picture a file's share covers
+  bool file_ = false;
 };
 // The size a picture of width x height is reduced to for a preview of `box`:
 // whole, or the smallest that still covers the box.

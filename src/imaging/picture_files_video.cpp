@@ -418,6 +418,8 @@ Bitmap32 DecodeContainer(const char* demuxer, QIODevice& device, const VideoBoun
 bool IsVideo(const QByteArray& head) { return DemuxerFor(head) != nullptr; }
 
 bool IsUnreadVideo(const QByteArray& head) {
+  // Matroska and WebM: an EBML header, whatever its document type.
+  if (head.startsWith("\x1A\x45\xDF\xA3")) return true;
   if (head.size() < 12) return false;
   const QByteArray box = head.mid(4, 4);
   if (box == "ftyp") {

@@ -188,8 +188,9 @@ void ThumbnailLoader::Load(const QStringList& files, QSize box) {
   }
   const auto current = generation_;
   for (const QString& file : files) {
-    pool_->start([this, current, generation, file, box, autoRotate = autoRotatePhoto_] {
+    pool_->start([this, current, generation, file, box, autoRotate = autoRotatePhoto_, gate = gate_] {
       if (current->load() != generation) return;
+      if (gate) gate(file);
       QImage thumbnail;
       try {
         thumbnail = LoadThumbnail(file, autoRotate, box);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QThreadPool;
@@ -49,6 +50,9 @@ class ThumbnailLoader : public QObject {
   void SetMaxThreads(int count);
   int MaxThreads() const;
   bool AutoRotatePhoto() const { return autoRotatePhoto_; }
+  // Called on the worker before each file of the batches loaded after it
+  // is set; tests hold a decode there.
+  void SetLoadGate(std::function<void(const QString&)> gate) { gate_ = std::move(gate); }
 
  signals:
   // A file that is there but cannot be decoded gets BrokenPictureThumbnail;
@@ -66,6 +70,7 @@ class ThumbnailLoader : public QObject {
   // Bumped by Load and Cancel; workers of an older batch stop early.
   std::shared_ptr<std::atomic<int>> generation_;
   int pending_ = 0;
+  std::function<void(const QString&)> gate_;
 };
 
 }  // namespace idsnap

@@ -26,10 +26,12 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <semaphore>
@@ -268,6 +270,7 @@ TEST_F(FileBrowserTest, RotatesJpegLosslessly) {
   ASSERT_EQ(thumb.size(), QSize(24, 32));
   EXPECT_TRUE(Reddish(thumb.pixel(12, 4)));
   EXPECT_TRUE(Bluish(thumb.pixel(12, 28)));
+  WaitFill(model);                                        // the turned thumbnail, read again by the loader
   EXPECT_EQ(model.ThumbnailAt(0).size(), QSize(48, 64));  // small pictures are not enlarged
 
   // Three more quarter turns give the very same pixels: nothing was re-encoded.
@@ -1169,6 +1172,92 @@ TEST_F(FileBrowserTest, MenuTurnsRunOffTheWindowOneAfterAnother) {
   QImage turned = QImage(path).convertToFormat(QImage::Format_RGB32);
   turned.setColorSpace(QColorSpace());
   EXPECT_EQ(turned, picture.convertToFormat(QImage::Format_RGB32).transformed(QTransform().rotate(180)));
+}
+
+// After a turn, the turned picture's thumbnail is read by the loader's
+// workers as the fill reads it, never on the window's thread (an 8000 x
+// 6000 PNG froze the window for seconds): held on its worker, the window
+// goes on with the old thumbnail, and the turned one arrives when the
+// worker lets go.
+TEST_F(FileBrowserTest, ATurnedPicturesThumbnailIsReadOffTheWindow) {
+  const QString path = Put("p.png", picture_bytes::Encode(Pattern(40, 30), "png"));
+  FileBrowser browser(true);
+  browser.resize(300, 700);
+  browser.show();
+  browser.SetRootFolder(folder);
+  WaitFill(browser.Model());
+  ASSERT_EQ(browser.Model().Count(), 1);
+  ASSERT_EQ(browser.Model().ThumbnailAt(0).size(), QSize(40, 30));
+  std::counting_semaphore<8> entered(0), go(0);
+  std::atomic<bool> onWindowThread = false;
+  QThread* const window = QThread::currentThread();
+  browser.Model().Loader().SetLoadGate([&](const QString&) {
+    if (QThread::currentThread() == window) onWindowThread = true;
+    entered.release();
+    EXPECT_TRUE(go.try_acquire_for(std::chrono::milliseconds(test::kHangMs)));
+  });
+  bool reported = false;
+  QObject::connect(&browser.Model(), &FileBrowserModel::TurnFinished, [&](const QString&, bool turned) {
+    EXPECT_TRUE(turned);
+    reported = true;
+  });
+  browser.Model().StartRotate(0, RotateKind::Cw90);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reported; }, test::kHangMs));
+  EXPECT_EQ(browser.Model().ThumbnailAt(0).size(), QSize(40, 30));  // the old one meanwhile
+  ASSERT_TRUE(entered.try_acquire_for(std::chrono::milliseconds(test::kHangMs)))
+      << "the turned picture was not asked of the loader";
+  bool posted = false;
+  QTimer::singleShot(0, &browser, [&] { posted = true; });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return posted; }, test::kHangMs));
+  EXPECT_EQ(browser.Model().ThumbnailAt(0).size(), QSize(40, 30));
+  go.release();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return browser.Model().ThumbnailAt(0).size() == QSize(30, 40); }, test::kHangMs));
+  EXPECT_FALSE(onWindowThread);
+  EXPECT_TRUE(prompts.messages.empty());
+}
+
+// Turns still waiting when the browser closes are made before it goes,
+// under the hourglass, and one that fails is told: none is dropped without
+// a word.
+TEST_F(FileBrowserTest, TurnsStillWaitingWhenTheBrowserClosesAreMadeOrTold) {
+  test::ScopedBusyCursor busy;
+  const QImage picture = Pattern(40, 30);
+  const QString path = Put("p.png", picture_bytes::Encode(picture, "png"));
+  const QString damaged = Put("q.png", "not a picture");
+  std::counting_semaphore<8> entered(0), go(0);
+  QStringList gated;
+  std::vector<int> closingDepths;  // the hourglass at each turn made at the close
+  QThread* const window = QThread::currentThread();
+  QStringList finished;
+  {
+    FileBrowser browser(true);
+    browser.SetRootFolder(folder);
+    WaitFill(browser.Model());
+    ASSERT_EQ(browser.Model().Count(), 2);
+    browser.Model().SetTurnGate([&](const QString& file) {
+      gated << file;
+      if (QThread::currentThread() == window) closingDepths.push_back(busy.depth);
+      entered.release();
+      EXPECT_TRUE(go.try_acquire_for(std::chrono::milliseconds(test::kHangMs)));
+    });
+    QObject::connect(&browser.Model(), &FileBrowserModel::TurnFinished,
+                     [&](const QString& file, bool turned) { finished << file + (turned ? "" : " failed"); });
+    browser.Model().StartRotate(browser.Model().RowOf(path), RotateKind::Cw90);
+    ASSERT_TRUE(entered.try_acquire_for(std::chrono::milliseconds(test::kHangMs))) << "the turn never started";
+    browser.Model().StartRotate(browser.Model().RowOf(path), RotateKind::Cw90);
+    browser.Model().StartRotate(browser.Model().RowOf(damaged), RotateKind::Cw90);
+    go.release(3);
+  }  // closed with the first turn running and two waiting
+  EXPECT_EQ(gated, QStringList({path, path, damaged}));
+  EXPECT_EQ(finished, QStringList({path, path, damaged + " failed"}));
+  ASSERT_EQ(closingDepths.size(), 2u);
+  for (const int depth : closingDepths) EXPECT_GE(depth, 1);
+  EXPECT_EQ(busy.depth, 0);
+  QImage turned = QImage(path).convertToFormat(QImage::Format_RGB32);
+  turned.setColorSpace(QColorSpace());
+  EXPECT_EQ(turned, picture.convertToFormat(QImage::Format_RGB32).transformed(QTransform().rotate(180)));
+  ASSERT_EQ(prompts.messages.size(), 1u);
+  EXPECT_TRUE(prompts.messages[0].text.startsWith(kMsgRotateFailed)) << prompts.messages[0].text.toStdString();
 }
 
 TEST_F(FileBrowserTest, PanelMenuOpenFolderAndDrag) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <turbojpeg.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -25,7 +27,9 @@
 #include "foundation/process_launcher.h"
 #include "imaging/exif_orientation.h"
 #include "imaging/metafile/metafile_render.h"
+#include "imaging/thumbnail_loader.h"
 #include "imaging/tone_ops.h"
+#include "peak_memory.h"
 #include "test_support.h"
 
 namespace idsnap {
@@ -693,6 +697,82 @@ TEST_F(PictureFilesTest, MetafilesRenderInAHelperUnderLimits) {
       EXPECT_GE(run.timeoutMs, 2 * run.cpuMs) << "a busy machine's wall clock is not the helper's fault";
     }
   }
+}
+
+// What some work came to in a forked child held to a limit of processor
+// time: whether it ended by itself, what it answered, and how far its
+// resident memory rose.
+struct Apart {
+  bool ended = false;
+  bool answer = false;
+  long peakMb = -1;
+};
+Apart RunApart(int cpuSeconds, const std::function<bool()>& work) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    const rlimit cpu{rlim_t(cpuSeconds), rlim_t(cpuSeconds)}, core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &core);
+    ::setrlimit(RLIMIT_CPU, &cpu);
+    const test::PeakRise rise;
+    const bool answer = rise.Ok() && work();
+    const long result[2] = {answer, long(rise.Mb())};
+    ::_exit(::write(fds[1], result, sizeof result) == ssize_t(sizeof result) ? 0 : 1);
+  }
+  ::close(fds[1]);
+  long result[2] = {0, -1};
+  const bool read = child > 0 && ::read(fds[0], result, sizeof result) == ssize_t(sizeof result);
+  ::close(fds[0]);
+  int status = 0;
+  if (child > 0) ::waitpid(child, &status, 0);
+  return {read && WIFEXITED(status) && WEXITSTATUS(status) == 0, result[0] != 0, result[1]};
+}
+
+// Lengths a file states are checked against the file before the PNG
+// library or libtiff sees them: a 57-byte PNG whose text chunk states 2 GB
+// (the library allocated and cleared it), and small TIFFs whose private tags
+// state their one value thousands of times (libtiff read each: a gigabyte
+// and a minute) are refused as damaged, from bytes, from a file and as
+// thumbnails, within the readers' bound: 64 MB over a bitmap of a few
+// pixels, and far less than the child's generous 20 s of processor time
+// (the bound is 2 s). A TIFF whose few such tags fit in the file opens.
+TEST_F(PictureFilesTest, StatedLengthsBeyondTheFileAreRefusedBeforeDecoding) {
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"text.png", picture_bytes::PngStatingAHugeChunk()},
+      {"ztext.png", picture_bytes::PngStatingAHugeChunk("zTXt")},
+      // 3000 tags, each stating the file's one 100 KB value: 300 MB.
+      {"many_tags.tif", picture_bytes::TiffWithLargePrivateTags(3000, 100000)},
+      // Few enough tags, but together 120 MB in a file of 200 KB.
+      {"large_tags.tif", picture_bytes::TiffWithLargePrivateTags(600, 200000)},
+  };
+  ASSERT_EQ(cases[0].bytes.size(), 57);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = Put(c.name, c.bytes);
+    const Apart apart = RunApart(20, [&] {
+      bool refused = true;
+      for (const PictureLoadRequest& request :
+           {PictureLoadRequest{.source = path}, PictureLoadRequest{.source = c.bytes},
+            PictureLoadRequest{.source = path, .width = kThumbnailSize, .height = kThumbnailSize}}) {
+        const PictureLoadResult r = LoadPictureToBitmap32(request);
+        refused = refused && !r.Ok() && r.bitmap.Empty() && r.failure == LoadFailure::NotAPicture;
+      }
+      QString error;
+      return refused && LoadThumbnail(path, true, QSize(kThumbnailSize, kThumbnailSize), &error).isNull() &&
+             !error.isEmpty();
+    });
+    EXPECT_TRUE(apart.ended) << "stopped at its limit of processor time";
+    EXPECT_TRUE(apart.answer) << "refused as damaged by the loader and the thumbnails";
+    EXPECT_LT(apart.peakMb, 64);
+  }
+  const Bitmap32 grey = Load(Put("few_tags.tif", picture_bytes::TiffWithLargePrivateTags(3, 100)));
+  ASSERT_EQ(QSize(grey.Width(), grey.Height()), QSize(8, 8));
+  EXPECT_EQ(grey.Pixel(1, 0), 0xFF040404u);
 }
 
 // Damaged files of every family either load or fail with a text, leaving the

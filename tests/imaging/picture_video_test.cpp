@@ -93,14 +93,17 @@ TEST_F(PictureVideoTest, EachContainerOpensAsItsFirstFrame) {
   }
 }
 
-// Phone videos (MP4, MOV, and QuickTime files without a type box) are
-// not read: they are refused as videos of a kind not read, naming the kinds
-// that are, not as damaged files. Pictures in the same boxes (HEIF) are not
-// called videos.
+// Phone videos (MP4, MOV, and QuickTime files without a type box) and
+// Matroska videos (MKV, WebM) are not read: they are refused as videos of a
+// kind not read, naming the kinds that are, not as damaged files. Pictures
+// in the same boxes as MP4 (HEIF) are not called videos.
 TEST_F(PictureVideoTest, PhoneVideosAreRefusedAsVideosWeDoNotRead) {
   const QImage image = Quadrants(64, 48);
   const QByteArray mp4 = video_bytes::Encode({image, image}, "mp4", "mpeg4");
   const QByteArray mov = video_bytes::Encode({image, image}, "mov", "mpeg4");
+  const QByteArray mkv = video_bytes::Encode({image, image}, "matroska", "mpeg4");
+  const QByteArray webm = video_bytes::Encode({image, image}, "webm", "libvpx");
+  ASSERT_TRUE(mkv.startsWith("\x1A\x45\xDF\xA3") && webm.startsWith("\x1A\x45\xDF\xA3"));
   ASSERT_EQ(mov.mid(4, 4), "ftyp");
   const QByteArray bareMov = mov.mid(qFromBigEndian<quint32>(mov.constData()));
   QByteArray heif = QByteArray(
@@ -113,10 +116,9 @@ TEST_F(PictureVideoTest, PhoneVideosAreRefusedAsVideosWeDoNotRead) {
     QByteArray bytes;
     LoadFailure failure;
   } cases[] = {
-      {"phone.mp4", mp4, LoadFailure::VideoNotRead},
-      {"phone.mov", mov, LoadFailure::VideoNotRead},
-      {"old.mov", bareMov, LoadFailure::VideoNotRead},
-      {"photo.heic", heif, LoadFailure::NotAPicture},
+      {"phone.mp4", mp4, LoadFailure::VideoNotRead},   {"phone.mov", mov, LoadFailure::VideoNotRead},
+      {"old.mov", bareMov, LoadFailure::VideoNotRead}, {"clip.mkv", mkv, LoadFailure::VideoNotRead},
+      {"clip.webm", webm, LoadFailure::VideoNotRead},  {"photo.heic", heif, LoadFailure::NotAPicture},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,7 +131,7 @@ TEST_F(PictureVideoTest, PhoneVideosAreRefusedAsVideosWeDoNotRead) {
     }
   }
   const QString told = LoadFailureText(LoadFailure::VideoNotRead);
-  for (const char* named : {"MP4", "MOV", "не открываются", "AVI", "ASF/WMV", "MPEG"})
+  for (const char* named : {"MP4", "MOV", "MKV", "WebM", "не открываются", "AVI", "ASF/WMV", "MPEG"})
     EXPECT_TRUE(told.contains(QString::fromUtf8(named))) << named;
   EXPECT_FALSE(told.contains(QStringLiteral("повреждён")));
 }

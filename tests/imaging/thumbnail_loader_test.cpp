@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QSignalSpy>
+#include <QTest>
 #include <cerrno>
 
 #include "peak_memory.h"
@@ -58,27 +60,31 @@ TEST_F(ThumbnailLoaderTest, ALinkToAPipeIsReportedUnreadAndHoldsNothing) {
   EXPECT_TRUE(NobodyReads(pipe));
 }
 
-// A browsed folder of large scans read by the Qt readers (PNG, TIFF): the
-// workers take turns with the large decodes and each leaves its turn with
-// the picture reduced, so eight workers stay within their bound, and every
-// scan still shows. Decoded whole on every worker, it took 2.9 GB.
+// A browsed folder of large scans (7000 x 5000) read by the Qt readers:
+// a scan's file bytes and its picture take their turn together among the
+// large decodes, before the file is read, and each worker leaves its turn
+// with the picture reduced, so eight workers stay within their bound and
+// every scan still shows. Uncompressed TIFF, as scanners write it, holds
+// the whole picture in its bytes: read before their turn, eight workers'
+// files beside two decodes took 1.15 GB; decoded whole on every worker,
+// 2.9 GB. The scans are links to one TIFF and one PNG, so the test spends
+// its time on the decodes it checks.
 TEST_F(ThumbnailLoaderTest, AFolderOfLargeScansBrowsesWithinItsBound) {
-  const QImage scan = picture_bytes::Quadrants(7000, 5000).convertToFormat(QImage::Format_RGB32);
-  const QString png = TempPath("scan.png"), tiff = TempPath("scan.tif");
-  {
-    QImageWriter writer(png, "png");
-    ASSERT_TRUE(writer.write(scan)) << writer.errorString().toStdString();
-  }
-  {
-    QImageWriter writer(tiff, "tiff");
-    writer.setCompression(1);  // LZW: the scan's file stays small
-    ASSERT_TRUE(writer.write(scan)) << writer.errorString().toStdString();
-  }
   QStringList files;
-  for (int i = 0; i < 8; ++i) {
-    const QString path = TempPath(QStringLiteral("scan%1.%2").arg(i).arg(i % 2 ? "tif" : "png"));
-    ASSERT_TRUE(QFile::copy(i % 2 ? tiff : png, path));
-    files << path;
+  {
+    const QImage scan = picture_bytes::Quadrants(7000, 5000).convertToFormat(QImage::Format_ARGB32);
+    const QString png = TempPath("scan.png"), tiff = TempPath("scan.tif");
+    QImageWriter pngWriter(png, "png");
+    ASSERT_TRUE(pngWriter.write(scan)) << pngWriter.errorString().toStdString();
+    QImageWriter tiffWriter(tiff, "tiff");
+    tiffWriter.setCompression(0);
+    ASSERT_TRUE(tiffWriter.write(scan)) << tiffWriter.errorString().toStdString();
+    ASSERT_GT(QFileInfo(tiff).size(), qint64(100) << 20);
+    for (int i = 0; i < 8; ++i) {
+      const QString path = TempPath(QStringLiteral("scan%1.%2").arg(i).arg(i == 0 ? "png" : "tif"));
+      ASSERT_TRUE(QFile::link(i == 0 ? png : tiff, path));
+      files << path;
+    }
   }
   ThumbnailLoader loader(true);
   loader.SetMaxThreads(8);
@@ -87,7 +93,7 @@ TEST_F(ThumbnailLoaderTest, AFolderOfLargeScansBrowsesWithinItsBound) {
   const test::PeakRise rise;
   ASSERT_TRUE(rise.Ok());
   loader.Load(files);
-  ASSERT_TRUE(finished.wait(120000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 5 * test::kHangMs));
   EXPECT_LT(rise.Mb(), 1024u);
   ASSERT_EQ(ready.size(), files.size());
   for (const QList<QVariant>& tile : ready) {

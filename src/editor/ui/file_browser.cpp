@@ -103,8 +103,29 @@ FileBrowserModel::FileBrowserModel(bool autoRotatePhoto, QObject* parent)
 
 FileBrowserModel::~FileBrowserModel() {
   loader_.Cancel();
-  // A turn under way ends whole; those waiting are not started.
-  if (turnThread_) turnThread_->wait();
+  FinishTurns();
+}
+
+void FileBrowserModel::FinishTurns() {
+  if (turns_.empty()) return;
+  closing_ = true;
+  loader_.Cancel();
+  BusyCursor busy;
+  if (turnThread_) {
+    // Its report, posted to this thread, has not been made yet.
+    turnThread_->wait();
+    turnThread_.reset();
+    const Turn ran = turns_.front();
+    turns_.pop_front();
+    emit TurnFinished(ran.path, ReportTurn(ran.path, ranOutcome_));
+  }
+  while (!turns_.empty()) {
+    const Turn turn = turns_.front();
+    turns_.pop_front();
+    if (turnGate_) turnGate_(turn.path);
+    emit TurnFinished(turn.path, ReportTurn(turn.path, TurnFile(turn.path, turn.kind)));
+  }
+  turnBusy_.reset();
 }
 
 QFileInfoList FileBrowserModel::Listing() const {
@@ -170,12 +191,15 @@ bool FileBrowserModel::Rescan() {
     items_.insert(items_.begin() + row, Item{path, QImage(), QPixmap(), entry.size(), entry.lastModified(), true});
     endInsertRows();
   }
-  // A new batch drops what the last one has not reported: ask for it again.
+  LoadPending();
+  return fresh;
+}
+
+void FileBrowserModel::LoadPending() {
   QStringList load;
   for (const Item& item : items_)
     if (item.pending) load << item.path;
   if (!load.isEmpty()) loader_.Load(load);
-  return fresh;
 }
 
 QString FileBrowserModel::PathAt(int row) const {
@@ -231,10 +255,11 @@ bool FileBrowserModel::ReportTurn(const QString& path, const TurnOutcome& outcom
     Prompts::Current().ShowMessageBox(text, {MsgButtons::OK, MsgIcon::Information});
     return false;
   }
-  // One small picture: read again at once.
-  const QImage thumbnail = LoadThumbnail(path, loader_.AutoRotatePhoto());
-  if (!thumbnail.isNull()) {
-    OnThumbnail(path, thumbnail);
+  // Read again by the loader's workers as the fill reads it: a large
+  // picture takes seconds. The old thumbnail shows meanwhile.
+  if (const int row = RowOf(path); row >= 0 && !closing_) {
+    items_[size_t(row)].pending = true;
+    LoadPending();
   }
   return true;
 }
@@ -262,9 +287,11 @@ void FileBrowserModel::RunNextTurn() {
   turnThread_.reset(QThread::create([this, turn, gate] {
     if (gate) gate(turn.path);
     const TurnOutcome outcome = TurnFile(turn.path, turn.kind);
+    ranOutcome_ = outcome;
     QMetaObject::invokeMethod(
         this,
         [this, turn, outcome] {
+          if (closing_) return;  // FinishTurns reports it
           turnThread_->wait();
           turnThread_.reset();
           turns_.pop_front();
@@ -583,7 +610,10 @@ FileBrowser::FileBrowser(bool autoRotatePhoto, QWidget* parent) : QWidget(parent
   SetRootFolder(QDir::homePath());
 }
 
-FileBrowser::~FileBrowser() = default;
+FileBrowser::~FileBrowser() {
+  // While the panel is whole: a turn's report may show a message.
+  model_->FinishTurns();
+}
 
 void FileBrowser::BuildPlaces() {
   comboBoxFolders_->clear();

@@ -111,8 +111,13 @@ class FileBrowserModel : public QAbstractListModel {
   void StartRotate(int row, RotateKind kind);
   // A turn running or waiting.
   bool Turning() const { return !turns_.empty(); }
-  // Called on the turn's thread before each turn of StartRotate; tests hold
-  // a turn there.
+  // The browser closes: the running turn is waited for and those waiting
+  // are made here, under the hourglass, each ending as RotateFile does
+  // (a failure told), so no turn asked for is dropped. The destructor calls
+  // it too.
+  void FinishTurns();
+  // Called before each turn of StartRotate, on the thread that makes it;
+  // tests hold a turn there.
   void SetTurnGate(std::function<void(const QString&)> gate) { turnGate_ = std::move(gate); }
   bool DeleteFile(int row);
   // The folder in the desktop's file manager.
@@ -149,8 +154,12 @@ class FileBrowserModel : public QAbstractListModel {
     QStringList held;  // what the file holds that the turn refused for
   };
   static TurnOutcome TurnFile(const QString& path, RotateKind kind);
-  // The user told of a failure, or the thumbnail read again (GUI thread).
+  // The user told of a failure, or the thumbnail asked of the loader again
+  // (GUI thread).
   bool ReportTurn(const QString& path, const TurnOutcome& outcome);
+  // The loader asked for every thumbnail not reported yet: a new batch
+  // drops what the last one has not reported.
+  void LoadPending();
   struct Turn {
     QString path;
     RotateKind kind;
@@ -166,6 +175,11 @@ class FileBrowserModel : public QAbstractListModel {
   // StartRotate's turns in order, the first one running on turnThread_.
   std::deque<Turn> turns_;
   std::unique_ptr<QThread> turnThread_;
+  // What the running turn came to, written on its thread before it ends.
+  TurnOutcome ranOutcome_;
+  // FinishTurns is under way: a report the turn's thread posted is not
+  // made again.
+  bool closing_ = false;
   std::optional<BusyCursor> turnBusy_;
   std::function<void(const QString&)> turnGate_;
 };
