@@ -543,11 +543,11 @@ bool HeldWeekRecords::FileLock::Take(const QString& keptPath, SaveFailure* failu
   constexpr int kOpen = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   for (int attempt = 0; attempt < 3; ++attempt) {
     int fd = ::open(name.constData(), kOpen);
-    if (fd < 0 && errno == ENOENT) fd = ::open(name.constData(), kOpen | O_CREAT | O_EXCL, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST || errno == ENOENT) continue;  // made or removed meanwhile
-      return fail(ClassifyWriteError(errno), QStringLiteral("open"));
+    if (fd < 0 && errno == ENOENT) {
+      fd = ::open(name.constData(), kOpen | O_CREAT | O_EXCL, 0600);
+      if (fd < 0 && errno == EEXIST) continue;  // made meanwhile
     }
+    if (fd < 0) return fail(ClassifyWriteError(errno), QStringLiteral("open"));
     struct stat held {};
     if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
       ::close(fd);
