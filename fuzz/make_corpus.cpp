@@ -307,13 +307,15 @@ void DataFiles(const QString& scratch) {
         EncodeWeekFile(QStringLiteral("<?xml version=\"1.0\"?><Stats><R><D>1476395008</D><A>3</A>"
                                       "<M>odd <b>form</b></M></R></Stats>"),
                        0));
+    // Without its digest: the target adds it.
     Put(QStringLiteral("held_records"), QStringLiteral("order.stat.held"),
         EncodeHeldRecords({{QUuid::fromString(QStringLiteral("{6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b}")),
                             QDateTime::fromMSecsSinceEpoch(1715587200000),
                             {QStringLiteral("Record"),
                              {{QStringLiteral("DT"), QStringLiteral("1487755264")},
                               {QStringLiteral("AC"), QStringLiteral("1")},
-                              {QStringLiteral("FL"), QStringLiteral("a.jpg\r\n")}}}}}));
+                              {QStringLiteral("FL"), QStringLiteral("a.jpg\r\n")}}}}})
+            .chopped(32));
     Put(QStringLiteral("week_folder"), QStringLiteral("two_weeks"), journalBytes + "\n#week#\n" + statBytes);
     Put(QStringLiteral("container"), QStringLiteral("week.slg"), journalBytes);
   }

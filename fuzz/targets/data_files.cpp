@@ -1,6 +1,7 @@
 // The data-file container, the XML tree, the week files of the journal and
 // the statistics, and the settings text.
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <algorithm>
@@ -101,11 +102,19 @@ int FuzzXml(const uint8_t* data, size_t size) {
   return 0;
 }
 
+// The input is a kept file without its closing digest: the target adds it,
+// so every input reaches the reader behind the digest check. A wrong digest
+// is refused as well.
 int FuzzHeldRecords(const uint8_t* data, size_t size) {
-  const auto records = DecodeHeldRecords(Bytes(data, size));
+  const QByteArray body = Bytes(data, size);
+  const QByteArray file = body + QCryptographicHash::hash(body, QCryptographicHash::Sha256);
+  QByteArray tampered = file;
+  tampered[tampered.size() - 1] = char(tampered.back() ^ 1);
+  if (DecodeHeldRecords(tampered)) Violated("held records read with a wrong digest");
+  const auto records = DecodeHeldRecords(file);
   if (!records) return 0;
   // What is read is written back byte for byte.
-  if (EncodeHeldRecords(*records) != Bytes(data, size)) Violated("held records do not write back as read");
+  if (EncodeHeldRecords(*records) != file) Violated("held records do not write back as read");
   return 0;
 }
 

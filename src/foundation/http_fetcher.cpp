@@ -16,12 +16,29 @@ bool HttpRedirectAllowed(const QUrl& from, const QUrl& to) {
   return !(f == QLatin1String("https") && t == QLatin1String("http"));
 }
 
-QNetworkAccessManager& NetworkManager() {
+namespace {
+
+QPointer<QNetworkAccessManager>& ManagerSlot() {
   static QPointer<QNetworkAccessManager> manager;
+  return manager;
+}
+
+// The manager, its thread and every reply it still owns (an aborted one
+// waits for a deferred delete that no event loop may run any more) end
+// while the application object is still whole, first thing in its
+// destructor, not as its child after its event dispatcher and threads are
+// gone.
+void DeleteNetworkManager() { delete ManagerSlot().data(); }
+
+}  // namespace
+
+QNetworkAccessManager& NetworkManager() {
+  QPointer<QNetworkAccessManager>& manager = ManagerSlot();
   if (!manager) {
     manager = new QNetworkAccessManager(QCoreApplication::instance());
     // Redirects are checked here, one by one (HttpRedirectAllowed).
     manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    qAddPostRoutine(DeleteNetworkManager);
   }
   return *manager;
 }

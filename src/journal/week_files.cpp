@@ -1,5 +1,10 @@
 #include "journal/week_files.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,9 +15,11 @@
 #include <QUuid>
 #include <QtEndian>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "foundation/clock.h"
 #include "foundation/file_lock.h"
@@ -502,6 +509,79 @@ void AddTo(TElementDocXML& root, const HeldRecord& record, bool withId) {
 
 }  // namespace
 
+// --- The locks beside kept files
+
+HeldWeekRecords::FileLock::~FileLock() { Release(); }
+
+HeldWeekRecords::FileLock::FileLock(FileLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+HeldWeekRecords::FileLock& HeldWeekRecords::FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    Release();
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+void HeldWeekRecords::FileLock::Release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool HeldWeekRecords::FileLock::Take(const QString& keptPath, SaveFailure* failure) {
+  Release();
+  path_ = keptPath + QStringLiteral(".lock");
+  const QByteArray name = QFile::encodeName(path_);
+  const auto fail = [&](WriteFailure kind, const QString& what) {
+    if (failure)
+      *failure = {kind, QStringLiteral("%1 \"%2\": %3").arg(what, path_, QString::fromLocal8Bit(std::strerror(errno)))};
+    return false;
+  };
+  // Never waits: not on the lock, nor on a pipe put in the lock's place.
+  constexpr int kOpen = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int fd = ::open(name.constData(), kOpen);
+    if (fd < 0 && errno == ENOENT) {
+      fd = ::open(name.constData(), kOpen | O_CREAT | O_EXCL, 0600);
+      if (fd < 0 && errno == EEXIST) continue;  // made meanwhile
+    }
+    if (fd < 0) return fail(ClassifyWriteError(errno), QStringLiteral("open"));
+    struct stat held {};
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+      ::close(fd);
+      errno = EINVAL;
+      return fail(WriteFailure::Other, QStringLiteral("no regular file"));
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int why = errno;
+      ::close(fd);
+      errno = why;
+      return fail(why == EWOULDBLOCK ? WriteFailure::Busy : ClassifyWriteError(why), QStringLiteral("flock"));
+    }
+    // The file may have been removed by its last holder between the open and
+    // the lock: only the file still under the name counts.
+    struct stat named {};
+    if (::stat(name.constData(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+      fd_ = fd;
+      return true;
+    }
+    ::close(fd);
+  }
+  errno = EWOULDBLOCK;
+  return fail(WriteFailure::Busy, QStringLiteral("flock"));
+}
+
+void HeldWeekRecords::FileLock::Remove() {
+  if (fd_ < 0) return;
+  ::unlink(QFile::encodeName(path_).constData());
+  Release();
+}
+
+HeldWeekRecords::HeldWeekRecords() = default;
+HeldWeekRecords::~HeldWeekRecords() = default;
+
 void HeldWeekRecords::Insert(Held held) {
   // Earliest first; records of one moment in the order they came.
   const QDateTime moment = held.Record.Moment;
@@ -560,9 +640,14 @@ void HeldWeekRecords::KeepIn(const QStringList& folders, const QString& ext) {
 void HeldWeekRecords::Keep() {
   if (keepFolders_.isEmpty()) return;
   if (held_.empty()) {
-    // Every record is in its week file: the files that kept them go.
+    // Every record is in its week file: the files that kept them go, each
+    // before its lock.
     if (!keptFile_.isEmpty()) QFile::remove(keptFile_);
-    for (const QString& path : std::as_const(adopted_)) QFile::remove(path);
+    keptLock_.Remove();
+    for (Adopted& a : adopted_) {
+      QFile::remove(a.Path);
+      a.Lock.Remove();
+    }
     keptFile_.clear();
     adopted_.clear();
     kept_ = false;
@@ -580,40 +665,112 @@ void HeldWeekRecords::Keep() {
   for (const QString& folder : std::as_const(keepFolders_)) {
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(keepName_);
+    const bool same = path == keptFile_ && keptLock_.Held();
+    // The lock comes first: no other program may take the file once it is
+    // there.
+    FileLock lock;
     SaveFailure why;
+    if (!same && !lock.Take(path, &why)) {
+      if (first.kind == WriteFailure::None) first = why;
+      continue;
+    }
     if (WriteWholeFile(path, bytes, &why)) {
-      if (!keptFile_.isEmpty() && keptFile_ != path) QFile::remove(keptFile_);
+      if (!same) {
+        if (!keptFile_.isEmpty()) QFile::remove(keptFile_);
+        keptLock_.Remove();
+        keptLock_ = std::move(lock);
+      }
       keptFile_ = path;
       kept_ = true;
       keepFailure_ = {};
       return;
     }
+    lock.Remove();  // made for this write alone
     if (first.kind == WriteFailure::None) first = why;
   }
-  // An older file stays: it still holds what it held.
+  // An older file stays, locked: it still holds what it held.
   kept_ = false;
   keepFailure_ = first;
 }
 
+namespace {
+
+// The bytes of a kept file opened without following a link or waiting on a
+// pipe; nothing when it is not a regular file, `unreadable` when it is one
+// that cannot be read now. At most `cap` + 1 bytes.
+std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 cap, bool& unreadable) {
+  unreadable = false;
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    unreadable = errno != ELOOP;  // ELOOP: a link in the file's place
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  QByteArray bytes(qsizetype(std::min<qint64>(st.st_size, cap) + 1), Qt::Uninitialized);
+  qsizetype got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      unreadable = true;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  ::close(fd);
+  bytes.truncate(got);
+  return bytes;
+}
+
+}  // namespace
+
 HeldWeekRecords::Restored HeldWeekRecords::Restore(WeekFolder& folder) {
   Restored restored;
   const QString ext = keepName_.mid(keepName_.indexOf(u'.'));
+  const QString own = keptFile_.isEmpty() ? QString() : QFileInfo(keptFile_).absoluteFilePath();
+  const auto setAside = [&](const QString& path, FileLock& lock) {
+    WeekFolder::SetAside(path);
+    lock.Remove();
+    restored.Damaged << path;
+  };
   for (const QString& dir : std::as_const(keepFolders_)) {
+    // Pipes, sockets and devices are listed too, to be set aside and named.
     const QFileInfoList files =
-        QDir(dir).entryInfoList({QStringLiteral("*") + ext}, QDir::Files | QDir::Hidden, QDir::Name);
+        QDir(dir).entryInfoList({QStringLiteral("*") + ext}, QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
     for (const QFileInfo& info : files) {
       const QString path = info.absoluteFilePath();
-      if (path == QFileInfo(keptFile_).absoluteFilePath() || adopted_.contains(path)) continue;
+      if (path == own ||
+          std::any_of(adopted_.begin(), adopted_.end(), [&](const Adopted& a) { return a.Path == path; }))
+        continue;
+      FileLock lock;
+      struct stat st {};
+      if (::lstat(QFile::encodeName(path).constData(), &st) != 0) continue;
+      // A link, a pipe or a device is never opened: it could stop the start
+      // or read what is not ours.
+      if (!S_ISREG(st.st_mode)) {
+        setAside(path, lock);
+        continue;
+      }
+      // Held by a program still running, or its lock cannot be made here
+      // yet: left for a later start.
+      SaveFailure why;
+      if (!lock.Take(path, &why)) continue;
+      bool unreadable = false;
+      std::optional<QByteArray> bytes = ReadRegularFile(path, kMaxHeldFileBytes, unreadable);
+      if (!bytes && unreadable) {
+        if (!QFileInfo::exists(path)) lock.Remove();  // taken and written meanwhile
+        continue;                                     // unreadable now (rights): left for a later start
+      }
       std::optional<std::vector<HeldRecord>> records;
-      QFile file(path);
-      if (info.size() <= kMaxHeldFileBytes && file.open(QIODevice::ReadOnly))
-        records = DecodeHeldRecords(file.read(kMaxHeldFileBytes + 1));
-      else if (info.size() <= kMaxHeldFileBytes)
-        continue;  // unreadable now (rights): left for a later start
-      file.close();
+      if (bytes) records = DecodeHeldRecords(*bytes);
       if (!records) {
-        WeekFolder::SetAside(path);
-        restored.Damaged << path;
+        setAside(path, lock);
         continue;
       }
       for (HeldRecord& r : *records) {
@@ -622,10 +779,10 @@ HeldWeekRecords::Restored HeldWeekRecords::Restore(WeekFolder& folder) {
         Insert({std::move(r), true});
         ++restored.Count;
       }
-      adopted_ << path;
+      adopted_.push_back({path, std::move(lock)});
     }
   }
-  if (adopted_.isEmpty()) return restored;
+  if (adopted_.empty()) return restored;
   restored.Result = Flush(folder);
   // Told when the next record is refused, as any run of refusals.
   failing_ = false;

@@ -179,8 +179,18 @@ struct RecordResult {
 // where (KeepIn), what is held is also kept in a file of this run's own, so
 // neither an exit nor a kill with the disk still refusing loses it; the next
 // start takes it back (Restore).
+//
+// A kept file has a lock beside it ("<file>.lock", an flock held for as long
+// as its records are this object's), so a second program running at the
+// same time never takes, writes or removes a file whose program still adds
+// to it; the lock goes with the program's end, a crash or kill included.
 class HeldWeekRecords {
  public:
+  HeldWeekRecords();
+  ~HeldWeekRecords();
+  HeldWeekRecords(const HeldWeekRecords&) = delete;
+  HeldWeekRecords& operator=(const HeldWeekRecords&) = delete;
+
   // Holds the record made at `moment` and writes every held record,
   // earliest first, each into its own week's file.
   RecordResult Add(WeekFolder& folder, const QDateTime& moment, WeekRecord record);
@@ -204,10 +214,37 @@ class HeldWeekRecords {
   };
   // Takes back the records earlier runs kept in the KeepIn folders and
   // writes them. A record already in its week file (by its id) is not
-  // written again; a file is removed once its records are written.
+  // written again; a file is removed once its records are written. A file
+  // whose lock another program holds is left alone; anything there that is
+  // no regular file (a link, a pipe, a device) is set aside unread, as a
+  // damaged file is.
   Restored Restore(WeekFolder& folder);
 
  private:
+  // The lock beside a kept file, taken without waiting.
+  class FileLock {
+   public:
+    FileLock() = default;
+    ~FileLock();
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
+    // Takes the lock of `keptPath`, making its file when missing. False when
+    // another program holds it (Busy) or its file cannot be made or opened.
+    bool Take(const QString& keptPath, SaveFailure* failure);
+    // Removes the lock's file, then lets the lock go: for a kept file gone.
+    void Remove();
+    bool Held() const { return fd_ >= 0; }
+
+   private:
+    void Release();
+    int fd_ = -1;
+    QString path_;
+  };
+  struct Adopted {
+    QString Path;
+    FileLock Lock;
+  };
+
   struct Held {
     HeldRecord Record;
     // Kept in a file at some time: written with its id, and only when its
@@ -223,9 +260,10 @@ class HeldWeekRecords {
   QStringList keepFolders_;
   QString keepName_;
   QString keptFile_;   // the last file written
+  FileLock keptLock_;  // beside keptFile_
   bool kept_ = false;  // keptFile_ holds everything held now
   SaveFailure keepFailure_;
-  QStringList adopted_;  // earlier runs' files whose records are here
+  std::vector<Adopted> adopted_;  // earlier runs' files whose records are here
 };
 
 // Deletes loaded records (anything with IndexInXML and FileNameXML) from

@@ -3,8 +3,17 @@
 // of refusals, and the record is held and written in its time order with
 // the next record that goes through, or at shut-down, into its own week's
 // file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QTest>
+#include <atomic>
+#include <csignal>
 #include <memory>
+#include <thread>
 
 #include "fakes.h"
 #include "journal/log_manager.h"
@@ -98,6 +107,62 @@ bool PutBytes(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
+
+// Another running program: a child process that runs each step it is given
+// and answers once the step is done. Killed as a crash would end it, with no
+// clean-up of its own.
+class OtherProgram {
+ public:
+  explicit OtherProgram(std::function<void(char step)> act) {
+    int toChild[2], fromChild[2];
+    if (::pipe(toChild) != 0) return;
+    if (::pipe(fromChild) != 0) {
+      ::close(toChild[0]);
+      ::close(toChild[1]);
+      return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(toChild[1]);
+      ::close(fromChild[0]);
+      char step = 0;
+      while (::read(toChild[0], &step, 1) == 1) {
+        act(step);
+        if (::write(fromChild[1], &step, 1) != 1) break;
+      }
+      ::_exit(0);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    to_ = toChild[1];
+    from_ = fromChild[0];
+  }
+  ~OtherProgram() {
+    Kill();
+    if (to_ >= 0) ::close(to_);
+    if (from_ >= 0) ::close(from_);
+  }
+  OtherProgram(const OtherProgram&) = delete;
+  OtherProgram& operator=(const OtherProgram&) = delete;
+
+  // Runs `step` there and waits until it is done; false when it did not
+  // answer.
+  bool Run(char step) {
+    char done = 0;
+    return pid_ > 0 && ::write(to_, &step, 1) == 1 && ::read(from_, &done, 1) == 1 && done == step;
+  }
+  void Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1;
+  int from_ = -1;
+};
 
 class HeldRecordsTest : public test::TempDirTest {
  protected:
@@ -329,6 +394,128 @@ TEST_F(HeldRecordsTest, RecordsRefusedAtTheExitAreWrittenOnceAtTheNextStart) {
       EXPECT_EQ(prompts.messages.size(), 1u) << "told once, at the first refusal";
     }
   }
+}
+
+// Two programs at once on a disk that refuses the statistics: the second
+// starts while the first still holds and adds to its kept file. The second
+// neither takes nor removes that file, even once the disk takes writes
+// again; after the first is killed, the next start writes every record the
+// first kept, each once.
+TEST_F(HeldRecordsTest, AKeptFileOfARunningProgramIsLeftToIt) {
+  const QDateTime monday = test::At(2024, 5, 13, 10, 0, 0);
+  for (const Kind& kind : Kinds()) {
+    SCOPED_TRACE(kind.what);
+    const QString root = TempPath("busy-" + QString::fromStdString(kind.what));
+    test::SmallTmpfs disk(root, 256);
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
+    test::ScopedClock clock(monday);
+    test::ScopedPrompts prompts;
+    const QString folder = root + "/records";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString held = TempPath("held-" + QString::fromStdString(kind.what));
+    const QStringList keep = {root + "/settings", held};
+    ASSERT_TRUE(kind.make(folder)->Add("before").Written);
+
+    std::unique_ptr<Records> theirs;
+    OtherProgram first([&](char step) {
+      if (step == 1) {
+        theirs = kind.make(folder);
+        theirs->KeepIn(keep);
+      }
+      clock.Advance(60 * 1000);
+      theirs->Add(QStringLiteral("order %1").arg(int(step)));
+    });
+    auto second = kind.make(folder);
+    QString kept;
+    {
+      test::RefusingDisk refusing(disk, root, test::DiskRefusal::Full);
+      ASSERT_TRUE(refusing.ok());
+      ASSERT_TRUE(first.Run(1));
+      const QStringList keptFiles = QDir(held).entryList({"*" + kind.ext + ".held"}, QDir::Files);
+      ASSERT_EQ(keptFiles.size(), 1) << "the first program keeps its refused record";
+      kept = held + "/" + keptFiles[0];
+
+      second->KeepIn(keep);
+      const HeldWeekRecords::Restored restored = second->Restore();
+      EXPECT_EQ(restored.Count, 0u) << "the first program still runs: its file is its own";
+      EXPECT_TRUE(restored.Damaged.isEmpty());
+      ASSERT_TRUE(first.Run(2));
+    }
+    EXPECT_TRUE(second->Add("second's own").Written);
+    EXPECT_TRUE(QFileInfo::exists(kept)) << "not removed while its program runs";
+
+    first.Kill();
+    auto next = kind.make(folder);
+    next->KeepIn(keep);
+    const HeldWeekRecords::Restored restored = next->Restore();
+    EXPECT_EQ(restored.Count, 2u);
+    EXPECT_TRUE(restored.Result.Written);
+    QStringList names;
+    for (const auto& loaded : next->Load()) names << loaded.name;
+    names.sort();
+    EXPECT_EQ(names, QStringList({"before", "order 1", "order 2", "second's own"})) << "every record, each once";
+    EXPECT_EQ(test::FileNames(held), QStringList()) << "neither the kept file nor its lock stays";
+  }
+}
+
+// What a kept file's place holds may be no file at all: a pipe, or a link
+// to a pipe or to a file elsewhere. The start never opens it (a pipe would
+// stop it until something writes there); it sets it aside, names it, and
+// reads the sound files beside it. A link's target stays untouched.
+TEST_F(HeldRecordsTest, ANonRegularKeptFileIsSetAsideUnread) {
+  const QString folder = TempPath("records");
+  const QString keep = TempPath("held");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(QDir().mkpath(keep));
+  const QDateTime monday = test::At(2024, 5, 13, 10, 0, 0);
+  const auto record = [&](const QString& name) {
+    return EncodeHeldRecords({{QUuid::createUuid(),
+                               monday,
+                               {"Record", {{"DT", QString::number(DateTimeToFileDate(monday))}, {"FL", name}}}}});
+  };
+  ASSERT_TRUE(PutBytes(keep + "/sound.stat.held", record("sound")));
+  const QString elsewhere = TempPath("elsewhere.stat.held");
+  const QByteArray elsewhereBytes = record("elsewhere");
+  ASSERT_TRUE(PutBytes(elsewhere, elsewhereBytes));
+  const QString pipe = keep + "/pipe.stat.held", otherPipe = TempPath("other.fifo");
+  for (const QString& path : {pipe, otherPipe}) ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link(otherPipe, keep + "/link-to-pipe.stat.held"));
+  ASSERT_TRUE(QFile::link(elsewhere, keep + "/link-to-file.stat.held"));
+
+  std::atomic<bool> done = false;
+  HeldWeekRecords::Restored restored;
+  std::thread start([&] {
+    WeekFolder files(folder, ".stat");
+    HeldWeekRecords held;
+    held.KeepIn({keep}, ".stat");
+    restored = held.Restore(files);
+    done = true;
+  });
+  const bool returned = QTest::qWaitFor([&] { return done.load(); }, test::kHangMs);
+  // A start stuck on a pipe goes on once a writer comes and goes.
+  while (!done.load()) {
+    for (const QString& path : {pipe, otherPipe}) {
+      const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    }
+    QTest::qWaitFor([&] { return done.load(); }, 100);
+  }
+  start.join();
+  ASSERT_TRUE(returned) << "a pipe in the folder stopped the start";
+
+  EXPECT_EQ(restored.Count, 1u) << "the sound file is read";
+  QStringList damaged = restored.Damaged;
+  damaged.sort();
+  EXPECT_EQ(damaged, QStringList({keep + "/link-to-file.stat.held", keep + "/link-to-pipe.stat.held", pipe}));
+  for (const QString& path : damaged) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path + ".bad").constData(), &st), 0) << path.toStdString() << " set aside";
+  }
+  EXPECT_EQ(test::FileBytes(elsewhere), elsewhereBytes) << "a link's target is not touched";
+  TOrdersManager orders(folder);
+  orders.LoadAllOrders();
+  ASSERT_EQ(orders.List().size(), 1u);
+  EXPECT_EQ(orders.List()[0]->Files, "sound");
 }
 
 // A kept file damaged on disk is outside input at the next start: set

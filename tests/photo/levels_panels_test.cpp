@@ -193,6 +193,39 @@ TEST_F(LevelsPanelTest, TypedValuesTakeEffectWithinTheirRange) {
   EXPECT_EQ(manager_.ActiveLevels.OutputMaxValues[0], 180);
 }
 
+// A field emptied and left with Enter shows the value in effect, not a
+// blank: its least value, or for the high input the low one it stops at.
+TEST_F(LevelsPanelTest, AnEmptiedFieldShowsTheValueInEffect) {
+  struct Case {
+    const char* field;
+    const char* shown;
+    int tool;  // the tool's value in effect
+  };
+  const Case cases[] = {
+      {"EditLowInput", "0", 0},   {"EditHighInput", "0", 0},     {"EditLowOutput", "0", 0},
+      {"EditHighOutput", "0", 0}, {"EditGammaValue", "0,01", 1},
+  };
+  const auto toolValue = [&](const QString& field) {
+    if (field == "EditLowInput") return Tool().prty_Levels_Low_Input();
+    if (field == "EditHighInput") return Tool().prty_Levels_High_Input();
+    if (field == "EditLowOutput") return Tool().prty_Levels_Low_Output();
+    if (field == "EditHighOutput") return Tool().prty_Levels_High_Output();
+    return int(std::lround(Tool().prty_Levels_Gamma() * 100));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    auto* field = frame_->findChild<TsBaseSpinEdit*>(QLatin1String(c.field));
+    ASSERT_TRUE(field);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(field->Text(), "") << "emptied while typing";
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(field->Text(), QString::fromUtf8(c.shown));
+    EXPECT_EQ(toolValue(c.field), c.tool);
+  }
+}
+
 TEST_F(LevelsPanelTest, ArrowsStepTheFieldsAndInputsCannotCross) {
   QTest::keyClick(frame_->EditLowInput, Qt::Key_Up);
   EXPECT_EQ(Tool().prty_Levels_Low_Input(), 1);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "foundation/ui/spin_edits.h"
 #include "photo/gimp_levels_manager.h"
@@ -452,6 +453,18 @@ void TFrameLevels::OutputFieldChanged(TsVnSpinEdit* sender) {
 }
 
 void TFrameLevels::FieldLeft() {
+  if (!FLevelsTool) return;
+  // An emptied field reads as its least value, so showing a value equal to
+  // that would change nothing: it is given its text here.
+  CanChange = false;
+  const TGimpLevelsTool32& tool = *FLevelsTool;
+  const std::pair<TsVnSpinEdit*, int32_t> fields[] = {{EditLowInput, tool.prty_Levels_Low_Input()},
+                                                      {EditHighInput, tool.prty_Levels_High_Input()},
+                                                      {EditLowOutput, tool.prty_Levels_Low_Output()},
+                                                      {EditHighOutput, tool.prty_Levels_High_Output()}};
+  for (const auto& [field, value] : fields)
+    if (field->Text().isEmpty()) field->SetText(QString::number(value));
+  CanChange = true;
   UpdateLevels(lu::LowInput | lu::Gamma | lu::HighInput | lu::LowOutput | lu::HighOutput);
 }
 
