@@ -637,6 +637,37 @@ void HeldWeekRecords::KeepIn(const QStringList& folders, const QString& ext) {
   Keep();
 }
 
+namespace {
+
+// A folder for kept records, made private where it is new. It and the
+// folder above it must be the user's own: a folder every user writes to (the
+// lasting temporary folder) may have lost the user's folder since the start,
+// and a name another user made there must not receive the records.
+bool OwnKeepFolder(const QString& folder, SaveFailure* why) {
+  const QString path = QDir::cleanPath(folder);
+  const QString parent = QFileInfo(path).path();
+  if (!QFileInfo::exists(parent)) {
+    QDir().mkpath(QFileInfo(parent).path());
+    ::mkdir(QFile::encodeName(parent).constData(), 0700);
+  }
+  // The folder above first: nothing is made inside another user's folder.
+  for (const QString& p : {parent, path}) {
+    if (p == path) ::mkdir(QFile::encodeName(path).constData(), 0700);
+    struct stat st {};
+    if (::stat(QFile::encodeName(p).constData(), &st) != 0) {
+      *why = {ClassifyWriteError(errno), QString::fromLocal8Bit(std::strerror(errno)) + ": " + p};
+      return false;
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+      *why = {WriteFailure::NoRights, QStringLiteral("not the user's own folder: ") + p};
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void HeldWeekRecords::Keep() {
   if (keepFolders_.isEmpty()) return;
   if (held_.empty()) {
@@ -663,13 +694,16 @@ void HeldWeekRecords::Keep() {
   const QByteArray bytes = EncodeHeldRecords(records);
   SaveFailure first;
   for (const QString& folder : std::as_const(keepFolders_)) {
-    QDir().mkpath(folder);
+    SaveFailure why;
+    if (!OwnKeepFolder(folder, &why)) {
+      if (first.kind == WriteFailure::None) first = why;
+      continue;
+    }
     const QString path = QDir(folder).filePath(keepName_);
     const bool same = path == keptFile_ && keptLock_.Held();
     // The lock comes first: no other program may take the file once it is
     // there.
     FileLock lock;
-    SaveFailure why;
     if (!same && !lock.Take(path, &why)) {
       if (first.kind == WriteFailure::None) first = why;
       continue;

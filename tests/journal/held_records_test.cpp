@@ -396,6 +396,42 @@ TEST_F(HeldRecordsTest, RecordsRefusedAtTheExitAreWrittenOnceAtTheNextStart) {
   }
 }
 
+// The lasting temporary folder is every user's: a folder of the user's name
+// that another user made there since the start takes no record; one that
+// went is made again, private.
+TEST_F(HeldRecordsTest, RecordsAreKeptOnlyInFoldersOfTheUsersOwn) {
+  const QDateTime monday = test::At(2024, 5, 13, 10, 0, 0);
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
+  const uid_t other = 65534;
+  for (const Kind& kind : Kinds()) {
+    SCOPED_TRACE(kind.what);
+    const QString root = TempPath("own-" + QString::fromStdString(kind.what));
+    test::SmallTmpfs disk(root, 256);
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
+    test::ScopedClock clock(monday);
+    test::ScopedPrompts prompts;
+    const QString folder = root + "/records";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString foreign = TempPath("lasting-" + QString::fromStdString(kind.what)) + "/Idsnap-x";
+    const QString gone = TempPath("gone-" + QString::fromStdString(kind.what)) + "/Idsnap-y";
+    ASSERT_TRUE(QDir().mkpath(foreign));
+    ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), other, other), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(foreign).constData(), 0777), 0);
+    auto records = kind.make(folder);
+    records->KeepIn({root + "/settings", foreign + "/Held", gone + "/Held"});
+    ASSERT_TRUE(records->Add("before").Written);
+    test::RefusingDisk refusing(disk, root, test::DiskRefusal::Full);
+    ASSERT_TRUE(refusing.ok());
+    EXPECT_FALSE(records->Add("refused").Written);
+    const QString kept = records->Held().KeptFile();
+    EXPECT_TRUE(kept.startsWith(gone + "/Held/")) << kept.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(foreign + "/Held")) << "nothing made in another user's folder";
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(gone).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u) << "made again private";
+  }
+}
+
 // Two programs at once on a disk that refuses the statistics: the second
 // starts while the first still holds and adds to its kept file. The second
 // neither takes nor removes that file, even once the disk takes writes
