@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <optional>
 
 #include "foundation/user_texts.h"
@@ -123,6 +128,45 @@ TEST_F(HttpFetcherTest, ACancelledRequestIsNeverAnswered) {
   QTimer::singleShot(500, &loop, &QEventLoop::quit);
   loop.exec();
   EXPECT_EQ(answers, 0);
+}
+
+// Run by the test below in a process of its own: a request cancelled while
+// its answer is on the way, then the process ends as a program does. Says
+// whether the shared network manager (with its thread and the reply it still
+// owns) ended while the application object still stood.
+TEST_F(HttpFetcherTest, ACancelledRequestThenTheExit) {
+  if (qEnvironmentVariableIsEmpty("IDSNAP_FETCHER_EXIT_CHILD")) GTEST_SKIP() << "run in a process of its own";
+  LoopbackHttpServer::Route slow{200, "late"};
+  slow.delayMs = 300;
+  server_.SetRoute("slow", slow);
+  fetcher_.Get("slow", 100, [](const HttpResult&) {});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !server_.Requests().isEmpty(); }, test::kHangMs));
+  fetcher_.Cancel();
+  QObject::connect(&NetworkManager(), &QObject::destroyed, [] {
+    std::fprintf(stderr, QCoreApplication::instance() ? "network manager ended: application standing\n"
+                                                      : "network manager ended: application gone\n");
+  });
+}
+
+// The shared network manager ends first thing as the application object
+// goes, while its event dispatcher and threads still stand: ended after
+// them, with an aborted reply still waiting for a deferred delete, a process
+// now and then crashed at its exit.
+TEST(HttpFetcherExitTest, TheNetworkManagerEndsWhileTheApplicationStands) {
+  QProcess child;
+  child.setProgram(QCoreApplication::applicationFilePath());
+  child.setArguments({QStringLiteral("--gtest_filter=HttpFetcherTest.ACancelledRequestThenTheExit")});
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("IDSNAP_FETCHER_EXIT_CHILD"), QStringLiteral("1"));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start();
+  ASSERT_TRUE(child.waitForFinished(-1));
+  const std::string output = child.readAll().toStdString();
+  ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
+  EXPECT_EQ(child.exitCode(), 0) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+  EXPECT_NE(output.find("network manager ended: application standing"), std::string::npos) << output;
 }
 
 TEST_F(HttpFetcherTest, WithoutASiteNoRequestIsMade) {
