@@ -7,8 +7,10 @@
 #include <QImage>
 #include <QImageWriter>
 
+#include "foundation/exception.h"
 #include "fuzz_support.h"
 #include "fuzz_targets.h"
+#include "imaging/picture_files_internal.h"
 #include "imaging/tiff_turn.h"
 #include "imaging/turn_extras.h"
 
@@ -31,6 +33,17 @@ const QByteArray& WrittenPng() {
   return png;
 }
 
+// Whether every chunk of a PNG lies within its data, as the turn checks
+// before any decoder runs.
+bool ChunksFit(const QByteArray& png) {
+  try {
+    picture_files::CheckPngChunks(png);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 int FuzzTurnWalks(const uint8_t* data, size_t size) {
@@ -40,7 +53,7 @@ int FuzzTurnWalks(const uint8_t* data, size_t size) {
   if (walk == 0) {
     const QByteArray carried =
         turn_extras::WithPngCarried(file, WrittenPng(), QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
-    if (!turn_extras::PngChunksWhole(file) && carried != WrittenPng())
+    if (!ChunksFit(file) && carried != WrittenPng())
       Violated("chunks carried from a PNG whose chunks run past its data");
     turn_extras::KeepsAll("png", file, carried);
     turn_extras::KeepsAll("png", file, file);

@@ -585,8 +585,11 @@ ExitWrites EditorContext::TryExitWrites() {
   const JournalAtExit journal = WriteJournalAtExit(false);  // a refusal is in the question below
   const auto held = [&](auto* manager, const RecordResult& answer, QString (*what)(size_t), const QString& kind) {
     if (!manager || answer.Written || manager->HeldCount() == 0) return;
-    writes.Failures.push_back({what(manager->HeldCount()), manager->Folder(), answer.Failure.kind,
-                               !manager->Held().KeptFile().isEmpty(), true});
+    writes.Failures.push_back({.What = what(manager->HeldCount()),
+                               .Path = manager->Folder(),
+                               .Kind = answer.Failure.kind,
+                               .Kept = !manager->Held().KeptFile().isEmpty(),
+                               .First = true});
     TellKept(manager->Held(), kind, writes);
   };
   held(OrdersManager.get(), journal.Orders, HeldOrdersWhat, QStringLiteral("Заказы"));
@@ -604,8 +607,11 @@ ExitWrites EditorContext::TryExitWrites() {
     SavePresets();
     SavePages();
     for (const auto& refused : refusals.Refusals())
-      writes.Failures.push_back({QStringLiteral("файл «") + QFileInfo(refused.path).fileName() + QStringLiteral("»"),
-                                 refused.path, refused.kind, false, false, true});
+      writes.Failures.push_back(
+          {.What = QStringLiteral("файл «") + QFileInfo(refused.path).fileName() + QStringLiteral("»"),
+           .Path = refused.path,
+           .Kind = refused.kind,
+           .DataFile = true});
   }
 
   const QString data = DataFolder();

@@ -18,6 +18,7 @@
 #include "foundation/pass_lock.h"
 #include "foundation/paths.h"
 #include "foundation/prompts.h"
+#include "foundation/regular_file.h"
 #include "foundation/whole_file.h"
 
 namespace idsnap {
@@ -27,37 +28,13 @@ namespace {
 constexpr int kLockTimeoutMs = 10000;
 
 // The folder's version: 0 without a stamp, nothing when the stamp is
-// unreadable. Only a regular file is read, never through a link, and only
-// its first bytes: a link to a device, a pipe or a huge file never hangs the
+// unreadable. A link to a device, a pipe or a huge file never hangs the
 // start or fills the memory.
 std::optional<int> ReadStamp(const QString& folder) {
-  const QByteArray path = QFile::encodeName(QDir(folder).filePath(kSchemaStampFile));
-  struct stat before {};
-  if (::lstat(path.constData(), &before) != 0) return errno == ENOENT ? std::optional<int>(0) : std::nullopt;
-  if (!S_ISREG(before.st_mode)) return std::nullopt;
-  const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat opened {};
-  char buffer[kMaxStampBytes + 1];
-  qint64 got = -1;
-  // The file opened must be the one looked at (not swapped meanwhile).
-  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == before.st_dev &&
-      opened.st_ino == before.st_ino) {
-    got = 0;
-    while (got < qint64(sizeof buffer)) {
-      const ssize_t n = ::read(fd, buffer + got, sizeof buffer - size_t(got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        got = -1;
-        break;
-      }
-      if (n == 0) break;
-      got += n;
-    }
-  }
-  ::close(fd);
-  if (got < 0) return std::nullopt;
-  return ParseSchemaStamp(QByteArrayView(buffer, got));
+  const RegularBytes stamp = ReadRegularFile(QDir(folder).filePath(kSchemaStampFile), kMaxStampBytes);
+  if (stamp.how == RegularRead::Missing) return 0;
+  if (stamp.how != RegularRead::Read) return std::nullopt;
+  return ParseSchemaStamp(stamp.bytes);
 }
 
 // The stamp goes beside the old one, whole; a link or other non-file in its

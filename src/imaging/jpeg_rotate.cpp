@@ -496,8 +496,7 @@ bool RotatePictureFile(const QString& fileName, int degreesCw, QString& error, L
     picture_files::CheckDeclaredCanvas(data);
     // A chunk's length is trusted by the PNG library, which allocates and
     // clears that much before it finds the data short.
-    if (data.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)) && !turn_extras::PngChunksWhole(data))
-      throw Exception(picture_files::kGraphicError, QStringLiteral("A PNG chunk runs past the data"));
+    picture_files::CheckPngChunks(data);
     QBuffer input(&data);
     input.open(QIODevice::ReadOnly);
     QImageReader reader(&input);

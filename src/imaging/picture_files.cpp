@@ -93,16 +93,6 @@ void RefuseUnreadVideo(const QByteArray& head) {
     throw Exception(kUnreadVideoError, QStringLiteral("MP4, MOV, MKV and WebM videos are not read"));
 }
 
-// What the Qt readers' libraries would take from the bytes before decoding
-// a pixel is checked first: chunk and tag lengths against the data.
-void CheckStatedSizes(const QByteArray& data) {
-  CheckPngChunks(data);
-  QBuffer buffer;
-  buffer.setData(data);
-  buffer.open(QIODevice::ReadOnly);
-  CheckTiffDirectory(buffer);
-}
-
 // The general loader: the format comes from the content, the extension only
 // names formats that carry no signature.
 Bitmap32 DecodeByContent(const QByteArray& data, int width, int height, bool autoRotate, const QString& formatHint) {

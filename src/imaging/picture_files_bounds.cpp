@@ -1,6 +1,7 @@
 // What a picture's header promises, checked against its data before a
 // decoder runs: decoders that fill what is missing with black or grey would
 // otherwise hand back a picture cut short as if it were whole.
+#include <QBuffer>
 #include <QIODevice>
 #include <QtEndian>
 #include <cstdlib>
@@ -247,6 +248,14 @@ TiffSides CheckTiffDirectory(QIODevice& device) {
     }
   }
   return sides;
+}
+
+void CheckStatedSizes(const QByteArray& data) {
+  CheckPngChunks(data);
+  QBuffer buffer;
+  buffer.setData(data);
+  buffer.open(QIODevice::ReadOnly);
+  CheckTiffDirectory(buffer);
 }
 
 }  // namespace idsnap::picture_files

@@ -85,6 +85,9 @@ struct TiffSides {
 };
 TiffSides CheckTiffDirectory(QIODevice& device);
 inline constexpr int kMaxTiffEntries = 1024;
+// Both of the above: what the readers' libraries would take from the bytes
+// before decoding a pixel, checked first.
+void CheckStatedSizes(const QByteArray& data);
 
 // The size a JPEG's frame header declares, checked against the picture cap
 // and against what the data can describe: every block of a component that is

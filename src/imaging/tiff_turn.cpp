@@ -2,6 +2,7 @@
 
 #include <tiffio.h>
 
+#include <QBuffer>
 #include <QSet>
 #include <QtEndian>
 #include <algorithm>
@@ -406,6 +407,18 @@ Turned TurnTiff(QByteArray tiff, int degreesCw) {
   if (pages > 1) return Refuse(TurnRefusal::SeveralPictures, {Pages(pages)}, QStringLiteral("A TIFF of several pages"));
   if (const QStringList held = HeldBeyond(tags); !held.isEmpty())
     return Refuse(TurnRefusal::DataDropped, held, QStringLiteral("The TIFF holds tags the turn cannot carry"));
+  // Then what its tags state, as the loader checks it, before libtiff
+  // allocates for it.
+  try {
+    QBuffer stated;
+    stated.setData(tiff);
+    stated.open(QIODevice::ReadOnly);
+    picture_files::CheckTiffDirectory(stated);
+  } catch (const Exception& e) {
+    Turned t = Fail(e.Message());
+    t.failure = picture_files::FailureOf(e);
+    return t;
+  }
   QString error;
   Memory source;
   source.in = &tiff;

@@ -263,11 +263,6 @@ QByteArray WithPngCarried(const QByteArray& original, const QByteArray& written,
   return out;
 }
 
-bool PngChunksWhole(const QByteArray& png) {
-  QList<Chunk> chunks;
-  return PngChunks(png, chunks);
-}
-
 bool KeepsAll(const QByteArray& format, const QByteArray& original, const QByteArray& written) {
   if (format == "png") return PngKeepsAll(original, written);
   if (format == "webp") return WebpKeepsAll(original, written);

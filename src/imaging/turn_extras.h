@@ -21,10 +21,6 @@ namespace idsnap::turn_extras {
 // either is no PNG.
 QByteArray WithPngCarried(const QByteArray& original, const QByteArray& written, const QDateTime& changed);
 
-// True when every chunk of a PNG up to IEND lies within the data: checked
-// before a decoder trusts a chunk's length and allocates for it.
-bool PngChunksWhole(const QByteArray& png);
-
 // True when `written` holds everything `original` holds besides its pixels
 // and their layout; format as Qt names it. Formats not looked into: true.
 bool KeepsAll(const QByteArray& format, const QByteArray& original, const QByteArray& written);

@@ -24,6 +24,7 @@
 #include "foundation/clock.h"
 #include "foundation/file_lock.h"
 #include "foundation/paths.h"
+#include "foundation/regular_file.h"
 #include "foundation/utils.h"
 #include "foundation/whole_file.h"
 #include "foundation/xor_scrambler.h"
@@ -727,43 +728,6 @@ void HeldWeekRecords::Keep() {
   keepFailure_ = first;
 }
 
-namespace {
-
-// The bytes of a kept file opened without following a link or waiting on a
-// pipe; nothing when it is not a regular file, `unreadable` when it is one
-// that cannot be read now. At most `cap` + 1 bytes.
-std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 cap, bool& unreadable) {
-  unreadable = false;
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    unreadable = errno != ELOOP;  // ELOOP: a link in the file's place
-    return std::nullopt;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  QByteArray bytes(qsizetype(std::min<qint64>(st.st_size, cap) + 1), Qt::Uninitialized);
-  qsizetype got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      unreadable = true;
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    got += n;
-  }
-  ::close(fd);
-  bytes.truncate(got);
-  return bytes;
-}
-
-}  // namespace
-
 HeldWeekRecords::Restored HeldWeekRecords::Restore(WeekFolder& folder) {
   Restored restored;
   const QString ext = keepName_.mid(keepName_.indexOf(u'.'));
@@ -795,14 +759,13 @@ HeldWeekRecords::Restored HeldWeekRecords::Restore(WeekFolder& folder) {
       // yet: left for a later start.
       SaveFailure why;
       if (!lock.Take(path, &why)) continue;
-      bool unreadable = false;
-      std::optional<QByteArray> bytes = ReadRegularFile(path, kMaxHeldFileBytes, unreadable);
-      if (!bytes && unreadable) {
+      const RegularBytes read = ReadRegularFile(path, kMaxHeldFileBytes);
+      if (read.how == RegularRead::Missing || read.how == RegularRead::Unreadable) {
         if (!QFileInfo::exists(path)) lock.Remove();  // taken and written meanwhile
         continue;                                     // unreadable now (rights): left for a later start
       }
       std::optional<std::vector<HeldRecord>> records;
-      if (bytes) records = DecodeHeldRecords(*bytes);
+      if (read.how == RegularRead::Read) records = DecodeHeldRecords(read.bytes);
       if (!records) {
         setAside(path, lock);
         continue;
