@@ -42,9 +42,8 @@ int WriteInto(const QByteArray& folder) {
   return 0;
 }
 
-// Why nothing can be written into `folder`; 0 when a small file can. A
-// folder that is missing is judged by the nearest folder above it that
-// exists: when that one takes files, the folder is simply gone.
+}  // namespace
+
 int WriteProbe(const QString& folder) {
   QString at = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
   for (;;) {
@@ -62,8 +61,6 @@ int WriteProbe(const QString& folder) {
     at = up;
   }
 }
-
-}  // namespace
 
 SaveFailure LockFailure(const QLockFile& lock) {
   if (lock.error() == QLockFile::NoError) return {};

@@ -6,11 +6,20 @@
 // (another program holds it) or a failed write with its real cause.
 #pragma once
 
+#include <QString>
+
 #include "foundation/failure_texts.h"
 
 class QLockFile;
 
 namespace idsnap {
+
+// Why nothing can be written into `folder` (an errno); 0 when a small file
+// can, as one really written and removed shows (permission bits miss a
+// read-only or full disk for root). A folder that is missing is judged by
+// the nearest folder above it that exists: when that one takes files, the
+// folder is simply gone (ENOENT).
+int WriteProbe(const QString& folder);
 
 // Tries `lock` every few milliseconds for up to `timeoutMs` while another
 // program holds it, and gives up at once when its file cannot be made.

@@ -1,7 +1,5 @@
 #include "remote/release_session.h"
 
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,10 +7,10 @@
 #include <QStorageInfo>
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "foundation/clock.h"
+#include "foundation/file_lock.h"
 #include "foundation/whole_file.h"
 #include "remote/photo_names.h"
 #include "remote/remote_texts.h"
@@ -24,19 +22,6 @@ namespace {
 
 // Booleans are logged as the original platform wrote them.
 QString BoolText(bool value) { return value ? QStringLiteral("-1") : QStringLiteral("0"); }
-
-// Writes one byte into a new file in `folder` and removes it: 0, or the
-// error of the step that failed.
-int ProbeWrite(const QString& folder) {
-  QByteArray path = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".write-test-XXXXXX")));
-  const int fd = ::mkstemp(path.data());
-  if (fd < 0) return errno;
-  errno = 0;
-  int refused = ::write(fd, "0", 1) == 1 ? 0 : (errno != 0 ? errno : EIO);
-  if (::close(fd) != 0 && refused == 0) refused = errno;
-  ::unlink(path.constData());
-  return refused;
-}
 
 }  // namespace
 
@@ -114,7 +99,7 @@ void ReleaseSession::PreparePhotoFolder() {
   };
   // A picture that cannot be saved must not be taken. A byte really written
   // finds what permission bits miss for root, and its error names the cause.
-  if (const int refused = ProbeWrite(photoFolder_)) {
+  if (const int refused = idsnap::WriteProbe(photoFolder_)) {
     Log(QStringLiteral("The photo folder refused a byte: ") + QString::fromLocal8Bit(std::strerror(refused)));
     switch (idsnap::ClassifyWriteError(refused)) {
       case idsnap::WriteFailure::DiskFull:
